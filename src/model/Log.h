@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace quillory {
+
+// The system's only diagnostics: one plain line on standard output.
+void logLine(const QString& line);
+
+}  // namespace quillory

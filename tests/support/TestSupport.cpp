@@ -1,0 +1,28 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace quillory::test {
+
+void prepareEnvironment() {
+    QStandardPaths::setTestModeEnabled(true);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QUILLORY_UNDER_TEST", "1");
+}
+
+QString outputFolder() {
+    QString folder = qEnvironmentVariable("QUILLORY_TEST_OUTPUT");
+    if (folder.isEmpty()) folder = QDir::temp().filePath(QStringLiteral("quillory-test-output"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString saveGrab(QWidget& widget, const QString& name) {
+    const QString path = QDir(outputFolder()).filePath(name + QStringLiteral(".png"));
+    widget.grab().save(path, "PNG");
+    return path;
+}
+
+}  // namespace quillory::test

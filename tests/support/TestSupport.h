@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QtTest/QtTest>
+
+class QWidget;
+
+namespace quillory::test {
+
+// Called before any test object exists: settings, caches and data folders go to Qt's test
+// locations, never the user's real home.
+void prepareEnvironment();
+
+// Folder where tests leave artefacts worth looking at (grabs of windows and controls).
+QString outputFolder();
+
+// Renders the widget offscreen and saves it as <outputFolder>/<name>.png; returns the path.
+QString saveGrab(QWidget& widget, const QString& name);
+
+}  // namespace quillory::test
+
+// A Qt Test main that keeps every test away from the real home folders.
+#define QUILLORY_TEST_MAIN(TestObject)                                     \
+    int main(int argc, char* argv[]) {                                    \
+        quillory::test::prepareEnvironment();                             \
+        QApplication app(argc, argv);                                     \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                          \
+        TestObject test;                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        return QTest::qExec(&test, argc, argv);                           \
+    }
+
+// The same for tests that need no widgets.
+#define QUILLORY_TEST_CORE_MAIN(TestObject)                               \
+    int main(int argc, char* argv[]) {                                    \
+        quillory::test::prepareEnvironment();                             \
+        QCoreApplication app(argc, argv);                                 \
+        TestObject test;                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        return QTest::qExec(&test, argc, argv);                           \
+    }
