@@ -5,6 +5,7 @@
 #include "model/Text.h"
 #include "model/Url.h"
 #include "model/Uuid.h"
+#include "model/WebUrl.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -37,6 +38,8 @@ private slots:
     void urls_data();
     void urls();
     void percentEncoding();
+    void webUrls_data();
+    void webUrls();
     void atomicWriteKeepsOldFileOnFailure();
     void refusingWriteAndMove();
     void listingAndFolders();
@@ -292,6 +295,31 @@ void BaseServicesTest::percentEncoding() {
     const Url file = Url::fromLocalFile(QStringLiteral("/tmp/a b.txt"));
     QVERIFY(file.isFile());
     QCOMPARE(file.localPath(), QStringLiteral("/tmp/a b.txt"));
+}
+
+void BaseServicesTest::webUrls_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("strict");   // "-" for none
+    QTest::addColumn<QString>("lenient");  // with a missing scheme allowed
+    QTest::newRow("plain") << "https://x.com" << "https://x.com" << "https://x.com";
+    QTest::newRow("surrounding spaces") << " https://x.com/a \n" << "https://x.com/a" << "https://x.com/a";
+    QTest::newRow("bare host") << "example.com" << "-" << "https://example.com";
+    QTest::newRow("case kept") << "HTTP://Example.com" << "HTTP://Example.com" << "HTTP://Example.com";
+    QTest::newRow("ftp") << "ftp://x" << "-" << "-";
+    QTest::newRow("space inside") << "a b" << "-" << "-";
+    QTest::newRow("no-break space inside") << QStringLiteral("https://a\u00A0b") << "-" << "-";
+    QTest::newRow("user") << "http://user@host" << "-" << "-";
+    QTest::newRow("no host") << "http://" << "-" << "-";
+    QTest::newRow("only spaces") << "   " << "-" << "-";
+}
+
+void BaseServicesTest::webUrls() {
+    QFETCH(QString, text);
+    QFETCH(QString, strict);
+    QFETCH(QString, lenient);
+    const auto orDash = [](const std::optional<Url>& u) { return u ? u->text() : QStringLiteral("-"); };
+    QCOMPARE(orDash(webURLFromText(text, false)), strict);
+    QCOMPARE(orDash(webURLFromText(text, true)), lenient);
 }
 
 void BaseServicesTest::atomicWriteKeepsOldFileOnFailure() {
