@@ -1,0 +1,172 @@
+#pragma once
+
+#include "model/Url.h"
+#include "model/note/NoteInlineStyle.h"
+#include "model/note/NoteTable.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <array>
+#include <optional>
+#include <variant>
+
+namespace quillory {
+
+enum class NoteListKind { bullet, numbered, checklist };
+
+inline constexpr std::array<NoteListKind, 3> allNoteListKinds{NoteListKind::bullet, NoteListKind::numbered,
+                                                               NoteListKind::checklist};
+QString rawValue(NoteListKind kind);
+// Only an exact, case-sensitive raw value gives a kind.
+std::optional<NoteListKind> noteListKindFromRawValue(QStringView raw);
+
+// A stretch of block text with one style and link. A line break inside a block is U+2028.
+struct NoteRun {
+    QString text;
+    NoteInlineStyle style;
+    std::optional<Url> link;
+
+    // Texts compare canonically (NFC); links by their text.
+    bool operator==(const NoteRun& other) const;
+};
+
+struct NoteBlockKind {
+    struct Heading {
+        int level = 1;
+        bool operator==(const Heading&) const = default;
+    };
+    struct ListItem {
+        NoteListKind kind = NoteListKind::bullet;
+        int level = 0;
+        bool isChecked = false;
+        bool operator==(const ListItem&) const = default;
+    };
+    struct Image {
+        QUuid fileID;
+        QString alt;
+        std::optional<double> width;
+        bool operator==(const Image& other) const;
+    };
+    struct LinkCard {
+        Url url;
+        bool operator==(const LinkCard&) const = default;
+    };
+    struct Table {
+        NoteTable table;
+        bool operator==(const Table&) const = default;
+    };
+    struct CodeBlock {
+        std::optional<QString> language;
+        bool operator==(const CodeBlock& other) const;
+    };
+    struct Callout {
+        QString kind;
+        bool operator==(const Callout& other) const;
+    };
+    struct Paragraph {
+        bool operator==(const Paragraph&) const = default;
+    };
+    struct Quote {
+        bool operator==(const Quote&) const = default;
+    };
+    struct Divider {
+        bool operator==(const Divider&) const = default;
+    };
+    using Value = std::variant<Heading, ListItem, Image, LinkCard, Table, CodeBlock, Callout, Paragraph, Quote, Divider>;
+
+    Value value = Paragraph{};
+
+    static NoteBlockKind heading(int level) { return {Heading{level}}; }
+    static NoteBlockKind listItem(NoteListKind kind, int level = 0, bool isChecked = false) {
+        return {ListItem{kind, level, isChecked}};
+    }
+    static NoteBlockKind image(const QUuid& fileID, const QString& alt = {}, std::optional<double> width = {}) {
+        return {Image{fileID, alt, width}};
+    }
+    static NoteBlockKind linkCard(const Url& url) { return {LinkCard{url}}; }
+    static NoteBlockKind table(const NoteTable& table) { return {Table{table}}; }
+    static NoteBlockKind codeBlock(std::optional<QString> language = {}) { return {CodeBlock{std::move(language)}}; }
+    static NoteBlockKind callout(const QString& kind) { return {Callout{kind}}; }
+    static NoteBlockKind paragraph() { return {Paragraph{}}; }
+    static NoteBlockKind quote() { return {Quote{}}; }
+    static NoteBlockKind divider() { return {Divider{}}; }
+
+    template <class T>
+    bool is() const { return std::holds_alternative<T>(value); }
+    template <class T>
+    const T* as() const { return std::get_if<T>(&value); }
+    template <class T>
+    T* as() { return std::get_if<T>(&value); }
+
+    // Image, link card, table and divider: blocks without text.
+    bool isMedia() const { return is<Image>() || is<LinkCard>() || is<Table>() || is<Divider>(); }
+
+    bool operator==(const NoteBlockKind&) const = default;
+};
+
+struct NoteBlock {
+    NoteBlockKind kind;
+    QList<NoteRun> runs;
+
+    // The run texts joined without separator.
+    QString plainText() const;
+
+    bool operator==(const NoteBlock&) const = default;
+};
+
+struct NotePreviewSegment {
+    struct Text {
+        QString text;
+        bool operator==(const Text& other) const;
+    };
+    struct Image {
+        QUuid fileID;
+        std::optional<double> width;
+        bool operator==(const Image&) const = default;
+    };
+    struct Table {
+        NoteTable table;
+        bool operator==(const Table&) const = default;
+    };
+    std::variant<Text, Image, Table> value;
+
+    bool operator==(const NotePreviewSegment&) const = default;
+};
+
+struct NoteDocument {
+    QList<NoteBlock> blocks;
+
+    // The canonical shape every reader, converter and writer brings a document into.
+    NoteDocument normalized() const;
+    // The first non-empty trimmed text of a text block, cut to 200 characters.
+    std::optional<QString> title() const;
+    bool isBlank() const;
+    // One line per block after the first (the title's), trimmed; for trash records.
+    QString plainText() const;
+    QList<NotePreviewSegment> previewSegments() const;
+    QSet<QUuid> imageFileIDs() const;
+
+    bool operator==(const NoteDocument&) const = default;
+};
+
+struct Note {
+    QUuid id;
+    NoteDocument document;
+
+    bool operator==(const Note&) const = default;
+};
+
+// One entry per block: its list kind (none for a block that is not a list item) and level.
+struct NoteListEntry {
+    std::optional<NoteListKind> kind;
+    int level = 0;
+};
+// The display number of every numbered item; none for every other entry.
+QList<std::optional<int>> noteListNumbers(const QList<NoteListEntry>& entries);
+
+// The first word of a fence's info text with backticks removed; none when nothing is left.
+std::optional<QString> codeFenceLanguage(const std::optional<QString>& info);
+
+}  // namespace quillory

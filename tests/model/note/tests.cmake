@@ -1,0 +1,2 @@
+quillory_test(NAME tst_note_document LABEL note-markdown SOURCES tst_note_document.cpp NoteBuilders.cpp NoteBuilders.h
+    DEPS quillory_model_note)
