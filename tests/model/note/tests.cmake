@@ -1,2 +1,3 @@
 quillory_test(NAME tst_note_document LABEL note-markdown SOURCES tst_note_document.cpp NoteBuilders.cpp NoteBuilders.h
     DEPS quillory_model_note)
+quillory_test(NAME tst_note_links LABEL note-markdown SOURCES tst_note_links.cpp DEPS quillory_model_note)
