@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/Json.h"
+#include "model/JsonWriter.h"
+#include "model/Uuid.h"
+#include "model/space/SpaceDecodeError.h"
+#include "model/space/SpacePlacement.h"
+#include "model/space/SpaceViewport.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+namespace quillory {
+
+// One canvas of the library; a space file holds exactly one.
+struct Space {
+    // The format version written into every space file; files of versions 0 to 3 are read.
+    static constexpr qint64 schemaVersion = 3;
+
+    QUuid id = uuid::random();
+    std::optional<SpaceViewport> viewport;  // the saved view of the top level
+    QString name = QStringLiteral("My Space");
+    QList<SpacePlacement> placements;       // every card, on every level, in stored order
+
+    // The space file's text. Fails, writing nothing, when a number is not finite.
+    json::Result<QByteArray> encode() const;
+    void write(JsonWriter& writer) const;
+
+    // Reads a space file, repairs its parent links and board lines and normalises its piles.
+    // A newer format version gives an error of kind `unsupportedVersion`; anything else
+    // unreadable gives `damaged`.
+    static SpaceResult<Space> decode(const QByteArray& json);
+    static SpaceResult<Space> decode(const QJsonValue& value);
+
+    bool operator==(const Space& other) const;
+};
+
+}  // namespace quillory
