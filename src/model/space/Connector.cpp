@@ -72,13 +72,8 @@ SpaceResult<Connector> Connector::decode(const QJsonValue& value) {
     QUILLORY_TRY(id, required<QUuid>(object, QStringLiteral("id")));
     QUILLORY_TRY(start, nested<ConnectorEnd>(object, QStringLiteral("start")));
     QUILLORY_TRY(end, nested<ConnectorEnd>(object, QStringLiteral("end")));
-    Connector connector;
-    connector.id = id;
-    connector.start = start;
-    connector.end = end;
-    connector.label = json::lenient<QString>(object, QStringLiteral("label")).value_or(QString());
-    connector.hasArrow = json::lenient<bool>(object, QStringLiteral("hasArrow")).value_or(true);
-    return connector;
+    return Connector{id, start, end, json::lenient<QString>(object, QStringLiteral("label")).value_or(QString()),
+                     json::lenient<bool>(object, QStringLiteral("hasArrow")).value_or(true)};
 }
 
 bool Connector::operator==(const Connector& other) const {

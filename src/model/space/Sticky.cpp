@@ -17,15 +17,17 @@ void Sticky::write(JsonWriter& writer) const {
 
 SpaceResult<Sticky> Sticky::decode(const QJsonValue& value) {
     QUILLORY_TRY(object, asObject(value));
-    Sticky sticky;
     QUILLORY_TRY(id, required<QUuid>(object, QStringLiteral("id")));
     QUILLORY_TRY(text, required<QString>(object, QStringLiteral("text")));
     QUILLORY_TRY(usesMarkdown, optional<bool>(object, QStringLiteral("usesMarkdown")));
     QUILLORY_TRY(color, optional<QString>(object, QStringLiteral("color")));
+    // Filled field by field: copying the optional colour in one initialiser trips a false
+    // "may be used uninitialised" in GCC 12.
+    Sticky sticky;
     sticky.id = id;
     sticky.text = text;
     sticky.usesMarkdown = usesMarkdown;
-    sticky.color = color;
+    sticky.color = std::move(color);
     return sticky;
 }
 
