@@ -1,0 +1,564 @@
+#include "model/WebUrl.h"
+#include "model/note/NoteCharacters.h"
+#include "model/note/NoteLinks.h"
+#include "model/note/NoteMarkdown.h"
+
+#include "model/Text.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+// The inline reader. It follows the dialect's rules literally but never rescans: bracket,
+// parenthesis and backtick partners and the next ">" are found once up front, link texts are
+// read in the same pass (an explicit stack instead of recursion), emphasis keeps per-kind
+// search floors, and styles over token ranges are applied through difference counts.
+namespace quillory::NoteMarkdown {
+
+namespace {
+
+using notetext::Characters;
+
+bool isEscapable(char16_t c) {
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+}
+
+bool isSpecial(char16_t c) {
+    switch (c) {
+    case u'\\': case u'`': case u'*': case u'_': case u'~': case u'=': case u'<': case u'[':
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct StyleTag {
+    QStringView name;
+    NoteInlineStyle style;
+};
+constexpr std::array<StyleTag, 9> styleTags{{
+    {u"strong", NoteInlineStyle::bold},
+    {u"b", NoteInlineStyle::bold},
+    {u"em", NoteInlineStyle::italic},
+    {u"i", NoteInlineStyle::italic},
+    {u"strike", NoteInlineStyle::strikethrough},
+    {u"del", NoteInlineStyle::strikethrough},
+    {u"s", NoteInlineStyle::strikethrough},
+    {u"u", NoteInlineStyle::underline},
+    {u"mark", NoteInlineStyle::highlight},
+}};
+constexpr std::array<QStringView, 3> lineBreakTags{u"<br>", u"<br/>", u"<br />"};
+
+// The styles that delimiters and tags apply, as counter slots.
+constexpr std::array<NoteInlineStyle, 5> rangeStyles{NoteInlineStyle::bold, NoteInlineStyle::italic,
+                                                     NoteInlineStyle::underline, NoteInlineStyle::strikethrough,
+                                                     NoteInlineStyle::highlight};
+int rangeSlot(NoteInlineStyle style) {
+    for (size_t i = 0; i < rangeStyles.size(); ++i)
+        if (rangeStyles[i] == style) return int(i);
+    return -1;
+}
+
+struct Delimiter {
+    char16_t character = 0;
+    int count = 0;
+    int originalCount = 0;
+    bool canOpen = false;
+    bool canClose = false;
+};
+
+struct Token {
+    enum class Kind { text, code, delimiter, runs, tagOpen, tagClose };
+    Kind kind = Kind::text;
+    QString text;  // literal text, code content or the tag's raw text
+    Delimiter delimiter;
+    int child = -1;         // runs: the output node of a link's text or of an autolink
+    NoteInlineStyle style;  // of a tag
+};
+
+// Output of one token list: runs, and links whose runs are emitted from their own node, so
+// that nested links cost nothing per level.
+struct OutputItem {
+    NoteRun run;
+    int child = -1;
+    NoteInlineStyle style;  // added to every run of the child
+};
+struct OutputNode {
+    std::vector<OutputItem> items;
+    std::optional<Url> link;
+};
+
+// Resolves emphasis and style tags over one token list into runs.
+class Resolver {
+public:
+    explicit Resolver(std::vector<Token>& tokens) : tokens_(tokens), counts_(tokens.size() + 1) {}
+
+    std::vector<OutputItem> items() {
+        resolveEmphasis();
+        resolveTags();
+        return produceItems();
+    }
+
+private:
+    void addStyle(size_t openerToken, size_t closerToken, NoteInlineStyle style) {
+        if (closerToken <= openerToken + 1) return;
+        const int slot = rangeSlot(style);
+        ++counts_[openerToken + 1][size_t(slot)];
+        --counts_[closerToken][size_t(slot)];
+    }
+
+    static int floorKey(const Delimiter& d) {
+        switch (d.character) {
+        case u'~': return 12;
+        case u'=': return 13;
+        default: return (d.character == u'*' ? 0 : 6) + (d.canOpen ? 3 : 0) + d.originalCount % 3;
+        }
+    }
+
+    static bool canPair(const Delimiter& opener, const Delimiter& closer) {
+        if (opener.character != closer.character || !opener.canOpen || opener.count < 1) return false;
+        if (closer.character == u'~' || closer.character == u'=') return opener.count == 2 && closer.count == 2;
+        const bool ruleOfThree = (opener.canClose || closer.canOpen) &&
+                                 (opener.originalCount + closer.originalCount) % 3 == 0 &&
+                                 !(opener.originalCount % 3 == 0 && closer.originalCount % 3 == 0);
+        return !ruleOfThree;
+    }
+
+    void resolveEmphasis() {
+        std::vector<size_t> token;  // token index of each delimiter node
+        for (size_t t = 0; t < tokens_.size(); ++t)
+            if (tokens_[t].kind == Token::Kind::delimiter) token.push_back(t);
+        const int n = int(token.size());
+        std::vector<int> prev(token.size()), next(token.size());
+        for (int k = 0; k < n; ++k) {
+            prev[size_t(k)] = k - 1;
+            next[size_t(k)] = k + 1 < n ? k + 1 : -1;
+        }
+        auto unlink = [&](int k) {
+            if (prev[size_t(k)] >= 0) next[size_t(prev[size_t(k)])] = next[size_t(k)];
+            if (next[size_t(k)] >= 0) prev[size_t(next[size_t(k)])] = prev[size_t(k)];
+        };
+        auto delimiter = [&](int k) -> Delimiter& { return tokens_[token[size_t(k)]].delimiter; };
+        // Openers below a failed closer's token never pair with a later closer of the same kind:
+        // their eligibility only depends on what the kind fixes and on counts that only shrink.
+        std::array<size_t, 14> floor{};
+
+        int p = n > 0 ? 0 : -1;
+        while (p >= 0) {
+            Delimiter& closer = delimiter(p);
+            if (!closer.canClose || closer.count == 0) {
+                p = next[size_t(p)];
+                continue;
+            }
+            const int key = floorKey(closer);
+            int opener = -1;
+            for (int q = prev[size_t(p)]; q >= 0 && token[size_t(q)] >= floor[size_t(key)]; q = prev[size_t(q)]) {
+                if (canPair(delimiter(q), closer)) {
+                    opener = q;
+                    break;
+                }
+            }
+            if (opener < 0) {
+                floor[size_t(key)] = token[size_t(p)];
+                const int following = next[size_t(p)];
+                if (!closer.canOpen) unlink(p);
+                p = following;
+                continue;
+            }
+            Delimiter& open = delimiter(opener);
+            int used = 2;
+            NoteInlineStyle style;
+            if (closer.character == u'~') {
+                style = NoteInlineStyle::strikethrough;
+            } else if (closer.character == u'=') {
+                style = NoteInlineStyle::highlight;
+            } else {
+                used = open.count >= 2 && closer.count >= 2 ? 2 : 1;
+                style = used == 2 ? NoteInlineStyle::bold : NoteInlineStyle::italic;
+            }
+            addStyle(token[size_t(opener)], token[size_t(p)], style);
+            open.count -= used;
+            closer.count -= used;
+            next[size_t(opener)] = p;  // the delimiters between leave the list
+            prev[size_t(p)] = opener;
+            if (open.count == 0) unlink(opener);
+            if (closer.count == 0) {
+                const int following = next[size_t(p)];
+                unlink(p);
+                p = following;
+            }
+        }
+    }
+
+    void resolveTags() {
+        std::array<std::vector<size_t>, rangeStyles.size()> open;
+        paired_.assign(tokens_.size(), false);
+        for (size_t t = 0; t < tokens_.size(); ++t) {
+            const Token& token = tokens_[t];
+            if (token.kind != Token::Kind::tagOpen && token.kind != Token::Kind::tagClose) continue;
+            auto& stack = open[size_t(rangeSlot(token.style))];
+            if (token.kind == Token::Kind::tagOpen) {
+                stack.push_back(t);
+            } else if (!stack.empty()) {
+                const size_t opener = stack.back();
+                stack.pop_back();
+                paired_[opener] = paired_[t] = true;
+                addStyle(opener, t, token.style);
+            }
+        }
+    }
+
+    std::vector<OutputItem> produceItems() {
+        std::vector<OutputItem> result;
+        result.reserve(tokens_.size());
+        auto add = [&result](QString text, NoteInlineStyle style) {
+            result.push_back(OutputItem{NoteRun{std::move(text), style, {}}, -1, {}});
+        };
+        std::array<int, rangeStyles.size()> active{};
+        for (size_t t = 0; t < tokens_.size(); ++t) {
+            NoteInlineStyle style;
+            for (size_t s = 0; s < rangeStyles.size(); ++s) {
+                active[s] += counts_[t][s];
+                if (active[s] > 0) style |= rangeStyles[s];
+            }
+            Token& token = tokens_[t];
+            switch (token.kind) {
+            case Token::Kind::text:
+                add(std::move(token.text), style);
+                break;
+            case Token::Kind::code:
+                add(std::move(token.text), style | NoteInlineStyle::code);
+                break;
+            case Token::Kind::delimiter:
+                if (token.delimiter.count > 0) add(QString(token.delimiter.count, QChar(token.delimiter.character)), style);
+                break;
+            case Token::Kind::runs:
+                result.push_back(OutputItem{NoteRun{}, token.child, style});
+                break;
+            case Token::Kind::tagOpen:
+            case Token::Kind::tagClose:
+                if (!paired_[t]) add(std::move(token.text), style);
+                break;
+            }
+        }
+        return result;
+    }
+
+    std::vector<Token>& tokens_;
+    std::vector<std::array<int, rangeStyles.size()>> counts_;
+    std::vector<bool> paired_;
+};
+
+class InlineReader {
+public:
+    explicit InlineReader(QStringView text) : chars_(text), n_(chars_.size()) { prepare(); }
+
+    QList<NoteRun> read() {
+        frames_.push_back(Frame{0, n_, 0, {}, {}, std::nullopt});
+        for (;;) {
+            Frame& frame = frames_.back();
+            if (frame.i < frame.end) {
+                step(frames_.size() - 1);
+                continue;
+            }
+            flush(frame);
+            const int node = pushNode(Resolver(frame.tokens).items(), frame.link);
+            frames_.pop_back();
+            if (frames_.empty()) return flatten(node);
+            Token token;
+            token.kind = Token::Kind::runs;
+            token.child = node;
+            frames_.back().tokens.push_back(std::move(token));
+        }
+    }
+
+private:
+    struct Frame {
+        qsizetype begin, end, i;
+        std::vector<Token> tokens;
+        QString buffer;
+        std::optional<Url> link;
+    };
+
+    char16_t unit(qsizetype i) const { return chars_.unit(i); }
+
+    // Emits the runs of the node tree in order. An outer link replaces every link inside it.
+    QList<NoteRun> flatten(int root) {
+        struct Visit {
+            int node;
+            size_t next;
+            NoteInlineStyle style;
+            const std::optional<Url>* link;
+        };
+        QList<NoteRun> result;
+        std::vector<Visit> stack{{root, 0, {}, nullptr}};
+        while (!stack.empty()) {
+            Visit& visit = stack.back();
+            OutputNode& node = nodes_[size_t(visit.node)];
+            if (visit.next == node.items.size()) {
+                stack.pop_back();
+                continue;
+            }
+            OutputItem& item = node.items[visit.next++];
+            if (item.child >= 0) {
+                const std::optional<Url>* link = visit.link ? visit.link : &nodes_[size_t(item.child)].link;
+                stack.push_back({item.child, 0, visit.style | item.style, *link ? link : nullptr});
+                continue;
+            }
+            item.run.style |= visit.style;
+            if (visit.link) item.run.link = *visit.link;
+            result.append(std::move(item.run));
+        }
+        return result;
+    }
+
+    void prepare() {
+        bracketMatch_.assign(size_t(n_) + 1, -1);
+        parenMatch_.assign(size_t(n_) + 1, -1);
+        std::vector<int> brackets, parens;
+        for (qsizetype i = 0; i < n_; ++i) {
+            switch (unit(i)) {
+            case u'\\':
+                ++i;  // a backslash hides the next character from bracket matching
+                break;
+            case u'[':
+                brackets.push_back(int(i));
+                break;
+            case u']':
+                if (!brackets.empty()) {
+                    bracketMatch_[size_t(brackets.back())] = int(i);
+                    brackets.pop_back();
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        for (qsizetype i = 0; i < n_; ++i) {
+            const char16_t c = unit(i);
+            if (c == u'(') {
+                parens.push_back(int(i));
+            } else if (c == u')' && !parens.empty()) {
+                parenMatch_[size_t(parens.back())] = int(i);
+                parens.pop_back();
+            } else if (c == u'`') {
+                qsizetype end = i;
+                while (end < n_ && unit(end) == u'`') ++end;
+                backtickRuns_[end - i].push_back(i);
+                i = end - 1;
+            }
+        }
+    }
+
+    int pushNode(std::vector<OutputItem> items, std::optional<Url> link) {
+        nodes_.push_back(OutputNode{std::move(items), std::move(link)});
+        return int(nodes_.size()) - 1;
+    }
+
+    static void flush(Frame& frame) {
+        if (frame.buffer.isEmpty()) return;
+        Token token;
+        token.kind = Token::Kind::text;
+        token.text = std::move(frame.buffer);
+        frame.buffer = QString();
+        frame.tokens.push_back(std::move(token));
+    }
+
+    static void push(Frame& frame, Token token) {
+        flush(frame);
+        frame.tokens.push_back(std::move(token));
+    }
+
+    // Whether the exact ASCII text stands at character i, one character per unit.
+    bool matchesAt(qsizetype i, qsizetype end, QStringView ascii) const {
+        if (i + ascii.size() > end) return false;
+        for (qsizetype k = 0; k < ascii.size(); ++k)
+            if (unit(i + k) != ascii[k].unicode()) return false;
+        return true;
+    }
+
+    qsizetype runLength(qsizetype i, qsizetype end, char16_t c) const {
+        qsizetype k = i;
+        while (k < end && unit(k) == c) ++k;
+        return k - i;
+    }
+
+    void step(size_t frameIndex) {
+        Frame& f = frames_[frameIndex];
+        const qsizetype i = f.i;
+        const char16_t c = unit(i);
+        if (!isSpecial(c)) {
+            qsizetype k = i + 1;
+            while (k < f.end && !isSpecial(unit(k))) ++k;
+            f.buffer += chars_.slice(i, k);
+            f.i = k;
+            return;
+        }
+        switch (c) {
+        case u'\\':
+            if (i + 1 < f.end && isEscapable(unit(i + 1))) {
+                f.buffer += QChar(unit(i + 1));
+                f.i = i + 2;
+            } else {
+                f.buffer += u'\\';
+                f.i = i + 1;
+            }
+            return;
+        case u'`':
+            codeSpan(f);
+            return;
+        case u'*':
+        case u'_':
+        case u'~':
+        case u'=':
+            delimiterRun(f, c);
+            return;
+        case u'<':
+            angle(f);
+            return;
+        case u'[':
+            if (!link(frameIndex)) {
+                f.buffer += u'[';
+                f.i = i + 1;
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+    void codeSpan(Frame& f) {
+        const qsizetype i = f.i;
+        const qsizetype n = runLength(i, f.end, u'`');
+        const auto& starts = backtickRuns_[n];
+        const auto closer = std::lower_bound(starts.begin(), starts.end(), i + n);
+        if (closer == starts.end() || *closer + n > f.end) {
+            f.buffer += QString(n, u'`');
+            f.i = i + n;
+            return;
+        }
+        QStringView content = chars_.slice(i + n, *closer);
+        const qsizetype contentLength = *closer - i - n;
+        if (contentLength >= 2 && unit(i + n) == u' ' && unit(*closer - 1) == u' ' &&
+            std::any_of(content.begin(), content.end(), [](QChar ch) { return ch != u' '; }))
+            content = content.sliced(1, content.size() - 2);
+        Token token;
+        token.kind = Token::Kind::code;
+        token.text = content.toString();
+        push(f, std::move(token));
+        f.i = *closer + n;
+    }
+
+    void delimiterRun(Frame& f, char16_t c) {
+        const qsizetype i = f.i;
+        const qsizetype n = runLength(i, f.end, c);
+        if ((c == u'~' || c == u'=') && n != 2) {
+            f.buffer += QString(n, QChar(c));
+            f.i = i + n;
+            return;
+        }
+        // No neighbour counts as white space.
+        const bool hasBefore = i > f.begin, hasAfter = i + n < f.end;
+        const char32_t before = hasBefore ? chars_.scalar(i - 1) : U' ';
+        const char32_t after = hasAfter ? chars_.scalar(i + n) : U' ';
+        const bool beforeSpace = text::isWhiteSpace(before), afterSpace = text::isWhiteSpace(after);
+        const bool beforePunct = notetext::isPunctuation(before), afterPunct = notetext::isPunctuation(after);
+        const bool left = !afterSpace && (!afterPunct || beforeSpace || beforePunct);
+        const bool right = !beforeSpace && (!beforePunct || afterSpace || afterPunct);
+        Token token;
+        token.kind = Token::Kind::delimiter;
+        token.delimiter.character = c;
+        token.delimiter.count = token.delimiter.originalCount = int(n);
+        if (c == u'_') {
+            token.delimiter.canOpen = left && (!right || beforePunct);
+            token.delimiter.canClose = right && (!left || afterPunct);
+        } else {
+            token.delimiter.canOpen = left;
+            token.delimiter.canClose = right;
+        }
+        push(f, std::move(token));
+        f.i = i + n;
+    }
+
+    void angle(Frame& f) {
+        const qsizetype i = f.i;
+        for (const QStringView tag : lineBreakTags) {
+            if (matchesAt(i, f.end, tag)) {
+                f.buffer += QChar(0x2028);
+                f.i = i + tag.size();
+                return;
+            }
+        }
+        for (const StyleTag& tag : styleTags) {
+            for (const bool closing : {false, true}) {
+                const qsizetype nameAt = i + (closing ? 2 : 1);
+                if (closing && !matchesAt(i, f.end, u"</")) continue;
+                if (!matchesAt(nameAt, f.end, tag.name) || !matchesAt(nameAt + tag.name.size(), f.end, u">"))
+                    continue;
+                const qsizetype end = nameAt + tag.name.size() + 1;
+                Token token;
+                token.kind = closing ? Token::Kind::tagClose : Token::Kind::tagOpen;
+                token.style = tag.style;
+                token.text = chars_.slice(i, end).toString();
+                push(f, std::move(token));
+                f.i = end;
+                return;
+            }
+        }
+        // Autolink: up to the first ">". A "<" inside is refused: no valid address holds one,
+        // and stopping there keeps every character scanned here once.
+        qsizetype close = i + 1;
+        while (close < f.end && unit(close) != u'>' && unit(close) != u'<' && !text::isWhiteSpace(chars_.scalar(close)))
+            ++close;
+        if (close < f.end && close > i + 1 && unit(close) == u'>') {
+            const QString address = chars_.slice(i + 1, close).toString();
+            if (const auto url = Url::parse(address); url && isWebURL(*url)) {
+                Token token;
+                token.kind = Token::Kind::runs;
+                token.child = pushNode({OutputItem{NoteRun{address, {}, {}}, -1, {}}}, url);
+                push(f, std::move(token));
+                f.i = close + 1;
+                return;
+            }
+        }
+        f.buffer += u'<';
+        f.i = i + 1;
+    }
+
+    bool link(size_t frameIndex) {
+        Frame& f = frames_[frameIndex];
+        const qsizetype i = f.i;
+        const qsizetype close = bracketMatch_[size_t(i)];
+        if (close < 0 || close >= f.end || close + 1 >= f.end || unit(close + 1) != u'(') return false;
+        const qsizetype end = parenMatch_[size_t(close) + 1];
+        if (end < 0 || end >= f.end) return false;
+        QStringView destination = notetext::trimmedSpacesAndTabs(chars_.slice(close + 2, end));
+        for (qsizetype k = 0; k < destination.size(); ++k) {
+            if (text::isWhiteSpace(char32_t(destination[k].unicode()))) {
+                destination = destination.first(k);
+                break;
+            }
+        }
+        if (destination.startsWith(u'<') && destination.endsWith(u'>'))
+            destination = destination.sliced(1, destination.size() - 2);
+        const auto url = Url::parse(destination.toString());
+        if (!url || !(isWebURL(*url) || isNoteLinkURL(*url))) return false;
+        flush(f);
+        f.i = end + 1;
+        frames_.push_back(Frame{i + 1, close, i + 1, {}, {}, url});  // invalidates f
+        return true;
+    }
+
+    Characters chars_;
+    qsizetype n_;
+    std::vector<int> bracketMatch_, parenMatch_;
+    std::map<qsizetype, std::vector<qsizetype>> backtickRuns_;  // run length -> run starts
+    std::vector<Frame> frames_;
+    std::vector<OutputNode> nodes_;
+};
+
+}  // namespace
+
+QList<NoteRun> parseInline(QStringView text) { return InlineReader(text).read(); }
+
+}  // namespace quillory::NoteMarkdown

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/note/NoteDocument.h"
+#include "model/note/NoteTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The note's Markdown dialect: its only stored and exchanged form.
+namespace quillory::NoteMarkdown {
+
+// Writer: the document is normalised first; the text ends with one "\n" unless it is empty.
+QString markdown(const NoteDocument& document);
+// Markdown of copied blocks, or none when plain text carries everything.
+std::optional<QString> markdownForPasteboard(const QList<NoteBlock>& blocks);
+
+// Reader: any text gives a normalised document; unrecognised lines are paragraph text.
+NoteDocument parse(const QString& text);
+// Whether pasted plain text should be read as Markdown.
+bool looksLikeMarkdown(const QString& text);
+
+// Inline reader: one block's text (lines joined, U+2028 for line breaks) to runs, unmerged.
+QList<NoteRun> parseInline(QStringView text);
+
+// Pieces of the writer, for callers that write single blocks or runs.
+QString blockMarkdown(const NoteBlock& block, std::optional<int> listNumber);
+QString inlineMarkdown(const QList<NoteRun>& runs);
+QString runMarkdown(const NoteRun& run, bool tagForm);
+QString taggedRunMarkdown(const NoteRun& run);
+QString escapeText(QStringView text);
+QString codeSpan(QStringView text);
+QString codeFence(const QStringList& lines, const std::optional<QString>& language);
+QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs);
+QString escapeLineStarts(QStringView text);
+QString escapeLineStart(QStringView line);
+QString quoted(QStringView text);
+
+// Table lines (the table's own writer is NoteTable::markdown).
+bool containsTablePipe(QStringView line);
+QStringList tableCells(QStringView line);
+std::optional<QList<NoteTable::Alignment>> tableDelimiterRow(QStringView line);
+// label: "column widths" or "row heights"
+std::optional<QList<std::optional<double>>> tableSizeComment(QStringView label, QStringView line);
+std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignmentsComment(QStringView line);
+
+}  // namespace quillory::NoteMarkdown
