@@ -19,6 +19,7 @@ struct CatalogueEntry {
 constexpr std::array<CatalogueEntry, std::variant_size_v<AnalyticsEvent::Payload>> catalogue{{
     {1, "quillory_app_opened"},
     {2, "quillory_card_created"},
+    {3, "quillory_note_opened"},
     {4, "quillory_note_closed"},
     {5, "quillory_notes_exported"},
     {6, "quillory_feedback_posted"},
@@ -86,6 +87,10 @@ QVariantMap propertiesOf(const Case&) {
 
 QVariantMap propertiesOf(const E::CardCreated& p) {
     return {{"kind", rawValue(p.kind)}, {"inside", rawValue(p.inside)}};
+}
+QVariantMap propertiesOf(const E::NoteOpened& p) {
+    return {{"style", p.style == NoteCardStyle::sticky ? QStringLiteral("sticky") : QStringLiteral("document")},
+            {"is_new", p.isNew}};
 }
 QVariantMap propertiesOf(const E::NoteClosed& p) { return sessionProperties(p); }
 QVariantMap propertiesOf(const E::NotesExported& p) { return {{"count", usageBucket(p.count)}}; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/space/PlacedContent.h"
 #include "platform/BasicsStep.h"
 #include "platform/OnboardingPrompt.h"
 #include "platform/PDFMarkKind.h"
@@ -41,6 +42,11 @@ public:
         CardKind kind = CardKind::note;
         CardContainer inside = CardContainer::space;
         bool operator==(const CardCreated&) const = default;
+    };
+    struct NoteOpened {
+        NoteCardStyle style = NoteCardStyle::document;
+        bool isNew = false;
+        bool operator==(const NoteOpened&) const = default;
     };
     struct NoteClosed {
         int wordsAdded = 0;
@@ -158,7 +164,7 @@ public:
     struct AccountDeleted { bool operator==(const AccountDeleted&) const = default; };
 
     using Payload = std::variant<
-        AppOpened, CardCreated, NoteClosed, NotesExported, FeedbackPosted, FeedbackVoted,
+        AppOpened, CardCreated, NoteOpened, NoteClosed, NotesExported, FeedbackPosted, FeedbackVoted,
         OnboardingStarted, OnboardingStepCompleted, OnboardingFinished, ChecklistStepDone,
         StickyEdited, StickyItemChecked, StickyColored, QuickStickySaved, SpaceCreated,
         SpaceSwitched, SpaceRenamed, SpaceColored, SpaceIconChanged, SpaceDeleted, SpaceExported,

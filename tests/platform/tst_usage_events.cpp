@@ -139,6 +139,10 @@ void UsageEventsTest::catalogue_data() {
     row("appOpened", E::AppOpened{}, "quillory_app_opened", 1, {});
     row("cardCreated", E::CardCreated{E::CardKind::title, E::CardContainer::board}, "quillory_card_created", 2,
         {{"kind", "title"}, {"inside", "board"}});
+    row("noteOpened document", E::NoteOpened{NoteCardStyle::document, false}, "quillory_note_opened", 3,
+        {{"style", "document"}, {"is_new", false}});
+    row("noteOpened sticky", E::NoteOpened{NoteCardStyle::sticky, true}, "quillory_note_opened", 3,
+        {{"style", "sticky"}, {"is_new", true}});
     row("noteClosed", E::NoteClosed{15, 25, {F::heading, F::linkCard, F::inlineCode}, 1}, "quillory_note_closed", 4,
         {{"words_added", "6-20"}, {"words", "21-100"}, {"formats", QStringList{"heading", "link_card", "inline_code"}},
          {"minutes", "1"}});
