@@ -4,3 +4,5 @@ quillory_test(NAME tst_note_links LABEL note-markdown SOURCES tst_note_links.cpp
 quillory_test(NAME tst_note_inline LABEL note-markdown SOURCES tst_note_inline.cpp NoteBuilders.cpp NoteBuilders.h
     DEPS quillory_model_note)
 quillory_test(NAME tst_note_table_form LABEL note-markdown SOURCES tst_note_table_form.cpp DEPS quillory_model_note)
+quillory_test(NAME tst_note_reader LABEL note-markdown SOURCES tst_note_reader.cpp NoteBuilders.cpp NoteBuilders.h
+    DEPS quillory_model_note)

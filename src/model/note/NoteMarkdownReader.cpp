@@ -1,0 +1,478 @@
+#include "model/Text.h"
+#include "model/Uuid.h"
+#include "model/WebUrl.h"
+#include "model/note/NoteCharacters.h"
+#include "model/note/NoteMarkdown.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace quillory::NoteMarkdown {
+
+namespace {
+
+using notetext::trimmedHorizontal;
+
+struct Indented {
+    int width = 0;
+    QStringView content;
+};
+
+// Leading spaces count 1 and tabs 4; content that is only white space is empty.
+Indented splitIndent(QStringView line) {
+    Indented result;
+    qsizetype i = 0;
+    for (; i < line.size(); ++i) {
+        if (line[i] == u' ') result.width += 1;
+        else if (line[i] == u'\t') result.width += 4;
+        else break;
+    }
+    result.content = line.sliced(i);
+    if (notetext::leadingWhiteSpace(result.content) == result.content.size()) result.content = QStringView();
+    return result;
+}
+
+bool isLineBreakTag(QStringView text) { return text == u"<br>" || text == u"<br/>" || text == u"<br />"; }
+
+QString joinLines(const QStringList& lines) {
+    QString result;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        QStringView line = lines[k];
+        qsizetype backslashes = 0;
+        while (backslashes < line.size() && line[line.size() - 1 - backslashes] == u'\\') ++backslashes;
+        bool hardBreak = false;
+        if (backslashes % 2 == 1) {
+            hardBreak = true;
+            line.chop(1);
+        } else {
+            hardBreak = line.endsWith(u"  ");
+        }
+        result += trimmedHorizontal(line);
+        if (k + 1 < lines.size()) result += hardBreak ? QChar(0x2028) : QChar(u' ');
+    }
+    return result;
+}
+
+bool isThematicBreak(QStringView content) {
+    QChar first;
+    int count = 0;
+    for (const QChar c : content) {
+        if (c == u' ' || c == u'\t') continue;
+        if (count == 0) {
+            if (c != u'-' && c != u'*' && c != u'_') return false;
+            first = c;
+        } else if (c != first) {
+            return false;
+        }
+        ++count;
+    }
+    return count >= 3;
+}
+
+struct AtxHeading {
+    int level;
+    QStringView text;
+};
+
+std::optional<AtxHeading> atxHeading(QStringView content) {
+    qsizetype n = 0;
+    while (n < content.size() && content[n] == u'#') ++n;
+    if (n < 1 || n > 6) return std::nullopt;
+    if (n < content.size() && content[n] != u' ' && content[n] != u'\t') return std::nullopt;
+    QStringView text = trimmedHorizontal(content.sliced(n));
+    // A closing run of "#" counts only after spaces or tabs.
+    qsizetype hashes = 0;
+    while (hashes < text.size() && text[text.size() - 1 - hashes] == u'#') ++hashes;
+    qsizetype spaces = 0;
+    while (hashes > 0 && hashes + spaces < text.size() &&
+           (text[text.size() - 1 - hashes - spaces] == u' ' || text[text.size() - 1 - hashes - spaces] == u'\t'))
+        ++spaces;
+    if (hashes > 0 && spaces > 0) text.chop(hashes + spaces);
+    else if (hashes == text.size()) text = QStringView();
+    return AtxHeading{int(std::min<qsizetype>(n, 3)), text};
+}
+
+struct ListMarker {
+    bool numbered;
+    QStringView text;
+};
+
+std::optional<ListMarker> listMarker(QStringView content) {
+    auto rest = [&](qsizetype at) -> std::optional<QStringView> {
+        if (at < content.size() && content[at] != u' ' && content[at] != u'\t') return std::nullopt;
+        return trimmedHorizontal(content.sliced(at));
+    };
+    if (content.isEmpty()) return std::nullopt;
+    if (content[0] == u'-' || content[0] == u'+' || content[0] == u'*') {
+        if (const auto text = rest(1)) return ListMarker{false, *text};
+        return std::nullopt;
+    }
+    qsizetype digits = 0;
+    while (digits < content.size() && content[digits] >= u'0' && content[digits] <= u'9') ++digits;
+    if (digits < 1 || digits > 9 || digits >= content.size()) return std::nullopt;
+    if (content[digits] != u'.' && content[digits] != u')') return std::nullopt;
+    if (const auto text = rest(digits + 1)) return ListMarker{true, *text};
+    return std::nullopt;
+}
+
+std::optional<NoteBlock> mediaBlock(QStringView content) {
+    const QStringView line = trimmedHorizontal(content);
+    const QStringView marker = u"](quillory-file://";
+    if (line.startsWith(u"![") && line.endsWith(u')')) {
+        const qsizetype at = line.indexOf(marker);
+        if (at >= 2) {
+            QString alt = line.sliced(2, at - 2).toString();
+            alt.replace(QStringLiteral("\\]"), QStringLiteral("]"));
+            alt.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            const qsizetype restStart = at + marker.size();
+            const QStringView rest = restStart < line.size() ? line.sliced(restStart, line.size() - 1 - restStart) : QStringView();
+            QList<QStringView> parts;
+            const qsizetype question = rest.indexOf(u'?');
+            for (const QStringView part : question < 0 ? QList<QStringView>{rest}
+                                                       : QList<QStringView>{rest.first(question), rest.sliced(question + 1)})
+                if (!part.isEmpty()) parts.append(part);
+            const auto id = uuid::parse(parts.isEmpty() ? QStringView() : parts[0]);
+            if (id) {
+                std::optional<double> width;
+                if (parts.size() == 2 && parts[1].startsWith(u"width=")) {
+                    bool ok = false;
+                    const double value = parts[1].sliced(6).toDouble(&ok);
+                    if (ok && std::isfinite(value) && value > 0) width = value;
+                }
+                return NoteBlock{NoteBlockKind::image(*id, alt, width), {}};
+            }
+        }
+    }
+    if (line.size() >= 2 && line.startsWith(u'<') && line.endsWith(u'>')) {
+        const QStringView address = line.sliced(1, line.size() - 2);
+        if (std::none_of(address.begin(), address.end(), [](QChar c) { return text::isWhiteSpace(char32_t(c.unicode())); })) {
+            if (const auto url = Url::parse(address.toString()); url && isWebURL(*url))
+                return NoteBlock{NoteBlockKind::linkCard(*url), {}};
+        }
+    }
+    return std::nullopt;
+}
+
+const QRegularExpression& calloutExpression() {
+    static const QRegularExpression shared = [] {
+        QRegularExpression e(QRegularExpression::anchoredPattern(QStringLiteral(R"(\[!(\w+)\][+-]?[ \t]*(.*))")),
+                             QRegularExpression::UseUnicodePropertiesOption);
+        e.optimize();
+        return e;
+    }();
+    return shared;
+}
+
+class BlockParser {
+public:
+    void consume(QStringView line) {
+        if (fence_) {
+            const QStringView trimmed = trimmedHorizontal(line);
+            if (trimmed.size() >= fence_->size() &&
+                std::all_of(trimmed.begin(), trimmed.end(), [&](QChar c) { return c == fence_->at(0); })) {
+                fence_.reset();
+            } else {
+                NoteBlock block{NoteBlockKind::codeBlock(fenceLanguage_), {}};
+                if (!line.isEmpty()) block.runs = {NoteRun{line.toString(), {}, {}}};
+                blocks_.append(std::move(block));
+            }
+            return;
+        }
+        const Indented indented = splitIndent(line);
+        const QStringView content = indented.content;
+
+        if (table_) {
+            if (!content.isEmpty() && containsTablePipe(content)) {
+                table_->rows.append(tableCells(content));
+                return;
+            }
+            finishTable();
+        }
+        if (content.isEmpty()) {
+            dropPendingTableValues();
+            flush();
+            lastItem_.reset();
+            return;
+        }
+        if (content[0] == u'`' || content[0] == u'~') {
+            qsizetype run = 0;
+            while (run < content.size() && content[run] == content[0]) ++run;
+            if (run >= 3) {
+                flush();
+                endList();
+                fence_ = QString(run, content[0]);
+                fenceLanguage_ = codeFenceLanguage(content.sliced(run).toString());
+                return;
+            }
+        }
+        if (paragraph_.isEmpty()) {
+            if (auto widths = tableSizeComment(u"column widths", content)) {
+                tableWidths_ = std::move(widths);
+                return;
+            }
+            if (auto heights = tableSizeComment(u"row heights", content)) {
+                tableHeights_ = std::move(heights);
+                return;
+            }
+            if (auto alignments = tableCellAlignmentsComment(content)) {
+                tableCellAlignments_ = std::move(alignments);
+                return;
+            }
+        }
+        if (!paragraph_.isEmpty() && indented.width < 4) {
+            if (startsTable(content)) return;
+            const QStringView trimmed = trimmedHorizontal(content);
+            const bool allEquals = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c == u'='; });
+            const bool allDashes = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c == u'-'; });
+            if (!trimmed.isEmpty() && allEquals) {
+                flush(NoteBlockKind::heading(1));
+                return;
+            }
+            if (trimmed.size() >= 2 && allDashes) {
+                flush(NoteBlockKind::heading(2));
+                return;
+            }
+        }
+        if (isThematicBreak(content)) {
+            flush();
+            endList();
+            blocks_.append(NoteBlock{NoteBlockKind::divider(), {}});
+            return;
+        }
+        if (const auto heading = atxHeading(content)) {
+            flush();
+            endList();
+            blocks_.append(NoteBlock{NoteBlockKind::heading(heading->level), parseInline(heading->text)});
+            return;
+        }
+        if (const auto marker = listMarker(content)) {
+            flush();
+            addListItem(marker->numbered, marker->text, indented.width);
+            return;
+        }
+        if (content[0] == u'>') {
+            QStringView rest = content.sliced(1);
+            if (rest.startsWith(u' ')) rest = rest.sliced(1);
+            if (rest.isEmpty()) flush();
+            else addQuoteLine(rest);
+            return;
+        }
+        if (!paragraph_.isEmpty()) {
+            paragraph_.append(content.toString());
+        } else if (isLineBreakTag(content)) {
+            flush();
+            endList();
+            blocks_.append(NoteBlock{NoteBlockKind::paragraph(), {}});
+        } else if (auto media = mediaBlock(content)) {
+            flush();
+            endList();
+            blocks_.append(std::move(*media));
+        } else if (lastItem_) {
+            itemLines_.append(content.toString());
+        } else {
+            paragraph_.append(content.toString());
+        }
+    }
+
+    NoteDocument finish() {
+        if (table_) finishTable();
+        flush();
+        return NoteDocument{std::move(blocks_)}.normalized();
+    }
+
+private:
+    void endList() {
+        indentStack_.clear();
+        lastItem_.reset();
+    }
+
+    void dropPendingTableValues() {
+        tableWidths_.reset();
+        tableHeights_.reset();
+        tableCellAlignments_.reset();
+    }
+
+    void flush(std::optional<NoteBlockKind> kind = std::nullopt) {
+        if (lastItem_ && !itemLines_.isEmpty()) blocks_[*lastItem_].runs = parseInline(joinLines(itemLines_));
+        itemLines_.clear();
+        const NoteBlockKind pending = std::exchange(paragraphKind_, NoteBlockKind::paragraph());
+        if (paragraph_.isEmpty()) {
+            if (pending.is<NoteBlockKind::Callout>()) blocks_.append(NoteBlock{pending, {}});
+            return;
+        }
+        const QString text = joinLines(paragraph_);
+        paragraph_.clear();
+        endList();
+        blocks_.append(NoteBlock{kind.value_or(pending), parseInline(text)});
+    }
+
+    bool startsTable(QStringView content) {
+        const QString& header = paragraph_.last();
+        if (!containsTablePipe(header)) return false;
+        const auto alignments = tableDelimiterRow(content);
+        if (!alignments) return false;
+        QStringList cells = tableCells(header);
+        if (cells.size() != alignments->size()) return false;
+        NoteTable table;
+        table.header = std::move(cells);
+        table.alignments = *alignments;
+        if (paragraph_.size() == 1) {
+            table.widths = tableWidths_.value_or(QList<std::optional<double>>());
+            table.heights = tableHeights_.value_or(QList<std::optional<double>>());
+            table.cellAlignments = tableCellAlignments_.value_or(QList<QList<NoteTable::Alignment>>());
+        }
+        paragraph_.removeLast();
+        flush();
+        endList();
+        table_ = std::move(table);
+        dropPendingTableValues();
+        return true;
+    }
+
+    void finishTable() {
+        blocks_.append(NoteBlock{NoteBlockKind::table(table_->normalized()), {}});
+        table_.reset();
+    }
+
+    void addListItem(bool numbered, QStringView text, int width) {
+        while (!indentStack_.isEmpty() && indentStack_.last() > width) indentStack_.removeLast();
+        if (indentStack_.isEmpty() || width >= indentStack_.last() + 2) indentStack_.append(width);
+        const int level = int(std::min<qsizetype>(indentStack_.size(), 6)) - 1;
+        NoteListKind kind = NoteListKind::bullet;
+        bool checked = false;
+        if (numbered) {
+            kind = NoteListKind::numbered;
+        } else if (text.size() >= 3 && text[0] == u'[' && text[2] == u']' &&
+                   (text[1] == u' ' || text[1] == u'x' || text[1] == u'X') &&
+                   (text.size() == 3 || text[3] == u' ' || text[3] == u'\t')) {
+            kind = NoteListKind::checklist;
+            checked = text[1] != u' ';
+            text = trimmedHorizontal(text.sliced(3));
+        }
+        lastItem_ = blocks_.size();
+        blocks_.append(NoteBlock{NoteBlockKind::listItem(kind, level, checked), {}});
+        itemLines_ = QStringList{text.toString()};
+    }
+
+    void addQuoteLine(QStringView text) {
+        if (lastItem_) {
+            flush();
+            endList();
+        }
+        const bool plain = paragraphKind_.is<NoteBlockKind::Paragraph>();
+        if (!paragraph_.isEmpty() && plain) flush();
+        if (paragraph_.isEmpty() && paragraphKind_.is<NoteBlockKind::Paragraph>()) {
+            if (text == u"<br>") {
+                blocks_.append(NoteBlock{NoteBlockKind::quote(), {}});
+                return;
+            }
+            if (const auto m = calloutExpression().match(text.toString()); m.hasMatch()) {
+                paragraphKind_ = NoteBlockKind::callout(m.captured(1));
+                if (const QString title = m.captured(2); !title.isEmpty()) paragraph_.append(title);
+                return;
+            }
+            paragraphKind_ = NoteBlockKind::quote();
+        }
+        paragraph_.append(text.toString());
+    }
+
+    QList<NoteBlock> blocks_;
+    QStringList paragraph_;
+    NoteBlockKind paragraphKind_ = NoteBlockKind::paragraph();
+    QList<int> indentStack_;
+    std::optional<qsizetype> lastItem_;
+    QStringList itemLines_;
+    std::optional<QString> fence_;
+    std::optional<QString> fenceLanguage_;
+    std::optional<NoteTable> table_;
+    std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
+    std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;
+};
+
+bool isLineEnd(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool lineLooksLikeMarkdown(QStringView line) {
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+    const QStringView rest = line.sliced(i);
+    if (rest.startsWith(u"```") || rest.startsWith(u"~~~") || rest.startsWith(u"> ")) return true;
+    qsizetype hashes = 0;
+    while (hashes < rest.size() && rest[hashes] == u'#') ++hashes;
+    if (hashes >= 1 && hashes <= 6 && hashes < rest.size() && rest[hashes] == u' ') return true;
+    if (rest.size() >= 2 && (rest[0] == u'-' || rest[0] == u'*' || rest[0] == u'+') && rest[1] == u' ') return true;
+    const notetext::Characters chars(rest);
+    qsizetype digits = 0;
+    while (digits < chars.size() && text::isNumeric(chars.scalar(digits))) ++digits;
+    return digits >= 1 && digits <= 9 && digits + 1 < chars.size() &&
+           (chars.unit(digits) == u'.' || chars.unit(digits) == u')') && chars.unit(digits + 1) == u' ';
+}
+
+const QRegularExpression& pasteExpression() {
+    static const QRegularExpression shared = [] {
+        QRegularExpression e(QStringLiteral(R"(\*\*[^*\n]+\*\*|__[^_\n]+__|~~[^~\n]+~~|`[^`\n]+`)"),
+                             QRegularExpression::UseUnicodePropertiesOption);
+        e.optimize();
+        return e;
+    }();
+    return shared;
+}
+
+// The link alternative of the paste test, "\[[^\]\n]+\]\(https?://[^)\s]+\)", in one pass: a
+// regular-expression engine retries it from every "[" and is quadratic on a line of brackets.
+bool containsWebLink(QStringView text) {
+    qsizetype firstOpen = -1;
+    qsizetype scanFrom = -1, scanStop = -1;  // the last address scan, reused where it overlaps
+    for (qsizetype j = 0; j < text.size(); ++j) {
+        const QChar c = text[j];
+        if (c == u'\n') {
+            firstOpen = -1;
+        } else if (c == u'[') {
+            if (firstOpen < 0) firstOpen = j;
+        } else if (c == u']') {
+            const bool hasText = firstOpen >= 0 && firstOpen <= j - 2;
+            firstOpen = -1;
+            if (!hasText) continue;
+            QStringView rest = text.sliced(j + 1);
+            if (!rest.startsWith(u"(http")) continue;
+            qsizetype at = j + 1 + 5;
+            if (at < text.size() && text[at] == u's') ++at;
+            if (!text.sliced(at).startsWith(u"://")) continue;
+            at += 3;
+            if (at < scanFrom || at > scanStop) {
+                scanFrom = at;
+                scanStop = at;
+                while (scanStop < text.size() && text[scanStop] != u')' &&
+                       !text::isWhiteSpace(char32_t(text[scanStop].unicode())))
+                    ++scanStop;
+            }
+            if (scanStop > at && scanStop < text.size() && text[scanStop] == u')') return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+NoteDocument parse(const QString& text) {
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(u'\r', u'\n');
+    BlockParser parser;
+    for (const QStringView line : QStringView(normalized).split(u'\n')) parser.consume(line);
+    return parser.finish();
+}
+
+bool looksLikeMarkdown(const QString& text) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineEnd(text[i])) continue;
+        if (lineLooksLikeMarkdown(QStringView(text).sliced(start, i - start))) return true;
+        start = i + 1;
+    }
+    return pasteExpression().match(text).hasMatch() || containsWebLink(text);
+}
+
+}  // namespace quillory::NoteMarkdown
