@@ -4,12 +4,16 @@
 #include "model/Uuid.h"
 #include "model/space/SpaceDecodeError.h"
 
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QUuid>
 #include <array>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace quillory {
@@ -45,6 +49,10 @@ struct ConnectorEnd {
     const Attached* attached() const { return std::get_if<Attached>(&value); }
     const Free* free() const { return std::get_if<Free>(&value); }
 
+    // Where the end lies: a free end at its point; an attached end on its side's anchor (or
+    // the side facing `toward`) of its card's rectangle, or at `toward` when the card has none.
+    QPointF resolvedPoint(const QHash<QUuid, QRectF>& rects, const QPointF& toward) const;
+
     void write(JsonWriter& writer) const;
     // A free end whose point is not finite fails with "A line end must be a finite point.".
     static SpaceResult<ConnectorEnd> decode(const QJsonValue& value);
@@ -62,6 +70,13 @@ struct Connector {
 
     // The card ids of the attached ends, start first; free ends give nothing.
     QList<QUuid> attachedIDs() const;
+
+    // The resolved start and end; none when an attached end's card has no rectangle.
+    std::optional<std::pair<QPointF, QPointF>> endpoints(const QHash<QUuid, QRectF>& rects) const;
+    // The line within `reach` of `point` that lies nearest to it; of equally near lines the
+    // later one in the list, which is drawn on top.
+    static std::optional<QUuid> hit(const QList<Connector>& connectors, const QHash<QUuid, QRectF>& rects,
+                                    const QPointF& point, double reach);
 
     void write(JsonWriter& writer) const;
     static SpaceResult<Connector> decode(const QJsonValue& value);

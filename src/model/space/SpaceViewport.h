@@ -4,9 +4,14 @@
 #include "model/space/SpaceDecodeError.h"
 
 #include <QJsonValue>
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
 #include <optional>
 
 namespace quillory {
+
+struct SpacePlacement;
 
 // The saved view of a level: the canvas point at the centre and view points per canvas point.
 struct SpaceViewport {
@@ -22,7 +27,21 @@ struct SpaceViewport {
     // How spaces, folders and boards read their saved view: anything unreadable or unusable is none.
     static std::optional<SpaceViewport> decodeUsable(const QJsonValue& value);
 
+    // The view that frames all usable card frames of a level within margins, never zoomed in
+    // beyond actual size; an empty level shows (260, 220) at scale 1.
+    static SpaceViewport fitting(const QList<SpacePlacement>& cards, const QSizeF& viewSize);
+    // The saved view of a level while it still shows enough of its cards (at the top level at
+    // least half of them, inside an open folder or board all of them), else the fitting. A level
+    // without cards keeps its saved view; no saved view, or an unusable one, gives the fitting.
+    static SpaceViewport restored(const std::optional<SpaceViewport>& saved, const QList<SpacePlacement>& cards,
+                                  bool insideContainer, const QSizeF& viewSize);
+
     bool operator==(const SpaceViewport&) const = default;
 };
+
+// The scroll offset (view points) that puts canvas `point` at the centre of the view, kept within
+// the scrollable range. `origin` is where canvas point (0, 0) lies in the unscaled content.
+QPointF centeredScrollOffset(const QSizeF& viewSize, const QSizeF& contentSize, const QPointF& origin,
+                             const QPointF& point, double scale);
 
 }  // namespace quillory

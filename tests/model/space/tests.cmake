@@ -1,3 +1,5 @@
 quillory_test(NAME tst_space_file LABEL space-file SOURCES tst_space_file.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_repairs LABEL space-file SOURCES tst_space_repairs.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_index LABEL space-file SOURCES tst_space_index.cpp DEPS quillory_model_space)
+quillory_test(NAME tst_connector_geometry LABEL canvas-geometry SOURCES tst_connector_geometry.cpp DEPS quillory_model_space)
+quillory_test(NAME tst_space_viewport LABEL canvas-geometry SOURCES tst_space_viewport.cpp DEPS quillory_model_space)
