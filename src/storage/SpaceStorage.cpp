@@ -1,0 +1,209 @@
+#include "storage/SpaceStorage.h"
+
+#include "model/Files.h"
+#include "model/Json.h"
+#include "model/Uuid.h"
+#include "storage/LibraryFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+constexpr QStringView spaceFilePrefix = u"space-";
+constexpr QStringView jsonSuffix = u".json";
+
+StorageError fileError(const FileError& error) { return StorageError::file(error); }
+
+QString inRoot(const QString& root, QStringView name) { return QDir(root).filePath(name.toString()); }
+
+// The part of a space file the rebuild needs; the whole space's decoder would refuse newer formats.
+struct Identity {
+    QUuid id;
+    std::optional<QString> name;
+};
+
+std::optional<Identity> readIdentity(const QString& path) {
+    const auto bytes = files::read(path);
+    if (!bytes) return std::nullopt;
+    const auto object = json::parseObject(*bytes);
+    if (!object) return std::nullopt;
+    const auto id = json::required<QUuid>(*object, QStringLiteral("id"));
+    const auto name = json::optional<QString>(*object, QStringLiteral("name"));
+    if (!id || !name) return std::nullopt;
+    return Identity{*id, *name};
+}
+
+// The "schemaVersion" of an existing space file: absent and null give none, anything but an
+// integer (4.0 counts as 4) is an error that blocks writing over the file.
+StorageResult<std::optional<qint64>> readFormatVersion(const QByteArray& bytes) {
+    const auto object = json::parseObject(bytes);
+    if (!object) return std::unexpected(StorageError::decoding(object.error().text()));
+    auto version = json::optional<qint64>(*object, QStringLiteral("schemaVersion"));
+    if (!version) return std::unexpected(StorageError::decoding(version.error().text()));
+    return *version;
+}
+
+}  // namespace
+
+StorageResult<QString> SpaceStorage::rootDirectory() const { return LibraryFolders::resolveRoot(directory); }
+
+bool SpaceStorage::isSpaceFileName(QStringView file) {
+    return LibraryFolders::isPlainFileName(file) && file.endsWith(jsonSuffix);
+}
+
+StorageResult<QString> SpaceStorage::spaceFilePath(const QString& file) const {
+    if (!isSpaceFileName(file))
+        return std::unexpected(StorageError::file(StorageError::invalidFileName,
+                                                  QStringLiteral("“%1” is not a valid space file name.").arg(file)));
+    auto root = rootDirectory();
+    if (!root) return std::unexpected(root.error());
+    return QDir(*root).filePath(file);
+}
+
+QString SpaceStorage::trashedSpacePath(const QString& root, const QUuid& id) {
+    return QDir(root).filePath(QStringLiteral("%1/%2/%3.json")
+                                   .arg(QStringView(LibraryFolders::trash), QStringView(LibraryFolders::spaces), uuid::text(id)));
+}
+
+StorageResult<std::optional<SpaceIndex>> SpaceStorage::loadIndex() const {
+    auto root = rootDirectory();
+    if (!root) return std::unexpected(root.error());
+    const QString indexPath = inRoot(*root, indexFileName);
+    if (!files::exists(indexPath)) return std::nullopt;
+
+    // A file that cannot be read (permissions, I/O) is reported: setting it aside and
+    // rebuilding would throw away an index that is probably fine.
+    const auto bytes = files::read(indexPath);
+    if (!bytes) return std::unexpected(fileError(bytes.error()));
+    if (auto index = SpaceIndex::decode(*bytes)) return std::optional<SpaceIndex>(std::move(*index));
+
+    auto rebuilt = rebuildIndex();
+    if (!rebuilt) return std::unexpected(rebuilt.error());
+    const QString damagedPath = inRoot(*root, damagedIndexFileName);
+    (void)files::remove(damagedPath);
+    (void)files::move(indexPath, damagedPath);
+    if (rebuilt->entries.isEmpty()) return std::nullopt;
+    if (auto saved = saveIndex(*rebuilt); !saved) return std::unexpected(saved.error());
+    return std::optional<SpaceIndex>(std::move(*rebuilt));
+}
+
+StorageResult<SpaceIndex> SpaceStorage::rebuildIndex() const {
+    auto root = rootDirectory();
+    if (!root) return std::unexpected(root.error());
+    QStringList names = files::listFolder(*root).value_or(QStringList());
+    std::sort(names.begin(), names.end());  // code-unit order: no locale, no case folding
+
+    SpaceIndex index;
+    for (const QString& name : names) {
+        const bool legacy = name == QStringView(legacySpaceFileName);
+        if (!legacy && !(name.startsWith(spaceFilePrefix) && name.endsWith(jsonSuffix))) continue;
+        SpaceEntry entry{{}, {}, name, std::nullopt, std::nullopt};
+        if (const auto identity = readIdentity(QDir(*root).filePath(name))) {
+            entry.id = identity->id;
+            entry.name = identity->name.value_or(QStringLiteral("Space"));
+        } else {
+            const auto id = uuid::parse(QStringView(name).sliced(spaceFilePrefix.size())
+                                            .chopped(jsonSuffix.size()));
+            if (!id) continue;
+            entry.id = *id;
+            entry.name = QStringLiteral("Unreadable Space");
+        }
+        if (legacy)
+            index.entries.prepend(std::move(entry));
+        else
+            index.entries.append(std::move(entry));
+    }
+    if (!index.entries.isEmpty()) index.activeID = index.entries.front().id;
+    return index;
+}
+
+StorageResult<void> SpaceStorage::saveIndex(const SpaceIndex& index) const {
+    auto root = rootDirectory();
+    if (!root) return std::unexpected(root.error());
+    const auto bytes = index.encode();
+    if (!bytes) return std::unexpected(StorageError::encoding(bytes.error()));
+    if (auto written = files::writeAtomically(inRoot(*root, indexFileName), *bytes); !written)
+        return std::unexpected(fileError(written.error()));
+    return {};
+}
+
+StorageResult<void> SpaceStorage::saveSpace(const Space& space, const QString& file) const {
+    const auto bytes = space.encode();
+    if (!bytes) return std::unexpected(StorageError::encoding(bytes.error()));
+    auto target = spaceFilePath(file);
+    if (!target) return std::unexpected(target.error());
+
+    if (files::exists(*target)) {
+        const auto existing = files::read(*target);
+        if (!existing) return std::unexpected(fileError(existing.error()));
+        const auto version = readFormatVersion(*existing);
+        if (!version) return std::unexpected(version.error());
+        if (*version && **version > Space::schemaVersion)
+            return std::unexpected(StorageError::file(
+                FileError::writeNoPermission, QStringLiteral("The file couldn’t be saved because you don’t have permission.")));
+        if (!*version || **version == 0) {
+            auto root = rootDirectory();
+            if (!root) return std::unexpected(root.error());
+            if (auto kept = backUpLegacyFile(*root, file, *existing); !kept) return kept;
+        }
+    }
+    if (auto written = files::writeAtomically(*target, *bytes); !written) return std::unexpected(fileError(written.error()));
+    return {};
+}
+
+StorageResult<void> SpaceStorage::backUpLegacyFile(const QString& root, const QString& file, const QByteArray& bytes) const {
+    // The fixed name holds the first legacy file ever replaced; any later one gets a copy of
+    // its own, so that no legacy file is replaced without one.
+    QString backup = inRoot(root, legacyBackupFileName);
+    if (files::exists(backup)) {
+        backup = inRoot(root, QStringView(legacyBackupPrefix).toString() + file);
+        if (files::exists(backup)) return {};
+    }
+    if (auto written = files::writeNew(backup, bytes); !written) return std::unexpected(fileError(written.error()));
+    return {};
+}
+
+bool SpaceStorage::isSpaceInTrash(const QUuid& id) const {
+    const auto root = rootDirectory();
+    return root && files::exists(trashedSpacePath(*root, id));
+}
+
+StorageResult<void> SpaceStorage::moveSpaceToTrash(const QString& file, const QUuid& id) const {
+    auto source = spaceFilePath(file);
+    if (!source) return std::unexpected(source.error());
+    auto root = rootDirectory();
+    if (!root) return std::unexpected(root.error());
+    const QString destination = trashedSpacePath(*root, id);
+    if (auto created = files::createFolder(QFileInfo(destination).path()); !created)
+        return std::unexpected(fileError(created.error()));
+    // Checked before the older trashed copy is removed, so that a failed move loses nothing.
+    if (!files::exists(*source))
+        return std::unexpected(StorageError::file(FileError::noSuchFile, *source + QStringLiteral(": No such file")));
+    (void)files::remove(destination);
+    if (auto moved = files::move(*source, destination); !moved) return std::unexpected(fileError(moved.error()));
+    return {};
+}
+
+StorageResult<void> SpaceStorage::restoreSpaceFromTrash(const QUuid& id, const QString& file) const {
+    auto destination = spaceFilePath(file);
+    if (!destination) return std::unexpected(destination.error());
+    auto root = rootDirectory();
+    if (!root) return std::unexpected(root.error());
+    if (files::exists(*destination))
+        return std::unexpected(StorageError::file(
+            FileError::writeFileExists,
+            QStringLiteral("The file couldn’t be saved because a file with the same name already exists.")));
+    if (auto moved = files::move(trashedSpacePath(*root, id), *destination); !moved)
+        return std::unexpected(fileError(moved.error()));
+    return {};
+}
+
+void SpaceStorage::purgeTrashedSpace(const QUuid& id) const {
+    if (const auto root = rootDirectory()) (void)files::remove(trashedSpacePath(*root, id));
+}
+
+}  // namespace quillory

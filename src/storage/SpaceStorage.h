@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/space/Space.h"
+#include "model/space/SpaceIndex.h"
+#include "storage/StorageError.h"
+
+#include <QString>
+#include <QStringView>
+#include <QUuid>
+#include <optional>
+
+namespace quillory {
+
+// The library's spaces on disk: the index with its recovery, the space files with their
+// format guard and legacy backup, and Trash/Spaces. Synchronous; keeps nothing but its folder.
+struct SpaceStorage {
+    static constexpr char16_t indexFileName[] = u"spaces-index.json";
+    static constexpr char16_t damagedIndexFileName[] = u"spaces-index.damaged.json";
+    static constexpr char16_t legacySpaceFileName[] = u"default-space.json";
+    static constexpr char16_t legacyBackupFileName[] = u"default-space.legacy-placement-backup.json";
+    // Later legacy files are kept as this prefix + their own name; the prefix keeps the copy
+    // out of a rebuilt index.
+    static constexpr char16_t legacyBackupPrefix[] = u"legacy-placement-backup-";
+
+    // The library root; none means the application's data folder.
+    std::optional<QString> directory;
+
+    StorageResult<QString> rootDirectory() const;
+
+    // root/`file` for a space file name taken from the index or a trash record; refused
+    // (StorageError::invalidFileName) unless `file` is one plain ".json" name. Callers read
+    // a space file only through this path.
+    StorageResult<QString> spaceFilePath(const QString& file) const;
+    static bool isSpaceFileName(QStringView file);
+
+    // None when there is no index, or when a damaged index (set aside as
+    // "spaces-index.damaged.json") could not be rebuilt into at least one entry.
+    StorageResult<std::optional<SpaceIndex>> loadIndex() const;
+    StorageResult<void> saveIndex(const SpaceIndex& index) const;
+
+    // Refuses with code 513 to replace a file of a newer format; copies a legacy file aside
+    // once before replacing it.
+    StorageResult<void> saveSpace(const Space& space, const QString& file) const;
+
+    bool isSpaceInTrash(const QUuid& id) const;
+    StorageResult<void> moveSpaceToTrash(const QString& file, const QUuid& id) const;
+    // Refuses with code 516 when a live file of that name exists.
+    StorageResult<void> restoreSpaceFromTrash(const QUuid& id, const QString& file) const;
+    void purgeTrashedSpace(const QUuid& id) const;
+
+private:
+    StorageResult<SpaceIndex> rebuildIndex() const;
+    StorageResult<void> backUpLegacyFile(const QString& root, const QString& file, const QByteArray& bytes) const;
+    static QString trashedSpacePath(const QString& root, const QUuid& id);
+};
+
+}  // namespace quillory

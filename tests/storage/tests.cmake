@@ -1,0 +1,1 @@
+quillory_test(NAME tst_space_storage LABEL space-store SOURCES tst_space_storage.cpp DEPS quillory_storage)
