@@ -2,6 +2,7 @@
 
 #include "model/Dates.h"
 #include "model/Text.h"
+#include "model/space/SpaceCoding.h"
 #include "storage/LibraryFolders.h"
 
 #include <array>
@@ -27,10 +28,6 @@ qsizetype extensionDot(QStringView path) {
     const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot > nameStart ? dot : -1;
-}
-
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
-    return a.has_value() == b.has_value() && (!a || text::canonicallyEqual(*a, *b));
 }
 
 // A title made one path component: separators and control characters become "-".
@@ -136,7 +133,9 @@ json::Result<FileAsset> FileAsset::decode(const QJsonObject& object) {
 }
 
 bool FileAsset::operator==(const FileAsset& other) const {
-    return id == other.id && text::canonicallyEqual(originalName, other.originalName) &&
+    // Texts compare as canonically equivalent, like every text of the library's records.
+    using spacecoding::sameText;
+    return id == other.id && sameText(originalName, other.originalName) &&
            contentType == other.contentType && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight &&
            sameText(customName, other.customName) && pageCount == other.pageCount && importedAt == other.importedAt &&
            duration == other.duration && sameText(note, other.note);

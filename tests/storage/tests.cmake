@@ -1,1 +1,2 @@
 quillory_test(NAME tst_space_storage LABEL space-store SOURCES tst_space_storage.cpp DEPS quillory_storage)
+quillory_test(NAME tst_file_asset LABEL space-store SOURCES tst_file_asset.cpp DEPS quillory_storage)
