@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QUuid>
 #include <optional>
 
 namespace quillory {
@@ -14,5 +16,8 @@ struct SpaceFrame {
 
     bool operator==(const SpaceFrame&) const = default;
 };
+
+// Frames by card id, as layout operations hand them back for callers to apply.
+using SpaceFrames = QHash<QUuid, SpaceFrame>;
 
 }  // namespace quillory
