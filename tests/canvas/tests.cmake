@@ -1,0 +1,1 @@
+quillory_test(NAME tst_camera_maths LABEL camera-engine SOURCES tst_camera_maths.cpp DEPS quillory_canvas)
