@@ -4,3 +4,4 @@ quillory_test(NAME tst_space_index LABEL space-file SOURCES tst_space_index.cpp 
 quillory_test(NAME tst_connector_geometry LABEL canvas-geometry SOURCES tst_connector_geometry.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_viewport LABEL canvas-geometry SOURCES tst_space_viewport.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_pile_changes LABEL canvas-geometry SOURCES tst_space_pile_changes.cpp DEPS quillory_model_space)
+quillory_test(NAME tst_space_snap_guide LABEL canvas-geometry SOURCES tst_space_snap_guide.cpp DEPS quillory_model_space)
