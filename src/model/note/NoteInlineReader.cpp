@@ -317,24 +317,6 @@ private:
         parenMatch_.assign(size_t(n_) + 1, -1);
         std::vector<int> brackets, parens;
         for (qsizetype i = 0; i < n_; ++i) {
-            switch (unit(i)) {
-            case u'\\':
-                ++i;  // a backslash hides the next character from bracket matching
-                break;
-            case u'[':
-                brackets.push_back(int(i));
-                break;
-            case u']':
-                if (!brackets.empty()) {
-                    bracketMatch_[size_t(brackets.back())] = int(i);
-                    brackets.pop_back();
-                }
-                break;
-            default:
-                break;
-            }
-        }
-        for (qsizetype i = 0; i < n_; ++i) {
             const char16_t c = unit(i);
             if (c == u'(') {
                 parens.push_back(int(i));
@@ -348,6 +330,41 @@ private:
                 i = end - 1;
             }
         }
+        // Brackets inside code spans do not count: a linked code run holding a lone "[" or "]"
+        // must read back as written, and no escape exists inside a code span.
+        for (qsizetype i = 0; i < n_; ++i) {
+            switch (unit(i)) {
+            case u'\\':
+                ++i;
+                break;
+            case u'`': {
+                const qsizetype n = runLength(i, n_, u'`');
+                const qsizetype closer = closingBacktickRun(i, n, n_);
+                i = (closer >= 0 ? closer + n : i + n) - 1;
+                break;
+            }
+            case u'[':
+                brackets.push_back(int(i));
+                break;
+            case u']':
+                if (!brackets.empty()) {
+                    bracketMatch_[size_t(brackets.back())] = int(i);
+                    brackets.pop_back();
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // Start of the first run of exactly n backticks after the run of n at i, before end; or -1.
+    qsizetype closingBacktickRun(qsizetype i, qsizetype n, qsizetype end) const {
+        const auto found = backtickRuns_.find(n);
+        if (found == backtickRuns_.end()) return -1;
+        const auto closer = std::lower_bound(found->second.begin(), found->second.end(), i + n);
+        if (closer == found->second.end() || *closer + n > end) return -1;
+        return *closer;
     }
 
     int pushNode(std::vector<OutputItem> items, std::optional<Url> link) {
@@ -430,23 +447,22 @@ private:
     void codeSpan(Frame& f) {
         const qsizetype i = f.i;
         const qsizetype n = runLength(i, f.end, u'`');
-        const auto& starts = backtickRuns_[n];
-        const auto closer = std::lower_bound(starts.begin(), starts.end(), i + n);
-        if (closer == starts.end() || *closer + n > f.end) {
+        const qsizetype closer = closingBacktickRun(i, n, f.end);
+        if (closer < 0) {
             f.buffer += QString(n, u'`');
             f.i = i + n;
             return;
         }
-        QStringView content = chars_.slice(i + n, *closer);
-        const qsizetype contentLength = *closer - i - n;
-        if (contentLength >= 2 && unit(i + n) == u' ' && unit(*closer - 1) == u' ' &&
+        QStringView content = chars_.slice(i + n, closer);
+        const qsizetype contentLength = closer - i - n;
+        if (contentLength >= 2 && unit(i + n) == u' ' && unit(closer - 1) == u' ' &&
             std::any_of(content.begin(), content.end(), [](QChar ch) { return ch != u' '; }))
             content = content.sliced(1, content.size() - 2);
         Token token;
         token.kind = Token::Kind::code;
         token.text = content.toString();
         push(f, std::move(token));
-        f.i = *closer + n;
+        f.i = closer + n;
     }
 
     void delimiterRun(Frame& f, char16_t c) {

@@ -197,7 +197,9 @@ public:
         if (content[0] == u'`' || content[0] == u'~') {
             qsizetype run = 0;
             while (run < content.size() && content[run] == content[0]) ++run;
-            if (run >= 3) {
+            // As in CommonMark, a backtick fence takes no backtick after it: such a line is
+            // inline code, which is how the writer puts a code run at the start of a line.
+            if (run >= 3 && !(content[0] == u'`' && content.sliced(run).contains(u'`'))) {
                 flush();
                 endList();
                 fence_ = QString(run, content[0]);

@@ -6,3 +6,5 @@ quillory_test(NAME tst_note_inline LABEL note-markdown SOURCES tst_note_inline.c
 quillory_test(NAME tst_note_table_form LABEL note-markdown SOURCES tst_note_table_form.cpp DEPS quillory_model_note)
 quillory_test(NAME tst_note_reader LABEL note-markdown SOURCES tst_note_reader.cpp NoteBuilders.cpp NoteBuilders.h
     DEPS quillory_model_note)
+quillory_test(NAME tst_note_writer LABEL note-markdown SOURCES tst_note_writer.cpp NoteBuilders.cpp NoteBuilders.h
+    DEPS quillory_model_note)

@@ -97,6 +97,8 @@ void NoteInlineTest::parseInline_data() {
     QTest::newRow("image form") << u"![t](https://example.com/a)"_qs << R{run(u"!"_qs), run(u"t"_qs, {}, web)};
     QTest::newRow("flanking at link text edge") << u"[*a*](https://example.com/a)b"_qs
                                                 << R{run(u"a"_qs, I, web), run(u"b"_qs)};
+    QTest::newRow("bracket inside code in link") << u"[`a]` b](https://example.com/a)"_qs
+                                                 << R{run(u"a]"_qs, C, web), run(u" b"_qs, {}, web)};
     QTest::newRow("combining mark is no star") << u"*\u0301x*"_qs << R{run(u"*\u0301x*"_qs)};
 }
 

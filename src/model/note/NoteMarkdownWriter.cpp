@@ -1,0 +1,297 @@
+#include "model/Text.h"
+#include "model/Uuid.h"
+#include "model/note/NoteCharacters.h"
+#include "model/note/NoteMarkdown.h"
+
+#include <cmath>
+
+namespace quillory::NoteMarkdown {
+
+namespace {
+
+const QString lineBreak = QStringLiteral("\\\n");
+
+qsizetype longestBacktickRun(QStringView text) {
+    qsizetype longest = 0, current = 0;
+    for (const QChar c : text) {
+        current = c == u'`' ? current + 1 : 0;
+        longest = std::max(longest, current);
+    }
+    return longest;
+}
+
+bool sameRuns(const QList<NoteRun>& a, const QList<NoteRun>& b) { return a == b; }
+
+QString linkTarget(const Url& url) {
+    QString target = url.text();
+    target.replace(u'(', QStringLiteral("%28"));
+    target.replace(u')', QStringLiteral("%29"));
+    return target;
+}
+
+QString wrapLink(const QString& s, const std::optional<Url>& link) {
+    if (!link) return s;
+    return u'[' + s + QStringLiteral("](") + linkTarget(*link) + u')';
+}
+
+QString wrapped(const QString& s, const QString& marker) { return marker + s + marker; }
+
+QString imageMarkdown(const NoteBlockKind::Image& image) {
+    QString alt = image.alt;
+    alt.replace(u'\\', QStringLiteral("\\\\"));
+    alt.replace(u']', QStringLiteral("\\]"));
+    alt.replace(u'\n', u' ');
+    QString width;
+    // A width without a whole-number form (not finite, beyond 64 bits) is left out: the image
+    // then shows at its natural size instead of the note failing to save.
+    if (image.width && std::isfinite(*image.width) && std::abs(*image.width) < 9.2e18)
+        width = QStringLiteral("?width=") + QString::number(qint64(std::round(*image.width)));
+    return QStringLiteral("![") + alt + QStringLiteral("](quillory-file://") + uuid::text(image.fileID) + width + u')';
+}
+
+QString headingText(QString text) {
+    text.replace(lineBreak, QStringLiteral("<br>"));
+    if (text.endsWith(u'#')) {
+        qsizetype backslashes = 0;
+        while (backslashes < text.size() - 1 && text[text.size() - 2 - backslashes] == u'\\') ++backslashes;
+        if (backslashes % 2 == 0) text.insert(text.size() - 1, u'\\');
+    }
+    return text;
+}
+
+}  // namespace
+
+QString escapeText(QStringView text) {
+    const notetext::Characters chars(text);
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char16_t c = chars.unit(i);
+        switch (c) {
+        case u'\\': case u'`': case u'*': case u'[': case u']': case u'<': case u'~':
+        // "|" too: unescaped, a line after a written line break could start a table.
+        case u'|':
+            result += u'\\';
+            result += QChar(c);
+            break;
+        case u'_': {
+            const bool inWord = i > 0 && i + 1 < chars.size() && notetext::isLetterOrNumber(chars.scalar(i - 1)) &&
+                                notetext::isLetterOrNumber(chars.scalar(i + 1));
+            result += inWord ? QStringLiteral("_") : QStringLiteral("\\_");
+            break;
+        }
+        case u'=': {
+            const bool doubled = (i > 0 && chars.unit(i - 1) == u'=') || (i + 1 < chars.size() && chars.unit(i + 1) == u'=');
+            result += doubled ? QStringLiteral("\\=") : QStringLiteral("=");
+            break;
+        }
+        case u'\n':
+        case 0x2028:
+            result += lineBreak;
+            break;
+        default:
+            result += chars.at(i);
+        }
+    }
+    return result;
+}
+
+QString codeSpan(QStringView text) {
+    const QString fence(longestBacktickRun(text) + 1, u'`');
+    const bool padded = text.startsWith(u'`') || text.endsWith(u'`') || text.startsWith(u' ') || text.endsWith(u' ');
+    if (padded) return fence + u' ' + text.toString() + u' ' + fence;
+    return fence + text.toString() + fence;
+}
+
+QString codeFence(const QStringList& lines, const std::optional<QString>& language) {
+    qsizetype longest = 0;
+    for (const QString& line : lines) longest = std::max(longest, longestBacktickRun(line));
+    const QString fence(std::max<qsizetype>(3, longest + 1), u'`');
+    return fence + language.value_or(QString()) + u'\n' + lines.join(u'\n') + u'\n' + fence;
+}
+
+QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs) {
+    const NoteDocument document = NoteDocument{{NoteBlock{NoteBlockKind::heading(1), runs}}}.normalized();
+    return document.blocks.isEmpty() ? QList<NoteRun>() : document.blocks.first().runs;
+}
+
+QString taggedRunMarkdown(const NoteRun& run) {
+    static const std::array<std::pair<NoteInlineStyle, QString>, 5> tags{{
+        {NoteInlineStyle::italic, QStringLiteral("i")},
+        {NoteInlineStyle::bold, QStringLiteral("b")},
+        {NoteInlineStyle::strikethrough, QStringLiteral("s")},
+        {NoteInlineStyle::highlight, QStringLiteral("mark")},
+        {NoteInlineStyle::underline, QStringLiteral("u")},
+    }};
+    QString s = run.style.contains(NoteInlineStyle::code) ? codeSpan(run.text) : escapeText(run.text);
+    for (const auto& [style, tag] : tags)
+        if (run.style.contains(style)) s = u'<' + tag + u'>' + s + QStringLiteral("</") + tag + u'>';
+    return wrapLink(s, run.link);
+}
+
+QString runMarkdown(const NoteRun& run, bool tagForm) {
+    if (run.text.isEmpty()) return {};
+    if (tagForm) return taggedRunMarkdown(run);
+    const QStringView text = run.text;
+    const qsizetype lead = notetext::leadingWhiteSpace(text);
+    if (lead == text.size()) return escapeText(text);
+    const qsizetype trail = notetext::trailingWhiteSpace(text.sliced(lead));
+    const QStringView core = text.sliced(lead, text.size() - lead - trail);
+    QString s = run.style.contains(NoteInlineStyle::code) ? codeSpan(core) : escapeText(core);
+    const bool bold = run.style.contains(NoteInlineStyle::bold), italic = run.style.contains(NoteInlineStyle::italic);
+    if (bold && italic) s = wrapped(s, QStringLiteral("***"));
+    else if (bold) s = wrapped(s, QStringLiteral("**"));
+    else if (italic) s = wrapped(s, QStringLiteral("*"));
+    if (run.style.contains(NoteInlineStyle::strikethrough)) s = wrapped(s, QStringLiteral("~~"));
+    if (run.style.contains(NoteInlineStyle::highlight)) s = wrapped(s, QStringLiteral("=="));
+    if (run.style.contains(NoteInlineStyle::underline)) s = QStringLiteral("<u>") + s + QStringLiteral("</u>");
+    s = wrapLink(s, run.link);
+    return escapeText(text.first(lead)) + s + escapeText(text.last(trail));
+}
+
+QString inlineMarkdown(const QList<NoteRun>& runs) {
+    QString plain;
+    for (const NoteRun& run : runs) plain += runMarkdown(run, false);
+    // The test reads what is really written, line-start escapes included: a "\=" put before a
+    // highlight at a line start would otherwise turn it into literal text.
+    QString readBack = escapeLineStarts(plain);
+    readBack.replace(lineBreak, QString(QChar(0x2028)));
+    if (sameRuns(normalizedRuns(parseInline(readBack)), normalizedRuns(runs))) return plain;
+    QString tagged;
+    for (const NoteRun& run : runs)
+        if (!run.text.isEmpty()) tagged += taggedRunMarkdown(run);
+    return tagged;
+}
+
+QString escapeLineStart(QStringView line) {
+    // The reader drops a line's indentation, so the escape goes before the first character
+    // that is not a space or a tab.
+    qsizetype p = 0;
+    while (p < line.size() && (line[p] == u' ' || line[p] == u'\t')) ++p;
+    if (p == line.size()) return line.toString();
+    QString result = line.toString();
+    switch (line[p].unicode()) {
+    case u'#': case u'-': case u'+': case u'>': case u'=':
+        result.insert(p, u'\\');
+        return result;
+    default:
+        break;
+    }
+    const notetext::Characters chars(line.sliced(p));
+    qsizetype digits = 0;
+    while (digits < chars.size() && digits < 10 && text::isNumeric(chars.scalar(digits))) ++digits;
+    if (digits >= 1 && digits <= 9 && digits < chars.size() && (chars.unit(digits) == u'.' || chars.unit(digits) == u')'))
+        result.insert(p + chars.offset(digits), u'\\');
+    return result;
+}
+
+QString escapeLineStarts(QStringView text) {
+    QStringList lines;
+    for (const QStringView line : text.split(u'\n')) lines.append(escapeLineStart(line));
+    return lines.join(u'\n');
+}
+
+QString quoted(QStringView text) {
+    QStringList lines;
+    for (const QStringView line : text.split(u'\n')) lines.append(QStringLiteral("> ") + line.toString());
+    return lines.join(u'\n');
+}
+
+QString blockMarkdown(const NoteBlock& block, std::optional<int> listNumber) {
+    using K = NoteBlockKind;
+    const K& kind = block.kind;
+    if (const auto* code = kind.as<K::CodeBlock>()) return codeFence({block.plainText()}, code->language);
+    if (const auto* image = kind.as<K::Image>()) return imageMarkdown(*image);
+    if (const auto* card = kind.as<K::LinkCard>()) return u'<' + card->url.text() + u'>';
+    if (const auto* table = kind.as<K::Table>()) return table->table.markdown();
+    if (kind.is<K::Divider>()) return QStringLiteral("---");
+
+    const QString text = escapeLineStarts(inlineMarkdown(block.runs));
+    if (const auto* heading = kind.as<K::Heading>()) {
+        const QString body = headingText(text);
+        return QString(heading->level, u'#') + (body.isEmpty() ? QString() : u' ' + body);
+    }
+    if (const auto* item = kind.as<K::ListItem>()) {
+        QString marker;
+        switch (item->kind) {
+        case NoteListKind::bullet: marker = QStringLiteral("-"); break;
+        case NoteListKind::numbered: marker = QString::number(listNumber.value_or(1)) + u'.'; break;
+        case NoteListKind::checklist: marker = item->isChecked ? QStringLiteral("- [x]") : QStringLiteral("- [ ]"); break;
+        }
+        return QString(4 * item->level, u' ') + marker + (text.isEmpty() ? QString() : u' ' + text);
+    }
+    if (const auto* callout = kind.as<K::Callout>()) {
+        const QString header = QStringLiteral("> [!") + callout->kind + u']';
+        return block.runs.isEmpty() ? header : header + u'\n' + quoted(text);
+    }
+    if (kind.is<K::Quote>()) {
+        if (block.runs.isEmpty()) return QStringLiteral("> <br>");
+        // A link text starting with "!" would make the quote's first line a callout header.
+        return quoted(text.startsWith(u"[!") ? QString(text).insert(1, u'\\') : text);
+    }
+    return block.runs.isEmpty() ? QStringLiteral("<br>") : text;
+}
+
+QString markdown(const NoteDocument& input) {
+    using K = NoteBlockKind;
+    const NoteDocument document = input.normalized();
+    const QList<NoteBlock>& blocks = document.blocks;
+    QList<NoteListEntry> entries;
+    entries.reserve(blocks.size());
+    for (const NoteBlock& block : blocks) {
+        const auto* item = block.kind.as<K::ListItem>();
+        entries.append(item ? NoteListEntry{item->kind, item->level} : NoteListEntry{});
+    }
+    const QList<std::optional<int>> numbers = noteListNumbers(entries);
+
+    QString output;
+    bool previousItem = false, previousQuote = false;
+    for (qsizetype i = 0; i < blocks.size();) {
+        const NoteBlock& block = blocks[i];
+        const bool isItem = block.kind.is<K::ListItem>(), isQuote = block.kind.is<K::Quote>();
+        if (i > 0) {
+            if (previousQuote && isQuote) output += QStringLiteral("\n>\n");
+            else if (previousItem && isItem) output += u'\n';
+            else output += QStringLiteral("\n\n");
+        }
+        if (block.kind.is<K::CodeBlock>()) {
+            QStringList lines;
+            qsizetype end = i;
+            while (end < blocks.size() && blocks[end].kind == block.kind) lines.append(blocks[end++].plainText());
+            output += codeFence(lines, block.kind.as<K::CodeBlock>()->language);
+            previousItem = previousQuote = false;
+            i = end;
+            continue;
+        }
+        output += blockMarkdown(block, numbers[i]);
+        previousItem = isItem;
+        previousQuote = isQuote;
+        ++i;
+    }
+    if (output.isEmpty()) return output;
+    return output + u'\n';
+}
+
+std::optional<QString> markdownForPasteboard(const QList<NoteBlock>& blocks) {
+    using K = NoteBlockKind;
+    QList<NoteBlock> kept;
+    for (const NoteBlock& block : blocks)
+        if (!block.kind.is<K::Image>() && !(block.kind.is<K::Paragraph>() && block.runs.isEmpty())) kept.append(block);
+    if (kept.isEmpty()) return std::nullopt;
+    if (kept.size() == 1 && !kept.first().kind.is<K::LinkCard>() && !kept.first().kind.is<K::Table>() &&
+        !kept.first().kind.is<K::Divider>())
+        kept.first().kind = K::paragraph();
+    const bool plain = std::all_of(kept.begin(), kept.end(), [](const NoteBlock& block) {
+        return block.kind.is<K::Paragraph>() && std::all_of(block.runs.begin(), block.runs.end(), [](const NoteRun& run) {
+                   return run.style.isEmpty() && !run.link;
+               });
+    });
+    if (plain) return std::nullopt;
+    QString text = markdown(NoteDocument{kept});
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == u'\n') ++begin;
+    while (end > begin && text[end - 1] == u'\n') --end;
+    return text.sliced(begin, end - begin);
+}
+
+}  // namespace quillory::NoteMarkdown
