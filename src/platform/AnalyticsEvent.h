@@ -16,6 +16,13 @@ namespace quillory {
 // The coarse bucket in which every count travels: "0", "1", "2-5", "6-20", "21-100", "100+".
 QString usageBucket(int count);
 
+namespace detail {
+template <class T, class Variant>
+struct isCase : std::false_type {};
+template <class T, class... Cases>
+struct isCase<T, std::variant<Cases...>> : std::bool_constant<(std::is_same_v<T, Cases> || ...)> {};
+}  // namespace detail
+
 // One usage event. Every feature reports usage through this one type and its one send
 // call; payloads hold only flags, counts, small enumerations and fixed vocabularies, never
 // anything the user wrote. Names, numbers and property keys are the service's wire format.
@@ -175,7 +182,7 @@ public:
 
     // Any case converts to an event: AnalyticsEvent::send(AnalyticsEvent::ImportFailed{2, false}).
     template <class Case>
-        requires std::is_constructible_v<Payload, Case>
+        requires detail::isCase<Case, Payload>::value
     AnalyticsEvent(Case payload) : payload_(std::move(payload)) {}
 
     const Payload& payload() const { return payload_; }
