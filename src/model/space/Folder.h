@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/JsonWriter.h"
+#include "model/space/FolderGradient.h"
 #include "model/space/SpaceDecodeError.h"
 #include "model/space/SpaceViewport.h"
 
@@ -18,6 +19,9 @@ struct Folder {
 
     void write(JsonWriter& writer) const;
     static SpaceResult<Folder> decode(const QJsonValue& value);
+
+    // The preset named by `color`; none without a colour or for an unknown one.
+    std::optional<FolderGradient> gradient() const { return FolderGradient::preset(color); }
 
     bool operator==(const Folder& other) const;
 };

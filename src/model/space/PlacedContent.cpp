@@ -121,4 +121,23 @@ SpaceResult<PlacedContent> PlacedContent::decode(const QJsonValue& json) {
     return std::unexpected(unknownCase(QStringLiteral("kind")));
 }
 
+bool PlacedContent::renameContainer(const QString& name) {
+    QString* current = nullptr;
+    if (Folder* folder = as<Folder>()) current = &folder->name;
+    if (Board* board = as<Board>()) current = &board->name;
+    if (!current || sameText(*current, name)) return false;
+    *current = name;
+    return true;
+}
+
+bool PlacedContent::setContainerViewport(const SpaceViewport& viewport) {
+    std::optional<SpaceViewport>* current = nullptr;
+    if (Folder* folder = as<Folder>()) current = &folder->viewport;
+    if (Board* board = as<Board>()) current = &board->viewport;
+    // An unusable view could never be reopened: the decoder would drop it anyway.
+    if (!current || !viewport.isUsable() || *current == viewport) return false;
+    *current = viewport;
+    return true;
+}
+
 }  // namespace quillory

@@ -71,6 +71,12 @@ struct PlacedContent {
     // Folders and boards hold further cards.
     bool isContainer() const { return kind() == Kind::folder || kind() == Kind::board; }
 
+    // Renames a folder or board; false when this is neither or the name is the same.
+    bool renameContainer(const QString& name);
+    // Stores the view of a folder's or board's inside; false when this is neither, the viewport
+    // is unusable, or it equals the stored one.
+    bool setContainerViewport(const SpaceViewport& viewport);
+
     void write(JsonWriter& writer) const;
     // A link that is not a web address fails with "A link must be an http or https address.".
     static SpaceResult<PlacedContent> decode(const QJsonValue& value);

@@ -60,4 +60,44 @@ bool Space::operator==(const Space& other) const {
            placements == other.placements;
 }
 
+Space Space::containerLevel(const Space& space, const std::optional<QUuid>& container) {
+    Space level;
+    level.id = space.id;
+    level.name = space.name;
+    level.viewport = space.viewport;
+    for (const SpacePlacement& p : space.placements)
+        if (p.parentID == container) level.placements.append(p);
+    if (!container) return level;
+
+    for (const SpacePlacement& p : space.placements) {
+        if (p.id != *container) continue;
+        if (const Folder* folder = p.content.as<Folder>()) {
+            level.id = p.id;
+            level.name = folder->name;
+            level.viewport = folder->viewport;
+        } else if (const Board* board = p.content.as<Board>()) {
+            level.id = p.id;
+            level.name = board->name;
+            level.viewport = board->viewport;
+        }
+        break;
+    }
+    return level;
+}
+
+Space Space::fromNotes(const QList<QUuid>& noteIDs) {
+    Space space;
+    space.placements.resize(noteIDs.size());
+    for (qsizetype i = 0; i < noteIDs.size(); ++i) {
+        SpacePlacement& card = space.placements[i];
+        card.content = PlacedContent{PlacedNote{noteIDs[i], NoteCardStyle::document}};
+        card.x = 220 + 390 * double(i % 3);
+        // Odd indices sit lower, whatever their column, so the rows interlock.
+        card.y = 180 + 500 * double(i / 3) + (i % 2 == 1 ? 70 : 0);
+        card.width = 340;
+        card.height = 420;
+    }
+    return space;
+}
+
 }  // namespace quillory

@@ -36,6 +36,13 @@ struct Space {
     static SpaceResult<Space> decode(const QByteArray& json);
     static SpaceResult<Space> decode(const QJsonValue& value);
 
+    // One level of the space as a space of its own: the direct children of the folder or board
+    // `container` (of the top level without one), named and viewed as that container. A container
+    // id that names no folder or board keeps the space's id, name and viewport.
+    static Space containerLevel(const Space& space, const std::optional<QUuid>& container);
+    // "My Space" with a document card for each note, in rows of three.
+    static Space fromNotes(const QList<QUuid>& noteIDs);
+
     bool operator==(const Space& other) const;
 };
 

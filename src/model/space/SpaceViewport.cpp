@@ -38,10 +38,6 @@ std::optional<SpaceViewport> SpaceViewport::decodeUsable(const QJsonValue& value
     return *viewport;
 }
 
-}  // namespace quillory
-
-namespace quillory {
-
 namespace {
 
 // A card's frame covering the same points with a positive size.

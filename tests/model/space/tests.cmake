@@ -5,3 +5,5 @@ quillory_test(NAME tst_connector_geometry LABEL canvas-geometry SOURCES tst_conn
 quillory_test(NAME tst_space_viewport LABEL canvas-geometry SOURCES tst_space_viewport.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_pile_changes LABEL canvas-geometry SOURCES tst_space_pile_changes.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_snap_guide LABEL canvas-geometry SOURCES tst_space_snap_guide.cpp DEPS quillory_model_space)
+quillory_test(NAME tst_space_layout LABEL canvas-geometry SOURCES tst_space_layout.cpp DEPS quillory_model_space)
+quillory_test(NAME tst_space_levels LABEL canvas-geometry SOURCES tst_space_levels.cpp DEPS quillory_model_space)
