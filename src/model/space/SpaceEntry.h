@@ -2,6 +2,7 @@
 
 #include "model/JsonWriter.h"
 #include "model/space/SpaceDecodeError.h"
+#include "model/space/SpaceTheme.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -22,6 +23,9 @@ struct SpaceEntry {
 
     // The file name a new space gets: "space-<UPPER UUID>.json".
     static QString fileName(const QUuid& spaceID);
+
+    // The theme named by `color`; the default theme without one or for an unknown id.
+    const SpaceTheme& theme() const { return SpaceTheme::named(color); }
 
     void write(JsonWriter& writer) const;
     static SpaceResult<SpaceEntry> decode(const QJsonValue& value);

@@ -7,3 +7,4 @@ quillory_test(NAME tst_space_pile_changes LABEL canvas-geometry SOURCES tst_spac
 quillory_test(NAME tst_space_snap_guide LABEL canvas-geometry SOURCES tst_space_snap_guide.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_layout LABEL canvas-geometry SOURCES tst_space_layout.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_levels LABEL canvas-geometry SOURCES tst_space_levels.cpp DEPS quillory_model_space)
+quillory_test(NAME tst_space_theme LABEL canvas-geometry SOURCES tst_space_theme.cpp DEPS quillory_model_space)
