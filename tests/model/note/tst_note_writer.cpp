@@ -90,7 +90,7 @@ NoteDocument everyKind() {
         block(NoteBlockKind::table(sampleTable())),
         divider(),
         paragraph(u"end"_qs),
-        quote({run(u"!b"_qs, {}, web), run(u" q"_qs)}),
+        block(NoteBlockKind::quote(), {run(u"!b"_qs, {}, web), run(u" q"_qs)}),
         paragraph({run(u"``x"_qs, C), run(u" after"_qs)}),
         paragraph({run(u"a]"_qs, C, web)}),
     };
