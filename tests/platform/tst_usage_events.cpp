@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -527,8 +528,10 @@ void UsageEventsTest::crashHandlerWritesReport() {
     CrashReporter::install(path, QStringLiteral("1.3"));
     const pid_t child = fork();
     if (child == 0) {
+        // No core file from the crash we cause on purpose.
         rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
+        prctl(PR_SET_DUMPABLE, 0);
         std::raise(SIGSEGV);
         _exit(0);
     }
