@@ -8,3 +8,5 @@ quillory_test(NAME tst_note_reader LABEL note-markdown SOURCES tst_note_reader.c
     DEPS quillory_model_note)
 quillory_test(NAME tst_note_writer LABEL note-markdown SOURCES tst_note_writer.cpp NoteBuilders.cpp NoteBuilders.h
     DEPS quillory_model_note)
+quillory_test(NAME tst_note_tables LABEL note-markdown SOURCES tst_note_tables.cpp NoteBuilders.cpp NoteBuilders.h
+    DEPS quillory_model_note)
