@@ -1,5 +1,6 @@
 #include "model/Uuid.h"
 #include "model/space/SpaceLayout.h"
+#include "SpaceCards.h"
 #include "support/TestSupport.h"
 
 using namespace quillory;
@@ -7,23 +8,7 @@ using namespace quillory::SpaceLayout;
 
 namespace {
 
-PlacedContent note() { return PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}}; }
-
-struct Cards {
-    QList<SpacePlacement> placements;
-
-    QUuid add(double x, double y, double width, double height, std::optional<QUuid> parent = std::nullopt,
-              PlacedContent content = note()) {
-        SpacePlacement p;
-        p.content = std::move(content);
-        p.x = x;
-        p.y = y;
-        p.width = width;
-        p.height = height;
-        p.parentID = parent;
-        placements.append(p);
-        return p.id;
-    }
+struct Cards : test::SpaceCards {
     QUuid container(PlacedContent content, std::optional<QUuid> parent = std::nullopt) {
         return add(0, 0, 300, 240, parent, std::move(content));
     }

@@ -1,29 +1,15 @@
 #include "model/Uuid.h"
 #include "model/space/PileChange.h"
 #include "model/space/SpacePiles.h"
+#include "SpaceCards.h"
 #include "support/TestSupport.h"
 
 using namespace quillory;
 
 namespace {
 
-PlacedContent note() { return PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}}; }
-
-struct Level {
-    QList<SpacePlacement> placements;
-
-    QUuid add(double x, double y, double width = 200, double height = 100, PlacedContent content = note(),
-              std::optional<QUuid> parent = std::nullopt) {
-        SpacePlacement p;
-        p.content = std::move(content);
-        p.x = x;
-        p.y = y;
-        p.width = width;
-        p.height = height;
-        p.parentID = parent;
-        placements.append(p);
-        return p.id;
-    }
+// Cards of one level, with piles made on request.
+struct Level : test::SpaceCards {
     // A pile of `count` cards at (x, y), bottom first.
     QList<QUuid> pile(int count, double x = 0, double y = 0) {
         const QUuid pileID = uuid::random();
@@ -34,11 +20,6 @@ struct Level {
             placements.back().pileIndex = i;
         }
         return ids;
-    }
-    const SpacePlacement& operator[](const QUuid& id) const {
-        for (const SpacePlacement& p : placements)
-            if (p.id == id) return p;
-        Q_UNREACHABLE();
     }
 };
 
@@ -110,9 +91,9 @@ void SpacePileChangesTest::stackRefusals() {
     Level level;
     const QUuid card = level.add(0, 0);
     const QUuid other = level.add(300, 0);
-    const QUuid folder = level.add(600, 0, 200, 100, PlacedContent{Folder{}});
-    const QUuid shape = level.add(900, 0, 200, 100, PlacedContent{DiagramShape{}});
-    const QUuid inside = level.add(0, 0, 200, 100, note(), folder);
+    const QUuid folder = level.add(600, 0, 200, 100, std::nullopt, PlacedContent{Folder{}});
+    const QUuid shape = level.add(900, 0, 200, 100, std::nullopt, PlacedContent{DiagramShape{}});
+    const QUuid inside = level.add(0, 0, 200, 100, folder);
     QVERIFY(SpacePiles::stack({card}, folder, level.placements).isEmpty());
     QVERIFY(SpacePiles::stack({card}, shape, level.placements).isEmpty());
     QVERIFY(SpacePiles::stack({folder}, card, level.placements).isEmpty());
@@ -146,7 +127,7 @@ void SpacePileChangesTest::dropTarget() {
     const QUuid under = level.add(50, 20);
     const QUuid over = level.add(60, 30);
     const QUuid moving = level.add(1000, 1000);
-    const QUuid folder = level.add(2000, 0, 200, 100, PlacedContent{Folder{}});
+    const QUuid folder = level.add(2000, 0, 200, 100, std::nullopt, PlacedContent{Folder{}});
 
     // Of the overlapping cards the later one in the list.
     QCOMPARE(SpacePiles::dropTarget({70, 40}, {moving}, level.placements), std::optional(over));
