@@ -19,12 +19,14 @@ struct StorageError {
         decoding,  // stored JSON could not be read
         encoding,  // a value could not be written as JSON
         asset,     // an imported file failed; `code` is its `AssetError` case
+        media,     // a movie could not be read or a frame of it made
     };
-    // Numbers of our own refusals, in the platform's file error range.
+    // Numbers of our own failures, in the ranges of the platform's own errors.
     enum Code : int {
         invalidFileName = 514,  // a stored file name that is not one plain name
         decodingFailed = 4864,
         encodingFailed = 4866,
+        mediaFailed = -11800,  // the platform's media framework's unknown failure
     };
 
     Kind kind = Kind::file;
@@ -36,6 +38,7 @@ struct StorageError {
     static StorageError decoding(const QString& message) { return {Kind::decoding, decodingFailed, message}; }
     static StorageError encoding(const json::Error& error) { return {Kind::encoding, encodingFailed, error.text()}; }
     static StorageError asset(AssetError error) { return {Kind::asset, int(error.value()), error.message()}; }
+    static StorageError media(const QString& message) { return {Kind::media, mediaFailed, message}; }
 
     // True for a file failure with that platform number.
     bool isFile(int fileCode) const { return kind == Kind::file && code == fileCode; }

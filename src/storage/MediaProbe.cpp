@@ -1,0 +1,78 @@
+#include "storage/MediaProbe.h"
+
+#include "storage/FileAsset.h"
+#include "storage/ImageDecoding.h"
+#include "storage/MovieHeader.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QtPdf/QPdfDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+StorageResult<QByteArray> readHead(const QString& path, qint64 length) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int code = file.exists() ? FileError::readNoPermission : FileError::readNoSuchFile;
+        return std::unexpected(StorageError::file(code, path + QStringLiteral(": ") + file.errorString()));
+    }
+    QByteArray bytes = file.read(length);
+    if (file.error() != QFileDevice::NoError)
+        return std::unexpected(StorageError::file(FileError::readUnknown, path + QStringLiteral(": ") + file.errorString()));
+    return bytes;
+}
+
+StorageError unsupported() { return StorageError::asset(AssetError::unsupportedFile); }
+
+int roundedSide(double points) { return std::max(1, int(std::lround(points))); }
+
+}  // namespace
+
+StorageResult<bool> MediaProbe::isPDFFile(const QString& path) {
+    const auto head = readHead(path, 1024);
+    if (!head) return std::unexpected(head.error());
+    return head->contains("%PDF-");
+}
+
+StorageResult<std::optional<QString>> MediaProbe::movieContentType(const QString& path) {
+    const auto head = readHead(path, 12);
+    if (!head) return std::unexpected(head.error());
+    return quillory::movieContentType(*head);
+}
+
+StorageResult<MediaProbe> MediaProbe::inspectPDF(const QString& path) {
+    QPdfDocument document;
+    const QPdfDocument::Error error = document.load(path);
+    if (error == QPdfDocument::Error::IncorrectPassword)
+        return std::unexpected(StorageError::asset(AssetError::protectedPDF));
+    if (error != QPdfDocument::Error::None || document.pageCount() < 1) return std::unexpected(unsupported());
+    // The page size already honours the page's rotation.
+    const QSizeF page = document.pagePointSize(0);
+    if (!page.isValid()) return std::unexpected(unsupported());
+    auto thumbnail = renderPDFPagePNG(document, 0, thumbnailSize);
+    if (!thumbnail) return std::unexpected(thumbnail.error());
+    return MediaProbe{QStringView(contenttypes::pdf).toString(), roundedSide(page.width()), roundedSide(page.height()),
+                      document.pageCount(), std::nullopt, *thumbnail};
+}
+
+StorageResult<MediaProbe> MediaProbe::inspectImage(const QString& path) {
+    QImageReader reader(path);
+    prepareImageReader(reader);
+    const QByteArray format = reader.format();
+    QString contentType;
+    if (format == "png") contentType = QStringView(contenttypes::png).toString();
+    else if (format == "jpeg") contentType = QStringView(contenttypes::jpeg).toString();
+    else return std::unexpected(unsupported());
+    const QSize size = uprightImageSize(reader);
+    if (size.width() < 1 || size.height() < 1) return std::unexpected(unsupported());
+    auto thumbnail = thumbnailPNG(reader, thumbnailSize);
+    if (!thumbnail) return std::unexpected(thumbnail.error());
+    return MediaProbe{contentType, size.width(), size.height(), std::nullopt, std::nullopt, *thumbnail};
+}
+
+}  // namespace quillory

@@ -1,0 +1,163 @@
+#include "MediaFixtures.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QtEndian>
+
+namespace quillory::fixtures {
+
+namespace {
+
+QByteArray be32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+QByteArray be16(quint16 value) {
+    QByteArray bytes(2, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+QByteArray be64(quint64 value) {
+    QByteArray bytes(8, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+QByteArray fixed16(double value) { return be32(quint32(qint32(value * 65536))); }
+
+QByteArray fullBox(const QByteArray& type, quint8 version, const QByteArray& payload) {
+    return box(type, QByteArray(1, char(version)) + QByteArray(3, '\0') + payload);
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+}  // namespace
+
+QByteArray box(const QByteArray& type, const QByteArray& payload) { return be32(quint32(8 + payload.size())) + type + payload; }
+
+QByteArray png(const QImage& image) { return encoded(image, "png"); }
+
+QByteArray png(QSize size, QColor color) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    return png(image);
+}
+
+QByteArray jpeg(QSize size, int exifOrientation) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes = encoded(image, "jpeg", 50);
+    if (exifOrientation == 0) return bytes;
+    // "Exif\0\0", a big-endian TIFF header and one IFD entry: Orientation (0x0112), SHORT, 1.
+    QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray("MM\0*", 4) + be32(8) + be16(1) + be16(0x0112) + be16(3) +
+                      be32(1) + be16(quint16(exifOrientation)) + be16(0) + be32(0);
+    const QByteArray segment = QByteArray("\xFF\xE1", 2) + be16(quint16(exif.size() + 2)) + exif;
+    return bytes.insert(2, segment);  // right after the start-of-image marker
+}
+
+QByteArray gif() {
+    return QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b");
+}
+
+QByteArray tiff() {
+    // Little-endian header, one IFD of 8 entries, one grey byte of pixel data.
+    QByteArray bytes("II*\0", 4);
+    auto le16 = [](quint16 v) { QByteArray b(2, '\0'); qToLittleEndian(v, b.data()); return b; };
+    auto le32 = [](quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data()); return b; };
+    bytes += le32(8);
+    const int entries = 8;
+    const quint32 dataOffset = 8 + 2 + entries * 12 + 4;
+    auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        return le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(quint16(value)) + le16(0) : le32(value));
+    };
+    bytes += le16(entries);
+    bytes += entry(256, 3, 1);           // width
+    bytes += entry(257, 3, 1);           // height
+    bytes += entry(258, 3, 8);           // bits per sample
+    bytes += entry(259, 3, 1);           // no compression
+    bytes += entry(262, 3, 1);           // black is zero
+    bytes += entry(273, 4, dataOffset);  // strip offset
+    bytes += entry(278, 3, 1);           // rows per strip
+    bytes += entry(279, 4, 1);           // strip byte count
+    bytes += le32(0);
+    bytes += char(0x80);
+    return bytes;
+}
+
+namespace {
+
+QByteArray pdfFile(const QList<QByteArray>& objects, const QByteArray& trailerExtra) {
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets) out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + trailerExtra +
+           " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+QList<QByteArray> pageObjects(const PdfPage& page) {
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page.extra +
+                                  (page.content.isEmpty() ? QByteArray() : QByteArray(" /Contents 4 0 R")) + " >>"};
+    if (!page.content.isEmpty())
+        objects << "<< /Length " + QByteArray::number(page.content.size()) + " >>\nstream\n" + page.content + "\nendstream";
+    return objects;
+}
+
+}  // namespace
+
+QByteArray pdf(const PdfPage& page) { return pdfFile(pageObjects(page), {}); }
+
+QByteArray passwordPdf() {
+    // A standard security handler whose user key no empty password matches.
+    QList<QByteArray> objects = pageObjects({});
+    objects << "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" + QByteArray(64, 'b') +
+                   "> /P -4 >>";
+    const QByteArray id = "<00112233445566778899aabbccddeeff>";
+    return pdfFile(objects, "/Encrypt " + QByteArray::number(objects.size()) + " 0 R /ID [" + id + " " + id + "]");
+}
+
+QByteArray movie(const Movie& m) {
+    QByteArray file;
+    if (!m.brand.isEmpty()) file += box("ftyp", m.brand + be32(0) + m.brand);
+    const QByteArray unity = be32(0x40000000);  // 1.0 in 2.30
+    const QByteArray matrix =
+        fixed16(m.a) + fixed16(m.b) + be32(0) + fixed16(m.c) + fixed16(m.d) + be32(0) + be32(0) + be32(0) + unity;
+    const QByteArray times = m.longHeaders ? be64(0) + be64(0) : be32(0) + be32(0);
+    const QByteArray length = m.longHeaders ? be64(m.duration) : be32(quint32(m.duration));
+    QByteArray moov = fullBox("mvhd", m.longHeaders, times + be32(m.timescale) + length + be32(0x00010000) + be16(0x0100) +
+                                                         QByteArray(10, '\0') + matrix + QByteArray(24, '\0') + be32(2));
+    if (m.videoTrack) {
+        const QByteArray tkhd = fullBox("tkhd", m.longHeaders, times + be32(1) + be32(0) + length + QByteArray(8, '\0') +
+                                                                   be16(0) + be16(0) + be16(0) + be16(0) + matrix +
+                                                                   fixed16(m.naturalSize.width()) + fixed16(m.naturalSize.height()));
+        const QByteArray hdlr = fullBox("hdlr", 0, be32(0) + "vide" + QByteArray(12, '\0') + "Video" + QByteArray(1, '\0'));
+        const QByteArray entry = box("avc1", QByteArray(6, '\0') + be16(1) + QByteArray(16, '\0') +
+                                                 be16(quint16(m.naturalSize.width())) + be16(quint16(m.naturalSize.height())) +
+                                                 QByteArray(50, '\0'));
+        const QByteArray stbl = box("stbl", fullBox("stsd", 0, be32(1) + entry));
+        moov += box("trak", tkhd + box("mdia", hdlr + box("minf", stbl)));
+    } else {
+        const QByteArray hdlr = fullBox("hdlr", 0, be32(0) + "soun" + QByteArray(12, '\0') + "Sound" + QByteArray(1, '\0'));
+        moov += box("trak", box("mdia", hdlr));
+    }
+    file += box("moov", moov);
+    file += box("mdat", QByteArray(16, '\0'));
+    return file;
+}
+
+}  // namespace quillory::fixtures

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+// Small media files made in memory, so the tests need no binary fixtures.
+namespace quillory::fixtures {
+
+QByteArray png(QSize size, QColor color = Qt::red);
+QByteArray png(const QImage& image);
+// A baseline JPEG, with an EXIF orientation when one is given.
+QByteArray jpeg(QSize size, int exifOrientation = 0);
+QByteArray gif();   // a 1 by 1 GIF
+QByteArray tiff();  // a 1 by 1 grey TIFF
+
+struct PdfPage {
+    QByteArray extra;    // more entries of the page dictionary ("/Rotate 90", "/CropBox [...]")
+    QByteArray content;  // its content stream; none leaves the page transparent
+};
+// A one-page PDF with a 612 by 792 media box.
+QByteArray pdf(const PdfPage& page = {});
+// A PDF that cannot be opened without a password.
+QByteArray passwordPdf();
+
+struct Movie {
+    QByteArray brand = "isom";     // empty: no "ftyp" box
+    quint32 timescale = 600;
+    quint64 duration = 3000;       // in timescale units
+    bool longHeaders = false;      // version 1 movie and track headers
+    bool videoTrack = true;
+    QSize naturalSize{1920, 1080};
+    // a b c d of the track matrix in 16.16
+    double a = 1, b = 0, c = 0, d = 1;
+};
+// An MPEG-4 / QuickTime file with the boxes a reader needs and an empty "mdat".
+QByteArray movie(const Movie& movie = {});
+
+QByteArray box(const QByteArray& type, const QByteArray& payload);
+
+}  // namespace quillory::fixtures
