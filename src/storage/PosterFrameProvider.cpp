@@ -26,11 +26,13 @@ QFuture<FrameResult> frameWithin(PosterFrameProvider& provider, QObject* context
         if (promise->future().isFinished()) return;
         finishWith(*promise, std::move(result));
     };
+    const auto unreadable = [] { return FrameResult(std::unexpected(StorageError::media(QStringLiteral("The video frame could not be read.")))); };
+    // A provider may also end its future cancelled or without a result.
     provider.frame(path, seconds)
-        .then(context, settle)
-        .onCanceled(context, [settle] {
-            settle(std::unexpected(StorageError::media(QStringLiteral("The video frame could not be read."))));
-        });
+        .then(context, [settle, unreadable](const QFuture<FrameResult>& frame) {
+            settle(frame.resultCount() > 0 ? frame.result() : unreadable());
+        })
+        .onCanceled(context, [settle, unreadable] { settle(unreadable()); });
     QTimer::singleShot(timeout, context, [settle] {
         settle(std::unexpected(StorageError::media(QStringLiteral("The video frame could not be read in time."))));
     });

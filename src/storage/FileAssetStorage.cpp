@@ -1,0 +1,468 @@
+#include "storage/FileAssetStorage.h"
+
+#include "model/Text.h"
+#include "model/Uuid.h"
+#include "storage/ImageDecoding.h"
+#include "storage/LibraryFolders.h"
+#include "storage/MovieHeader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtPdf/QPdfDocument>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace quillory {
+
+namespace {
+
+constexpr QStringView originalBaseName = u"original";
+constexpr QStringView stagingPrefix = u".import-";
+constexpr QStringView replacedPrefix = u".replaced-";
+constexpr QStringView metadataFile = FileAsset::metadataFileName;
+constexpr QStringView thumbnailFile = FileAssetStorage::thumbnailFileName;
+
+QString child(const QString& folder, QStringView name) {
+    QString path = folder;
+    path += u'/';
+    path += name;
+    return path;
+}
+
+QString originalFile(const QString& extension) { return originalBaseName.toString() + u'.' + extension; }
+
+// root/Trash/Files for the Files folder root/Files.
+QString trashFor(const QString& files) {
+    return child(child(QFileInfo(files).path(), LibraryFolders::trash), LibraryFolders::files);
+}
+
+QString assetFolder(const QString& files, const QUuid& id) { return child(files, uuid::text(id)); }
+
+StorageError asset(AssetError error) { return StorageError::asset(error); }
+
+// Creates one folder whose parent exists; an existing folder is a failure.
+StorageResult<void> createNewFolder(const QString& path) {
+    if (::mkdir(QFile::encodeName(path).constData(), 0755) == 0) return {};
+    const int error = errno;
+    int code = FileError::writeUnknown;
+    if (error == EEXIST) code = FileError::writeFileExists;
+    else if (error == EACCES || error == EPERM || error == EROFS) code = FileError::writeNoPermission;
+    else if (error == ENOENT) code = FileError::noSuchFile;
+    else if (error == ENOSPC) code = FileError::writeOutOfSpace;
+    return std::unexpected(StorageError::file(code, path + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(error))));
+}
+
+template <class T>
+StorageResult<T> fileResult(FileResult<T> result) {
+    if (!result) return std::unexpected(StorageError::file(result.error()));
+    if constexpr (std::is_void_v<T>) return {};
+    else return std::move(*result);
+}
+
+// A line-break scalar begins one of the name's characters (a CR LF pair is one character).
+bool spansLines(QStringView name) {
+    bool found = false;
+    text::forEachGrapheme(name, [&](QStringView character) {
+        const char32_t first = text::firstScalar(character);
+        found = (first >= 0x0A && first <= 0x0D) || first == 0x85 || first == 0x2028 || first == 0x2029;
+        return !found;
+    });
+    return found;
+}
+
+bool holdsImage(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
+}
+
+}  // namespace
+
+// One import in flight: its id, its staging folder (removed on every way out) and the source.
+struct FileAssetStorage::Import {
+    QUuid id;
+    QString sourcePath;
+    QString files;
+    QString staging;
+    QString stagedFile;
+    bool stagingCreated = false;
+
+    ~Import() { removeStaging(); }
+    void removeStaging() {
+        if (!stagingCreated) return;
+        stagingCreated = false;
+        (void)files::remove(staging);
+    }
+};
+
+FileAssetStorage::FileAssetStorage(std::optional<QString> directory) : FileAssetStorage(std::move(directory), Options()) {}
+
+FileAssetStorage::FileAssetStorage(std::optional<QString> directory, Options options)
+    : directory_(std::move(directory)), options_(std::move(options)), queue_(QStringLiteral("File assets")) {
+    thumbnails_.setMaxCost(thumbnailCacheCost);
+}
+
+FileAssetStorage::~FileAssetStorage() = default;
+
+StorageResult<QString> FileAssetStorage::resolveFiles() const {
+    auto root = LibraryFolders::resolveRoot(directory_);
+    if (!root) return std::unexpected(root.error());
+    const QString files = child(*root, LibraryFolders::files);
+    if (auto created = files::createFolder(files); !created) return std::unexpected(StorageError::file(created.error()));
+    return files;
+}
+
+StorageResult<QString> FileAssetStorage::trashFolder() const {
+    auto files = resolveFiles();
+    if (!files) return files;
+    return trashFor(*files);
+}
+
+StorageResult<QString> FileAssetStorage::originalPath(const FileAsset& record) const {
+    const auto extension = FileAsset::fileExtension(record.contentType);
+    if (!extension) return std::unexpected(asset(AssetError::missingOriginal));
+    auto files = resolveFiles();
+    if (!files) return files;
+    const QString path = child(assetFolder(*files, record.id), originalFile(*extension));
+    if (!QFileInfo(path).isFile()) return std::unexpected(asset(AssetError::missingOriginal));
+    return path;
+}
+
+StorageResult<FileAsset> FileAssetStorage::readRecord(const QString& files, const QUuid& id) const {
+    auto bytes = files::read(child(assetFolder(files, id), metadataFile));
+    if (!bytes) return std::unexpected(StorageError::file(bytes.error()));
+    auto record = FileAsset::decode(*bytes);
+    if (!record) return std::unexpected(StorageError::decoding(record.error().text()));
+    if (record->id != id) return std::unexpected(asset(AssetError::missingOriginal));
+    return *record;
+}
+
+StorageResult<FileAsset> FileAssetStorage::writeRecord(const QString& files, const FileAsset& record) const {
+    auto json = record.encode();
+    if (!json) return std::unexpected(StorageError::encoding(json.error()));
+    const QString path = child(assetFolder(files, record.id), metadataFile);
+    if (auto written = files::writeAtomically(path, *json); !written) return std::unexpected(StorageError::file(written.error()));
+    return record;
+}
+
+void FileAssetStorage::keepThumbnail(const QUuid& id, const QByteArray& png) {
+    thumbnails_.insert(uuid::text(id), new QByteArray(png), png.size());
+}
+
+QFuture<StorageResult<QString>> FileAssetStorage::filesDirectory() {
+    return queue_.run<StorageResult<QString>>([this](auto&) { return resolveFiles(); });
+}
+
+QFuture<QHash<QUuid, FileAsset>> FileAssetStorage::loadAssets(const QList<QUuid>& ids) {
+    return queue_.run<QHash<QUuid, FileAsset>>([this, ids](auto&) {
+        QHash<QUuid, FileAsset> assets;
+        for (const QUuid& id : QSet<QUuid>(ids.begin(), ids.end())) {
+            const auto files = resolveFiles();
+            if (!files) continue;
+            auto record = readRecord(*files, id);
+            if (!record || !FileAsset::fileExtension(record->contentType) || record->pixelWidth < 1 ||
+                record->pixelHeight < 1)
+                continue;
+            assets.insert(id, *record);
+        }
+        return assets;
+    });
+}
+
+QFuture<StorageResult<QString>> FileAssetStorage::originalURL(const FileAsset& record) {
+    return queue_.run<StorageResult<QString>>([this, record](auto&) { return originalPath(record); });
+}
+
+QFuture<std::optional<QDateTime>> FileAssetStorage::creationDate(const FileAsset& record) {
+    return queue_.run<std::optional<QDateTime>>([this, record](auto&) -> std::optional<QDateTime> {
+        if (record.importedAt) return record.importedAt;
+        const auto files = resolveFiles();
+        if (!files) return std::nullopt;
+        const QFileInfo folder(assetFolder(*files, record.id));
+        if (!folder.isDir()) return std::nullopt;
+        const QDateTime born = folder.birthTime();
+        if (!born.isValid()) return std::nullopt;
+        return born;
+    });
+}
+
+QFuture<StorageResult<void>> FileAssetStorage::moveToTrash(const QUuid& id) {
+    return queue_.run<StorageResult<void>>([this, id](auto&) -> StorageResult<void> {
+        const auto trash = trashFolder();
+        if (!trash) return std::unexpected(trash.error());
+        if (auto created = files::createFolder(*trash); !created) return std::unexpected(StorageError::file(created.error()));
+        const QString trashed = assetFolder(*trash, id);
+        // An older trashed copy waits aside until the new one is in, so a failed move loses nothing.
+        QString setAside;
+        if (files::exists(trashed)) {
+            setAside = child(*trash, replacedPrefix.toString() + uuid::text(id) + u'-' + uuid::text(uuid::random()));
+            if (!files::move(trashed, setAside)) {
+                (void)files::remove(trashed);
+                setAside.clear();
+            }
+        }
+        const auto files = resolveFiles();
+        auto moved = files ? fileResult(files::move(assetFolder(*files, id), trashed))
+                           : StorageResult<void>(std::unexpected(files.error()));
+        if (!moved) {
+            if (!setAside.isEmpty()) (void)files::move(setAside, trashed);
+            return moved;
+        }
+        if (!setAside.isEmpty()) (void)files::remove(setAside);
+        thumbnails_.remove(uuid::text(id));
+        return {};
+    });
+}
+
+QFuture<StorageResult<void>> FileAssetStorage::restoreFromTrash(const QUuid& id) {
+    return queue_.run<StorageResult<void>>([this, id](auto&) -> StorageResult<void> {
+        const auto files = resolveFiles();
+        if (!files) return std::unexpected(files.error());
+        return fileResult(files::move(assetFolder(trashFor(*files), id), assetFolder(*files, id)));
+    });
+}
+
+QFuture<std::optional<FileAssetStorage::TrashedAsset>> FileAssetStorage::trashedAsset(const QUuid& id) {
+    return queue_.run<std::optional<TrashedAsset>>([this, id](auto&) -> std::optional<TrashedAsset> {
+        const auto trash = trashFolder();
+        if (!trash) return std::nullopt;
+        const QString folder = assetFolder(*trash, id);
+        const auto bytes = files::read(child(folder, metadataFile));
+        if (!bytes) return std::nullopt;
+        const auto record = FileAsset::decode(*bytes);
+        if (!record) return std::nullopt;
+        const auto extension = FileAsset::fileExtension(record->contentType);
+        if (!extension) return std::nullopt;
+        const QString original = child(folder, originalFile(*extension));
+        if (!QFileInfo(original).isFile()) return std::nullopt;
+        return TrashedAsset{*record, original};
+    });
+}
+
+QFuture<StorageResult<FileAsset>> FileAssetStorage::rename(const QUuid& id, const QString& name) {
+    return queue_.run<StorageResult<FileAsset>>([this, id, name](auto&) -> StorageResult<FileAsset> {
+        const QString cleaned = FileAsset::stripMediaExtension(name);
+        if (cleaned.isEmpty() || spansLines(cleaned)) return std::unexpected(asset(AssetError::invalidName));
+        const auto files = resolveFiles();
+        if (!files) return std::unexpected(files.error());
+        auto record = readRecord(*files, id);
+        if (!record) return record;
+        record->customName = cleaned;
+        return writeRecord(*files, *record);
+    });
+}
+
+QFuture<StorageResult<FileAsset>> FileAssetStorage::setNote(const QUuid& id, const QString& note) {
+    return queue_.run<StorageResult<FileAsset>>([this, id, note](auto&) -> StorageResult<FileAsset> {
+        const auto files = resolveFiles();
+        if (!files) return std::unexpected(files.error());
+        auto record = readRecord(*files, id);
+        if (!record) return record;
+        if (text::trimmed(note).isEmpty()) record->note.reset();
+        else record->note = text::graphemePrefix(note, maxNoteLength);
+        return writeRecord(*files, *record);
+    });
+}
+
+QFuture<void> FileAssetStorage::perform(std::function<void()> work) {
+    return queue_.run<void>([work = std::move(work)](auto&) { work(); });
+}
+
+// --- Import ---
+
+QFuture<StorageResult<FileAsset>> FileAssetStorage::importFile(const QString& path) {
+    return queue_.start<StorageResult<FileAsset>>([this, path](const ImportPromise& promise) { startImport(path, promise); });
+}
+
+void FileAssetStorage::startImport(const QString& path, const ImportPromise& promise) {
+    using Result = StorageResult<FileAsset>;
+    if (promise->isCanceled()) return promise->finish();
+
+    auto import = std::make_shared<Import>();
+    import->id = uuid::random();
+    import->sourcePath = path;
+    const auto files = resolveFiles();
+    if (!files) return finishWith(*promise, Result(std::unexpected(files.error())));
+    import->files = *files;
+    import->staging = child(*files, stagingPrefix.toString() + uuid::text(import->id));
+    if (auto created = createNewFolder(import->staging); !created)
+        return finishWith(*promise, Result(std::unexpected(created.error())));
+    import->stagingCreated = true;
+
+    import->stagedFile = child(import->staging, originalBaseName);
+    if (auto copied = files::copy(path, import->stagedFile); !copied)
+        return finishImport(import, std::unexpected(StorageError::file(copied.error())), promise);
+
+    const auto isPDF = MediaProbe::isPDFFile(import->stagedFile);
+    if (!isPDF) return finishImport(import, std::unexpected(isPDF.error()), promise);
+    if (*isPDF) return finishImport(import, MediaProbe::inspectPDF(import->stagedFile), promise);
+
+    const auto movieType = MediaProbe::movieContentType(import->stagedFile);
+    if (!movieType) return finishImport(import, std::unexpected(movieType.error()), promise);
+    if (!*movieType) return finishImport(import, MediaProbe::inspectImage(import->stagedFile), promise);
+
+    const QString movieFile = import->stagedFile + u'.' + *FileAsset::fileExtension(**movieType);
+    if (auto renamed = files::move(import->stagedFile, movieFile); !renamed)
+        return finishImport(import, std::unexpected(StorageError::file(renamed.error())), promise);
+    import->stagedFile = movieFile;
+    // The queue serves other calls while the frame is being made; they never look at staging folders.
+    measureVideo(movieFile, **movieType)
+        .then(queue_.context(), [this, import, promise](StorageResult<MediaProbe> probe) {
+            finishImport(import, std::move(probe), promise);
+        })
+        .onCanceled(queue_.context(), [import, promise] {
+            import->removeStaging();
+            promise->finish();
+        });
+}
+
+void FileAssetStorage::finishImport(const std::shared_ptr<Import>& import, StorageResult<MediaProbe> probe,
+                                    const ImportPromise& promise) {
+    using Result = StorageResult<FileAsset>;
+    const auto fail = [&](const StorageError& error) {
+        import->removeStaging();
+        finishWith(*promise, Result(std::unexpected(error)));
+    };
+    if (!probe) return fail(probe.error());
+
+    FileAsset record;
+    record.id = import->id;
+    record.originalName = QFileInfo(import->sourcePath).fileName();
+    record.contentType = probe->contentType;
+    record.pixelWidth = probe->pixelWidth;
+    record.pixelHeight = probe->pixelHeight;
+    record.pageCount = probe->pageCount;
+    record.duration = probe->duration;
+    record.importedAt = QDateTime::currentDateTimeUtc();
+
+    const auto extension = FileAsset::fileExtension(record.contentType);
+    if (!extension) return fail(asset(AssetError::unsupportedFile));
+    const QString original = child(import->staging, originalFile(*extension));
+    if (import->stagedFile != original) {
+        if (auto renamed = files::move(import->stagedFile, original); !renamed) return fail(StorageError::file(renamed.error()));
+        import->stagedFile = original;
+    }
+    const QString thumbnail = child(import->staging, thumbnailFile);
+    if (auto written = files::writeAtomically(thumbnail, probe->thumbnail); !written)
+        return fail(StorageError::file(written.error()));
+    auto json = record.encode();
+    if (!json) return fail(StorageError::encoding(json.error()));
+    if (auto written = files::writeAtomically(child(import->staging, metadataFile), *json);
+        !written)
+        return fail(StorageError::file(written.error()));
+
+    if (promise->isCanceled()) {
+        import->removeStaging();
+        return promise->finish();
+    }
+    if (auto moved = files::move(import->staging, assetFolder(import->files, import->id)); !moved)
+        return fail(StorageError::file(moved.error()));
+    import->stagingCreated = false;
+    keepThumbnail(import->id, probe->thumbnail);
+    finishWith(*promise, Result(record));
+}
+
+QFuture<StorageResult<MediaProbe>> FileAssetStorage::inspectVideo(const QString& path, const QString& contentType) {
+    return queue_.start<StorageResult<MediaProbe>>(
+        [this, path, contentType](const std::shared_ptr<QPromise<StorageResult<MediaProbe>>>& promise) {
+            measureVideo(path, contentType)
+                .then(queue_.context(), [promise](StorageResult<MediaProbe> probe) { finishWith(*promise, std::move(probe)); })
+                .onCanceled(queue_.context(), [promise] { promise->finish(); });
+        });
+}
+
+QFuture<StorageResult<MediaProbe>> FileAssetStorage::measureVideo(const QString& path, const QString& contentType) {
+    using Result = StorageResult<MediaProbe>;
+    const auto header = MovieHeader::read(path);
+    if (!header) return QtFuture::makeReadyFuture(Result(std::unexpected(header.error())));
+    const QSize size = header->uprightSize();
+    if (!header->videoTrack || size.width() < 1 || size.height() < 1 || !std::isfinite(header->duration) ||
+        !(header->duration > 0))
+        return QtFuture::makeReadyFuture(Result(std::unexpected(asset(AssetError::unsupportedFile))));
+    const double duration = header->duration;
+    return posterFramePNG(options_.posterFrames, queue_.context(), {path, duration, header->videoTrack->transform},
+                          options_.frameTimeout)
+        .then(queue_.context(), [contentType, size, duration](StorageResult<QByteArray> poster) -> Result {
+            if (!poster) return std::unexpected(poster.error());
+            return MediaProbe{contentType, size.width(), size.height(), std::nullopt, duration, *poster};
+        });
+}
+
+// --- Thumbnails ---
+
+QFuture<StorageResult<QByteArray>> FileAssetStorage::thumbnailData(const FileAsset& record, bool highResolution) {
+    return queue_.start<StorageResult<QByteArray>>(
+        [this, record, highResolution](const std::shared_ptr<QPromise<StorageResult<QByteArray>>>& promise) {
+            serveThumbnail(record, highResolution, promise);
+        });
+}
+
+void FileAssetStorage::serveThumbnail(const FileAsset& record, bool highResolution,
+                                      const std::shared_ptr<QPromise<StorageResult<QByteArray>>>& promise) {
+    using Result = StorageResult<QByteArray>;
+    if (promise->isCanceled()) return promise->finish();
+    const bool bypass = highResolution && !record.isVideo();
+    const QString key = uuid::text(record.id);
+    if (!bypass) {
+        if (const QByteArray* cached = thumbnails_.object(key)) return finishWith(*promise, Result(*cached));
+    }
+    const auto files = resolveFiles();
+    if (!files) return finishWith(*promise, Result(std::unexpected(files.error())));
+    const QString folder = assetFolder(*files, record.id);
+    const QString thumbnailPath = child(folder, thumbnailFile);
+    if (!bypass) {
+        if (const auto stored = files::read(thumbnailPath); stored && holdsImage(*stored)) {
+            keepThumbnail(record.id, *stored);
+            return finishWith(*promise, Result(*stored));
+        }
+    }
+
+    // Keeps a rebuilt thumbnail: written (a failed write is only a lost shortcut) and cached.
+    const auto store = [this, id = record.id, thumbnailPath](const QByteArray& png) {
+        (void)files::writeAtomically(thumbnailPath, png);
+        keepThumbnail(id, png);
+    };
+
+    if (record.isPDF()) {
+        const auto original = originalPath(record);
+        if (!original) return finishWith(*promise, Result(std::unexpected(original.error())));
+        QPdfDocument document;
+        if (document.load(*original) != QPdfDocument::Error::None || document.pageCount() < 1)
+            return finishWith(*promise, Result(std::unexpected(asset(AssetError::missingOriginal))));
+        auto png = renderPDFPagePNG(document, 0, MediaProbe::thumbnailSize);
+        if (png) store(*png);
+        return finishWith(*promise, std::move(png));
+    }
+
+    if (record.isVideo()) {
+        const auto original = originalPath(record);
+        if (!original) return finishWith(*promise, Result(std::unexpected(original.error())));
+        const auto header = MovieHeader::read(*original);
+        const double duration = record.duration ? *record.duration : header ? header->duration : 0;
+        const QTransform transform = header && header->videoTrack ? header->videoTrack->transform : QTransform();
+        posterFramePNG(options_.posterFrames, queue_.context(), {*original, duration, transform}, options_.frameTimeout)
+            .then(queue_.context(), [promise, store](Result png) {
+                if (png) store(*png);
+                finishWith(*promise, std::move(png));
+            })
+            .onCanceled(queue_.context(), [promise] { promise->finish(); });
+        return;
+    }
+
+    const auto extension = FileAsset::fileExtension(record.contentType);
+    if (!extension) return finishWith(*promise, Result(std::unexpected(asset(AssetError::missingOriginal))));
+    const QString original = child(folder, originalFile(*extension));
+    if (!QFileInfo(original).isFile()) return finishWith(*promise, Result(std::unexpected(asset(AssetError::missingOriginal))));
+    QImageReader reader(original);
+    prepareImageReader(reader);
+    auto png = thumbnailPNG(reader, bypass ? highResolutionSize : MediaProbe::thumbnailSize);
+    if (png && !bypass) store(*png);
+    finishWith(*promise, std::move(png));
+}
+
+}  // namespace quillory
