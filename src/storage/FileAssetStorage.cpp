@@ -465,4 +465,24 @@ void FileAssetStorage::serveThumbnail(const FileAsset& record, bool highResoluti
     finishWith(*promise, std::move(png));
 }
 
+QFuture<StorageResult<QList<RGBColor>>> FileAssetStorage::palette(const FileAsset& record) {
+    using Result = StorageResult<QList<RGBColor>>;
+    return queue_.start<Result>([this, record](const std::shared_ptr<QPromise<Result>>& promise) {
+        if (const auto known = palettes_.constFind(record.id); known != palettes_.constEnd())
+            return finishWith(*promise, Result(*known));
+        auto thumbnail = std::make_shared<QPromise<StorageResult<QByteArray>>>();
+        thumbnail->start();
+        thumbnail->future()
+            .then(queue_.context(), [this, id = record.id, promise](StorageResult<QByteArray> png) {
+                if (!png) return finishWith(*promise, Result(std::unexpected(png.error())));
+                // Another request may have finished first while the thumbnail was being made.
+                if (!palettes_.contains(id))
+                    palettes_.insert(id, ColorPalette::dominantColors(*png, paletteColorCount));
+                finishWith(*promise, Result(palettes_.value(id)));
+            })
+            .onCanceled(queue_.context(), [promise] { promise->finish(); });
+        serveThumbnail(record, false, thumbnail);
+    });
+}
+
 }  // namespace quillory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/space/ColorPalette.h"
 #include "storage/FileAsset.h"
 #include "storage/MediaProbe.h"
 #include "storage/PosterFrameProvider.h"
@@ -95,6 +96,9 @@ public:
     // neither kept nor written. Cancelling the future before it is served ends it.
     QFuture<StorageResult<QByteArray>> thumbnailData(const FileAsset& asset, bool highResolution);
 
+    // The thumbnail's four dominant colours, computed once per asset and kept in memory.
+    QFuture<StorageResult<QList<RGBColor>>> palette(const FileAsset& asset);
+
     // Runs `work` on the store's thread between its other operations, for neighbours that
     // must touch the asset folders themselves (the trash purge removes Trash/Files/<UUID>).
     QFuture<void> perform(std::function<void()> work);
@@ -123,6 +127,7 @@ private:
     Options options_;
     // Both are touched only on the store's thread.
     QCache<QString, QByteArray> thumbnails_;
+    QHash<QUuid, QList<RGBColor>> palettes_;
     SerialExecutor queue_;
 };
 

@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 #include "model/Text.h"
 #include "model/Uuid.h"
+#include "model/space/ColorPalette.h"
 #include "storage/FileAssetStorage.h"
 #include "support/TestSupport.h"
 
@@ -140,6 +141,7 @@ private slots:
     void highResolutionThumbnails();
     void thumbnailsOfPdfsAndVideos();
     void thumbnailFailures();
+    void paletteIsComputedOnce();
     void trashRoundTrip();
     void trashReplacesOlderCopyOnlyAfterTheMove();
     void restoreRefusesToReplace();
@@ -501,6 +503,31 @@ void FileAssetStorageTest::thumbnailFailures() {
     gate.release();
     QVERIFY(settles(cancelled));
     QVERIFY(cancelled.isCanceled());
+}
+
+void FileAssetStorageTest::paletteIsComputedOnce() {
+    Library library;
+    const FileAsset record = library.import(QStringLiteral("red.png"), fixtures::png({64, 64}, QColor(200, 30, 30)));
+    const QList<RGBColor> red = await(library.store->palette(record)).value();
+    QCOMPARE(red.size(), 1);
+    QCOMPARE(red.first().hex(), QStringLiteral("#C81E1E"));
+
+    // The thumbnail changes behind the store's back: a trip through the trash drops it from
+    // memory, and a blue one takes its place on disk. The palette stays.
+    QVERIFY(await(library.store->moveToTrash(record.id)));
+    QVERIFY(await(library.store->restoreFromTrash(record.id)));
+    const QByteArray blue = fixtures::png({64, 64}, Qt::blue);
+    writeFile(library.folder(record.id) + "/thumbnail.png", blue);
+    QCOMPARE(await(library.store->thumbnailData(record, false)).value(), blue);
+    QCOMPARE(await(library.store->palette(record)).value(), red);
+
+    // A store that has not seen it yet computes it from the thumbnail it finds.
+    library.reopen();
+    QCOMPARE(await(library.store->palette(record)).value().first().hex(), QStringLiteral("#0000FF"));
+
+    FileAsset missing = record;
+    missing.id = uuid::random();
+    QCOMPARE(await(library.store->palette(missing)).error().text(), missingSentence);
 }
 
 void FileAssetStorageTest::trashRoundTrip() {
