@@ -33,6 +33,7 @@ private slots:
     void frameSteps();
     void startReplacesTheRunningMotion();
     void noScreen();
+    void noScreenWithoutAGuiApplication();
     void stepEndsTheMotion();
     void stopWhileIdleChangesNothing();
     void stopInsideTheStep();
@@ -98,6 +99,14 @@ void CameraDriverTest::noScreen() {
     frames.setScreenAvailable(true);
     frames.frame(1);
     QVERIFY(recorder.dts.empty());  // the refused step was not kept
+}
+
+void CameraDriverTest::noScreenWithoutAGuiApplication() {
+    // This test runs without a GUI application, so the real frame clock has no screen to follow.
+    SpaceCameraDriver driver;
+    StepRecorder recorder;
+    QVERIFY(!driver.start(recorder.step()));
+    QVERIFY(!driver.isRunning());
 }
 
 void CameraDriverTest::stepEndsTheMotion() {

@@ -1,3 +1,4 @@
+#include "canvas/SpaceDisplayLink.h"
 #include "canvas/SpaceFreeScrolling.h"
 #include "canvas/SpaceLiveZoom.h"
 #include "canvas/SpaceLostCue.h"
@@ -76,8 +77,8 @@ private slots:
     void liveZoomNotifiesOncePerValue();
     void lostCueNotifiesOncePerValue();
     void zoomLayoutSizesTheContent();
+    void pendingOffsetWaitsForTheContent_data();
     void pendingOffsetWaitsForTheContent();
-    void pendingOffsetDeadline();
     void pendingOffsetTolerance_data();
     void pendingOffsetTolerance();
     void attachingTwiceObservesOnce();
@@ -87,6 +88,7 @@ private slots:
     void cardsTakeTheWheelFirst();
     void freeScrollingHandsOverTheArea();
     void grabOfTheScrollingCanvas();
+    void screenFrameClock();
 };
 
 void CanvasScrollingTest::liveZoomNotifiesOncePerValue() {
@@ -140,7 +142,16 @@ void CanvasScrollingTest::zoomLayoutSizesTheContent() {
     QCOMPARE(host.view.mapFromScene(QPointF(0, 0)), QPoint(0, 0));
 }
 
+void CanvasScrollingTest::pendingOffsetWaitsForTheContent_data() {
+    QTest::addColumn<double>("growsAfter");
+    QTest::addColumn<int>("x");
+    QTest::newRow("content grows in time") << 0.2 << 900;
+    QTest::newRow("content grows after the deadline") << 0.26 << 600;
+}
+
 void CanvasScrollingTest::pendingOffsetWaitsForTheContent() {
+    QFETCH(double, growsAfter);
+    QFETCH(int, x);
     Host host(QSizeF(1000, 1000));
     double now = 10;
     SpaceScrollHandle handle([&] { return now; });
@@ -150,27 +161,15 @@ void CanvasScrollingTest::pendingOffsetWaitsForTheContent() {
     QCOMPARE(host.offset(), QPoint(600, 100));  // the content is too small for it yet
     QCOMPARE(handle.pending()->deadline, 10.25);
 
-    now += 0.2;
+    now += growsAfter;
     host.layout->setCanvasSize(QSizeF(2000, 1000));
-    QCOMPARE(host.offset(), QPoint(900, 100));
+    QCOMPARE(host.offset(), QPoint(x, 100));
     QVERIFY(!handle.pending());
 
     // Once dropped it no longer fights the user's scrolling.
     host.setOffset({50, 50});
     host.layout->setCanvasSize(QSizeF(2500, 1000));
     QCOMPARE(host.offset(), QPoint(50, 50));
-}
-
-void CanvasScrollingTest::pendingOffsetDeadline() {
-    Host host(QSizeF(1000, 1000));
-    double now = 10;
-    SpaceScrollHandle handle([&] { return now; });
-    handle.attach(&host.view);
-    handle.scrollTo({900, 100});
-    now += 0.26;
-    host.layout->setCanvasSize(QSizeF(2000, 1000));
-    QCOMPARE(host.offset(), QPoint(600, 100));
-    QVERIFY(!handle.pending());
 }
 
 void CanvasScrollingTest::pendingOffsetTolerance_data() {
@@ -301,6 +300,15 @@ void CanvasScrollingTest::grabOfTheScrollingCanvas() {
     QVERIFY(!handle.pending());
     QCOMPARE(host.view.mapFromScene(origin + QPointF(170, 130)), QPoint(320, 210));
     test::saveGrab(host.view, QStringLiteral("canvas-scrolling-half-scale"));
+}
+
+void CanvasScrollingTest::screenFrameClock() {
+    // With a screen there is a frame clock to follow; its frames come in real time, so the camera's
+    // own tests step hand-made links instead.
+    auto link = makeScreenDisplayLink([] {});
+    QVERIFY(link);
+    link->start();
+    link->invalidate();
 }
 
 QUILLORY_TEST_MAIN(CanvasScrollingTest)
