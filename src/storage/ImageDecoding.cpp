@@ -25,7 +25,11 @@ QImage boundedImage(QImageReader& reader, int maxPixelSize) {
         reader.setScaledSize(QSize(std::max(1, int(std::lround(stored.width() * scale))),
                                    std::max(1, int(std::lround(stored.height() * scale)))));
     }
-    return reader.read();
+    QImage image = reader.read();
+    // A format that tells no size before decoding still gets its bound.
+    if (!image.isNull() && std::max(image.width(), image.height()) > maxPixelSize)
+        image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 StorageError previewFailed() { return StorageError::asset(AssetError::previewFailed); }
