@@ -1,5 +1,7 @@
 #include "platform/AnalyticsEvent.h"
 
+#include "storage/FileAsset.h"
+
 #include "model/Text.h"
 #include "platform/AnalyticsClient.h"
 
@@ -192,12 +194,13 @@ QString AnalyticsEvent::commandKey(const QString& title) {
 }
 
 AnalyticsEvent::ImportedType AnalyticsEvent::importedTypeFor(const QString& contentType) {
-    if (contentType == u"com.adobe.pdf") return ImportedType::pdf;
-    if (contentType == u"public.mpeg-4" || contentType == u"com.apple.quicktime-movie"
-        || contentType == u"com.apple.m4v-video") {
-        return ImportedType::video;
-    }
+    if (contentType == contenttypes::pdf) return ImportedType::pdf;
+    if (FileAsset::videoContentTypes().contains(contentType)) return ImportedType::video;
     return ImportedType::image;
+}
+
+AnalyticsEvent::ImportedType AnalyticsEvent::importedTypeFor(const FileAsset& asset) {
+    return importedTypeFor(asset.contentType);
 }
 
 }  // namespace quillory

@@ -13,6 +13,8 @@
 
 namespace quillory {
 
+struct FileAsset;
+
 // The coarse bucket in which every count travels: "0", "1", "2-5", "6-20", "21-100", "100+".
 QString usageBucket(int count);
 
@@ -208,6 +210,7 @@ public:
     // The type under which an imported file is reported, from its content-type identifier:
     // pdf, one of the three video types, otherwise image (never note).
     static ImportedType importedTypeFor(const QString& contentType);
+    static ImportedType importedTypeFor(const FileAsset& asset);
 
     bool operator==(const AnalyticsEvent&) const = default;
 

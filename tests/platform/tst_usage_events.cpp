@@ -1,6 +1,7 @@
 #include "LocalIngestServer.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/AnalyticsEvent.h"
+#include "storage/FileAsset.h"
 #include "platform/AppSettings.h"
 #include "platform/CrashReporter.h"
 #include "platform/ErrorsShownTracking.h"
@@ -265,6 +266,9 @@ void UsageEventsTest::importedTypes() {
     QFETCH(QString, contentType);
     QFETCH(int, type);
     QCOMPARE(int(AnalyticsEvent::importedTypeFor(contentType)), type);
+    FileAsset asset;
+    asset.contentType = contentType;
+    QCOMPARE(int(AnalyticsEvent::importedTypeFor(asset)), type);
 }
 
 void UsageEventsTest::sharingSetting_data() {
