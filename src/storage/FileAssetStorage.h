@@ -36,7 +36,7 @@ public:
     static constexpr char16_t thumbnailFileName[] = u"thumbnail.png";
 
     struct Options {
-        // Makes poster frames of movies; without one a movie can be measured but not imported.
+        // Makes poster frames of movies; without one no movie can be imported or get a thumbnail.
         std::shared_ptr<PosterFrameProvider> posterFrames;
         // How long one frame may take before it counts as failed.
         std::chrono::milliseconds frameTimeout{std::chrono::seconds(15)};
