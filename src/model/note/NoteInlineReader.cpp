@@ -255,6 +255,7 @@ public:
 
     QList<NoteRun> read() {
         frames_.push_back(Frame{0, n_, 0, {}, {}, std::nullopt});
+        frames_.back().tokens.reserve(size_t(n_ / 4 + 4));
         for (;;) {
             Frame& frame = frames_.back();
             if (frame.i < frame.end) {
@@ -290,7 +291,11 @@ private:
             NoteInlineStyle style;
             const std::optional<Url>* link;
         };
+        qsizetype leaves = 0;
+        for (const OutputNode& node : nodes_)
+            leaves += std::count_if(node.items.begin(), node.items.end(), [](const OutputItem& item) { return item.child < 0; });
         QList<NoteRun> result;
+        result.reserve(leaves);
         std::vector<Visit> stack{{root, 0, {}, nullptr}};
         while (!stack.empty()) {
             Visit& visit = stack.back();
