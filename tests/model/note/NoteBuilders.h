@@ -8,6 +8,13 @@
 // Short builders for note values in tests, and readable failure output.
 namespace quillory::test {
 
+inline constexpr auto B = NoteInlineStyle::bold;
+inline constexpr auto I = NoteInlineStyle::italic;
+inline constexpr auto U = NoteInlineStyle::underline;
+inline constexpr auto S = NoteInlineStyle::strikethrough;
+inline constexpr auto C = NoteInlineStyle::code;
+inline constexpr auto H = NoteInlineStyle::highlight;
+
 inline Url url(const QString& text) { return *Url::parse(text); }
 
 inline NoteRun run(const QString& text, NoteInlineStyle style = {}, std::optional<Url> link = {}) {
@@ -26,6 +33,10 @@ inline NoteBlock item(NoteListKind kind, int level, const QString& text, bool ch
 }
 inline NoteBlock bullet(int level, const QString& text) { return item(NoteListKind::bullet, level, text); }
 inline NoteBlock numbered(int level, const QString& text) { return item(NoteListKind::numbered, level, text); }
+inline NoteBlock checklist(int level, const QString& text, bool checked) {
+    return item(NoteListKind::checklist, level, text, checked);
+}
+inline NoteBlock callout(const QString& kind, const QString& text) { return block(NoteBlockKind::callout(kind), text); }
 inline NoteBlock quote(const QString& text) { return block(NoteBlockKind::quote(), text); }
 inline NoteBlock code(const QString& text, std::optional<QString> language = {}) {
     return block(NoteBlockKind::codeBlock(std::move(language)), text);

@@ -76,7 +76,6 @@ void NoteDocumentTest::equality() {
 void NoteDocumentTest::normalization_data() {
     QTest::addColumn<NoteDocument>("input");
     QTest::addColumn<NoteDocument>("expected");
-    const auto B = NoteInlineStyle::bold;
     const Url link = url(u"https://example.com"_qs);
 
     QTest::newRow("empty") << doc({}) << doc({});
@@ -171,16 +170,16 @@ void NoteDocumentTest::listNumbers_data() {
     QTest::addColumn<QList<NoteListEntry>>("entries");
     QTest::addColumn<Numbers>("numbers");
     const auto N = NoteListKind::numbered;
-    const auto B = NoteListKind::bullet;
+    const auto Bu = NoteListKind::bullet;
     QTest::newRow("nested") << QList<NoteListEntry>{entry(N, 0), entry(N, 0), entry(N, 1), entry(N, 1), entry(N, 0)}
                             << Numbers{1, 2, 1, 2, 3};
     QTest::newRow("paragraph restarts") << QList<NoteListEntry>{entry(N, 0), none(), entry(N, 0)}
                                         << Numbers{1, std::nullopt, 1};
-    QTest::newRow("bullet at same level restarts") << QList<NoteListEntry>{entry(N, 0), entry(B, 0), entry(N, 0)}
+    QTest::newRow("bullet at same level restarts") << QList<NoteListEntry>{entry(N, 0), entry(Bu, 0), entry(N, 0)}
                                                    << Numbers{1, std::nullopt, 1};
-    QTest::newRow("level entered anew") << QList<NoteListEntry>{entry(N, 0), entry(N, 1), entry(B, 0), entry(N, 1)}
+    QTest::newRow("level entered anew") << QList<NoteListEntry>{entry(N, 0), entry(N, 1), entry(Bu, 0), entry(N, 1)}
                                         << Numbers{1, 1, std::nullopt, 1};
-    QTest::newRow("sub-list keeps parent") << QList<NoteListEntry>{entry(N, 0), entry(B, 1), entry(N, 0)}
+    QTest::newRow("sub-list keeps parent") << QList<NoteListEntry>{entry(N, 0), entry(Bu, 1), entry(N, 0)}
                                            << Numbers{1, std::nullopt, 2};
 }
 

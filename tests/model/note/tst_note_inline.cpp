@@ -7,13 +7,6 @@ using namespace quillory::test;
 
 namespace {
 
-constexpr auto B = NoteInlineStyle::bold;
-constexpr auto I = NoteInlineStyle::italic;
-constexpr auto U = NoteInlineStyle::underline;
-constexpr auto S = NoteInlineStyle::strikethrough;
-constexpr auto C = NoteInlineStyle::code;
-constexpr auto H = NoteInlineStyle::highlight;
-
 // The reader leaves neighbouring runs of equal style and link apart; tests compare them joined.
 QList<NoteRun> joined(const QList<NoteRun>& runs) {
     QList<NoteRun> result;

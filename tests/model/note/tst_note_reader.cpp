@@ -10,10 +10,6 @@ namespace {
 const QString id = u"6A1B7E3C-9D2F-4C5A-8B7E-1F2D3C4B5A69"_qs;
 const QUuid imageID = QUuid::fromString(id);
 
-NoteBlock checklist(int level, const QString& text, bool checked) {
-    return item(NoteListKind::checklist, level, text, checked);
-}
-NoteBlock callout(const QString& kind, const QString& text) { return block(NoteBlockKind::callout(kind), text); }
 
 NoteTable table(QStringList header, QList<NoteTable::Alignment> alignments, QList<QStringList> rows) {
     NoteTable t;

@@ -39,10 +39,10 @@ void NoteTableFormTest::writing() {
     QCOMPARE(table.markdown(), u"<!-- column widths: - 120 - -2 -->\n<!-- row heights: - 30 -->\n"
                                "<!-- cell alignments: 0:0:right 1:1:center -->\n"
                                "| a\\|b | x\\|y | c | d |\n| --- | :--- | :---: | ---: |\n| 1 | line feed |  |  |"_qs);
-    table.widths = {std::nullopt, 120.0, std::nullopt};
-    table.heights.clear();
-    table.cellAlignments.clear();
-    QVERIFY(table.markdown().startsWith(u"<!-- column widths: - 120 - - -->\n| a"_qs));
+    NoteTable three;
+    three.header = {u"a"_qs, u"b"_qs, u"c"_qs};
+    three.widths = {std::nullopt, 120.0, std::nullopt};
+    QCOMPARE(three.markdown(), u"<!-- column widths: - 120 - -->\n| a | b | c |\n| --- | --- | --- |"_qs);
     QCOMPARE(table.normalized().normalized(), table.normalized());
 }
 

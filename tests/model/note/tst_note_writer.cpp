@@ -10,21 +10,10 @@ using namespace quillory::test;
 
 namespace {
 
-constexpr auto B = NoteInlineStyle::bold;
-constexpr auto I = NoteInlineStyle::italic;
-constexpr auto U = NoteInlineStyle::underline;
-constexpr auto S = NoteInlineStyle::strikethrough;
-constexpr auto C = NoteInlineStyle::code;
-constexpr auto H = NoteInlineStyle::highlight;
-
 const QString idText = u"6A1B7E3C-9D2F-4C5A-8B7E-1F2D3C4B5A69"_qs;
 const QUuid imageID = QUuid::fromString(idText);
 const QString br = QString(QChar(0x2028));
 
-NoteBlock checklist(int level, const QString& text, bool checked) {
-    return item(NoteListKind::checklist, level, text, checked);
-}
-NoteBlock callout(const QString& kind, const QString& text) { return block(NoteBlockKind::callout(kind), text); }
 
 NoteTable sampleTable() {
     using A = NoteTable::Alignment;
