@@ -1,0 +1,119 @@
+#include "ui/kit/Glass.h"
+
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
+
+#include <QCache>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
+    QPainterPath path;
+    const double half = std::min(rect.width(), rect.height()) / 2;
+    radius = std::clamp(radius, 0.0, half);
+    if (radius <= 0) {
+        path.addRect(rect);
+        return path;
+    }
+    // The curve starts a little before a circle's corner would and keeps its handles shorter,
+    // so the curvature rises gently; at capsule size it falls back to the circle.
+    const double reach = std::min(radius * 1.28, half);
+    const double handle = radius * 0.4477;  // a circle's handle, measured from the corner
+    const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    path.moveTo(l + reach, t);
+    path.lineTo(r - reach, t);
+    path.cubicTo(r - handle, t, r, t + handle, r, t + reach);
+    path.lineTo(r, b - reach);
+    path.cubicTo(r, b - handle, r - handle, b, r - reach, b);
+    path.lineTo(l + reach, b);
+    path.cubicTo(l + handle, b, l, b - handle, l, b - reach);
+    path.lineTo(l, t + reach);
+    path.cubicTo(l, t + handle, l + handle, t, l + reach, t);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath capsule(const QRectF& rect) { return continuousRoundedRect(rect, std::min(rect.width(), rect.height()) / 2); }
+
+namespace {
+
+// Box blur by repeated down- and up-scaling: cheap and smooth enough for shadows.
+QImage blurred(const QImage& source, double radius) {
+    if (radius < 1) return source;
+    const double factor = std::clamp(radius / 3, 1.0, 12.0);
+    const QSize small(std::max(1, int(source.width() / factor)), std::max(1, int(source.height() / factor)));
+    QImage image = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = image.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize half(std::max(1, small.width() * 2), std::max(1, small.height() * 2));
+    return image.scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, double radius,
+                     QPointF offset) {
+    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
+    const int margin = int(std::ceil(radius * 1.5));
+    const QSize logical(int(std::ceil(rect.width())) + 2 * margin, int(std::ceil(rect.height())) + 2 * margin);
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5").arg(logical.width()).arg(logical.height())
+                            .arg(cornerRadius).arg(radius).arg(ratio);
+    QImage* image = cache.object(key);
+    if (!image) {
+        QImage mask(logical * ratio, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(ratio, ratio);
+            p.fillPath(continuousRoundedRect(QRectF(margin, margin, rect.width(), rect.height()), cornerRadius), Qt::black);
+        }
+        image = new QImage(blurred(mask, radius * ratio * 0.5));
+        image->setDevicePixelRatio(ratio);
+        cache.insert(key, image, int(image->sizeInBytes()));
+    }
+    QImage tinted = *image;
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), color);
+    }
+    painter.drawImage(rect.topLeft() + offset - QPointF(margin, margin), tinted);
+}
+
+void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& look) {
+    const Appearance& appearance = Appearance::current();
+    const bool dark = appearance.isDark();
+    const QPainterPath shape = continuousRoundedRect(rect, cornerRadius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (look.shadow) paintSoftShadow(painter, rect, cornerRadius, QColor::fromRgbF(0, 0, 0, 0.14f), 24, QPointF(0, 12));
+    if (appearance.reduceTransparency()) {
+        painter.fillPath(shape, appearance.windowBackground());
+    } else {
+        painter.fillPath(shape, dark ? QColor(58, 58, 62, 200) : QColor(252, 252, 253, 205));
+        // A faint sheen from the top edge gives the fill its depth.
+        QLinearGradient sheen(rect.topLeft(), QPointF(rect.left(), rect.top() + std::min(rect.height(), 48.0)));
+        sheen.setColorAt(0, dark ? QColor(255, 255, 255, 22) : QColor(255, 255, 255, 120));
+        sheen.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.fillPath(shape, sheen);
+    }
+    if (look.tint.isValid() && look.tintOpacity > 0) painter.fillPath(shape, withOpacity(look.tint, look.tintOpacity));
+    // Hairline border: light glass gets a dark outer line, dark glass a light inner one.
+    const double hairline = 1.0 / std::max<qreal>(1, painter.device() ? painter.device()->devicePixelRatioF() : 1);
+    const QRectF inner = rect.adjusted(hairline / 2, hairline / 2, -hairline / 2, -hairline / 2);
+    QColor rim = dark ? QColor(255, 255, 255, look.interactive ? 46 : 30) : QColor(0, 0, 0, look.interactive ? 30 : 22);
+    painter.setPen(QPen(rim, hairline));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(inner, std::max(0.0, cornerRadius - hairline / 2)));
+    painter.restore();
+}
+
+}  // namespace quillory

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace quillory {
+
+// A rounded rectangle whose corners ease into the straight edges (the "continuous" corners of
+// the design) instead of meeting them at a circle's tangent. A radius of half the short side
+// or more gives a capsule.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+QPainterPath capsule(const QRectF& rect);
+
+// A soft drop shadow of `shape` in `color`, blurred by `radius`, moved by `offset`. Cached by
+// shape size, so redrawing a panel of the same size is one image draw.
+void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, double radius,
+                     QPointF offset);
+
+struct GlassLook {
+    QColor tint;              // laid over the glass (invalid: none)
+    double tintOpacity = 0;
+    bool shadow = false;      // black at 14 %, radius 24, 12 down: the panels' shadow
+    bool interactive = false; // a slightly brighter rim, for glass that is also a button
+};
+
+// Our glass: a translucent fill of the appearance with a faint top sheen, a hairline border and
+// an optional shadow. Opaque when the user asks for reduced transparency.
+void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& look = {});
+
+}  // namespace quillory
