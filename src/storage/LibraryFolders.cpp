@@ -1,15 +1,19 @@
 #include "storage/LibraryFolders.h"
 
-#include <QStandardPaths>
+#include "model/LibraryRoot.h"
 
 namespace quillory {
 
 StorageResult<QString> LibraryFolders::resolveRoot(const std::optional<QString>& directory) {
-    QString root = directory.value_or(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    if (root.isEmpty())
+    if (!directory) {
+        auto root = defaultLibraryRoot();
+        if (!root) return std::unexpected(StorageError::file(root.error()));
+        return *root;
+    }
+    if (directory->isEmpty())
         return std::unexpected(StorageError::file(FileError::noSuchFile, QStringLiteral("No folder for the library is available.")));
-    if (auto created = files::createFolder(root); !created) return std::unexpected(StorageError::file(created.error()));
-    return root;
+    if (auto created = files::createFolder(*directory); !created) return std::unexpected(StorageError::file(created.error()));
+    return *directory;
 }
 
 bool LibraryFolders::isPlainFileName(QStringView name) {

@@ -10,3 +10,7 @@ quillory_test(NAME tst_note_writer LABEL note-markdown SOURCES tst_note_writer.c
     DEPS quillory_model_note)
 quillory_test(NAME tst_note_tables LABEL note-markdown SOURCES tst_note_tables.cpp NoteBuilders.cpp NoteBuilders.h
     DEPS quillory_model_note)
+quillory_test(NAME tst_legacy_note_converter LABEL note-files SOURCES tst_legacy_note_converter.cpp NoteBuilders.cpp
+    NoteBuilders.h DEPS quillory_model_note)
+quillory_test(NAME tst_note_storage LABEL note-files SOURCES tst_note_storage.cpp NoteBuilders.cpp NoteBuilders.h
+    DEPS quillory_model_note)

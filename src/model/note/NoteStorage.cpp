@@ -1,0 +1,262 @@
+#include "model/note/NoteStorage.h"
+
+#include "model/LibraryRoot.h"
+#include "model/Log.h"
+#include "model/Uuid.h"
+#include "model/note/LegacyNoteConverter.h"
+#include "model/note/NoteMarkdown.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+const QString notesName = QStringLiteral("Notes");
+const QString trashName = QStringLiteral("Trash");
+const QString legacyName = QStringLiteral("Legacy");
+const QString practiceNoteName = QStringLiteral("practice-note.json");
+
+QString notesFolder(const QString& base) { return base + u'/' + notesName; }
+QString trashFolder(const QString& base) { return base + u'/' + trashName + u'/' + notesName; }
+QString noteFileName(const QUuid& id) { return uuid::text(id) + QStringLiteral(".md"); }
+
+// Extension and stem as a file name shows them: "a.b.md" has the extension "md" and the stem
+// "a.b"; a name without a dot, or a dot-file like ".md", has no extension.
+struct NameParts {
+    QString stem;
+    QString extension;
+};
+NameParts nameParts(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot <= 0) return {fileName, {}};
+    return {fileName.left(dot), fileName.mid(dot + 1)};
+}
+
+// Names of the entries in `folder` that are note files of `id` in any letter case. Linux keeps
+// "<id>.md" in lower case apart from the upper-case name we write.
+QStringList noteFileVariants(const QString& folder, const QUuid& id) {
+    QDir dir(folder);
+    dir.setNameFilters({noteFileName(id)});  // name filters ignore letter case
+    dir.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    dir.setSorting(QDir::Name);
+    QStringList result;
+    for (const QString& name : dir.entryList()) {
+        const NameParts parts = nameParts(name);
+        if (parts.extension == u"md" && uuid::parse(parts.stem) == id) result.append(name);
+    }
+    return result;
+}
+
+// The file that holds the note in `folder`: the upper-case name when it exists, else a name
+// of another letter case; none when there is neither.
+std::optional<QString> existingNoteFile(const QString& folder, const QUuid& id) {
+    const QString exact = folder + u'/' + noteFileName(id);
+    if (files::exists(exact)) return exact;
+    const QStringList variants = noteFileVariants(folder, id);
+    if (variants.isEmpty()) return std::nullopt;
+    return folder + u'/' + variants.first();
+}
+
+// A note file's text: strict UTF-8, so a damaged file is reported instead of being read with
+// replacement characters and saved over. A leading byte-order mark is dropped.
+FileResult<QString> readNoteText(const QString& path) {
+    auto bytes = files::read(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::unexpected(FileError{FileError::readCorruptFile, path + QStringLiteral(": Not valid UTF-8 text")});
+    return text;
+}
+
+std::optional<Note> readNote(const QString& path, const QUuid& id) {
+    auto text = readNoteText(path);
+    if (!text) return std::nullopt;
+    return Note{id, NoteMarkdown::parse(*text)};
+}
+
+FileError missingFile(const QString& path) { return {FileError::noSuchFile, path + QStringLiteral(": No such file")}; }
+
+}  // namespace
+
+FileResult<QString> NoteStorage::baseDirectory() const {
+    if (directory) return *directory;
+    return defaultLibraryRoot();
+}
+
+FileResult<void> NoteStorage::save(const Note& note) const {
+    const auto base = baseDirectory();
+    if (!base) return std::unexpected(base.error());
+    const QString folder = notesFolder(*base);
+    if (auto created = files::createFolder(folder); !created) return created;
+    const QString name = noteFileName(note.id);
+    if (auto written = files::writeAtomically(folder + u'/' + name, NoteMarkdown::markdown(note.document).toUtf8());
+        !written)
+        return written;
+    // Only remove other spellings when the listing shows them beside ours: on a file system
+    // that ignores letter case they are the very file just written.
+    const QStringList variants = noteFileVariants(folder, note.id);
+    if (variants.contains(name))
+        for (const QString& other : variants)
+            if (other != name) (void)files::remove(folder + u'/' + other);
+    return {};
+}
+
+FileResult<NoteStorage::LoadReport> NoteStorage::loadAll() const {
+    const auto base = baseDirectory();
+    if (!base) return std::unexpected(base.error());
+    const QString folder = notesFolder(*base);
+    if (auto created = files::createFolder(folder); !created) return std::unexpected(created.error());
+
+    QList<Note> leftOver = migratePracticeNote();
+    leftOver.append(migrateLegacyNotes());
+
+    const auto entries = files::listFolder(folder);
+    if (!entries) return std::unexpected(entries.error());
+
+    LoadReport report;
+    for (const QString& entry : *entries) {
+        const NameParts parts = nameParts(entry);
+        if (parts.extension != u"md") continue;
+        const auto id = uuid::parse(parts.stem);
+        if (!id) continue;
+        const QString path = folder + u'/' + entry;
+        auto text = readNoteText(path);
+        if (!text) {
+            report.unreadable.append(path);
+            continue;
+        }
+        report.notes.append(Note{*id, NoteMarkdown::parse(*text)});
+        leftOver.removeIf([&](const Note& note) { return note.id == *id; });
+    }
+    report.notes.append(leftOver);
+
+    // Byte order of the upper-case text, so digits come before letters; equal ids keep their order.
+    QList<std::pair<QString, Note>> keyed;
+    keyed.reserve(report.notes.size());
+    for (Note& note : report.notes) keyed.append({uuid::text(note.id), std::move(note)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    report.notes.clear();
+    for (auto& [key, note] : keyed) report.notes.append(std::move(note));
+    return report;
+}
+
+std::optional<Note> NoteStorage::load(const QUuid& id) const {
+    const auto base = baseDirectory();
+    if (!base) return std::nullopt;
+    const auto path = existingNoteFile(notesFolder(*base), id);
+    if (!path) return std::nullopt;
+    return readNote(*path, id);
+}
+
+std::optional<Note> NoteStorage::loadTrashed(const QUuid& id) const {
+    const auto base = baseDirectory();
+    if (!base) return std::nullopt;
+    const auto path = existingNoteFile(trashFolder(*base), id);
+    if (!path) return std::nullopt;
+    return readNote(*path, id);
+}
+
+FileResult<void> NoteStorage::moveToTrash(const QUuid& id) const {
+    const auto base = baseDirectory();
+    if (!base) return std::unexpected(base.error());
+    // Check the live file first: trashing twice must not destroy the only copy, the trashed one.
+    const auto live = existingNoteFile(notesFolder(*base), id);
+    if (!live) return std::unexpected(missingFile(notesFolder(*base) + u'/' + noteFileName(id)));
+    const QString trash = trashFolder(*base);
+    if (auto created = files::createFolder(trash); !created) return created;
+    for (const QString& older : noteFileVariants(trash, id)) (void)files::remove(trash + u'/' + older);
+    return files::move(*live, trash + u'/' + noteFileName(id));
+}
+
+FileResult<void> NoteStorage::restoreFromTrash(const QUuid& id) const {
+    const auto base = baseDirectory();
+    if (!base) return std::unexpected(base.error());
+    const QString trash = trashFolder(*base);
+    const QString source = existingNoteFile(trash, id).value_or(trash + u'/' + noteFileName(id));
+    const QString live = notesFolder(*base);
+    const QString target = live + u'/' + noteFileName(id);
+    // The move refuses to replace the upper-case name; a live file of another letter case
+    // would make the note appear twice.
+    if (const auto existing = existingNoteFile(live, id))
+        return std::unexpected(FileError{FileError::writeFileExists, *existing + QStringLiteral(": File exists")});
+    return files::move(source, target);
+}
+
+void NoteStorage::deleteTrashed(const QUuid& id) const {
+    const auto base = baseDirectory();
+    if (!base) return;
+    const QString trash = trashFolder(*base);
+    for (const QString& name : noteFileVariants(trash, id)) (void)files::remove(trash + u'/' + name);
+}
+
+QList<Note> NoteStorage::migratePracticeNote() const {
+    const auto base = baseDirectory();
+    if (!base) return {};
+    const QString path = *base + u'/' + practiceNoteName;
+    if (!files::exists(path)) return {};
+    if (auto note = migrateLegacyFile(path, std::nullopt)) return {*note};
+    return {};
+}
+
+QList<Note> NoteStorage::migrateLegacyNotes() const {
+    const auto base = baseDirectory();
+    if (!base) return {};
+    const QString folder = notesFolder(*base);
+    const auto entries = files::listFolder(folder);
+    if (!entries) return {};
+    QList<Note> result;
+    for (const QString& entry : *entries) {
+        const NameParts parts = nameParts(entry);
+        if (parts.extension != u"json") continue;
+        if (auto note = migrateLegacyFile(folder + u'/' + entry, uuid::parse(parts.stem))) result.append(*note);
+    }
+    return result;
+}
+
+std::optional<Note> NoteStorage::migrateLegacyFile(const QString& path, const std::optional<QUuid>& id) const {
+    const QString fileName = QFileInfo(path).fileName();
+    const auto bytes = files::read(path);
+    const auto legacy = bytes ? LegacyNoteConverter::convert(*bytes) : std::nullopt;
+    if (!legacy) {
+        logLine(QStringLiteral("Could not convert %1; leaving it in place.").arg(fileName));
+        return std::nullopt;
+    }
+    const Note note{id.value_or(legacy->id.value_or(legacyNoteID(fileName, *bytes))), legacy->document};
+
+    const auto stored = [&]() -> FileResult<void> {
+        const auto base = baseDirectory();
+        if (!base) return std::unexpected(base.error());
+        if (!existingNoteFile(notesFolder(*base), note.id))
+            if (auto saved = save(note); !saved) return saved;
+        return moveToLegacy(path);
+    }();
+    if (!stored) {
+        logLine(QStringLiteral("Could not migrate %1: %2").arg(fileName, stored.error().text()));
+        return note;
+    }
+    return std::nullopt;
+}
+
+FileResult<void> NoteStorage::moveToLegacy(const QString& path) const {
+    const auto base = baseDirectory();
+    if (!base) return std::unexpected(base.error());
+    const QString folder = *base + u'/' + legacyName;
+    if (auto created = files::createFolder(folder); !created) return created;
+    const QString fileName = QFileInfo(path).fileName();
+    QString target = folder + u'/' + fileName;
+    if (files::exists(target)) target = folder + u'/' + uuid::text(uuid::random()) + u'-' + fileName;
+    return files::move(path, target);
+}
+
+QUuid NoteStorage::legacyNoteID(const QString& fileName, const QByteArray& bytes) {
+    static const QUuid legacyNamespace(QStringLiteral("c6bf4fae-148c-48d3-a5eb-26f736697407"));
+    return QUuid::createUuidV5(legacyNamespace, fileName.toUtf8() + '\0' + bytes);
+}
+
+}  // namespace quillory
