@@ -41,10 +41,7 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
 
 QPainterPath capsule(const QRectF& rect) { return continuousRoundedRect(rect, std::min(rect.width(), rect.height()) / 2); }
 
-namespace {
-
-// Box blur by repeated down- and up-scaling: cheap and smooth enough for shadows.
-QImage blurred(const QImage& source, double radius) {
+QImage blurredImage(const QImage& source, double radius) {
     if (radius < 1) return source;
     const double factor = std::clamp(radius / 3, 1.0, 12.0);
     const QSize small(std::max(1, int(source.width() / factor)), std::max(1, int(source.height() / factor)));
@@ -54,8 +51,6 @@ QImage blurred(const QImage& source, double radius) {
     return image.scaled(half, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
-
-}  // namespace
 
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, double radius,
                      QPointF offset) {
@@ -75,7 +70,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
             p.scale(ratio, ratio);
             p.fillPath(continuousRoundedRect(QRectF(margin, margin, rect.width(), rect.height()), cornerRadius), Qt::black);
         }
-        image = new QImage(blurred(mask, radius * ratio * 0.5));
+        image = new QImage(blurredImage(mask, radius * ratio * 0.5));
         image->setDevicePixelRatio(ratio);
         cache.insert(key, image, int(image->sizeInBytes()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -18,6 +19,9 @@ QPainterPath capsule(const QRectF& rect);
 // shape size, so redrawing a panel of the same size is one image draw.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, double radius,
                      QPointF offset);
+
+// A cheap soft blur (repeated smooth down- and up-scaling), for shadows and fading text.
+QImage blurredImage(const QImage& source, double radius);
 
 struct GlassLook {
     QColor tint;              // laid over the glass (invalid: none)

@@ -87,7 +87,7 @@ private:
         double due;
         QPointer<QObject> context;
         bool hadContext;
-        std::function<void()> action;
+        std::function<void()> action{};
     };
     double seconds_ = 0;
     QDateTime wallAtZero_;

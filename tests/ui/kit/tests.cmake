@@ -1,1 +1,2 @@
 quillory_test(NAME tst_kit_foundation LABEL interface-kit SOURCES tst_kit_foundation.cpp DEPS quillory_ui_kit)
+quillory_test(NAME tst_kit_controls LABEL interface-kit SOURCES tst_kit_controls.cpp DEPS quillory_ui_kit)
