@@ -14,3 +14,5 @@ quillory_test(NAME tst_legacy_note_converter LABEL note-files SOURCES tst_legacy
     NoteBuilders.h DEPS quillory_model_note)
 quillory_test(NAME tst_note_storage LABEL note-files SOURCES tst_note_storage.cpp NoteBuilders.cpp NoteBuilders.h
     DEPS quillory_model_note)
+quillory_test(NAME tst_note_export LABEL note-files SOURCES tst_note_export.cpp NoteBuilders.cpp NoteBuilders.h
+    DEPS quillory_model_note)
