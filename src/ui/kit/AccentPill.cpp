@@ -36,11 +36,7 @@ AccentPill::AccentPill(Fields fields, QWidget* parent) : PressableButton(Pressab
 
 void AccentPill::setFields(Fields fields) {
     fields_ = std::move(fields);
-    setText(fields_.title);
-    setAccessibleName(fields_.title);
-    setAction(fields_.action);
-    updateGeometry();
-    update();
+    setTitleAndAction(fields_.title, fields_.action);
 }
 
 QSize AccentPill::sizeHint() const {

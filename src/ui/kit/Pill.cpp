@@ -24,11 +24,7 @@ Pill::Pill(Fields fields, QWidget* parent) : PressableButton(PressableButtonStyl
 
 void Pill::setFields(Fields fields) {
     fields_ = std::move(fields);
-    setText(fields_.title);
-    setAccessibleName(fields_.title);
-    setAction(fields_.action);
-    updateGeometry();
-    update();
+    setTitleAndAction(fields_.title, fields_.action);
 }
 
 double Pill::backgroundLevel(bool isProminent, bool isHovered) {

@@ -31,6 +31,14 @@ PressableButton::PressableButton(PressableButtonStyle pressStyle, QWidget* paren
     connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
+void PressableButton::setTitleAndAction(const QString& title, std::function<void()> action) {
+    setText(title);
+    setAccessibleName(title);
+    setAction(std::move(action));
+    updateGeometry();
+    update();
+}
+
 double PressableButton::displayedScale() const { return scale_->value(); }
 double PressableButton::displayedOpacity() const { return isEnabled() ? opacity_->value() : PressableButtonStyle::opacityFor(false, false); }
 double PressableButton::targetScale() const { return scale_->target(); }

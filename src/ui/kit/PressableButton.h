@@ -35,6 +35,8 @@ public:
     explicit PressableButton(PressableButtonStyle pressStyle = {}, QWidget* parent = nullptr);
 
     void setAction(std::function<void()> action) { action_ = std::move(action); }
+    // Title (text and accessible name) and action of a text button, taken on each rebuild.
+    void setTitleAndAction(const QString& title, std::function<void()> action);
     const PressableButtonStyle& pressStyle() const { return pressStyle_; }
     bool isHovered() const { return hovered_; }
 

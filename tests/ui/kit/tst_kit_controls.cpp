@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "ui/kit/KitTestSupport.h"
 
 #include "ui/kit/AccentPill.h"
 #include "ui/kit/Appearance.h"
@@ -34,15 +35,7 @@ protected:
     void paintLabel(QPainter&, const QRectF&) override {}
 };
 
-void hover(QWidget* widget, bool inside) {
-    if (inside) {
-        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)));
-        QApplication::sendEvent(widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(widget, &leave);
-    }
-}
+using test::hover;
 
 // Receives the keys a menu lets through.
 class KeyCatcher : public QWidget {

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "ui/kit/KitTestSupport.h"
 
 #include "ui/kit/AccentPill.h"
 #include "ui/kit/Appearance.h"
@@ -55,10 +56,7 @@ protected:
     }
 };
 
-void hover(QWidget* widget) {
-    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)));
-    QApplication::sendEvent(widget, &enter);
-}
+using test::hover;
 
 QLabel* heading(const QString& text) {
     auto* label = new QLabel(text);
