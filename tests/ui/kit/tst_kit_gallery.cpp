@@ -198,6 +198,9 @@ private slots:
         add(1, "Symbols", new SymbolSheet);
         for (QVBoxLayout* c : column) c->addStretch();
 
+        // The playful text is caught halfway through a change of phrase.
+        const qint64 boundary = (978'307'200'000 + qint64(600'000) * 3600);
+        clock.setNow(QDateTime::fromMSecsSinceEpoch(boundary - 750, Qt::UTC));
         page.show();
         page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
@@ -212,6 +215,7 @@ private slots:
         fresh->show();
         QVERIFY(slow->showsSpinner() && !fresh->showsSpinner());
         QCOMPARE(name->ringOpacity(), 1.0);
+        QVERIFY(playful->transitionProgress() > 0.2 && playful->transitionProgress() < 0.8);
 
         page.adjustSize();
         test::saveGrab(page, "kit-gallery" + suffix);
