@@ -10,3 +10,5 @@ quillory_test(NAME tst_space_levels LABEL canvas-geometry SOURCES tst_space_leve
 quillory_test(NAME tst_space_theme LABEL canvas-geometry SOURCES tst_space_theme.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_color_palette LABEL canvas-geometry SOURCES tst_color_palette.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_clipboard LABEL note-files SOURCES tst_space_clipboard.cpp DEPS quillory_model_space)
+quillory_test(NAME tst_space_export LABEL note-files SOURCES tst_space_export.cpp ../note/NoteBuilders.cpp
+    ../note/NoteBuilders.h DEPS quillory_model_space)
