@@ -1,0 +1,997 @@
+#include "canvas/SpaceView.h"
+
+#include "canvas/ScrollOffsetModel.h"
+#include "canvas/BoardDotGrid.h"
+#include "canvas/SpaceCameraMath.h"
+#include "canvas/SpaceFolderCloseButton.h"
+#include "canvas/SpaceFolderTitle.h"
+#include "canvas/SpaceFreeScrolling.h"
+#include "canvas/SpaceLiveZoom.h"
+#include "canvas/SpaceLostCue.h"
+#include "canvas/SpaceLostCueView.h"
+#include "canvas/SpaceNavigationInput.h"
+#include "canvas/SpaceScrollHandle.h"
+#include "canvas/SpaceZoomLayout.h"
+#include "ui/kit/AnimationCurves.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Glass.h"
+#include "ui/kit/KitClock.h"
+#include "ui/kit/Tween.h"
+
+#include <QDragEnterEvent>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+constexpr double minimumZoom = 0.1;
+constexpr double maximumZoom = 2.0;
+constexpr double coastMinimumSpeed = 120;  // screen points per second
+constexpr double coastMaximumSpeed = 6000;
+constexpr double smartZoomTolerance = 0.02;
+constexpr double revealSide = 520;         // a revealed card's longer side on screen, at most
+constexpr double revealMinimumScale = 0.4;
+constexpr double dropHighlightRadius = 12;
+constexpr double dropHighlightLine = 3;
+
+bool positive(QSizeF size) { return size.width() > 0 && size.height() > 0; }
+
+bool isFinite(const SpaceViewport& v) {
+    return std::isfinite(v.centerX) && std::isfinite(v.centerY) && std::isfinite(v.scale) && v.scale > 0;
+}
+
+QList<QUrl> droppedFiles(const QMimeData& data) {
+    QList<QUrl> files;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile()) files.append(url);
+    return files;
+}
+
+QSet<QUuid> placementIDs(const Space& space) {
+    QSet<QUuid> ids;
+    for (const SpacePlacement& p : space.placements) ids.insert(p.id);
+    return ids;
+}
+
+QSet<QUuid> connectorIDs(const QList<Connector>& connectors) {
+    QSet<QUuid> ids;
+    for (const Connector& c : connectors) ids.insert(c.id);
+    return ids;
+}
+
+}  // namespace
+
+bool SpaceViewportSample::operator==(const SpaceViewportSample& other) const {
+    return offset.x() == other.offset.x() && offset.y() == other.offset.y() && size.width() == other.size.width() &&
+           size.height() == other.size.height();
+}
+
+bool SpaceViewportLayout::operator==(const SpaceViewportLayout& other) const {
+    return spaceID == other.spaceID && ready == other.ready && size.width() == other.size.width() &&
+           size.height() == other.size.height() && scale == other.scale && pending == other.pending;
+}
+
+SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
+    : QGraphicsView(parent),
+      environment_(std::move(environment)),
+      clock_(KitClock::current()),
+      scene_(new QGraphicsScene(this)),
+      liveZoom_(new SpaceLiveZoom(this)),
+      gridOffset_(new ScrollOffsetModel(this)),
+      lostCue_(new SpaceLostCue(this)),
+      camera_(new SpaceCameraDriver(environment_.makeLink, this)),
+      scroller_(new SpaceScrollHandle({}, this)),
+      backdropFade_(new Tween(1, this)),
+      dropHighlight_(new Tween(0, this)) {
+    setScene(scene_);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The backdrop stays put while the content scrolls, so every scroll redraws the viewport.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    contentSize_ = spaceContentSize({}, {}, state_.zoom.scale);
+    zoomLayout_ = new SpaceZoomLayout(*this, *liveZoom_, contentSize_, this);
+    new SpaceFreeScrolling(*this, scroller_, this);
+
+    navigation_ = new SpaceNavigationInput(this, this);
+    SpaceNavigationHandlers handlers;
+    handlers.onInterrupt = [this] { stopCamera(); };
+    handlers.onPanBegan = [this] { beginPan(); };
+    handlers.onPan = [this](QSizeF translation, double timestamp) { panBy(translation, timestamp); };
+    handlers.onPanEnded = [this](double timestamp) { endPan(timestamp); };
+    handlers.onZoom = [this](double factor, QPointF point) { scrollZoom(factor, point); };
+    handlers.onSmartZoom = [this](QPointF point) { smartZoom(point); };
+    handlers.onPointerDown = [this](QPointF point) { closeZoomBarOnClick(point); };
+    navigation_->setHandlers(std::move(handlers));
+
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &SpaceView::takeScrollSample);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SpaceView::takeScrollSample);
+    connect(liveZoom_, &SpaceLiveZoom::scaleChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(gridOffset_, &ScrollOffsetModel::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(backdropFade_, &Tween::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(dropHighlight_, &Tween::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&Appearance::current(), &Appearance::changed, this, [this] {
+        backdropChanged(false);
+        cardLayer_->update();
+    });
+
+    lostCueView_ = new SpaceLostCueView(
+        *lostCue_,
+        [this] { flyCamera(SpaceViewport::fitting(inputs_.space.placements, state_.viewportSize)); }, this);
+
+    cardLayer_ = std::make_unique<SpacePlainCardLayer>();
+    cardLayer_->attach(*this);
+    backdropChanged(false);
+    refresh();
+}
+
+SpaceView::~SpaceView() {
+    // The last position reaches the model before the level goes.
+    flushViewportSave();
+    if (boxes_.zoomSettleTask) clock_.cancel(boxes_.zoomSettleTask);
+    cardLayer_.reset();
+}
+
+// ---- inputs, callbacks, state
+
+void SpaceView::setInputs(SpaceViewInputs inputs) {
+    if (hasInputs_ && inputs == inputs_) {
+        inputs_ = std::move(inputs);  // the same picture; the level's closures may be new
+        updateChrome();
+        return;
+    }
+    const SpaceViewInputs old = std::exchange(inputs_, std::move(inputs));
+    const bool initial = !hasInputs_;
+    hasInputs_ = true;
+    updateContentSize();
+    // Change handlers answer changes, not the value the canvas starts with.
+    if (!initial) inputsDidChange(old);
+    refresh();
+    emit inputsChanged();
+}
+
+void SpaceView::setCallbacks(SpaceViewCallbacks callbacks) {
+    callbacks_ = std::move(callbacks);
+    cardLayer_->update();
+}
+
+void SpaceView::setCardLayer(std::unique_ptr<SpaceCardLayer> layer) {
+    if (!layer) return;
+    cardLayer_ = std::move(layer);
+    cardLayer_->attach(*this);
+    cardLayer_->update();
+}
+
+void SpaceView::setDarkAppearance(std::optional<bool> dark) {
+    if (dark == darkOverride_) return;
+    darkOverride_ = dark;
+    backdropChanged(false);
+    cardLayer_->update();
+}
+
+bool SpaceView::isDark() const { return darkOverride_ ? *darkOverride_ : Appearance::current().isDark(); }
+
+void SpaceView::inputsDidChange(const SpaceViewInputs& old) {
+    const Space& space = inputs_.space;
+    if (space.placements != old.space.placements) updateLostCue();
+    if (old.isVisible && !inputs_.isVisible) closeMenus();
+    if (inputs_.viewCommand != old.viewCommand) handleViewCommand(inputs_.viewCommand);
+    if (inputs_.revealRequest != old.revealRequest) handleRevealRequest(inputs_.revealRequest);
+    const QSet<QUuid> ids = placementIDs(space);
+    if (ids != placementIDs(old.space)) {
+        changeState([&](SpaceViewState& s) { s.selectedIDs.intersect(ids); });
+    }
+    const QSet<QUuid> lines = connectorIDs(inputs_.connectors);
+    if (lines != connectorIDs(old.connectors)) {
+        changeState([&](SpaceViewState& s) {
+            if (s.selectedConnectorID && !lines.contains(*s.selectedConnectorID)) s.selectedConnectorID.reset();
+            if (s.editingConnectorID && !lines.contains(*s.editingConnectorID)) s.editingConnectorID.reset();
+        });
+    }
+    if (old.isVisible && !inputs_.isVisible) canvasDidHide();
+}
+
+void SpaceView::changeState(const std::function<void(SpaceViewState&)>& change) {
+    if (handlingState_) {
+        change(state_);  // the change being handled takes this one along
+        return;
+    }
+    const SpaceViewState old = state_;
+    change(state_);
+    if (state_ == old) return;
+    handlingState_ = true;
+    runStateHandlers(old);
+    handlingState_ = false;
+    stateDidChange(old);
+}
+
+void SpaceView::runStateHandlers(const SpaceViewState& old) {
+    SpaceViewState& s = state_;
+    if (old.isMagnifying && !s.isMagnifying) endPinch();
+    if (old.isCardInteracting && !s.isCardInteracting) resetCardDrag();
+    if (old.isResizing && !s.isResizing) s.resizeSession.reset();
+    if (!old.selectedIDs.isEmpty() && s.selectedIDs.isEmpty()) s.isBuildingSelection = false;
+    if (old.selectedIDs.isEmpty() && !s.selectedIDs.isEmpty()) s.selectedConnectorID.reset();
+    if (!old.isCanvasFocused && s.isCanvasFocused) setFocus(Qt::OtherFocusReason);
+}
+
+void SpaceView::stateDidChange(const SpaceViewState& old) {
+    if (state_.zoom != old.zoom || state_.spread != old.spread || state_.resizeSession != old.resizeSession ||
+        state_.viewportSize != old.viewportSize) {
+        updateContentSize();
+    }
+    refresh();
+    emit stateChanged();
+}
+
+void SpaceView::refresh() {
+    checkViewportLayout();
+    updateNavigation();
+    updateChrome();
+    backdropChanged(true);
+    const bool highlight = state_.isDropTargeted && inputs_.isReady && inputs_.isVisible;
+    dropHighlight_->moveTo(highlight ? 1 : 0, appQuick, !Appearance::current().reduceMotion());
+    cardLayer_->update();
+    viewport()->update();
+}
+
+void SpaceView::updateContentSize() {
+    contentSize_ = spaceContentSize(displayedPlacements(), state_.viewportSize, state_.zoom.scale);
+    zoomLayout_->setCanvasSize(contentSize_);
+}
+
+// ---- geometry
+
+double SpaceView::liveZoomScale() const { return liveZoom_->scale(); }
+
+QList<SpacePlacement> SpaceView::displayedPlacements() const {
+    QList<SpacePlacement> shown;
+    shown.reserve(inputs_.space.placements.size());
+    for (const SpacePlacement& p : inputs_.space.placements) shown.append(displayedPlacement(p));
+    return shown;
+}
+
+QPointF SpaceView::worldPoint(QPointF viewportPoint) const {
+    return spaceWorldPoint(viewportPoint, boxes_.scrollOffsetCache, liveZoom_->scale());
+}
+
+SpaceViewport SpaceView::currentViewport() const {
+    return spaceViewportAt(boxes_.scrollOffsetCache, state_.viewportSize, contentSize_, liveZoom_->scale());
+}
+
+SpaceViewport SpaceView::cameraTarget() const {
+    if (camera_->motion() == SpaceCameraDriver::Motion::flight && camera_->destination())
+        return *camera_->destination();
+    return currentViewport();
+}
+
+SpaceViewportLayout SpaceView::viewportLayout() const {
+    return {inputs_.space.id, inputs_.isReady, state_.viewportSize, state_.zoom.scale, state_.pendingViewport};
+}
+
+// ---- hit tests and taps
+
+SpacePlacement SpaceView::displayedPlacement(const SpacePlacement& placement) const {
+    if (state_.spread && placement.pileID == state_.spread->pileID) {
+        const auto frame = state_.spread->layout.frames.constFind(placement.id);
+        if (frame != state_.spread->layout.frames.constEnd()) {
+            SpacePlacement shown = placement;
+            shown.x = frame->x;
+            shown.y = frame->y;
+            shown.width = frame->width;
+            shown.height = frame->height;
+            return shown;
+        }
+    }
+    if (state_.resizeSession) return state_.resizeSession->resizedPlacement(placement);
+    return placement;
+}
+
+QList<ConnectorElement> SpaceView::connectorElements() const {
+    QList<ConnectorElement> elements;
+    elements.reserve(inputs_.space.placements.size());
+    for (const SpacePlacement& p : inputs_.space.placements) {
+        const SpacePlacement shown = displayedPlacement(p);
+        elements.append({p.id, QRectF(shown.x, shown.y, shown.width, shown.height)});
+    }
+    return elements;
+}
+
+std::optional<QUuid> SpaceView::connectorAt(QPointF contentPoint) const {
+    const double scale = liveZoom_->scale();
+    if (inputs_.connectors.isEmpty() || !(scale > 0)) return std::nullopt;
+    return Connector::hit(inputs_.connectors, connectorRects(connectorElements()), contentPoint - spaceCanvasOrigin,
+                          connectorHitReach / scale);
+}
+
+void SpaceView::handleCanvasTap(QPointF contentPoint) {
+    // A sticky's or shape's inline editor closes on a tap beside it; other editors stay open.
+    if (const auto editing = state_.editingTitleID) {
+        for (const SpacePlacement& p : inputs_.space.placements) {
+            if (p.id != *editing) continue;
+            const auto kind = p.content.kind();
+            if (kind == PlacedContent::Kind::sticky || kind == PlacedContent::Kind::shape)
+                changeState([](SpaceViewState& s) { s.editingTitleID.reset(); });
+            break;
+        }
+    }
+    if (inputs_.folder && inputs_.folder->isBoard) {
+        if (const auto line = connectorAt(contentPoint)) {
+            changeState([&](SpaceViewState& s) {
+                s.focusedPlacementID.reset();
+                s.selectedIDs.clear();
+                s.isBuildingSelection = false;
+                s.selectedConnectorID = line;
+                s.isCanvasFocused = true;
+            });
+            return;
+        }
+    }
+    // Read now, not from the tap: a Shift-click beside the cards keeps the selection.
+    const bool keepsSelection = modifiers().testFlag(Qt::ShiftModifier);
+    changeState([&](SpaceViewState& s) {
+        s.selectedConnectorID.reset();
+        s.focusedPlacementID.reset();
+        if (!keepsSelection) {
+            s.selectedIDs.clear();
+            s.isBuildingSelection = false;
+        }
+    });
+}
+
+void SpaceView::clearSelection() {
+    changeState([](SpaceViewState& s) {
+        s.selectedIDs.clear();
+        s.isBuildingSelection = false;
+    });
+}
+
+Qt::KeyboardModifiers SpaceView::modifiers() const {
+    return environment_.modifiers ? environment_.modifiers() : QGuiApplication::queryKeyboardModifiers();
+}
+
+// ---- backdrop
+
+SpaceCanvasBackdropPlan SpaceView::backdropPlan() const {
+    const bool inside = inputs_.folder.has_value();
+    const bool board = inside && inputs_.folder->isBoard;
+    return SpaceCanvasBackdropPlan::make(inputs_.theme, inside, board, isDark(), Appearance::current().primary());
+}
+
+QColor SpaceView::canvasFillColor() const { return quillory::canvasFillColor(isDark()); }
+
+bool SpaceView::backdropIsLight(const std::optional<QRectF>& frame) const {
+    if (inputs_.folder) return !isDark();
+    const SpaceBackdropSpot spot =
+        spaceBackdropSpot(frame, state_.viewportSize, boxes_.scrollOffsetCache, state_.zoom.scale);
+    return quillory::backdropIsLight(inputs_.theme, spot, isDark());
+}
+
+bool SpaceView::showsDotGrid() const {
+    return inputs_.folder ? inputs_.folder->isBoard : inputs_.theme.dots.has_value();
+}
+
+void SpaceView::backdropChanged(bool animate) {
+    const SpaceCanvasBackdropPlan plan = backdropPlan();
+    const SpaceTheme& theme = inputs_.theme;
+    if (plan == backdropPlan_ && theme == backdropTheme_ && !backdropCache_.isNull()) return;
+    const bool themeSwitched = theme.id != backdropTheme_.id && !inputs_.folder;
+    if (animate && themeSwitched && !backdropCache_.isNull() && !Appearance::current().reduceMotion()) {
+        fadingBackdrop_ = backdropCache_;
+        backdropFade_->jumpTo(0);
+        backdropFade_->animateTo(1, appSlowSpring);  // the theme spring: response 0.5 s, no bounce
+    } else {
+        fadingBackdrop_ = QPixmap();
+        backdropFade_->jumpTo(1);
+    }
+    const bool dotsCameOn = plan.overlay == SpaceCanvasBackdropPlan::Overlay::dots &&
+                            backdropPlan_.overlay != SpaceCanvasBackdropPlan::Overlay::dots;
+    backdropPlan_ = plan;
+    backdropTheme_ = theme;
+    backdropCache_ = QPixmap();
+    if (dotsCameOn) gridOffset_->setValue(boxes_.scrollOffsetCache);
+    viewport()->update();
+}
+
+QPixmap SpaceView::backdropPixmap(const SpaceCanvasBackdropPlan& plan, const SpaceTheme& theme, QSize size) const {
+    const qreal ratio = viewport()->devicePixelRatioF();
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCanvasBackdrop(painter, QRectF(QPointF(0, 0), QSizeF(size)), plan, theme);
+    return pixmap;
+}
+
+void SpaceView::drawBackground(QPainter* painter, const QRectF&) {
+    const QSize size = viewport()->size();
+    if (size.isEmpty()) return;
+    if (backdropCache_.isNull() || backdropCache_.deviceIndependentSize().toSize() != size)
+        backdropCache_ = backdropPixmap(backdropPlan_, backdropTheme_, size);
+    painter->save();
+    painter->resetTransform();
+    const double fade = backdropFade_->value();
+    if (fade < 1 && !fadingBackdrop_.isNull()) {
+        painter->drawPixmap(0, 0, fadingBackdrop_);
+        painter->setOpacity(fade);
+    }
+    painter->drawPixmap(0, 0, backdropCache_);
+    if (backdropPlan_.overlay == SpaceCanvasBackdropPlan::Overlay::dots) {
+        BoardDotGrid::paint(*painter, QSizeF(size), gridOffset_->value(), liveZoom_->scale(), spaceCanvasOrigin,
+                            backdropPlan_.dotColor);
+    }
+    painter->restore();
+}
+
+void SpaceView::drawForeground(QPainter* painter, const QRectF&) {
+    const double opacity = dropHighlight_->value();
+    if (opacity <= 0) return;
+    painter->save();
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(opacity);
+    const QRectF area = QRectF(viewport()->rect()).adjusted(dropHighlightInset, dropHighlightInset,
+                                                            -dropHighlightInset, -dropHighlightInset);
+    const QColor accent = AppAccent(isDark());
+    painter->fillPath(continuousRoundedRect(area, dropHighlightRadius), withOpacity(accent, 0.08));
+    // Stroked inside the edge.
+    const double half = dropHighlightLine / 2;
+    painter->setPen(QPen(withOpacity(accent, 0.8), dropHighlightLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(continuousRoundedRect(area.adjusted(half, half, -half, -half), dropHighlightRadius - half));
+    painter->restore();
+}
+
+double SpaceView::dropHighlightOpacity() const { return dropHighlight_->value(); }
+
+// ---- viewport tracking
+
+bool SpaceView::isRestored() const {
+    return state_.restoredSpaceID == inputs_.space.id && !state_.pendingViewport;
+}
+
+void SpaceView::checkViewportLayout() {
+    const ViewportLayout key = viewportLayout();
+    if (layoutKey_ == key) return;
+    layoutKey_ = key;
+    const quint64 generation = ++restoreGeneration_;
+    // The queued call is the restore's yield: a newer key cancels this pass before it acts.
+    QMetaObject::invokeMethod(this, [this, generation] { restoreViewport(generation); }, Qt::QueuedConnection);
+}
+
+void SpaceView::restoreViewport(quint64 generation) {
+    if (generation != restoreGeneration_) return;
+    const Space& space = inputs_.space;
+    const QSizeF size = state_.viewportSize;
+    if (!inputs_.isReady || !positive(size)) return;
+    if (state_.restoredSpaceID != space.id && !state_.pendingViewport) {
+        const SpaceViewport opening =
+            SpaceViewport::restored(space.viewport, space.placements, inputs_.folder.has_value(), size);
+        changeState([&](SpaceViewState& s) { s.pendingViewport = opening; });
+        return;
+    }
+    if (!state_.pendingViewport) return;
+    const SpaceViewport pending = *state_.pendingViewport;
+    if (!isFinite(pending)) {
+        // Never applied: a broken viewport would leave the canvas nowhere.
+        changeState([](SpaceViewState& s) { s.pendingViewport.reset(); });
+        return;
+    }
+    if (state_.zoom.scale != pending.scale || liveZoom_->scale() != pending.scale) {
+        liveZoom_->setScale(pending.scale);
+        changeState([&](SpaceViewState& s) { s.zoom.scale = pending.scale; });
+        // Only the live scale differed: the key stays, so the next pass is asked for here.
+        if (layoutKey_ == viewportLayout()) {
+            layoutKey_.reset();
+            checkViewportLayout();
+        }
+        return;
+    }
+    const QPointF offset = centeredScrollOffset(size, contentSize_, spaceCanvasOrigin,
+                                                QPointF(pending.centerX, pending.centerY), pending.scale);
+    boxes_.scrollOffsetCache = offset;
+    setScrollOffset(offset);
+    changeState([&](SpaceViewState& s) {
+        s.restoredSpaceID = space.id;
+        s.pendingViewport.reset();
+    });
+    reportViewportNow(spaceViewportAt(offset, size, contentSize_, liveZoom_->scale()));
+    updateLostCue();
+}
+
+void SpaceView::takeScrollSample() {
+    const ViewportSample sample{QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()),
+                                QSizeF(viewport()->size())};
+    if (lastSample_ == sample) return;
+    lastSample_ = sample;
+    sampleViewport(sample);
+}
+
+void SpaceView::sampleViewport(const ViewportSample& sample) {
+    boxes_.scrollOffsetCache = sample.offset;
+    if (showsDotGrid()) gridOffset_->setValue(sample.offset);
+    updateLostCue();
+    if (inputs_.isReady && inputs_.isVisible && isRestored())
+        scheduleViewportSave(spaceViewportAt(sample.offset, sample.size, contentSize_, liveZoom_->scale()));
+}
+
+void SpaceView::scheduleViewportSave(const SpaceViewport& viewport) {
+    auto& saver = boxes_.viewportSaver;
+    saver.latest = viewport;
+    saver.levelID = inputs_.space.id;
+    if (saver.task) clock_.cancel(saver.task);
+    saver.task = clock_.after(viewportSaveDelay, this, [this] {
+        boxes_.viewportSaver.task = 0;
+        flushViewportSave();
+    });
+}
+
+void SpaceView::flushViewportSave() {
+    auto& saver = boxes_.viewportSaver;
+    if (saver.task) clock_.cancel(saver.task);
+    saver.task = 0;
+    if (!saver.latest) return;
+    const SpaceViewport viewport = *std::exchange(saver.latest, std::nullopt);
+    // A report taken on a level that is no longer shown would land in the wrong space.
+    if (saver.levelID != inputs_.space.id) return;
+    if (callbacks_.onViewportChange) callbacks_.onViewportChange(viewport, saver.levelID);
+}
+
+void SpaceView::reportViewportNow(const SpaceViewport& viewport) {
+    auto& saver = boxes_.viewportSaver;
+    if (saver.task) clock_.cancel(saver.task);
+    saver.task = 0;
+    saver.latest.reset();
+    if (callbacks_.onViewportChange) callbacks_.onViewportChange(viewport, inputs_.space.id);
+}
+
+void SpaceView::updateLostCue() {
+    const QSizeF size = state_.viewportSize;
+    if (!inputs_.isReady || !inputs_.isVisible || !isRestored() || !positive(size)) return;
+    QList<QRectF> frames;
+    frames.reserve(inputs_.space.placements.size());
+    for (const SpacePlacement& p : inputs_.space.placements) frames.append(QRectF(p.x, p.y, p.width, p.height));
+    const QRectF visible = spaceVisibleWorldRect(boxes_.scrollOffsetCache, size, liveZoom_->scale());
+    lostCue_->setDirection(lostCardsOffset(std::span<const QRectF>(frames.constData(), frames.size()), visible));
+}
+
+void SpaceView::setScrollOffset(QPointF offset) {
+    boxes_.scrollOffsetCache = offset;
+    scroller_->scrollTo(offset);
+    if (!scroller_->scrollView()) {
+        horizontalScrollBar()->setValue(int(std::lround(offset.x())));
+        verticalScrollBar()->setValue(int(std::lround(offset.y())));
+    }
+}
+
+void SpaceView::scheduleZoomSettle() {
+    if (boxes_.zoomSettleTask) clock_.cancel(boxes_.zoomSettleTask);
+    boxes_.zoomSettleTask = clock_.after(zoomSettleDelay, this, [this] {
+        boxes_.zoomSettleTask = 0;
+        settleZoomNow();
+    });
+}
+
+void SpaceView::settleZoomNow() {
+    if (boxes_.zoomSettleTask) clock_.cancel(boxes_.zoomSettleTask);
+    boxes_.zoomSettleTask = 0;
+    const double live = liveZoom_->scale();
+    if (state_.zoom.scale != live) changeState([live](SpaceViewState& s) { s.zoom.scale = live; });
+}
+
+// ---- camera
+
+void SpaceView::stopCamera() { camera_->stop(); }
+
+void SpaceView::showViewportNow(const SpaceViewport& viewport) {
+    if (!isFinite(viewport) || !positive(state_.viewportSize)) return;
+    liveZoom_->setScale(viewport.scale);
+    setScrollOffset(centeredScrollOffset(state_.viewportSize, contentSize_, spaceCanvasOrigin,
+                                         QPointF(viewport.centerX, viewport.centerY), viewport.scale));
+    scheduleZoomSettle();
+}
+
+void SpaceView::flyCamera(const SpaceViewport& destination) {
+    if (state_.pendingViewport || !positive(state_.viewportSize) || !isFinite(destination)) return;
+    const SpaceViewport start = currentViewport();
+    if (start == destination) return;
+    if (Appearance::current().reduceMotion()) {
+        stopCamera();
+        showViewportNow(destination);
+        return;
+    }
+    const SpaceCameraFlight flight = cameraFlight(start, destination, state_.viewportSize);
+    if (camera_->start(flightStep(flight, [this](const SpaceViewport& v) { showViewportNow(v); }))) {
+        camera_->setMotion(SpaceCameraDriver::Motion::flight);
+        camera_->setDestination(destination);
+    } else {
+        showViewportNow(destination);
+    }
+}
+
+void SpaceView::beginPan() {
+    stopCamera();
+    boxes_.panState.startOffset = boxes_.scrollOffsetCache;
+    boxes_.panState.tracker.clear();
+}
+
+void SpaceView::panBy(QSizeF translation, double timestamp) {
+    const QPointF wanted = boxes_.panState.startOffset - QPointF(translation.width(), translation.height());
+    const QPointF offset = spaceClampedOffset(wanted, state_.viewportSize, contentSize_, liveZoom_->scale());
+    setScrollOffset(offset);
+    boxes_.panState.tracker.record(offset, timestamp);
+}
+
+void SpaceView::endPan(double timestamp) {
+    if (!Appearance::current().reduceMotion()) {
+        QPointF velocity = boxes_.panState.tracker.velocity(timestamp);
+        const double speed = std::hypot(velocity.x(), velocity.y());
+        if (speed >= coastMinimumSpeed) {
+            if (speed > coastMaximumSpeed) velocity *= coastMaximumSpeed / speed;
+            auto clamp = [this](QPointF p) {
+                return spaceClampedOffset(p, state_.viewportSize, contentSize_, liveZoom_->scale());
+            };
+            auto apply = [this](QPointF p) { setScrollOffset(p); };
+            if (camera_->start(coastStep(boxes_.scrollOffsetCache, velocity, clamp, apply)))
+                camera_->setMotion(SpaceCameraDriver::Motion::coast);
+        }
+    }
+    boxes_.panState.tracker.clear();
+}
+
+void SpaceView::applyZoom(double scale, QPointF anchor) {
+    const double old = liveZoom_->scale();
+    if (!(scale > 0) || !(old > 0) || !std::isfinite(scale)) return;
+    const QPointF offset = (anchor + boxes_.scrollOffsetCache) / old * scale - anchor;
+    liveZoom_->setScale(scale);
+    setScrollOffset(offset);
+    scheduleZoomSettle();
+}
+
+bool SpaceView::zoomChaseStep(double dt) {
+    auto& chase = boxes_.zoomChase;
+    if (!chase.target) return false;
+    const double next = chaseZoomScale(liveZoom_->scale(), *chase.target, dt);
+    applyZoom(next, chase.anchor);
+    if (next == *chase.target) {
+        chase.target.reset();
+        return false;
+    }
+    return true;
+}
+
+void SpaceView::startZoomChase() {
+    if (camera_->start([this](double dt) { return zoomChaseStep(dt); }))
+        camera_->setMotion(SpaceCameraDriver::Motion::chase);
+}
+
+void SpaceView::scrollZoom(double factor, QPointF point) {
+    const double live = liveZoom_->scale();
+    auto& chase = boxes_.zoomChase;
+    const bool chasing = camera_->motion() == SpaceCameraDriver::Motion::chase;
+    const double base = chasing && chase.target ? *chase.target : live;
+    chase.target = std::clamp(factor * base, std::min(live, minimumZoom), std::max(live, maximumZoom));
+    chase.anchor = point;
+    if (!chasing) startZoomChase();
+}
+
+void SpaceView::smartZoom(QPointF point) {
+    const QSizeF size = state_.viewportSize;
+    if (std::abs(cameraTarget().scale - 1) <= smartZoomTolerance) {
+        flyCamera(SpaceViewport::fitting(inputs_.space.placements, size));
+        return;
+    }
+    // Actual size with the canvas point under the pointer kept there.
+    const QPointF world = worldPoint(point);
+    const QPointF centre = world + QPointF(size.width() / 2 - point.x(), size.height() / 2 - point.y());
+    flyCamera({centre.x(), centre.y(), 1.0});
+}
+
+void SpaceView::closeZoomBarOnClick(QPointF point) {
+    if (!state_.isZoomBarOpen) return;
+    if (boxes_.zoomBarFrame.contains(point + state_.viewportOrigin)) return;
+    changeState([](SpaceViewState& s) { s.isZoomBarOpen = false; });
+}
+
+void SpaceView::endPinch() {
+    if (!state_.pinchStartScale) return;
+    changeState([](SpaceViewState& s) { s.pinchStartScale.reset(); });
+    const auto& limits = boxes_.pinchLimits;
+    const double live = liveZoom_->scale();
+    const double bound = std::clamp(live, limits.lower, limits.upper);
+    if (bound == live) return;
+    if (Appearance::current().reduceMotion()) {
+        applyZoom(bound, limits.anchor);
+        return;
+    }
+    boxes_.zoomChase.target = bound;
+    boxes_.zoomChase.anchor = limits.anchor;
+    startZoomChase();
+}
+
+// ---- requests and upkeep
+
+void SpaceView::handleViewCommand(const std::optional<SpaceViewCommand>& command) {
+    if (!command || !inputs_.isReady || !inputs_.isVisible) return;
+    const QSizeF size = state_.viewportSize;
+    SpaceViewport target = cameraTarget();
+    switch (command->action) {
+    case SpaceViewCommand::Action::zoomIn:
+    case SpaceViewCommand::Action::zoomOut: {
+        const double factor = command->action == SpaceViewCommand::Action::zoomIn ? SpaceViewCommand::zoomInFactor
+                                                                                  : SpaceViewCommand::zoomOutFactor;
+        target.scale = std::clamp(target.scale * factor, minimumZoom, maximumZoom);
+        flyCamera(target);
+        break;
+    }
+    case SpaceViewCommand::Action::fitAll:
+        flyCamera(SpaceViewport::fitting(inputs_.space.placements, size));
+        break;
+    case SpaceViewCommand::Action::actualSize:
+        target.scale = 1;
+        flyCamera(target);
+        break;
+    case SpaceViewCommand::Action::zoomToSelection: {
+        QList<SpacePlacement> selected;
+        for (const SpacePlacement& p : inputs_.space.placements)
+            if (state_.selectedIDs.contains(p.id)) selected.append(p);
+        flyCamera(SpaceViewport::fitting(selected.isEmpty() ? inputs_.space.placements : selected, size));
+        break;
+    }
+    case SpaceViewCommand::Action::newNote:
+        if (callbacks_.onCreate) callbacks_.onCreate(NoteCardStyle::document, QPointF(target.centerX, target.centerY));
+        break;
+    }
+    if (callbacks_.onViewCommandHandled) callbacks_.onViewCommandHandled();
+}
+
+void SpaceView::handleRevealRequest(const std::optional<SpaceRevealRequest>& request) {
+    if (!request) return;
+    const auto& placements = inputs_.space.placements;
+    const auto found = std::find_if(placements.begin(), placements.end(),
+                                    [&](const SpacePlacement& p) { return p.id == request->placementID; });
+    if (found == placements.end()) return;
+    const SpacePlacement card = *found;
+    const double longer = std::max(card.width, card.height);
+    const double scale = std::min(std::max(revealSide / longer, revealMinimumScale), 1.0);
+    const SpaceViewport target{card.x + card.width / 2, card.y + card.height / 2, std::isfinite(scale) ? scale : 1.0};
+    if (isRestored() && inputs_.isVisible) {
+        flyCamera(target);
+    } else {
+        changeState([&](SpaceViewState& s) { s.pendingViewport = target; });
+    }
+    changeState([&](SpaceViewState& s) {
+        s.selectedIDs = {card.id};
+        s.isBuildingSelection = false;
+        s.focusedPlacementID = card.id;
+    });
+    if (callbacks_.onRevealHandled) callbacks_.onRevealHandled();
+}
+
+void SpaceView::closeMenus() {
+    changeState([](SpaceViewState& s) {
+        s.cardMenu.reset();
+        s.isShowingSendTo = false;
+        s.isChoosingColor = false;
+        s.isCreationMenuPresented = false;
+        s.rightClickPoint.reset();
+        s.linkEntryPoint.reset();
+        s.linkText.clear();
+        s.linkEntryFailed = false;
+    });
+}
+
+void SpaceView::resetCardDrag() {
+    changeState([](SpaceViewState& s) {
+        s.draggingIDs.clear();
+        s.dropTargetID.reset();
+        s.isExitTargeted = false;
+    });
+    cardLayer_->resetCardDrag();
+}
+
+void SpaceView::canvasDidHide() {
+    changeState([](SpaceViewState& s) {
+        s.resizeSession.reset();
+        s.connectorSession.reset();
+        s.editingConnectorID.reset();
+    });
+    stopCamera();
+    flushViewportSave();
+}
+
+void SpaceView::canvasDidDisappear() {
+    changeState([](SpaceViewState& s) { s.resizeSession.reset(); });
+    cardLayer_->cancelHoverExit();
+    stopCamera();
+    settleZoomNow();
+    flushViewportSave();
+}
+
+// ---- drops
+
+bool SpaceView::canLoadDroppedItems(const QMimeData& data) { return !droppedFiles(data).isEmpty(); }
+
+std::optional<QUuid> SpaceView::dropParent(QPointF point) const {
+    std::optional<QUuid> parent;
+    for (const SpacePlacement& p : inputs_.space.placements) {
+        if (p.content.isContainer() && QRectF(p.x, p.y, p.width, p.height).contains(point)) parent = p.id;
+    }
+    return parent;
+}
+
+bool SpaceView::handleDrop(const QMimeData& data, QPointF viewportPoint) {
+    if (!inputs_.isReady || !inputs_.isVisible || !canLoadDroppedItems(data)) return false;
+    closeMenus();
+    const QPointF point = worldPoint(viewportPoint);
+    const std::optional<QUuid> parent = dropParent(point);
+    const QList<QUrl> files = droppedFiles(data);
+    // Handed over once the drop itself is over, as a loaded drop would be.
+    QMetaObject::invokeMethod(
+        this,
+        [this, files, point, parent] {
+            if (callbacks_.onDropFiles) callbacks_.onDropFiles(files, point, parent);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+bool SpaceView::isNavigationActive() const {
+    return inputs_.isReady && inputs_.isVisible && !state_.pendingViewport && !state_.isResizing &&
+           !state_.editingTitleID && !state_.linkEntryPoint && !state_.editingConnectorID;
+}
+
+void SpaceView::updateNavigation() {
+    navigation_->setActive(isNavigationActive());
+    navigation_->setClaimsSpaceKey(!state_.focusedPlacementID);
+}
+
+// ---- chrome
+
+void SpaceView::updateChrome() {
+    const auto& folder = inputs_.folder;
+    if (!folder) {
+        delete folderClose_;
+        delete folderTitle_;
+        delete levelHint_;
+        return;
+    }
+    if (!folderClose_) {
+        folderClose_ = new SpaceFolderCloseButton(this);
+        folderTitle_ = new SpaceFolderTitle(this);
+        levelHint_ = new QLabel(QStringLiteral("Start a note or drop something in"), this);
+        levelHint_->setFont(appBody());
+        levelHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        levelHint_->setAlignment(Qt::AlignCenter);
+        for (QWidget* chrome : {static_cast<QWidget*>(folderClose_), static_cast<QWidget*>(folderTitle_),
+                                static_cast<QWidget*>(levelHint_)})
+            chrome->show();
+    }
+    QPalette hintColors = levelHint_->palette();
+    hintColors.setColor(QPalette::WindowText, Appearance::current().secondary());
+    levelHint_->setPalette(hintColors);
+    folderClose_->setCloseAction(folder->onClose);
+    folderClose_->setDropTarget(state_.isExitTargeted);
+    folderTitle_->setLevel(folder->name, folder->isBoard ? QStringLiteral("Board name") : QStringLiteral("Folder name"),
+                           folder->onRename);
+    folderClose_->setEnabled(inputs_.isVisible);
+    folderTitle_->setEnabled(inputs_.isVisible);
+    layoutOverlays();
+}
+
+SpaceFolderTitle* SpaceView::folderTitle() const { return folderTitle_; }
+SpaceFolderCloseButton* SpaceView::folderCloseButton() const { return folderClose_; }
+QLabel* SpaceView::levelHint() const { return levelHint_; }
+
+void SpaceView::layoutOverlays() {
+    const QSize size = this->size();
+    if (folderClose_) {
+        const QSize button = folderClose_->sizeHint();
+        folderClose_->setGeometry(int(overlayInset), int(overlayInset), button.width(), button.height());
+        const int titleWidth = std::min(SpaceFolderTitle::maximumWidth, std::max(0, size.width() - 32 - 120));
+        folderTitle_->setGeometry(size.width() - 32 - titleWidth, int(overlayInset), titleWidth,
+                                  SpaceFolderTitle::rowHeight);
+        const QSize hint = levelHint_->sizeHint();
+        levelHint_->setGeometry((size.width() - hint.width()) / 2, size.height() - int(levelHintBottom) - hint.height(),
+                                hint.width(), hint.height());
+        folderClose_->raise();
+        folderTitle_->raise();
+    }
+    const QSize cue = lostCueView_->size();
+    lostCueView_->move((size.width() - cue.width()) / 2, size.height() - int(lostCuePadding) - cue.height());
+    lostCueView_->raise();
+}
+
+// ---- events
+
+void SpaceView::viewportFrameChanged() {
+    const QSizeF size = QSizeF(viewport()->size());
+    const QPointF origin = window() ? QPointF(viewport()->mapTo(window(), QPoint(0, 0))) : QPointF();
+    changeState([&](SpaceViewState& s) {
+        s.viewportOrigin = origin;
+        s.viewportSize = size;
+    });
+    updateLostCue();
+    layoutOverlays();
+    takeScrollSample();
+}
+
+void SpaceView::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    backdropCache_ = QPixmap();
+    viewportFrameChanged();
+}
+
+void SpaceView::moveEvent(QMoveEvent* event) {
+    QGraphicsView::moveEvent(event);
+    viewportFrameChanged();
+}
+
+void SpaceView::hideEvent(QHideEvent* event) {
+    QGraphicsView::hideEvent(event);
+    if (!event->spontaneous()) canvasDidDisappear();
+}
+
+void SpaceView::mousePressEvent(QMouseEvent* event) {
+    // A press on empty canvas is the canvas's own tap; cards and their layer take the rest.
+    if (event->button() == Qt::LeftButton && !itemAt(event->pos())) handleCanvasTap(mapToScene(event->pos()));
+    QGraphicsView::mousePressEvent(event);
+}
+
+void SpaceView::wheelEvent(QWheelEvent* event) {
+    if (state_.isResizing) {
+        event->accept();  // the canvas holds still under a resize
+        return;
+    }
+    QGraphicsView::wheelEvent(event);
+}
+
+void SpaceView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!canLoadDroppedItems(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    changeState([](SpaceViewState& s) { s.isDropTargeted = true; });
+}
+
+void SpaceView::dragMoveEvent(QDragMoveEvent* event) {
+    if (canLoadDroppedItems(*event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void SpaceView::dragLeaveEvent(QDragLeaveEvent* event) {
+    event->accept();
+    changeState([](SpaceViewState& s) { s.isDropTargeted = false; });
+}
+
+void SpaceView::dropEvent(QDropEvent* event) {
+    changeState([](SpaceViewState& s) { s.isDropTargeted = false; });
+    if (handleDrop(*event->mimeData(), event->position())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace quillory

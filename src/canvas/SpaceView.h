@@ -1,0 +1,249 @@
+#pragma once
+
+#include "canvas/SpaceCameraDriver.h"
+#include "canvas/SpaceCanvasBackdrop.h"
+#include "canvas/SpaceCardLayer.h"
+#include "canvas/SpaceDisplayLink.h"
+#include "canvas/SpaceViewCallbacks.h"
+#include "canvas/SpaceViewGeometry.h"
+#include "canvas/SpaceViewInputs.h"
+#include "canvas/SpaceViewState.h"
+#include "model/space/ConnectorGeometry.h"
+
+#include <QGraphicsView>
+#include <QPixmap>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QGraphicsScene;
+class QLabel;
+class QMimeData;
+
+namespace quillory {
+
+class KitClock;
+class ScrollOffsetModel;
+class SpaceFolderCloseButton;
+class SpaceFolderTitle;
+class SpaceLiveZoom;
+class SpaceLostCue;
+class SpaceLostCueView;
+class SpaceNavigationInput;
+class SpaceScrollHandle;
+class SpaceZoomLayout;
+class Tween;
+
+// What a canvas is made with besides its inputs; tests replace the platform's pieces.
+struct SpaceViewEnvironment {
+    SpaceDisplayLinkFactory makeLink;                  // none: the screen's frame clock
+    std::function<Qt::KeyboardModifiers()> modifiers;  // none: the keyboard's current state
+};
+
+// The view of one canvas level: a whole space, or the inside of one folder or board card. It
+// owns no model: the builder hands it its inputs in one value and its callbacks in one struct,
+// and everything the user does leaves through the callbacks. What it keeps is view state
+// (selection, menus, camera, scroll and zoom bookkeeping, the viewport saver).
+//
+// Coordinates: scene coordinates are content points, world point (0, 0) at spaceCanvasOrigin;
+// the scene is drawn at the live scale, so the scroll offset is in screen points.
+class SpaceView : public QGraphicsView {
+    Q_OBJECT
+public:
+    using CardMenu = SpaceCardMenu;
+    using DropDestination = SpaceDropDestination;
+    using SpreadState = SpaceSpreadState;
+    using ViewportSample = SpaceViewportSample;
+    using ViewportLayout = SpaceViewportLayout;
+
+    static constexpr double viewportSaveDelay = 0.3;  // seconds after the last scroll sample
+    static constexpr double zoomSettleDelay = 0.15;
+    static constexpr double connectorHitReach = 8;    // screen points at every zoom
+    static constexpr double lostCuePadding = 96;
+    static constexpr double levelHintBottom = 40;
+    static constexpr double overlayInset = 24;
+    static constexpr double dropHighlightInset = 6;
+
+    explicit SpaceView(QWidget* parent = nullptr, SpaceViewEnvironment environment = {});
+    ~SpaceView() override;
+
+    // Inputs: an equal value rebuilds nothing (its closures are still taken).
+    void setInputs(SpaceViewInputs inputs);
+    const SpaceViewInputs& inputs() const { return inputs_; }
+    void setCallbacks(SpaceViewCallbacks callbacks);
+    const SpaceViewCallbacks& callbacks() const { return callbacks_; }
+
+    // Replaces the plain card frames with the card layer's cards.
+    void setCardLayer(std::unique_ptr<SpaceCardLayer> layer);
+    SpaceCardLayer& cardLayer() const { return *cardLayer_; }
+
+    // None follows the application's appearance; the builder sets the space theme's scheme.
+    void setDarkAppearance(std::optional<bool> dark);
+    bool isDark() const;
+
+    // View state. Every change goes through changeState, which runs the change handlers of the
+    // canvas and tells readers through stateChanged when anything differs.
+    const SpaceViewState& state() const { return state_; }
+    void changeState(const std::function<void(SpaceViewState&)>& change);
+    SpaceViewBoxes& boxes() { return boxes_; }
+    const SpaceViewBoxes& boxes() const { return boxes_; }
+
+    // The observed objects: readers follow their change signals.
+    SpaceLiveZoom& liveZoom() const { return *liveZoom_; }
+    ScrollOffsetModel& gridOffset() const { return *gridOffset_; }
+    SpaceLostCue& lostCue() const { return *lostCue_; }
+    SpaceCameraDriver& camera() const { return *camera_; }
+    SpaceScrollHandle& scroller() const { return *scroller_; }
+    SpaceNavigationInput& navigation() const { return *navigation_; }
+    double liveZoomScale() const;
+
+    // Geometry of this build.
+    QList<SpacePlacement> displayedPlacements() const;
+    QSizeF contentSize() const { return contentSize_; }
+    QPointF worldPoint(QPointF viewportPoint) const;
+    // The view as it is now: offset held to its range, centre at the live scale.
+    SpaceViewport currentViewport() const;
+    // Where the camera is heading: a flight's destination, else the current view.
+    SpaceViewport cameraTarget() const;
+    ViewportLayout viewportLayout() const;
+
+    // Hit tests and taps (content points where said).
+    SpacePlacement displayedPlacement(const SpacePlacement& placement) const;
+    QList<ConnectorElement> connectorElements() const;
+    std::optional<QUuid> connectorAt(QPointF contentPoint) const;
+    void handleCanvasTap(QPointF contentPoint);
+    void clearSelection();
+
+    // Backdrop decisions.
+    SpaceCanvasBackdropPlan backdropPlan() const;
+    QColor canvasFillColor() const;
+    // True for a light scheme (dark text) over the backdrop at `frame` (world points).
+    bool backdropIsLight(const std::optional<QRectF>& frame = std::nullopt) const;
+
+    // Viewport tracking.
+    void sampleViewport(const ViewportSample& sample);
+    void scheduleViewportSave(const SpaceViewport& viewport);
+    void flushViewportSave();
+    void reportViewportNow(const SpaceViewport& viewport);
+    void updateLostCue();
+    void setScrollOffset(QPointF offset);
+    void settleZoomNow();
+
+    // Camera.
+    void stopCamera();
+    void flyCamera(const SpaceViewport& destination);
+    void showViewportNow(const SpaceViewport& viewport);  // the immediate setter flights apply
+    void beginPan();
+    void panBy(QSizeF translation, double timestamp);
+    void endPan(double timestamp);
+    void scrollZoom(double factor, QPointF point);
+    void smartZoom(QPointF point);
+    void closeZoomBarOnClick(QPointF point);
+    void endPinch();
+
+    // Requests and state upkeep.
+    void handleViewCommand(const std::optional<SpaceViewCommand>& command);
+    void handleRevealRequest(const std::optional<SpaceRevealRequest>& request);
+    void closeMenus();
+    void resetCardDrag();
+    void canvasDidHide();
+    void canvasDidDisappear();
+
+    // Drops of files: refused unless ready, visible and something can be loaded.
+    static bool canLoadDroppedItems(const QMimeData& data);
+    bool handleDrop(const QMimeData& data, QPointF viewportPoint);
+    std::optional<QUuid> dropParent(QPointF worldPoint) const;
+
+    // The navigation layer takes input only while this holds.
+    bool isNavigationActive() const;
+
+    // The level chrome inside a folder or board (for tests and the card layer).
+    SpaceFolderTitle* folderTitle() const;
+    SpaceFolderCloseButton* folderCloseButton() const;
+    QLabel* levelHint() const;
+    SpaceLostCueView& lostCueView() const { return *lostCueView_; }
+    // Opacity of the drop highlight as drawn now.
+    double dropHighlightOpacity() const;
+
+signals:
+    // The view state changed (after the change handlers ran).
+    void stateChanged();
+    // The inputs changed.
+    void inputsChanged();
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void inputsDidChange(const SpaceViewInputs& old);
+    void stateDidChange(const SpaceViewState& old);
+    void runStateHandlers(const SpaceViewState& old);
+    void refresh();
+    void updateContentSize();
+    void checkViewportLayout();
+    void restoreViewport(quint64 generation);
+    void takeScrollSample();
+    void viewportFrameChanged();
+    void scheduleZoomSettle();
+    void applyZoom(double scale, QPointF anchor);
+    bool zoomChaseStep(double dt);
+    void startZoomChase();
+    bool isRestored() const;
+    bool showsDotGrid() const;
+    void updateNavigation();
+    void updateChrome();
+    void layoutOverlays();
+    void backdropChanged(bool animate);
+    QPixmap backdropPixmap(const SpaceCanvasBackdropPlan& plan, const SpaceTheme& theme, QSize size) const;
+    Qt::KeyboardModifiers modifiers() const;
+
+    SpaceViewEnvironment environment_;
+    KitClock& clock_;
+    SpaceViewInputs inputs_;
+    bool hasInputs_ = false;
+    SpaceViewCallbacks callbacks_;
+    SpaceViewState state_;
+    SpaceViewBoxes boxes_;
+    bool handlingState_ = false;
+
+    QGraphicsScene* scene_;
+    SpaceLiveZoom* liveZoom_;
+    ScrollOffsetModel* gridOffset_;
+    SpaceLostCue* lostCue_;
+    SpaceCameraDriver* camera_;
+    SpaceScrollHandle* scroller_;
+    SpaceZoomLayout* zoomLayout_;
+    SpaceNavigationInput* navigation_;
+    std::unique_ptr<SpaceCardLayer> cardLayer_;
+    QSizeF contentSize_;
+
+    std::optional<ViewportLayout> layoutKey_;
+    quint64 restoreGeneration_ = 0;
+    std::optional<ViewportSample> lastSample_;
+
+    std::optional<bool> darkOverride_;
+    SpaceCanvasBackdropPlan backdropPlan_;
+    SpaceTheme backdropTheme_;
+    QPixmap backdropCache_;
+    QPixmap fadingBackdrop_;  // the backdrop a theme change fades out of
+    Tween* backdropFade_;     // 0 ... 1: the new backdrop over the old one
+    Tween* dropHighlight_;
+
+    SpaceLostCueView* lostCueView_;
+    QPointer<SpaceFolderCloseButton> folderClose_;
+    QPointer<SpaceFolderTitle> folderTitle_;
+    QPointer<QLabel> levelHint_;
+};
+
+}  // namespace quillory

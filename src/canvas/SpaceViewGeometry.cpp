@@ -1,0 +1,61 @@
+#include "canvas/SpaceViewGeometry.h"
+
+#include <QRectF>
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+constexpr double minimumWidth = 60000;
+constexpr double minimumHeight = 48000;
+constexpr double rightMargin = 1400;
+constexpr double bottomMargin = 1200;
+constexpr double viewSizesScale = 0.1;  // ten view sizes at ordinary scales
+
+}  // namespace
+
+QSizeF spaceContentSize(const QList<SpacePlacement>& displayed, QSizeF viewSize, double committedScale) {
+    double right = 0, bottom = 0;
+    bool any = false;
+    for (const SpacePlacement& card : displayed) {
+        right = any ? std::max(right, card.x + card.width) : card.x + card.width;
+        bottom = any ? std::max(bottom, card.y + card.height) : card.y + card.height;
+        any = true;
+    }
+    // A broken scale must not make the content infinite or negative.
+    const double divisor = committedScale > 0 ? std::min(committedScale, viewSizesScale) : viewSizesScale;
+    const auto extent = [](double minimum, double edge, double margin, double view) {
+        double result = minimum;
+        if (edge + margin > result) result = edge + margin;  // false for NaN edges
+        if (view > result) result = view;
+        return result;
+    };
+    return {extent(minimumWidth, right + spaceCanvasOrigin.x(), rightMargin, viewSize.width() / divisor),
+            extent(minimumHeight, bottom + spaceCanvasOrigin.y(), bottomMargin, viewSize.height() / divisor)};
+}
+
+QPointF spaceWorldPoint(QPointF point, QPointF offset, double scale) {
+    return (point + offset) / scale - spaceCanvasOrigin;
+}
+
+QPointF spaceClampedOffset(QPointF offset, QSizeF viewSize, QSizeF contentSize, double scale) {
+    const auto axis = [scale](double value, double view, double content) {
+        const double highest = std::max(content * scale - view, 0.0);
+        return std::clamp(value, 0.0, highest);
+    };
+    return {axis(offset.x(), viewSize.width(), contentSize.width()),
+            axis(offset.y(), viewSize.height(), contentSize.height())};
+}
+
+SpaceViewport spaceViewportAt(QPointF offset, QSizeF viewSize, QSizeF contentSize, double scale) {
+    const QPointF clamped = spaceClampedOffset(offset, viewSize, contentSize, scale);
+    const QPointF centre = spaceWorldPoint(QPointF(viewSize.width() / 2, viewSize.height() / 2), clamped, scale);
+    return {centre.x(), centre.y(), scale};
+}
+
+QRectF spaceVisibleWorldRect(QPointF offset, QSizeF viewSize, double scale) {
+    return {spaceWorldPoint({0, 0}, offset, scale), viewSize / scale};
+}
+
+}  // namespace quillory

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/space/SpacePlacement.h"
+#include "model/space/SpaceViewport.h"
+
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+
+namespace quillory {
+
+// The three frames of the canvas. World points are the space's own coordinates (card frames,
+// line ends, viewport centres). Content points are the scroll content before scaling: world
+// point (0, 0) sits at content point spaceCanvasOrigin. Viewport points are screen points of the
+// visible canvas from its top-left corner; the content is drawn at the live scale.
+inline constexpr QPointF spaceCanvasOrigin{29600, 23600};
+
+// The scroll content in content points for the displayed cards, the canvas view's size and the
+// committed scale: at least 60000 x 48000, 1400 past the rightmost card and 1200 below the
+// lowest, and ten view sizes (the view size / scale below a scale of 0.1).
+QSizeF spaceContentSize(const QList<SpacePlacement>& displayed, QSizeF viewSize, double committedScale);
+
+// The world point shown at viewport point `point` with scroll offset `offset` (screen points)
+// and live scale `scale`.
+QPointF spaceWorldPoint(QPointF point, QPointF offset, double scale);
+
+// `offset` held on each axis to 0 ... max(0, content x scale - view).
+QPointF spaceClampedOffset(QPointF offset, QSizeF viewSize, QSizeF contentSize, double scale);
+
+// The viewport a scroll offset shows: the offset is clamped into the content first (a bounce can
+// carry it past the edge), then the centre of the view is taken at the live scale.
+SpaceViewport spaceViewportAt(QPointF offset, QSizeF viewSize, QSizeF contentSize, double scale);
+
+// The world rectangle a scroll offset shows, unclamped (for the lost-cards cue).
+QRectF spaceVisibleWorldRect(QPointF offset, QSizeF viewSize, double scale);
+
+}  // namespace quillory

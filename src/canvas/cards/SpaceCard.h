@@ -1,0 +1,99 @@
+#pragma once
+
+#include "canvas/cards/SpaceCardChrome.h"
+#include "model/space/SpacePlacement.h"
+
+#include <QGraphicsObject>
+#include <QGraphicsWidget>
+#include <QPointer>
+
+namespace quillory {
+
+class Tween;
+
+// The chrome around every card on the canvas: sized to the placement, it paints the card's
+// shadow, fill and sticky tint below the content and its outline and selection ring above it,
+// and moves between the looks of rest, hover, focus, drag, resize and selection. It decides no
+// state: the per-card view sets the flags and the zoom. The chrome itself takes no clicks; only
+// its content (and what the per-card view lays over it) does.
+class SpaceCard : public QGraphicsObject {
+    Q_OBJECT
+public:
+    SpaceCard(const SpacePlacement& placement, double zoomScale, SpaceCardFlags flags = {},
+              QGraphicsItem* parent = nullptr);
+    ~SpaceCard() override;
+
+    const SpacePlacement& placement() const { return placement_; }
+    // A new size is never animated.
+    void setPlacement(const SpacePlacement& placement);
+    double zoomScale() const { return zoomScale_; }
+    void setZoomScale(double zoomScale);
+    SpaceCardFlags cardFlags() const { return flags_; }
+    void setCardFlags(SpaceCardFlags flags);
+
+    // The card's own view, laid out from the top-leading corner; the chrome owns it. A
+    // QGraphicsWidget content is kept at the card's size.
+    void setContent(QGraphicsItem* content);
+    QGraphicsItem* content() const { return content_; }
+
+    // What the content reads of its chrome (see spaceCardIsExpanded / spaceCardIsHovered).
+    bool isExpanded() const { return cardIsExpanded(flags_); }
+    bool isHovered() const { return flags_.isHovered; }
+
+    // The card's rectangle in its own coordinates; opening transitions grow from it.
+    QRectF cardRect() const { return {0, 0, placement_.width, placement_.height}; }
+    // The looks as drawn at this moment, part way through their animations.
+    SpaceCardLook shownLook() const;
+    double shownRingOpacity() const;
+    double shownScale() const;
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override { return {}; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+signals:
+    // isExpanded or isHovered changed.
+    void environmentChanged();
+
+private:
+    class Overlay;
+    void fitContent();
+    void jumpLook();
+
+    SpacePlacement placement_;
+    double zoomScale_;
+    SpaceCardFlags flags_;
+    QGraphicsItem* content_ = nullptr;
+    Overlay* overlay_;
+    SpaceCardLook lookFrom_;
+    SpaceCardLook lookTo_;
+    Tween* lookProgress_;
+    Tween* ringOpacity_;
+    Tween* scale_;
+};
+
+// Read by a card's content: whether its chrome is expanded (focused, not dragged) or hovered.
+// Outside a chrome both are false.
+SpaceCard* enclosingSpaceCard(const QGraphicsItem* item);
+bool spaceCardIsExpanded(const QGraphicsItem* item);
+bool spaceCardIsHovered(const QGraphicsItem* item);
+
+// The content of a card whose note or imported file no longer exists: the symbol and title the
+// main window chose above "The saved placement is still here.", at the top of the card.
+class UnavailableSpaceCard : public QGraphicsWidget {
+    Q_OBJECT
+public:
+    UnavailableSpaceCard(const QString& title, const QString& symbol, QGraphicsItem* parent = nullptr);
+
+    QString title() const { return title_; }
+    QString symbol() const { return symbol_; }
+    static QString message();
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QString title_;
+    QString symbol_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,137 @@
+#include "canvas/cards/SpaceCardChrome.h"
+
+#include "model/space/FolderGradient.h"
+#include "ui/kit/Glass.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace quillory {
+
+SpaceCardLookKind cardLookKind(const PlacedContent& content) {
+    switch (content.kind()) {
+    case PlacedContent::Kind::text: return SpaceCardLookKind::text;
+    case PlacedContent::Kind::folder: return SpaceCardLookKind::folder;
+    default: return SpaceCardLookKind::ordinary;
+    }
+}
+
+bool isBareCard(const PlacedContent& content) { return cardLookKind(content) != SpaceCardLookKind::ordinary; }
+
+SpaceCardLook SpaceCardLook::interpolated(const SpaceCardLook& from, const SpaceCardLook& to, double t) {
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return {{mix(from.shadow.opacity, to.shadow.opacity), mix(from.shadow.radius, to.shadow.radius),
+             mix(from.shadow.yOffset, to.shadow.yOffset)},
+            mix(from.outlineOpacity, to.outlineOpacity),
+            mix(from.outlineWidth, to.outlineWidth)};
+}
+
+SpaceCardShadow cardShadow(const SpaceCardFlags& flags, bool isBare, double zoomScale) {
+    const auto shadow = [&](double opacity, double radius, double yOffset) {
+        return SpaceCardShadow{isBare ? 0 : opacity, radius / zoomScale, yOffset / zoomScale};
+    };
+    if (flags.isDragging) return shadow(0.26, 36, 20);
+    if (flags.isHovered || flags.isResizing) return shadow(0.22, 24, 12);
+    return shadow(0.12, 16, 8);
+}
+
+double cardOutlineOpacity(const SpaceCardFlags& flags, SpaceCardLookKind kind) {
+    if (flags.isFocused) return 0.45;
+    if (flags.isHovered || flags.isDragging || flags.isResizing) return kind == SpaceCardLookKind::folder ? 0 : 0.22;
+    return kind == SpaceCardLookKind::ordinary ? 0.07 : 0;
+}
+
+SpaceCardLook cardLook(SpaceCardLookKind kind, const SpaceCardFlags& flags, double zoomScale) {
+    return {cardShadow(flags, kind != SpaceCardLookKind::ordinary, zoomScale), cardOutlineOpacity(flags, kind),
+            (flags.isFocused ? 2 : 1) / zoomScale};
+}
+
+double cardSelectionRingWidth(double zoomScale) { return 2 / zoomScale; }
+
+double cardDragScale(bool isDragging, bool reduceMotion) { return isDragging && !reduceMotion ? 1.02 : 1.0; }
+
+bool cardIsExpanded(const SpaceCardFlags& flags) { return flags.isFocused && !flags.isDragging; }
+
+std::optional<Animation> cardLookAnimation(const SpaceCardFlags& from, const SpaceCardFlags& to, bool reduceMotion) {
+    if (reduceMotion || to.isResizing) return std::nullopt;
+    const bool keyChanged =
+        from.isHovered != to.isHovered || from.isDragging != to.isDragging || from.isResizing != to.isResizing;
+    if (!keyChanged) return std::nullopt;
+    return appQuick;
+}
+
+std::optional<Animation> cardSelectionAnimation(bool reduceMotion) {
+    if (reduceMotion) return std::nullopt;
+    return appQuick;
+}
+
+std::optional<Animation> cardScaleAnimation(bool reduceMotion) {
+    if (reduceMotion) return std::nullopt;
+    return appHoverSpring;
+}
+
+SpaceCardBackground cardBackgroundStyle(const SpacePlacement& placement, bool dark, bool reduceTransparency) {
+    using Kind = SpaceCardBackground::Kind;
+    const PlacedContent& content = placement.content;
+    const bool stickyLook = content.kind() == PlacedContent::Kind::sticky ||
+                            (content.kind() == PlacedContent::Kind::note &&
+                             content.as<PlacedNote>()->style == NoteCardStyle::sticky);
+    // Our material: the canvas shows through a little, as through frosted glass.
+    if (!reduceTransparency && stickyLook)
+        return {Kind::material, dark ? QColor(44, 46, 52, 204) : QColor(250, 250, 251, 214)};
+    if (dark) return {Kind::opaqueDark, QColor(19, 26, 35)};
+    return {Kind::controlBackground, QColor(255, 255, 255)};
+}
+
+std::optional<QLinearGradient> stickyTintGradient(const SpacePlacement& placement) {
+    const Sticky* sticky = placement.content.as<Sticky>();
+    if (!sticky || !sticky->color) return std::nullopt;
+    const std::optional<FolderGradient> preset = FolderGradient::preset(sticky->color);
+    if (!preset) return std::nullopt;
+    const auto colour = [](quint32 rgb) {
+        QColor colour = QColor::fromRgb(QRgb(rgb));
+        colour.setAlphaF(0.42f);
+        return colour;
+    };
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, colour(preset->start));
+    gradient.setColorAt(1, colour(preset->end));
+    return gradient;
+}
+
+QPainterPath cardShape(const QRectF& rect, double cornerRadius) { return continuousRoundedRect(rect, cornerRadius); }
+
+void paintCardFill(QPainter& painter, const QRectF& rect, const SpacePlacement& placement, bool dark,
+                   bool reduceTransparency) {
+    if (isBareCard(placement.content)) return;
+    const QPainterPath shape = cardShape(rect);
+    painter.fillPath(shape, cardBackgroundStyle(placement, dark, reduceTransparency).color);
+    if (const auto tint = stickyTintGradient(placement)) painter.fillPath(shape, *tint);
+}
+
+void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow) {
+    if (shadow.opacity <= 0) return;
+    const double scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    painter.save();
+    painter.scale(1 / scale, 1 / scale);
+    paintSoftShadow(painter, QRectF(rect.topLeft() * scale, rect.size() * scale), spaceCardCornerRadius * scale,
+                    QColor::fromRgbF(0, 0, 0, float(shadow.opacity)), shadow.radius * scale,
+                    QPointF(0, shadow.yOffset * scale));
+    painter.restore();
+}
+
+void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width) {
+    if (width <= 0 || color.alpha() == 0) return;
+    const double half = width / 2;
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(cardShape(rect.adjusted(half, half, -half, -half), std::max(0.0, spaceCardCornerRadius - half)));
+    painter.restore();
+}
+
+}  // namespace quillory

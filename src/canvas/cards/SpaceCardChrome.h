@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/space/SpacePlacement.h"
+#include "ui/kit/AnimationCurves.h"
+
+#include <QColor>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QRectF>
+#include <optional>
+
+class QPainter;
+
+// The looks of a card's chrome as pure functions of its placement and states, shared by the chrome
+// item and by everything else that draws a card's fill (pile layers, opening surfaces, thumbnails).
+namespace quillory {
+
+// The states the per-card view hands to the chrome.
+struct SpaceCardFlags {
+    bool isDragging = false;
+    bool isFocused = false;
+    bool isHovered = false;
+    bool isResizing = false;
+    bool isSelected = false;
+
+    bool operator==(const SpaceCardFlags&) const = default;
+};
+
+// Canvas points: the corner scales with the card, unlike line widths and shadows.
+inline constexpr double spaceCardCornerRadius = 16;
+
+// Free text and folders are bare: a clear fill, no visible shadow, no outline at rest.
+enum class SpaceCardLookKind { ordinary, text, folder };
+SpaceCardLookKind cardLookKind(const PlacedContent& content);
+bool isBareCard(const PlacedContent& content);
+
+struct SpaceCardShadow {
+    double opacity = 0;  // black
+    double radius = 0;   // canvas points
+    double yOffset = 0;  // canvas points, downward
+    bool operator==(const SpaceCardShadow&) const = default;
+};
+
+// Everything of the chrome that changes with the states, in canvas points at `zoomScale`.
+struct SpaceCardLook {
+    SpaceCardShadow shadow;
+    double outlineOpacity = 0;  // of the primary colour
+    double outlineWidth = 0;    // stroked inside the edge
+    bool operator==(const SpaceCardLook&) const = default;
+
+    // The look `t` of the way from `from` to `to`.
+    static SpaceCardLook interpolated(const SpaceCardLook& from, const SpaceCardLook& to, double t);
+};
+
+SpaceCardShadow cardShadow(const SpaceCardFlags& flags, bool isBare, double zoomScale);
+double cardOutlineOpacity(const SpaceCardFlags& flags, SpaceCardLookKind kind);
+SpaceCardLook cardLook(SpaceCardLookKind kind, const SpaceCardFlags& flags, double zoomScale);
+// The selection ring: the accent colour, stroked inside the edge.
+double cardSelectionRingWidth(double zoomScale);
+// A dragged card grows a little, except under reduced motion.
+double cardDragScale(bool isDragging, bool reduceMotion);
+// What the card's content sees: expanded while focused and not dragged.
+bool cardIsExpanded(const SpaceCardFlags& flags);
+
+// How a change of states moves the chrome; none means at once. Hover, drag and resize looks ease
+// out over 0.12 s, never under reduced motion or while resizing (a running resize's frames and
+// looks are never animated); the selection ring fades over 0.12 s; the drag growth springs.
+std::optional<Animation> cardLookAnimation(const SpaceCardFlags& from, const SpaceCardFlags& to, bool reduceMotion);
+std::optional<Animation> cardSelectionAnimation(bool reduceMotion);
+std::optional<Animation> cardScaleAnimation(bool reduceMotion);
+
+// The fill of a card that is not bare.
+struct SpaceCardBackground {
+    enum class Kind { material, opaqueDark, controlBackground };
+    Kind kind = Kind::controlBackground;
+    QColor color;
+    bool operator==(const SpaceCardBackground&) const = default;
+};
+// Stickies and notes in sticky style get the translucent material unless reduced transparency
+// is on; everything else, and those then, an opaque fill of the appearance.
+SpaceCardBackground cardBackgroundStyle(const SpacePlacement& placement, bool dark, bool reduceTransparency);
+
+// The tint over a coloured sticky: its preset from the top-leading to the bottom-trailing
+// corner at 0.42 opacity, in the coordinates of the shape it fills. None without a known preset.
+std::optional<QLinearGradient> stickyTintGradient(const SpacePlacement& placement);
+
+// The card shape: a rounded rectangle with continuous corners.
+QPainterPath cardShape(const QRectF& rect, double cornerRadius = spaceCardCornerRadius);
+// The fill and tint of a card in `rect` (nothing for a bare card).
+void paintCardFill(QPainter& painter, const QRectF& rect, const SpacePlacement& placement, bool dark,
+                   bool reduceTransparency);
+// A shadow of `rect`'s card shape, blurred on the screen's pixel grid so that it costs the same
+// at every zoom.
+void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow);
+// A line of `width` along the inside of the card shape, in the plain stroke style.
+void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width);
+
+}  // namespace quillory
