@@ -11,6 +11,17 @@
 namespace quillory::test {
 
 inline PlacedContent noteContent() { return PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}}; }
+inline PlacedContent folderContent(const QString& name = QStringLiteral("F")) {
+    Folder folder;
+    folder.name = name;
+    return PlacedContent{folder};
+}
+inline PlacedContent boardContent(const QString& name = QStringLiteral("B"), QList<Connector> connectors = {}) {
+    return PlacedContent{Board{name, {}, std::move(connectors)}};
+}
+inline PlacedContent stickyContent(const QString& text, std::optional<bool> usesMarkdown = std::nullopt) {
+    return PlacedContent{Sticky{uuid::random(), text, usesMarkdown, {}}};
+}
 
 struct SpaceCards {
     QList<SpacePlacement> placements;
@@ -26,6 +37,14 @@ struct SpaceCards {
         p.parentID = parent;
         placements.append(p);
         return p.id;
+    }
+
+    // Two folders named `a` and `b`, each the other's parent; returns the first one's id.
+    QUuid addParentLoop(const QString& a = QStringLiteral("A"), const QString& b = QStringLiteral("B")) {
+        const QUuid first = add(0, 0, 100, 100, std::nullopt, folderContent(a));
+        const QUuid second = add(0, 0, 100, 100, first, folderContent(b));
+        placements[placements.size() - 2].parentID = second;
+        return first;
     }
 
     // The first card with `id`; the test has made it.

@@ -18,13 +18,6 @@ using namespace quillory::test;
 
 namespace {
 
-PlacedContent folder(const QString& name = QStringLiteral("F")) {
-    Folder f;
-    f.name = name;
-    return PlacedContent{f};
-}
-PlacedContent board(QList<Connector> connectors = {}) { return PlacedContent{Board{QStringLiteral("B"), {}, connectors}}; }
-PlacedContent sticky(const QString& text) { return PlacedContent{Sticky{uuid::random(), text, {}, {}}}; }
 PlacedContent file(const QUuid& id) { return PlacedContent{PlacedFile{id}}; }
 PlacedContent note(const QUuid& id) { return PlacedContent{PlacedNote{id, NoteCardStyle::sticky}}; }
 
@@ -80,7 +73,7 @@ private slots:
     void pasteDropsLinesToCardsLeftBehind();
     void pasteRefusesBrokenParents();
     void writeAndReadCards();
-    void writeFailureLeavesThePasteboard();
+    void writeFailureLeavesThePasteboardContent();
     void read_data();
     void read();
     void tiffBecomesPNG();
@@ -138,11 +131,11 @@ void SpaceClipboardTest::fromSelectionTakesEverythingInside() {
     SpacePlacement innerFolder;
     innerFolder.id = inner;
     innerFolder.parentID = outer;
-    innerFolder.content = board();
+    innerFolder.content = boardContent();
     cards.placements.append(innerFolder);
     SpacePlacement outerFolder;
     outerFolder.id = outer;
-    outerFolder.content = folder();
+    outerFolder.content = folderContent();
     cards.placements.append(outerFolder);
     const QUuid other = cards.add(0, 0, 10, 10);
 
@@ -155,9 +148,9 @@ void SpaceClipboardTest::fromSelectionTakesEverythingInside() {
 
 void SpaceClipboardTest::bounds() {
     SpaceCards cards;
-    const QUuid outside = cards.add(0, 0, 50, 50, std::nullopt, folder());
+    const QUuid outside = cards.add(0, 0, 50, 50, std::nullopt, folderContent());
     const QUuid a = cards.add(100, 50, 200, 100, outside);  // its container is not copied: top level
-    const QUuid box = cards.add(-20, 300, 0, 0, std::nullopt, folder());
+    const QUuid box = cards.add(-20, 300, 0, 0, std::nullopt, folderContent());
     cards.add(5000, 5000, 10, 10, box);  // inside a copied folder: not counted
     SpaceCardCopy copy;
     for (const QUuid& id : {a, box}) copy.placements.append(cards[id]);
@@ -166,8 +159,8 @@ void SpaceClipboardTest::bounds() {
 
 void SpaceClipboardTest::pasteGivesFreshIDs() {
     SpaceCards cards;
-    const QUuid b = cards.add(0, 0, 500, 400, std::nullopt, board());
-    const QUuid s = cards.add(10, 10, 100, 100, b, sticky(u"hi"_qs));
+    const QUuid b = cards.add(0, 0, 500, 400, std::nullopt, boardContent());
+    const QUuid s = cards.add(10, 10, 100, 100, b, stickyContent(u"hi"_qs));
     cards.placements[0].content.as<Board>()->connectors = {line(ConnectorEnd::attachedTo(s, ConnectorSide::left),
                                                                 ConnectorEnd::freeAt(1, 2))};
     const SpaceCardCopy copy = SpaceCardCopy::fromSelection({b}, cards.placements, {});
@@ -186,8 +179,8 @@ void SpaceClipboardTest::pasteGivesFreshIDs() {
 
 void SpaceClipboardTest::pasteKeepsChildrenInPlace() {
     SpaceCards cards;
-    const QUuid box = cards.add(100, 100, 400, 300, std::nullopt, folder());
-    const QUuid child = cards.add(20, 30, 100, 50, box, sticky(u"x"_qs));
+    const QUuid box = cards.add(100, 100, 400, 300, std::nullopt, folderContent());
+    const QUuid child = cards.add(20, 30, 100, 50, box, stickyContent(u"x"_qs));
     cards.placements[1].pileID = uuid::random();
     cards.placements[1].pileIndex = 2;
     const QUuid destination = uuid::random();
@@ -215,7 +208,7 @@ void SpaceClipboardTest::pasteDropsUnmappedCardsAndTheirInsides() {
     container.content = PlacedContent{f};
     container.parentID = lostFile;  // inside a card that is not pasted
     cards.placements.append(container);
-    cards.add(0, 0, 10, 10, container.id, sticky(u"inside"_qs));
+    cards.add(0, 0, 10, 10, container.id, stickyContent(u"inside"_qs));
     const QUuid text = cards.add(0, 0, 10, 10, std::nullopt, PlacedContent{PlacedText{u"t"_qs}});
 
     SpaceCardCopy copy{cards.placements, {}};
@@ -230,9 +223,9 @@ void SpaceClipboardTest::pasteDropsUnmappedCardsAndTheirInsides() {
 
 void SpaceClipboardTest::pasteDropsLinesToCardsLeftBehind() {
     SpaceCards cards;
-    const QUuid b = cards.add(0, 0, 500, 400, std::nullopt, board());
-    const QUuid kept = cards.add(0, 0, 10, 10, b, sticky(u"a"_qs));
-    const QUuid behind = cards.add(0, 0, 10, 10, std::nullopt, sticky(u"b"_qs));
+    const QUuid b = cards.add(0, 0, 500, 400, std::nullopt, boardContent());
+    const QUuid kept = cards.add(0, 0, 10, 10, b, stickyContent(u"a"_qs));
+    const QUuid behind = cards.add(0, 0, 10, 10, std::nullopt, stickyContent(u"b"_qs));
     cards.placements[0].content.as<Board>()->connectors = {
         line(ConnectorEnd::attachedTo(kept), ConnectorEnd::attachedTo(behind)),
         line(ConnectorEnd::freeAt(0, 0), ConnectorEnd::freeAt(5, 5)),
@@ -248,23 +241,15 @@ void SpaceClipboardTest::pasteDropsLinesToCardsLeftBehind() {
 void SpaceClipboardTest::pasteRefusesBrokenParents() {
     SpaceCards cards;
     // A parent loop, with a card inside it.
-    const QUuid loopA = uuid::random(), loopB = uuid::random();
-    SpacePlacement a, b;
-    a.id = loopA;
-    a.parentID = loopB;
-    a.content = folder();
-    b.id = loopB;
-    b.parentID = loopA;
-    b.content = folder();
-    cards.placements << a << b;
-    cards.add(0, 0, 10, 10, loopA, sticky(u"in the loop"_qs));
+    const QUuid loopA = cards.addParentLoop();
+    cards.add(0, 0, 10, 10, loopA, stickyContent(u"in the loop"_qs));
     // A card inside a card that is no container.
     const QUuid text = cards.add(0, 0, 10, 10, std::nullopt, PlacedContent{PlacedText{u"t"_qs}});
-    cards.add(0, 0, 10, 10, text, sticky(u"inside text"_qs));
+    cards.add(0, 0, 10, 10, text, stickyContent(u"inside text"_qs));
     // A repeated id: the first is pasted once.
-    const QUuid twice = cards.add(1, 1, 10, 10, std::nullopt, sticky(u"first"_qs));
+    const QUuid twice = cards.add(1, 1, 10, 10, std::nullopt, stickyContent(u"first"_qs));
     SpacePlacement repeat = cards[twice];
-    repeat.content = sticky(u"second"_qs);
+    repeat.content = stickyContent(u"second"_qs);
     cards.placements.append(repeat);
 
     const auto pasted = SpaceCardCopy{cards.placements, {}}.instantiate(std::nullopt, {}, {}, 0, 0);
@@ -293,7 +278,7 @@ void SpaceClipboardTest::writeAndReadCards() {
     QVERIFY(!SpaceClipboard::readCards(system));
 }
 
-void SpaceClipboardTest::writeFailureLeavesThePasteboard() {
+void SpaceClipboardTest::writeFailureLeavesThePasteboardContent() {
     SpaceCards cards;
     cards.add(std::numeric_limits<double>::quiet_NaN(), 0);
     MimePasteboard pasteboard;

@@ -1,4 +1,5 @@
 #include "../note/NoteBuilders.h"
+#include "SpaceCards.h"
 #include "model/Uuid.h"
 #include "model/space/SpaceExport.h"
 #include "support/TestSupport.h"
@@ -10,24 +11,17 @@ namespace {
 
 using SpaceExport::Entry;
 
-QUuid add(Space& space, PlacedContent content, std::optional<QUuid> parent = std::nullopt) {
-    SpacePlacement p;
-    p.content = std::move(content);
-    p.parentID = parent;
-    space.placements.append(p);
-    return p.id;
+QUuid add(SpaceCards& cards, PlacedContent content, std::optional<QUuid> parent = std::nullopt) {
+    return cards.add(0, 0, 200, 100, parent, std::move(content));
 }
 
-PlacedContent folder(const QString& name) {
-    Folder f;
-    f.name = name;
-    return PlacedContent{f};
+QList<Entry> exported(const SpaceCards& cards, const QHash<QUuid, Note>& notes = {}) {
+    Space space;
+    space.placements = cards.placements;
+    return SpaceExport::entries(space, notes);
 }
-PlacedContent board(const QString& name) { return PlacedContent{Board{name, {}, {}}}; }
+
 PlacedContent text(const QString& t) { return PlacedContent{PlacedText{t}}; }
-PlacedContent sticky(const QString& t, std::optional<bool> markdown = std::nullopt) {
-    return PlacedContent{Sticky{uuid::random(), t, markdown, {}}};
-}
 PlacedContent link(const QString& address) { return PlacedContent{PlacedLink{url(address)}}; }
 
 Entry document(QStringList folder, const QString& title, NoteDocument d) {
@@ -56,12 +50,12 @@ private slots:
 };
 
 void SpaceExportTest::notesAndFolders() {
-    Space space;
+    SpaceCards space;
     const Note plan{uuid::random(), doc({heading(1, u"Plan"_qs), paragraph(u"body"_qs)})};
     const Note blank{uuid::random(), doc({})};
     add(space, PlacedContent{PlacedNote{plan.id, NoteCardStyle::document}});
-    const QUuid q3 = add(space, board(u"Q3"_qs));
-    const QUuid ideas = add(space, folder(u"Ideas"_qs), q3);
+    const QUuid q3 = add(space, boardContent(u"Q3"_qs));
+    const QUuid ideas = add(space, folderContent(u"Ideas"_qs), q3);
     add(space, PlacedContent{PlacedNote{plan.id, NoteCardStyle::sticky}}, ideas);
     add(space, PlacedContent{PlacedNote{blank.id, NoteCardStyle::document}}, ideas);
     add(space, PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}});  // not in the library
@@ -69,7 +63,7 @@ void SpaceExportTest::notesAndFolders() {
     add(space, PlacedContent{PlacedFile{fileID}}, q3);
 
     const QHash<QUuid, Note> notes{{plan.id, plan}, {blank.id, blank}};
-    QCOMPARE(SpaceExport::entries(space, notes),
+    QCOMPARE(exported(space, notes),
              (QList<Entry>{document({}, u"Plan"_qs, plan.document),
                            document({u"Q3"_qs, u"Ideas"_qs}, u"Plan"_qs, plan.document),
                            document({u"Q3"_qs, u"Ideas"_qs}, u"Untitled Note"_qs, blank.document),
@@ -77,52 +71,44 @@ void SpaceExportTest::notesAndFolders() {
 }
 
 void SpaceExportTest::folderNames() {
-    Space space;
+    SpaceCards space;
     // Names are given in the order in which the walk first reaches a card inside.
-    const QUuid a = add(space, folder(u"Ideas"_qs));
-    const QUuid b = add(space, board(u"ideas"_qs));
+    const QUuid a = add(space, folderContent(u"Ideas"_qs));
+    const QUuid b = add(space, boardContent(u"ideas"_qs));
     add(space, text(u"t"_qs), a);
     add(space, text(u"t"_qs), b);
-    const QUuid onlyShapes = add(space, folder(u"IDEAS"_qs));
+    const QUuid onlyShapes = add(space, folderContent(u"IDEAS"_qs));
     add(space, PlacedContent{DiagramShape{}}, onlyShapes);  // reserves "IDEAS 3", gives no entry
-    const QUuid c = add(space, folder(u"Ideas"_qs), a);    // another parent: the plain name
-    const QUuid empty = add(space, folder(u" :: "_qs));
-    const QUuid slash = add(space, folder(u"a/b"_qs));
-    const QUuid later = add(space, folder(u"Ideas"_qs));
+    const QUuid c = add(space, folderContent(u"Ideas"_qs), a);    // another parent: the plain name
+    const QUuid empty = add(space, folderContent(u" :: "_qs));
+    const QUuid slash = add(space, folderContent(u"a/b"_qs));
+    const QUuid later = add(space, folderContent(u"Ideas"_qs));
     for (const QUuid& parent : {c, empty, slash, later}) add(space, text(u"t"_qs), parent);
 
-    QCOMPARE(folders(SpaceExport::entries(space, {})),
+    QCOMPARE(folders(exported(space)),
              (QList<QStringList>{{u"Ideas"_qs}, {u"ideas 2"_qs}, {u"Ideas"_qs, u"Ideas"_qs}, {u"Folder"_qs},
                                  {u"a b"_qs}, {u"Ideas 4"_qs}}));
 }
 
 void SpaceExportTest::brokenParents() {
-    Space space;
-    const QUuid loopA = uuid::random(), loopB = uuid::random();
-    SpacePlacement a, b;
-    a.id = loopA;
-    a.parentID = loopB;
-    a.content = folder(u"A"_qs);
-    b.id = loopB;
-    b.parentID = loopA;
-    b.content = folder(u"B"_qs);
-    space.placements << a << b;
+    SpaceCards space;
+    const QUuid loopA = space.addParentLoop(u"A"_qs, u"B"_qs);
     add(space, text(u"in A"_qs), loopA);
     add(space, text(u"nowhere"_qs), uuid::random());
-    const auto entries = SpaceExport::entries(space, {});
+    const auto entries = exported(space);
     QCOMPARE(folders(entries), (QList<QStringList>{{u"B"_qs, u"A"_qs}, {}}));
 }
 
 void SpaceExportTest::textsAndStickies() {
-    Space space;
+    SpaceCards space;
     const QString hundred = QString(60, u'x') + QString(40, u'y');
     add(space, text(hundred));
-    add(space, sticky(u"a\n\nb"_qs));
-    add(space, sticky(u""_qs));
-    add(space, sticky(u"# Not a heading\r\nsame line"_qs, false));
-    add(space, sticky(u"# Heading\n\ntext"_qs, true));
+    add(space, stickyContent(u"a\n\nb"_qs));
+    add(space, stickyContent(u""_qs));
+    add(space, stickyContent(u"# Not a heading\r\nsame line"_qs, false));
+    add(space, stickyContent(u"# Heading\n\ntext"_qs, true));
 
-    const auto entries = SpaceExport::entries(space, {});
+    const auto entries = exported(space);
     const QString crlf = u"# Not a heading\r\nsame line"_qs;
     QCOMPARE(entries,
              (QList<Entry>{
@@ -136,24 +122,24 @@ void SpaceExportTest::textsAndStickies() {
 }
 
 void SpaceExportTest::linksComeLast() {
-    Space space;
-    const QUuid box = add(space, folder(u"Box"_qs));
+    SpaceCards space;
+    const QUuid box = add(space, folderContent(u"Box"_qs));
     add(space, link(u"https://b.example/1"_qs), box);
     add(space, text(u"t"_qs));
     add(space, link(u"https://a.example"_qs));
     add(space, link(u"https://b.example/2"_qs), box);
-    const auto entries = SpaceExport::entries(space, {});
+    const auto entries = exported(space);
     QCOMPARE(entries.size(), 3);
     QCOMPARE(entries.at(1), (Entry{{u"Box"_qs}, {SpaceExport::Links{{url(u"https://b.example/1"_qs), url(u"https://b.example/2"_qs)}}}}));
     QCOMPARE(entries.at(2), (Entry{{}, {SpaceExport::Links{{url(u"https://a.example"_qs)}}}}));
 }
 
 void SpaceExportTest::containersAloneGiveNothing() {
-    Space space;
-    const QUuid f = add(space, folder(u"F"_qs));
-    add(space, board(u"B"_qs), f);
+    SpaceCards space;
+    const QUuid f = add(space, folderContent(u"F"_qs));
+    add(space, boardContent(u"B"_qs), f);
     add(space, PlacedContent{DiagramShape{}});
-    QVERIFY(SpaceExport::entries(space, {}).isEmpty());
+    QVERIFY(exported(space).isEmpty());
 }
 
 void SpaceExportTest::linksDocument() {
