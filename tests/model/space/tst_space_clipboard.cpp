@@ -46,7 +46,7 @@ QSet<QUuid> everyID(const QList<SpacePlacement>& placements) {
     return result;
 }
 
-QByteArray pngOfOnePixel() {
+QByteArray redPixelTiff() {
     QImage image(1, 1, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray bytes;
@@ -331,7 +331,7 @@ void SpaceClipboardTest::read() {
 
 void SpaceClipboardTest::tiffBecomesPNG() {
     MimePasteboard pasteboard;
-    pasteboard.setData(u"image/tiff"_qs, pngOfOnePixel());
+    pasteboard.setData(u"image/tiff"_qs, redPixelTiff());
     const auto png = pngDataFromPasteboard(pasteboard);
     QVERIFY(png && png->startsWith("\x89PNG"));
     QCOMPARE(QImage::fromData(*png).pixelColor(0, 0), QColor(Qt::red));
