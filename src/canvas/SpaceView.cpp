@@ -46,6 +46,20 @@ constexpr double revealMinimumScale = 0.4;
 constexpr double dropHighlightRadius = 12;
 constexpr double dropHighlightLine = 3;
 
+// The hint of an empty level, in the secondary label colour of the appearance at each paint.
+class LevelHint : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(Appearance::current().secondary());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 bool positive(QSizeF size) { return size.width() > 0 && size.height() > 0; }
 
 bool isFinite(const SpaceViewport& v) {
@@ -876,7 +890,7 @@ void SpaceView::updateChrome() {
     if (!folderClose_) {
         folderClose_ = new SpaceFolderCloseButton(this);
         folderTitle_ = new SpaceFolderTitle(this);
-        levelHint_ = new QLabel(QStringLiteral("Start a note or drop something in"), this);
+        levelHint_ = new LevelHint(QStringLiteral("Start a note or drop something in"), this);
         levelHint_->setFont(appBody());
         levelHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
         levelHint_->setAlignment(Qt::AlignCenter);
@@ -884,9 +898,6 @@ void SpaceView::updateChrome() {
                                 static_cast<QWidget*>(levelHint_)})
             chrome->show();
     }
-    QPalette hintColors = levelHint_->palette();
-    hintColors.setColor(QPalette::WindowText, Appearance::current().secondary());
-    levelHint_->setPalette(hintColors);
     folderClose_->setCloseAction(folder->onClose);
     folderClose_->setDropTarget(state_.isExitTargeted);
     folderTitle_->setLevel(folder->name, folder->isBoard ? QStringLiteral("Board name") : QStringLiteral("Folder name"),

@@ -21,6 +21,11 @@ void SpaceCardDrag::setLastGuides(const QList<SpaceSnapGuide>& guides) {
     emit lastGuidesChanged();
 }
 
+void SpaceCardDrag::reset() {
+    setTranslation({0, 0});
+    if (!guides_.isEmpty()) setGuides({});
+}
+
 SpaceCardDragOffset::SpaceCardDragOffset(SpaceCardDrag& drag, std::function<void(QSizeF)> apply, QObject* parent)
     : QObject(parent), drag_(drag), apply_(std::move(apply)) {}
 

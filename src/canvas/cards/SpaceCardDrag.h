@@ -27,6 +27,8 @@ public:
     // A non-empty list also becomes the last guides.
     void setGuides(const QList<SpaceSnapGuide>& guides);
     void setLastGuides(const QList<SpaceSnapGuide>& guides);
+    // The drag's end: zero translation and no guides; the last guides stay so that they fade out.
+    void reset();
 
 signals:
     void translationChanged();

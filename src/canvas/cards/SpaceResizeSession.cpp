@@ -1,5 +1,7 @@
 #include "canvas/cards/SpaceResizeSession.h"
 
+#include "canvas/cards/SpaceCardResizePolicy.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,14 +13,14 @@ bool isText(const SpacePlacement& placement) { return placement.content.kind() =
 
 // The scale a free-text card's font follows when the card is resized as a whole.
 double scalingTextScale(const SpacePlacement& start) {
-    return usableTextScale(start).value_or(SpaceResizePolicy::defaultTextFontSize / std::max(start.width, 1.0));
+    return usableTextScale(start).value_or(SpaceCardResizePolicy::defaultTextFontSize / std::max(start.width, 1.0));
 }
 
 // The font size a reflow keeps.
 double reflowFontSize(const SpacePlacement& start) {
     if (const auto scale = usableTextScale(start))
-        return std::max(start.width * *scale, SpaceResizePolicy::smallestTextFontSize);
-    return SpaceResizePolicy::defaultTextFontSize;
+        return std::max(start.width * *scale, SpaceCardResizePolicy::smallestTextFontSize);
+    return SpaceCardResizePolicy::defaultTextFontSize;
 }
 
 QSizeF companionSize(const SpaceResizeSession::Companion& companion, double sx, double sy) {
@@ -27,7 +29,7 @@ QSizeF companionSize(const SpaceResizeSession::Companion& companion, double sx, 
     if (!(std::isfinite(w) && w > 0 && std::isfinite(h) && h > 0 && std::isfinite(sx) && std::isfinite(sy)))
         return {w, h};
     // Companions follow the primary card's factors, not its delta.
-    return companion.policy.allowedSize(w, h, {sx * w, sy * h}, (sx + sy) / 2);
+    return SpaceCardResizePolicy::allowedSize(companion.policy, w, h, {sx * w, sy * h}, (sx + sy) / 2);
 }
 
 }  // namespace
@@ -35,7 +37,11 @@ QSizeF companionSize(const SpaceResizeSession::Companion& companion, double sx, 
 SpaceResizeSession SpaceResizeSession::begin(const SpacePlacement& placement, double zoomScale, QSizeF translation,
                                              const QList<SpacePlacement>& spacePlacements,
                                              const QSet<QUuid>& selectedIDs, const PolicyFor& policyFor) {
-    SpaceResizeSession session{placement, policyFor(placement), zoomScale, translation, false, false, {}};
+    SpaceResizeSession session;
+    session.start = placement;
+    session.policy = policyFor(placement);
+    session.zoomScale = zoomScale;
+    session.translation = translation;
     if (selectedIDs.contains(placement.id) && selectedIDs.size() >= 2) {
         for (const SpacePlacement& other : spacePlacements) {
             if (other.id != placement.id && selectedIDs.contains(other.id))
@@ -49,7 +55,7 @@ std::optional<SpaceResizePolicy> SpaceResizeSession::reflowPolicy() const {
     const auto* text = start.content.as<PlacedText>();
     if (!text) return std::nullopt;
     const double fontSize = reflowFontSize(start);
-    return SpaceResizePolicy::width(SpaceResizePolicy::reflowMinimumWidth,
+    return SpaceCardResizePolicy::width(SpaceCardResizePolicy::reflowMinimumWidth,
                                     [text = text->text, fontSize](double width) {
                                         return textCardHeight(text, width, fontSize);
                                     });
@@ -59,8 +65,9 @@ SpacePlacement SpaceResizeSession::resizedStart() const {
     if (isCancelled) return start;
     const std::optional<SpaceResizePolicy> reflow = reflowsText ? reflowPolicy() : std::nullopt;
     const SpaceResizePolicy& used = reflow ? *reflow : policy;
-    const QSizeF size =
-        used.resizedSize(start.width, start.height, translation.width() / zoomScale, translation.height() / zoomScale);
+    const QSizeF size = SpaceCardResizePolicy::resizedSize(used, start.width, start.height,
+                                                           translation.width() / zoomScale,
+                                                           translation.height() / zoomScale);
     SpacePlacement resized = start;
     resized.width = size.width();
     resized.height = size.height();

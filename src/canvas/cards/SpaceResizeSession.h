@@ -1,6 +1,7 @@
 #pragma once
 
-#include "canvas/cards/SpaceResizePolicy.h"
+#include "canvas/SpaceResizePolicy.h"
+#include "canvas/SpaceResizePreview.h"
 #include "model/space/SpaceFrame.h"
 #include "model/space/SpacePlacement.h"
 
@@ -14,9 +15,10 @@
 namespace quillory {
 
 // One running resize: the card as it began, the pointer's translation so far, and the other
-// selected cards that follow it. Nothing is written to the space while it runs; the canvas draws
-// cards as `resizedPlacement` shows them and reports the frames once at the end.
-struct SpaceResizeSession {
+// selected cards that follow it. Nothing is written to the space while it runs; the canvas keeps
+// it as its resize preview, draws cards as `resizedPlacement` shows them and reports the frames
+// once at the end. A value: a change is a new session stored in the canvas's state.
+struct SpaceResizeSession : SpaceResizePreview {
     struct Companion {
         SpacePlacement start;
         SpaceResizePolicy policy;
@@ -45,7 +47,7 @@ struct SpaceResizeSession {
     // The resized card, then each companion in order.
     QList<SpacePlacement> resizedPlacements() const;
     // The placement as the session shows it; unchanged when it takes no part.
-    SpacePlacement resizedPlacement(const SpacePlacement& placement) const;
+    SpacePlacement resizedPlacement(const SpacePlacement& placement) const override;
 
     // The frames to report at the end: one per resized card still in the space whose width or
     // height differs from the space's, with a text scale for free-text cards only.

@@ -1,6 +1,6 @@
 #include "canvas/cards/StickyChecklistHits.h"
 
-#include "canvas/cards/SpaceCardGeometry.h"
+#include "canvas/cards/SpaceCardGeometryHelpers.h"
 #include "model/note/NoteMarkdown.h"
 
 namespace quillory {

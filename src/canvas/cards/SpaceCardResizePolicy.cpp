@@ -1,4 +1,4 @@
-#include "canvas/cards/SpaceResizePolicy.h"
+#include "canvas/cards/SpaceCardResizePolicy.h"
 
 #include "storage/FileAsset.h"
 #include "ui/kit/Fonts.h"
@@ -8,33 +8,36 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quillory {
+namespace quillory::SpaceCardResizePolicy {
 
 namespace {
 
 bool isUsableSide(double side) { return std::isfinite(side) && side > 0; }
 
-double clampedSide(double side, double minimum) {
-    return std::min(std::max(side, minimum), SpaceResizePolicy::maximumSide);
-}
+double clampedSide(double side, double minimum) { return std::min(std::max(side, minimum), maximumSide); }
 
 }  // namespace
 
-SpaceResizePolicy SpaceResizePolicy::width(double minimum, std::function<double(double)> heightForWidth) {
-    return {Width{minimum, std::make_shared<const std::function<double(double)>>(std::move(heightForWidth))}};
+SpaceResizePolicy free(QSizeF minimum) { return {SpaceResizePolicy::Free{minimum}}; }
+
+SpaceResizePolicy width(double minimum, std::function<double(double)> heightForWidth) {
+    return {SpaceResizePolicy::Width{
+        minimum, std::make_shared<const std::function<double(double)>>(std::move(heightForWidth))}};
 }
 
-QSizeF SpaceResizePolicy::resizedSize(double w, double h, double dx, double dy) const {
+SpaceResizePolicy proportional() { return {SpaceResizePolicy::Proportional{}}; }
+
+QSizeF resizedSize(const SpaceResizePolicy& policy, double w, double h, double dx, double dy) {
     if (!isUsableSide(w) || !isUsableSide(h) || !std::isfinite(dx) || !std::isfinite(dy)) return {w, h};
     // A proportional resize follows the drag projected on the card's diagonal.
-    return allowedSize(w, h, {w + dx, h + dy}, (w * dx + h * dy) / (w * w + h * h) + 1);
+    return allowedSize(policy, w, h, {w + dx, h + dy}, (w * dx + h * dy) / (w * w + h * h) + 1);
 }
 
-QSizeF SpaceResizePolicy::allowedSize(double w, double h, QSizeF proposed, double factor) const {
-    if (const auto* free = std::get_if<Free>(&value))
+QSizeF allowedSize(const SpaceResizePolicy& policy, double w, double h, QSizeF proposed, double factor) {
+    if (const auto* free = std::get_if<SpaceResizePolicy::Free>(&policy.value))
         return {clampedSide(proposed.width(), free->minimum.width()),
                 clampedSide(proposed.height(), free->minimum.height())};
-    if (const auto* width = std::get_if<Width>(&value)) {
+    if (const auto* width = std::get_if<SpaceResizePolicy::Width>(&policy.value)) {
         const double newWidth = clampedSide(proposed.width(), width->minimum);
         return {newWidth, width->heightForWidth ? (*width->heightForWidth)(newWidth) : h};
     }
@@ -44,8 +47,7 @@ QSizeF SpaceResizePolicy::allowedSize(double w, double h, QSizeF proposed, doubl
     return {w * factor, h * factor};
 }
 
-SpaceResizePolicy SpaceResizePolicy::forPlacement(const SpacePlacement& placement,
-                                                  const std::optional<QString>& fileContentType) {
+SpaceResizePolicy forPlacement(const SpacePlacement& placement, const std::optional<QString>& fileContentType) {
     using Kind = PlacedContent::Kind;
     switch (placement.content.kind()) {
     case Kind::note:
@@ -58,7 +60,7 @@ SpaceResizePolicy SpaceResizePolicy::forPlacement(const SpacePlacement& placemen
         return free({240, 150});
     case Kind::text: {
         const QString text = placement.content.as<PlacedText>()->text;
-        // The font grows with the card from its size at the start width.
+        // The font grows with the card from its size at the card's present width.
         const double scale = usableTextScale(placement).value_or(defaultTextFontSize / std::max(placement.width, 1.0));
         return width(160, [text, scale](double width) { return textCardHeight(text, width, width * scale); });
     }
@@ -73,6 +75,10 @@ SpaceResizePolicy SpaceResizePolicy::forPlacement(const SpacePlacement& placemen
     }
     return free({160, 140});
 }
+
+}  // namespace quillory::SpaceCardResizePolicy
+
+namespace quillory {
 
 double textCardHeight(const QString& text, double width, double fontSize) {
     const double inset = fontSize * 8 / 40;

@@ -1,4 +1,4 @@
-#include "canvas/cards/SpaceCardGeometry.h"
+#include "canvas/cards/SpaceCardGeometryHelpers.h"
 
 #include "model/space/SpaceLayout.h"
 
