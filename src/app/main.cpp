@@ -1,6 +1,7 @@
 #include "app/DisplayCheck.h"
+#include "app/InstanceChannel.h"
+#include "app/QuilloryApp.h"
 #include "model/Log.h"
-#include "window/MainWindow.h"
 
 #include <QApplication>
 
@@ -13,8 +14,19 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quillory"));
 
-    quillory::MainWindow window;
-    window.show();
+    const auto link = quillory::InstanceChannel::linkFromArguments(QApplication::arguments());
+    // One instance serves the session: a second start hands over its link and ends.
+    std::unique_ptr<quillory::InstanceChannel> channel;
+    if (const auto path = quillory::InstanceChannel::defaultSocketPath()) {
+        channel = std::make_unique<quillory::InstanceChannel>(*path);
+        if (!channel->listen() && quillory::InstanceChannel::forward(*path, link)) return 0;
+    }
+
+    quillory::QuilloryApp quillory;
+    if (channel) quillory.serve(*channel);
+    quillory.start();
+    if (link) quillory.openLink(*link);
     return app.exec();
 }

@@ -2,11 +2,14 @@
 
 #include "model/Files.h"
 #include "model/Json.h"
+#include "model/Text.h"
 #include "model/Uuid.h"
+#include "model/space/SpaceLayout.h"
 #include "storage/LibraryFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <algorithm>
 
 namespace quillory {
@@ -204,6 +207,80 @@ StorageResult<void> SpaceStorage::restoreSpaceFromTrash(const QUuid& id, const Q
 
 void SpaceStorage::purgeTrashedSpace(const QUuid& id) const {
     if (const auto root = rootDirectory()) (void)files::remove(trashedSpacePath(*root, id));
+}
+
+QUuid addQuickSticky(Space& space, const QuickStickyDraft& draft) {
+    SpacePlacement card;
+    card.content.value = Sticky{uuid::random(), text::trimmed(draft.text), true, std::nullopt};
+    card.width = 230;
+    card.height = 250;
+    const SpaceFrames beside = SpaceLayout::framesBesideTopLevelCards({card}, space.placements);
+    if (const auto frame = beside.constFind(card.id); frame != beside.constEnd()) {
+        card.x = frame->x;
+        card.y = frame->y;
+        card.width = frame->width;
+        card.height = frame->height;
+    }
+    space.placements.append(card);
+    return card.id;
+}
+
+QuickStickiesWrite SpaceStorage::saveQuickStickies(const QList<QuickStickyDraft>& drafts) const {
+    QuickStickiesWrite result{QList<bool>(drafts.size(), false), std::nullopt};
+    if (drafts.isEmpty()) return result;
+    const auto fail = [&result](StorageError error) {
+        result.error = std::move(error);
+        return result;
+    };
+    auto root = rootDirectory();
+    if (!root) return fail(root.error());
+    const QString indexPath = inRoot(*root, indexFileName);
+    // A library that was never saved has no space to put them in.
+    if (!files::exists(indexPath)) return result;
+    const auto indexBytes = files::read(indexPath);
+    if (!indexBytes) return fail(fileError(indexBytes.error()));
+    const auto index = SpaceIndex::decode(*indexBytes);
+    if (!index) return fail(StorageError::decoding(index.error().text()));
+
+    struct Changed {
+        Space space;
+        QList<qsizetype> drafts;
+    };
+    QMap<QString, Changed> changed;  // by space file name
+    for (qsizetype i = 0; i < drafts.size(); ++i) {
+        std::optional<SpaceEntry> entry;
+        if (const auto& wanted = drafts[i].spaceID) {
+            const auto found = std::ranges::find(index->entries, *wanted, &SpaceEntry::id);
+            if (found != index->entries.end()) entry = *found;
+        }
+        if (!entry) entry = index->activeEntry();
+        if (!entry) continue;
+
+        auto slot = changed.find(entry->file);
+        if (slot == changed.end()) {
+            const auto path = spaceFilePath(entry->file);
+            if (!path) return fail(path.error());
+            Space space;
+            if (const auto bytes = files::read(*path)) {
+                auto decoded = Space::decode(*bytes);
+                if (!decoded) return fail(StorageError::decoding(decoded.error().text()));
+                space = std::move(*decoded);
+            } else if (bytes.error().code == FileError::readNoSuchFile) {
+                space = Space{entry->id, std::nullopt, entry->name, {}};
+            } else {
+                return fail(fileError(bytes.error()));
+            }
+            slot = changed.insert(entry->file, Changed{std::move(space), {}});
+        }
+        addQuickSticky(slot->space, drafts[i]);
+        slot->drafts.append(i);
+    }
+
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        if (auto saved = saveSpace(it->space, it.key()); !saved) return fail(saved.error());
+        for (const qsizetype i : it->drafts) result.written[i] = true;
+    }
+    return result;
 }
 
 }  // namespace quillory

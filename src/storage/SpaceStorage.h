@@ -4,12 +4,37 @@
 #include "model/space/SpaceIndex.h"
 #include "storage/StorageError.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QUuid>
 #include <optional>
 
 namespace quillory {
+
+// A sticky written in the notch panel: its text as typed and the space it is meant for (none:
+// the active one). Queued in memory until a window or the space files take it.
+struct QuickStickyDraft {
+    QString text;
+    std::optional<QUuid> spaceID;
+    bool operator==(const QuickStickyDraft&) const = default;
+};
+
+// Appends the draft to the space as a 230 × 250 Markdown sticky, its text trimmed of white space
+// at both ends, 40 points right of the top-level cards and level with their top (at the origin
+// when there are none). The draft's space is not looked at. Returns the new card's id.
+QUuid addQuickSticky(Space& space, const QuickStickyDraft& draft);
+
+// What writing quick stickies straight into the space files did.
+struct QuickStickiesWrite {
+    // Per draft, in the order given: whether it now lies in a space file on disk. A draft stays
+    // unwritten without an error when the library has no index or the index lists no space.
+    QList<bool> written;
+    // The first failure. Spaces written before it stay written, and their drafts count as written.
+    std::optional<StorageError> error;
+
+    bool succeeded() const { return !error; }
+};
 
 // The library's spaces on disk: the index with its recovery, the space files with their
 // format guard and legacy backup, and Trash/Spaces. Synchronous; keeps nothing but its folder.
@@ -47,6 +72,11 @@ struct SpaceStorage {
     // Refuses with code 516 when a live file of that name exists.
     StorageResult<void> restoreSpaceFromTrash(const QUuid& id, const QString& file) const;
     void purgeTrashedSpace(const QUuid& id) const;
+
+    // Adds each draft to its space (the draft's when the index lists it, else the active one)
+    // and writes every changed space file once. Reads the index and never changes it; a space
+    // listed without a file gets one. Nothing is written when a space cannot be read.
+    QuickStickiesWrite saveQuickStickies(const QList<QuickStickyDraft>& drafts) const;
 
 private:
     StorageResult<SpaceIndex> rebuildIndex() const;

@@ -1,0 +1,234 @@
+#include "app/AppDelegate.h"
+
+#include "account/Account.h"
+#include "app/Updates.h"
+#include "feedback/FeedbackBoard.h"
+#include "model/Log.h"
+#include "platform/AnalyticsEvent.h"
+#include "platform/EditorHooks.h"
+#include "platform/TestRunner.h"
+#include "platform/UsageAnalytics.h"
+#include "platform/Workspace.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace quillory {
+
+namespace {
+
+const QString keepOpen = QStringLiteral("Keep Quillory Open");
+const QString quitAnyway = QStringLiteral("Quit Anyway");
+
+}  // namespace
+
+AppCommandHandlers AppCommandHandlers::defaults() {
+    const auto nothing = [] {};
+    return {nothing, nothing, nothing, nothing, nothing, nothing, nothing,
+            nothing, nothing, nothing, nothing, nothing, nothing, &AppDelegate::toggleActiveEditorFocusMode};
+}
+
+int runWarningAlert(const AppAlert& alert) {
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
+    QList<QPushButton*> buttons;
+    for (const QString& title : alert.buttons) buttons.append(box.addButton(title, QMessageBox::ActionRole));
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(buttons.front());
+        box.setEscapeButton(buttons.front());
+    }
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return chosen < 0 ? 0 : int(chosen);
+}
+
+AppDelegate::AppDelegate(Environment environment, QObject* parent)
+    : QObject(parent),
+      underTests_(environment.underTests.value_or(isRunningUnderTests())),
+      alerts_(environment.alerts ? std::move(environment.alerts) : AlertPresenter(runWarningAlert)),
+      appLocation_(environment.appLocation ? std::move(environment.appLocation) : currentAppLocation),
+      libraryDirectory_(std::move(environment.libraryDirectory)),
+      setUpAnalytics_(environment.setUpAnalytics ? std::move(environment.setUpAnalytics)
+                                                 : std::function<void()>([] { quillory::setUpAnalytics(); })),
+      recordInstallOrUpdate_(environment.recordInstallOrUpdate ? std::move(environment.recordInstallOrUpdate)
+                                                               : std::function<void()>(quillory::recordInstallOrUpdate)),
+      requestQuit_(std::move(environment.requestQuit)) {
+    commands = AppCommandHandlers::defaults();
+    quickSticky_ = environment.quickSticky ? std::move(environment.quickSticky) : std::make_unique<NoQuickStickyPanel>();
+    account_ = new Account(this);
+    accountSession_.signOutLocally = [account = QPointer<Account>(account_)] {
+        if (account) account->setState(Account::State::signedOut());
+    };
+    updates_ = environment.updates ? environment.updates : new Updates(this);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+FeedbackBoard& AppDelegate::feedback() {
+    if (!feedback_) feedback_ = new FeedbackBoard(account_, this);
+    return *feedback_;
+}
+
+void AppDelegate::launchServices() {
+    if (underTests_) return;
+    if (promptMoveToApplicationsIfNeeded()) return;
+    setUpAnalytics_();
+    recordInstallOrUpdate_();
+    AnalyticsEvent::send(AnalyticsEvent::AppOpened{});
+    QPointer<AppDelegate> self(this);
+    quickSticky_->setSubmit([self](const QuickStickyDraft& draft) {
+        if (!self) {
+            AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
+            return false;
+        }
+        return self->enqueueQuickSticky(draft);
+    });
+    quickSticky_->setSubmitFiles([self](const QList<QUrl>& files, const std::optional<QUuid>& spaceID) {
+        return self && self->forwardQuickFiles(files, spaceID);
+    });
+    quickSticky_->start();
+    updates_->checkInBackground();
+}
+
+void AppDelegate::openLink(const QUrl& url) {
+    if (!url.isValid() || url.scheme() != u"quillory") return;
+    // Only the answer to a sign-in this process began: a link from anywhere else could sign the
+    // user into someone else's account.
+    if (!accountSession_.isSignInPending || !accountSession_.isSignInPending()) return;
+    if (accountSession_.openSignInLink) accountSession_.openSignInLink(url);
+}
+
+bool AppDelegate::enqueueQuickSticky(const QuickStickyDraft& draft) {
+    AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
+    pendingQuickStickies_.append(draft);
+    deliverPendingQuickStickies();
+    if (addQuickSticky) return true;
+
+    // No window to take it: only the space file keeps it if the process ends before quitting.
+    const qsizetype added = pendingQuickStickies_.size() - 1;
+    const QuickStickiesWrite write = SpaceStorage{libraryDirectory_}.saveQuickStickies(pendingQuickStickies_);
+    const bool addedWritten = write.written.value(added);
+    for (qsizetype i = write.written.size() - 1; i >= 0; --i)
+        if (write.written[i]) pendingQuickStickies_.removeAt(i);
+    if (!write.error) return true;
+    logLine(QStringLiteral("Could not save quick stickies: ") + write.error->text());
+    if (addedWritten) return true;
+    // Refused, so the panel keeps what was written; the earlier stickies stay queued for quitting.
+    pendingQuickStickies_.removeLast();
+    return false;
+}
+
+bool AppDelegate::forwardQuickFiles(const QList<QUrl>& files, const std::optional<QUuid>& spaceID) {
+    return addQuickFiles && addQuickFiles(files, spaceID);
+}
+
+void AppDelegate::deliverPendingQuickStickies() {
+    if (!addQuickSticky) return;
+    const QList<QuickStickyDraft> offered = std::exchange(pendingQuickStickies_, {});
+    QList<QuickStickyDraft> refused;
+    // The window may install new closures while taking one; read the slot for every sticky.
+    for (const QuickStickyDraft& draft : offered)
+        if (!addQuickSticky || !addQuickSticky(draft)) refused.append(draft);
+    // Stickies queued meanwhile come after the refused ones.
+    pendingQuickStickies_ = refused + pendingQuickStickies_;
+}
+
+bool AppDelegate::writeQueueToSpaceFiles() {
+    if (pendingQuickStickies_.isEmpty()) return true;
+    const QuickStickiesWrite write = SpaceStorage{libraryDirectory_}.saveQuickStickies(pendingQuickStickies_);
+    if (!write.error) {
+        // Written, or with no space in the library to take them.
+        pendingQuickStickies_.clear();
+        return true;
+    }
+    // Those already in their files must not be written a second time.
+    for (qsizetype i = write.written.size() - 1; i >= 0; --i)
+        if (write.written[i]) pendingQuickStickies_.removeAt(i);
+    logLine(QStringLiteral("Could not save quick stickies: ") + write.error->text());
+    return false;
+}
+
+AppDelegate::TerminateReply AppDelegate::replyToTermination() {
+    bool offerToWindow = true;
+    if (saveBeforeQuitting && !saveBeforeQuitting()) {
+        const bool busy = isBusy && isBusy();
+        if (!presentSaveProblemAlert(busy)) return TerminateReply::cancel;
+        offerToWindow = false;
+    }
+    if (offerToWindow) deliverPendingQuickStickies();
+    if (writeQueueToSpaceFiles()) return TerminateReply::now;
+
+    const qsizetype count = pendingQuickStickies_.size();
+    const AppAlert alert{
+        count == 1 ? QStringLiteral("A quick sticky couldn’t be saved")
+                   : QStringLiteral("%1 quick stickies couldn’t be saved").arg(count),
+        QStringLiteral("Quitting now loses what was written in them."),
+        {keepOpen, quitAnyway}};
+    return alerts_(alert) == 0 ? TerminateReply::cancel : TerminateReply::now;
+}
+
+bool AppDelegate::shouldCloseMainWindow() {
+    if (!saveBeforeQuitting || saveBeforeQuitting()) return true;
+    return presentSaveProblemAlert(isBusy && isBusy());
+}
+
+bool AppDelegate::presentSaveProblemAlert(bool busy) {
+    if (busy) {
+        alerts_({QStringLiteral("Quillory is still finishing a change"),
+                 QStringLiteral("An import or another change to your library is still running. Try again in a moment."),
+                 {QStringLiteral("OK")}});
+        return false;
+    }
+    return alerts_({QStringLiteral("Your latest changes couldn’t be saved"),
+                    QStringLiteral("Quillory can stay open so you can try again. Quitting now loses what changed "
+                                   "since the last save."),
+                    {keepOpen, quitAnyway}}) == 1;
+}
+
+bool AppDelegate::promptMoveToApplicationsIfNeeded() {
+    const AppLocation location = appLocation_();
+    if (location == AppLocation::inPlace || location == AppLocation::notApplicable) return false;
+    const QString text =
+        location == AppLocation::diskImage
+            ? QStringLiteral("Quillory is open from its disk image, so it can’t update itself. Quit, drag Quillory "
+                             "into Applications, then open it from there.")
+            : QStringLiteral("Quillory can only update itself from the Applications folder. Quit, drag Quillory "
+                             "from where you downloaded it into Applications, then open it from there.");
+    const int chosen = alerts_({QStringLiteral("Move Quillory to Applications"), text,
+                                {QStringLiteral("Quit and Show Applications"), QStringLiteral("Not Now")}});
+    if (chosen != 0) return false;
+    if (const auto folder = applicationsFolder()) workspace::open(QUrl::fromLocalFile(*folder + u'/'));
+    if (requestQuit_)
+        requestQuit_();
+    else if (replyToTermination() == TerminateReply::now)
+        QCoreApplication::quit();
+    return true;
+}
+
+void AppDelegate::searchEverything() {
+    if (NoteTextViewFocus* view = focusedNoteTextView(); view && view->editsNote()) {
+        view->beginLinkEdit(false);
+        return;
+    }
+    if (showSearch) showSearch();
+}
+
+void AppDelegate::find() {
+    if (const auto& pdfFind = activePDFFind()) {
+        pdfFind();
+        return;
+    }
+    if (NoteTextViewFocus* view = focusedNoteTextView(); view && view->usesFindBar()) {
+        view->showFindInterface();
+        return;
+    }
+    if (showSearch) showSearch();
+}
+
+void AppDelegate::toggleActiveEditorFocusMode() { toggleActiveNoteEditorFocusMode(); }
+
+}  // namespace quillory

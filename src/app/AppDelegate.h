@@ -1,0 +1,167 @@
+#pragma once
+
+#include "platform/ApplicationsFolder.h"
+#include "platform/QuickStickyPanel.h"
+#include "storage/SpaceStorage.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+class Account;
+class FeedbackBoard;
+class Updates;
+
+// The fourteen menu commands. The delegate starts with thirteen that do nothing and the focus-mode
+// toggle of the open note editor; the main window replaces the whole value each time it is shown.
+struct AppCommandHandlers {
+    std::function<void()> newNote;
+    std::function<void()> newSpace;
+    std::function<void()> replayWelcome;
+    std::function<void()> showBasics;
+    std::function<void()> nextSpace;
+    std::function<void()> previousSpace;
+    std::function<void()> zoomIn;
+    std::function<void()> zoomOut;
+    std::function<void()> fitAll;
+    std::function<void()> actualSize;
+    std::function<void()> zoomToSelection;
+    std::function<void()> printNote;
+    std::function<void()> exportNoteAsPDF;
+    std::function<void()> toggleFocusMode;
+
+    static AppCommandHandlers defaults();
+};
+
+// A question that stops the user: a warning with fixed texts and buttons, the first of which
+// keeps the application as it is.
+struct AppAlert {
+    QString message;
+    QString informativeText;
+    QStringList buttons;
+    bool operator==(const AppAlert&) const = default;
+};
+// Runs the alert modally and answers the index of the button chosen.
+using AlertPresenter = std::function<int(const AppAlert&)>;
+int runWarningAlert(const AppAlert& alert);
+
+// The hosted sign-in as the delegate and the settings window reach it. The account feature fills
+// it in; until then links are refused and signing out ends the session on this machine only.
+struct AccountSession {
+    // A sign-in started by this process waits for its callback link.
+    std::function<bool()> isSignInPending;
+    // Finishes that sign-in with the callback link.
+    std::function<void(const QUrl&)> openSignInLink;
+    // Ends this machine's session (the local scope); failures are dropped.
+    std::function<void()> signOutLocally;
+};
+
+// What the application delegate is made with; every empty member takes the application's own.
+struct AppDelegateEnvironment {
+    std::optional<bool> underTests;                 // none: the test-runner key decides
+    AlertPresenter alerts;                          // none: modal warning message boxes
+    std::unique_ptr<QuickStickyPanel> quickSticky;  // none: no panel on this platform yet
+    std::function<AppLocation()> appLocation;       // none: the platform's answer
+    std::optional<QString> libraryDirectory;        // where queued stickies go; none: the library
+    std::function<void()> setUpAnalytics;           // none: the usage-analytics set-up
+    std::function<void()> recordInstallOrUpdate;    // none: the usage-analytics install check
+    std::function<void()> requestQuit;              // none: ask the delegate, then quit Qt
+    Updates* updates = nullptr;                     // none: the application's own, owned here
+};
+
+// The application delegate: lives for the whole process, owns the long-lived models, runs the
+// launch, takes sign-in links, queues quick stickies until the main window takes them and decides
+// whether the application may quit. It never holds the main window: the window installs the
+// closures below each time it is shown, and an unset closure means there is no window.
+// Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    enum class TerminateReply { now, cancel };
+
+    using Environment = AppDelegateEnvironment;
+
+    explicit AppDelegate(Environment environment = {}, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Installed by the main window.
+    std::function<bool()> saveBeforeQuitting;
+    std::function<bool()> isBusy;
+    std::function<void()> showRecentlyDeleted;
+    std::function<void()> showSearch;
+    AppCommandHandlers commands;
+    std::function<bool(const QuickStickyDraft&)> addQuickSticky;
+    std::function<bool(const QList<QUrl>&, const std::optional<QUuid>&)> addQuickFiles;
+
+    QuickStickyPanel& quickSticky() { return *quickSticky_; }
+    Account& account() { return *account_; }
+    AccountSession& accountSession() { return accountSession_; }
+    Updates& updates() { return *updates_; }
+    // Made on the first read, with the delegate's account.
+    FeedbackBoard& feedback();
+    bool underTests() const { return underTests_; }
+
+    // Oldest first.
+    const QList<QuickStickyDraft>& pendingQuickStickies() const { return pendingQuickStickies_; }
+
+    // After the application has started: the move prompt, analytics, the install check, the
+    // app-opened event and the notch panel; nothing under the test runner.
+    void launchServices();
+
+    // A "quillory:" link from the system: handed to the account only while a sign-in started by
+    // this process waits for it; anything else is dropped.
+    void openLink(const QUrl& url);
+
+    // The panel saved a sticky: queued and offered to the window; with no window it goes
+    // straight into its space file. True once the sticky is safe with the window or on disk.
+    bool enqueueQuickSticky(const QuickStickyDraft& draft);
+    // Files dropped on the panel go to the window; without one they are refused.
+    bool forwardQuickFiles(const QList<QUrl>& files, const std::optional<QUuid>& spaceID);
+    // Offers the queue to the window, oldest first; keeps what it refuses.
+    void deliverPendingQuickStickies();
+
+    // Every way out of the application asks this first.
+    TerminateReply replyToTermination();
+    // Closing the main window: the same save test as quitting, without the quick stickies.
+    // False keeps the window open.
+    bool shouldCloseMainWindow();
+    // The warning after a refused or failed save; true only for "Quit Anyway".
+    bool presentSaveProblemAlert(bool busy);
+    // True when the user chose to quit from the prompt.
+    bool promptMoveToApplicationsIfNeeded();
+
+    // The menu bar's Search Everything… and Find….
+    void searchEverything();
+    void find();
+    // The default of `toggleFocusMode`: the open note editor's focus mode, if one is open.
+    static void toggleActiveEditorFocusMode();
+
+private:
+    // Writes the queue into the space files; false with the error printed when that failed.
+    bool writeQueueToSpaceFiles();
+
+    bool underTests_;
+    AlertPresenter alerts_;
+    std::function<AppLocation()> appLocation_;
+    std::optional<QString> libraryDirectory_;
+    std::function<void()> setUpAnalytics_;
+    std::function<void()> recordInstallOrUpdate_;
+    std::function<void()> requestQuit_;
+    std::unique_ptr<QuickStickyPanel> quickSticky_;
+    Account* account_ = nullptr;
+    AccountSession accountSession_;
+    FeedbackBoard* feedback_ = nullptr;
+    Updates* updates_ = nullptr;
+    QList<QuickStickyDraft> pendingQuickStickies_;
+};
+
+}  // namespace quillory

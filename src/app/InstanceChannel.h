@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace quillory {
+
+// Lets one running instance serve the whole user session: a second start hands its
+// "quillory:" link (or, with none, a request to show the window) to the instance already
+// running and exits. The socket lies in the user's private runtime folder and only this user
+// may connect, so no other account can read a sign-in link or feed one in.
+class InstanceChannel : public QObject {
+    Q_OBJECT
+public:
+    // A message is one line of at most this many bytes.
+    static constexpr qint64 maximumMessageSize = 8 * 1024;
+
+    // <runtime folder>/quillory-instance; none when the runtime folder cannot be had.
+    static std::optional<QString> defaultSocketPath();
+
+    explicit InstanceChannel(QString socketPath, QObject* parent = nullptr);
+    ~InstanceChannel() override;
+
+    // Becomes the running instance. False while another instance listens on the path; a socket
+    // left behind by one that crashed is replaced.
+    bool listen();
+
+    // From a second start: hands `link` (none: show the window) to the running instance. False
+    // when no instance took it. Blocks at most about `timeoutMs` per step; there is no event loop yet.
+    static bool forward(const QString& socketPath, const std::optional<QUrl>& link, int timeoutMs = 2000);
+
+    // The "quillory:" link on a command line, as the desktop file passes it; none otherwise.
+    static std::optional<QUrl> linkFromArguments(const QStringList& arguments);
+
+signals:
+    void linkReceived(const QUrl& link);
+    void showRequested();
+
+private:
+    void accept();
+    void handle(const QByteArray& line);
+
+    QString socketPath_;
+    QLocalServer* server_ = nullptr;
+};
+
+}  // namespace quillory

@@ -1,0 +1,121 @@
+#include "app/MenuCommands.h"
+
+#include "app/AppDelegate.h"
+#include "app/Updates.h"
+#include "feedback/FeedbackBoard.h"
+#include "platform/AnalyticsEvent.h"
+#include "platform/MakerPages.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace quillory {
+
+namespace {
+
+using Command = std::function<void(AppDelegate&)>;
+
+// One of the fourteen command closures, read when the item is chosen.
+Command handler(std::function<void()> AppCommandHandlers::*member) {
+    return [member](AppDelegate& delegate) {
+        if (const auto& run = delegate.commands.*member) run();
+    };
+}
+
+// One of the window's optional closures, read when the item is chosen.
+Command windowClosure(std::function<void()> AppDelegate::*member) {
+    return [member](AppDelegate& delegate) {
+        if (const auto& run = delegate.*member) run();
+    };
+}
+
+QAction* addCommand(QMenu* menu, AppDelegate& delegate, const QString& title, const QKeySequence& shortcut,
+                    Command command) {
+    QAction* action = menu->addAction(title);
+    action->setShortcut(shortcut);
+    QPointer<AppDelegate> target(&delegate);
+    QObject::connect(action, &QAction::triggered, action, [target, title, command = std::move(command)] {
+        runMenuCommand(title, [&] {
+            if (target) command(*target);
+        });
+    });
+    return action;
+}
+
+QAction* addStandard(QMenu* menu, const QString& title, const QKeySequence& shortcut, QAction::MenuRole role,
+                     const std::function<void()>& run) {
+    QAction* action = menu->addAction(title);
+    action->setShortcut(shortcut);
+    action->setMenuRole(role);
+    QObject::connect(action, &QAction::triggered, action, [run] {
+        if (run) run();
+    });
+    return action;
+}
+
+}  // namespace
+
+void runMenuCommand(const QString& title, const std::function<void()>& action) {
+    AnalyticsEvent::send(AnalyticsEvent::CommandRun{title, AnalyticsEvent::CommandSource::menu});
+    action();
+}
+
+void buildMenuBar(QMenuBar& bar, AppDelegate& delegate, const StandardMenuItems& standard) {
+    using H = AppCommandHandlers;
+    const auto key = [](const char* text) { return QKeySequence(QLatin1StringView(text)); };
+
+    QMenu* file = bar.addMenu(QStringLiteral("&File"));
+    addCommand(file, delegate, QStringLiteral("New Note"), key("Ctrl+N"), handler(&H::newNote));
+    addCommand(file, delegate, QStringLiteral("New Space"), key("Ctrl+Shift+N"), handler(&H::newSpace));
+    file->addSeparator();
+    addCommand(file, delegate, QStringLiteral("Save Now"), key("Ctrl+S"), [](AppDelegate& d) {
+        // Save Now shows nothing of its own; the window reports a failed save.
+        if (d.saveBeforeQuitting) (void)d.saveBeforeQuitting();
+    });
+    addCommand(file, delegate, QStringLiteral("Recently Deleted…"), key("Ctrl+Shift+Backspace"),
+               windowClosure(&AppDelegate::showRecentlyDeleted));
+    file->addSeparator();
+    addCommand(file, delegate, QStringLiteral("Print Note…"), key("Ctrl+P"), handler(&H::printNote));
+    addCommand(file, delegate, QStringLiteral("Export Note as PDF"), key("Ctrl+Alt+P"), handler(&H::exportNoteAsPDF));
+    file->addSeparator();
+    addStandard(file, QStringLiteral("Settings…"), key("Ctrl+,"), QAction::PreferencesRole, standard.showSettings);
+    file->addSeparator();
+    addStandard(file, QStringLiteral("Quit Quillory"), key("Ctrl+Q"), QAction::QuitRole, standard.quit);
+
+    QMenu* edit = bar.addMenu(QStringLiteral("&Edit"));
+    addCommand(edit, delegate, QStringLiteral("Search Everything…"), key("Ctrl+K"),
+               [](AppDelegate& d) { d.searchEverything(); });
+    addCommand(edit, delegate, QStringLiteral("Find…"), key("Ctrl+F"), [](AppDelegate& d) { d.find(); });
+
+    QMenu* view = bar.addMenu(QStringLiteral("&View"));
+    addCommand(view, delegate, QStringLiteral("Zoom In"), key("Ctrl+="), handler(&H::zoomIn));
+    addCommand(view, delegate, QStringLiteral("Zoom Out"), key("Ctrl+-"), handler(&H::zoomOut));
+    addCommand(view, delegate, QStringLiteral("Show All Cards"), key("Ctrl+0"), handler(&H::fitAll));
+    addCommand(view, delegate, QStringLiteral("Actual Size"), key("Ctrl+Shift+0"), handler(&H::actualSize));
+    addCommand(view, delegate, QStringLiteral("Zoom to Selection"), key("Ctrl+Shift+2"), handler(&H::zoomToSelection));
+    addCommand(view, delegate, QStringLiteral("Focus Mode"), key("Ctrl+Shift+F"), handler(&H::toggleFocusMode));
+    view->addSeparator();
+    addCommand(view, delegate, QStringLiteral("Next Space"), key("Ctrl+Shift+]"), handler(&H::nextSpace));
+    addCommand(view, delegate, QStringLiteral("Previous Space"), key("Ctrl+Shift+["), handler(&H::previousSpace));
+
+    QMenu* help = bar.addMenu(QStringLiteral("&Help"));
+    addCommand(help, delegate, QStringLiteral("Learn the Basics"), {}, handler(&H::showBasics));
+    addCommand(help, delegate, QStringLiteral("Replay Welcome"), {}, handler(&H::replayWelcome));
+    help->addSeparator();
+    addCommand(help, delegate, QStringLiteral("Feedback & Ideas…"), {}, [](AppDelegate& d) { d.feedback().show(); });
+    addCommand(help, delegate, QStringLiteral("Contact Support"), {}, [](AppDelegate&) { makerpages::openSupportMail(); });
+    help->addSeparator();
+    addCommand(help, delegate, QStringLiteral("Terms of Service"), {}, [](AppDelegate&) { makerpages::openTermsPage(); });
+    addCommand(help, delegate, QStringLiteral("Privacy Policy"), {}, [](AppDelegate&) { makerpages::openPrivacyPage(); });
+    help->addSeparator();
+    addStandard(help, QStringLiteral("About Quillory"), {}, QAction::AboutRole, standard.showAbout);
+    QAction* checkForUpdates = addCommand(help, delegate, QStringLiteral("Check for Updates…"), {},
+                                          [](AppDelegate& d) { d.updates().checkForUpdates(); });
+    checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
+    checkForUpdates->setEnabled(delegate.updates().canCheck());
+    QObject::connect(&delegate.updates(), &Updates::canCheckChanged, checkForUpdates, &QAction::setEnabled);
+}
+
+}  // namespace quillory

@@ -1,0 +1,118 @@
+#include "app/QuilloryApp.h"
+
+#include "app/InstanceChannel.h"
+#include "app/MenuCommands.h"
+#include "app/SettingsWindow.h"
+#include "app/Updates.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QTimer>
+
+namespace quillory {
+
+QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) : QObject(parent) {
+    if (!environment.requestQuit) environment.requestQuit = [this] { requestQuit(); };
+    delegate_ = std::make_unique<AppDelegate>(std::move(environment));
+
+    // Quitting is decided here, never by Qt on its own.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &QuilloryApp::lastWindowClosed);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &QuilloryApp::commitData, Qt::DirectConnection);
+
+    mainWindow_ = std::make_unique<MainWindow>();
+    mainWindow_->installEventFilter(this);
+    buildMenuBar(*mainWindow_->menuBar(), *delegate_,
+                 {[this] { showSettings(); }, [this] { showAbout(); }, [this] { requestQuit(); }});
+}
+
+QuilloryApp::~QuilloryApp() {
+    if (mainWindow_) mainWindow_->removeEventFilter(this);
+}
+
+void QuilloryApp::start() {
+    mainWindow_->show();
+    QTimer::singleShot(0, delegate_.get(), [delegate = delegate_.get()] { delegate->launchServices(); });
+}
+
+void QuilloryApp::serve(InstanceChannel& channel) {
+    connect(&channel, &InstanceChannel::linkReceived, this, &QuilloryApp::openLink);
+    connect(&channel, &InstanceChannel::showRequested, this, &QuilloryApp::showMainWindow);
+}
+
+void QuilloryApp::openLink(const QUrl& link) { delegate_->openLink(link); }
+
+void QuilloryApp::showMainWindow() {
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+SettingsWindow& QuilloryApp::settingsWindow() {
+    if (!settingsWindow_) {
+        AppDelegate& delegate = *delegate_;
+        SettingsWindow::Environment environment;
+        environment.signOut = [&delegate] {
+            if (const auto& signOut = delegate.accountSession().signOutLocally) signOut();
+        };
+        settingsWindow_ = std::make_unique<SettingsWindow>(delegate.account(), delegate.updates(), environment);
+        connect(settingsWindow_.get(), &SettingsWindow::quickStickyEnabledChanged, this,
+                [&delegate](bool enabled) { delegate.quickSticky().setEnabled(enabled); });
+    }
+    return *settingsWindow_;
+}
+
+void QuilloryApp::showSettings() {
+    SettingsWindow& window = settingsWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void QuilloryApp::showAbout() {
+    QMessageBox::about(mainWindow_.get(), QStringLiteral("About Quillory"),
+                       QStringLiteral("Quillory\n%1").arg(Updates::versionText()));
+}
+
+bool QuilloryApp::requestQuit() {
+    if (quitting_) return true;
+    if (delegate_->replyToTermination() == AppDelegate::TerminateReply::cancel) {
+        // Staying open must never leave the application without a window to come back to.
+        const auto windows = QApplication::topLevelWidgets();
+        if (std::ranges::none_of(windows, [](const QWidget* w) { return w->isVisible() && w->isWindow(); }))
+            showMainWindow();
+        return false;
+    }
+    quitting_ = true;
+    QCoreApplication::quit();
+    return true;
+}
+
+void QuilloryApp::lastWindowClosed() {
+    if (!quitting_) requestQuit();
+}
+
+void QuilloryApp::commitData(QSessionManager& manager) {
+    // The session is ending: the same decision as quitting, and a cancel asks it to stay. The
+    // session manager must be asked before an alert may show.
+    (void)manager.allowsInteraction();
+    if (delegate_->replyToTermination() == AppDelegate::TerminateReply::cancel) manager.cancel();
+    manager.release();
+}
+
+bool QuilloryApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mainWindow_.get() && event->type() == QEvent::Close && !quitting_) {
+        // The window's changes are saved like at quit; a failed save may keep it open.
+        if (!delegate_->shouldCloseMainWindow()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quillory

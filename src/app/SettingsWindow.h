@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace quillory {
+
+class Account;
+class AppSettings;
+class Updates;
+
+// The settings window: General (the quick sticky in the notch, automatic updates, the version
+// and a manual check), Account (who is signed in, signing out) and Privacy (sharing usage data).
+// Every control acts at once; values come live from the settings, `Updates` and `Account`.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int width = 460;
+    static constexpr const char* quickStickyEnabledKey = "quickStickyEnabled";
+
+    struct Environment {
+        AppSettings* settings = nullptr;           // none: the application's own
+        std::function<void()> signOut;             // ends this machine's session; required
+        std::function<void()> applyUsageDataPreference;  // none: the usage-analytics client's
+    };
+
+    SettingsWindow(Account& account, Updates& updates, Environment environment, QWidget* parent = nullptr);
+    ~SettingsWindow() override;
+
+    // "quickStickyEnabled": absent or anything but a Boolean counts as on.
+    static bool readQuickStickyEnabled(AppSettings& settings);
+
+    QTabWidget& tabs() { return *tabs_; }
+
+signals:
+    // The General tab's first toggle wrote "quickStickyEnabled".
+    void quickStickyEnabledChanged(bool enabled);
+
+private:
+    QWidget* makeGeneralTab();
+    QWidget* makeAccountTab();
+    QWidget* makePrivacyTab();
+    void followAccount();
+    void fitSelectedTab();
+
+    Account& account_;
+    Updates& updates_;
+    Environment environment_;
+    std::unique_ptr<AppSettings> ownSettings_;
+    AppSettings* settings_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QWidget* nameRow_ = nullptr;
+    QLabel* nameValue_ = nullptr;
+    QLabel* emailValue_ = nullptr;
+    QPushButton* signOutButton_ = nullptr;
+};
+
+}  // namespace quillory

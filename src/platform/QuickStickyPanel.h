@@ -1,0 +1,45 @@
+#pragma once
+
+#include "storage/SpaceStorage.h"
+
+#include <QList>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace quillory {
+
+// What the application delegate needs of the quick sticky's notch panel: its two hand-over
+// callbacks, its start and the "quickStickyEnabled" setting. The quick-sticky feature brings
+// the panel; where it is missing, `NoQuickStickyPanel` stands in.
+class QuickStickyPanel {
+public:
+    // A sticky saved in the panel; true when it was accepted.
+    using Submit = std::function<bool(const QuickStickyDraft&)>;
+    // Files dropped on the panel for a space (none: the active one); true when they were taken.
+    using SubmitFiles = std::function<bool(const QList<QUrl>&, const std::optional<QUuid>&)>;
+
+    virtual ~QuickStickyPanel() = default;
+    virtual void setSubmit(Submit submit) = 0;
+    virtual void setSubmitFiles(SubmitFiles submitFiles) = 0;
+    // Places the panel at the notch and starts watching for the pointer and dragged files.
+    virtual void start() = 0;
+    // "quickStickyEnabled" changed: show the panel or take it away at once.
+    virtual void setEnabled(bool enabled) = 0;
+};
+
+// A platform without the panel: keeps the callbacks, shows nothing.
+class NoQuickStickyPanel : public QuickStickyPanel {
+public:
+    void setSubmit(Submit submit) override { submit_ = std::move(submit); }
+    void setSubmitFiles(SubmitFiles submitFiles) override { submitFiles_ = std::move(submitFiles); }
+    void start() override {}
+    void setEnabled(bool) override {}
+
+private:
+    Submit submit_;
+    SubmitFiles submitFiles_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/AnalyticsClient.h"
+#include "platform/QuickStickyPanel.h"
+#include "storage/SpaceStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
+
+namespace quillory::test {
+
+// The shared analytics client set up against an address nobody serves and never flushed, so
+// that every event sent stays in its queue for the test to read.
+inline void captureEvents() {
+    AnalyticsConfiguration configuration;
+    configuration.projectKey = QStringLiteral("test-key");
+    configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    configuration.flushAt = 100000;
+    configuration.flushInterval = std::chrono::milliseconds(0);
+    AnalyticsClient::shared().setup(configuration);
+    AnalyticsClient::shared().optIn();
+}
+
+inline QStringList capturedEventNames() {
+    QStringList names;
+    for (const auto& event : AnalyticsClient::shared().pendingEvents()) names.append(event[u"event"].toString());
+    return names;
+}
+
+// A library folder in a temporary directory.
+struct Library {
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    Space space(const QString& name) const { return Space::decode(read(name)).value_or(Space{}); }
+    // An index listing the spaces `ids`, the first one active, in files "space-<n>.json".
+    void writeIndex(const QStringList& ids) const {
+        QStringList entries;
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            entries.append(QStringLiteral(R"({"id":"%1","name":"Space %2","file":"space-%2.json"})").arg(ids[i]).arg(i));
+        const QString active = ids.isEmpty() ? QString() : QStringLiteral(R"(,"activeID":"%1")").arg(ids[0]);
+        write(QString::fromUtf16(SpaceStorage::indexFileName),
+              QStringLiteral(R"({"entries":[%1]%2})").arg(entries.join(u','), active).toUtf8());
+    }
+};
+
+// Everything written to standard output while it lives.
+class StdoutCapture {
+public:
+    StdoutCapture() {
+        file_.open();
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        dup2(file_.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    QString text() {
+        restore();
+        QFile reader(file_.fileName());
+        return reader.open(QIODevice::ReadOnly) ? QString::fromUtf8(reader.readAll()) : QString();
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+// A notch panel that records what the delegate does with it.
+class FakePanel : public QuickStickyPanel {
+public:
+    void setSubmit(Submit submit) override { this->submit = std::move(submit); }
+    void setSubmitFiles(SubmitFiles submitFiles) override { this->submitFiles = std::move(submitFiles); }
+    void start() override { ++starts; }
+    void setEnabled(bool enabled) override { enabledChanges.append(enabled); }
+
+    Submit submit;
+    SubmitFiles submitFiles;
+    int starts = 0;
+    QList<bool> enabledChanges;
+};
+
+}  // namespace quillory::test

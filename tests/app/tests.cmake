@@ -1,0 +1,3 @@
+quillory_test(NAME tst_app_delegate LABEL app-shell
+    SOURCES tst_app_delegate.cpp AppTestSupport.h
+    DEPS quillory_app)
