@@ -17,7 +17,8 @@ inline constexpr double cardRemovalDelay = 0.12;
 // the host's onDelete and clears its own ids from `removingIDs`, so cards the host kept come
 // back. Does nothing unless the canvas is ready and visible, nor while an inline editor is open
 // or a resize runs. A removal that has started always reaches onDelete, even when the canvas
-// goes away meanwhile.
+// goes away meanwhile. The per-card view draws the leaving look: in with an ease-out of 0.12 s
+// (also under reduced motion), back with one of 0.2 s (none under reduced motion).
 void deleteCard(SpaceView& view, SpaceCardHover& hover, const QUuid& id);
 
 }  // namespace quillory

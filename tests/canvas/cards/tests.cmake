@@ -1,0 +1,2 @@
+set(card_deps quillory_canvas_cards)
+quillory_test(NAME tst_card_geometry LABEL card-foundations SOURCES tst_card_geometry.cpp DEPS ${card_deps})
