@@ -474,6 +474,7 @@ void SpaceView::drawForeground(QPainter* painter, const QRectF&) {
 }
 
 double SpaceView::dropHighlightOpacity() const { return dropHighlight_->value(); }
+double SpaceView::backdropTransition() const { return backdropFade_->value(); }
 
 // ---- viewport tracking
 

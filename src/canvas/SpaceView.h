@@ -165,6 +165,8 @@ public:
     SpaceLostCueView& lostCueView() const { return *lostCueView_; }
     // Opacity of the drop highlight as drawn now.
     double dropHighlightOpacity() const;
+    // How far a theme change has faded the new backdrop in over the old one (1: done).
+    double backdropTransition() const;
 
 signals:
     // The view state changed (after the change handlers ran).

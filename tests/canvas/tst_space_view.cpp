@@ -157,6 +157,7 @@ private slots:
     void textOverTheBackdrop();
     void backdropSpot();
     void dotGrid();
+    void themeChangeCrossFades();
 
     void restoreAppliesScaleThenOffset();
     void restoreFitsInstead_data();
@@ -169,6 +170,7 @@ private slots:
 
     void drops();
     void navigationLayer();
+    void panAndZoom();
     void folderChrome();
     void requests();
 
@@ -541,6 +543,33 @@ void SpaceViewTest::dotGrid() {
     QCOMPARE(BoardDotGrid::phase(spaceCanvasOrigin + QPointF(25, 45), 1, spaceCanvasOrigin), phase);
 }
 
+void SpaceViewTest::themeChangeCrossFades() {
+    for (const bool reduceMotion : {false, true}) {
+        Appearance::current().setReduceMotion(reduceMotion);
+        Canvas canvas;
+        SpaceViewInputs inputs;
+        inputs.theme = SpaceTheme::named(QStringLiteral("dusk"));
+        canvas.open(Space{}, inputs);
+        canvas.view->viewport()->repaint();  // the old backdrop is on screen
+        canvas.change([](SpaceViewInputs& in) { in.theme = SpaceTheme::named(QStringLiteral("meadow")); });
+        if (reduceMotion) {
+            QCOMPARE(canvas.view->backdropTransition(), 1.0);  // at once
+            continue;
+        }
+        QCOMPARE(canvas.view->backdropTransition(), 0.0);
+        clock_.advance(0.1);
+        QVERIFY(canvas.view->backdropTransition() > 0 && canvas.view->backdropTransition() < 1);
+        clock_.advance(2);
+        QCOMPARE(canvas.view->backdropTransition(), 1.0);
+        // Inside a folder the theme does not show: nothing fades.
+        canvas.change([](SpaceViewInputs& in) { in.folder = SpaceFolderLevel{QStringLiteral("F"), false, {}, {}, {}}; });
+        canvas.view->viewport()->repaint();
+        canvas.change([](SpaceViewInputs& in) { in.theme = SpaceTheme::named(QStringLiteral("dusk")); });
+        QCOMPARE(canvas.view->backdropTransition(), 1.0);
+    }
+    Appearance::current().setReduceMotion(false);
+}
+
 // ---- viewport tracking
 
 void SpaceViewTest::restoreAppliesScaleThenOffset() {
@@ -784,6 +813,41 @@ void SpaceViewTest::navigationLayer() {
     canvas.view->changeState([](SpaceViewState& s) { s.focusedPlacementID = uuid::random(); });
     QVERIFY(canvas.view->navigation().isActive());
     QVERIFY(!canvas.view->navigation().claimsSpaceKey());
+}
+
+void SpaceViewTest::panAndZoom() {
+    Canvas canvas;
+    SpaceCards cards;
+    cards.add(0, 0, 300, 200);
+    canvas.open(spaceWith(cards));
+    SpaceView& view = *canvas.view;
+    const QPoint start = canvas.offset();
+
+    view.beginPan();
+    view.panBy({100, 50}, 1.0);
+    QCOMPARE(canvas.offset(), start - QPoint(100, 50));
+    view.panBy({1e6, 1e6}, 1.01);  // held at the content's corner
+    QCOMPARE(canvas.offset(), QPoint(0, 0));
+    view.endPan(1.02);
+    QVERIFY(view.camera().motion() == SpaceCameraDriver::Motion::coast);
+    view.stopCamera();
+
+    // A zoom step eases in about its anchor, then commits.
+    view.setScrollOffset(QPointF(start));
+    const QPointF anchor(300, 200);
+    const QPointF world = view.worldPoint(anchor);
+    view.scrollZoom(1.25, anchor);
+    QVERIFY(view.camera().motion() == SpaceCameraDriver::Motion::chase);
+    for (int frame = 1; frame <= 120 && view.camera().isRunning(); ++frame) canvas.frames.frame(frame / 60.0);
+    QCOMPARE(view.liveZoomScale(), 1.25);
+    QVERIFY((view.worldPoint(anchor) - world).manhattanLength() < 2);
+    QCOMPARE(view.state().zoom.scale, 1.0);
+    clock_.advance(0.2);
+    QCOMPARE(view.state().zoom.scale, 1.25);
+    // At 2.0 a further step stays at 2.0.
+    view.scrollZoom(10, anchor);
+    for (int frame = 200; frame <= 400 && view.camera().isRunning(); ++frame) canvas.frames.frame(frame / 60.0);
+    QCOMPARE(view.liveZoomScale(), 2.0);
 }
 
 void SpaceViewTest::folderChrome() {
