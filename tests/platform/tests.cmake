@@ -4,3 +4,6 @@ quillory_test(NAME tst_usage_events LABEL usage-events
 quillory_test(NAME tst_usage_content_events LABEL usage-events
     SOURCES tst_usage_content_events.cpp
     DEPS quillory_platform)
+quillory_test(NAME tst_link_metadata LABEL trash-links
+    SOURCES tst_link_metadata.cpp LocalHttpServer.h
+    DEPS quillory_platform)
