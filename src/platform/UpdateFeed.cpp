@@ -27,7 +27,8 @@ std::optional<QVersionNumber> versionNumber(const std::optional<QString>& text) 
     qsizetype suffix = 0;
     const QVersionNumber number = QVersionNumber::fromString(*text, &suffix);
     if (number.isNull() || suffix != text->size()) return std::nullopt;
-    return number;
+    // "2.3.0" is the same version as "2.3".
+    return number.normalized();
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
 quillory_test(NAME tst_app_delegate LABEL app-shell
     SOURCES tst_app_delegate.cpp AppTestSupport.h
     DEPS quillory_app)
+quillory_test(NAME tst_updates LABEL app-shell
+    SOURCES tst_updates.cpp
+    DEPS quillory_app)
