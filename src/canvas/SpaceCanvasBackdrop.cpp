@@ -34,7 +34,7 @@ QImage makeGrain() {
             // Independent noise per pixel tiles without seams; light and dark specks around
             // nothing, so the grain neither brightens nor darkens the theme on average.
             const int n = int(grainHash(quint32(y * grainSide + x) * 2654435761u + 0x9E3779B9u) & 0xFF) - 128;
-            const int alpha = std::min(255, std::abs(n) * 3 / 4);
+            const int alpha = std::min(255, std::abs(n) / 2);
             const int level = n >= 0 ? 255 : 0;
             line[x] = qPremultiply(qRgba(level, level, level, alpha));
         }
