@@ -5,5 +5,5 @@ quillory_test(NAME tst_usage_content_events LABEL usage-events
     SOURCES tst_usage_content_events.cpp
     DEPS quillory_platform)
 quillory_test(NAME tst_link_metadata LABEL trash-links
-    SOURCES tst_link_metadata.cpp LocalHttpServer.h
+    SOURCES tst_link_metadata.cpp LocalHttpServer.h ../storage/MediaFixtures.cpp
     DEPS quillory_platform)

@@ -3,6 +3,7 @@
 #include "platform/LinkPageParser.h"
 #include "storage/LinkPreviewStorage.h"
 #include "support/TestSupport.h"
+#include "storage/MediaFixtures.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -13,15 +14,7 @@ using test::LocalHttpServer;
 
 namespace {
 
-QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkMagenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(int width, int height) { return fixtures::png(QSize(width, height)); }
 
 QSize imageSize(const std::optional<QByteArray>& bytes) {
     if (!bytes) return {};

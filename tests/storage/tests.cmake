@@ -3,4 +3,4 @@ quillory_test(NAME tst_file_asset LABEL space-store SOURCES tst_file_asset.cpp D
 quillory_test(NAME tst_image_decoding LABEL file-assets SOURCES tst_image_decoding.cpp MediaFixtures.cpp DEPS quillory_storage)
 quillory_test(NAME tst_file_asset_storage LABEL file-assets SOURCES tst_file_asset_storage.cpp MediaFixtures.cpp DEPS quillory_storage)
 quillory_test(NAME tst_trash_storage LABEL trash-links SOURCES tst_trash_storage.cpp DEPS quillory_storage)
-quillory_test(NAME tst_link_preview_storage LABEL trash-links SOURCES tst_link_preview_storage.cpp DEPS quillory_storage)
+quillory_test(NAME tst_link_preview_storage LABEL trash-links SOURCES tst_link_preview_storage.cpp MediaFixtures.cpp DEPS quillory_storage)

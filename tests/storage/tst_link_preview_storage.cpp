@@ -1,5 +1,6 @@
 #include "storage/LinkPreviewStorage.h"
 #include "support/TestSupport.h"
+#include "MediaFixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,15 +14,7 @@ namespace {
 
 Url url(const QString& text) { return *Url::parse(text); }
 
-QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(int width, int height) { return fixtures::png(QSize(width, height)); }
 
 QSize imageSize(const QByteArray& bytes) {
     QBuffer buffer;

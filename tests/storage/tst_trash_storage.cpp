@@ -38,6 +38,22 @@ DeletedRecord cardRecord(const QDateTime& deletedAt = march1) {
                                          std::nullopt, std::nullopt, deletedAt);
 }
 
+// A deleted space's record as the library's delete-space command makes it.
+DeletedRecord spaceRecord(const QUuid& spaceID, QList<QUuid> noteIDs, QList<QUuid> fileIDs) {
+    DeletedRecord record;
+    record.id = uuid::random();
+    record.deletedAt = march1;
+    record.kind = DeletedRecord::Kind::space;
+    record.title = QStringLiteral("Trip");
+    record.kindLabel = QStringLiteral("Space");
+    record.symbol = QStringLiteral("square.grid.2x2");
+    record.entry = SpaceEntry{spaceID, record.title, SpaceEntry::fileName(spaceID), QStringLiteral("star"), std::nullopt};
+    record.noteIDs = std::move(noteIDs);
+    record.fileIDs = std::move(fileIDs);
+    record.itemCount = 7;
+    return record;
+}
+
 // A library folder in a temporary directory with the stores over it.
 struct Library {
     QTemporaryDir dir;
@@ -123,17 +139,7 @@ void TrashStorageTest::recordJson() {
     QCOMPARE(*decoded, record);
 
     // A space record with every optional part, and explicit nulls for the absent ones.
-    DeletedRecord space;
-    space.id = id(2);
-    space.deletedAt = march1;
-    space.kind = DeletedRecord::Kind::space;
-    space.title = QStringLiteral("Trip");
-    space.kindLabel = QStringLiteral("Space");
-    space.symbol = QStringLiteral("square.grid.2x2");
-    space.entry = SpaceEntry{id(3), QStringLiteral("Trip"), SpaceEntry::fileName(id(3)), QStringLiteral("star"), std::nullopt};
-    space.noteIDs = {id(4), id(5)};
-    space.fileIDs = {id(6)};
-    space.itemCount = 7;
+    const DeletedRecord space = spaceRecord(id(3), {id(4), id(5)}, {id(6)});
     QJsonObject withNulls = jsonOf(space);
     withNulls.insert(u"fileID", QJsonValue::Null);
     withNulls.insert(u"placement", QJsonValue::Null);
@@ -393,15 +399,7 @@ void TrashStorageTest::deleteForeverCardRecord() {
 void TrashStorageTest::deleteForeverSpaceRecord() {
     Library library;
     FileAssetStorage assets(library.dir.path());
-    DeletedRecord record;
-    record.id = id(1);
-    record.deletedAt = march1;
-    record.kind = DeletedRecord::Kind::space;
-    record.title = QStringLiteral("Trip");
-    record.kindLabel = QStringLiteral("Space");
-    record.entry = SpaceEntry{id(40), QStringLiteral("Trip"), SpaceEntry::fileName(id(40)), std::nullopt, std::nullopt};
-    record.noteIDs = {id(20)};
-    record.fileIDs = {id(30)};
+    DeletedRecord record = spaceRecord(id(40), {id(20)}, {id(30)});
     QVERIFY(library.trash.saveRecord(record));
     const QString trashedSpace = QStringLiteral("Trash/Spaces/%1.json").arg(uuid::text(id(40)));
     const QString otherTrashedSpace = QStringLiteral("Trash/Spaces/%1.json").arg(uuid::text(id(41)));
