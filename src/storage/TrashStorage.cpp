@@ -94,7 +94,7 @@ QFuture<StorageResult<void>> TrashStorage::deleteForever(const DeletedRecord& re
     // What could not be removed, relative to the root.
     auto left = std::make_shared<QStringList>();
     for (const QUuid& id : distinctIDs(record.noteIDs, record.noteID))
-        if (!removeNote(id)) left->append(trashPath(LibraryFolders::notes, uuid::text(id) + QStringLiteral(".md")));
+        if (!removeNote || !removeNote(id)) left->append(trashPath(LibraryFolders::notes, uuid::text(id) + QStringLiteral(".md")));
 
     auto finish = [store = *this, record, spaces, left]() -> StorageResult<void> {
         if (record.kind == DeletedRecord::Kind::space && record.entry) {
