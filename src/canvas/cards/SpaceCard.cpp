@@ -178,6 +178,11 @@ bool spaceCardIsHovered(const QGraphicsItem* item) {
     return card && card->isHovered();
 }
 
+StickyChecklistHits* spaceCardChecklistHits(const QGraphicsItem* item) {
+    const SpaceCard* card = enclosingSpaceCard(item);
+    return card ? card->checklistHits() : nullptr;
+}
+
 UnavailableSpaceCard::UnavailableSpaceCard(const QString& title, const QString& symbol, QGraphicsItem* parent)
     : QGraphicsWidget(parent), title_(title), symbol_(symbol) {
     connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });

@@ -9,6 +9,7 @@
 
 namespace quillory {
 
+class StickyChecklistHits;
 class Tween;
 
 // The chrome around every card on the canvas: sized to the placement, it paints the card's
@@ -35,6 +36,10 @@ public:
     // QGraphicsWidget content is kept at the card's size.
     void setContent(QGraphicsItem* content);
     QGraphicsItem* content() const { return content_; }
+
+    // The canvas's record of sticky checklist rows, handed to the content (none outside a canvas).
+    void setChecklistHits(StickyChecklistHits* hits) { checklistHits_ = hits; }
+    StickyChecklistHits* checklistHits() const { return checklistHits_; }
 
     // What the content reads of its chrome (see spaceCardIsExpanded / spaceCardIsHovered).
     bool isExpanded() const { return cardIsExpanded(flags_); }
@@ -64,6 +69,7 @@ private:
     double zoomScale_;
     SpaceCardFlags flags_;
     QGraphicsItem* content_ = nullptr;
+    StickyChecklistHits* checklistHits_ = nullptr;
     Overlay* overlay_;
     SpaceCardLook lookFrom_;
     SpaceCardLook lookTo_;
@@ -77,6 +83,9 @@ private:
 SpaceCard* enclosingSpaceCard(const QGraphicsItem* item);
 bool spaceCardIsExpanded(const QGraphicsItem* item);
 bool spaceCardIsHovered(const QGraphicsItem* item);
+// Where a sticky's text records its checklist rows, under the enclosing card's placement id;
+// none outside a canvas, so such a text records nothing.
+StickyChecklistHits* spaceCardChecklistHits(const QGraphicsItem* item);
 
 // The content of a card whose note or imported file no longer exists: the symbol and title the
 // main window chose above "The saved placement is still here.", at the top of the card.

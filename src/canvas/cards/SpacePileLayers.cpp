@@ -3,6 +3,7 @@
 #include "canvas/cards/SpaceCardChrome.h"
 #include "model/Uuid.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/CardBadge.h"
 
 #include <QPainter>
 
@@ -71,6 +72,27 @@ void SpacePileLayers::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
         strokeCardShapeInside(*painter, rect, appearance.primary(0.12), style.borderWidth);
         painter->restore();
     }
+}
+
+SpacePileBadge::SpacePileBadge(int count, QGraphicsItem* parent)
+    : QGraphicsProxyWidget(parent), count_(count),
+      badge_(new CardBadge({QString::number(count), symbol(), false})) {
+    badge_->setAttribute(Qt::WA_TranslucentBackground);
+    setWidget(badge_);
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SpacePileBadge::setCount(int count) {
+    if (count == count_) return;
+    count_ = count;
+    badge_->setFields({text(), symbol(), false});
+    badge_->adjustSize();
+}
+
+void SpacePileBadge::place(double cardWidth) {
+    setPos(cardWidth - padding - size().width(), padding);
 }
 
 }  // namespace quillory

@@ -3,12 +3,15 @@
 #include "model/space/SpacePlacement.h"
 
 #include <QGraphicsObject>
+#include <QGraphicsProxyWidget>
 #include <QList>
 #include <QPointF>
 #include <QSizeF>
 #include <QUuid>
 
 namespace quillory {
+
+class CardBadge;
 
 // The tilt of a card's layer under a pile's top card, in degrees within −2.5 ... 2.45: a fold of
 // the id's upper-case canonical text, so it stays the same for a card across launches.
@@ -50,15 +53,28 @@ private:
     double zoomScale_;
 };
 
-// What the count badge on a closed pile's top card shows: the number of cards in the pile.
-struct SpacePileBadge {
-    int count = 0;
-
-    QString text() const { return QString::number(count); }
-    static QString symbol() { return QStringLiteral("square.on.square"); }
-    static constexpr bool isProminent = false;
-    // Space between the badge and the card's top-trailing corner.
+// The count badge on a closed pile's top card: the kit's quiet card badge with the number of
+// cards in the pile, kept 8 points inside the card's top-trailing corner. Takes no input.
+class SpacePileBadge : public QGraphicsProxyWidget {
+    Q_OBJECT
+public:
     static constexpr double padding = 8;
+
+    SpacePileBadge(int count, QGraphicsItem* parent = nullptr);
+
+    int count() const { return count_; }
+    void setCount(int count);
+    QString text() const { return QString::number(count_); }
+    static QString symbol() { return QStringLiteral("square.on.square"); }
+
+    // Stands the badge at the top-trailing corner of a card `cardWidth` wide.
+    void place(double cardWidth);
+
+    QPainterPath shape() const override { return {}; }
+
+private:
+    int count_;
+    CardBadge* badge_;
 };
 
 }  // namespace quillory

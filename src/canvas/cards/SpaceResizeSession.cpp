@@ -56,9 +56,9 @@ std::optional<SpaceResizePolicy> SpaceResizeSession::reflowPolicy() const {
     if (!text) return std::nullopt;
     const double fontSize = reflowFontSize(start);
     return SpaceCardResizePolicy::width(SpaceCardResizePolicy::reflowMinimumWidth,
-                                    [text = text->text, fontSize](double width) {
-                                        return textCardHeight(text, width, fontSize);
-                                    });
+                                        [text = text->text, fontSize](double width) {
+                                            return textCardHeight(text, width, fontSize);
+                                        });
 }
 
 SpacePlacement SpaceResizeSession::resizedStart() const {

@@ -4,6 +4,7 @@
 #include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/SpacePileLayers.h"
 #include "canvas/cards/SpaceResizeHandle.h"
+#include "canvas/cards/StickyChecklistHits.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
@@ -189,7 +190,12 @@ private slots:
         QCOMPARE(pileLayerOffset(0), QPointF(6, 5));
         QCOMPARE(pileLayerOffset(3), QPointF(24, 20));
         QCOMPARE(pileLayerStyle(0.5), (SpacePileLayerStyle{2, 12, 6}));
-        QCOMPARE(SpacePileBadge{12}.text(), QStringLiteral("12"));
+        SpacePileBadge badge(3);
+        badge.setCount(12);
+        QCOMPARE(badge.text(), QStringLiteral("12"));
+        badge.place(240);
+        QCOMPARE(badge.pos(), QPointF(240 - 8 - badge.size().width(), 8));
+        QVERIFY(badge.size().width() > 0);
         SpacePileLayers empty({}, QSizeF(240, 160), 1);
         QCOMPARE(empty.boundingRect(), QRectF(0, 0, 240, 160));
     }
@@ -245,6 +251,10 @@ private slots:
         QCOMPARE(environment.count(), 2);
         QGraphicsRectItem outside;
         QVERIFY(!spaceCardIsExpanded(&outside) && !spaceCardIsHovered(&outside));
+        QCOMPARE(spaceCardChecklistHits(&outside), nullptr);
+        StickyChecklistHits hits;
+        card.setChecklistHits(&hits);
+        QCOMPARE(spaceCardChecklistHits(inner), &hits);
 
         // A widget content is kept at the card's size.
         auto* unavailable = new UnavailableSpaceCard(QStringLiteral("Missing note"), QStringLiteral("doc.text"));
@@ -293,7 +303,10 @@ private slots:
         auto* layers = new SpacePileLayers(below, QSizeF(240, 160), 1);
         scene.addItem(layers);
         layers->setPos(320, 480);
-        add(new SpaceCard(top, 1), {320, 480});
+        SpaceCard* pileTop = add(new SpaceCard(top, 1), {320, 480});
+        auto* badge = new SpacePileBadge(5, pileTop);
+        badge->setZValue(2);
+        badge->place(top.width);
         clock_.advance(1);
 
         QImage image(900, 720, QImage::Format_ARGB32_Premultiplied);
