@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -9,18 +10,25 @@ class QSettings;
 namespace quillory {
 
 // The application's user settings: fixed keys with their defaults, kept in QSettings.
-class AppSettings {
+// Every instance over the same store hears the changes written through any other, so a view
+// that keeps its own instance still follows a setting written elsewhere in the process.
+class AppSettings : public QObject {
+    Q_OBJECT
 public:
     static constexpr const char* sharesUsageDataKey = "sharesUsageData";
     static constexpr const char* analyticsLastVersionKey = "analyticsLastVersion";
+    // The main window's keys.
+    static constexpr const char* hasCompletedOnboardingKey = "hasCompletedOnboarding";
+    static constexpr const char* learnedBasicsKey = "learnedBasics";
+    static constexpr const char* showsBasicsChecklistKey = "showsBasicsChecklist";
+    static constexpr const char* basicsChecklistCollapsedKey = "basicsChecklistCollapsed";
+    static constexpr const char* recentlyOpenedCardsKey = "recentlyOpenedCards";
 
     // The application's own store.
     AppSettings();
     // A store in one INI file, for tests and tools that must not touch the user's settings.
     explicit AppSettings(const QString& iniPath);
-    ~AppSettings();
-    AppSettings(const AppSettings&) = delete;
-    AppSettings& operator=(const AppSettings&) = delete;
+    ~AppSettings() override;
 
     // True unless the key holds a Boolean false: absent or any other value counts as sharing.
     bool sharesUsageData() const;
@@ -30,9 +38,37 @@ public:
     std::optional<QString> analyticsLastVersion() const;
     void setAnalyticsLastVersion(const QString& version);
 
+    // The Boolean settings read false unless they hold true; the texts read "" when unset.
+    bool hasCompletedOnboarding() const;
+    void setHasCompletedOnboarding(bool done);
+    // Basics steps learned, their names joined by ",".
+    QString learnedBasics() const;
+    void setLearnedBasics(const QString& steps);
+    bool showsBasicsChecklist() const;
+    void setShowsBasicsChecklist(bool shows);
+    bool basicsChecklistCollapsed() const;
+    void setBasicsChecklistCollapsed(bool collapsed);
+    // Card UUIDs, newest first, joined by ",".
+    QString recentlyOpenedCards() const;
+    void setRecentlyOpenedCards(const QString& cards);
+
     QSettings& store() { return *settings_; }
 
+signals:
+    // Emitted only when the stored value changes.
+    void hasCompletedOnboardingChanged(bool done);
+    void learnedBasicsChanged(const QString& steps);
+    void showsBasicsChecklistChanged(bool shows);
+    void basicsChecklistCollapsedChanged(bool collapsed);
+    void recentlyOpenedCardsChanged(const QString& cards);
+
 private:
+    void listen();
+    bool readFlag(const char* key) const;
+    QString readText(const char* key) const;
+    void write(const char* key, const QVariant& value);
+    void announce(const QString& key);
+
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -1,1 +1,4 @@
 quillory_test(NAME tst_main_window LABEL foundation SOURCES tst_main_window.cpp DEPS quillory_window quillory_app)
+quillory_test(NAME tst_content_view LABEL window-spaces
+    SOURCES tst_content_view.cpp WindowTestSupport.h
+    DEPS quillory_window)

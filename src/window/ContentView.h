@@ -1,0 +1,263 @@
+#pragma once
+
+#include "account/Account.h"
+#include "feedback/FeedbackBoard.h"
+#include "model/note/NoteDocument.h"
+#include "model/space/Space.h"
+#include "model/space/SpaceIndex.h"
+#include "model/space/SpaceViewCommand.h"
+#include "onboarding/BasicsLearned.h"
+#include "storage/FileAsset.h"
+#include "storage/SpaceStorage.h"
+#include "ui/kit/AnimationCurves.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One member of the window's state: a getter, a setter that notifies only on a change, and
+// its change signal. Views connect to the signals of the members they draw.
+#define QUILLORY_WINDOW_STATE(Type, name, setter, ...)          \
+public:                                                         \
+    const Type& name() const { return name##_; }                \
+    void setter(const Type& value) {                            \
+        if (name##_ == value) return;                           \
+        name##_ = value;                                        \
+        emit name##Changed();                                   \
+    }                                                           \
+    Q_SIGNAL void name##Changed();                              \
+                                                                \
+private:                                                        \
+    Type name##_ = __VA_ARGS__;
+
+namespace quillory {
+
+class AppSettings;
+class FileAssetStorage;
+class KitClock;
+class LibraryActions;
+
+// What the window is made with: its library folder and the objects of the application that
+// it reads but does not own.
+struct ContentViewEnvironment {
+    std::optional<QString> libraryDirectory;  // none: the default library folder
+    AppSettings* settings = nullptr;          // none: the application's own settings
+    Account* account = nullptr;               // none: no account covers the window
+    FeedbackBoard* feedback = nullptr;        // the application's feedback board, when made
+    KitClock* clock = nullptr;                // times the window's steps; none: the kit's current clock
+};
+
+// How the canvas of the new space replaces the old one during a switch.
+struct SpaceSwitchTransition {
+    bool slides = true;          // false: a plain cross-fade (Reduce Motion)
+    double insertionOffset = 0;  // x offset in points from which the new canvas moves in
+    double removalOffset = 0;    // x offset in points to which the old canvas moves out
+    Animation animation;         // the motion that installs the new space
+    bool operator==(const SpaceSwitchTransition&) const = default;
+};
+
+// The main window's per-window library state and its operations on the list of spaces. It owns
+// no widget: the window's views read its members and connect to their change signals.
+// Everything here runs on the main thread.
+class ContentView : public QObject {
+    Q_OBJECT
+
+public:
+    struct ExportNotice {
+        QString message;
+        QList<QUrl> urls;
+        bool operator==(const ExportNotice&) const = default;
+    };
+    struct LibraryWarning {
+        QString message;
+        QList<QUrl> urls;
+        bool operator==(const LibraryWarning&) const = default;
+    };
+    enum class ColorScheme { light, dark };
+    using FileAssets = QHash<QUuid, FileAsset>;
+
+    // The length of a folder or board level's opening and closing, in seconds.
+    static constexpr double cardTransitionDuration = 0.46;
+    // A space switch installs the new space after this wait and ends this long after it.
+    static constexpr double switchInstallDelay = 0.02;
+    static constexpr double switchSettle = 0.32;
+    static constexpr double switchSettleReducedMotion = 0.17;
+    // How far a switching canvas slides, in points.
+    static constexpr double switchSlide = 72;
+
+    explicit ContentView(ContentViewEnvironment environment = {}, QObject* parent = nullptr);
+    ~ContentView() override;
+
+    // The window's saving and undo; without them nothing but the space list is saved.
+    void setLibraryActions(LibraryActions* actions);
+
+    const SpaceStorage& spaceStorage() const { return spaceStorage_; }
+    FileAssetStorage& assetStorage() { return *assetStorage_; }
+    Account* account() const { return account_; }
+
+    // The settings of the window, stored under "hasCompletedOnboarding", "learnedBasics",
+    // "showsBasicsChecklist", "basicsChecklistCollapsed" and "recentlyOpenedCards".
+    bool hasCompletedOnboarding() const;
+    void setHasCompletedOnboarding(bool done);
+    QString learnedBasicsSaved() const;
+    void setLearnedBasicsSaved(const QString& steps);
+    bool showsBasicsChecklist() const;
+    void setShowsBasicsChecklist(bool shows);
+    bool isBasicsChecklistCollapsed() const;
+    void setBasicsChecklistCollapsed(bool collapsed);
+    QString recentCardsSaved() const;
+    void setRecentCardsSaved(const QString& cards);
+
+    // The system's wishes and look, as the kit's appearance reports them.
+    bool reduceMotion() const;
+    bool reduceTransparency() const;
+    ColorScheme colorScheme() const;
+
+    // The sign-in screen, the profile panel or the feedback board lies over the canvas.
+    bool isCanvasCovered() const;
+
+    // The gate of every change of the space on screen or of the list of spaces.
+    bool canSwitchSpaces() const;
+
+    // The library actions' saving, with the space list retried when an earlier write of it failed.
+    bool flushAndSaveIfNeeded();
+    bool save();
+    bool hasUnsavedChanges() const;
+    void resetCanvasUndoHistory();
+
+    // Writes the space list. A failure is printed, sets `saveFailed` and leaves the list marked
+    // unsaved until a later write succeeds.
+    bool saveSpaceIndex();
+
+    // The space of one index entry, as stored in its file: a missing file gives an empty space.
+    // The entry's id and name always win over those in the file.
+    StorageResult<Space> readSpace(const SpaceEntry& entry) const;
+
+    // Switches to the space with that id, or to a neighbour in the list (wrapping around).
+    // The futures finish when the switch is over or was dropped.
+    QFuture<void> openSpace(const QUuid& id);
+    QFuture<void> openAdjacentSpace(int offset);
+    // -1 when the target comes before the space on screen in the list, else 1.
+    double switchDirection(const QUuid& target) const;
+    // The animated hand-over to a loaded space, used by every operation that changes it.
+    QFuture<void> performSpaceSwitch(const Space& space, double direction);
+    // Makes a loaded space current and writes the space list with it as the active one.
+    void applySpace(const Space& space);
+    // Loads the records of the space's file cards that `fileAssets` lacks.
+    QFuture<void> refreshFileAssets(const Space& space);
+    SpaceSwitchTransition spaceSwitchTransition() const;
+
+    // Posts a one-shot command to the canvas, withdrawn after 0.3 s unless replaced.
+    void postViewCommand(SpaceViewCommand::Action action);
+
+    // Creates an empty space at the end of the list and switches to it.
+    QFuture<void> createSpace();
+    // Shows the first-run story again.
+    void replayWelcome();
+
+    // The space switcher's edits of the list; each writes the space list at once.
+    void moveSpaceEntry(const QUuid& moved, const QUuid& target);
+    void renameSpace(const QUuid& id, const QString& typedName);
+    void setSpaceColor(const QUuid& id, const QString& themeKey);
+    void setSpaceIcon(const QUuid& id, const QString& symbol);
+
+    // Records basics steps as learned, sending one event for each step new to the user.
+    void markBasicsStepsDone(const BasicsSteps& steps);
+
+signals:
+    void hasCompletedOnboardingChanged();
+    void learnedBasicsSavedChanged();
+    void showsBasicsChecklistChanged();
+    void isBasicsChecklistCollapsedChanged();
+    void recentCardsSavedChanged();
+    void isCanvasCoveredChanged();
+    void appearanceChanged();
+
+    // Notes and editor.
+    QUILLORY_WINDOW_STATE(Note, note, setNote, Note{uuid::random(), {}})
+    QUILLORY_WINDOW_STATE(QList<Note>, notes, setNotes, {})
+    QUILLORY_WINDOW_STATE(Note, savedNote, setSavedNote, Note{uuid::random(), {}})
+    // Files.
+    QUILLORY_WINDOW_STATE(FileAssets, fileAssets, setFileAssets, {})
+    QUILLORY_WINDOW_STATE(bool, showingFileImporter, setShowingFileImporter, false)
+    QUILLORY_WINDOW_STATE(bool, isImportingFile, setImportingFile, false)
+    QUILLORY_WINDOW_STATE(bool, isRenamingFile, setRenamingFile, false)
+    QUILLORY_WINDOW_STATE(bool, isLoadingLibrary, setLoadingLibrary, false)
+    QUILLORY_WINDOW_STATE(QPointF, fileImportCenter, setFileImportCenter, {})
+    QUILLORY_WINDOW_STATE(std::optional<QUuid>, fileImportParent, setFileImportParent, std::nullopt)
+    QUILLORY_WINDOW_STATE(std::optional<FileAsset>, openedFile, setOpenedFile, std::nullopt)
+    // Messages.
+    QUILLORY_WINDOW_STATE(std::optional<QString>, importError, setImportError, std::nullopt)
+    QUILLORY_WINDOW_STATE(std::optional<ExportNotice>, exportNotice, setExportNotice, std::nullopt)
+    QUILLORY_WINDOW_STATE(std::optional<QString>, exportError, setExportError, std::nullopt)
+    QUILLORY_WINDOW_STATE(std::optional<QString>, importSummary, setImportSummary, std::nullopt)
+    QUILLORY_WINDOW_STATE(std::optional<LibraryWarning>, libraryWarning, setLibraryWarning, std::nullopt)
+    QUILLORY_WINDOW_STATE(bool, isChangingLibrary, setChangingLibrary, false)
+    QUILLORY_WINDOW_STATE(bool, showRecentlyDeleted, setShowRecentlyDeleted, false)
+    QUILLORY_WINDOW_STATE(std::optional<QString>, recentlyDeletedNotice, setRecentlyDeletedNotice, std::nullopt)
+    // Spaces.
+    QUILLORY_WINDOW_STATE(Space, space, setSpace, {})
+    QUILLORY_WINDOW_STATE(std::optional<Space>, savedSpace, setSavedSpace, std::nullopt)
+    QUILLORY_WINDOW_STATE(SpaceIndex, spaceIndex, setSpaceIndex, {})
+    // The space list differs from the file: its last write failed.
+    QUILLORY_WINDOW_STATE(bool, spaceIndexNeedsSave, setSpaceIndexNeedsSave, false)
+    QUILLORY_WINDOW_STATE(std::optional<SpaceEntry>, spacePendingDeletion, setSpacePendingDeletion, std::nullopt)
+    QUILLORY_WINDOW_STATE(bool, showingOnboarding, setShowingOnboarding, false)
+    // 1 when the last switch went forwards, -1 backwards.
+    QUILLORY_WINDOW_STATE(double, spaceSwitchDirection, setSpaceSwitchDirection, 1.0)
+    QUILLORY_WINDOW_STATE(bool, isSwitchingSpace, setSwitchingSpace, false)
+    QUILLORY_WINDOW_STATE(bool, isSwitcherOpen, setSwitcherOpen, false)
+    QUILLORY_WINDOW_STATE(bool, isLibraryMenuOpen, setLibraryMenuOpen, false)
+    QUILLORY_WINDOW_STATE(std::optional<SpaceViewCommand>, viewCommand, setViewCommand, std::nullopt)
+    QUILLORY_WINDOW_STATE(int, spaceArrivals, setSpaceArrivals, 0)
+    // Search.
+    QUILLORY_WINDOW_STATE(bool, showSearch, setShowSearch, false)
+    QUILLORY_WINDOW_STATE(bool, isBuildingSearch, setBuildingSearch, false)
+    QUILLORY_WINDOW_STATE(QString, searchInitialQuery, setSearchInitialQuery, {})
+    // The note surface and the folder levels.
+    QUILLORY_WINDOW_STATE(bool, isShowingEditor, setShowingEditor, false)
+    QUILLORY_WINDOW_STATE(std::optional<SpacePlacement>, openedPlacement, setOpenedPlacement, std::nullopt)
+    QUILLORY_WINDOW_STATE(QList<QUuid>, openFolderIDs, setOpenFolderIDs, {})
+    QUILLORY_WINDOW_STATE(QSet<QUuid>, revealedFolderIDs, setRevealedFolderIDs, {})
+    QUILLORY_WINDOW_STATE(bool, showEditorContent, setShowEditorContent, false)
+    QUILLORY_WINDOW_STATE(bool, noteSurfaceExpanded, setNoteSurfaceExpanded, false)
+    QUILLORY_WINDOW_STATE(double, noteSurfaceOpacity, setNoteSurfaceOpacity, 1.0)
+    QUILLORY_WINDOW_STATE(int, noteTransition, setNoteTransition, 0)
+    // Library.
+    QUILLORY_WINDOW_STATE(QString, statusMessage, setStatusMessage, QStringLiteral("Ready"))
+    QUILLORY_WINDOW_STATE(bool, showingLoadConfirmation, setShowingLoadConfirmation, false)
+    QUILLORY_WINDOW_STATE(bool, didAttemptInitialLoad, setDidAttemptInitialLoad, false)
+    QUILLORY_WINDOW_STATE(bool, isStorageReady, setStorageReady, false)
+    QUILLORY_WINDOW_STATE(bool, saveFailed, setSaveFailed, false)
+    QUILLORY_WINDOW_STATE(std::optional<QString>, unavailableContentMessage, setUnavailableContentMessage, std::nullopt)
+
+private:
+    void after(double seconds, std::function<void()> action);
+    void watchCover();
+    void updateCanvasCovered();
+    std::optional<SpaceEntry> entry(const QUuid& id) const;
+    // Replaces the entry with that id through `change`; false when there is none.
+    bool editEntry(const QUuid& id, const std::function<void(SpaceEntry&)>& change);
+
+    SpaceStorage spaceStorage_;
+    std::unique_ptr<FileAssetStorage> assetStorage_;
+    std::unique_ptr<AppSettings> ownSettings_;
+    AppSettings* settings_;
+    QPointer<Account> account_;
+    QPointer<FeedbackBoard> feedback_;
+    KitClock* clock_;
+    LibraryActions* actions_ = nullptr;
+    bool isCanvasCovered_ = false;
+};
+
+}  // namespace quillory

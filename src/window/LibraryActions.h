@@ -1,0 +1,22 @@
+#pragma once
+
+namespace quillory {
+
+// The window's saving and undo history, as the space operations need them. The library
+// actions implement it over the window's state; the window calls it only on the main thread.
+class LibraryActions {
+public:
+    virtual ~LibraryActions() = default;
+
+    // Makes the note editor hand over its pending edit, then saves the note and the space on
+    // screen when either differs from what was last saved; whether everything is saved.
+    virtual bool flushAndSaveIfNeeded() = 0;
+    // Saves the note and the space on screen; whether it saved.
+    virtual bool save() = 0;
+    // The note or the space on screen differs from what was last saved.
+    virtual bool hasUnsavedChanges() const = 0;
+    // Empties the undo and redo steps of the canvas; steps never cross a change of space.
+    virtual void resetCanvasUndoHistory() = 0;
+};
+
+}  // namespace quillory

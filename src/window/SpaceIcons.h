@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quillory {
+
+// The symbols a space may carry as its icon, in the order they are offered. The first is the
+// default, which is stored as no icon.
+inline const QStringList& spaceIcons() {
+    static const QStringList icons{
+        QStringLiteral("square.3.layers.3d"), QStringLiteral("briefcase"), QStringLiteral("house"),
+        QStringLiteral("book"), QStringLiteral("graduationcap"), QStringLiteral("lightbulb"),
+        QStringLiteral("star"), QStringLiteral("heart"), QStringLiteral("flag"),
+        QStringLiteral("bookmark"), QStringLiteral("folder"), QStringLiteral("tray.full"),
+        QStringLiteral("paintpalette"), QStringLiteral("camera"), QStringLiteral("music.note"),
+        QStringLiteral("airplane"), QStringLiteral("leaf"), QStringLiteral("flame"),
+        QStringLiteral("bolt"), QStringLiteral("globe")};
+    return icons;
+}
+
+inline QString defaultSpaceIcon() { return spaceIcons().first(); }
+
+}  // namespace quillory
