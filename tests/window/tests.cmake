@@ -2,3 +2,6 @@ quillory_test(NAME tst_main_window LABEL foundation SOURCES tst_main_window.cpp 
 quillory_test(NAME tst_content_view LABEL window-spaces
     SOURCES tst_content_view.cpp WindowTestSupport.h
     DEPS quillory_window)
+quillory_test(NAME tst_window_library LABEL library-save-load
+    SOURCES tst_window_library.cpp
+    DEPS quillory_window)

@@ -5,6 +5,8 @@
 #include "platform/AnalyticsClient.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/AppSettings.h"
+#include "model/space/SpaceCards.h"
+#include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -22,14 +24,6 @@ using namespace quillory;
 using Kind = Account::State::Kind;
 
 namespace {
-
-SpacePlacement card(PlacedContent content) {
-    SpacePlacement placement;
-    placement.content = std::move(content);
-    placement.width = 200;
-    placement.height = 150;
-    return placement;
-}
 
 FileAsset pngAsset(const QString& name, int width = 40, int height = 30) {
     FileAsset asset;
@@ -264,7 +258,9 @@ void ContentViewTest::readSpace_data() {
     QTest::addColumn<int>("cards");
     const QUuid other = uuid::random();
     Space stored{other, std::nullopt, QStringLiteral("Name in the file"), {}};
-    stored.placements.append(card({PlacedText{QStringLiteral("hi")}}));
+    test::SpaceCards cards;
+    cards.add(0, 0, 100, 40, std::nullopt, PlacedContent{PlacedText{QStringLiteral("hi")}});
+    stored.placements = cards.placements;
     QTest::newRow("missing file") << QByteArray() << 0;
     QTest::newRow("other name and id in the file") << *stored.encode() << 1;
 }
@@ -304,7 +300,7 @@ void ContentViewTest::unreadableSpaceKeepsTheCurrentOne() {
     test::StdoutCapture output;
     const QFuture<void> opening = view->openSpace(entries[1].id);
     clock_->advance(1);
-    const QString printed = output.finish();
+    const QString printed = output.text();
 
     QVERIFY(opening.isFinished());
     QCOMPARE(view->statusMessage(), QStringLiteral("Could not open that space"));
@@ -458,7 +454,6 @@ void ContentViewTest::gatesDropRequests() {
 void ContentViewTest::missingFileRecordsAreLoaded() {
     const auto view = makeView();
     const auto entries = loadLibrary(*view, {QStringLiteral("A"), QStringLiteral("B")});
-    const auto fileCard = [](const QUuid& file) { return card({PlacedFile{file}}); };
     // One record on disk, one already known to the window, one missing everywhere.
     const FileAsset onDisk = pngAsset(QStringLiteral("photo.png"));
     const FileAsset known = pngAsset(QStringLiteral("known.png"), 10, 10);
@@ -470,7 +465,10 @@ void ContentViewTest::missingFileRecordsAreLoaded() {
     view->setFileAssets({{known.id, knownAsItWas}});
 
     Space target = *view->readSpace(entries[1]);
-    target.placements = {fileCard(onDisk.id), fileCard(known.id), fileCard(uuid::random())};
+    test::SpaceCards cards;
+    for (const QUuid& file : {onDisk.id, known.id, uuid::random()})
+        cards.add(0, 0, 200, 150, std::nullopt, PlacedContent{PlacedFile{file}});
+    target.placements = cards.placements;
     QVERIFY(view->spaceStorage().saveSpace(target, entries[1].file));
 
     view->openSpace(entries[1].id);
@@ -572,7 +570,7 @@ void ContentViewTest::unwritableSpaceFileCreatesNothing() {
     test::StdoutCapture output;
     blocked->createSpace();
     clock_->advance(1);
-    const QString printed = output.finish();
+    const QString printed = output.text();
 
     QCOMPARE(blocked->statusMessage(), QStringLiteral("Could not create a space"));
     QVERIFY(blocked->saveFailed());
@@ -742,7 +740,7 @@ void ContentViewTest::failedListWriteIsRetried() {
     view->openSpace(entries[1].id);
     clock_->advance(1);
     const bool flushedWhileBlocked = view->flushAndSaveIfNeeded();
-    const QString printed = output.finish();
+    const QString printed = output.text();
 
     QVERIFY(printed.startsWith(QStringLiteral("Could not save the space list: ")));
     QCOMPARE(printed.count(QStringLiteral("Could not save the space list: ")), 2);
