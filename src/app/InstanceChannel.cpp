@@ -30,25 +30,18 @@ InstanceChannel::~InstanceChannel() = default;
 
 bool InstanceChannel::listen() {
     if (server_) return true;
+    // Asked first: a server made with access options replaces whatever file lies at the path,
+    // even the socket of an instance that is running.
+    QLocalSocket probe;
+    probe.connectToServer(socketPath_);
+    if (probe.waitForConnected(500)) return false;
+    // Nobody answers: at most the socket of an instance that ended without cleaning up.
+    QLocalServer::removeServer(socketPath_);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(socketPath_)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            delete server;
-            return false;
-        }
-        QLocalSocket probe;
-        probe.connectToServer(socketPath_);
-        if (probe.waitForConnected(500)) {
-            delete server;
-            return false;
-        }
-        // Nobody answers: the socket of an instance that ended without cleaning up.
-        QLocalServer::removeServer(socketPath_);
-        if (!server->listen(socketPath_)) {
-            delete server;
-            return false;
-        }
+        delete server;
+        return false;
     }
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::accept);

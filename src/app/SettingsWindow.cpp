@@ -17,7 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -148,19 +148,28 @@ SettingsWindow::SettingsWindow(Account& account, Updates& updates, Environment e
     if (!environment_.applyUsageDataPreference) environment_.applyUsageDataPreference = applyUsageDataPreference;
 
     setObjectName(QStringLiteral("settings"));
-    tabs_ = new QTabWidget(this);
-    tabs_->setDocumentMode(true);
-    tabs_->addTab(makeGeneralTab(), tabIcon(QStringLiteral("gearshape")), QStringLiteral("General"));
-    tabs_->addTab(makeAccountTab(), tabIcon(QStringLiteral("person.crop.circle")), QStringLiteral("Account"));
-    tabs_->addTab(makePrivacyTab(), tabIcon(QStringLiteral("hand.raised")), QStringLiteral("Privacy"));
+    // A tab bar over the selected page alone, so that the window is exactly as tall as that page.
+    tabBar_ = new QTabBar;
+    tabBar_->setDocumentMode(true);
+    tabBar_->setDrawBase(false);
+    tabBar_->setExpanding(false);
+    const QList<std::pair<QString, QString>> tabs{{QStringLiteral("General"), QStringLiteral("gearshape")},
+                                                  {QStringLiteral("Account"), QStringLiteral("person.crop.circle")},
+                                                  {QStringLiteral("Privacy"), QStringLiteral("hand.raised")}};
+    for (const auto& [title, symbol] : tabs) tabBar_->addTab(tabIcon(symbol), title);
+    pages_ = {makeGeneralTab(), makeAccountTab(), makePrivacyTab()};
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tabs_);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    tabs_->setFixedWidth(width);
+    layout->addWidget(tabBar_, 0, Qt::AlignHCenter);
+    for (QWidget* page : pages_) {
+        page->setFixedWidth(fixedWidth);
+        layout->addWidget(page);
+    }
 
-    connect(tabs_, &QTabWidget::currentChanged, this, &SettingsWindow::fitSelectedTab);
+    connect(tabBar_, &QTabBar::currentChanged, this, &SettingsWindow::fitSelectedTab);
     connect(&account_, &Account::stateChanged, this, &SettingsWindow::followAccount);
     followAccount();
     fitSelectedTab();
@@ -288,17 +297,11 @@ void SettingsWindow::followAccount() {
 }
 
 void SettingsWindow::fitSelectedTab() {
-    // A tab widget is as tall as its tallest page; only the selected one may count here.
-    for (int i = 0; i < tabs_->count(); ++i) {
-        const auto policy = i == tabs_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        tabs_->widget(i)->setSizePolicy(policy, policy);
-    }
-    if (QWidget* current = tabs_->currentWidget()) {
-        current->adjustSize();
-        setWindowTitle(tabs_->tabText(tabs_->currentIndex()));
-    }
-    tabs_->adjustSize();
-    adjustSize();
+    const int selected = tabBar_->currentIndex();
+    // Hidden pages take no room in the layout.
+    for (int i = 0; i < pages_.size(); ++i) pages_[i]->setVisible(i == selected);
+    setWindowTitle(tabBar_->tabText(selected));
+    if (layout()) layout()->activate();
 }
 
 }  // namespace quillory

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 #include <functional>
 
 class QAbstractButton;
 class QLabel;
 class QPushButton;
-class QTabWidget;
+class QTabBar;
 
 namespace quillory {
 
@@ -21,7 +22,7 @@ class SettingsWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int width = 460;
+    static constexpr int fixedWidth = 460;
     static constexpr const char* quickStickyEnabledKey = "quickStickyEnabled";
 
     struct Environment {
@@ -36,7 +37,8 @@ public:
     // "quickStickyEnabled": absent or anything but a Boolean counts as on.
     static bool readQuickStickyEnabled(AppSettings& settings);
 
-    QTabWidget& tabs() { return *tabs_; }
+    // Selecting a tab shows its page.
+    QTabBar& tabBar() { return *tabBar_; }
 
 signals:
     // The General tab's first toggle wrote "quickStickyEnabled".
@@ -54,7 +56,8 @@ private:
     Environment environment_;
     std::unique_ptr<AppSettings> ownSettings_;
     AppSettings* settings_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
+    QTabBar* tabBar_ = nullptr;
+    QList<QWidget*> pages_;
     QWidget* nameRow_ = nullptr;
     QLabel* nameValue_ = nullptr;
     QLabel* emailValue_ = nullptr;

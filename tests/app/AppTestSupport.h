@@ -2,6 +2,7 @@
 
 #include "platform/AnalyticsClient.h"
 #include "platform/QuickStickyPanel.h"
+#include "platform/UpdateFeed.h"
 #include "storage/SpaceStorage.h"
 
 #include <QDir>
@@ -98,6 +99,19 @@ public:
     SubmitFiles submitFiles;
     int starts = 0;
     QList<bool> enabledChanges;
+};
+
+// A feed reader whose answers the test gives.
+class FakeReader : public UpdateFeedReader {
+public:
+    void read(const QUrl& feed, Done done) override {
+        feeds.append(feed);
+        pending = std::move(done);
+    }
+    void answer(std::expected<UpdateRelease, QString> read) { std::exchange(pending, {})(std::move(read)); }
+
+    QList<QUrl> feeds;
+    Done pending;
 };
 
 }  // namespace quillory::test

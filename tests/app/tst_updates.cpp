@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "app/Updates.h"
 #include "support/TestSupport.h"
 
@@ -12,19 +13,7 @@ using namespace quillory;
 namespace {
 
 using Read = std::expected<UpdateRelease, QString>;
-
-// A feed reader whose answers the test gives.
-class FakeReader : public UpdateFeedReader {
-public:
-    void read(const QUrl& feed, Done done) override {
-        feeds.append(feed);
-        pending = std::move(done);
-    }
-    void answer(Read read) { std::exchange(pending, {})(std::move(read)); }
-
-    QList<QUrl> feeds;
-    Done pending;
-};
+using test::FakeReader;
 
 // Serves one fixed HTTP body on 127.0.0.1.
 class FeedServer : public QObject {
