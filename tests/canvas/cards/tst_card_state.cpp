@@ -21,6 +21,18 @@ SpaceSnapGuide guide(SpaceSnapGuide::Axis axis, double position, QList<double> m
     return {axis, position, std::move(marks)};
 }
 
+// A card layer that only keeps the drag, as the real one does for the canvas's drag reset.
+class DragOnlyLayer : public SpaceCardLayer {
+public:
+    explicit DragOnlyLayer(SpaceCardDrag& drag) : drag_(drag) {}
+    void attach(SpaceView&) override {}
+    void update() override {}
+    void resetCardDrag() override { drag_.reset(); }
+
+private:
+    SpaceCardDrag& drag_;
+};
+
 // A canvas level, ready and visible, whose host records every delete and finishes it on request.
 struct Canvas {
     SpaceManualFrames frames;
@@ -248,13 +260,18 @@ private slots:
     void deletingTheSelection() {
         Canvas canvas;
         SpaceCardHover hover(clock_);
+        SpaceCardDrag drag;
+        canvas.view->setCardLayer(std::make_unique<DragOnlyLayer>(drag));
         const QUuid a = canvas.ids[0], b = canvas.ids[1], c = canvas.ids[2];
         canvas.view->changeState([&](SpaceViewState& s) {
             s.selectedIDs = {a, b};
             s.focusedPlacementID = a;
             s.draggingIDs = {a};
             s.dropTargetID = c;
+            s.isExitTargeted = true;
         });
+        drag.setTranslation({30, 40});
+        drag.setGuides({guide(SpaceSnapGuide::Axis::horizontal, 0, {0, 10})});
         hover.setHoveredCard(a);
 
         deleteCard(*canvas.view, hover, b);
@@ -264,6 +281,9 @@ private slots:
         QCOMPARE(state.focusedPlacementID, std::nullopt);
         QVERIFY(state.draggingIDs.isEmpty());
         QCOMPARE(state.dropTargetID, std::nullopt);
+        QVERIFY(!state.isExitTargeted);
+        QCOMPARE(drag.translation(), QSizeF(0, 0));
+        QVERIFY(drag.guides().isEmpty());
         QCOMPARE(hover.cardID(), std::nullopt);
 
         clock_.advance(0.119);
