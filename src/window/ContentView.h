@@ -7,6 +7,7 @@
 #include "model/space/SpaceIndex.h"
 #include "model/space/SpaceViewCommand.h"
 #include "onboarding/BasicsLearned.h"
+#include "storage/DeletedRecord.h"
 #include "storage/FileAsset.h"
 #include "storage/SpaceStorage.h"
 #include "ui/kit/AnimationCurves.h"
@@ -203,6 +204,8 @@ signals:
     QUILLORY_WINDOW_STATE(std::optional<QString>, importSummary, setImportSummary, std::nullopt)
     QUILLORY_WINDOW_STATE(std::optional<LibraryWarning>, libraryWarning, setLibraryWarning, std::nullopt)
     QUILLORY_WINDOW_STATE(bool, isChangingLibrary, setChangingLibrary, false)
+    // Trash: the Recently Deleted list, newest first.
+    QUILLORY_WINDOW_STATE(QList<DeletedRecord>, deletedRecords, setDeletedRecords, {})
     QUILLORY_WINDOW_STATE(bool, showRecentlyDeleted, setShowRecentlyDeleted, false)
     QUILLORY_WINDOW_STATE(std::optional<QString>, recentlyDeletedNotice, setRecentlyDeletedNotice, std::nullopt)
     // Spaces.

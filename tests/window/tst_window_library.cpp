@@ -135,7 +135,9 @@ void WindowLibraryTest::saveBeforeLoadIsRefused() {
     QCOMPARE(view_->statusMessage(), QStringLiteral("Saving paused: load the notes successfully first"));
     QVERIFY(view_->saveFailed());
     QVERIFY(!view_->space().placements.first().pileID);
-    QCOMPARE(QDir(root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"settings.ini"_qs});
+    QStringList written = QDir(root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    written.removeAll(QStringLiteral("settings.ini"));
+    QCOMPARE(written, QStringList());
 }
 
 // MARK: Loading
@@ -252,7 +254,7 @@ void WindowLibraryTest::loadFailsWhenEverySpaceIsTrashed() {
 
     test::StdoutCapture output;
     load();
-    QVERIFY(output.text().startsWith(u"Could not load library: "_qs));
+    QVERIFY(output.text().startsWith(QStringLiteral("Could not load library: ")));
     QCOMPARE(view_->statusMessage(), QStringLiteral("Could not load notes or space"));
     QCOMPARE(view_->spaceIndex(), before);
     QVERIFY(!view_->isStorageReady() && !view_->isLoadingLibrary());
@@ -316,7 +318,7 @@ void WindowLibraryTest::saveWithoutIndexEntryFails() {
 
     test::StdoutCapture output;
     QVERIFY(!library_->save());
-    QVERIFY(output.text().startsWith(u"Could not save note: "_qs));
+    QVERIFY(output.text().startsWith(QStringLiteral("Could not save note: ")));
     QCOMPARE(view_->statusMessage(), QStringLiteral("Could not save note or space"));
     QVERIFY(view_->saveFailed());
     QCOMPARE(view_->savedSpace(), savedSpace);

@@ -1,0 +1,376 @@
+#include "window/WindowLibrary.h"
+
+#include "account/Account.h"
+#include "model/Files.h"
+#include "model/Log.h"
+#include "model/space/SpaceCardCopy.h"
+#include "model/space/SpacePiles.h"
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/KitClock.h"
+#include "window/ContentView.h"
+
+#include <QDir>
+#include <QPromise>
+#include <QThreadPool>
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+const QString legacySpaceFile = QString::fromUtf16(SpaceStorage::legacySpaceFileName);
+
+// The platform's descriptions of the two errors the load and the save make up themselves.
+QString noSuchFileText() { return QStringLiteral("The file doesn’t exist."); }
+QString corruptFileText() {
+    return QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
+}
+
+bool containsNote(const QList<Note>& notes, const QUuid& id) {
+    return std::ranges::any_of(notes, [&](const Note& note) { return note.id == id; });
+}
+
+QString notesWarning(qsizetype count) {
+    const bool one = count == 1;
+    return QString::number(count) + (one ? QStringLiteral(" note") : QStringLiteral(" notes"))
+           + QStringLiteral(" couldn’t be read and ") + (one ? QStringLiteral("was") : QStringLiteral("were"))
+           + QStringLiteral(" skipped");
+}
+
+// A stored space file: none when the file does not exist; any other failure is an error text.
+std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage& spaces, const QString& file) {
+    const auto path = spaces.spaceFilePath(file);
+    if (!path) return std::unexpected(path.error().text());
+    const auto bytes = files::read(*path);
+    if (!bytes) {
+        if (bytes.error().code == FileError::readNoSuchFile) return std::optional<Space>();
+        return std::unexpected(bytes.error().text());
+    }
+    auto decoded = Space::decode(*bytes);
+    if (!decoded) return std::unexpected(decoded.error().text());
+    return std::optional<Space>(std::move(*decoded));
+}
+
+// Note loading leaves the main thread; the report comes back by value.
+QFuture<FileResult<NoteStorage::LoadReport>> loadNotesDetached(const NoteStorage& storage) {
+    auto promise = std::make_shared<QPromise<FileResult<NoteStorage::LoadReport>>>();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, storage] {
+        promise->addResult(storage.loadAll());
+        promise->finish();
+    });
+    return promise->future();
+}
+
+}  // namespace
+
+struct WindowLibrary::LoadRun {
+    QDateTime now;
+    QList<DeletedRecord> records;
+    QList<DeletedRecord> kept;
+    NoteStorage::LoadReport report;
+    SpaceIndex index;
+    QStringList warnings;
+    QList<QUrl> urls;
+    Space space;
+};
+
+WindowLibrary::WindowLibrary(ContentView& view, KitClock* clock, QObject* parent)
+    : QObject(parent),
+      view_(view),
+      clock_(clock ? clock : &KitClock::current()),
+      storage_{view.spaceStorage().directory},
+      trash_{view.spaceStorage().directory} {
+    view_.setLibraryActions(this);
+    connect(&view_, &ContentView::spaceChanged, this, &WindowLibrary::scheduleAutosave);
+    connect(&view_, &ContentView::noteChanged, this, &WindowLibrary::scheduleAutosave);
+}
+
+WindowLibrary::~WindowLibrary() {
+    clock_->cancel(autosave_);
+    view_.setLibraryActions(nullptr);
+}
+
+// MARK: Saving
+
+bool WindowLibrary::hasUnsavedChanges() const {
+    if (view_.isShowingEditor() && !containsNote(view_.notes(), view_.note().id)) return true;
+    if (view_.note().document != view_.savedNote().document) return true;
+    const auto& saved = view_.savedSpace();
+    return saved && view_.space() != *saved;
+}
+
+bool WindowLibrary::save() {
+    if (editorFlush_) editorFlush_();
+    Space repaired = view_.space();
+    if (SpacePiles::normalize(repaired.placements)) view_.setSpace(repaired);
+
+    if (!view_.isStorageReady()) {
+        view_.setStatusMessage(QStringLiteral("Saving paused: load the notes successfully first"));
+        view_.setSaveFailed(true);
+        return false;
+    }
+
+    // A changed note is written whether or not the editor shows it, so "Saved" never hides
+    // an unwritten edit.
+    const Note note = view_.note();
+    const bool known = containsNote(view_.notes(), note.id);
+    if (note.document != view_.savedNote().document || (view_.isShowingEditor() && !known)) {
+        if (const auto written = storage_.save(note); !written) {
+            saveFailedWith(written.error().text());
+            return false;
+        }
+        QList<Note> notes = view_.notes();
+        const auto same = std::ranges::find(notes, note.id, &Note::id);
+        if (same != notes.end()) *same = note;
+        else notes.append(note);
+        view_.setNotes(notes);
+        view_.setSavedNote(note);
+    }
+
+    const Space space = view_.space();
+    const auto& saved = view_.savedSpace();
+    if (saved && space != *saved) {
+        const auto& entries = view_.spaceIndex().entries;
+        const auto entry = std::ranges::find(entries, space.id, &SpaceEntry::id);
+        QString file;
+        if (entry != entries.end()) file = entry->file;
+        else if (entries.isEmpty()) file = legacySpaceFile;
+        else {
+            saveFailedWith(noSuchFileText());
+            return false;
+        }
+        if (const auto written = view_.spaceStorage().saveSpace(space, file); !written) {
+            saveFailedWith(written.error().text());
+            return false;
+        }
+        view_.setSavedSpace(space);
+    }
+
+    view_.setSaveFailed(false);
+    view_.setStatusMessage(QStringLiteral("Saved"));
+    return true;
+}
+
+void WindowLibrary::saveFailedWith(const QString& error) {
+    view_.setSaveFailed(true);
+    view_.setStatusMessage(QStringLiteral("Could not save note or space"));
+    logLine(QStringLiteral("Could not save note: ") + error);
+}
+
+bool WindowLibrary::flushAndSaveIfNeeded() {
+    if (view_.isImportingFile() || view_.isRenamingFile() || view_.isChangingLibrary()) return false;
+    if (editorFlush_) editorFlush_();
+    // Before a load succeeded nothing may go on as if saved: refuse as every save does.
+    if (!view_.isStorageReady()) return save();
+    if (!hasUnsavedChanges()) return true;
+    return save();
+}
+
+void WindowLibrary::resetCanvasUndoHistory() { emit canvasUndoHistoryReset(); }
+
+void WindowLibrary::scheduleAutosave() {
+    clock_->cancel(autosave_);
+    autosave_ = 0;
+    if (!view_.isStorageReady() || !hasUnsavedChanges()) return;
+    autosave_ = clock_->after(autosaveDelaySeconds, this, [this] {
+        autosave_ = 0;
+        if (view_.isStorageReady() && hasUnsavedChanges()) view_.save();
+    });
+}
+
+// MARK: Idle gate
+
+bool WindowLibrary::canChangeLibrary() const {
+    return view_.isStorageReady() && !view_.isImportingFile() && !view_.isRenamingFile()
+           && !view_.isChangingLibrary();
+}
+
+QFuture<bool> WindowLibrary::waitUntilLibraryIdle() {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    pollIdle(promise);
+    return promise->future();
+}
+
+void WindowLibrary::pollIdle(const std::shared_ptr<QPromise<bool>>& promise) {
+    const bool busy = view_.isImportingFile() || view_.isRenamingFile() || view_.isChangingLibrary();
+    if (!busy || !view_.isStorageReady()) {
+        promise->addResult(!busy && view_.isStorageReady());
+        promise->finish();
+        return;
+    }
+    clock_->after(idlePollSeconds, this, [this, promise] { pollIdle(promise); });
+}
+
+// MARK: Loading
+
+QFuture<void> WindowLibrary::loadLibrary() {
+    if (view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+    view_.setLoadingLibrary(true);
+    view_.setStorageReady(false);
+    resetCanvasUndoHistory();
+
+    auto run = std::make_shared<LoadRun>();
+    run->now = clock_->now();
+    run->records = trash_.loadRecords();
+    return purgeTrash(run, 0)
+        .then(this,
+              [this, run] {
+                  view_.setDeletedRecords(run->kept);
+                  return loadNotesDetached(storage_);
+              })
+        .unwrap()
+        .then(this,
+              [this, run](const FileResult<NoteStorage::LoadReport>& report) {
+                  if (!report) {
+                      failLoad(report.error().text());
+                      return QtFuture::makeReadyFuture();
+                  }
+                  run->report = *report;
+                  chooseSpace(run);
+                  if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+                  QList<QUuid> fileIDs = fileIDsOfPlacements(run->space.placements);
+                  for (const Note& note : run->report.notes) {
+                      const QSet<QUuid> images = note.document.imageFileIDs();
+                      fileIDs.append(QList<QUuid>(images.begin(), images.end()));
+                  }
+                  return view_.assetStorage().loadAssets(fileIDs).then(
+                      this, [this, run](const ContentView::FileAssets& assets) {
+                          view_.setFileAssets(assets);
+                          publish(run);
+                      });
+              })
+        .unwrap();
+}
+
+QFuture<void> WindowLibrary::purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next) {
+    for (qsizetype i = next; i < run->records.size(); ++i) {
+        const DeletedRecord& record = run->records[i];
+        if (!record.isExpired(run->now)) {
+            run->kept.append(record);
+            continue;
+        }
+        const NoteStorage notes = storage_;
+        auto removeNote = [notes](const QUuid& id) {
+            notes.deleteTrashed(id);
+            const auto base = notes.baseDirectory();
+            return base && !files::exists(*base + QStringLiteral("/Trash/Notes/") + uuid::text(id) + QStringLiteral(".md"));
+        };
+        // Whatever stays on disk is not reported; the next load tries again.
+        return trash_.deleteForever(record, removeNote, view_.assetStorage(), view_.spaceStorage(), this)
+            .then(this, [this, run, i](const StorageResult<void>&) { return purgeTrash(run, i + 1); })
+            .unwrap();
+    }
+    return QtFuture::makeReadyFuture();
+}
+
+void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
+    const SpaceStorage& spaces = view_.spaceStorage();
+    const auto loadedIndex = spaces.loadIndex();
+    if (!loadedIndex) return failLoad(loadedIndex.error().text());
+    run->index = loadedIndex->value_or(SpaceIndex{});
+
+    for (const QString& path : run->report.unreadable) run->urls.append(QUrl::fromLocalFile(path));
+    if (!run->report.unreadable.isEmpty()) run->warnings.append(notesWarning(run->report.unreadable.size()));
+
+    const auto active = run->index.activeEntry();
+    if (!active) {
+        // A library from before the index: its one space lives in "default-space.json".
+        const auto stored = readStoredSpace(spaces, legacySpaceFile);
+        if (!stored) return failLoad(stored.error());
+        if (*stored) {
+            run->space = **stored;
+        } else {
+            QList<QUuid> ids;
+            for (const Note& note : run->report.notes) ids.append(note.id);
+            run->space = Space::fromNotes(ids);
+            if (const auto written = spaces.saveSpace(run->space, legacySpaceFile); !written)
+                return failLoad(written.error().text());
+        }
+        run->index = SpaceIndex{{SpaceEntry{run->space.id, run->space.name, legacySpaceFile, std::nullopt, std::nullopt}},
+                                run->space.id};
+        if (const auto written = spaces.saveIndex(run->index); !written) return failLoad(written.error().text());
+    } else {
+        QList<SpaceEntry> candidates{*active};
+        for (const SpaceEntry& entry : run->index.entries)
+            if (entry.id != active->id) candidates.append(entry);
+
+        std::optional<QString> firstError;
+        std::optional<QUuid> chosen;
+        auto skip = [&](const SpaceEntry& entry, const QString& error) {
+            if (!firstError) firstError = error;
+            run->warnings.append(QStringLiteral("The space “") + entry.name
+                                 + QStringLiteral("” couldn’t be read and was skipped"));
+            if (const auto path = spaces.spaceFilePath(entry.file)) run->urls.append(QUrl::fromLocalFile(*path));
+        };
+        for (const SpaceEntry& entry : candidates) {
+            const auto stored = readStoredSpace(spaces, entry.file);
+            if (!stored) {
+                skip(entry, stored.error());
+                continue;
+            }
+            if (!*stored && spaces.isSpaceInTrash(entry.id)) {
+                run->index.entries.removeIf([&](const SpaceEntry& listed) { return listed.id == entry.id; });
+                continue;
+            }
+            Space space = stored->value_or(Space{entry.id, std::nullopt, entry.name, {}});
+            space.name = entry.name;
+            if (!*stored) {
+                if (const auto written = spaces.saveSpace(space, entry.file); !written) {
+                    skip(entry, written.error().text());
+                    continue;
+                }
+            }
+            run->space = space;
+            chosen = entry.id;
+            break;
+        }
+        if (!chosen) return failLoad(firstError.value_or(corruptFileText()));
+        run->index.activeID = *chosen;
+    }
+
+    view_.setSpaceIndex(run->index);
+    if (!view_.hasCompletedOnboarding() && run->report.notes.isEmpty() && run->index.entries.size() == 1
+        && run->space.placements.isEmpty())
+        view_.setShowingOnboarding(true);
+    if (Account* account = view_.account(); account && account->waitsForWelcomeStory() != view_.showingOnboarding())
+        account->setWaitsForWelcomeStory(view_.showingOnboarding());
+}
+
+void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
+    view_.setNotes(run->report.notes);
+    view_.setSpace(run->space);
+    view_.setSavedSpace(run->space);
+    if (run->warnings.isEmpty()) view_.setLibraryWarning(std::nullopt);
+    else
+        view_.setLibraryWarning(ContentView::LibraryWarning{
+            run->warnings.join(QStringLiteral(". ")) + QStringLiteral(". Nothing was deleted."), run->urls});
+    const Note first = run->report.notes.isEmpty() ? Note{uuid::random(), {}} : run->report.notes.first();
+    view_.setNote(first);
+    view_.setSavedNote(first);
+
+    view_.setNoteTransition(view_.noteTransition() + 1);
+    view_.setShowingEditor(false);
+    view_.setOpenedPlacement(std::nullopt);
+    view_.setNoteSurfaceExpanded(false);
+    view_.setNoteSurfaceOpacity(1.0);
+    view_.setShowEditorContent(false);
+    view_.setOpenFolderIDs({});
+    view_.setRevealedFolderIDs({});
+
+    view_.setStatusMessage(QStringLiteral("Library Loaded"));
+    view_.setSaveFailed(false);
+    view_.setStorageReady(true);
+    view_.setLoadingLibrary(false);
+}
+
+void WindowLibrary::failLoad(const QString& error) {
+    view_.setStatusMessage(QStringLiteral("Could not load notes or space"));
+    logLine(QStringLiteral("Could not load library: ") + error);
+    if (Account* account = view_.account(); account && account->waitsForWelcomeStory())
+        account->setWaitsForWelcomeStory(false);
+    view_.setLoadingLibrary(false);
+}
+
+}  // namespace quillory
