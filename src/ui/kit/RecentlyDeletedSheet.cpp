@@ -269,16 +269,8 @@ public:
           restore_(new Pill({.title = QStringLiteral("Restore"), .isProminent = true}, this)),
           export_(new RowIconButton(view, QStringLiteral("square.and.arrow.up"), false, QStringLiteral("Export to Downloads"), this)),
           delete_(new RowIconButton(view, QStringLiteral("trash"), true, QStringLiteral("Delete Forever"), this)) {
-        restore_->setAction([this] {
-            const DeletedRecord record = record_;
-            const auto action = view_.fields().onRestore;  // the presenter may replace the fields meanwhile
-            if (action) action(record);
-        });
-        export_->setAction([this] {
-            const DeletedRecord record = record_;
-            const auto action = view_.fields().onExport;
-            if (action) action(record);
-        });
+        restore_->setAction([this] { report(&RecentlyDeletedView::Fields::onRestore); });
+        export_->setAction([this] { report(&RecentlyDeletedView::Fields::onExport); });
         delete_->setAction([this] { view_.setConfirmation(RecentlyDeletedView::Item{record_}); });
     }
 
@@ -365,6 +357,12 @@ protected:
     }
 
 private:
+    void report(std::function<void(const DeletedRecord&)> RecentlyDeletedView::Fields::*member) {
+        // Copies: the presenter may hand the sheet new fields, and this row a new record, meanwhile.
+        const DeletedRecord record = record_;
+        const auto action = view_.fields().*member;
+        if (action) action(record);
+    }
     // Lays the trailing items out from the right edge; the export slot keeps its room when empty
     // so that every row's delete button lines up.
     void layoutButtons() {
@@ -394,7 +392,6 @@ private:
 class RowsHost : public QWidget {
 public:
     RowsHost(RecentlyDeletedView& view, QScrollArea* area) : view_(view), area_(area) {
-        setAttribute(Qt::WA_TranslucentBackground);
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { materialise(); });
     }
 
@@ -478,6 +475,46 @@ private:
     QList<double> heights_;
     std::map<int, Row*> built_;
     QList<Row*> spare_;
+};
+
+// The list's scroll view: a slim scroll indicator, and the list cut to the sheet's rounded
+// corners as it scrolls past them.
+class SheetList : public QScrollArea {
+public:
+    explicit SheetList(RecentlyDeletedView& view) : view_(view) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(true);
+        restyle();
+        connect(&Appearance::current(), &Appearance::changed, this, [this] { restyle(); });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        clip();
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QScrollArea::moveEvent(event);
+        clip();
+    }
+
+private:
+    void clip() {
+        const QPainterPath sheet = continuousRoundedRect(view_.sheetRect(), 28).translated(-QPointF(pos()));
+        setMask(QRegion(sheet.toFillPolygon().toPolygon()));
+    }
+    void restyle() {
+        const QColor handle = Appearance::current().primary(0.3);
+        verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: 11px; margin: 4px 3px 20px 0; }"
+                           "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 4px; min-height: 28px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                .arg(handle.red()).arg(handle.green()).arg(handle.blue()).arg(handle.alpha()));
+    }
+    RecentlyDeletedView& view_;
 };
 
 // The question card on its glass, with clear room around it for its shadow.
@@ -599,8 +636,7 @@ RecentlyDeletedView::RecentlyDeletedView(Fields fields, QWidget* parent)
                                        const auto action = fields_.onClose;
                                        if (action) action();
                                    }})),
-      notice_(new NoticeBanner), emptyState_(new QWidget), list_(new QScrollArea) {
-    setAttribute(Qt::WA_TranslucentBackground);
+      notice_(new NoticeBanner), emptyState_(new QWidget), list_(new SheetList(*this)) {
     setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setMaximumSize(sheetWidth + shadowMargins().left() + shadowMargins().right(),
@@ -611,18 +647,28 @@ RecentlyDeletedView::RecentlyDeletedView(Fields fields, QWidget* parent)
     layout->setContentsMargins(shadowMargins());
     layout->setSpacing(0);
 
+    // The round button keeps clear room around its circle (for its hover lift); the header's
+    // margins make up for it so that the circle sits 20 from the top and right like the rest.
+    const int lift = (close_->sizeHint().width() - int(GlassRoundButton::diameter(GlassRoundButton::Size::small))) / 2;
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 20, 20, 20);
+    header->setContentsMargins(20, 20 - lift, 20 - lift, 20);
     header->setSpacing(12);
     auto* titles = new QVBoxLayout;
+    titles->setContentsMargins(0, lift, 0, 0);
     titles->setSpacing(3);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     header->addLayout(titles);
     header->addStretch();
-    header->addWidget(empty_, 0, Qt::AlignTop);
-    header->addWidget(close_, 0, Qt::AlignTop);
-    header->setAlignment(Qt::AlignTop);
+    auto* emptyColumn = new QVBoxLayout;
+    emptyColumn->setContentsMargins(0, lift, 0, 0);
+    emptyColumn->addWidget(empty_);
+    emptyColumn->addStretch();
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12 - lift);
+    actions->addLayout(emptyColumn);
+    actions->addWidget(close_, 0, Qt::AlignTop);
+    header->addLayout(actions);
     layout->addLayout(header);
     layout->addWidget(notice_);
     layout->addWidget(new Divider);
@@ -639,14 +685,11 @@ RecentlyDeletedView::RecentlyDeletedView(Fields fields, QWidget* parent)
     emptyLayout->addStretch();
     layout->addWidget(emptyState_, 1);
 
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->setWidgetResizable(true);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     rows_ = new RowsHost(*this, list_);
     list_->setWidget(rows_);
+    // The glass shows through the list.
+    list_->viewport()->setAutoFillBackground(false);
+    rows_->setAutoFillBackground(false);
     layout->addWidget(list_, 1);
 
     overlay_ = new ConfirmationOverlay(*this, this);

@@ -454,7 +454,7 @@ private slots:
     void render_data() {
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("dark");
-        for (const char* state : {"rows", "empty", "question"}) {
+        for (const char* state : {"rows", "empty", "question", "scrolled"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1-light").arg(state))) << state << false;
             QTest::newRow(qPrintable(QStringLiteral("%1-dark").arg(state))) << state << true;
         }
@@ -481,6 +481,8 @@ private slots:
             link.placement->content = PlacedContent{PlacedLink{*Url::parse(QStringLiteral("https://quillory.example"))}};
             link.deletedAt = now.addDays(-9);
             records = {sticky, pdf, space(3, "Trip to Lisbon", 14), link, card(5, "Meeting notes <b>draft</b>", "Work")};
+            if (state == "scrolled")
+                for (int i = 6; i < 16; ++i) records.append(card(i, QStringLiteral("Card %1").arg(i), "Work"));
         }
         RecentlyDeletedView::Fields fields = fieldsFor(records, calls);
         if (state == "rows") fields.notice = QStringLiteral("Restored “Plans”.");
@@ -494,6 +496,11 @@ private slots:
         window.show();
         QCoreApplication::sendPostedEvents();
         if (state == "rows") hover(row(*sheet, records[2]));
+        if (state == "scrolled") {
+            QScrollBar* bar = sheet->findChild<QScrollArea*>()->verticalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+            hover(sheet->findChild<QAbstractButton*>(RecentlyDeletedView::deleteKey(records[7])));
+        }
         if (state == "question") {
             click(button(*row(*sheet, records[2]), "Delete Forever"));
             hover(sheet->findChild<QAbstractButton*>(RecentlyDeletedView::confirmKey()));
