@@ -5,7 +5,7 @@
 #include "ui/kit/DimmedPanel.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Pill.h"
-#include "ui/kit/RecentlyDeletedSheet.h"
+#include "ui/kit/RecentlyDeletedView.h"
 #include "ui/kit/RelativeTime.h"
 
 #include <QAbstractButton>

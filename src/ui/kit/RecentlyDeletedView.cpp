@@ -1,4 +1,4 @@
-#include "ui/kit/RecentlyDeletedSheet.h"
+#include "ui/kit/RecentlyDeletedView.h"
 
 #include "model/Uuid.h"
 #include "ui/kit/AnimationCurves.h"
