@@ -4,15 +4,13 @@
 #include "platform/QuickStickyPanel.h"
 #include "platform/UpdateFeed.h"
 #include "storage/SpaceStorage.h"
+#include "support/StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
-#include <cstdio>
-#include <unistd.h>
 
 namespace quillory::test {
 
@@ -57,34 +55,6 @@ struct Library {
         write(QString::fromUtf16(SpaceStorage::indexFileName),
               QStringLiteral(R"({"entries":[%1]%2})").arg(entries.join(u','), active).toUtf8());
     }
-};
-
-// Everything written to standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        file_.open();
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        dup2(file_.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    QString text() {
-        restore();
-        QFile reader(file_.fileName());
-        return reader.open(QIODevice::ReadOnly) ? QString::fromUtf8(reader.readAll()) : QString();
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
 };
 
 // A notch panel that records what the delegate does with it.
