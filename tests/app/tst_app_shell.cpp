@@ -341,6 +341,9 @@ void AppShellTest::settingsToggles() {
     settings.store().setValue(QLatin1StringView(SettingsWindow::quickStickyEnabledKey), QStringLiteral("maybe"));
     QVERIFY(SettingsWindow::readQuickStickyEnabled(settings));
 
+    // Updating not configured: Check Now stays disabled.
+    QVERIFY(!child<QPushButton>(window, "checkNowButton")->isEnabled());
+
     auto* automatic = child<QAbstractButton>(window, "automaticUpdatesToggle");
     QVERIFY(!automatic->isChecked());
     automatic->click();
