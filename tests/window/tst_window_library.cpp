@@ -47,6 +47,7 @@ private slots:
     void unreadableNotes_data();
     void unreadableNotes();
     void loadFailsWhenEverySpaceIsTrashed();
+    void damagedLegacySpaceFailsTheLoad();
     void secondLoadChangesNothing();
     void saveWritesChangedNoteAndSpace();
     void saveWithoutIndexEntryFails();
@@ -259,6 +260,30 @@ void WindowLibraryTest::loadFailsWhenEverySpaceIsTrashed() {
     QCOMPARE(view_->spaceIndex(), before);
     QVERIFY(!view_->isStorageReady() && !view_->isLoadingLibrary());
     QVERIFY(!library_->save());
+}
+
+void WindowLibraryTest::damagedLegacySpaceFailsTheLoad() {
+    // A library without an index keeps its one space in "default-space.json"; a damaged one
+    // is never replaced by a fresh space.
+    write(QStringLiteral("default-space.json"), "{ not json");
+    Account account;
+    ContentViewEnvironment environment;
+    environment.libraryDirectory = root();
+    environment.settings = settings_.get();
+    environment.clock = clock_.get();
+    environment.account = &account;
+    library_.reset();
+    view_ = std::make_unique<ContentView>(environment);
+    library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
+    QVERIFY(account.waitsForWelcomeStory());
+
+    test::StdoutCapture output;
+    load();
+    QVERIFY(output.text().startsWith(QStringLiteral("Could not load library: ")));
+    QCOMPARE(view_->statusMessage(), QStringLiteral("Could not load notes or space"));
+    QVERIFY(!account.waitsForWelcomeStory());
+    QCOMPARE(bytes(QStringLiteral("default-space.json")), QByteArray("{ not json"));
+    QVERIFY(!files::exists(path(QStringLiteral("spaces-index.json"))));
 }
 
 void WindowLibraryTest::secondLoadChangesNothing() {
