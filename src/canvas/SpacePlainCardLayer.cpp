@@ -17,6 +17,8 @@ namespace {
 
 constexpr double cornerRadius = 16;
 constexpr double titleInset = 14;
+constexpr double hairline = 1;   // screen points
+constexpr double ringWidth = 3;  // screen points
 
 QString kindTitle(const SpacePlacement& placement) {
     return textForm(placement.content.kind()).toString();
@@ -25,14 +27,18 @@ QString kindTitle(const SpacePlacement& placement) {
 // One card drawn as a plain frame: its fill, a hairline, its title and the builder's content.
 class PlainCard : public QGraphicsItem {
 public:
-    PlainCard(const SpacePlacement& shown, QString title, bool selected, bool dark)
+    // `zoom` is the committed scale: lines keep their screen width while the layer is scaled.
+    PlainCard(const SpacePlacement& shown, QString title, bool selected, bool dark, double zoom)
         : frame_(0, 0, shown.width, shown.height), title_(std::move(title)), selected_(selected), dark_(dark),
-          sticky_(shown.content.kind() == PlacedContent::Kind::sticky) {
+          sticky_(shown.content.kind() == PlacedContent::Kind::sticky), zoom_(zoom > 0 ? zoom : 1) {
         setPos(shown.x + spaceCanvasOrigin.x(), shown.y + spaceCanvasOrigin.y());
         setFlag(ItemClipsChildrenToShape);
     }
 
-    QRectF boundingRect() const override { return frame_.adjusted(-3, -3, 3, 3); }
+    QRectF boundingRect() const override {
+        const double reach = ringWidth / zoom_;
+        return frame_.adjusted(-reach, -reach, reach, reach);
+    }
     QPainterPath shape() const override { return continuousRoundedRect(frame_, cornerRadius); }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
@@ -41,11 +47,12 @@ public:
         QColor fill = dark_ ? darkCardFill() : QColor(Qt::white);
         if (sticky_) fill = dark_ ? QColor(58, 52, 30) : QColor(255, 244, 186);
         painter->fillPath(outline, fill);
-        painter->setPen(QPen(dark_ ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30), 1));
+        painter->setPen(QPen(dark_ ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30), hairline / zoom_));
         painter->drawPath(outline);
         if (selected_) {
-            painter->setPen(QPen(AppAccent(dark_), 3));
-            painter->drawPath(continuousRoundedRect(frame_.adjusted(-1.5, -1.5, 1.5, 1.5), cornerRadius + 1.5));
+            const double half = ringWidth / zoom_ / 2;
+            painter->setPen(QPen(AppAccent(dark_), 2 * half));
+            painter->drawPath(continuousRoundedRect(frame_.adjusted(-half, -half, half, half), cornerRadius + half));
         }
         painter->setPen(dark_ ? QColor(255, 255, 255, 220) : QColor(0, 0, 0, 200));
         painter->setFont(appHeadline());
@@ -59,6 +66,7 @@ private:
     bool selected_;
     bool dark_;
     bool sticky_;
+    double zoom_;
 };
 
 // What the cards were last drawn from: equal keys draw the same picture.
@@ -67,6 +75,7 @@ struct Drawn {
     QSet<QUuid> selected;
     std::optional<QUuid> hidden;
     bool dark = false;
+    double zoom = 1;
     bool operator==(const Drawn&) const = default;
 };
 
@@ -97,7 +106,7 @@ void SpacePlainCardLayer::update() {
     SpaceView* view = d_->view;
     if (!view || !view->scene()) return;
     Drawn now{view->displayedPlacements(), view->state().selectedIDs, view->inputs().hiddenPlacementID,
-              view->isDark()};
+              view->isDark(), view->state().zoom.scale};
     if (d_->drawn == now) return;
     d_->drawn = now;
     for (QGraphicsItem* card : d_->cards) {
@@ -110,7 +119,7 @@ void SpacePlainCardLayer::update() {
     for (const SpacePlacement& shown : now.shown) {
         if (shown.id == now.hidden) continue;
         const QString title = callbacks.cardTitle ? callbacks.cardTitle(shown) : kindTitle(shown);
-        auto* card = new PlainCard(shown, title, now.selected.contains(shown.id), now.dark);
+        auto* card = new PlainCard(shown, title, now.selected.contains(shown.id), now.dark, now.zoom);
         card->setZValue(z++);
         if (callbacks.cardContent) {
             if (std::unique_ptr<QGraphicsItem> content = callbacks.cardContent(shown))

@@ -13,11 +13,6 @@ namespace {
 
 constexpr double holdTolerance = 0.5;
 
-// Scroll bars take whole points within int range; a wanted offset beyond that cannot hold anyway.
-int scrollValue(double wanted) {
-    return int(std::clamp(std::round(wanted), double(INT_MIN), double(INT_MAX)));
-}
-
 }  // namespace
 
 SpaceScrollHandle::SpaceScrollHandle(std::function<double()> clock, QObject* parent)
@@ -52,14 +47,20 @@ void SpaceScrollHandle::applyPending() {
     }
     QScrollBar* horizontal = scrollView_->horizontalScrollBar();
     QScrollBar* vertical = scrollView_->verticalScrollBar();
-    horizontal->setValue(scrollValue(wanted.offset.x()));
-    vertical->setValue(scrollValue(wanted.offset.y()));
+    horizontal->setValue(barValue(wanted.offset.x()));
+    vertical->setValue(barValue(wanted.offset.y()));
     // Setting a value can reach code that sets a newer offset; only this one may be dropped here.
     if (pending_ != wanted) return;
     if (std::abs(horizontal->value() - wanted.offset.x()) <= holdTolerance &&
         std::abs(vertical->value() - wanted.offset.y()) <= holdTolerance) {
         pending_.reset();
     }
+}
+
+int SpaceScrollHandle::barValue(double offset) {
+    // A wanted offset beyond the int range cannot hold anyway; NaN goes nowhere.
+    if (std::isnan(offset)) return 0;
+    return int(std::clamp(std::round(offset), double(INT_MIN), double(INT_MAX)));
 }
 
 void SpaceScrollHandle::scrollTo(QPointF offset) {

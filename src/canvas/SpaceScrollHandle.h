@@ -45,6 +45,9 @@ public:
 
     double now() const { return clock_(); }
 
+    // The whole-point bar value for a wanted offset, held to the int range scroll bars take.
+    static int barValue(double offset);
+
 private:
     std::function<double()> clock_;
     QPointer<QAbstractScrollArea> scrollView_;

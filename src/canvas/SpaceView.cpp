@@ -12,6 +12,7 @@
 #include "canvas/SpaceNavigationInput.h"
 #include "canvas/SpaceScrollHandle.h"
 #include "canvas/SpaceZoomLayout.h"
+#include "platform/HapticFeedback.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -25,6 +26,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -36,8 +38,7 @@ namespace quillory {
 
 namespace {
 
-constexpr double minimumZoom = 0.1;
-constexpr double maximumZoom = 2.0;
+constexpr double pinchMinimumDelta = 0.01;
 constexpr double coastMinimumSpeed = 120;  // screen points per second
 constexpr double coastMaximumSpeed = 6000;
 constexpr double smartZoomTolerance = 0.02;
@@ -120,7 +121,7 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     viewport()->setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
 
-    contentSize_ = spaceContentSize({}, {}, state_.zoom.scale);
+    contentSize_ = canvasContentSize(QPointF(), {}, state_.zoom.scale);
     zoomLayout_ = new SpaceZoomLayout(*this, *liveZoom_, contentSize_, this);
     new SpaceFreeScrolling(*this, scroller_, this);
 
@@ -159,7 +160,7 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
 SpaceView::~SpaceView() {
     // The last position reaches the model before the level goes.
     flushViewportSave();
-    if (boxes_.zoomSettleTask) clock_.cancel(boxes_.zoomSettleTask);
+    if (boxes_.zoomSettle.task) clock_.cancel(boxes_.zoomSettle.task);
     cardLayer_.reset();
 }
 
@@ -267,7 +268,8 @@ void SpaceView::refresh() {
 }
 
 void SpaceView::updateContentSize() {
-    contentSize_ = spaceContentSize(displayedPlacements(), state_.viewportSize, state_.zoom.scale);
+    cardsFarCorner_ = spaceCardsFarCorner(displayedPlacements());
+    contentSize_ = canvasContentSize(cardsFarCorner_, state_.viewportSize, state_.zoom.scale);
     zoomLayout_->setCanvasSize(contentSize_);
 }
 
@@ -282,17 +284,22 @@ QList<SpacePlacement> SpaceView::displayedPlacements() const {
     return shown;
 }
 
+QSizeF SpaceView::contentSize(QSizeF viewSize, double scale) const {
+    return canvasContentSize(cardsFarCorner_, viewSize, scale);
+}
+
 QPointF SpaceView::worldPoint(QPointF viewportPoint) const {
-    return spaceWorldPoint(viewportPoint, boxes_.scrollOffsetCache, liveZoom_->scale());
+    return spaceWorldPoint(viewportPoint, boxes_.scrollOffsetCache.value, liveZoom_->scale());
 }
 
 SpaceViewport SpaceView::currentViewport() const {
-    return spaceViewportAt(boxes_.scrollOffsetCache, state_.viewportSize, contentSize_, liveZoom_->scale());
+    const double scale = liveZoom_->scale();
+    const QSizeF size = state_.viewportSize;
+    return spaceViewportAt(boxes_.scrollOffsetCache.value, size, contentSize(size, scale), scale);
 }
 
-SpaceViewport SpaceView::cameraTarget() const {
-    if (camera_->motion() == SpaceCameraDriver::Motion::flight && camera_->destination())
-        return *camera_->destination();
+SpaceViewport SpaceView::currentCameraViewport() const {
+    if (camera_->motion() && camera_->destination()) return *camera_->destination();
     return currentViewport();
 }
 
@@ -394,7 +401,7 @@ QColor SpaceView::canvasFillColor() const { return quillory::canvasFillColor(isD
 bool SpaceView::backdropIsLight(const std::optional<QRectF>& frame) const {
     if (inputs_.folder) return !isDark();
     const SpaceBackdropSpot spot =
-        spaceBackdropSpot(frame, state_.viewportSize, boxes_.scrollOffsetCache, state_.zoom.scale);
+        spaceBackdropSpot(frame, state_.viewportSize, boxes_.scrollOffsetCache.value, state_.zoom.scale);
     return quillory::backdropIsLight(inputs_.theme, spot, isDark());
 }
 
@@ -420,7 +427,7 @@ void SpaceView::backdropChanged(bool animate) {
     backdropPlan_ = plan;
     backdropTheme_ = theme;
     backdropCache_ = QPixmap();
-    if (dotsCameOn) gridOffset_->setValue(boxes_.scrollOffsetCache);
+    if (dotsCameOn) gridOffset_->setValue(boxes_.scrollOffsetCache.value);
     viewport()->update();
 }
 
@@ -521,26 +528,31 @@ void SpaceView::restoreViewport(quint64 generation) {
     }
     const QPointF offset = centeredScrollOffset(size, contentSize_, spaceCanvasOrigin,
                                                 QPointF(pending.centerX, pending.centerY), pending.scale);
-    boxes_.scrollOffsetCache = offset;
     setScrollOffset(offset);
     changeState([&](SpaceViewState& s) {
         s.restoredSpaceID = space.id;
         s.pendingViewport.reset();
     });
-    reportViewportNow(spaceViewportAt(offset, size, contentSize_, liveZoom_->scale()));
+    commitViewport(spaceViewportAt(offset, size, contentSize_, liveZoom_->scale()));
     updateLostCue();
 }
 
 void SpaceView::takeScrollSample() {
-    const ViewportSample sample{QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()),
-                                QSizeF(viewport()->size())};
+    // The bars hold whole points. Where they sit at the offset the canvas placed them at, rounded,
+    // that offset keeps its fractions, so that zoom steps about an anchor do not drift by rounding.
+    const QPointF kept = placedOffset_;
+    const int x = horizontalScrollBar()->value();
+    const int y = verticalScrollBar()->value();
+    const QPointF offset(x == SpaceScrollHandle::barValue(kept.x()) ? kept.x() : x,
+                         y == SpaceScrollHandle::barValue(kept.y()) ? kept.y() : y);
+    const ViewportSample sample{offset, QSizeF(viewport()->size())};
     if (lastSample_ == sample) return;
     lastSample_ = sample;
     sampleViewport(sample);
 }
 
 void SpaceView::sampleViewport(const ViewportSample& sample) {
-    boxes_.scrollOffsetCache = sample.offset;
+    boxes_.scrollOffsetCache.value = sample.offset;
     if (showsDotGrid()) gridOffset_->setValue(sample.offset);
     updateLostCue();
     if (inputs_.isReady && inputs_.isVisible && isRestored())
@@ -569,7 +581,7 @@ void SpaceView::flushViewportSave() {
     if (callbacks_.onViewportChange) callbacks_.onViewportChange(viewport, saver.levelID);
 }
 
-void SpaceView::reportViewportNow(const SpaceViewport& viewport) {
+void SpaceView::commitViewport(const SpaceViewport& viewport) {
     auto& saver = boxes_.viewportSaver;
     if (saver.task) clock_.cancel(saver.task);
     saver.task = 0;
@@ -583,30 +595,34 @@ void SpaceView::updateLostCue() {
     QList<QRectF> frames;
     frames.reserve(inputs_.space.placements.size());
     for (const SpacePlacement& p : inputs_.space.placements) frames.append(QRectF(p.x, p.y, p.width, p.height));
-    const QRectF visible = spaceVisibleWorldRect(boxes_.scrollOffsetCache, size, liveZoom_->scale());
+    const QRectF visible = spaceVisibleWorldRect(boxes_.scrollOffsetCache.value, size, liveZoom_->scale());
     lostCue_->setDirection(lostCardsOffset(std::span<const QRectF>(frames.constData(), frames.size()), visible));
 }
 
 void SpaceView::setScrollOffset(QPointF offset) {
-    boxes_.scrollOffsetCache = offset;
-    scroller_->scrollTo(offset);
-    if (!scroller_->scrollView()) {
-        horizontalScrollBar()->setValue(int(std::lround(offset.x())));
-        verticalScrollBar()->setValue(int(std::lround(offset.y())));
+    boxes_.scrollOffsetCache.value = offset;
+    placedOffset_ = offset;
+    if (scroller_->scrollView()) {
+        scroller_->scrollTo(offset);
+        return;
     }
+    horizontalScrollBar()->setValue(SpaceScrollHandle::barValue(offset.x()));
+    verticalScrollBar()->setValue(SpaceScrollHandle::barValue(offset.y()));
 }
 
 void SpaceView::scheduleZoomSettle() {
-    if (boxes_.zoomSettleTask) clock_.cancel(boxes_.zoomSettleTask);
-    boxes_.zoomSettleTask = clock_.after(zoomSettleDelay, this, [this] {
-        boxes_.zoomSettleTask = 0;
+    auto& settle = boxes_.zoomSettle;
+    if (settle.task) clock_.cancel(settle.task);
+    settle.task = clock_.after(zoomSettleDelay, this, [this] {
+        boxes_.zoomSettle.task = 0;
         settleZoomNow();
     });
 }
 
 void SpaceView::settleZoomNow() {
-    if (boxes_.zoomSettleTask) clock_.cancel(boxes_.zoomSettleTask);
-    boxes_.zoomSettleTask = 0;
+    auto& settle = boxes_.zoomSettle;
+    if (settle.task) clock_.cancel(settle.task);
+    settle.task = 0;
     const double live = liveZoom_->scale();
     if (state_.zoom.scale != live) changeState([live](SpaceViewState& s) { s.zoom.scale = live; });
 }
@@ -615,12 +631,16 @@ void SpaceView::settleZoomNow() {
 
 void SpaceView::stopCamera() { camera_->stop(); }
 
-void SpaceView::showViewportNow(const SpaceViewport& viewport) {
-    if (!isFinite(viewport) || !positive(state_.viewportSize)) return;
+void SpaceView::applyCameraViewport(const SpaceViewport& viewport) {
+    const QSizeF size = state_.viewportSize;
+    if (!isFinite(viewport) || !positive(size)) return;
+    const QSizeF content = contentSize(size, viewport.scale);
+    const QPointF offset = centeredScrollOffset(size, content, spaceCanvasOrigin,
+                                                QPointF(viewport.centerX, viewport.centerY), viewport.scale);
     liveZoom_->setScale(viewport.scale);
-    setScrollOffset(centeredScrollOffset(state_.viewportSize, contentSize_, spaceCanvasOrigin,
-                                         QPointF(viewport.centerX, viewport.centerY), viewport.scale));
+    setScrollOffset(offset);
     scheduleZoomSettle();
+    scheduleViewportSave(spaceViewportAt(offset, size, content, viewport.scale));
 }
 
 void SpaceView::flyCamera(const SpaceViewport& destination) {
@@ -629,22 +649,22 @@ void SpaceView::flyCamera(const SpaceViewport& destination) {
     if (start == destination) return;
     if (Appearance::current().reduceMotion()) {
         stopCamera();
-        showViewportNow(destination);
+        applyCameraViewport(destination);
         return;
     }
     const SpaceCameraFlight flight = cameraFlight(start, destination, state_.viewportSize);
-    if (camera_->start(flightStep(flight, [this](const SpaceViewport& v) { showViewportNow(v); }))) {
+    if (camera_->start(flightStep(flight, [this](const SpaceViewport& v) { applyCameraViewport(v); }))) {
         camera_->setMotion(SpaceCameraDriver::Motion::flight);
         camera_->setDestination(destination);
     } else {
-        showViewportNow(destination);
+        applyCameraViewport(destination);
     }
 }
 
 void SpaceView::beginPan() {
     stopCamera();
-    boxes_.panState.startOffset = boxes_.scrollOffsetCache;
-    boxes_.panState.tracker.clear();
+    boxes_.panState.startOffset = boxes_.scrollOffsetCache.value;
+    clearPanSamples();
 }
 
 void SpaceView::panBy(QSizeF translation, double timestamp) {
@@ -664,52 +684,18 @@ void SpaceView::endPan(double timestamp) {
                 return spaceClampedOffset(p, state_.viewportSize, contentSize_, liveZoom_->scale());
             };
             auto apply = [this](QPointF p) { setScrollOffset(p); };
-            if (camera_->start(coastStep(boxes_.scrollOffsetCache, velocity, clamp, apply)))
+            if (camera_->start(coastStep(boxes_.scrollOffsetCache.value, velocity, clamp, apply)))
                 camera_->setMotion(SpaceCameraDriver::Motion::coast);
         }
     }
-    boxes_.panState.tracker.clear();
+    clearPanSamples();
 }
 
-void SpaceView::applyZoom(double scale, QPointF anchor) {
-    const double old = liveZoom_->scale();
-    if (!(scale > 0) || !(old > 0) || !std::isfinite(scale)) return;
-    const QPointF offset = (anchor + boxes_.scrollOffsetCache) / old * scale - anchor;
-    liveZoom_->setScale(scale);
-    setScrollOffset(offset);
-    scheduleZoomSettle();
-}
-
-bool SpaceView::zoomChaseStep(double dt) {
-    auto& chase = boxes_.zoomChase;
-    if (!chase.target) return false;
-    const double next = chaseZoomScale(liveZoom_->scale(), *chase.target, dt);
-    applyZoom(next, chase.anchor);
-    if (next == *chase.target) {
-        chase.target.reset();
-        return false;
-    }
-    return true;
-}
-
-void SpaceView::startZoomChase() {
-    if (camera_->start([this](double dt) { return zoomChaseStep(dt); }))
-        camera_->setMotion(SpaceCameraDriver::Motion::chase);
-}
-
-void SpaceView::scrollZoom(double factor, QPointF point) {
-    const double live = liveZoom_->scale();
-    auto& chase = boxes_.zoomChase;
-    const bool chasing = camera_->motion() == SpaceCameraDriver::Motion::chase;
-    const double base = chasing && chase.target ? *chase.target : live;
-    chase.target = std::clamp(factor * base, std::min(live, minimumZoom), std::max(live, maximumZoom));
-    chase.anchor = point;
-    if (!chasing) startZoomChase();
-}
+void SpaceView::clearPanSamples() { boxes_.panState.tracker.samples.clear(); }  // keeps the storage
 
 void SpaceView::smartZoom(QPointF point) {
     const QSizeF size = state_.viewportSize;
-    if (std::abs(cameraTarget().scale - 1) <= smartZoomTolerance) {
+    if (std::abs(currentCameraViewport().scale - 1) <= smartZoomTolerance) {
         flyCamera(SpaceViewport::fitting(inputs_.space.placements, size));
         return;
     }
@@ -721,8 +707,93 @@ void SpaceView::smartZoom(QPointF point) {
 
 void SpaceView::closeZoomBarOnClick(QPointF point) {
     if (!state_.isZoomBarOpen) return;
-    if (boxes_.zoomBarFrame.contains(point + state_.viewportOrigin)) return;
+    if (boxes_.zoomBarFrame.global.contains(point + state_.viewportOrigin)) return;
     changeState([](SpaceViewState& s) { s.isZoomBarOpen = false; });
+}
+
+// ---- zoom
+
+bool SpaceView::zoomRefused() const {
+    return state_.editingTitleID || state_.isResizing || state_.resizeSession;
+}
+
+void SpaceView::zoomAt(double scale, QPointF anchor, QSizeF viewSize) {
+    const double old = liveZoom_->scale();
+    // A broken scale would leave the canvas nowhere.
+    if (!(scale > 0) || !std::isfinite(scale) || !(old > 0)) return;
+    const QPointF offset = (anchor + boxes_.scrollOffsetCache.value) * scale / old - anchor;
+    liveZoom_->setScale(scale);
+    setScrollOffset(offset);  // unclamped: the scroll view holds it to its range
+    scheduleZoomSettle();
+    if (state_.restoredSpaceID != inputs_.space.id) return;
+    scheduleViewportSave(spaceViewportAt(offset, viewSize, contentSize(viewSize, scale), scale));
+}
+
+void SpaceView::setZoom(double scale, QPointF anchor, QSizeF viewSize, std::optional<SpaceZoomRange> limits) {
+    if (zoomRefused()) return;
+    const double live = liveZoom_->scale();
+    const double held = limits.value_or(SpaceZoomRange::around(live)).clamped(scale);
+    if (held != live) zoomAt(held, anchor, viewSize);
+}
+
+void SpaceView::startZoomChase() {
+    if (camera_->start([this](double dt) { return zoomChaseStep(dt); }))
+        camera_->setMotion(SpaceCameraDriver::Motion::chase);
+}
+
+bool SpaceView::zoomChaseStep(double dt) {
+    auto& chase = boxes_.zoomChase;
+    if (!chase.target) return false;
+    const double next = chaseZoomScale(liveZoom_->scale(), *chase.target, dt);
+    // Refused (an editor opened meanwhile), the chase holds its place and goes on.
+    setZoom(next, chase.anchor, state_.viewportSize);
+    if (next == *chase.target) {
+        chase.target.reset();
+        return false;
+    }
+    return true;
+}
+
+void SpaceView::scrollZoom(double factor, QPointF anchor) {
+    if (zoomRefused() || !(factor > 0) || !std::isfinite(factor)) return;
+    const double live = liveZoom_->scale();
+    auto& chase = boxes_.zoomChase;
+    const bool chasing = camera_->motion() == SpaceCameraDriver::Motion::chase;
+    // Quick steps compound on the running chase's aim, not on the lagging live scale.
+    const double base = chasing && chase.target ? *chase.target : live;
+    const double target = SpaceZoomRange::around(live).clamped(factor * base);
+    chase.anchor = anchor;
+    if (Appearance::current().reduceMotion()) {
+        stopCamera();
+        setZoom(target, anchor, state_.viewportSize);
+        return;
+    }
+    chase.target = target;
+    if (!chasing) startZoomChase();  // a running chase picks up the new target and anchor
+}
+
+void SpaceView::pinchChanged(const SpacePinchValue& value, QSizeF viewSize) {
+    if (state_.editingTitleID || state_.isCardInteracting || state_.marqueeBase || state_.isResizing) return;
+    stopCamera();  // a pinch takes over from any flight, coast or chase
+    const QPointF anchor(viewSize.width() * value.startAnchor.x(), viewSize.height() * value.startAnchor.y());
+    auto& limits = boxes_.pinchLimits;
+    if (!state_.pinchStartScale) {
+        const double live = liveZoom_->scale();
+        changeState([live](SpaceViewState& s) { s.pinchStartScale = live; });
+        limits.range = SpaceZoomRange::around(live);
+    }
+    limits.anchor = anchor;
+    const double before = liveZoom_->scale();
+    applyPinchScale(state_.pinchStartScale.value_or(before) * value.magnification, anchor, viewSize);
+    // Passing actual size is felt, either way; nothing else is.
+    if ((before < 1.0) != (liveZoom_->scale() < 1.0)) HapticPerformer::current().perform(HapticPattern::levelChange);
+}
+
+void SpaceView::applyPinchScale(double scale, QPointF anchor, QSizeF viewSize) {
+    if (zoomRefused()) return;
+    const SpaceZoomRange& range = boxes_.pinchLimits.range;
+    const double shown = rubberBandZoomScale(scale, range.lower, range.upper);
+    if (shown != liveZoom_->scale()) zoomAt(shown, anchor, viewSize);
 }
 
 void SpaceView::endPinch() {
@@ -730,15 +801,51 @@ void SpaceView::endPinch() {
     changeState([](SpaceViewState& s) { s.pinchStartScale.reset(); });
     const auto& limits = boxes_.pinchLimits;
     const double live = liveZoom_->scale();
-    const double bound = std::clamp(live, limits.lower, limits.upper);
-    if (bound == live) return;
+    if (limits.range.contains(live)) return;
+    const double target = limits.range.clamped(live);
     if (Appearance::current().reduceMotion()) {
-        applyZoom(bound, limits.anchor);
+        setZoom(target, limits.anchor, state_.viewportSize, limits.range);
         return;
     }
-    boxes_.zoomChase.target = bound;
+    boxes_.zoomChase.target = target;
     boxes_.zoomChase.anchor = limits.anchor;
     startZoomChase();
+}
+
+bool SpaceView::nativeGesture(const QNativeGestureEvent& event) {
+    const QSizeF size = state_.viewportSize;
+    switch (event.gestureType()) {
+    case Qt::BeginNativeGesture:
+        pinchGesture_.reset();
+        return false;
+    case Qt::ZoomNativeGesture: {
+        if (!positive(size)) return true;
+        if (!pinchGesture_) {
+            const QPointF at = event.position();
+            pinchGesture_ = PinchGesture{QPointF(at.x() / size.width(), at.y() / size.height()), 1, false};
+        }
+        PinchGesture& pinch = *pinchGesture_;
+        pinch.magnification *= 1 + event.value();  // each event carries the change since the last
+        // Like a magnify gesture, a pinch begins only once it has moved by a hundredth.
+        if (!pinch.recognized && std::abs(pinch.magnification - 1) < pinchMinimumDelta) return true;
+        if (!pinch.recognized) {
+            pinch.recognized = true;
+            changeState([](SpaceViewState& s) { s.isMagnifying = true; });
+        }
+        pinchChanged({pinch.magnification, pinch.startAnchor}, size);
+        return true;
+    }
+    case Qt::EndNativeGesture: {
+        const bool recognized = pinchGesture_ && pinchGesture_->recognized;
+        pinchGesture_.reset();
+        if (!recognized) return false;
+        changeState([](SpaceViewState& s) { s.isMagnifying = false; });
+        endPinch();  // found already ended by the watch of isMagnifying
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 // ---- requests and upkeep
@@ -746,13 +853,13 @@ void SpaceView::endPinch() {
 void SpaceView::handleViewCommand(const std::optional<SpaceViewCommand>& command) {
     if (!command || !inputs_.isReady || !inputs_.isVisible) return;
     const QSizeF size = state_.viewportSize;
-    SpaceViewport target = cameraTarget();
+    SpaceViewport target = currentCameraViewport();
     switch (command->action) {
     case SpaceViewCommand::Action::zoomIn:
     case SpaceViewCommand::Action::zoomOut: {
         const double factor = command->action == SpaceViewCommand::Action::zoomIn ? SpaceViewCommand::zoomInFactor
                                                                                   : SpaceViewCommand::zoomOutFactor;
-        target.scale = std::clamp(target.scale * factor, minimumZoom, maximumZoom);
+        target.scale = SpaceZoomRange::normal().clamped(target.scale * factor);
         flyCamera(target);
         break;
     }
@@ -959,6 +1066,12 @@ void SpaceView::moveEvent(QMoveEvent* event) {
 void SpaceView::hideEvent(QHideEvent* event) {
     QGraphicsView::hideEvent(event);
     if (!event->spontaneous()) canvasDidDisappear();
+}
+
+bool SpaceView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture && nativeGesture(*static_cast<QNativeGestureEvent*>(event)))
+        return true;
+    return QGraphicsView::viewportEvent(event);
 }
 
 void SpaceView::mousePressEvent(QMouseEvent* event) {

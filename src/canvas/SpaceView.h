@@ -20,6 +20,7 @@
 class QGraphicsScene;
 class QLabel;
 class QMimeData;
+class QNativeGestureEvent;
 
 namespace quillory {
 
@@ -100,12 +101,14 @@ public:
 
     // Geometry of this build.
     QList<SpacePlacement> displayedPlacements() const;
+    // The scroll content at scale 1 for the committed scale, and for any other scale.
     QSizeF contentSize() const { return contentSize_; }
+    QSizeF contentSize(QSizeF viewSize, double scale) const;
     QPointF worldPoint(QPointF viewportPoint) const;
     // The view as it is now: offset held to its range, centre at the live scale.
     SpaceViewport currentViewport() const;
-    // Where the camera is heading: a flight's destination, else the current view.
-    SpaceViewport cameraTarget() const;
+    // Where the camera is heading: a motion's destination, else the current view.
+    SpaceViewport currentCameraViewport() const;
     ViewportLayout viewportLayout() const;
 
     // Hit tests and taps (content points where said).
@@ -123,23 +126,45 @@ public:
 
     // Viewport tracking.
     void sampleViewport(const ViewportSample& sample);
+    // Reports `viewport` 0.3 s from now unless a newer one comes first.
     void scheduleViewportSave(const SpaceViewport& viewport);
+    // Reports the waiting viewport now, if any.
     void flushViewportSave();
-    void reportViewportNow(const SpaceViewport& viewport);
+    // Reports `viewport` at once; a waiting report is dropped.
+    void commitViewport(const SpaceViewport& viewport);
     void updateLostCue();
+    // Moves the scroll view to `offset` (kept with its fractions) and records it.
     void setScrollOffset(QPointF offset);
+    // Commits the live scale 0.15 s after the last call, or now.
+    void scheduleZoomSettle();
     void settleZoomNow();
 
     // Camera.
     void stopCamera();
     void flyCamera(const SpaceViewport& destination);
-    void showViewportNow(const SpaceViewport& viewport);  // the immediate setter flights apply
+    // Puts the canvas at `viewport` now (every frame of a flight ends here) and reports it later.
+    void applyCameraViewport(const SpaceViewport& viewport);
     void beginPan();
     void panBy(QSizeF translation, double timestamp);
     void endPan(double timestamp);
-    void scrollZoom(double factor, QPointF point);
+    void clearPanSamples();
     void smartZoom(QPointF point);
     void closeZoomBarOnClick(QPointF point);
+
+    // Zoom. Anchors are viewport points whose canvas point stays where it is on screen.
+    // The core: live scale `scale` about `anchor`, checking nothing.
+    void zoomAt(double scale, QPointF anchor, QSizeF viewSize);
+    // The core, held to `limits` (none: SpaceZoomRange::around the live scale); nothing while a
+    // text editor is open or a card is resized.
+    void setZoom(double scale, QPointF anchor, QSizeF viewSize, std::optional<SpaceZoomRange> limits = {});
+    // The zoom chase: eases the live scale towards the chase's target, one step per frame.
+    void startZoomChase();
+    bool zoomChaseStep(double dt);
+    // Ctrl- or Command-scrolling: multiplies the scale by `factor` about `anchor`.
+    void scrollZoom(double factor, QPointF anchor);
+    // The pinch: a change of the running gesture, its scale with the rubber band, its end.
+    void pinchChanged(const SpacePinchValue& value, QSizeF viewSize);
+    void applyPinchScale(double scale, QPointF anchor, QSizeF viewSize);
     void endPinch();
 
     // Requests and state upkeep.
@@ -180,6 +205,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -197,10 +223,8 @@ private:
     void restoreViewport(quint64 generation);
     void takeScrollSample();
     void viewportFrameChanged();
-    void scheduleZoomSettle();
-    void applyZoom(double scale, QPointF anchor);
-    bool zoomChaseStep(double dt);
-    void startZoomChase();
+    bool zoomRefused() const;
+    bool nativeGesture(const QNativeGestureEvent& event);
     bool isRestored() const;
     bool showsDotGrid() const;
     void updateNavigation();
@@ -229,10 +253,20 @@ private:
     SpaceNavigationInput* navigation_;
     std::unique_ptr<SpaceCardLayer> cardLayer_;
     QSizeF contentSize_;
+    QPointF cardsFarCorner_;  // of the displayed cards, which the content size follows
+
+    // The platform's pinch while it runs: where it began (unit point) and how far it has got.
+    struct PinchGesture {
+        QPointF startAnchor;
+        double magnification = 1;
+        bool recognized = false;  // moved far enough to count as a pinch
+    };
+    std::optional<PinchGesture> pinchGesture_;
 
     std::optional<ViewportLayout> layoutKey_;
     quint64 restoreGeneration_ = 0;
     std::optional<ViewportSample> lastSample_;
+    QPointF placedOffset_;  // where the canvas last put the scroll bars, fractions kept
 
     std::optional<bool> darkOverride_;
     SpaceCanvasBackdropPlan backdropPlan_;

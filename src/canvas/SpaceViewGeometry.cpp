@@ -15,24 +15,32 @@ constexpr double viewSizesScale = 0.1;  // ten view sizes at ordinary scales
 
 }  // namespace
 
-QSizeF spaceContentSize(const QList<SpacePlacement>& displayed, QSizeF viewSize, double committedScale) {
+QPointF spaceCardsFarCorner(const QList<SpacePlacement>& cards) {
     double right = 0, bottom = 0;
     bool any = false;
-    for (const SpacePlacement& card : displayed) {
+    for (const SpacePlacement& card : cards) {
         right = any ? std::max(right, card.x + card.width) : card.x + card.width;
         bottom = any ? std::max(bottom, card.y + card.height) : card.y + card.height;
         any = true;
     }
+    return {right, bottom};
+}
+
+QSizeF canvasContentSize(const QList<SpacePlacement>& cards, QSizeF viewSize, double scale) {
+    return canvasContentSize(spaceCardsFarCorner(cards), viewSize, scale);
+}
+
+QSizeF canvasContentSize(QPointF farCorner, QSizeF viewSize, double scale) {
     // A broken scale must not make the content infinite or negative.
-    const double divisor = committedScale > 0 ? std::min(committedScale, viewSizesScale) : viewSizesScale;
+    const double divisor = scale > 0 ? std::min(scale, viewSizesScale) : viewSizesScale;
     const auto extent = [](double minimum, double edge, double margin, double view) {
         double result = minimum;
         if (edge + margin > result) result = edge + margin;  // false for NaN edges
         if (view > result) result = view;
         return result;
     };
-    return {extent(minimumWidth, right + spaceCanvasOrigin.x(), rightMargin, viewSize.width() / divisor),
-            extent(minimumHeight, bottom + spaceCanvasOrigin.y(), bottomMargin, viewSize.height() / divisor)};
+    return {extent(minimumWidth, farCorner.x() + spaceCanvasOrigin.x(), rightMargin, viewSize.width() / divisor),
+            extent(minimumHeight, farCorner.y() + spaceCanvasOrigin.y(), bottomMargin, viewSize.height() / divisor)};
 }
 
 QPointF spaceWorldPoint(QPointF point, QPointF offset, double scale) {

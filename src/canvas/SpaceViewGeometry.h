@@ -15,10 +15,15 @@ namespace quillory {
 // visible canvas from its top-left corner; the content is drawn at the live scale.
 inline constexpr QPointF spaceCanvasOrigin{29600, 23600};
 
-// The scroll content in content points for the displayed cards, the canvas view's size and the
-// committed scale: at least 60000 x 48000, 1400 past the rightmost card and 1200 below the
-// lowest, and ten view sizes (the view size / scale below a scale of 0.1).
-QSizeF spaceContentSize(const QList<SpacePlacement>& displayed, QSizeF viewSize, double committedScale);
+// The largest right and bottom edges of the cards; (0, 0) without cards.
+QPointF spaceCardsFarCorner(const QList<SpacePlacement>& cards);
+
+// The scroll content at scale 1 (content points) for the cards, the canvas view's size and a
+// scale: at least 60000 x 48000, 1400 past the rightmost card and 1200 below the lowest, and ten
+// view sizes (the view size / scale below a scale of 0.1, so an over-pinch still fills the view).
+QSizeF canvasContentSize(const QList<SpacePlacement>& cards, QSizeF viewSize, double scale);
+// The same from the cards' far corner (spaceCardsFarCorner), for callers that keep it.
+QSizeF canvasContentSize(QPointF farCorner, QSizeF viewSize, double scale);
 
 // The world point shown at viewport point `point` with scroll offset `offset` (screen points)
 // and live scale `scale`.

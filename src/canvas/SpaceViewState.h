@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -24,6 +25,22 @@ namespace quillory {
 struct SpaceZoom {
     double scale = 1.0;
     bool operator==(const SpaceZoom&) const = default;
+};
+
+// A closed range of zoom scales.
+struct SpaceZoomRange {
+    double lower = 0.1;
+    double upper = 2.0;
+
+    // The scales reachable without an over-pinch.
+    static constexpr SpaceZoomRange normal() { return {}; }
+    // The limits a zoom uses when given none: the normal range widened to take in `scale`, so a
+    // scale already outside it never jumps.
+    static SpaceZoomRange around(double scale) { return {std::min(scale, 0.1), std::max(scale, 2.0)}; }
+
+    bool contains(double scale) const { return lower <= scale && scale <= upper; }
+    double clamped(double scale) const { return std::clamp(scale, lower, upper); }
+    bool operator==(const SpaceZoomRange&) const = default;
 };
 
 // The open card menu: for which card and where (viewport points).
@@ -71,6 +88,13 @@ struct SpaceViewportLayout {
     double scale = 1;
     std::optional<SpaceViewport> pending;
     bool operator==(const SpaceViewportLayout& other) const;
+};
+
+// One change of a pinch: the magnification since it began, and where it began in unit
+// coordinates of the canvas ((0, 0) top-left, (1, 1) bottom-right).
+struct SpacePinchValue {
+    double magnification = 1;
+    QPointF startAnchor;
 };
 
 // The last click on a sticky, for telling a double click.
@@ -132,33 +156,42 @@ struct SpaceViewState {
     bool operator==(const SpaceViewState&) const = default;
 };
 
-// The small records written many times a frame; writing them draws nothing.
+// The camera's holders: small records written many times a frame; writing them draws nothing.
+// They are made with the canvas and live as long as it does.
 struct SpaceViewBoxes {
+    struct ScrollOffsetCache {
+        QPointF value;  // the last known scroll offset, screen points, fractions kept
+    };
     struct PanState {
-        QPointF startOffset;
+        QPointF startOffset;  // the scroll offset when the pan began
         SpacePanTracker tracker;
     };
-    struct PinchLimits {
-        double lower = 0.1;
-        double upper = 2.0;
-        QPointF anchor;
+    struct ZoomSettle {
+        int task = 0;  // the clock's id of the pending commit of the live scale, 0 for none
+    };
+    struct ZoomBarFrame {
+        QRectF global;  // the zoom bar in window coordinates
     };
     struct ZoomChase {
-        std::optional<double> target;
-        QPointF anchor;  // viewport point kept in place
+        std::optional<double> target;  // the scale a running chase heads for
+        QPointF anchor;                // viewport point kept in place
+    };
+    struct PinchLimits {
+        SpaceZoomRange range;  // of the current (or last) pinch
+        QPointF anchor;        // viewport point the pinch zooms about
     };
     struct ViewportSaver {
-        std::optional<SpaceViewport> latest;
+        std::optional<SpaceViewport> latest;  // waiting to be reported
         QUuid levelID;  // the level `latest` was taken on
         int task = 0;   // the clock's id of the waiting report, 0 for none
     };
 
-    QPointF scrollOffsetCache;  // the last sampled scroll offset, screen points
+    ScrollOffsetCache scrollOffsetCache;
     PanState panState;
-    PinchLimits pinchLimits;
-    int zoomSettleTask = 0;
+    ZoomSettle zoomSettle;
+    ZoomBarFrame zoomBarFrame;
     ZoomChase zoomChase;
-    QRectF zoomBarFrame;        // window coordinates
+    PinchLimits pinchLimits;
     ViewportSaver viewportSaver;
 };
 

@@ -1,3 +1,5 @@
+#include "SpaceViewFixture.h"
+
 #include "canvas/BoardDotGrid.h"
 #include "canvas/ScrollOffsetModel.h"
 #include "canvas/SpaceFolderCloseButton.h"
@@ -5,7 +7,6 @@
 #include "canvas/SpaceLiveZoom.h"
 #include "canvas/SpaceNavigationInput.h"
 #include "canvas/SpaceView.h"
-#include "model/space/SpaceCards.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -21,10 +22,9 @@ using test::SpaceCards;
 
 namespace {
 
-struct Report {
-    SpaceViewport viewport;
-    QUuid levelID;
-};
+using Report = test::ViewportReport;
+using test::Canvas;
+using test::spaceWith;
 
 // A resize that grows one card by (dw, dh) and leaves the others alone.
 class GrowingResize : public SpaceResizePreview {
@@ -43,70 +43,6 @@ private:
     QUuid id_;
     double dw_, dh_;
 };
-
-// One canvas level in a window of its own, with time, frames and modifier keys in the test's hands.
-struct Canvas {
-    SpaceManualFrames frames;
-    Qt::KeyboardModifiers keys;
-    std::unique_ptr<SpaceView> view;
-    QList<Report> reports;
-    int viewCommandsHandled = 0;
-    int revealsHandled = 0;
-    QList<std::tuple<QList<QUrl>, QPointF, std::optional<QUuid>>> drops;
-
-    explicit Canvas(QSize size = {1200, 800}) {
-        SpaceViewEnvironment environment;
-        environment.makeLink = frames.factory();
-        environment.modifiers = [this] { return keys; };
-        view = std::make_unique<SpaceView>(nullptr, environment);
-        SpaceViewCallbacks callbacks;
-        callbacks.onViewportChange = [this](const SpaceViewport& v, const QUuid& level) { reports.append({v, level}); };
-        callbacks.onViewCommandHandled = [this] { ++viewCommandsHandled; };
-        callbacks.onRevealHandled = [this] { ++revealsHandled; };
-        callbacks.onDropFiles = [this](const QList<QUrl>& files, QPointF point, const std::optional<QUuid>& parent) {
-            drops.append({files, point, parent});
-        };
-        view->setCallbacks(callbacks);
-        view->resize(size);
-        view->show();
-        settle();
-    }
-    // The canvas flushes its last viewport as it goes, into the lists above.
-    ~Canvas() { view.reset(); }
-
-    static void settle() {
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    }
-
-    // Shows the space, ready and visible, and lets the restore run.
-    void open(const Space& space, SpaceViewInputs inputs = {}) {
-        inputs.space = space;
-        inputs.isReady = true;
-        inputs.isVisible = true;
-        view->setInputs(inputs);
-        settle();
-    }
-
-    void change(const std::function<void(SpaceViewInputs&)>& edit) {
-        SpaceViewInputs inputs = view->inputs();
-        edit(inputs);
-        view->setInputs(inputs);
-        settle();
-    }
-
-    void scrollTo(QPoint offset) {
-        view->horizontalScrollBar()->setValue(offset.x());
-        view->verticalScrollBar()->setValue(offset.y());
-    }
-    QPoint offset() const { return {view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()}; }
-};
-
-Space spaceWith(const SpaceCards& cards, std::optional<SpaceViewport> viewport = std::nullopt) {
-    Space space;
-    space.placements = cards.placements;
-    space.viewport = viewport;
-    return space;
-}
 
 SpaceTheme solidTheme(quint32 rgb, std::optional<quint32> dots = std::nullopt) {
     SpaceTheme theme;
@@ -212,7 +148,7 @@ void SpaceViewTest::contentSize() {
     QFETCH(QSizeF, expected);
     SpaceCards cards;
     if (rightEdge >= 0) cards.add(rightEdge - 300, 100, 300, 200);
-    const QSizeF size = spaceContentSize(cards.placements, view, scale);
+    const QSizeF size = canvasContentSize(cards.placements, view, scale);
     QCOMPARE(size, expected);
     QVERIFY(size.width() >= view.width() / scale || scale >= 0.1);
 }
@@ -234,7 +170,7 @@ void SpaceViewTest::worldPoint() {
     QFETCH(QPointF, world);
     QCOMPARE(spaceWorldPoint(viewportPoint, offset, scale), world);
     Canvas canvas;
-    canvas.view->boxes().scrollOffsetCache = offset;
+    canvas.view->boxes().scrollOffsetCache.value = offset;
     canvas.view->liveZoom().setScale(scale);
     QCOMPARE(canvas.view->worldPoint(viewportPoint), world);
 }
@@ -257,7 +193,7 @@ void SpaceViewTest::newCanvasStartsAtRest() {
     QCOMPARE(view.liveZoomScale(), 1.0);
     QVERIFY(view.state().selectedIDs.isEmpty());
     QVERIFY(!view.state().cardMenu && !view.state().rightClickPoint && !view.state().linkEntryPoint);
-    QCOMPARE(view.boxes().scrollOffsetCache, QPointF(0, 0));
+    QCOMPARE(view.boxes().scrollOffsetCache.value, QPointF(0, 0));
     QCOMPARE(canvas.offset(), QPoint(0, 0));
     QVERIFY(canvas.reports.isEmpty());  // nothing reported before inputs arrive
 }
@@ -747,7 +683,7 @@ void SpaceViewTest::drops() {
 
     // Viewport points for world points through the current offset.
     const auto at = [&](QPointF world) {
-        return (world + spaceCanvasOrigin) * canvas.view->liveZoomScale() - canvas.view->boxes().scrollOffsetCache;
+        return (world + spaceCanvasOrigin) * canvas.view->liveZoomScale() - canvas.view->boxes().scrollOffsetCache.value;
     };
     canvas.view->changeState([](SpaceViewState& s) { s.rightClickPoint = QPointF(5, 5); });
     QVERIFY(canvas.view->handleDrop(*files, at({150, 150})));

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "canvas/SpaceView.h"
+#include "model/space/SpaceCards.h"
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <functional>
+#include <memory>
+#include <tuple>
+
+namespace quillory::test {
+
+struct ViewportReport {
+    SpaceViewport viewport;
+    QUuid levelID;
+};
+
+// One canvas level in a window of its own, with time, frames and modifier keys in the test's hands.
+struct Canvas {
+    SpaceManualFrames frames;
+    Qt::KeyboardModifiers keys;
+    std::unique_ptr<SpaceView> view;
+    QList<ViewportReport> reports;
+    int viewCommandsHandled = 0;
+    int revealsHandled = 0;
+    QList<std::tuple<QList<QUrl>, QPointF, std::optional<QUuid>>> drops;
+
+    explicit Canvas(QSize size = {1200, 800}) {
+        SpaceViewEnvironment environment;
+        environment.makeLink = frames.factory();
+        environment.modifiers = [this] { return keys; };
+        view = std::make_unique<SpaceView>(nullptr, environment);
+        SpaceViewCallbacks callbacks;
+        callbacks.onViewportChange = [this](const SpaceViewport& v, const QUuid& level) { reports.append({v, level}); };
+        callbacks.onViewCommandHandled = [this] { ++viewCommandsHandled; };
+        callbacks.onRevealHandled = [this] { ++revealsHandled; };
+        callbacks.onDropFiles = [this](const QList<QUrl>& files, QPointF point, const std::optional<QUuid>& parent) {
+            drops.append({files, point, parent});
+        };
+        view->setCallbacks(callbacks);
+        view->resize(size);
+        view->show();
+        settle();
+    }
+    // The canvas flushes its last viewport as it goes, into the lists above.
+    ~Canvas() { view.reset(); }
+
+    static void settle() {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    }
+
+    // Shows the space, ready and visible, and lets the restore run.
+    void open(const Space& space, SpaceViewInputs inputs = {}) {
+        inputs.space = space;
+        inputs.isReady = true;
+        inputs.isVisible = true;
+        view->setInputs(inputs);
+        settle();
+    }
+
+    void change(const std::function<void(SpaceViewInputs&)>& edit) {
+        SpaceViewInputs inputs = view->inputs();
+        edit(inputs);
+        view->setInputs(inputs);
+        settle();
+    }
+
+    void scrollTo(QPoint offset) {
+        view->horizontalScrollBar()->setValue(offset.x());
+        view->verticalScrollBar()->setValue(offset.y());
+    }
+    QPoint offset() const { return {view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()}; }
+};
+
+inline Space spaceWith(const SpaceCards& cards, std::optional<SpaceViewport> viewport = std::nullopt) {
+    Space space;
+    space.placements = cards.placements;
+    space.viewport = viewport;
+    return space;
+}
+
+}  // namespace quillory::test
