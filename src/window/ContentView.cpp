@@ -8,6 +8,7 @@
 #include "platform/AnalyticsEvent.h"
 #include "platform/AppSettings.h"
 #include "storage/FileAssetStorage.h"
+#include "storage/LinkPreviewStorage.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 #include "window/LibraryActions.h"
@@ -27,6 +28,7 @@ ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
     : QObject(parent),
       spaceStorage_{environment.libraryDirectory},
       assetStorage_(std::make_unique<FileAssetStorage>(environment.libraryDirectory)),
+      linkStorage_(std::make_unique<LinkPreviewStorage>(environment.libraryDirectory, environment.linkFetcher)),
       ownSettings_(environment.settings ? nullptr : std::make_unique<AppSettings>()),
       settings_(environment.settings ? environment.settings : ownSettings_.get()),
       account_(environment.account),

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "account/Account.h"
+#include "canvas/SpaceCardGeometry.h"
+#include "canvas/SpaceRevealRequest.h"
 #include "feedback/FeedbackBoard.h"
 #include "model/note/NoteDocument.h"
+#include "model/note/NoteLinks.h"
 #include "model/space/Space.h"
 #include "model/space/SpaceIndex.h"
 #include "model/space/SpaceViewCommand.h"
@@ -47,6 +50,8 @@ class AppSettings;
 class FileAssetStorage;
 class KitClock;
 class LibraryActions;
+class LinkPreviewFetcher;
+class LinkPreviewStorage;
 
 // What the window is made with: its library folder and the objects of the application that
 // it reads but does not own.
@@ -56,6 +61,7 @@ struct ContentViewEnvironment {
     Account* account = nullptr;               // none: no account covers the window
     FeedbackBoard* feedback = nullptr;        // the application's feedback board, when made
     KitClock* clock = nullptr;                // times the window's steps; none: the kit's current clock
+    std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // serves the link-preview store's fetches
 };
 
 // How the canvas of the new space replaces the old one during a switch.
@@ -104,6 +110,7 @@ public:
 
     const SpaceStorage& spaceStorage() const { return spaceStorage_; }
     FileAssetStorage& assetStorage() { return *assetStorage_; }
+    LinkPreviewStorage& linkStorage() { return *linkStorage_; }
     Account* account() const { return account_; }
 
     // The settings of the window, stored under "hasCompletedOnboarding", "learnedBasics",
@@ -197,6 +204,8 @@ signals:
     QUILLORY_WINDOW_STATE(QPointF, fileImportCenter, setFileImportCenter, {})
     QUILLORY_WINDOW_STATE(std::optional<QUuid>, fileImportParent, setFileImportParent, std::nullopt)
     QUILLORY_WINDOW_STATE(std::optional<FileAsset>, openedFile, setOpenedFile, std::nullopt)
+    // Where the card of the opened file lies on screen; none when it opened without one.
+    QUILLORY_WINDOW_STATE(std::optional<SpaceCardGeometry>, openedFileCard, setOpenedFileCard, std::nullopt)
     // Messages.
     QUILLORY_WINDOW_STATE(std::optional<QString>, importError, setImportError, std::nullopt)
     QUILLORY_WINDOW_STATE(std::optional<ExportNotice>, exportNotice, setExportNotice, std::nullopt)
@@ -222,17 +231,22 @@ signals:
     QUILLORY_WINDOW_STATE(bool, isSwitcherOpen, setSwitcherOpen, false)
     QUILLORY_WINDOW_STATE(bool, isLibraryMenuOpen, setLibraryMenuOpen, false)
     QUILLORY_WINDOW_STATE(std::optional<SpaceViewCommand>, viewCommand, setViewCommand, std::nullopt)
+    QUILLORY_WINDOW_STATE(std::optional<SpaceRevealRequest>, revealRequest, setRevealRequest, std::nullopt)
     QUILLORY_WINDOW_STATE(int, spaceArrivals, setSpaceArrivals, 0)
     // Search.
     QUILLORY_WINDOW_STATE(bool, showSearch, setShowSearch, false)
     QUILLORY_WINDOW_STATE(bool, isBuildingSearch, setBuildingSearch, false)
     QUILLORY_WINDOW_STATE(QString, searchInitialQuery, setSearchInitialQuery, {})
+    // The notes that link to the open note.
+    QUILLORY_WINDOW_STATE(QList<NoteLinkTarget>, backlinkTargets, setBacklinkTargets, {})
     // The note surface and the folder levels.
     QUILLORY_WINDOW_STATE(bool, isShowingEditor, setShowingEditor, false)
     QUILLORY_WINDOW_STATE(std::optional<SpacePlacement>, openedPlacement, setOpenedPlacement, std::nullopt)
     QUILLORY_WINDOW_STATE(QList<QUuid>, openFolderIDs, setOpenFolderIDs, {})
     QUILLORY_WINDOW_STATE(QSet<QUuid>, revealedFolderIDs, setRevealedFolderIDs, {})
     QUILLORY_WINDOW_STATE(bool, showEditorContent, setShowEditorContent, false)
+    // Where the card of the open note lies on screen; none when the note opened without one.
+    QUILLORY_WINDOW_STATE(std::optional<SpaceCardGeometry>, openedCard, setOpenedCard, std::nullopt)
     QUILLORY_WINDOW_STATE(bool, noteSurfaceExpanded, setNoteSurfaceExpanded, false)
     QUILLORY_WINDOW_STATE(double, noteSurfaceOpacity, setNoteSurfaceOpacity, 1.0)
     QUILLORY_WINDOW_STATE(int, noteTransition, setNoteTransition, 0)
@@ -254,6 +268,7 @@ private:
 
     SpaceStorage spaceStorage_;
     std::unique_ptr<FileAssetStorage> assetStorage_;
+    std::unique_ptr<LinkPreviewStorage> linkStorage_;
     std::unique_ptr<AppSettings> ownSettings_;
     AppSettings* settings_;
     QPointer<Account> account_;

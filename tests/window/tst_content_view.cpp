@@ -175,7 +175,10 @@ void ContentViewTest::startsWithDefaults() {
             && view->revealedFolderIDs().isEmpty());
     QVERIFY(!view->isStorageReady() && !view->isChangingLibrary() && !view->isSwitchingSpace()
             && !view->saveFailed() && !view->showingOnboarding() && !view->isShowingEditor());
-    QVERIFY(!view->viewCommand() && !view->openedFile());
+    QVERIFY(view->deletedRecords().isEmpty() && view->backlinkTargets().isEmpty());
+    QVERIFY(!view->viewCommand() && !view->revealRequest() && !view->openedFile() && !view->openedFileCard()
+            && !view->openedCard());
+    QCOMPARE(view->spaceStorage().directory, std::optional(root()));
     // Nothing stored: the Boolean settings read false and the texts read empty.
     QVERIFY(!view->hasCompletedOnboarding());
     QVERIFY(!view->showsBasicsChecklist());
