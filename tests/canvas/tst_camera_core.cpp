@@ -65,6 +65,8 @@ private slots:
 
     void restoreOrder();
     void nothingReportedBeforeRestored();
+    void brokenViewportNeverApplied_data();
+    void brokenViewportNeverApplied();
     void delayedReport();
     void zoomReportsOnlyOnceRestored();
     void cameraViewport();
@@ -81,6 +83,8 @@ private slots:
     void scrollZoomAtTheEnds();
     void zoomRefusals_data();
     void zoomRefusals();
+
+    void grabAtHalfScale();
 
 private:
     // Steps frames until the camera stops (at most ten seconds of them).
@@ -218,6 +222,30 @@ void CameraCoreTest::nothingReportedBeforeRestored() {
     Canvas::settle();
     QCOMPARE(canvas.reports.size(), 1);
     QCOMPARE(canvas.reports.first().viewport, jump);
+}
+
+void CameraCoreTest::brokenViewportNeverApplied_data() {
+    QTest::addColumn<SpaceViewport>("broken");
+    QTest::newRow("centre not a number") << SpaceViewport{std::nan(""), 0, 1};
+    QTest::newRow("centre infinite") << SpaceViewport{0, -INFINITY, 1};
+    QTest::newRow("scale 0") << SpaceViewport{0, 0, 0};
+    QTest::newRow("scale below 0") << SpaceViewport{0, 0, -1};
+}
+
+void CameraCoreTest::brokenViewportNeverApplied() {
+    QFETCH(SpaceViewport, broken);
+    Canvas canvas;
+    canvas.open(cardAtOrigin(1.5));
+    canvas.reports.clear();
+    const QPoint offset = canvas.offset();
+    canvas.view->changeState([&](SpaceViewState& s) { s.pendingViewport = broken; });
+    Canvas::settle();
+    QVERIFY(!canvas.view->state().pendingViewport);  // dropped, the canvas stays where it was
+    QCOMPARE(canvas.view->liveZoomScale(), 1.5);
+    QCOMPARE(canvas.view->state().zoom.scale, 1.5);
+    QCOMPARE(canvas.offset(), offset);
+    clock_.advance(1);
+    QVERIFY(canvas.reports.isEmpty());
 }
 
 void CameraCoreTest::delayedReport() {
@@ -541,6 +569,22 @@ void CameraCoreTest::zoomRefusals() {
     QCOMPARE(view.liveZoomScale(), scrollZooms ? 1.5 : 1.0);
     view.setZoom(0.5, {600, 400}, {1200, 800});
     QCOMPARE(view.liveZoomScale(), scrollZooms ? 0.5 : 1.0);
+}
+
+// ---- looks
+
+void CameraCoreTest::grabAtHalfScale() {
+    // At half size the cards shrink, their hairlines and the selection ring do not.
+    Appearance::current().setDarkOverride(false);
+    Canvas canvas({900, 600});
+    SpaceCards cards;
+    const QUuid selected = cards.add(-460, -200, 400, 300);
+    cards.add(60, -200, 400, 300);
+    canvas.open(spaceWith(cards, SpaceViewport{0, 0, 0.5}));
+    canvas.view->changeState([&](SpaceViewState& s) { s.selectedIDs = {selected}; });
+    clock_.advance(0.5);
+    test::saveGrab(*canvas.view, QStringLiteral("camera_core_half_scale"));
+    Appearance::current().setDarkOverride(std::nullopt);
 }
 
 QUILLORY_TEST_MAIN(CameraCoreTest)
