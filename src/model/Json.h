@@ -64,6 +64,28 @@ std::optional<T> lenient(const QJsonObject& object, const QString& key) {
     return Reader<T>::read(object.value(key));
 }
 
+// Reads a record's fields into their members one after another; the first failure is kept
+// and every later read is skipped, so a decoder states its fields once, in order.
+class FieldCollector {
+public:
+    template <class R, class M>
+    void take(R&& result, M& member) {
+        if (error_) return;
+        if (result)
+            member = std::move(*result);
+        else
+            error_ = result.error();
+    }
+    void fail(Error error) {
+        if (!error_) error_ = std::move(error);
+    }
+    bool failed() const { return error_.has_value(); }
+    const std::optional<Error>& error() const { return error_; }
+
+private:
+    std::optional<Error> error_;
+};
+
 // Parses bytes that must hold one JSON object.
 Result<QJsonObject> parseObject(const QByteArray& bytes);
 // Parses bytes that must hold one JSON array.

@@ -175,15 +175,8 @@ json::Result<DeletedRecord> DeletedRecord::decode(const QByteArray& json) {
 
 json::Result<DeletedRecord> DeletedRecord::decode(const QJsonObject& object) {
     DeletedRecord record;
-    // Reads one field into its member; the first failure ends the record.
-    std::optional<json::Error> error;
-    auto take = [&](auto result, auto& member) {
-        if (error) return;
-        if (result)
-            member = std::move(*result);
-        else
-            error = result.error();
-    };
+    json::FieldCollector fields;
+    const auto take = [&](auto result, auto& member) { fields.take(std::move(result), member); };
     const auto ids = [&](const QString& key) -> json::Result<QList<QUuid>> {
         const auto array = json::required<QJsonArray>(object, key);
         if (!array) return std::unexpected(array.error());
@@ -210,12 +203,12 @@ json::Result<DeletedRecord> DeletedRecord::decode(const QJsonObject& object) {
     };
     // Present and not null: decoded with the space model's own reader.
     const auto nested = [&]<class T>(const QString& key, std::optional<T>& member) {
-        if (error || json::isAbsent(object.value(key))) return;
+        if (fields.failed() || json::isAbsent(object.value(key))) return;
         auto decoded = T::decode(object.value(key));
         if (decoded)
             member = std::move(*decoded);
         else
-            error = fieldError(key, decoded.error());
+            fields.fail(fieldError(key, decoded.error()));
     };
 
     take(json::required<QUuid>(object, QStringLiteral("id")), record.id);
@@ -234,7 +227,7 @@ json::Result<DeletedRecord> DeletedRecord::decode(const QJsonObject& object) {
     take(ids(QStringLiteral("noteIDs")), record.noteIDs);
     take(ids(QStringLiteral("fileIDs")), record.fileIDs);
     take(json::required<int>(object, QStringLiteral("itemCount")), record.itemCount);
-    if (error) return std::unexpected(*error);
+    if (fields.failed()) return std::unexpected(*fields.error());
     return record;
 }
 

@@ -109,15 +109,8 @@ json::Result<FileAsset> FileAsset::decode(const QByteArray& json) {
 
 json::Result<FileAsset> FileAsset::decode(const QJsonObject& object) {
     FileAsset asset;
-    // Reads one field into its member; the first failure ends the record.
-    std::optional<json::Error> error;
-    auto take = [&](auto result, auto& member) {
-        if (error) return;
-        if (result)
-            member = std::move(*result);
-        else
-            error = result.error();
-    };
+    json::FieldCollector fields;
+    const auto take = [&](auto result, auto& member) { fields.take(std::move(result), member); };
     take(json::required<QUuid>(object, QStringLiteral("id")), asset.id);
     take(json::required<QString>(object, QStringLiteral("originalName")), asset.originalName);
     take(json::required<QString>(object, QStringLiteral("contentType")), asset.contentType);
@@ -128,7 +121,7 @@ json::Result<FileAsset> FileAsset::decode(const QJsonObject& object) {
     take(json::optional<QDateTime>(object, QStringLiteral("importedAt")), asset.importedAt);
     take(json::optional<double>(object, QStringLiteral("duration")), asset.duration);
     take(json::optional<QString>(object, QStringLiteral("note")), asset.note);
-    if (error) return std::unexpected(*error);
+    if (fields.failed()) return std::unexpected(*fields.error());
     return asset;
 }
 
