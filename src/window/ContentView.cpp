@@ -3,6 +3,7 @@
 #include "account/Account.h"
 #include "feedback/FeedbackBoard.h"
 #include "model/Files.h"
+#include "media/VideoPlaybackCenter.h"
 #include "model/Log.h"
 #include "model/space/SpaceTheme.h"
 #include "platform/AnalyticsEvent.h"
@@ -12,7 +13,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 #include "window/LibraryActions.h"
-#include "window/SpaceIcons.h"
+#include "model/space/SpaceIcons.h"
 
 #include <algorithm>
 
@@ -33,7 +34,9 @@ ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
       settings_(environment.settings ? environment.settings : ownSettings_.get()),
       account_(environment.account),
       feedback_(environment.feedback),
-      clock_(environment.clock ? environment.clock : &KitClock::current()) {
+      clock_(environment.clock ? environment.clock : &KitClock::current()),
+      playback_(std::make_unique<VideoPlaybackCenter>()),
+      signOutLocally_(std::move(environment.signOutLocally)) {
     connect(settings_, &AppSettings::hasCompletedOnboardingChanged, this, &ContentView::hasCompletedOnboardingChanged);
     connect(settings_, &AppSettings::learnedBasicsChanged, this, &ContentView::learnedBasicsSavedChanged);
     connect(settings_, &AppSettings::showsBasicsChecklistChanged, this, &ContentView::showsBasicsChecklistChanged);

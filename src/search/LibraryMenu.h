@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace quillory {
+
+class GlassRoundButton;
+class MenuRow;
+
+// The round button at the bottom right that opens the library's menu: the account, the
+// recently deleted items, the settings and signing out.
+class LibraryMenu : public QWidget {
+    Q_OBJECT
+public:
+    struct Fields {
+        bool isPresented = false;
+        std::function<void(bool)> setPresented{};
+        bool isEnabled = true;
+        int recentlyDeletedCount = 0;  // shown beside "Recently Deleted"
+        std::function<void()> onShowRecentlyDeleted{};
+        QString accountName{};
+        std::function<void()> onShowAccount{};
+        std::function<void()> onShowSettings{};
+        std::function<void()> onSignOut{};
+    };
+
+    explicit LibraryMenu(Fields fields, QWidget* parent = nullptr);
+    ~LibraryMenu() override;
+
+    void setFields(Fields fields);
+    const Fields& fields() const { return fields_; }
+    void setDark(bool dark);
+    bool isDark() const { return dark_; }
+
+    // Closed: a round glass button. Presented: the rows panel above it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    GlassRoundButton* button() const { return button_; }
+    // The presented rows, top to bottom: Account, Recently Deleted, Settings, Sign Out.
+    QList<MenuRow*> rows() const { return rows_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshRows();
+    void relayout();
+    void run(const std::function<void()>& action);
+    QSize panelSize() const;
+
+    Fields fields_;
+    bool dark_ = false;
+    GlassRoundButton* button_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QList<MenuRow*> rows_;
+};
+
+}  // namespace quillory
