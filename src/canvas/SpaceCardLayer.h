@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointF>
+#include <QUuid>
 #include <memory>
+#include <optional>
 
 namespace quillory {
 
@@ -21,6 +24,8 @@ public:
     virtual void resetCardDrag() {}
     // The canvas went away: a pending end of a hover is dropped.
     virtual void cancelHoverExit() {}
+    // The card drawn topmost at a point of the scene (content points), as the user sees it.
+    virtual std::optional<QUuid> cardAt(QPointF) const { return std::nullopt; }
 };
 
 // Cards as plain frames with their titles, and the content the builder makes for them: what a

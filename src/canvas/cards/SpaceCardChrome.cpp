@@ -122,7 +122,8 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
     painter.restore();
 }
 
-void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width) {
+void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,
+                           double cornerRadius) {
     if (width <= 0 || color.alpha() == 0) return;
     const double half = width / 2;
     QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -130,7 +131,7 @@ void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& 
     painter.save();
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(cardShape(rect.adjusted(half, half, -half, -half), std::max(0.0, spaceCardCornerRadius - half)));
+    painter.drawPath(cardShape(rect.adjusted(half, half, -half, -half), std::max(0.0, cornerRadius - half)));
     painter.restore();
 }
 

@@ -93,6 +93,7 @@ void paintCardFill(QPainter& painter, const QRectF& rect, const SpacePlacement& 
 // at every zoom.
 void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow);
 // A line of `width` along the inside of the card shape, in the plain stroke style.
-void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width);
+void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,
+                           double cornerRadius = spaceCardCornerRadius);
 
 }  // namespace quillory

@@ -1,0 +1,434 @@
+#include "canvas/cards/SpaceCanvasCardLayer.h"
+
+#include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceCanvasGestures.h"
+#include "canvas/cards/SpaceCardDrag.h"
+#include "canvas/cards/SpaceCardGeometryHelpers.h"
+#include "canvas/cards/SpaceCardHover.h"
+#include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceCardViewLook.h"
+#include "canvas/cards/SpaceSnapGuideLayer.h"
+#include "canvas/cards/StickyChecklistHits.h"
+#include "ui/kit/AnimationCurves.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Tween.h"
+
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+constexpr double marqueeDistance = 3;  // screen points before a press on empty canvas draws a marquee
+constexpr QPointF hintCentre{29860, 23820};
+constexpr double hintWidth = 420;
+constexpr double backdropZ = -1;
+constexpr double marqueeZ = 1;
+constexpr int pileLayersShown = 4;
+
+// The viewport point (screen points) under a scene point, fractions kept.
+QPointF viewportPoint(const SpaceView& view, QPointF scenePoint) { return view.viewportTransform().map(scenePoint); }
+
+// Empty canvas: the edge outline, the marquee drag, taps, double clicks and, on a board, focus
+// and the keys of the selected connector.
+class Backdrop : public QGraphicsObject {
+public:
+    explicit Backdrop(SpaceView& view) : view_(view) {
+        setZValue(backdropZ);
+        setAcceptedMouseButtons(Qt::LeftButton);
+    }
+
+    void setCanvas(QSizeF size, double zoomScale) {
+        const SpaceCanvasOutline outline = canvasEdgeOutline(size, zoomScale);
+        if (outline == outline_) return;
+        prepareGeometryChange();
+        outline_ = outline;
+    }
+    const SpaceCanvasOutline& outline() const { return outline_; }
+
+    QRectF boundingRect() const override { return outline_.rect; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setRenderHint(QPainter::Antialiasing);
+        strokeCardShapeInside(*painter, outline_.rect, Appearance::current().primary(0.22), outline_.lineWidth,
+                              outline_.radius);
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        press_ = Press{viewportPoint(view_, event->scenePos()), view_.state().viewportOrigin, false};
+        event->accept();
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override {
+        if (!press_) return;
+        const QPointF now = viewportPoint(view_, event->scenePos());
+        const QPointF moved = now - press_->start;
+        if (!press_->marquee && std::hypot(moved.x(), moved.y()) < marqueeDistance) return;
+        press_->marquee = true;
+        marqueeChanged(view_, press_->start + press_->origin, now + press_->origin, press_->origin,
+                       event->modifiers());
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+        if (!press_) return;
+        const Press press = *std::exchange(press_, std::nullopt);
+        if (press.marquee) {
+            marqueeEnded(view_, press.start + press.origin, viewportPoint(view_, event->scenePos()) + press.origin,
+                         press.origin);
+            return;
+        }
+        // The second click of a double click has done its work already.
+        if (std::exchange(afterDoubleClick_, false)) return;
+        view_.handleCanvasTap(event->scenePos());
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return;
+        press_ = Press{viewportPoint(view_, event->scenePos()), view_.state().viewportOrigin, false};
+        afterDoubleClick_ = true;
+        handleCanvasDoubleTap(view_, event->scenePos());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        bool handled = false;
+        switch (event->key()) {
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace: handled = deleteSelectedConnector(view_); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: handled = editSelectedConnectorLabel(view_); break;
+        case Qt::Key_Escape: handled = deselectConnector(view_); break;
+        default: break;
+        }
+        event->setAccepted(handled);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QGraphicsObject::focusInEvent(event);
+        if (!view_.state().isCanvasFocused) view_.changeState([](SpaceViewState& s) { s.isCanvasFocused = true; });
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QGraphicsObject::focusOutEvent(event);
+        // Switching windows or opening a popup keeps the canvas's focus for its return.
+        if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+        if (view_.state().isCanvasFocused) view_.changeState([](SpaceViewState& s) { s.isCanvasFocused = false; });
+    }
+
+private:
+    struct Press {
+        QPointF start;   // viewport point
+        QPointF origin;  // the viewport in the window when the press began
+        bool marquee;
+    };
+    SpaceView& view_;
+    SpaceCanvasOutline outline_;
+    std::optional<Press> press_;
+    bool afterDoubleClick_ = false;
+};
+
+// The hint of an empty space, in a 420-wide column centred on the canvas point (260, 220).
+class EmptySpaceHint : public QGraphicsItem {
+public:
+    EmptySpaceHint() { setAcceptedMouseButtons(Qt::NoButton); }
+    void setLight(bool light) {
+        if (light == light_) return;
+        light_ = light;
+        update();
+    }
+    QRectF boundingRect() const override {
+        const QRectF text = QFontMetricsF(appBody()).boundingRect(QRectF(0, 0, hintWidth, 1000),
+                                                                  Qt::AlignHCenter | Qt::TextWordWrap,
+                                                                  SpaceCanvasCardLayer::emptySpaceHintText());
+        return QRectF(hintCentre.x() - hintWidth / 2, hintCentre.y() - text.height() / 2, hintWidth, text.height());
+    }
+    QPainterPath shape() const override { return {}; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setFont(appBody());
+        painter->setPen(light_ ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 170));
+        painter->drawText(boundingRect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                          SpaceCanvasCardLayer::emptySpaceHintText());
+    }
+
+private:
+    bool light_ = true;
+};
+
+// The dimming behind an open spread: black at 30 %, fading in and out; a click closes the spread.
+class SpreadScrim : public QGraphicsObject {
+public:
+    explicit SpreadScrim(SpaceView& view) : view_(view), fade_(new Tween(0, this)) {
+        setZValue(spreadScrimZ);
+        setOpacity(0);
+        setVisible(false);
+        connect(fade_, &Tween::valueChanged, this, [this] {
+            setOpacity(fade_->value());
+            setVisible(fade_->value() > 0);
+        });
+    }
+    void setCanvas(QSizeF size) {
+        if (size == size_) return;
+        prepareGeometryChange();
+        size_ = size;
+    }
+    void setShown(bool shown) {
+        setAcceptedMouseButtons(shown ? Qt::LeftButton : Qt::NoButton);
+        if (shown) setVisible(true);
+        fade_->animateTo(shown ? 1 : 0, appFade);  // a fade: kept under reduced motion
+    }
+    QRectF boundingRect() const override { return {QPointF(0, 0), size_}; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
+        Q_UNUSED(option);
+        painter->fillRect(boundingRect(), QColor::fromRgbF(0, 0, 0, 0.3f));
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent*) override { closeSpread(view_); }
+
+private:
+    SpaceView& view_;
+    QSizeF size_;
+    Tween* fade_;
+};
+
+// The rubber band: the tint at 28 %, a tinted border inside its edge and a white one inside that,
+// all constant on screen at the settled zoom.
+class MarqueeItem : public QGraphicsItem {
+public:
+    MarqueeItem() {
+        setZValue(marqueeZ);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+    void set(const QRectF& rect, const QColor& tint, double zoomScale) {
+        if (rect == rect_ && tint == tint_ && zoomScale == zoom_) return;
+        prepareGeometryChange();
+        rect_ = rect;
+        tint_ = tint;
+        zoom_ = zoomScale > 0 ? zoomScale : 1;
+    }
+    QRectF boundingRect() const override { return rect_; }
+    QPainterPath shape() const override { return {}; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->fillRect(rect_, withOpacity(tint_, 0.28));
+        const auto inside = [&](const QRectF& rect, const QColor& colour, double width) {
+            const double half = width / 2;
+            painter->setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(rect.adjusted(half, half, -half, -half));
+        };
+        inside(rect_, tint_, 2 / zoom_);
+        const double inset = 2 / zoom_;
+        inside(rect_.adjusted(inset, inset, -inset, -inset), QColor::fromRgbF(1, 1, 1, 0.85f), 1 / zoom_);
+    }
+
+private:
+    QRectF rect_;
+    QColor tint_;
+    double zoom_ = 1;
+};
+
+}  // namespace
+
+struct SpaceCanvasCardLayer::Private {
+    Backdrop* backdrop = nullptr;
+    EmptySpaceHint* hint = nullptr;
+    SpreadScrim* scrim = nullptr;
+    MarqueeItem* marquee = nullptr;
+    SpaceSnapGuideLayer* guides = nullptr;
+    QList<SpacePlacement> pilesFor;  // the placements `piles_` was made of
+    bool hasPiles = false;
+    std::optional<QSet<QUuid>> followedSelection;
+    std::optional<SpaceSpreadState> shownSpread;
+    QSet<QUuid> shownStacking;
+    std::optional<SpaceViewState> shownState;
+    quint64 pass = 0;
+};
+
+SpaceCanvasCardLayer::SpaceCanvasCardLayer()
+    : d_(std::make_unique<Private>()), drag_(std::make_unique<SpaceCardDrag>()),
+      hover_(std::make_unique<SpaceCardHover>()), checklistHits_(std::make_unique<StickyChecklistHits>()) {}
+
+SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
+    // Cards first: they hold on to the hover and the drag.
+    qDeleteAll(cards_);
+    cards_.clear();
+    delete d_->backdrop;
+    delete d_->hint;
+    delete d_->scrim;
+    delete d_->marquee;
+    delete d_->guides;
+}
+
+void SpaceCanvasCardLayer::attach(SpaceView& view) {
+    view_ = &view;
+    QGraphicsScene* scene = view.scene();
+    d_->backdrop = new Backdrop(view);
+    d_->hint = new EmptySpaceHint;
+    d_->scrim = new SpreadScrim(view);
+    d_->marquee = new MarqueeItem;
+    d_->marquee->setVisible(false);
+    d_->guides = new SpaceSnapGuideLayer(*drag_, cardLayerOrigin, view.state().zoom.scale, AppAccent());
+    d_->guides->setZValue(snapGuidesZ);
+    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{d_->backdrop, d_->hint, d_->marquee, d_->scrim,
+                                                                      d_->guides})
+        scene->addItem(item);
+}
+
+QGraphicsObject* SpaceCanvasCardLayer::backdrop() const { return d_->backdrop; }
+QGraphicsObject* SpaceCanvasCardLayer::scrim() const { return d_->scrim; }
+QGraphicsItem* SpaceCanvasCardLayer::marquee() const { return d_->marquee; }
+QGraphicsItem* SpaceCanvasCardLayer::emptySpaceHint() const { return d_->hint; }
+SpaceSnapGuideLayer* SpaceCanvasCardLayer::snapGuides() const { return d_->guides; }
+
+QString SpaceCanvasCardLayer::emptySpaceHintText() {
+    return QStringLiteral("Press \u2318N for a note, click + or right-click to add anything else, or drop files here.");
+}
+
+bool SpaceCanvasCardLayer::isMultiSelecting() const {
+    return view_ && quillory::isMultiSelecting(view_->state(), view_->inputs().space.placements, piles_);
+}
+
+void SpaceCanvasCardLayer::resetCardDrag() { drag_->reset(); }
+
+void SpaceCanvasCardLayer::cancelHoverExit() { hover_->cancelExit(); }
+
+std::optional<QUuid> SpaceCanvasCardLayer::cardAt(QPointF layerPoint) const {
+    if (!view_) return std::nullopt;
+    return spaceCardAt(*view_, piles_, layerPoint);
+}
+
+void SpaceCanvasCardLayer::update() {
+    SpaceView* view = view_;
+    if (!view || !view->scene()) return;
+    const quint64 pass = ++d_->pass;
+    const SpaceViewInputs& inputs = view->inputs();
+    const QList<SpacePlacement>& placements = inputs.space.placements;
+    const bool placementsChanged = !d_->hasPiles || placements != d_->pilesFor;
+    if (placementsChanged) {
+        piles_ = SpacePileMembers(placements);
+        d_->pilesFor = placements;
+        d_->hasPiles = true;
+    }
+
+    // The change handlers: a change they make runs a whole pass of its own.
+    if (d_->followedSelection != view->state().selectedIDs || placementsChanged) {
+        d_->followedSelection = view->state().selectedIDs;
+        followPilesInSelection(*view, piles_);
+        if (d_->pass != pass) return;
+    }
+    closeShrunkSpread(*view, piles_);
+    if (d_->pass != pass) return;
+
+    const SpaceViewState& state = view->state();
+    // A pass with the same state comes from new inputs, callbacks or appearance: titles are read again.
+    const bool readTitles = placementsChanged || d_->shownState == state;
+    const double zoom = state.zoom.scale > 0 ? state.zoom.scale : 1;
+    const QSizeF canvas = view->contentSize();
+    const bool reduceMotion = Appearance::current().reduceMotion();
+    const bool multiSelecting = quillory::isMultiSelecting(state, placements, piles_);
+    const bool spreadChanged = state.spread != d_->shownSpread;
+    const QUuid oldSpreadPile = d_->shownSpread ? d_->shownSpread->pileID : QUuid();
+
+    d_->backdrop->setCanvas(canvas, zoom);
+    const bool board = inputs.folder && inputs.folder->isBoard;
+    d_->backdrop->setFlag(QGraphicsItem::ItemIsFocusable, board);
+    d_->hint->setVisible(placements.isEmpty() && inputs.isReady && !inputs.folder);
+    if (d_->hint->isVisible()) d_->hint->setLight(view->backdropIsLight());
+
+    QSet<QUuid> drawn;
+    drawn.reserve(placements.size());
+    const qsizetype count = placements.size();
+    const auto& cardTitle = view->callbacks().cardTitle;
+    for (qsizetype i = 0; i < count; ++i) {
+        const SpacePlacement& placement = placements[i];
+        if (placement.id == inputs.hiddenPlacementID || isCoveredInPile(placement, piles_, state.spread)) continue;
+        drawn.insert(placement.id);
+        SpaceCardView*& card = cards_[placement.id];
+        const bool isNew = !card;
+        if (isNew) {
+            card = new SpaceCardView(*this, placement.id);
+            view->scene()->addItem(card);
+        }
+        SpaceCardView::Shown shown;
+        shown.placement = placement;
+        shown.displayed = view->displayedPlacement(placement);
+        shown.look = cardViewLook(state, shown.displayed, multiSelecting, reduceMotion);
+        shown.title = isNew || readTitles || card->shown().placement != placement
+                          ? (cardTitle ? cardTitle(placement) : textForm(placement.content.kind()).toString())
+                          : card->shown().title;
+        if (isInClosedPile(placement, state.spread)) {
+            const QList<SpacePlacement>& members = piles_.members(*placement.pileID);
+            shown.pileCount = int(members.size());
+            for (qsizetype m = members.size() - 2; m >= 0 && shown.pileBelow.size() < pileLayersShown; --m)
+                shown.pileBelow.append(members[m]);
+        }
+        shown.zoomScale = zoom;
+        shown.isReady = inputs.isReady;
+        const bool inSpread = isInOpenSpread(placement, state.spread);
+        const bool wasInSpread = !oldSpreadPile.isNull() && placement.pileID == oldSpreadPile;
+        shown.springs = (spreadChanged && (inSpread || wasInSpread)) ||
+                        state.stackingIDs.contains(placement.id) != d_->shownStacking.contains(placement.id);
+        card->show(shown);
+        card->setZValue(inSpread ? spreadCardZ : double(i) / double(count));
+    }
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        if (drawn.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = cards_.erase(it);
+    }
+
+    d_->scrim->setCanvas(canvas);
+    if (spreadChanged && state.spread.has_value() != d_->shownSpread.has_value())
+        d_->scrim->setShown(state.spread.has_value());
+    const QColor tint = inputs.folder ? AppAccent(view->isDark())
+                                      : QColor::fromRgb(QRgb(SpaceTheme::accentColor(inputs.theme.id)));
+    d_->guides->setZoomScale(zoom);
+    d_->guides->setTint(tint);
+    d_->marquee->setVisible(state.marquee.has_value());
+    if (state.marquee) d_->marquee->set(*state.marquee, tint, zoom);
+
+    // Keyboard focus follows the canvas's record of it.
+    QGraphicsItem* focus = view->scene()->focusItem();
+    if (state.focusedPlacementID) {
+        if (SpaceCardView* card = cards_.value(*state.focusedPlacementID); card && !card->hasFocus())
+            card->setFocus(Qt::OtherFocusReason);
+    } else if (auto* card = dynamic_cast<SpaceCardView*>(focus)) {
+        card->clearFocus();
+    }
+    if (board && state.isCanvasFocused && !state.focusedPlacementID && !d_->backdrop->hasFocus())
+        d_->backdrop->setFocus(Qt::OtherFocusReason);
+
+    d_->shownSpread = state.spread;
+    d_->shownStacking = state.stackingIDs;
+    d_->shownState = state;
+}
+
+std::unique_ptr<SpaceCardLayer> makeSpaceCardLayer() { return std::make_unique<SpaceCanvasCardLayer>(); }
+
+std::optional<QUuid> spaceCardAt(const SpaceView& view, const SpacePileMembers& piles, QPointF layerPoint) {
+    const SpaceViewInputs& inputs = view.inputs();
+    const auto& spread = view.state().spread;
+    const QPointF point = layerPoint - cardLayerOrigin;
+    const auto& placements = inputs.space.placements;
+    for (const bool spreadCards : {true, false}) {
+        for (auto it = placements.crbegin(); it != placements.crend(); ++it) {
+            const SpacePlacement& p = *it;
+            if (isInOpenSpread(p, spread) != spreadCards) continue;
+            if (p.id == inputs.hiddenPlacementID || isCoveredInPile(p, piles, spread)) continue;
+            const SpacePlacement shown = view.displayedPlacement(p);
+            if (cardRectContains(QRectF(shown.x, shown.y, shown.width, shown.height), point)) return p.id;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillory

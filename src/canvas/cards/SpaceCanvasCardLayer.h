@@ -1,0 +1,79 @@
+#pragma once
+
+#include "canvas/SpaceCardLayer.h"
+#include "canvas/cards/SpaceCardPiles.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class QGraphicsItem;
+class QGraphicsObject;
+
+namespace quillory {
+
+class SpaceCardDrag;
+class SpaceCardHover;
+class SpaceCardView;
+class SpaceSnapGuideLayer;
+class StickyChecklistHits;
+
+// The cards of a canvas in its scene, stacked from the bottom: the backdrop of empty canvas (its
+// edge outline, the marquee drag, taps, double clicks and, on a board, the connector keys), the
+// hint of an empty space, the cards in placement order (a closed pile draws only its top card),
+// the marquee, the scrim of an open pile spread (z 1000), the snap guides (z 1500) and the cards
+// of the open spread (z 2000). Each pass touches only what changed: cards are kept by id, and
+// a drag or a hover reaches only the cards involved through their own objects.
+class SpaceCanvasCardLayer : public SpaceCardLayer {
+public:
+    SpaceCanvasCardLayer();
+    ~SpaceCanvasCardLayer() override;
+
+    void attach(SpaceView& view) override;
+    void update() override;
+    void resetCardDrag() override;
+    void cancelHoverExit() override;
+    std::optional<QUuid> cardAt(QPointF layerPoint) const override;
+
+    SpaceView& view() const { return *view_; }
+    SpaceCardDrag& drag() const { return *drag_; }
+    SpaceCardHover& hover() const { return *hover_; }
+    StickyChecklistHits& checklistHits() const { return *checklistHits_; }
+    const SpacePileMembers& piles() const { return piles_; }
+    bool isMultiSelecting() const;
+
+    // The card views drawn now, by placement id, and the layer's own elements (for tests).
+    SpaceCardView* card(const QUuid& id) const { return cards_.value(id); }
+    QList<SpaceCardView*> cards() const { return cards_.values(); }
+    QGraphicsObject* backdrop() const;
+    QGraphicsObject* scrim() const;
+    QGraphicsItem* marquee() const;
+    QGraphicsItem* emptySpaceHint() const;
+    SpaceSnapGuideLayer* snapGuides() const;
+
+    // The empty space's hint text.
+    static QString emptySpaceHintText();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d_;
+    SpaceView* view_ = nullptr;
+    std::unique_ptr<SpaceCardDrag> drag_;
+    std::unique_ptr<SpaceCardHover> hover_;
+    std::unique_ptr<StickyChecklistHits> checklistHits_;
+    SpacePileMembers piles_;
+    QHash<QUuid, SpaceCardView*> cards_;
+};
+
+// The card layer a canvas uses: install it with SpaceView::setCardLayer.
+std::unique_ptr<SpaceCardLayer> makeSpaceCardLayer();
+
+// Topmost first, as drawn: the cards of the open spread, then the other visible cards, each by
+// their displayed frames; hidden cards and covered pile members are never found. `layerPoint`
+// is in card layer coordinates.
+std::optional<QUuid> spaceCardAt(const SpaceView& view, const SpacePileMembers& piles, QPointF layerPoint);
+
+}  // namespace quillory

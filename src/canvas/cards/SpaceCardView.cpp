@@ -1,0 +1,381 @@
+#include "canvas/cards/SpaceCardView.h"
+
+#include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardActions.h"
+#include "canvas/cards/SpaceCardDeletion.h"
+#include "canvas/cards/SpaceCardDrag.h"
+#include "canvas/cards/SpaceCardHover.h"
+#include "canvas/cards/SpaceCardPiles.h"
+#include "canvas/cards/SpacePileLayers.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Tween.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+constexpr double clickDistance = 5;  // screen points: a shorter press is a click
+constexpr double titleInset = 14;
+constexpr Animation canvasSpring = Animation::spring(0.3, 0.85);
+
+// What a card shows until its kind has a content view: its title.
+class TitleContent : public QGraphicsItem {
+public:
+    TitleContent(QString title, QSizeF size) : title_(std::move(title)), size_(size) {
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+    void setFrame(const QString& title, QSizeF size) {
+        if (size != size_) prepareGeometryChange();
+        title_ = title;
+        size_ = size;
+        update();
+    }
+    const QString& title() const { return title_; }
+    QRectF boundingRect() const override { return {QPointF(0, 0), size_}; }
+    QPainterPath shape() const override { return {}; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setPen(Appearance::current().primary(0.85));
+        painter->setFont(appHeadline());
+        const QRectF text = boundingRect().adjusted(titleInset, titleInset, -titleInset, -titleInset);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title_);
+    }
+
+private:
+    QString title_;
+    QSizeF size_;
+};
+
+// The card as one accessible element: a button labelled "Open " and its title, selected while it
+// shows the selection, with its default action and three named ones.
+class SpaceCardAccessible : public QAccessibleObject, public QAccessibleActionInterface {
+public:
+    explicit SpaceCardAccessible(SpaceCardView* card) : QAccessibleObject(card), card_(card) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return QAccessibleObject::interface_cast(type);
+    }
+    QAccessibleInterface* parent() const override {
+        const QGraphicsScene* scene = card_->scene();
+        if (!scene || scene->views().isEmpty()) return nullptr;
+        return QAccessible::queryAccessibleInterface(scene->views().constFirst());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? card_->accessibleLabel() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.focusable = true;
+        state.focused = card_->hasFocus();
+        state.selectable = true;
+        state.selected = card_->shown().look.flags.isSelected;
+        return state;
+    }
+    QRect rect() const override {
+        const QGraphicsScene* scene = card_->scene();
+        if (!scene || scene->views().isEmpty()) return {};
+        const QGraphicsView* view = scene->views().constFirst();
+        const QRect inViewport = view->mapFromScene(card_->sceneBoundingRect()).boundingRect();
+        return QRect(view->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + SpaceCardView::accessibleActionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            card_->activate();
+        else
+            card_->performAccessibleAction(name);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    SpaceCardView* card_;
+};
+
+QAccessibleInterface* cardAccessibleFactory(const QString&, QObject* object) {
+    if (auto* card = qobject_cast<SpaceCardView*>(object)) return new SpaceCardAccessible(card);
+    return nullptr;
+}
+
+}  // namespace
+
+SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
+    : layer_(layer), id_(id) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(cardAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setFlag(ItemIsFocusable);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    SpacePlacement blank;
+    blank.id = id;
+    chrome_ = new SpaceCard(blank, 1, {}, this);
+    chrome_->setFlag(ItemStacksBehindParent);
+    chrome_->setChecklistHits(&layer.checklistHits());
+    hoverReader_ = new SpaceCardHoverReader(
+        layer.hover(), id,
+        [this](bool on) {
+            SpaceCardFlags flags = chrome_->cardFlags();
+            flags.isHovered = on;
+            chrome_->setCardFlags(flags);
+        },
+        this);
+}
+
+SpaceCardView::~SpaceCardView() = default;
+
+void SpaceCardView::show(const Shown& shown) {
+    const bool first = !hasShown_;
+    const Shown old = std::exchange(shown_, shown);
+    hasShown_ = true;
+    const SpacePlacement& d = shown_.displayed;
+
+    setAcceptedMouseButtons(shown_.isReady ? Qt::LeftButton : Qt::NoButton);
+    setAcceptHoverEvents(shown_.isReady);
+
+    if (first || d.width != old.displayed.width || d.height != old.displayed.height) {
+        prepareGeometryChange();
+        setTransformOriginPoint(d.width / 2, d.height / 2);
+    }
+    chrome_->setPlacement(d);
+    chrome_->setZoomScale(shown_.zoomScale);
+    SpaceCardFlags flags = shown_.look.flags;
+    flags.isHovered = hoverReader_->isHovered();
+    chrome_->setCardFlags(flags);
+    updateContent();
+    updatePile();
+
+    const QPointF target = QPointF(d.x, d.y) + cardLayerOrigin + shown_.look.offset;
+    const bool animate = !first && target != target_ && shown_.springs && !Appearance::current().reduceMotion();
+    if (animate) {
+        jump_ = target_ + jump_ * (move_ ? 1 - move_->value() : 0) - target;
+        if (!move_) {
+            move_ = new Tween(1, this);
+            connect(move_, &Tween::valueChanged, this, &SpaceCardView::place);
+        }
+        move_->jumpTo(0);
+        move_->animateTo(1, canvasSpring);
+    } else if (target != target_ || first) {
+        jump_ = {};
+        if (move_) move_->jumpTo(1);
+    }
+    target_ = target;
+
+    if (shown_.look.flags.isDragging && !dragOffset_)
+        dragOffset_ = new SpaceCardDragOffset(layer_.drag(), [this](QSizeF) { place(); }, this);
+    if (dragOffset_) dragOffset_->setDragging(shown_.look.flags.isDragging);
+    place();
+
+    if (first) {
+        setScale(shown_.look.scale);
+        setOpacity(shown_.look.opacity);
+    } else if (old.look.scale != shown_.look.scale || old.look.opacity != shown_.look.opacity) {
+        moveLook(old.look, shown_.look);
+    }
+}
+
+void SpaceCardView::place() {
+    const double left = move_ ? 1 - move_->value() : 0;
+    const QSizeF drag = dragOffset_ ? dragOffset_->offset() : QSizeF(0, 0);
+    setPos(target_ + jump_ * left + QPointF(drag.width(), drag.height()));
+}
+
+void SpaceCardView::moveLook(const SpaceCardViewLook& from, const SpaceCardViewLook& to) {
+    std::optional<Animation> animation;
+    if (to.isRemoving && !from.isRemoving)
+        animation = appQuick;  // a fade, kept under reduced motion
+    else if (to.isDeparting && !from.isDeparting)
+        animation = Animation::easeInOut(0.34);
+    else if (!Appearance::current().reduceMotion())
+        animation = appFade;
+    fromScale_ = scale();
+    fromOpacity_ = opacity();
+    toScale_ = to.scale;
+    toOpacity_ = to.opacity;
+    if (!animation) {
+        if (fade_) fade_->jumpTo(1);
+        setScale(toScale_);
+        setOpacity(toOpacity_);
+        return;
+    }
+    if (!fade_) {
+        fade_ = new Tween(1, this);
+        connect(fade_, &Tween::valueChanged, this, [this] {
+            const double t = fade_->value();
+            setScale(fromScale_ + (toScale_ - fromScale_) * t);
+            setOpacity(std::clamp(fromOpacity_ + (toOpacity_ - fromOpacity_) * t, 0.0, 1.0));
+        });
+    }
+    fade_->jumpTo(0);
+    fade_->animateTo(1, *animation);
+}
+
+void SpaceCardView::updateContent() {
+    const SpacePlacement content = contentPlacement(shown_.displayed, shown_.look.isEditing);
+    const QSizeF size(content.width, content.height);
+    auto* titled = dynamic_cast<TitleContent*>(chrome_->content());
+    const bool same = contentBuiltFor_ && contentBuiltFor_->content == content.content;
+    if (!same || (titled && titled->title() != shown_.title)) {
+        contentBuiltFor_ = content;
+        QGraphicsItem* item = nullptr;
+        if (const auto& make = layer_.view().callbacks().cardContent) item = make(content).release();
+        if (!item) item = titled = new TitleContent(shown_.title, size);
+        chrome_->setContent(item);
+    } else if (titled) {
+        titled->setFrame(shown_.title, size);
+    }
+    // A sticky's editor stands in its place while it is open.
+    const bool hidden = shown_.look.isEditing && content.content.kind() == PlacedContent::Kind::sticky;
+    if (QGraphicsItem* item = chrome_->content()) item->setOpacity(hidden ? 0 : 1);
+}
+
+void SpaceCardView::updatePile() {
+    if (shown_.pileCount <= 0) {
+        delete pileLayers_;
+        pileLayers_ = nullptr;
+        delete pileBadge_;
+        pileBadge_ = nullptr;
+        return;
+    }
+    const QSizeF size(shown_.displayed.width, shown_.displayed.height);
+    if (!pileLayers_) {
+        pileLayers_ = new SpacePileLayers(shown_.pileBelow, size, shown_.zoomScale, this);
+        pileLayers_->setFlag(ItemStacksBehindParent);
+        pileLayers_->setZValue(-1);
+    } else {
+        pileLayers_->setBelow(shown_.pileBelow);
+        pileLayers_->setSize(size);
+        pileLayers_->setZoomScale(shown_.zoomScale);
+    }
+    if (!pileBadge_) {
+        pileBadge_ = new SpacePileBadge(shown_.pileCount, this);
+        pileBadge_->setFlag(ItemStacksBehindParent);
+        pileBadge_->setZValue(2);
+    } else {
+        pileBadge_->setCount(shown_.pileCount);
+    }
+    pileBadge_->place(size.width());
+}
+
+QPointF SpaceCardView::shownCenter() const {
+    return pos() + QPointF(shown_.displayed.width / 2, shown_.displayed.height / 2);
+}
+
+QString SpaceCardView::accessibleLabel() const { return QStringLiteral("Open ") + shown_.title; }
+
+QStringList SpaceCardView::accessibleActionNames() {
+    return {QStringLiteral("Delete"), QStringLiteral("Increase size"), QStringLiteral("Decrease size")};
+}
+
+void SpaceCardView::activate() { activateCard(layer_.view(), shown_.placement); }
+
+bool SpaceCardView::performAccessibleAction(const QString& name) {
+    SpaceView& view = layer_.view();
+    if (name == QLatin1String("Delete")) {
+        deleteCard(view, layer_.hover(), id_);
+    } else if (name == QLatin1String("Increase size")) {
+        resizeByKeyboard(view, shown_.placement, {keyboardResizeStep, keyboardResizeStep});
+    } else if (name == QLatin1String("Decrease size")) {
+        resizeByKeyboard(view, shown_.placement, {-keyboardResizeStep, -keyboardResizeStep});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QRectF SpaceCardView::boundingRect() const { return {0, 0, shown_.displayed.width, shown_.displayed.height}; }
+
+QPainterPath SpaceCardView::shape() const { return cardShape(boundingRect()); }
+
+void SpaceCardView::hoverEnterEvent(QGraphicsSceneHoverEvent*) { layer_.hover().cardHoverChanged(id_, true); }
+
+void SpaceCardView::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { layer_.hover().cardHoverChanged(id_, false); }
+
+void SpaceCardView::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressed_ = true;
+    pressScreen_ = event->screenPos();
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void SpaceCardView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    if (!std::exchange(pressed_, false) || event->button() != Qt::LeftButton) return;
+    const QPointF moved = QPointF(event->screenPos()) - pressScreen_;
+    if (std::hypot(moved.x(), moved.y()) >= clickDistance) return;
+    SpaceView& view = layer_.view();
+    const SpacePlacement& placement = shown_.placement;
+    if (event->modifiers().testAnyFlags(Qt::ShiftModifier | Qt::ControlModifier)) {
+        // A click with Shift or Control adds the card (a closed pile whole) or takes it out.
+        const QSet<QUuid> card = expandedWithPiles({id_}, view.inputs().space.placements, layer_.piles(),
+                                                   view.state().spread);
+        view.changeState([&](SpaceViewState& s) {
+            if (s.selectedIDs.contains(card))
+                s.selectedIDs -= card;
+            else
+                s.selectedIDs |= card;
+        });
+        return;
+    }
+    if (isInClosedPile(placement, view.state().spread)) openSpread(view, *placement.pileID);
+}
+
+void SpaceCardView::keyPressEvent(QKeyEvent* event) {
+    SpaceView& view = layer_.view();
+    const SpacePlacement& placement = shown_.placement;
+    bool handled = false;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        handled = !event->isAutoRepeat() && handleCardReturnKey(view, placement);
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        handled = handleCardDeleteKey(view, layer_.hover(), placement);
+        break;
+    case Qt::Key_Escape:
+        handled = handleCardEscapeKey(view, placement, layer_.isMultiSelecting());
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        handled = handleCardArrowKey(view, placement, event->key(), event->modifiers());
+        break;
+    default:
+        break;
+    }
+    event->setAccepted(handled);
+}
+
+void SpaceCardView::focusInEvent(QFocusEvent* event) {
+    QGraphicsObject::focusInEvent(event);
+    SpaceView& view = layer_.view();
+    if (view.state().focusedPlacementID != id_)
+        view.changeState([this](SpaceViewState& s) { s.focusedPlacementID = id_; });
+}
+
+}  // namespace quillory

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "canvas/cards/SpaceCardViewLook.h"
+#include "model/space/SpacePlacement.h"
+
+#include <QGraphicsObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace quillory {
+
+class SpaceCard;
+class SpaceCardDragOffset;
+class SpaceCardHoverReader;
+class SpaceCanvasCardLayer;
+class SpacePileBadge;
+class SpacePileLayers;
+class Tween;
+
+// The view of one card on the canvas: the chrome with the card's content, the layers and count
+// badge of a closed pile's top card, and the card's place, scale and opacity through the animated
+// moves. It is the card's drag surface (its shape is the card's rounded rectangle, above its
+// content), keeps its own hover, takes keyboard focus and is one accessible element. It decides
+// nothing: the card layer hands it what to show on each change of the canvas.
+class SpaceCardView : public QGraphicsObject {
+    Q_OBJECT
+public:
+    // Everything one card shows, from one pass of the card layer.
+    struct Shown {
+        SpacePlacement placement;   // as stored
+        SpacePlacement displayed;   // as drawn (spread layout, resize)
+        SpaceCardViewLook look;
+        QString title;
+        QList<SpacePlacement> pileBelow;  // a closed pile's top card: up to four members under it, nearest first
+        int pileCount = 0;                // a closed pile's top card: the pile's size, else 0
+        double zoomScale = 1;             // the settled zoom
+        bool isReady = false;
+        bool springs = false;             // a frame change moves with the canvas spring
+    };
+
+    SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id);
+    ~SpaceCardView() override;
+
+    const QUuid& id() const { return id_; }
+    void show(const Shown& shown);
+    const Shown& shown() const { return shown_; }
+
+    SpaceCard& chrome() const { return *chrome_; }
+    SpacePileLayers* pileLayers() const { return pileLayers_; }
+    SpacePileBadge* pileBadge() const { return pileBadge_; }
+    // The centre as drawn at this moment, in card layer coordinates (moves, offsets and drag).
+    QPointF shownCenter() const;
+    double shownScale() const { return scale(); }
+
+    // Accessibility: the label, the named actions in order, and the actions themselves.
+    QString accessibleLabel() const;
+    static QStringList accessibleActionNames();
+    void activate();
+    bool performAccessibleAction(const QString& name);
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void place();
+    void updateContent();
+    void updatePile();
+    void moveLook(const SpaceCardViewLook& from, const SpaceCardViewLook& to);
+
+    SpaceCanvasCardLayer& layer_;
+    QUuid id_;
+    Shown shown_;
+    bool hasShown_ = false;
+    std::optional<SpacePlacement> contentBuiltFor_;
+    SpaceCard* chrome_;
+    SpacePileLayers* pileLayers_ = nullptr;
+    SpacePileBadge* pileBadge_ = nullptr;
+    SpaceCardHoverReader* hoverReader_;
+    SpaceCardDragOffset* dragOffset_ = nullptr;
+    // The spring of a frame change: drawn at the target plus what is left of the jump.
+    QPointF target_;
+    QPointF jump_;
+    Tween* move_ = nullptr;
+    // Scale and opacity move together from the old look to the new.
+    double fromScale_ = 1, toScale_ = 1, fromOpacity_ = 1, toOpacity_ = 1;
+    Tween* fade_ = nullptr;
+    QPointF pressScreen_;
+    bool pressed_ = false;
+};
+
+}  // namespace quillory
