@@ -1,26 +1,156 @@
 #include "search/LibraryMenu.h"
 
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Glass.h"
 #include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
+#include "ui/kit/Symbols.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace quillory {
 
+namespace {
+constexpr double buttonSide = 36;  // a 28-point symbol frame with 4 points of glass around it
+constexpr double panelWidth = 260;
+constexpr double panelPadding = 8;
+constexpr double panelLift = 44;
+constexpr double panelRadius = 20;
+constexpr double rowHeight = 36;
+constexpr double stackSpacing = 4;
+constexpr double dividerHeight = 1;
+
+QString symbolOr(const QString& name, const QString& fallback) { return hasSymbol(name) ? name : fallback; }
+
+class MenuDivider final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(Appearance::current().primary(0.12), 1));
+        painter.drawLine(QPointF(12, 0.5), QPointF(width() - 12, 0.5));
+    }
+};
+}  // namespace
+
 LibraryMenu::LibraryMenu(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
-    button_ = new GlassRoundButton({.symbol = QStringLiteral("ellipsis"), .label = tr("Library")}, this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    button_ = new GlassRoundButton({.symbol = symbolOr(QStringLiteral("gearshape"), QStringLiteral("ellipsis")),
+                                    .label = tr("Settings"),
+                                    .action = [this] {
+                                        if (fields_.isEnabled && fields_.setPresented)
+                                            fields_.setPresented(!fields_.isPresented);
+                                    }},
+                                   this);
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("libraryMenuPanel"));
+    for (int index = 0; index < 4; ++index) rows_.append(new MenuRow({}, panel_));
+    divider_ = new MenuDivider(panel_);
+    menuKeyboardNavigation(panel_, [this] {
+        if (fields_.setPresented) fields_.setPresented(false);
+    });
+    connect(&Appearance::current(), &Appearance::changed, this, [this] {
+        update();
+        for (QWidget* child : findChildren<QWidget*>()) child->update();
+    });
+    refreshRows();
+    button_->setEnabled(fields_.isEnabled);
+    panel_->setVisible(fields_.isPresented);
+    resize(sizeHint());
+    placeChildren();
 }
+
 LibraryMenu::~LibraryMenu() = default;
-void LibraryMenu::setFields(Fields fields) { fields_ = std::move(fields); updateGeometry(); update(); }
-void LibraryMenu::setDark(bool dark) { dark_ = dark; update(); }
-QSize LibraryMenu::sizeHint() const { return button_->sizeHint(); }
-void LibraryMenu::paintEvent(QPaintEvent*) {}
-void LibraryMenu::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
-void LibraryMenu::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
-void LibraryMenu::refreshRows() {}
-void LibraryMenu::relayout() {}
-void LibraryMenu::run(const std::function<void()>& action) { if (action) action(); }
-QSize LibraryMenu::panelSize() const { return {}; }
+
+void LibraryMenu::setFields(Fields fields) {
+    const QSize before = sizeHint();
+    fields_ = std::move(fields);
+    button_->setEnabled(fields_.isEnabled);
+    refreshRows();
+    if (panel_->isVisible() != fields_.isPresented) panel_->setVisible(fields_.isPresented);
+    if (sizeHint() != before) updateGeometry();
+    placeChildren();
+}
+
+void LibraryMenu::setDark(bool dark) {
+    if (dark_ == dark) return;
+    dark_ = dark;
+    update();
+    for (QWidget* child : findChildren<QWidget*>()) child->update();
+}
+
+void LibraryMenu::run(const std::function<void()> Fields::*action) {
+    // The panel closes first, so the action runs with the menu already on its way out.
+    const std::function<void()> callback = fields_.*action;
+    if (fields_.setPresented) fields_.setPresented(false);
+    if (callback) callback();
+}
+
+void LibraryMenu::refreshRows() {
+    const QString account = fields_.accountName.isEmpty() ? tr("Account") : fields_.accountName;
+    std::optional<MenuRow::Trailing> count;
+    if (fields_.recentlyDeletedCount > 0)
+        count = MenuRow::Trailing::text(QString::number(fields_.recentlyDeletedCount));
+    rows_[0]->setFields({.title = account,
+                         .symbol = QStringLiteral("person.crop.circle"),
+                         .trailing = MenuRow::Trailing::symbol(QStringLiteral("chevron.right")),
+                         .action = [this] { run(&Fields::onShowAccount); }});
+    rows_[1]->setFields({.title = tr("Recently Deleted"),
+                         .symbol = QStringLiteral("trash"),
+                         .trailing = count,
+                         .action = [this] { run(&Fields::onShowRecentlyDeleted); }});
+    rows_[2]->setFields({.title = tr("Settings"),
+                         .symbol = symbolOr(QStringLiteral("gearshape"), QStringLiteral("sidebar.left")),
+                         .action = [this] { run(&Fields::onShowSettings); }});
+    rows_[3]->setFields({.title = tr("Sign Out"),
+                         .symbol = symbolOr(QStringLiteral("rectangle.portrait.and.arrow.right"),
+                                            QStringLiteral("arrow.right")),
+                         .action = [this] { run(&Fields::onSignOut); }});
+}
+
+QSize LibraryMenu::panelSize() const {
+    const double height = 2 * panelPadding + rows_.size() * rowHeight + rows_.size() * stackSpacing + dividerHeight;
+    return QSize(int(panelWidth), int(height));
+}
+
+QSize LibraryMenu::sizeHint() const {
+    const QSize button{int(buttonSide), int(buttonSide)};
+    if (!fields_.isPresented) return button;
+    const QSize panel = panelSize();
+    return QSize(std::max(button.width(), panel.width()), panel.height() + int(panelLift));
+}
+
+void LibraryMenu::placeChildren() {
+    // Both sit on the bottom-right corner: the button there, the panel above it.
+    button_->setGeometry(width() - int(buttonSide), height() - int(buttonSide), int(buttonSide), int(buttonSide));
+    const QSize panel = panelSize();
+    panel_->setGeometry(width() - panel.width(), height() - int(panelLift) - panel.height(), panel.width(),
+                        panel.height());
+    const int rowWidth = int(panelWidth - 2 * panelPadding);
+    double y = panelPadding;
+    for (int index = 0; index < rows_.size(); ++index) {
+        if (index == 3) {
+            divider_->setGeometry(int(panelPadding), int(y), rowWidth, int(dividerHeight));
+            y += dividerHeight + stackSpacing;
+        }
+        rows_[index]->setGeometry(int(panelPadding), int(y), rowWidth, int(rowHeight));
+        y += rowHeight + stackSpacing;
+    }
+    update();
+}
+
+void LibraryMenu::resizeEvent(QResizeEvent*) { placeChildren(); }
+
+void LibraryMenu::paintEvent(QPaintEvent*) {
+    if (panel_->isHidden()) return;
+    QPainter painter(this);
+    GlassLook look;
+    look.tint = Appearance::current().windowBackground();
+    look.tintOpacity = 0.4;
+    paintGlass(painter, QRectF(panel_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), panelRadius, look);
+}
 
 }  // namespace quillory

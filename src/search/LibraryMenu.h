@@ -39,24 +39,24 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     GlassRoundButton* button() const { return button_; }
-    // The presented rows, top to bottom: Account, Recently Deleted, Settings, Sign Out.
+    // The presented rows, top to bottom: the account, Recently Deleted, Settings, Sign Out.
     QList<MenuRow*> rows() const { return rows_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshRows();
-    void relayout();
-    void run(const std::function<void()>& action);
+    void placeChildren();
+    void run(const std::function<void()> Fields::*action);
     QSize panelSize() const;
 
     Fields fields_;
     bool dark_ = false;
     GlassRoundButton* button_ = nullptr;
     QWidget* panel_ = nullptr;
+    QWidget* divider_ = nullptr;
     QList<MenuRow*> rows_;
 };
 

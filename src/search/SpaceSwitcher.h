@@ -9,13 +9,16 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLineEdit;
 class QMenu;
-class QVBoxLayout;
 
 namespace quillory {
 
+class KitClock;
 class MenuRow;
+class SpaceSwitcherRow;
+class Tween;
 
 // The pill at the bottom left that names the space on screen and, when presented, lists every
 // space above itself with a menu per space (rename, icon, colour, export, delete).
@@ -52,49 +55,54 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // The pill's rectangle in this widget, for tests and the window's hit testing.
+    // The pill's rectangle in this widget.
     QRect pillRect() const;
-    // The row of a space in the presented list, or none.
-    MenuRow* rowFor(const QUuid& id) const;
+    // The presented list's row of a space, or none.
+    QAbstractButton* rowFor(const QUuid& id) const;
+    // The "New Space" row.
     MenuRow* newSpaceRow() const { return newRow_; }
-    // The menu of a space's row, built fresh (rename, icon, colour, export, delete).
+    // The actions of one space (rename, icon, colour, export, delete), as a menu made fresh.
     QMenu* makeMenu(const SpaceEntry& entry, QWidget* parent);
-    // Starts the inline rename of a space's row; Return commits through onRename, Escape cancels.
+    // Starts the inline rename of a space's row; Return or leaving the field commits through
+    // onRename, Escape cancels.
     void beginRename(const QUuid& id);
-    QLineEdit* renameEditor() const { return renameEditor_; }
+    // The field of the rename in progress, or none.
+    QLineEdit* renameEditor() const;
+    const std::optional<QUuid>& renamingID() const { return renamingID_; }
+    // The symbol shown for an entry: its icon when it is one of spaceIcons(), else the default.
+    static QString symbolFor(const SpaceEntry* entry);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct RowLayout;
-    void rebuildRows();
-    void relayout();
-    void endRename(bool commit);
-    const SpaceEntry* activeEntry() const;
-    QString pillTitle() const;
-    QString pillSymbol() const;
-    QSize pillSize() const;
+    friend class SpaceSwitcherRow;
+    void syncRows();
+    void placeChildren();
+    void presentedChanged();
+    void rowClicked(const SpaceEntry& entry);
+    void rowDoubleClicked(const SpaceEntry& entry);
+    void rowMenuRequested(const SpaceEntry& entry, const QPoint& globalPosition);
+    void commitRename(const QUuid& id, const QString& text);
+    void cancelRename();
+    void scheduleClose();
+    void cancelClose();
+    void setPresented(bool presented);
     QSize panelSize() const;
-    void openMenu(const SpaceEntry& entry, const QPoint& globalPosition);
-    void bounce();
 
     Fields fields_;
     bool dark_ = false;
-    bool pressedPill_ = false;
+    KitClock& clock_;
+    QAbstractButton* pill_ = nullptr;
     QWidget* panel_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
-    QList<MenuRow*> entryRows_;
+    QList<SpaceSwitcherRow*> rows_;
+    QWidget* divider_ = nullptr;
     MenuRow* newRow_ = nullptr;
-    QLineEdit* renameEditor_ = nullptr;
-    std::optional<QUuid> renaming_;
-    double bounce_ = 0;  // 0..1, the arrival cue
-    class QVariantAnimation* bounceAnimation_ = nullptr;
+    std::optional<QUuid> renamingID_;
+    std::optional<int> closeTask_;
+    Tween* bounce_ = nullptr;
+    Tween* chevron_ = nullptr;
 };
 
 }  // namespace quillory

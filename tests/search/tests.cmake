@@ -1,0 +1,1 @@
+quillory_test(NAME tst_space_switcher LABEL window-layout SOURCES tst_space_switcher.cpp DEPS quillory_search)
