@@ -109,6 +109,8 @@ public:
     // Made on the first read, with the delegate's account.
     FeedbackBoard& feedback();
     bool underTests() const { return underTests_; }
+    // The library folder the windows open; none: the default one.
+    const std::optional<QString>& libraryDirectory() const { return libraryDirectory_; }
 
     // Oldest first.
     const QList<QuickStickyDraft>& pendingQuickStickies() const { return pendingQuickStickies_; }

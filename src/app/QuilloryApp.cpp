@@ -4,6 +4,7 @@
 #include "app/MenuCommands.h"
 #include "app/SettingsWindow.h"
 #include "app/Updates.h"
+#include "app/WindowHooks.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
@@ -24,7 +25,17 @@ QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) 
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &QuilloryApp::lastWindowClosed);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &QuilloryApp::commitData, Qt::DirectConnection);
 
-    mainWindow_ = std::make_unique<MainWindow>();
+    MainWindowEnvironment window;
+    window.content.libraryDirectory = delegate_->libraryDirectory();
+    window.content.account = &delegate_->account();
+    window.content.feedback = &delegate_->feedback();
+    window.content.signOutLocally = [session = &delegate_->accountSession()] {
+        if (session->signOutLocally) session->signOutLocally();
+    };
+    window.body.openSettings = [this] { showSettings(); };
+    mainWindow_ = std::make_unique<MainWindow>(std::move(window));
+    mainWindow_->setAppearHook([this] { installDelegateHooks(*delegate_, *mainWindow_); });
+    linkQuickStickies(*delegate_, *mainWindow_);
     mainWindow_->installEventFilter(this);
     buildMenuBar(*mainWindow_->menuBar(), *delegate_,
                  {[this] { showSettings(); }, [this] { showAbout(); }, [this] { requestQuit(); }});

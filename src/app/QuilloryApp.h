@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <memory>
 
-class QMainWindow;
 class QSessionManager;
 
 namespace quillory {
 
 class InstanceChannel;
+class MainWindow;
 class SettingsWindow;
 
 // The application: its delegate, made first, the main window with the menu bar and the settings
@@ -35,7 +35,7 @@ public:
     void showMainWindow();
 
     AppDelegate& delegate() { return *delegate_; }
-    QMainWindow& mainWindow() { return *mainWindow_; }
+    MainWindow& mainWindow() { return *mainWindow_; }
     // Made on first use.
     SettingsWindow& settingsWindow();
     void showSettings();
@@ -52,7 +52,7 @@ private:
     void lastWindowClosed();
 
     std::unique_ptr<AppDelegate> delegate_;
-    std::unique_ptr<QMainWindow> mainWindow_;
+    std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     bool quitting_ = false;
 };

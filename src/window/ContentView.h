@@ -50,6 +50,7 @@ class AppSettings;
 class FileAssetStorage;
 class KitClock;
 class LibraryActions;
+class VideoPlaybackCenter;
 class LinkPreviewFetcher;
 class LinkPreviewStorage;
 
@@ -62,6 +63,8 @@ struct ContentViewEnvironment {
     FeedbackBoard* feedback = nullptr;        // the application's feedback board, when made
     KitClock* clock = nullptr;                // times the window's steps; none: the kit's current clock
     std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // serves the link-preview store's fetches
+    // Ends this machine's session; none: signing out does nothing beyond its usage event.
+    std::function<void()> signOutLocally;
 };
 
 // How the canvas of the new space replaces the old one during a switch.
@@ -182,6 +185,46 @@ public:
     // Records basics steps as learned, sending one event for each step new to the user.
     void markBasicsStepsDone(const BasicsSteps& steps);
 
+    // The window body's operations.
+    // Asked before the window closes: false while busy or when the save fails.
+    bool canCloseWindow();
+    bool isBusy() const;
+    // The library is loaded and no import, rename or library change runs.
+    bool canChangeLibrary() const;
+    VideoPlaybackCenter& playback() { return *playback_; }
+    // Ends the live video, if there is one.
+    void stopPlayback();
+    // Learned basics and usage events of a change of the current space.
+    void spaceDidChange(const Space& old, const Space& now);
+    // Keeps the live video and the open folder levels in step with the cards that still exist.
+    void placementIDsDidChange(const QList<QUuid>& ids);
+    void clearRecentlyDeletedNotice(bool shown);
+    void closeSpacesMenus();
+    // The menu commands Recently Deleted and Learn the Basics.
+    void showRecentlyDeletedCommand();
+    void showBasicsCommand();
+
+    // The scheme the current space's theme asks for: "ink" and "cobalt" dark, "notebook"
+    // light, the system's otherwise.
+    ColorScheme canvasColorScheme() const;
+    // The scheme of the switcher, the library menu and the search button: the space's at its
+    // top level, the system's inside a folder.
+    ColorScheme overlayColorScheme() const;
+    // The signed-in account's name, else its e-mail; empty otherwise.
+    QString accountName() const;
+    void showAccount();
+    QFuture<void> signOut();
+
+    // Folder and board levels, the media viewer and the note surface.
+    void openFolderLevel(const QUuid& id);
+    void closeFolderLevel();
+    void closeMediaViewer();
+    void resetNoteSurface();
+    enum class MediaViewerKind { pdf, video, image };
+    static MediaViewerKind mediaViewerKind(const QString& contentType);
+    // How long a folder level's canvas takes to fade in or out, in seconds.
+    static constexpr double folderRevealDuration = 0.14;
+
 signals:
     void hasCompletedOnboardingChanged();
     void learnedBasicsSavedChanged();
@@ -256,6 +299,8 @@ signals:
     QUILLORY_WINDOW_STATE(bool, didAttemptInitialLoad, setDidAttemptInitialLoad, false)
     QUILLORY_WINDOW_STATE(bool, isStorageReady, setStorageReady, false)
     QUILLORY_WINDOW_STATE(bool, saveFailed, setSaveFailed, false)
+    // The last library load failed; the error banner offers to retry it.
+    QUILLORY_WINDOW_STATE(bool, loadFailed, setLoadFailed, false)
     QUILLORY_WINDOW_STATE(std::optional<QString>, unavailableContentMessage, setUnavailableContentMessage, std::nullopt)
 
 private:
@@ -274,6 +319,8 @@ private:
     QPointer<Account> account_;
     QPointer<FeedbackBoard> feedback_;
     KitClock* clock_;
+    std::unique_ptr<VideoPlaybackCenter> playback_;
+    std::function<void()> signOutLocally_;
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
 };

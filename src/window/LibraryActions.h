@@ -11,6 +11,8 @@ public:
     // Makes the note editor hand over its pending edit, then saves the note and the space on
     // screen when either differs from what was last saved; whether everything is saved.
     virtual bool flushAndSaveIfNeeded() = 0;
+    // Makes the note editor hand out its pending edit, so that the window's note is current.
+    virtual void flushEditor() = 0;
     // Saves the note and the space on screen; whether it saved.
     virtual bool save() = 0;
     // The note or the space on screen differs from what was last saved.

@@ -1,12 +1,37 @@
 #include "window/MainWindow.h"
 
+#include "window/WindowLibrary.h"
+
+#include <QShowEvent>
+
 namespace quillory {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(MainWindowEnvironment environment, QWidget* parent)
+    : QMainWindow(parent),
+      view_(std::make_unique<ContentView>(environment.content)),
+      library_(std::make_unique<WindowLibrary>(*view_, environment.content.clock)),
+      onAppear_(std::move(environment.onAppear)) {
     setWindowTitle(QStringLiteral("Quillory"));
     setObjectName(QStringLiteral("main"));
+    body_ = new WindowBody(*view_, *library_, std::move(environment.body), this);
+    setCentralWidget(body_);
     resize(1200, 800);
-    setMinimumSize(640, 480);
+}
+
+MainWindow::~MainWindow() {
+    // The body reads the state while it goes.
+    delete takeCentralWidget();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous()) return;
+    if (onAppear_) onAppear_();
+    body_->startHandlers();
+    if (!view_->didAttemptInitialLoad()) {
+        view_->setDidAttemptInitialLoad(true);
+        library_->loadLibrary();
+    }
 }
 
 }  // namespace quillory

@@ -93,6 +93,10 @@ WindowLibrary::~WindowLibrary() {
 
 // MARK: Saving
 
+void WindowLibrary::flushEditor() {
+    if (editorFlush_) editorFlush_();
+}
+
 bool WindowLibrary::hasUnsavedChanges() const {
     if (view_.isShowingEditor() && !containsNote(view_.notes(), view_.note().id)) return true;
     if (view_.note().document != view_.savedNote().document) return true;
@@ -339,6 +343,7 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
 }
 
 void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
+    view_.setLoadFailed(false);
     view_.setNotes(run->report.notes);
     view_.setSpace(run->space);
     view_.setSavedSpace(run->space);
@@ -370,7 +375,40 @@ void WindowLibrary::failLoad(const QString& error) {
     logLine(QStringLiteral("Could not load library: ") + error);
     if (Account* account = view_.account(); account && account->waitsForWelcomeStory())
         account->setWaitsForWelcomeStory(false);
+    view_.setLoadFailed(true);
     view_.setLoadingLibrary(false);
+}
+
+bool WindowLibrary::addQuickSticky(const QuickStickyDraft& draft) {
+    if (!canChangeLibrary()) return false;
+    const auto& entries = view_.spaceIndex().entries;
+    const auto entry = draft.spaceID ? std::ranges::find(entries, *draft.spaceID, &SpaceEntry::id) : entries.end();
+    if (entry == entries.end() || entry->id == view_.space().id) {
+        // Once in the space on screen the sticky is the window's: its saving retries it.
+        Space space = view_.space();
+        quillory::addQuickSticky(space, draft);
+        view_.setSpace(space);
+        view_.save();
+    } else {
+        auto space = view_.readSpace(*entry);
+        if (!space) {
+            logLine(QStringLiteral("Could not add quick sticky: ") + space.error().text());
+            return false;
+        }
+        quillory::addQuickSticky(*space, draft);
+        if (const auto saved = view_.spaceStorage().saveSpace(*space, entry->file); !saved) {
+            logLine(QStringLiteral("Could not add quick sticky: ") + saved.error().text());
+            return false;
+        }
+    }
+    view_.markBasicsStepsDone({BasicsStep::quickSticky});
+    return true;
+}
+
+void WindowLibrary::retryLoad() {
+    if (view_.isStorageReady()) view_.save();
+    else if (view_.hasUnsavedChanges()) view_.setShowingLoadConfirmation(true);
+    else loadLibrary();
 }
 
 }  // namespace quillory

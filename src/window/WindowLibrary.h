@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/note/NoteStorage.h"
+#include "storage/SpaceStorage.h"
 #include "storage/TrashStorage.h"
 #include "window/LibraryActions.h"
 
@@ -39,6 +40,7 @@ public:
     // Makes the note editor hand out its pending typing; none while no editor exists.
     void setEditorFlush(std::function<void()> flush) { editorFlush_ = std::move(flush); }
 
+    void flushEditor() override;
     bool hasUnsavedChanges() const override;
     bool save() override;
     bool flushAndSaveIfNeeded() override;
@@ -48,7 +50,16 @@ public:
     // because another one runs.
     QFuture<void> loadLibrary();
 
+    // The error banner's "Retry Load": saves again once loaded; otherwise asks first when
+    // something is unsaved, else loads the library again.
+    void retryLoad();
+
     bool canChangeLibrary() const;
+
+    // A sticky written in the notch panel, into its space (the one on screen when it names none
+    // the list knows). False keeps it queued: the library is not ready, busy, or the sticky
+    // could not be stored.
+    bool addQuickSticky(const QuickStickyDraft& draft);
     // Finishes once no busy flag is set, with whether the library is ready then; false at once
     // while busy and not ready. Polls every 50 ms on the clock.
     QFuture<bool> waitUntilLibraryIdle();

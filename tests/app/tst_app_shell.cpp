@@ -2,6 +2,7 @@
 #include "account/Account.h"
 #include "app/InstanceChannel.h"
 #include "app/QuilloryApp.h"
+#include "window/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/Updates.h"
 #include "feedback/FeedbackBoard.h"

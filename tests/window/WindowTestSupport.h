@@ -12,14 +12,17 @@ public:
         ++flushes;
         return flushSucceeds;
     }
+    void flushEditor() override { ++editorFlushes; }
     bool save() override {
         ++saves;
-        return true;
+        return saveSucceeds;
     }
     bool hasUnsavedChanges() const override { return unsaved; }
     void resetCanvasUndoHistory() override { ++undoResets; }
 
     bool flushSucceeds = true;
+    bool saveSucceeds = true;
+    int editorFlushes = 0;
     bool unsaved = false;
     int flushes = 0;
     int saves = 0;

@@ -1,0 +1,618 @@
+#include "window/WindowBody.h"
+
+#include "account/Account.h"
+#include "canvas/SpaceView.h"
+#include "canvas/SpaceViewGeometry.h"
+#include "media/AssetPreview.h"
+#include "media/MediaOpeningModel.h"
+#include "search/LibraryMenu.h"
+#include "search/SpaceSwitcher.h"
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/DimmedPanel.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/KitClock.h"
+#include "ui/kit/Pill.h"
+#include "ui/kit/RecentlyDeletedView.h"
+#include "ui/kit/Toast.h"
+#include "window/ContentView.h"
+#include "window/LibraryBanners.h"
+#include "window/SpaceLevelCanvas.h"
+#include "window/WindowLayers.h"
+#include "window/WindowLibrary.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+enum AlertKind { exportAlert, importAlert, unavailableAlert, loadAlert };
+
+QList<QUuid> placementIDs(const Space& space) {
+    QList<QUuid> ids;
+    ids.reserve(space.placements.size());
+    for (const SpacePlacement& card : space.placements) ids.append(card.id);
+    return ids;
+}
+
+Toast* makeToast(const QString& symbol, QLabel*& text, QWidget* parent, QWidget* extra = nullptr) {
+    auto* toast = new Toast({}, parent);
+    if (!symbol.isEmpty()) toast->addContent(new ToastSymbol({symbol, QColor()}, toast));
+    text = new QLabel(toast);
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(appBody());
+    toast->addContent(text);
+    if (extra) toast->addContent(extra);
+    toast->hide();
+    return toast;
+}
+
+}  // namespace
+
+WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvironment environment, QWidget* parent)
+    : QWidget(parent),
+      view_(view),
+      library_(library),
+      environment_(std::move(environment)),
+      clock_(KitClock::current()) {
+    setObjectName(QStringLiteral("windowBody"));
+    setMinimumSize(minimumWidth, minimumHeight);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+
+    // 1. The canvas level.
+    canvasHost_ = new QWidget(this);
+    canvasHost_->setObjectName(QStringLiteral("canvasLevel"));
+    spaceLevel_ = new SpaceView(canvasHost_);
+    switchSnapshot_ = new SwitchSnapshot(canvasHost_);
+    shownSpace_ = view_.space();
+
+    // 2. The switcher group.
+    switcherBackdrop_ = new ClickCatcher([this] { view_.closeSpacesMenus(); }, this);
+    switcherBackdrop_->setObjectName(QStringLiteral("spacesBackdrop"));
+    switcher_ = new SpaceSwitcher({}, this);
+    libraryMenu_ = new LibraryMenu({}, this);
+    switcher_->installEventFilter(this);
+    libraryMenu_->installEventFilter(this);
+
+    // Overlays.
+    banners_ = new LibraryBanners(view_, library_, this);
+    banners_->installEventFilter(this);
+    progressToast_ = makeToast({}, progressText_, this);
+    importToast_ = makeToast(QStringLiteral("checkmark.circle.fill"), importText_, this);
+    exportToast_ = makeToast(QStringLiteral("checkmark.circle.fill"), exportText_, this,
+                             new Pill({.title = QStringLiteral("Show in Finder"), .action = [this] {
+                                           if (view_.exportNotice()) revealInFileManager(view_.exportNotice()->urls);
+                                       }}));
+    for (Toast* toast : {progressToast_, importToast_, exportToast_}) toast->installEventFilter(this);
+
+    // The hidden "Close Spaces" button of the Escape key.
+    closeSpaces_ = new QAction(QStringLiteral("Close Spaces"), this);
+    closeSpaces_->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeSpaces_->setShortcutContext(Qt::WindowShortcut);
+    connect(closeSpaces_, &QAction::triggered, this, [this] { view_.closeSpacesMenus(); });
+
+    // What each layer reads.
+    const auto on = [this](auto signal, auto slot) { connect(&view_, signal, this, slot); };
+    for (auto signal : {&ContentView::spaceIndexChanged, &ContentView::isStorageReadyChanged,
+                        &ContentView::openFolderIDsChanged, &ContentView::openedFileChanged,
+                        &ContentView::isImportingFileChanged, &ContentView::isSwitchingSpaceChanged,
+                        &ContentView::isCanvasCoveredChanged, &ContentView::revealRequestChanged,
+                        &ContentView::viewCommandChanged, &ContentView::appearanceChanged})
+        on(signal, &WindowBody::updateCanvas);
+    on(&ContentView::spaceChanged, &WindowBody::spaceChanged);
+    for (auto signal : {&ContentView::isShowingEditorChanged, &ContentView::noteSurfaceExpandedChanged,
+                        &ContentView::showEditorContentChanged})
+        on(signal, [this] {
+            updateCanvas();
+            updateNoteSlot();
+        });
+    on(&ContentView::noteSurfaceOpacityChanged, &WindowBody::updateNoteSlot);
+    for (auto signal : {&ContentView::openFolderIDsChanged, &ContentView::isShowingEditorChanged,
+                        &ContentView::openedFileChanged, &ContentView::isSwitcherOpenChanged,
+                        &ContentView::isLibraryMenuOpenChanged, &ContentView::spaceIndexChanged,
+                        &ContentView::deletedRecordsChanged, &ContentView::isStorageReadyChanged,
+                        &ContentView::isImportingFileChanged, &ContentView::isRenamingFileChanged,
+                        &ContentView::isChangingLibraryChanged, &ContentView::showingOnboardingChanged,
+                        &ContentView::spaceArrivalsChanged, &ContentView::appearanceChanged})
+        on(signal, &WindowBody::updateSwitcherGroup);
+    if (Account* account = view_.account()) connect(account, &Account::stateChanged, this, &WindowBody::updateSwitcherGroup);
+    on(&ContentView::isSwitcherOpenChanged, &WindowBody::updateCloseSpaces);
+    on(&ContentView::isLibraryMenuOpenChanged, &WindowBody::updateCloseSpaces);
+    // Only one of the two is open at a time.
+    on(&ContentView::isLibraryMenuOpenChanged, [this] {
+        if (view_.isLibraryMenuOpen()) view_.setSwitcherOpen(false);
+    });
+    on(&ContentView::isSwitcherOpenChanged, [this] {
+        if (view_.isSwitcherOpen()) view_.setLibraryMenuOpen(false);
+    });
+    on(&ContentView::openFolderIDsChanged, &WindowBody::updateFolderLevels);
+    on(&ContentView::revealedFolderIDsChanged, &WindowBody::updateFolderLevels);
+    on(&ContentView::openedFileChanged, &WindowBody::updateMediaViewer);
+    for (auto signal : {&ContentView::showRecentlyDeletedChanged, &ContentView::deletedRecordsChanged,
+                        &ContentView::recentlyDeletedNoticeChanged})
+        on(signal, &WindowBody::updateRecentlyDeleted);
+    for (auto signal : {&ContentView::isImportingFileChanged, &ContentView::isLoadingLibraryChanged,
+                        &ContentView::importSummaryChanged, &ContentView::exportNoticeChanged})
+        on(signal, &WindowBody::updateToasts);
+    for (auto signal : {&ContentView::spaceIndexChanged, &ContentView::isStorageReadyChanged,
+                        &ContentView::isImportingFileChanged, &ContentView::isRenamingFileChanged,
+                        &ContentView::isChangingLibraryChanged, &ContentView::isShowingEditorChanged,
+                        &ContentView::openedFileChanged, &ContentView::showingOnboardingChanged})
+        on(signal, &WindowBody::updateShortcuts);
+    for (auto signal : {&ContentView::exportErrorChanged, &ContentView::importErrorChanged,
+                        &ContentView::unavailableContentMessageChanged, &ContentView::showingLoadConfirmationChanged})
+        on(signal, &WindowBody::updateAlerts);
+
+    // Each keyed toast dismissal restarts with its key.
+    on(&ContentView::importSummaryChanged, [this] {
+        clock_.cancel(std::exchange(importDismissal_, 0));
+        if (view_.importSummary())
+            importDismissal_ = clock_.after(importToastSeconds, this, [this] { view_.setImportSummary(std::nullopt); });
+    });
+    on(&ContentView::exportNoticeChanged, [this] {
+        clock_.cancel(std::exchange(exportDismissal_, 0));
+        if (view_.exportNotice())
+            exportDismissal_ = clock_.after(exportToastSeconds, this, [this] { view_.setExportNotice(std::nullopt); });
+    });
+
+    updateCanvas();
+    updateSwitcherGroup();
+    updateFolderLevels();
+    updateNoteSlot();
+    updateMediaViewer();
+    updateRecentlyDeleted();
+    updateToasts();
+    updateShortcuts();
+    updateCloseSpaces();
+    updateAlerts();
+}
+
+WindowBody::~WindowBody() = default;
+
+void WindowBody::startHandlers() {
+    if (handlersStarted_) return;
+    handlersStarted_ = true;
+    shownSpace_ = view_.space();
+    shownFile_ = view_.openedFile() ? std::optional(view_.openedFile()->id) : std::nullopt;
+    const auto on = [this](auto signal, auto slot) { connect(&view_, signal, this, slot); };
+    on(&ContentView::showRecentlyDeletedChanged, [this] { view_.clearRecentlyDeletedNotice(view_.showRecentlyDeleted()); });
+    on(&ContentView::isShowingEditorChanged, [this] {
+        if (view_.isShowingEditor()) view_.stopPlayback();
+    });
+    on(&ContentView::openFolderIDsChanged, [this] { view_.stopPlayback(); });
+    on(&ContentView::openedFileChanged, [this] {
+        const auto file = view_.openedFile() ? std::optional(view_.openedFile()->id) : std::nullopt;
+        if (file == shownFile_) return;
+        shownFile_ = file;
+        if (file) view_.stopPlayback();
+    });
+
+    errorsShown_ = std::make_unique<ErrorsShownTracking>();
+    updateErrorsShown();
+    for (auto signal : {&ContentView::importErrorChanged, &ContentView::exportErrorChanged,
+                        &ContentView::unavailableContentMessageChanged, &ContentView::saveFailedChanged,
+                        &ContentView::libraryWarningChanged})
+        on(signal, &WindowBody::updateErrorsShown);
+}
+
+void WindowBody::updateErrorsShown() {
+    if (!errorsShown_) return;
+    errorsShown_->update({view_.importError(), view_.exportError(), view_.unavailableContentMessage(),
+                          view_.saveFailed(), view_.libraryWarning().has_value()});
+}
+
+// MARK: Canvas level
+
+void WindowBody::spaceChanged() {
+    const Space old = shownSpace_;
+    shownSpace_ = view_.space();
+    if (old.id != shownSpace_.id) transitionSpace(old);
+    updateCanvas();
+    for (FolderLevelView* level : folderLevels_) level->updateCanvas();
+    if (!handlersStarted_) return;
+    if (old.id != shownSpace_.id) view_.stopPlayback();
+    view_.spaceDidChange(old, shownSpace_);
+    if (const QList<QUuid> ids = placementIDs(shownSpace_); ids != placementIDs(old)) view_.placementIDsDidChange(ids);
+}
+
+void WindowBody::transitionSpace(const Space&) {
+    if (!isVisible() || spaceLevel_->size().isEmpty()) return;
+    // The old level leaves as a picture over the new one, which slides in beneath it.
+    const SpaceSwitchTransition transition = view_.spaceSwitchTransition();
+    QPixmap old = spaceLevel_->grab();
+    const double insertion = transition.insertionOffset;
+    switchSnapshot_->setGeometry(canvasHost_->rect());
+    switchSnapshot_->play(std::move(old), transition.removalOffset, transition.animation.duration,
+                          transition.slides, [this, insertion](double t) {
+                              spaceLevel_->move(int(std::lround(insertion * (1 - t))), 0);
+                          });
+}
+
+void WindowBody::updateCanvas() {
+    spaceLevel_->setInputs(space_level::inputs(view_, std::nullopt));
+    spaceLevel_->setCallbacks(space_level::callbacks(view_, std::nullopt));
+    spaceLevel_->setDarkAppearance(view_.canvasColorScheme() == ContentView::ColorScheme::dark);
+    spaceLevel_->setAttribute(Qt::WA_TransparentForMouseEvents, !space_level::takesInput(view_, std::nullopt));
+    // Under an expanded note the level only turns invisible: its camera stays where it was.
+    const bool covered = view_.isShowingEditor() && view_.noteSurfaceExpanded() && view_.showEditorContent();
+    canvasHost_->setVisible(!covered);
+    for (FolderLevelView* level : folderLevels_) level->updateCanvas();
+}
+
+// MARK: Switcher and library menu
+
+void WindowBody::updateSwitcherGroup() {
+    const bool present = view_.openFolderIDs().isEmpty() && !view_.isShowingEditor() && !view_.openedFile();
+    const bool open = view_.isSwitcherOpen() || view_.isLibraryMenuOpen();
+    switcherBackdrop_->setVisible(present && open);
+    switcher_->setVisible(present);
+    libraryMenu_->setVisible(present);
+    if (!present) return;
+
+    const bool dark = view_.overlayColorScheme() == ContentView::ColorScheme::dark;
+    ContentView* view = &view_;
+    SpaceSwitcher::Fields switcher;
+    switcher.entries = view_.spaceIndex().entries;
+    switcher.activeID = view_.space().id;
+    switcher.isEnabled = view_.canSwitchSpaces();
+    switcher.isPresented = view_.isSwitcherOpen();
+    switcher.arrivals = view_.spaceArrivals();
+    switcher.setPresented = [view](bool open) { view->setSwitcherOpen(open); };
+    switcher.onSelect = [view](const QUuid& id) { view->openSpace(id); };
+    switcher.onCreate = [view] { view->createSpace(); };
+    switcher.onRename = [view](const QUuid& id, const QString& name) { view->renameSpace(id, name); };
+    switcher.onChangeIcon = [view](const QUuid& id, const QString& symbol) { view->setSpaceIcon(id, symbol); };
+    switcher.onChangeColor = [view](const QUuid& id, const QString& key) { view->setSpaceColor(id, key); };
+    switcher.onDelete = [view](const SpaceEntry& entry) { view->setSpacePendingDeletion(entry); };
+    switcher.onMove = [view](const QUuid& moved, const QUuid& target) { view->moveSpaceEntry(moved, target); };
+    switcher_->setFields(std::move(switcher));
+    switcher_->setDark(dark);
+
+    LibraryMenu::Fields menu;
+    menu.isPresented = view_.isLibraryMenuOpen();
+    menu.setPresented = [view](bool open) { view->setLibraryMenuOpen(open); };
+    menu.isEnabled = view_.canSwitchSpaces();
+    menu.recentlyDeletedCount = int(view_.deletedRecords().size());
+    menu.onShowRecentlyDeleted = [view] { view->setShowRecentlyDeleted(true); };
+    menu.accountName = view_.accountName();
+    menu.onShowAccount = [view] { view->showAccount(); };
+    menu.onShowSettings = environment_.openSettings;
+    menu.onSignOut = [view] { view->signOut(); };
+    libraryMenu_->setFields(std::move(menu));
+    libraryMenu_->setDark(dark);
+    relayout();
+    restack();
+}
+
+SpaceSwitcher* WindowBody::switcher() const { return switcher_->isVisible() ? switcher_ : nullptr; }
+LibraryMenu* WindowBody::libraryMenu() const { return libraryMenu_->isVisible() ? libraryMenu_ : nullptr; }
+QWidget* WindowBody::switcherBackdrop() const {
+    return switcherBackdrop_->isVisible() ? switcherBackdrop_ : nullptr;
+}
+
+void WindowBody::updateCloseSpaces() {
+    const bool open = view_.isSwitcherOpen() || view_.isLibraryMenuOpen();
+    if (open && !actions().contains(closeSpaces_)) addAction(closeSpaces_);
+    if (!open) removeAction(closeSpaces_);
+    updateSwitcherGroup();
+}
+
+QAction* WindowBody::closeSpacesAction() const { return actions().contains(closeSpaces_) ? closeSpaces_ : nullptr; }
+
+// MARK: Space shortcuts
+
+void WindowBody::updateShortcuts() {
+    const QList<SpaceEntry>& entries = view_.spaceIndex().entries;
+    const qsizetype count = std::min<qsizetype>(entries.size(), 9);
+    while (shortcuts_.size() > count) {
+        QAction* action = shortcuts_.takeLast();
+        removeAction(action);
+        delete action;
+    }
+    while (shortcuts_.size() < count) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + shortcuts_.size())));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        shortcuts_.append(action);
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        const SpaceEntry& entry = entries[i];
+        QAction* action = shortcuts_[i];
+        action->setText(entry.name);
+        action->setEnabled(view_.canSwitchSpaces() && entry.id != view_.space().id);
+        action->disconnect(this);
+        const QUuid id = entry.id;
+        connect(action, &QAction::triggered, this, [this, id] { view_.openSpace(id); });
+    }
+}
+
+// MARK: Folder levels
+
+std::optional<QRect> WindowBody::cardFrame(int level, const QUuid& card) const {
+    const SpaceView* canvas = level == 0 ? spaceLevel_ : folderLevels_.value(level - 1)->canvas();
+    if (!canvas) return std::nullopt;
+    const auto placements = canvas->inputs().space.placements;
+    const auto found = std::ranges::find(placements, card, &SpacePlacement::id);
+    if (found == placements.end()) return std::nullopt;
+    const QRectF scene(spaceCanvasOrigin + QPointF(found->x, found->y), QSizeF(found->width, found->height));
+    const QRect inView = canvas->mapFromScene(scene).boundingRect();
+    return QRect(canvas->viewport()->mapTo(this, inView.topLeft()), inView.size());
+}
+
+QList<FolderLevelView*> WindowBody::folderLevels() const {
+    QList<FolderLevelView*> levels;
+    for (FolderLevelView* level : folderLevels_) {
+        if (!level->isLeaving()) levels.append(level);
+    }
+    return levels;
+}
+
+void WindowBody::updateFolderLevels() {
+    const QList<QUuid>& open = view_.openFolderIDs();
+    const bool animated = !view_.reduceMotion() && isVisible();
+    // Levels that closed shrink back into their cards and go.
+    for (qsizetype i = folderLevels_.size() - 1; i >= 0; --i) {
+        FolderLevelView* level = folderLevels_[i];
+        if (level->isLeaving() || open.contains(level->id())) continue;
+        const QRect card = cardFrame(int(i), level->id()).value_or(QRect(rect().center(), QSize(1, 1)));
+        QPointer<FolderLevelView> leaving = level;
+        level->shrink(card, animated, [this, leaving] {
+            if (!leaving) return;
+            folderLevels_.removeOne(leaving.data());
+            leaving->deleteLater();
+        });
+    }
+    // New levels grow out of their cards, in the order they were opened.
+    for (qsizetype i = 0; i < open.size(); ++i) {
+        const QUuid& id = open[i];
+        const auto existing = std::ranges::find_if(folderLevels_, [&](FolderLevelView* level) {
+            return level->id() == id && !level->isLeaving();
+        });
+        if (existing != folderLevels_.end()) continue;
+        auto* level = new FolderLevelView(id, view_, this);
+        const QRect card = cardFrame(int(i), id).value_or(QRect(rect().center(), QSize(1, 1)));
+        folderLevels_.append(level);
+        level->show();
+        level->grow(card, rect(), animated);
+    }
+    for (FolderLevelView* level : folderLevels_) {
+        if (!level->isLeaving()) level->setRevealed(view_.revealedFolderIDs().contains(level->id()), animated);
+    }
+    updateCanvas();
+    updateSwitcherGroup();
+    restack();
+}
+
+// MARK: Note slot and media viewer
+
+void WindowBody::updateNoteSlot() {
+    if (!view_.isShowingEditor()) {
+        delete std::exchange(noteSlot_, nullptr);
+        return;
+    }
+    if (!noteSlot_) {
+        noteSlot_ = new QWidget(this);
+        noteSlot_->setObjectName(QStringLiteral("noteSurface"));
+        noteSlot_->setAutoFillBackground(true);
+        noteSlot_->setGeometry(rect());
+        noteSlot_->show();
+        restack();
+    }
+    if (view_.noteSurfaceOpacity() < 1) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(noteSlot_->graphicsEffect());
+        if (!effect) noteSlot_->setGraphicsEffect(effect = new QGraphicsOpacityEffect(noteSlot_));
+        effect->setOpacity(view_.noteSurfaceOpacity());
+    } else {
+        noteSlot_->setGraphicsEffect(nullptr);
+    }
+}
+
+void WindowBody::updateMediaViewer() {
+    const auto& file = view_.openedFile();
+    const std::optional<QUuid> id = file ? std::optional(file->id) : std::nullopt;
+    // The viewer keeps its own opening while the same file stays open.
+    if (id == mediaViewerFile_ && (mediaViewer_ != nullptr) == id.has_value()) return;
+    delete std::exchange(mediaViewer_, nullptr);
+    mediaViewerFile_ = id;
+    if (!file) return;
+
+    ContentView* view = &view_;
+    AssetPreviewFields fields;
+    fields.asset = *file;
+    fields.storage = &view_.assetStorage();
+    fields.onClose = [view] { view->closeMediaViewer(); };
+    const MediaOpeningModel opening(view_.openedFileCard());
+    switch (ContentView::mediaViewerKind(file->contentType)) {
+    case ContentView::MediaViewerKind::pdf:
+        mediaViewer_ = new PDFAssetPreview(std::move(fields), std::nullopt, opening, this);
+        break;
+    case ContentView::MediaViewerKind::video:
+        mediaViewer_ = new VideoAssetPreview(std::move(fields), opening, this);
+        break;
+    case ContentView::MediaViewerKind::image:
+        mediaViewer_ = new ImageAssetPreview(std::move(fields), opening, this);
+        break;
+    }
+    mediaViewer_->setGeometry(rect());
+    mediaViewer_->show();
+    restack();
+}
+
+// MARK: Overlays
+
+void WindowBody::updateRecentlyDeleted() {
+    if (!view_.showRecentlyDeleted()) {
+        delete std::exchange(recentlyDeleted_, nullptr);
+        recentlyDeletedView_ = nullptr;
+        return;
+    }
+    ContentView* view = &view_;
+    RecentlyDeletedView::Fields fields;
+    fields.records = view_.deletedRecords();
+    fields.notice = view_.recentlyDeletedNotice();
+    fields.onClose = [view] { view->setShowRecentlyDeleted(false); };
+    if (recentlyDeletedView_) {
+        recentlyDeletedView_->setFields(std::move(fields));
+        return;
+    }
+    recentlyDeletedView_ = new RecentlyDeletedView(std::move(fields));
+    recentlyDeleted_ = new DimmedPanel({Qt::AlignCenter, 24, [view] { view->setShowRecentlyDeleted(false); }},
+                                       recentlyDeletedView_, this);
+    recentlyDeleted_->setObjectName(QStringLiteral("recentlyDeleted"));
+    recentlyDeleted_->setGeometry(rect());
+    recentlyDeleted_->show();
+    restack();
+}
+
+void WindowBody::updateToasts() {
+    const bool loading = view_.isLoadingLibrary();
+    progressToast_->setVisible(loading || view_.isImportingFile());
+    progressText_->setText(loading ? QStringLiteral("Loading your library…") : QStringLiteral("Importing…"));
+    importToast_->setVisible(view_.importSummary().has_value());
+    importText_->setText(view_.importSummary().value_or(QString()));
+    exportToast_->setVisible(view_.exportNotice().has_value());
+    exportText_->setText(view_.exportNotice() ? view_.exportNotice()->message : QString());
+    relayout();
+    restack();
+}
+
+Toast* WindowBody::progressToast() const { return progressToast_->isVisible() ? progressToast_ : nullptr; }
+Toast* WindowBody::importToast() const { return importToast_->isVisible() ? importToast_ : nullptr; }
+Toast* WindowBody::exportToast() const { return exportToast_->isVisible() ? exportToast_ : nullptr; }
+
+// MARK: Alerts
+
+void WindowBody::updateAlerts() {
+    int wanted = -1;
+    if (view_.exportError()) wanted = exportAlert;
+    else if (view_.importError()) wanted = importAlert;
+    else if (view_.unavailableContentMessage()) wanted = unavailableAlert;
+    else if (view_.showingLoadConfirmation()) wanted = loadAlert;
+    if (alert_ && alertKind_ == wanted) return;
+    if (alert_) {
+        // The message went away without the alert: the alert goes too.
+        QMessageBox* stale = alert_;
+        alert_ = nullptr;
+        stale->disconnect(this);
+        stale->close();
+        stale->deleteLater();
+    }
+    alertKind_ = wanted;
+    if (wanted < 0) return;
+
+    auto* box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* discard = nullptr;
+    switch (wanted) {
+    case exportAlert:
+        box->setText(QStringLiteral("Could not export"));
+        box->setInformativeText(*view_.exportError());
+        break;
+    case importAlert:
+        box->setText(QStringLiteral("Could not import file"));
+        box->setInformativeText(*view_.importError());
+        break;
+    case unavailableAlert:
+        box->setText(QStringLiteral("Content unavailable"));
+        box->setInformativeText(*view_.unavailableContentMessage());
+        break;
+    default:
+        box->setText(QStringLiteral("Discard unsaved changes?"));
+        box->setInformativeText(QStringLiteral("Loading will replace your current edits. Are you sure?"));
+        break;
+    }
+    if (wanted == loadAlert) {
+        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        discard = box->addButton(QStringLiteral("Discard and Load"), QMessageBox::DestructiveRole);
+    } else {
+        box->setDefaultButton(box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    }
+    box->setEscapeButton(box->buttons().first());
+    alert_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box, wanted, discard] {
+        const bool load = discard && box->clickedButton() == discard;
+        if (alert_ == box) alert_ = nullptr;
+        alertKind_ = -1;
+        box->deleteLater();
+        // However the alert goes, its message goes with it, so the same message shows again later.
+        switch (wanted) {
+        case exportAlert: view_.setExportError(std::nullopt); break;
+        case importAlert: view_.setImportError(std::nullopt); break;
+        case unavailableAlert: view_.setUnavailableContentMessage(std::nullopt); break;
+        default: view_.setShowingLoadConfirmation(false); break;
+        }
+        if (load) library_.loadLibrary();
+        updateAlerts();
+    });
+    box->open();
+}
+
+// MARK: Layout
+
+void WindowBody::relayout() {
+    const QRect area = rect();
+    canvasHost_->setGeometry(area);
+    if (!switchSnapshot_->isPlaying()) spaceLevel_->setGeometry(canvasHost_->rect());
+    switchSnapshot_->setGeometry(canvasHost_->rect());
+    switcherBackdrop_->setGeometry(area);
+    const QSize switcher = switcher_->sizeHint();
+    switcher_->setGeometry(switcherLeading, area.height() - menusBottom - switcher.height(), switcher.width(),
+                           switcher.height());
+    const QSize menu = libraryMenu_->sizeHint();
+    libraryMenu_->setGeometry(area.width() - menuTrailing - menu.width(), area.height() - menusBottom - menu.height(),
+                              menu.width(), menu.height());
+    for (FolderLevelView* level : folderLevels_) {
+        if (!level->isMoving()) level->setGeometry(area);
+    }
+    for (QWidget* full : {noteSlot_, mediaViewer_, static_cast<QWidget*>(recentlyDeleted_)}) {
+        if (full) full->setGeometry(area);
+    }
+    const QSize banners = banners_->sizeHint();
+    const int bannerWidth = std::min(area.width() - 48, std::max(banners.width(), 560));
+    banners_->setGeometry((area.width() - bannerWidth) / 2, 12, bannerWidth, banners.height());
+    int bottom = area.height() - 24;
+    for (Toast* toast : {exportToast_, importToast_, progressToast_}) {
+        if (!toast->isVisible()) continue;
+        const QSize size = toast->sizeHint();
+        toast->setGeometry((area.width() - size.width()) / 2, bottom - size.height(), size.width(), size.height());
+        bottom -= size.height() + 8;
+    }
+}
+
+QList<QWidget*> WindowBody::layers() const {
+    QList<QWidget*> order{canvasHost_, switcherBackdrop_, switcher_, libraryMenu_};
+    for (FolderLevelView* level : folderLevels_) order.append(level);
+    order << noteSlot_ << mediaViewer_ << recentlyDeleted_ << banners_ << progressToast_ << importToast_
+          << exportToast_;
+    order.removeAll(nullptr);
+    return order;
+}
+
+void WindowBody::restack() {
+    for (QWidget* layer : layers()) layer->raise();
+    if (alert_) alert_->raise();
+}
+
+void WindowBody::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+bool WindowBody::eventFilter(QObject* watched, QEvent* event) {
+    // The switcher, the menu, the banners and the toasts size themselves.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quillory

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "model/space/Space.h"
+#include "platform/ErrorsShownTracking.h"
+
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMessageBox;
+
+namespace quillory {
+
+class ContentView;
+class DimmedPanel;
+class FolderLevelView;
+class KitClock;
+class LibraryBanners;
+class LibraryMenu;
+class RecentlyDeletedView;
+class SpaceSwitcher;
+class SpaceView;
+class SwitchSnapshot;
+class Toast;
+class Tween;
+class WindowLibrary;
+
+struct WindowBodyEnvironment {
+    std::function<void()> openSettings;  // the library menu's "Settings"
+};
+
+// The main window's content: the current space's canvas, the switcher and library menu, the
+// open folder levels, the note surface slot and the media viewer, bottom to top, with the
+// Recently Deleted panel, the banners and the toasts above them, the hidden space shortcuts
+// and the alerts. It keeps no state of its own beyond what animates: everything is drawn from
+// the window's state and every action goes back into it.
+class WindowBody : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumWidth = 560;
+    static constexpr int minimumHeight = 500;
+    static constexpr int switcherLeading = 136;
+    static constexpr int menuTrailing = 68;
+    static constexpr int menusBottom = 24;
+    static constexpr double importToastSeconds = 5;
+    static constexpr double exportToastSeconds = 6;
+
+    WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvironment environment = {},
+               QWidget* parent = nullptr);
+    ~WindowBody() override;
+
+    // The change handlers start with the first appearance: values before it report nothing.
+    void startHandlers();
+
+    // The layers as they are now (for tests and the window).
+    SpaceView& spaceLevel() const { return *spaceLevel_; }
+    QList<FolderLevelView*> folderLevels() const;
+    SpaceSwitcher* switcher() const;      // none while hidden
+    LibraryMenu* libraryMenu() const;     // none while hidden
+    QWidget* switcherBackdrop() const;    // none while both are closed
+    QWidget* noteSlot() const { return noteSlot_; }
+    QWidget* mediaViewer() const { return mediaViewer_; }
+    DimmedPanel* recentlyDeletedPanel() const { return recentlyDeleted_; }
+    LibraryBanners& banners() const { return *banners_; }
+    Toast* progressToast() const;
+    Toast* importToast() const;
+    Toast* exportToast() const;
+    QList<QAction*> spaceShortcuts() const { return shortcuts_; }
+    QAction* closeSpacesAction() const;  // none while the switcher and menu are closed
+    QMessageBox* alert() const { return alert_; }
+    // The children from bottom to top, as drawn.
+    QList<QWidget*> layers() const;
+
+    QSize minimumSizeHint() const override { return {minimumWidth, minimumHeight}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateCanvas();
+    void transitionSpace(const Space& old);
+    void updateSwitcherGroup();
+    void updateFolderLevels();
+    std::optional<QRect> cardFrame(int level, const QUuid& card) const;
+    void updateNoteSlot();
+    void updateMediaViewer();
+    void updateRecentlyDeleted();
+    void updateToasts();
+    void updateShortcuts();
+    void updateCloseSpaces();
+    void updateAlerts();
+    void updateErrorsShown();
+    void spaceChanged();
+    void relayout();
+    void restack();
+
+    ContentView& view_;
+    WindowLibrary& library_;
+    WindowBodyEnvironment environment_;
+    KitClock& clock_;
+
+    QWidget* canvasHost_;
+    SpaceView* spaceLevel_;
+    SwitchSnapshot* switchSnapshot_;
+    QWidget* switcherBackdrop_;
+    SpaceSwitcher* switcher_;
+    LibraryMenu* libraryMenu_;
+    QList<FolderLevelView*> folderLevels_;
+    QWidget* noteSlot_ = nullptr;
+    QWidget* mediaViewer_ = nullptr;
+    std::optional<QUuid> mediaViewerFile_;
+    DimmedPanel* recentlyDeleted_ = nullptr;
+    RecentlyDeletedView* recentlyDeletedView_ = nullptr;
+    LibraryBanners* banners_;
+    Toast* progressToast_;
+    QLabel* progressText_;
+    Toast* importToast_;
+    QLabel* importText_;
+    Toast* exportToast_;
+    QLabel* exportText_;
+    int importDismissal_ = 0;
+    int exportDismissal_ = 0;
+    QList<QAction*> shortcuts_;
+    QAction* closeSpaces_;
+    QPointer<QMessageBox> alert_;
+    int alertKind_ = -1;
+
+    bool handlersStarted_ = false;
+    Space shownSpace_;
+    std::optional<QUuid> shownFile_;
+    std::unique_ptr<ErrorsShownTracking> errorsShown_;
+};
+
+}  // namespace quillory
