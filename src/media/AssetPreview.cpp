@@ -1,38 +1,187 @@
 #include "media/AssetPreview.h"
 
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/AnimationCurves.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Glass.h"
 #include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Tween.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QPdfDocument>
+#include <QPointer>
+#include <cmath>
 
 namespace quillory {
 
+namespace {
+constexpr double titleBarHeight = 64;
+constexpr double margin = 32;
+constexpr double pictureRadius = 12;
+constexpr int pdfPagePixels = 2000;  // the rendered page's longer side
+
+QString loadFailure() { return AssetPreviewBase::tr("This file can’t be shown."); }
+
+QRectF lerp(const QRectF& from, const QRectF& to, double t) {
+    return QRectF(from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t,
+                  from.width() + (to.width() - from.width()) * t, from.height() + (to.height() - from.height()) * t);
+}
+
+QString durationText(double seconds) {
+    const qint64 total = qint64(std::llround(seconds));
+    const qint64 hours = total / 3600;
+    const qint64 minutes = (total % 3600) / 60;
+    const qint64 rest = total % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+struct Rendered {
+    QImage image;
+    int page = 0;
+    int pageCount = 0;
+};
+}  // namespace
+
 AssetPreviewBase::AssetPreviewBase(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent)
     : QWidget(parent), fields_(std::move(fields)), opening_(std::move(opening)) {
-    close_ = new GlassRoundButton({.symbol = QStringLiteral("xmark"), .label = tr("Close"),
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    close_ = new GlassRoundButton({.symbol = QStringLiteral("xmark"),
+                                   .label = tr("Close"),
+                                   .help = tr("Close (Esc)"),
                                    .action = [this] { close(); }},
                                   this);
+    message_ = tr("Loading…");
+    reveal_ = new Tween(0, this);
+    connect(reveal_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
+    reveal_->moveTo(1, Animation::easeOut(0.25), !Appearance::current().reduceMotion());
     if (parent) {
         setGeometry(parent->rect());
         parent->installEventFilter(this);
     }
-    setFocusPolicy(Qt::StrongFocus);
+    raise();
 }
 
 AssetPreviewBase::~AssetPreviewBase() = default;
 
-void AssetPreviewBase::setImage(QImage image) { image_ = std::move(image); message_.clear(); update(); emit contentChanged(); }
-void AssetPreviewBase::setMessage(QString message) { image_ = {}; message_ = std::move(message); update(); emit contentChanged(); }
-QRectF AssetPreviewBase::contentRect() const { return QRectF(rect()).adjusted(24, 64, -24, -24); }
+void AssetPreviewBase::setImage(QImage image) {
+    image_ = std::move(image);
+    message_.clear();
+    update();
+    emit contentChanged();
+}
+
+void AssetPreviewBase::setMessage(QString message) {
+    image_ = {};
+    message_ = std::move(message);
+    update();
+    emit contentChanged();
+}
+
+void AssetPreviewBase::loadThumbnail(bool highResolution) {
+    if (!fields_.storage) {
+        setMessage(loadFailure());
+        return;
+    }
+    const QPointer<AssetPreviewBase> self(this);
+    fields_.storage->thumbnailData(fields_.asset, highResolution)
+        .then(QtFuture::Launch::Async,
+              [](const StorageResult<QByteArray>& data) {
+                  // Decoded on a pool thread: a large image would stall the window.
+                  return data ? QImage::fromData(*data, "PNG") : QImage();
+              })
+        .then(this, [self](const QImage& image) {
+            if (!self) return;
+            if (image.isNull()) self->setMessage(loadFailure());
+            else self->setImage(image);
+        });
+}
+
+QRectF AssetPreviewBase::contentRect() const {
+    return QRectF(rect()).adjusted(margin, titleBarHeight, -margin, -margin);
+}
+
+QRectF AssetPreviewBase::pictureRect() const {
+    const QRectF area = contentRect();
+    if (image_.isNull() || area.isEmpty()) return {};
+    QSizeF size = QSizeF(image_.size()) / image_.devicePixelRatio();
+    // Fit inside the area; small pictures keep their size.
+    size.scale(area.size().boundedTo(size), Qt::KeepAspectRatio);
+    return QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                  size.height());
+}
 
 void AssetPreviewBase::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 230));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double reveal = std::clamp(reveal_->value(), 0.0, 1.0);
+    painter.fillRect(rect(), QColor::fromRgbF(0.04f, 0.04f, 0.05f, float(0.92 * reveal)));
+
+    const QColor ink(255, 255, 255);
+    // With a card to come from, the picture grows out of the card's frame; else it only fades in.
+    QRectF picture = pictureRect();
+    if (opening_.card() && !picture.isEmpty() && reveal < 1) {
+        const QRectF card(mapFrom(window(), opening_.card()->frame.topLeft().toPoint()), opening_.card()->frame.size());
+        picture = lerp(card, picture, reveal);
+    } else {
+        painter.setOpacity(reveal);
+    }
+    if (!picture.isEmpty()) {
+        painter.save();
+        painter.setClipPath(continuousRoundedRect(picture, pictureRadius));
+        painter.drawImage(picture, image_);
+        painter.restore();
+        if (!placeholderSymbol().isEmpty() && fields_.asset.isVideo()) {
+            // A poster, not a player: the film mark says what it is.
+            const QRectF badge(picture.left() + 12, picture.bottom() - 44, 32, 32);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 120));
+            painter.drawEllipse(badge);
+            paintSymbol(painter, badge, placeholderSymbol(), 14, ink, QFont::DemiBold);
+        }
+    } else {
+        const QRectF area = contentRect();
+        const QRectF symbolBox(area.center().x() - 32, area.center().y() - 52, 64, 64);
+        paintSymbol(painter, symbolBox, placeholderSymbol(), 48, QColor(255, 255, 255, 140));
+        painter.setFont(appBody());
+        painter.setPen(QColor(255, 255, 255, 190));
+        painter.drawText(QRectF(area.left(), symbolBox.bottom() + 12, area.width(), 24),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, message_);
+    }
+    painter.setOpacity(reveal);
+
+    // The title bar: the name, and under it what the viewer adds (page, length).
+    const QString sub = subtitle();
+    const QRectF titleArea(margin, 0, width() - 2 * margin - 2 * close_->width(), titleBarHeight);
+    const QFont titleFont = appHeadline();
+    painter.setFont(titleFont);
+    painter.setPen(ink);
+    const QString title =
+        QFontMetricsF(titleFont).elidedText(fields_.asset.displayName(), Qt::ElideMiddle, std::max(0.0, titleArea.width()));
+    if (sub.isEmpty()) {
+        painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+    } else {
+        painter.drawText(titleArea.adjusted(0, 0, 0, -titleBarHeight / 2 + 3),
+                         Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine, title);
+        painter.setFont(appCaption());
+        painter.setPen(QColor(255, 255, 255, 150));
+        painter.drawText(titleArea.adjusted(0, titleBarHeight / 2 + 6, 0, 0),
+                         Qt::AlignTop | Qt::AlignLeft | Qt::TextSingleLine, sub);
+    }
 }
 
 void AssetPreviewBase::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) { close(); return; }
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -42,23 +191,94 @@ bool AssetPreviewBase::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AssetPreviewBase::resizeEvent(QResizeEvent*) { placeButton(); }
-void AssetPreviewBase::showEvent(QShowEvent*) {}
-void AssetPreviewBase::placeButton() { close_->move(width() - close_->width() - 16, 14); }
+
+void AssetPreviewBase::showEvent(QShowEvent*) {
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void AssetPreviewBase::placeButton() {
+    const QSize size = close_->sizeHint();
+    close_->setGeometry(width() - int(margin) - size.width() + 8, (int(titleBarHeight) - size.height()) / 2,
+                        size.width(), size.height());
+}
 
 void AssetPreviewBase::close() {
     if (fields_.onClose) fields_.onClose();
 }
 
 ImageAssetPreview::ImageAssetPreview(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent)
-    : AssetPreviewBase(std::move(fields), std::move(opening), parent) {}
+    : AssetPreviewBase(std::move(fields), std::move(opening), parent) {
+    loadThumbnail(true);
+}
 
 VideoAssetPreview::VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent)
-    : AssetPreviewBase(std::move(fields), std::move(opening), parent) {}
-QString VideoAssetPreview::subtitle() const { return {}; }
+    : AssetPreviewBase(std::move(fields), std::move(opening), parent) {
+    loadThumbnail(false);
+}
+
+QString VideoAssetPreview::placeholderSymbol() const {
+    return hasSymbol(QStringLiteral("film")) ? QStringLiteral("film") : QStringLiteral("play.rectangle");
+}
+
+QString VideoAssetPreview::subtitle() const {
+    const auto& duration = fields().asset.duration;
+    return duration && std::isfinite(*duration) && *duration >= 0 ? durationText(*duration) : QString();
+}
 
 PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<int> startPage, MediaOpeningModel opening,
                                  QWidget* parent)
-    : AssetPreviewBase(std::move(fields), std::move(opening), parent), page_(startPage.value_or(0)) {}
-QString PDFAssetPreview::subtitle() const { return {}; }
+    : AssetPreviewBase(std::move(fields), std::move(opening), parent), page_(std::max(0, startPage.value_or(0))) {
+    load();
+}
+
+void PDFAssetPreview::load() {
+    if (!fields().storage) {
+        setMessage(loadFailure());
+        return;
+    }
+    const QPointer<PDFAssetPreview> self(this);
+    const int wanted = page_;
+    fields()
+        .storage->originalURL(fields().asset)
+        .then(QtFuture::Launch::Async,
+              [wanted](const StorageResult<QString>& path) {
+                  // Opened and drawn on a pool thread; the document lives and dies there.
+                  Rendered result;
+                  if (!path) return result;
+                  QPdfDocument document;
+                  if (document.load(*path) != QPdfDocument::Error::None || document.pageCount() < 1) return result;
+                  result.pageCount = document.pageCount();
+                  result.page = std::clamp(wanted, 0, result.pageCount - 1);
+                  QSizeF size = document.pagePointSize(result.page);
+                  if (size.isEmpty()) return result;
+                  size.scale(pdfPagePixels, pdfPagePixels, Qt::KeepAspectRatio);
+                  QImage page(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+                  page.fill(Qt::white);
+                  const QImage drawn = document.render(result.page, size.toSize());
+                  QPainter painter(&page);
+                  painter.drawImage(0, 0, drawn);
+                  painter.end();
+                  // Shown at about half its pixels, so it stays sharp on high-density screens.
+                  page.setDevicePixelRatio(2);
+                  result.image = page;
+                  return result;
+              })
+        .then(this, [self](const Rendered& rendered) {
+            if (!self) return;
+            if (rendered.image.isNull()) {
+                self->setMessage(loadFailure());
+                return;
+            }
+            self->page_ = rendered.page;
+            self->pageCount_ = rendered.pageCount;
+            self->setImage(rendered.image);
+        });
+}
+
+QString PDFAssetPreview::subtitle() const {
+    if (pageCount_ < 1) return {};
+    return tr("Page %1 of %2").arg(page_ + 1).arg(pageCount_);
+}
 
 }  // namespace quillory

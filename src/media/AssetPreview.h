@@ -14,6 +14,7 @@ namespace quillory {
 
 class FileAssetStorage;
 class GlassRoundButton;
+class Tween;
 
 struct AssetPreviewFields {
     FileAsset asset;
@@ -29,6 +30,8 @@ struct AssetPreviewFields {
 class AssetPreviewBase : public QWidget {
     Q_OBJECT
 public:
+    ~AssetPreviewBase() override;
+
     const AssetPreviewFields& fields() const { return fields_; }
     const MediaOpeningModel& opening() const { return opening_; }
     GlassRoundButton* closeButton() const { return close_; }
@@ -43,10 +46,12 @@ signals:
 
 protected:
     AssetPreviewBase(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent);
-    ~AssetPreviewBase() override;
 
     void setImage(QImage image);
     void setMessage(QString message);
+    // Loads the storage's thumbnail of the asset (a fresh large one when `highResolution`) off
+    // the window's thread and shows it, or a failure.
+    void loadThumbnail(bool highResolution);
     // The symbol drawn when no picture shows.
     virtual QString placeholderSymbol() const { return QStringLiteral("photo"); }
     // A line under the title ("Page 1 of 4", a duration); empty for none.
@@ -62,15 +67,15 @@ protected:
 private:
     void close();
     void placeButton();
+    QRectF pictureRect() const;
 
     AssetPreviewFields fields_;
     MediaOpeningModel opening_;
     GlassRoundButton* close_ = nullptr;
     QImage image_;
     QString message_;
-    double reveal_ = 1;  // 0..1, the opening fade
-    class QVariantAnimation* revealAnimation_ = nullptr;
-    bool closed_ = false;
+    Tween* reveal_ = nullptr;  // 0..1, the opening
+
 };
 
 class ImageAssetPreview : public AssetPreviewBase {
@@ -85,7 +90,7 @@ public:
     VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent = nullptr);
 
 protected:
-    QString placeholderSymbol() const override { return QStringLiteral("film"); }
+    QString placeholderSymbol() const override;
     QString subtitle() const override;
 };
 
@@ -97,12 +102,15 @@ public:
 
     // The page shown, 0-based, once the document is open.
     int page() const { return page_; }
+    int pageCount() const { return pageCount_; }
 
 protected:
     QString placeholderSymbol() const override { return QStringLiteral("doc.richtext"); }
     QString subtitle() const override;
 
 private:
+    void load();
+
     int page_ = 0;
     int pageCount_ = 0;
 };
