@@ -10,8 +10,10 @@
 #include "canvas/cards/SpacePileLayers.h"
 #include "canvas/cards/SpaceResizeSession.h"
 #include "canvas/cards/SpaceSnapGuideLayer.h"
+#include "canvas/cards/SpaceSpreadOverlay.h"
 #include "platform/HapticFeedback.h"
 #include "support/TestSupport.h"
+#include "ui/kit/PressableButton.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
@@ -25,13 +27,9 @@ using test::SpaceCards;
 namespace {
 
 SpacePlacement card(double x, double y, double width = 240, double height = 160) {
-    SpacePlacement p;
-    p.content.value = PlacedNote{uuid::random(), NoteCardStyle::document};
-    p.x = x;
-    p.y = y;
-    p.width = width;
-    p.height = height;
-    return p;
+    SpaceCards cards;
+    cards.add(x, y, width, height);
+    return cards.placements.constFirst();
 }
 
 // A pile of `count` cards at (x, y), bottom first; the ids come back in pile order.
@@ -245,6 +243,31 @@ private slots:
             QVERIFY(std::holds_alternative<PileChange::Leave>(c.piles[0].value));
             QVERIFY(!c.view().state().spread);
         }
+    }
+
+    void spreadHeader() {
+        LayerCanvas c;
+        QList<SpacePlacement> placements;
+        const QList<QUuid> pile = addPile(placements, 3, 0, 0);
+        c.open(placements);
+        SpaceSpreadOverlay header(c.view());
+        QCOMPARE(header.countText(), QStringLiteral("Pile of 0"));
+        openSpread(c.view(), *placements[0].pileID);
+        QCOMPARE(header.countText(), QStringLiteral("Pile of 3"));
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements[0].pileID.reset(); });
+        QCOMPARE(header.countText(), QStringLiteral("Pile of 2"));
+        QCOMPARE(header.closeButton()->accessibleName(), QStringLiteral("Close pile"));
+        header.unstackButton()->click();
+        QCOMPARE(c.piles.size(), 1);
+        // The frames of the spread as laid out; the host ignores the card no longer in the pile.
+        QCOMPARE(std::get<PileChange::Unstack>(c.piles[0].value).frames.size(), 3);
+        QVERIFY(!c.view().state().spread);
+        // A pile that shrinks below two while spread closes the spread by itself.
+        openSpread(c.view(), *placements[1].pileID);
+        QVERIFY(c.view().state().spread);
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements[1].pileID.reset(); });
+        QVERIFY(!c.view().state().spread);
+        Q_UNUSED(pile);
     }
 
     void unstackFromTheCardMenu() {
