@@ -106,7 +106,12 @@ QList<NoteBlock> blocks(const QJsonArray& content) {
     QList<NoteBlock> result;
     PendingBlock pending;
     for (const Piece& piece : pieces) {
-        const QStringList segments = piece.text.split(u'\n');
+        // Carriage returns end paragraphs too, as they do in Markdown; kept, the Markdown reader
+        // would split the text there on the next load.
+        QString text = piece.text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        const QStringList segments = text.split(u'\n');
         for (qsizetype i = 0; i < segments.size(); ++i) {
             if (i > 0) pending.flush(result);
             const QString& segment = segments.at(i);

@@ -45,6 +45,35 @@ QList<NoteRun> splitAndMergedRuns(const QList<NoteRun>& runs) {
     return result;
 }
 
+bool isLineBreak(QChar c) { return c == QChar(0x2028) || c == u'\n'; }
+
+// Drops spaces and tabs on both sides of every line break, across run boundaries. Written
+// lines are read back trimmed, so such spaces could not survive a save.
+void trimAroundLineBreaks(QList<NoteRun>& runs) {
+    bool afterBreak = false;
+    for (NoteRun& run : runs) {
+        QString& text = run.text;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (afterBreak && notetext::isHorizontalSpace(text[i].unicode())) continue;
+            afterBreak = isLineBreak(text[i]);
+            text[kept++] = text[i];
+        }
+        text.truncate(kept);
+    }
+    bool beforeBreak = false;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        QString& text = run->text;
+        qsizetype kept = text.size();
+        for (qsizetype i = text.size() - 1; i >= 0; --i) {
+            if (beforeBreak && notetext::isHorizontalSpace(text[i].unicode())) continue;
+            beforeBreak = isLineBreak(text[i]);
+            text[--kept] = text[i];
+        }
+        text.remove(0, kept);
+    }
+}
+
 void trimBlockEnds(QList<NoteRun>& runs) {
     while (!runs.isEmpty()) {
         QString& text = runs.first().text;
@@ -85,6 +114,11 @@ NoteBlock normalizedBlock(const NoteBlock& block, int& carriedLevel) {
     }
     if (kind.isMedia()) return result;
     result.runs = splitAndMergedRuns(block.runs);
+    // A heading writes its breaks as tags, which keep the spaces beside them.
+    if (!kind.is<NoteBlockKind::Heading>()) {
+        trimAroundLineBreaks(result.runs);
+        result.runs = splitAndMergedRuns(result.runs);
+    }
     trimBlockEnds(result.runs);
     return result;
 }

@@ -36,6 +36,9 @@ QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs);
 QString escapeLineStarts(QStringView text);
 QString escapeLineStart(QStringView line);
 QString quoted(QStringView text);
+// A link's address as written and as read: parentheses percent-encoded, so the address never
+// ends the link early and reads back as it was written.
+QString linkTarget(QStringView address);
 
 // Table lines (the table's own writer is NoteTable::markdown).
 bool containsTablePipe(QStringView line);

@@ -22,16 +22,9 @@ qsizetype longestBacktickRun(QStringView text) {
 
 bool sameRuns(const QList<NoteRun>& a, const QList<NoteRun>& b) { return a == b; }
 
-QString linkTarget(const Url& url) {
-    QString target = url.text();
-    target.replace(u'(', QStringLiteral("%28"));
-    target.replace(u')', QStringLiteral("%29"));
-    return target;
-}
-
 QString wrapLink(const QString& s, const std::optional<Url>& link) {
     if (!link) return s;
-    return u'[' + s + QStringLiteral("](") + linkTarget(*link) + u')';
+    return u'[' + s + QStringLiteral("](") + linkTarget(link->text()) + u')';
 }
 
 QString wrapped(const QString& s, const QString& marker) { return marker + s + marker; }
@@ -94,6 +87,13 @@ QString escapeText(QStringView text) {
         }
     }
     return result;
+}
+
+QString linkTarget(QStringView address) {
+    QString target = address.toString();
+    target.replace(u'(', QStringLiteral("%28"));
+    target.replace(u')', QStringLiteral("%29"));
+    return target;
 }
 
 QString codeSpan(QStringView text) {

@@ -43,6 +43,8 @@ void LegacyNoteConverterTest::convert_data() {
     QTest::newRow("title trimmed") << u"{\"title\": \"  word\"}"_qs << true << doc({heading(1, u"word"_qs)});
     QTest::newRow("title before content")
         << u"{\"title\": \"T\", \"content\": [\"body\"]}"_qs << true << doc({heading(1, u"T"_qs), paragraph(u"body"_qs)});
+    QTest::newRow("carriage returns split")
+        << content(u"\"A\\rB\\r\\nC\""_qs) << true << doc({paragraph(u"A"_qs), paragraph(u"B"_qs), paragraph(u"C"_qs)});
     QTest::newRow("newline splits") << content(u"\"A\\nB\""_qs) << true << doc({paragraph(u"A"_qs), paragraph(u"B"_qs)});
     QTest::newRow("blank line") << content(u"\"A\\n\\nB\""_qs) << true
                                 << doc({paragraph(u"A"_qs), paragraph(u""_qs), paragraph(u"B"_qs)});

@@ -93,6 +93,11 @@ void NoteDocumentTest::normalization_data() {
                                            << doc({paragraph({run(u"a"_qs, B, link), run(u"b"_qs, B)})});
     QTest::newRow("empty runs dropped, ends trimmed")
         << doc({paragraph({run(u""_qs, B), run(u"\u2028 a"_qs), run(u"b \t"_qs)})}) << doc({paragraph(u"ab"_qs)});
+    // Written lines are read back trimmed: spaces beside a line break cannot be stored.
+    QTest::newRow("spaces beside breaks")
+        << doc({paragraph({run(u"a \u2028"_qs), run(u"\t\u00A0b"_qs, B), run(u" \u2028\u2028 c"_qs)}),
+                heading(1, u"h \u2028 i"_qs)})
+        << doc({paragraph({run(u"a\u2028"_qs), run(u"b"_qs, B), run(u"\u2028\u2028c"_qs)}), heading(1, u"h \u2028 i"_qs)});
     QTest::newRow("heading levels") << doc({heading(0, u"a"_qs), heading(2, u"b"_qs), heading(7, u"c"_qs)})
                                     << doc({heading(1, u"a"_qs), heading(2, u"b"_qs), heading(3, u"c"_qs)});
     QTest::newRow("list levels") << doc({paragraph(u"p"_qs), bullet(3, u"a"_qs), bullet(0, u"b"_qs), bullet(9, u"c"_qs),
