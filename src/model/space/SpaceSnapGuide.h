@@ -20,7 +20,8 @@ struct SpaceSnapGuide {
     struct Snap {
         QSizeF translation;
         QList<SpaceSnapGuide> guides;
-        bool operator==(const Snap&) const = default;
+        // Defaulted below, once the guide is complete: clang checks QList's == too early here.
+        bool operator==(const Snap&) const;
     };
 
     // Snaps `frame` moved by `translation` to the nearest edge or centre line of `others` within
@@ -30,5 +31,7 @@ struct SpaceSnapGuide {
 
     bool operator==(const SpaceSnapGuide&) const = default;
 };
+
+inline bool SpaceSnapGuide::Snap::operator==(const Snap&) const = default;
 
 }  // namespace quillory
