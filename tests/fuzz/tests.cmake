@@ -1,0 +1,31 @@
+# Replays every fuzz corpus through its target under AddressSanitizer and UBSan, with the normal
+# compiler. Only the targets and the runner are instrumented; they link the ordinary libraries,
+# which keeps the CI build small (the libFuzzer build instruments the readers themselves).
+include(${CMAKE_SOURCE_DIR}/fuzz/Targets.cmake)
+
+set(quillory_replay_sources ${QUILLORY_FUZZ_DIR}/replay/ReplayMain.cpp ${QUILLORY_FUZZ_DIR}/FuzzTarget.h)
+set(quillory_replay_names)
+foreach(entry IN LISTS QUILLORY_FUZZ_TARGETS)
+    string(REPLACE ":" ";" entry ${entry})
+    list(GET entry 0 name)
+    list(GET entry 1 source)
+    list(APPEND quillory_replay_sources ${QUILLORY_FUZZ_DIR}/targets/${source}.cpp)
+    list(APPEND quillory_replay_names ${name})
+endforeach()
+
+set(quillory_replay_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+add_executable(quillory_fuzz_replay ${quillory_replay_sources})
+target_include_directories(quillory_fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(quillory_fuzz_replay PRIVATE ${quillory_replay_sanitizers})
+target_link_options(quillory_fuzz_replay PRIVATE ${quillory_replay_sanitizers})
+target_link_libraries(quillory_fuzz_replay PRIVATE ${QUILLORY_FUZZ_DEPS})
+quillory_warnings(quillory_fuzz_replay)
+
+foreach(name IN LISTS quillory_replay_names)
+    add_test(NAME fuzz_replay_${name}
+        COMMAND quillory_fuzz_replay ${name} ${QUILLORY_FUZZ_DIR}/corpus/${name})
+    set_tests_properties(fuzz_replay_${name} PROPERTIES
+        LABELS fuzz-replay
+        TIMEOUT 300
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+endforeach()
