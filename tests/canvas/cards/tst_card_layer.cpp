@@ -169,6 +169,36 @@ private slots:
         QVERIFY(!c.view().state().spread);
     }
 
+    void hintAndHiddenCard() {
+        LayerCanvas c;
+        Space empty;
+        SpaceViewInputs inputs;
+        inputs.space = empty;
+        c.view().setInputs(inputs);  // not ready yet
+        QVERIFY(!c.layer->emptySpaceHint()->isVisible());
+        c.canvas.open(empty);
+        QGraphicsItem* hint = c.layer->emptySpaceHint();
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->boundingRect().center(), QPointF(260, 220) + cardLayerOrigin);
+        QCOMPARE(hint->boundingRect().width(), 420.0);
+        QVERIFY(QFile::exists(test::saveGrab(*c.canvas.view, QStringLiteral("card-layer-empty"))));
+        c.canvas.change([](SpaceViewInputs& in) { in.folder = SpaceFolderLevel{QStringLiteral("F"), false, {}, {}, {}}; });
+        QVERIFY(!hint->isVisible());  // the open level shows its own hint
+
+        const QList<SpacePlacement> placements{card(0, 0), card(400, 0)};
+        c.canvas.change([&](SpaceViewInputs& in) {
+            in.folder.reset();
+            in.space.placements = placements;
+            in.hiddenPlacementID = placements[1].id;
+        });
+        QVERIFY(!hint->isVisible());
+        QVERIFY(c.layer->card(placements[0].id));
+        QVERIFY(!c.layer->card(placements[1].id));
+        c.canvas.change([](SpaceViewInputs& in) { in.hiddenPlacementID.reset(); });
+        QVERIFY(c.layer->card(placements[1].id));
+        QVERIFY(!c.layer->backdrop()->flags().testFlag(QGraphicsItem::ItemIsFocusable));  // no board
+    }
+
     void selectionTakesWholePiles() {
         LayerCanvas c;
         QList<SpacePlacement> placements{card(600, 0)};
