@@ -217,10 +217,6 @@ VideoAssetPreview::VideoAssetPreview(AssetPreviewFields fields, MediaOpeningMode
     loadThumbnail(false);
 }
 
-QString VideoAssetPreview::placeholderSymbol() const {
-    return hasSymbol(QStringLiteral("film")) ? QStringLiteral("film") : QStringLiteral("play.rectangle");
-}
-
 QString VideoAssetPreview::subtitle() const {
     const auto& duration = fields().asset.duration;
     return duration && std::isfinite(*duration) && *duration >= 0 ? durationText(*duration) : QString();

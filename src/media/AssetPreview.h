@@ -90,7 +90,7 @@ public:
     VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent = nullptr);
 
 protected:
-    QString placeholderSymbol() const override;
+    QString placeholderSymbol() const override { return QStringLiteral("film"); }
     QString subtitle() const override;
 };
 

@@ -21,8 +21,6 @@ constexpr double rowHeight = 36;
 constexpr double stackSpacing = 4;
 constexpr double dividerHeight = 1;
 
-QString symbolOr(const QString& name, const QString& fallback) { return hasSymbol(name) ? name : fallback; }
-
 class MenuDivider final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -38,7 +36,7 @@ protected:
 
 LibraryMenu::LibraryMenu(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    button_ = new GlassRoundButton({.symbol = symbolOr(QStringLiteral("gearshape"), QStringLiteral("ellipsis")),
+    button_ = new GlassRoundButton({.symbol = QStringLiteral("gearshape"),
                                     .label = tr("Settings"),
                                     .action = [this] {
                                         if (fields_.isEnabled && fields_.setPresented)
@@ -103,11 +101,10 @@ void LibraryMenu::refreshRows() {
                          .trailing = count,
                          .action = [this] { run(&Fields::onShowRecentlyDeleted); }});
     rows_[2]->setFields({.title = tr("Settings"),
-                         .symbol = symbolOr(QStringLiteral("gearshape"), QStringLiteral("sidebar.left")),
+                         .symbol = QStringLiteral("gearshape"),
                          .action = [this] { run(&Fields::onShowSettings); }});
     rows_[3]->setFields({.title = tr("Sign Out"),
-                         .symbol = symbolOr(QStringLiteral("rectangle.portrait.and.arrow.right"),
-                                            QStringLiteral("arrow.right")),
+                         .symbol = QStringLiteral("rectangle.portrait.and.arrow.right"),
                          .action = [this] { run(&Fields::onSignOut); }});
 }
 

@@ -18,12 +18,14 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QWidgetAction>
 #include <cmath>
 
 namespace quillory {
@@ -48,34 +50,77 @@ constexpr int shortcutRows = 9;
 
 QFont nameFont() { return systemFont(14, QFont::Medium); }
 
-// Views may name symbols the icon set does not have yet; those fall back to a neighbour.
-QString symbolOr(const QString& name, const QString& fallback) { return hasSymbol(name) ? name : fallback; }
-
-QIcon themeSwatch(const SpaceTheme& theme) {
-    const qreal ratio = 2;
-    QImage image(QSize(32, 32) * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+// The theme's painted colours in a circle, sampled on a coarse grid: enough for a small swatch.
+void paintThemeSwatch(QPainter& painter, const QRectF& circle, const SpaceTheme& theme) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(2, 2, 28, 28);
     QPainterPath clip;
     clip.addEllipse(circle);
-    painter.setClipPath(clip);
-    // Sample the theme's painted colours on a coarse grid: enough for a 28-point swatch.
+    painter.setClipPath(clip, Qt::IntersectClip);
     constexpr int steps = 14;
+    const double cell = circle.width() / steps;
     for (int y = 0; y < steps; ++y) {
         for (int x = 0; x < steps; ++x) {
             const auto color = SpaceTheme::colorAt(theme.layers, (x + 0.5) / steps, (y + 0.5) / steps, 1);
-            painter.fillRect(QRectF(circle.left() + x * 2, circle.top() + y * 2, 2.2, 2.2),
+            painter.fillRect(QRectF(circle.left() + x * cell, circle.top() + y * cell, cell + 0.3, cell + 0.3),
                              QColor::fromRgbF(float(color.red), float(color.green), float(color.blue)));
         }
     }
-    painter.setClipping(false);
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
-    painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.end();
-    return QIcon(QPixmap::fromImage(image));
+    if (theme.dots) {
+        // The dots mark keeps its light-scheme colour whatever the window's appearance.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 66));
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x)
+                painter.drawEllipse(QPointF(circle.center().x() + x * 4.5, circle.center().y() + y * 4.5), 1.2, 1.2);
+    }
+    painter.restore();
+}
+
+// One cell of the icon and colour pickers: pressable, marked when current, named by its value.
+class PickerCell final : public PressableButton {
+public:
+    PickerCell(const QString& value, const QString& label, bool current, bool hoverHighlight,
+               std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
+        : PressableButton({0.94}, parent), hoverHighlight_(hoverHighlight), paint_(std::move(paint)) {
+        setObjectName(value);
+        // Checked marks the current value, also for accessibility; a pick closes the menu at once.
+        setCheckable(true);
+        setChecked(current);
+        setAccessibleName(label);
+        setToolTip(label);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override { return QSize(44, int(rowHeight)); }
+
+protected:
+    void paintLabel(QPainter& painter, const QRectF& rect) override {
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isChecked() && hoverHighlight_) painter.fillPath(continuousRoundedRect(rect, 12), withOpacity(AppAccent(), 0.25));
+        else if (hoverHighlight_ && isHovered()) painter.fillPath(continuousRoundedRect(rect, 12), Appearance::current().primary(0.1));
+        paint_(painter, rect);
+    }
+    void hoverChanged(bool) override { update(); }
+
+private:
+    bool hoverHighlight_;
+    std::function<void(QPainter&, const QRectF&)> paint_;
+};
+
+// A five-column grid of picker cells shown as the whole content of a submenu.
+QWidgetAction* pickerGrid(QMenu* menu, const QList<PickerCell*>& cells) {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    for (int index = 0; index < cells.size(); ++index) {
+        cells[index]->setParent(grid);
+        layout->addWidget(cells[index], index / 5, index % 5);
+    }
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(grid);
+    menu->addAction(action);
+    return action;
 }
 
 }  // namespace
@@ -513,32 +558,57 @@ QMenu* SpaceSwitcher::makeMenu(const SpaceEntry& entry, QWidget* parent) {
     const QPointer<SpaceSwitcher> self(this);
     const QUuid id = entry.id;
 
-    menu->addAction(symbolIcon(symbolOr(QStringLiteral("pencil"), QStringLiteral("textformat")), ink), tr("Rename"),
+    menu->addAction(symbolIcon(QStringLiteral("pencil"), ink), tr("Rename"),
                     this, [self, id] {
                         if (self) self->beginRename(id);
                     });
 
-    QMenu* icons = menu->addMenu(symbolIcon(symbolOr(QStringLiteral("face.smiling"), QStringLiteral("star")), ink),
-                                 tr("Change Icon"));
+    QMenu* icons = menu->addMenu(symbolIcon(QStringLiteral("face.smiling"), ink), tr("Change Icon"));
+    icons->setPalette(menu->palette());  // popups do not inherit their parent menu's palette
+    // A pick closes the whole menu chain; the list stays open behind it.
+    const QPointer<QMenu> top(menu);
+    const auto closeMenus = [top] {
+        if (top) top->close();
+    };
     const QString current = symbolFor(&entry);
+    QList<PickerCell*> iconCells;
     for (const QString& symbol : spaceIcons()) {
-        QAction* action = icons->addAction(symbolIcon(symbol, ink), symbol, this, [self, id, symbol] {
+        auto* cell = new PickerCell(symbol, symbol, symbol == current, true,
+                                    [symbol](QPainter& painter, const QRectF& rect) {
+                                        paintSymbol(painter, rect, symbol, 16, Appearance::current().primary());
+                                    },
+                                    nullptr);
+        cell->setAction([self, id, symbol, closeMenus] {
+            closeMenus();
             if (self && self->fields_.onChangeIcon) self->fields_.onChangeIcon(id, symbol);
         });
-        action->setCheckable(true);
-        action->setChecked(symbol == current);
+        iconCells.append(cell);
     }
+    pickerGrid(icons, iconCells);
 
-    QMenu* colors = menu->addMenu(symbolIcon(symbolOr(QStringLiteral("paintpalette"), QStringLiteral("circle.fill")), ink),
-                                  tr("Change Color"));
+    QMenu* colors = menu->addMenu(symbolIcon(QStringLiteral("paintpalette"), ink), tr("Change Color"));
+    colors->setPalette(menu->palette());
     const QString currentTheme = entry.theme().id;
+    QList<PickerCell*> colorCells;
     for (const SpaceTheme& theme : SpaceTheme::presets()) {
-        QAction* action = colors->addAction(themeSwatch(theme), theme.name, this, [self, id, themeID = theme.id] {
+        const bool isCurrent = theme.id == currentTheme;
+        auto* cell = new PickerCell(theme.id, theme.name, isCurrent, false,
+                                    [theme, isCurrent](QPainter& painter, const QRectF& rect) {
+                                        const QRectF circle(rect.center().x() - 14, rect.center().y() - 14, 28, 28);
+                                        paintThemeSwatch(painter, circle, theme);
+                                        const double line = isCurrent ? 2 : 1;
+                                        painter.setPen(QPen(Appearance::current().primary(isCurrent ? 0.9 : 0.15), line));
+                                        painter.setBrush(Qt::NoBrush);
+                                        painter.drawEllipse(circle.adjusted(line / 2, line / 2, -line / 2, -line / 2));
+                                    },
+                                    nullptr);
+        cell->setAction([self, id, themeID = theme.id, closeMenus] {
+            closeMenus();
             if (self && self->fields_.onChangeColor) self->fields_.onChangeColor(id, themeID);
         });
-        action->setCheckable(true);
-        action->setChecked(theme.id == currentTheme);
+        colorCells.append(cell);
     }
+    pickerGrid(colors, colorCells);
 
     menu->addSeparator();
     menu->addAction(symbolIcon(QStringLiteral("square.and.arrow.up"), ink), tr("Export to Downloads"), this,

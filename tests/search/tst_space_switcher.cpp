@@ -231,7 +231,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("icon") << "globe" << QStringList{"icon Work globe"};
-        QTest::newRow("colour") << "Ember" << QStringList{"color Work ember"};
+        QTest::newRow("colour") << "ember" << QStringList{"color Work ember"};
         QTest::newRow("export") << "Export to Downloads" << QStringList{"presented 0", "export Work"};
         QTest::newRow("delete") << "Delete…" << QStringList{"presented 0", "delete Work"};
     }
@@ -240,21 +240,33 @@ private slots:
         QFETCH(QStringList, expected);
         Host host({entry("Home"), entry("Work", "globe", "ember")});
         std::unique_ptr<QMenu> menu(host.switcher->makeMenu(host.at(1), nullptr));
-        QAction* chosen = action(menu.get(), title);
-        QVERIFY(chosen);
-        if (chosen->isCheckable()) QVERIFY(chosen->isChecked());  // the current icon and colour are marked
-        chosen->trigger();
+        if (auto* cell = menu->findChild<QAbstractButton*>(title)) {
+            QVERIFY(cell->isChecked());  // the current icon and colour are marked
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        } else {
+            QAction* chosen = action(menu.get(), title);
+            QVERIFY(chosen);
+            chosen->trigger();
+        }
         QCOMPARE(host.log, expected);
     }
 
     void menuOffersEveryIconAndTheme() {
         Host host({entry("Home", "not-a-symbol", "not-a-theme")});
         std::unique_ptr<QMenu> menu(host.switcher->makeMenu(host.at(0), nullptr));
-        QCOMPARE(action(menu.get(), "Change Icon")->menu()->actions().size(), 20);
-        QCOMPARE(action(menu.get(), "Change Color")->menu()->actions().size(), 11);
+        const auto checked = [](QMenu* submenu) {
+            QStringList values;
+            for (auto* cell : submenu->findChildren<QAbstractButton*>())
+                if (cell->isChecked()) values << cell->objectName();
+            return values;
+        };
+        QMenu* icons = action(menu.get(), "Change Icon")->menu();
+        QMenu* colors = action(menu.get(), "Change Color")->menu();
+        QCOMPARE(icons->findChildren<QAbstractButton*>().size(), 20);
+        QCOMPARE(colors->findChildren<QAbstractButton*>().size(), 11);
         // Unknown values show the defaults as current.
-        QVERIFY(action(menu.get(), "square.3.layers.3d")->isChecked());
-        QVERIFY(action(menu.get(), "Lagoon")->isChecked());
+        QCOMPARE(checked(icons), QStringList{"square.3.layers.3d"});
+        QCOMPARE(checked(colors), QStringList{"lagoon"});
         QCOMPARE(SpaceSwitcher::symbolFor(&host.at(0)), QStringLiteral("square.3.layers.3d"));
         QCOMPARE(SpaceSwitcher::symbolFor(nullptr), QStringLiteral("square.3.layers.3d"));
         // The last space cannot be deleted.
@@ -296,6 +308,10 @@ private slots:
         host.switcher->resize(host.switcher->sizeHint());
         backdrop.resize(host.switcher->sizeHint() + QSize(40, 40));
         test::saveGrab(backdrop, "space_switcher_closed_" + suffix);
+        std::unique_ptr<QMenu> menu(host.switcher->makeMenu(entries[1], nullptr));
+        test::saveGrab(*menu, "space_switcher_menu_" + suffix);
+        test::saveGrab(*action(menu.get(), "Change Icon")->menu(), "space_switcher_icons_" + suffix);
+        test::saveGrab(*action(menu.get(), "Change Color")->menu(), "space_switcher_colors_" + suffix);
     }
 };
 
