@@ -1,5 +1,7 @@
 #include "search/LibraryMenu.h"
 
+#include "search/PopoverChrome.h"
+
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/GlassRoundButton.h"
@@ -16,22 +18,10 @@ constexpr double buttonSide = 36;  // a 28-point symbol frame with 4 points of g
 constexpr double panelWidth = 260;
 constexpr double panelPadding = 8;
 constexpr double panelLift = 44;
-constexpr double panelRadius = 20;
 constexpr double rowHeight = 36;
 constexpr double stackSpacing = 4;
-constexpr double dividerHeight = 1;
+constexpr double dividerHeight = 5;  // a hairline with 2 points above and below
 
-class MenuDivider final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(QPen(Appearance::current().primary(0.12), 1));
-        painter.drawLine(QPointF(12, 0.5), QPointF(width() - 12, 0.5));
-    }
-};
 }  // namespace
 
 LibraryMenu::LibraryMenu(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
@@ -46,14 +36,11 @@ LibraryMenu::LibraryMenu(Fields fields, QWidget* parent) : QWidget(parent), fiel
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("libraryMenuPanel"));
     for (int index = 0; index < 4; ++index) rows_.append(new MenuRow({}, panel_));
-    divider_ = new MenuDivider(panel_);
+    divider_ = new PopoverDivider(panel_);
     menuKeyboardNavigation(panel_, [this] {
         if (fields_.setPresented) fields_.setPresented(false);
     });
-    connect(&Appearance::current(), &Appearance::changed, this, [this] {
-        update();
-        for (QWidget* child : findChildren<QWidget*>()) child->update();
-    });
+    connect(&Appearance::current(), &Appearance::changed, this, [this] { repaintTree(this); });
     refreshRows();
     button_->setEnabled(fields_.isEnabled);
     panel_->setVisible(fields_.isPresented);
@@ -76,8 +63,7 @@ void LibraryMenu::setFields(Fields fields) {
 void LibraryMenu::setDark(bool dark) {
     if (dark_ == dark) return;
     dark_ = dark;
-    update();
-    for (QWidget* child : findChildren<QWidget*>()) child->update();
+    repaintTree(this);
 }
 
 void LibraryMenu::run(const std::function<void()> Fields::*action) {
@@ -144,10 +130,7 @@ void LibraryMenu::resizeEvent(QResizeEvent*) { placeChildren(); }
 void LibraryMenu::paintEvent(QPaintEvent*) {
     if (panel_->isHidden()) return;
     QPainter painter(this);
-    GlassLook look;
-    look.tint = Appearance::current().windowBackground();
-    look.tintOpacity = 0.4;
-    paintGlass(painter, QRectF(panel_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), panelRadius, look);
+    paintPopoverPanel(painter, panel_->geometry());
 }
 
 }  // namespace quillory

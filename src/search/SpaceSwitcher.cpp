@@ -1,5 +1,6 @@
 #include "search/SpaceSwitcher.h"
 
+#include "search/PopoverChrome.h"
 #include "model/Uuid.h"
 #include "model/space/SpaceIcons.h"
 #include "model/space/SpaceTheme.h"
@@ -37,7 +38,6 @@ constexpr double pillPadding = 4;
 constexpr double panelWidth = 260;
 constexpr double panelPadding = 8;
 constexpr double panelLift = 44;  // the panel's bottom sits this far above the pill's bottom
-constexpr double panelRadius = 20;
 constexpr double rowHeight = 36;
 constexpr double rowStep = 40;  // row height plus the stack spacing
 constexpr double stackSpacing = 4;
@@ -340,22 +340,6 @@ private:
     QLineEdit* editor_ = nullptr;
 };
 
-namespace {
-// The hairline between the spaces and "New Space", inset like the rows' content.
-class PanelDivider final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(QPen(Appearance::current().primary(0.12), 1));
-        const double y = height() / 2.0;
-        painter.drawLine(QPointF(rowPadding, y), QPointF(width() - rowPadding, y));
-    }
-};
-}  // namespace
-
 SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent), clock_(KitClock::current()) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* pill = new SpaceSwitcherPill(this);
@@ -367,7 +351,7 @@ SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent), 
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("spaceSwitcherPanel"));
     panel_->hide();
-    divider_ = new PanelDivider(panel_);
+    divider_ = new PopoverDivider(panel_);
     newRow_ = new MenuRow({.title = tr("New Space"), .symbol = QStringLiteral("plus"), .action = [this] {
                                setPresented(false);
                                if (fields_.onCreate) fields_.onCreate();
@@ -385,10 +369,7 @@ SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent), 
         pill->chevron = chevron_->value();
         pill->update();
     });
-    connect(&Appearance::current(), &Appearance::changed, this, [this] {
-        update();
-        for (QWidget* child : findChildren<QWidget*>()) child->update();
-    });
+    connect(&Appearance::current(), &Appearance::changed, this, [this] { repaintTree(this); });
 
     fields_ = std::move(fields);
     pill_->setEnabled(fields_.isEnabled);
@@ -427,8 +408,7 @@ void SpaceSwitcher::setFields(Fields fields) {
 void SpaceSwitcher::setDark(bool dark) {
     if (dark_ == dark) return;
     dark_ = dark;
-    update();
-    for (QWidget* child : findChildren<QWidget*>()) child->update();
+    repaintTree(this);
 }
 
 QString SpaceSwitcher::symbolFor(const SpaceEntry* entry) {
@@ -507,11 +487,7 @@ void SpaceSwitcher::resizeEvent(QResizeEvent*) { placeChildren(); }
 void SpaceSwitcher::paintEvent(QPaintEvent*) {
     if (panel_->isHidden()) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    GlassLook look;
-    look.tint = Appearance::current().windowBackground();
-    look.tintOpacity = 0.4;
-    paintGlass(painter, QRectF(panel_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), panelRadius, look);
+    paintPopoverPanel(painter, panel_->geometry());
 }
 
 void SpaceSwitcher::presentedChanged() {

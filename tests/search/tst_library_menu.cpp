@@ -1,3 +1,4 @@
+#include "PopoverGrab.h"
 #include "support/TestSupport.h"
 
 #include "search/LibraryMenu.h"
@@ -6,7 +7,6 @@
 #include "ui/kit/KitClock.h"
 #include "ui/kit/MenuRow.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 
 using namespace quillory;
@@ -151,17 +151,7 @@ private slots:
         Appearance::current().setDarkOverride(dark);
         Host host(true, true, 12, "Ada Lovelace");
         host.menu->setDark(dark);
-        QWidget backdrop;
-        backdrop.setAutoFillBackground(true);
-        QPalette palette;
-        palette.setColor(QPalette::Window, dark ? QColor(40, 44, 52) : QColor(214, 228, 240));
-        backdrop.setPalette(palette);
-        backdrop.resize(host.menu->sizeHint() + QSize(40, 40));
-        host.menu->setParent(&backdrop);
-        auto release = qScopeGuard([&] { host.menu->setParent(nullptr); });
-        host.menu->move(20, 20);
-        host.menu->show();
-        test::saveGrab(backdrop, QStringLiteral("library_menu_open_") + (dark ? "dark" : "light"));
+        test::grabOnBackdrop(*host.menu, dark, QStringLiteral("library_menu_open_") + (dark ? "dark" : "light"));
     }
 };
 

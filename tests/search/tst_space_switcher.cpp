@@ -1,3 +1,4 @@
+#include "PopoverGrab.h"
 #include "support/TestSupport.h"
 
 #include "model/Uuid.h"
@@ -288,26 +289,14 @@ private slots:
                                   entry("A very long space name that does not fit", "globe"), entry("Reading", "book")};
         Host host(entries);
         host.switcher->setDark(dark);
-        QWidget backdrop;
-        backdrop.setAutoFillBackground(true);
-        QPalette palette;
-        palette.setColor(QPalette::Window, dark ? QColor(40, 44, 52) : QColor(214, 228, 240));
-        backdrop.setPalette(palette);
-        backdrop.resize(host.switcher->sizeHint() + QSize(40, 40));
-        host.switcher->setParent(&backdrop);
-        auto release = qScopeGuard([&] { host.switcher->setParent(nullptr); });
-        host.switcher->move(20, 20);
-        host.switcher->show();
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        test::saveGrab(backdrop, "space_switcher_open_" + suffix);
+        test::grabOnBackdrop(*host.switcher, dark, "space_switcher_open_" + suffix);
         host.switcher->beginRename(entries[3].id);
-        test::saveGrab(backdrop, "space_switcher_renaming_" + suffix);
+        test::grabOnBackdrop(*host.switcher, dark, "space_switcher_renaming_" + suffix);
         auto fields = host.switcher->fields();
         fields.isPresented = false;
         host.switcher->setFields(fields);
-        host.switcher->resize(host.switcher->sizeHint());
-        backdrop.resize(host.switcher->sizeHint() + QSize(40, 40));
-        test::saveGrab(backdrop, "space_switcher_closed_" + suffix);
+        test::grabOnBackdrop(*host.switcher, dark, "space_switcher_closed_" + suffix);
         std::unique_ptr<QMenu> menu(host.switcher->makeMenu(entries[1], nullptr));
         test::saveGrab(*menu, "space_switcher_menu_" + suffix);
         test::saveGrab(*action(menu.get(), "Change Icon")->menu(), "space_switcher_icons_" + suffix);
