@@ -13,6 +13,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/KitClock.h"
 #include "ui/kit/Tween.h"
 
 #include <QFocusEvent>
@@ -33,6 +34,7 @@ constexpr double hintWidth = 420;
 constexpr double backdropZ = -1;
 constexpr double marqueeZ = 1;
 constexpr int pileLayersShown = 4;
+constexpr double glideTime = 0.6;  // seconds: the canvas spring has settled
 
 // The viewport point (screen points) under a scene point, fractions kept.
 QPointF viewportPoint(const SpaceView& view, QPointF scenePoint) { return view.viewportTransform().map(scenePoint); }
@@ -246,6 +248,7 @@ struct SpaceCanvasCardLayer::Private {
     std::optional<QSet<QUuid>> followedSelection;
     std::optional<SpaceSpreadState> shownSpread;
     QSet<QUuid> shownStacking;
+    QHash<QUuid, SpaceCardView*> gliding;  // folding back into a closed pile
     std::optional<SpaceViewState> shownState;
     quint64 pass = 0;
 };
@@ -256,6 +259,7 @@ SpaceCanvasCardLayer::SpaceCanvasCardLayer()
 
 SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
     // Cards first: they hold on to the hover and the drag.
+    qDeleteAll(d_->gliding);
     qDeleteAll(cards_);
     cards_.clear();
     delete d_->backdrop;
@@ -350,6 +354,7 @@ void SpaceCanvasCardLayer::update() {
         if (placement.id == inputs.hiddenPlacementID || isCoveredInPile(placement, piles_, state.spread)) continue;
         drawn.insert(placement.id);
         SpaceCardView*& card = cards_[placement.id];
+        if (!card) card = d_->gliding.take(placement.id);
         const bool isNew = !card;
         if (isNew) {
             card = new SpaceCardView(*this, placement.id);
@@ -377,12 +382,23 @@ void SpaceCanvasCardLayer::update() {
         card->show(shown);
         card->setZValue(inSpread ? spreadCardZ : double(i) / double(count));
     }
+    // Cards that fold back into a closed pile glide onto it before they go.
+    QHash<QUuid, qsizetype> positions;
+    if (spreadChanged && !reduceMotion && !oldSpreadPile.isNull()) {
+        for (qsizetype i = 0; i < count; ++i)
+            if (placements[i].pileID == oldSpreadPile) positions.insert(placements[i].id, i);
+    }
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (drawn.contains(it.key())) {
             ++it;
             continue;
         }
-        delete it.value();
+        const qsizetype position = positions.value(it.key(), -1);
+        if (position < 0) {
+            delete it.value();
+        } else {
+            glide(it.value(), placements[position]);
+        }
         it = cards_.erase(it);
     }
 
@@ -410,6 +426,31 @@ void SpaceCanvasCardLayer::update() {
     d_->shownSpread = state.spread;
     d_->shownStacking = state.stackingIDs;
     d_->shownState = state;
+}
+
+void SpaceCanvasCardLayer::glide(SpaceCardView* card, const SpacePlacement& placement) {
+    const SpaceViewState& state = view_->state();
+    SpaceCardView::Shown shown = card->shown();
+    shown.placement = placement;
+    shown.displayed = view_->displayedPlacement(placement);
+    shown.look = cardViewLook(state, shown.displayed, false, false);
+    shown.pileBelow.clear();
+    shown.pileCount = 0;
+    shown.springs = true;
+    card->show(shown);
+    // Under the pile's top card, whatever its place in the list.
+    const QList<SpacePlacement>& members = piles_.members(*placement.pileID);
+    const SpaceCardView* top = members.isEmpty() ? nullptr : cards_.value(members.last().id);
+    card->setZValue(top ? top->zValue() - 1e-7 : 0);
+    card->setAcceptedMouseButtons(Qt::NoButton);
+    card->setAcceptHoverEvents(false);
+    d_->gliding.insert(placement.id, card);
+    const QUuid id = placement.id;
+    KitClock::current().after(glideTime, card, [this, id, card] {
+        if (d_->gliding.value(id) != card) return;
+        d_->gliding.remove(id);
+        card->deleteLater();
+    });
 }
 
 std::unique_ptr<SpaceCardLayer> makeSpaceCardLayer() { return std::make_unique<SpaceCanvasCardLayer>(); }

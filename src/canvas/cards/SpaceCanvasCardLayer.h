@@ -58,6 +58,8 @@ public:
     static QString emptySpaceHintText();
 
 private:
+    void glide(SpaceCardView* card, const SpacePlacement& placement);
+
     struct Private;
     std::unique_ptr<Private> d_;
     SpaceView* view_ = nullptr;

@@ -162,9 +162,20 @@ private slots:
             QVERIFY(!c.layer->card(id)->pileBadge());
         }
         QVERIFY(c.layer->card(placements[0].id)->zValue() < 1);
-        // The scrim's click closes the spread; the pile folds back into one card view.
+        // The scrim's click closes the spread; the pile folds back into one card view, the
+        // others gliding under it onto the pile first.
+        const auto drawnCards = [&] {
+            int n = 0;
+            for (QGraphicsItem* item : c.view().scene()->items())
+                if (dynamic_cast<SpaceCardView*>(item)) ++n;
+            return n;
+        };
         closeSpread(c.view());
         QCOMPARE(c.layer->cards().size(), 2);
+        QCOMPARE(drawnCards(), 4);
+        clock_.advance(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(drawnCards(), 2);
         closeSpread(c.view());  // nothing open: nothing happens
         QVERIFY(!c.view().state().spread);
     }
@@ -320,15 +331,16 @@ private slots:
         unstackPile(c.view(), *placements[0].pileID);  // still flying: nothing
         QCOMPARE(c.piles.size(), 1);
 
-        clock_.advance(0);
+        clock_.advance(0);      // the top card leaves at once
+        clock_.advance(0.011);  // half a step on: every look below falls between two departures
         for (int left = 9; left >= 0; --left) {
             QCOMPARE(c.view().state().stackingIDs.size(), left);
             for (int i = 0; i < 10; ++i)
                 QCOMPARE(c.view().state().stackingIDs.contains(pile[i]), i < left);  // top card first
             if (left > 0) {
-                clock_.advance(0.021);
+                clock_.advance(0.010);
                 QCOMPARE(c.view().state().stackingIDs.size(), left);
-                clock_.advance(0.001);
+                clock_.advance(0.012);
             }
         }
     }
@@ -339,11 +351,12 @@ private slots:
         QList<SpacePlacement> placements;
         addPile(placements, 10, 100, 50);
         c.open(placements);
+        const int pending = clock_.pendingCallbacks();
         unstackPile(c.view(), *placements[0].pileID);
         QCOMPARE(c.piles.size(), 1);
         QVERIFY(c.view().state().stackingIDs.isEmpty());
         QVERIFY(haptics_.performed.isEmpty());
-        QCOMPARE(clock_.pendingCallbacks(), 0);
+        QCOMPARE(clock_.pendingCallbacks(), pending);
     }
 
     void cardLook_data() {
