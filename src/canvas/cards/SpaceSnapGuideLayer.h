@@ -35,6 +35,7 @@ public:
 
     void setZoomScale(double zoomScale);
     void setTint(QColor tint);
+    QColor tint() const { return tint_; }
     double shownOpacity() const;
 
     QRectF boundingRect() const override;

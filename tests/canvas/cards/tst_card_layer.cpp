@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "ui/kit/PressableButton.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/KitClock.h"
 
 #include <QAccessible>
@@ -433,6 +434,23 @@ private slots:
         QVERIFY(view->pos().x() > 29600 && view->pos().x() < 30000);
         clock_.advance(2);
         QCOMPARE(view->pos(), QPointF(30000, 23900));
+    }
+
+    void tintAndReducedMotionSpread() {
+        LayerCanvas c;
+        QList<SpacePlacement> placements;
+        const QList<QUuid> pile = addPile(placements, 2, 0, 0);
+        c.open(placements);
+        const QColor theme = QColor::fromRgb(QRgb(SpaceTheme::accentColor(c.view().inputs().theme.id)));
+        QCOMPARE(c.layer->snapGuides()->tint(), theme);
+        c.canvas.change([](SpaceViewInputs& in) { in.folder = SpaceFolderLevel{QStringLiteral("F"), false, {}, {}, {}}; });
+        QCOMPARE(c.layer->snapGuides()->tint(), AppAccent(c.view().isDark()));
+
+        // Under reduced motion a spread opens with its cards already in place.
+        Appearance::current().setReduceMotion(true);
+        openSpread(c.view(), *placements[0].pileID);
+        const SpaceFrame frame = c.view().state().spread->layout.frames[pile[0]];
+        QCOMPARE(c.layer->card(pile[0])->pos(), QPointF(frame.x, frame.y) + cardLayerOrigin);
     }
 
     void hitTestsFindWhatIsDrawn() {
