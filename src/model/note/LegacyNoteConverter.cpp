@@ -72,8 +72,14 @@ std::optional<LegacyNote> convert(const QByteArray& bytes) {
     if (const QJsonValue id = object.value(QStringLiteral("id")); id.isString()) note.id = uuid::parse(id.toString());
 
     QList<NoteBlock> collected;
-    if (const QJsonValue title = object.value(QStringLiteral("title")); title.isString() && !title.toString().isEmpty())
-        collected.append(NoteBlock{NoteBlockKind::heading(1), {NoteRun{title.toString(), {}, {}}}});
+    if (const QJsonValue title = object.value(QStringLiteral("title")); title.isString() && !title.toString().isEmpty()) {
+        // A title is one heading: its line ends become the in-block line break.
+        QString text = title.toString();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', QChar(0x2028));
+        text.replace(u'\n', QChar(0x2028));
+        collected.append(NoteBlock{NoteBlockKind::heading(1), {NoteRun{text, {}, {}}}});
+    }
 
     const QJsonValue content = object.value(QStringLiteral("content"));
     if (content.isArray()) {

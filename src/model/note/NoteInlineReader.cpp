@@ -418,8 +418,10 @@ private:
         }
         switch (c) {
         case u'\\':
-            if (i + 1 < f.end && isEscapable(unit(i + 1))) {
-                f.buffer += QChar(unit(i + 1));
+            // The escaped mark may carry combining marks: the writer escapes line starts by
+            // their first unit.
+            if (i + 1 < f.end && isEscapable(chars_.at(i + 1).front().unicode())) {
+                f.buffer += chars_.at(i + 1);
                 f.i = i + 2;
             } else {
                 f.buffer += u'\\';

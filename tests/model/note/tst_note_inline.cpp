@@ -55,6 +55,7 @@ void NoteInlineTest::parseInline_data() {
     QTest::newRow("rule of three") << u"*a**b*"_qs << R{run(u"a**b"_qs, I)};
     QTest::newRow("escaped stars") << u"\\*x\\*"_qs << R{run(u"*x*"_qs)};
     QTest::newRow("backslash before letter") << u"\\a"_qs << R{run(u"\\a"_qs)};
+    QTest::newRow("escaped mark with combining mark") << u"\\#\u059E"_qs << R{run(u"#\u059E"_qs)};
     QTest::newRow("escaped backslash") << u"\\\\"_qs << R{run(u"\\"_qs)};
     QTest::newRow("code span") << u"a `b*c*` d"_qs << R{run(u"a "_qs), run(u"b*c*"_qs, C), run(u" d"_qs)};
     QTest::newRow("code with backtick") << u"`` a`b ``"_qs << R{run(u"a`b"_qs, C)};
