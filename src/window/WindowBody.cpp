@@ -3,6 +3,7 @@
 #include "account/Account.h"
 #include "canvas/SpaceView.h"
 #include "canvas/SpaceViewGeometry.h"
+#include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "media/AssetPreview.h"
 #include "media/MediaOpeningModel.h"
 #include "search/LibraryMenu.h"
@@ -71,6 +72,7 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
     canvasHost_ = new QWidget(this);
     canvasHost_->setObjectName(QStringLiteral("canvasLevel"));
     spaceLevel_ = new SpaceView(canvasHost_);
+    spaceLevel_->setCardLayer(makeSpaceCardLayer());
     switchSnapshot_ = new SwitchSnapshot(canvasHost_);
     shownSpace_ = view_.space();
 

@@ -2,6 +2,7 @@
 
 #include "canvas/SpaceCanvasBackdrop.h"
 #include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Tween.h"
 #include "window/ContentView.h"
@@ -139,6 +140,7 @@ void FolderLevelView::setRevealed(bool revealed, bool animated) {
     revealed_ = revealed;
     if (revealed && !canvas_) {
         canvas_ = new SpaceView(this);
+        canvas_->setCardLayer(makeSpaceCardLayer());
         canvas_->setGeometry(rect());
         updateCanvas();
         canvas_->show();

@@ -5,3 +5,6 @@ quillory_test(NAME tst_content_view LABEL window-spaces
 quillory_test(NAME tst_window_library LABEL library-save-load
     SOURCES tst_window_library.cpp
     DEPS quillory_window)
+quillory_test(NAME tst_window_body LABEL window-layout
+    SOURCES tst_window_body.cpp
+    DEPS quillory_window quillory_app)
