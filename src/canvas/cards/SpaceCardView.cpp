@@ -27,6 +27,7 @@ namespace {
 
 constexpr double clickDistance = 5;  // screen points: a shorter press is a click
 constexpr double titleInset = 14;
+constexpr double smallestReadableText = 4;  // screen pixels
 constexpr Animation canvasSpring = Animation::spring(0.3, 0.85);
 
 // What a card shows until its kind has a content view: its title.
@@ -45,6 +46,9 @@ public:
     QRectF boundingRect() const override { return {QPointF(0, 0), size_}; }
     QPainterPath shape() const override { return {}; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        // Text too small to read is not drawn.
+        const double screenScale = std::sqrt(std::abs(painter->worldTransform().determinant()));
+        if (appHeadline().pixelSize() * screenScale < smallestReadableText) return;
         painter->setPen(Appearance::current().primary(0.85));
         painter->setFont(appHeadline());
         const QRectF text = boundingRect().adjusted(titleInset, titleInset, -titleInset, -titleInset);
