@@ -627,6 +627,13 @@ private slots:
         const QString opened = test::saveGrab(*c.canvas.view, QStringLiteral("card-layer-spread"));
         QVERIFY(QFile::exists(opened));
         QCOMPARE(c.layer->card(spread[0])->zValue(), 2000.0);
+        Appearance::current().setDarkOverride(true);
+        c.view().setDarkAppearance(true);
+        closeSpread(c.view());
+        clock_.advance(2);
+        const QString dark = test::saveGrab(*c.canvas.view, QStringLiteral("card-layer-space-dark"));
+        Appearance::current().setDarkOverride(std::nullopt);
+        QVERIFY(QFile::exists(dark));
     }
 
 private:
