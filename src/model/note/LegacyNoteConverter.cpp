@@ -73,11 +73,11 @@ std::optional<LegacyNote> convert(const QByteArray& bytes) {
 
     QList<NoteBlock> collected;
     if (const QJsonValue title = object.value(QStringLiteral("title")); title.isString() && !title.toString().isEmpty()) {
-        // A title is one heading: its line ends become the in-block line break.
+        // A title is one heading line: its line ends become spaces, as headings export them.
         QString text = title.toString();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', QChar(0x2028));
-        text.replace(u'\n', QChar(0x2028));
+        text.replace(u'\r', u' ');
+        text.replace(u'\n', u' ');
         collected.append(NoteBlock{NoteBlockKind::heading(1), {NoteRun{text, {}, {}}}});
     }
 
