@@ -36,8 +36,8 @@ QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs);
 QString escapeLineStarts(QStringView text);
 QString escapeLineStart(QStringView line);
 QString quoted(QStringView text);
-// A link's address as written and as read: parentheses percent-encoded, so the address never
-// ends the link early and reads back as it was written.
+// A link's address as written and as read: parentheses and backticks percent-encoded, so the
+// address never ends the link or a code span early and reads back as it was written.
 QString linkTarget(QStringView address);
 
 // Table lines (the table's own writer is NoteTable::markdown).

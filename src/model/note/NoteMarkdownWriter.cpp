@@ -93,6 +93,8 @@ QString linkTarget(QStringView address) {
     QString target = address.toString();
     target.replace(u'(', QStringLiteral("%28"));
     target.replace(u')', QStringLiteral("%29"));
+    // A backtick could close a code span opened before the link.
+    target.replace(u'`', QStringLiteral("%60"));
     return target;
 }
 

@@ -89,6 +89,8 @@ void NoteInlineTest::parseInline_data() {
                                              << R{run(u"https://example.com/a(b)"_qs, {}, parens)};
     QTest::newRow("angle destination") << u"[a](<https://example.com/a>)"_qs << R{run(u"a"_qs, {}, web)};
     QTest::newRow("parentheses in address") << u"[a](https://example.com/a(b))"_qs << R{run(u"a"_qs, {}, parens)};
+    QTest::newRow("backtick in address") << u"[a](https://example.com/a`b)"_qs
+                                         << R{run(u"a"_qs, {}, url(u"https://example.com/a%60b"_qs))};
     QTest::newRow("inner link replaced") << u"[x [y](https://other.org) z](https://example.com/a)"_qs
                                          << R{run(u"x y z"_qs, {}, web)};
     QTest::newRow("image form") << u"![t](https://example.com/a)"_qs << R{run(u"!"_qs), run(u"t"_qs, {}, web)};
