@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QPointF>
 #include <QSizeF>
 
@@ -19,10 +20,15 @@ struct BoardDotGrid {
     // The screen position of the first dot on each axis, in 0 ... step.
     static QPointF phase(QPointF offset, double zoom, QPointF origin);
 
+    // The dot centres over `size` (viewport points), row by row: the picture as plain values.
+    static QList<QPointF> positions(QSizeF size, QPointF offset, double zoom, QPointF origin);
+
     // Draws the dots over `size` (viewport points from the painter's origin) for the scroll
     // offset `offset` (screen points), the live scale `zoom` and `origin`, the content point of
     // canvas point (0, 0).
+    // Many dots (far out, or a large screen) are filled from one tile rather than one by one.
     static void paint(QPainter& painter, QSizeF size, QPointF offset, double zoom, QPointF origin, const QColor& dot);
+    static bool paintsTiled(QSizeF size, double zoom);
 };
 
 }  // namespace quillory

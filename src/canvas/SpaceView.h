@@ -182,6 +182,8 @@ public:
 
     // The navigation layer takes input only while this holds.
     bool isNavigationActive() const;
+    // The keyboard's modifiers now (the environment's in tests), not those of an event.
+    Qt::KeyboardModifiers modifiers() const;
 
     // The level chrome inside a folder or board (for tests and the card layer).
     SpaceFolderTitle* folderTitle() const;
@@ -232,7 +234,6 @@ private:
     void layoutOverlays();
     void backdropChanged(bool animate);
     QPixmap backdropPixmap(const SpaceCanvasBackdropPlan& plan, const SpaceTheme& theme, QSize size) const;
-    Qt::KeyboardModifiers modifiers() const;
 
     SpaceViewEnvironment environment_;
     KitClock& clock_;

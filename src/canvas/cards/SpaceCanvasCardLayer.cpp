@@ -3,6 +3,8 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasGestures.h"
 #include "canvas/cards/SpaceCardDrag.h"
+#include "canvas/cards/SpaceCardDragSession.h"
+#include "canvas/cards/SpaceCardDragging.h"
 #include "canvas/cards/SpaceCardGeometryHelpers.h"
 #include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardView.h"
@@ -79,7 +81,7 @@ protected:
         if (!press_->marquee && std::hypot(moved.x(), moved.y()) < marqueeDistance) return;
         press_->marquee = true;
         marqueeChanged(view_, press_->start + press_->origin, now + press_->origin, press_->origin,
-                       event->modifiers());
+                       view_.modifiers());
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
         if (!press_) return;
@@ -92,6 +94,11 @@ protected:
         // The second click of a double click has done its work already.
         if (std::exchange(afterDoubleClick_, false)) return;
         view_.handleCanvasTap(event->scenePos());
+    }
+    bool sceneEvent(QEvent* event) override {
+        // A grab lost before the release (a popup, the window going away) ends the marquee.
+        if (event->type() == QEvent::UngrabMouse && std::exchange(press_, std::nullopt)) cancelCanvasGestures(view_);
+        return QGraphicsObject::sceneEvent(event);
     }
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
@@ -235,6 +242,26 @@ private:
     double zoom_ = 1;
 };
 
+// Lets every gesture go when the window goes to the back or a modal opens over it: the release
+// may never come, and a gesture left running would hold the canvas still.
+class GestureGuard : public QObject {
+public:
+    explicit GestureGuard(SpaceView& view) : QObject(&view), view_(view) { view.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &view_ && (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::WindowBlocked)) {
+            if (QGraphicsScene* scene = view_.scene(); scene && scene->mouseGrabberItem())
+                scene->mouseGrabberItem()->ungrabMouse();
+            cancelCanvasGestures(view_);
+        }
+        return false;
+    }
+
+private:
+    SpaceView& view_;
+};
+
 }  // namespace
 
 struct SpaceCanvasCardLayer::Private {
@@ -243,6 +270,7 @@ struct SpaceCanvasCardLayer::Private {
     SpreadScrim* scrim = nullptr;
     MarqueeItem* marquee = nullptr;
     SpaceSnapGuideLayer* guides = nullptr;
+    GestureGuard* guard = nullptr;
     QList<SpacePlacement> pilesFor;  // the placements `piles_` was made of
     bool hasPiles = false;
     std::optional<QSet<QUuid>> followedSelection;
@@ -267,6 +295,7 @@ SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
     delete d_->scrim;
     delete d_->marquee;
     delete d_->guides;
+    delete d_->guard;
 }
 
 void SpaceCanvasCardLayer::attach(SpaceView& view) {
@@ -279,6 +308,7 @@ void SpaceCanvasCardLayer::attach(SpaceView& view) {
     d_->marquee->setVisible(false);
     d_->guides = new SpaceSnapGuideLayer(*drag_, cardLayerOrigin, view.state().zoom.scale, AppAccent());
     d_->guides->setZValue(snapGuidesZ);
+    d_->guard = new GestureGuard(view);
     for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{d_->backdrop, d_->hint, d_->marquee, d_->scrim,
                                                                       d_->guides})
         scene->addItem(item);
@@ -298,7 +328,21 @@ bool SpaceCanvasCardLayer::isMultiSelecting() const {
     return view_ && quillory::isMultiSelecting(view_->state(), view_->inputs().space.placements, piles_);
 }
 
-void SpaceCanvasCardLayer::resetCardDrag() { drag_->reset(); }
+void SpaceCanvasCardLayer::resetCardDrag() {
+    drag_->reset();
+    dragSession_.reset();
+}
+
+const SpaceCardDragSession& SpaceCanvasCardLayer::dragSession(const QSet<QUuid>& moving) {
+    const QList<SpacePlacement>& placements = view_->inputs().space.placements;
+    const auto& spread = view_->state().spread;
+    if (!dragSession_ || !dragSession_->isFor(placements, moving, spread)) {
+        // The pile members follow the placements in each pass; a drag may ask before the pass.
+        const SpacePileMembers piles = placements == d_->pilesFor ? piles_ : SpacePileMembers(placements);
+        dragSession_ = std::make_unique<SpaceCardDragSession>(placements, moving, piles, spread);
+    }
+    return *dragSession_;
+}
 
 void SpaceCanvasCardLayer::cancelHoverExit() { hover_->cancelExit(); }
 
@@ -395,7 +439,11 @@ void SpaceCanvasCardLayer::update() {
         }
         const qsizetype position = positions.value(it.key(), -1);
         if (position < 0) {
-            delete it.value();
+            // The card under the pointer may be in the middle of its own event.
+            if (it.value() == view->scene()->mouseGrabberItem())
+                it.value()->retire();
+            else
+                delete it.value();
         } else {
             glide(it.value(), placements[position]);
         }

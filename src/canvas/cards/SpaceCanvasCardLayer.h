@@ -16,6 +16,7 @@ class QGraphicsObject;
 namespace quillory {
 
 class SpaceCardDrag;
+class SpaceCardDragSession;
 class SpaceCardHover;
 class SpaceCardView;
 class SpaceSnapGuideLayer;
@@ -43,6 +44,9 @@ public:
     SpaceCardHover& hover() const { return *hover_; }
     StickyChecklistHits& checklistHits() const { return *checklistHits_; }
     const SpacePileMembers& piles() const { return piles_; }
+    // What a drag of `moving` needs of the level, made once per drag (again only when the
+    // placements, the moving set or the spread change).
+    const SpaceCardDragSession& dragSession(const QSet<QUuid>& moving);
     bool isMultiSelecting() const;
 
     // The card views drawn now, by placement id, and the layer's own elements (for tests).
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<SpaceCardDrag> drag_;
     std::unique_ptr<SpaceCardHover> hover_;
     std::unique_ptr<StickyChecklistHits> checklistHits_;
+    std::unique_ptr<SpaceCardDragSession> dragSession_;
     SpacePileMembers piles_;
     QHash<QUuid, SpaceCardView*> cards_;
 };

@@ -6,6 +6,7 @@
 #include "canvas/cards/SpaceCardActions.h"
 #include "canvas/cards/SpaceCardDeletion.h"
 #include "canvas/cards/SpaceCardDrag.h"
+#include "canvas/cards/SpaceCardDragging.h"
 #include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardPiles.h"
 #include "canvas/cards/SpacePileLayers.h"
@@ -19,13 +20,13 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <cmath>
 
 namespace quillory {
 
 namespace {
 
-constexpr double clickDistance = 5;  // screen points: a shorter press is a click
 constexpr double titleInset = 14;
 constexpr double smallestReadableText = 4;  // screen pixels
 constexpr Animation canvasSpring = Animation::spring(0.3, 0.85);
@@ -145,7 +146,25 @@ SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
         this);
 }
 
-SpaceCardView::~SpaceCardView() = default;
+// A gesture whose card went away mid-press is let go once the current event is over.
+static void letGoLater(SpaceView& view) {
+    QMetaObject::invokeMethod(&view, [view = QPointer<SpaceView>(&view)] {
+        if (view) cancelCanvasGestures(*view);
+    }, Qt::QueuedConnection);
+}
+
+SpaceCardView::~SpaceCardView() {
+    if (pressed_) letGoLater(layer_.view());
+}
+
+void SpaceCardView::retire() {
+    if (std::exchange(pressed_, false)) letGoLater(layer_.view());
+    retired_ = true;
+    setOpacity(0);
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    deleteLater();
+}
 
 void SpaceCardView::show(const Shown& shown) {
     const bool first = !hasShown_;
@@ -314,36 +333,46 @@ void SpaceCardView::hoverEnterEvent(QGraphicsSceneHoverEvent*) { layer_.hover().
 
 void SpaceCardView::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { layer_.hover().cardHoverChanged(id_, false); }
 
+// The card's drag gesture: window points from screen positions, the location in the window.
+static SpaceCardDragValue dragValue(const SpaceView& view, QPointF pressScreen, QPointF screen) {
+    const QPointF moved = screen - pressScreen;
+    const QPointF inViewport = view.viewport()->mapFromGlobal(screen);
+    return {QSizeF(moved.x(), moved.y()), inViewport + view.state().viewportOrigin};
+}
+
 void SpaceCardView::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || retired_) {
         event->ignore();
         return;
     }
     pressed_ = true;
     pressScreen_ = event->screenPos();
-    setFocus(Qt::MouseFocusReason);
     event->accept();
+    SpaceView& view = layer_.view();
+    if (!view.state().isCardInteracting) view.changeState([](SpaceViewState& s) { s.isCardInteracting = true; });
+    // The gesture's first change comes with the press: it gives the card keyboard focus.
+    cardDragChanged(layer_, dragValue(view, pressScreen_, pressScreen_), shown_.placement);
+}
+
+void SpaceCardView::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    if (!pressed_) return;
+    cardDragChanged(layer_, dragValue(layer_.view(), pressScreen_, event->screenPos()), shown_.placement);
 }
 
 void SpaceCardView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     if (!std::exchange(pressed_, false) || event->button() != Qt::LeftButton) return;
-    const QPointF moved = QPointF(event->screenPos()) - pressScreen_;
-    if (std::hypot(moved.x(), moved.y()) >= clickDistance) return;
-    SpaceView& view = layer_.view();
-    const SpacePlacement& placement = shown_.placement;
-    if (event->modifiers().testAnyFlags(Qt::ShiftModifier | Qt::ControlModifier)) {
-        // A click with Shift or Control adds the card (a closed pile whole) or takes it out.
-        const QSet<QUuid> card = expandedWithPiles({id_}, view.inputs().space.placements, layer_.piles(),
-                                                   view.state().spread);
-        view.changeState([&](SpaceViewState& s) {
-            if (s.selectedIDs.contains(card))
-                s.selectedIDs -= card;
-            else
-                s.selectedIDs |= card;
-        });
-        return;
-    }
-    if (isInClosedPile(placement, view.state().spread)) openSpread(view, *placement.pileID);
+    // The drop may take this card off the level: nothing of it is used after the call.
+    SpaceCanvasCardLayer& layer = layer_;
+    SpaceView& view = layer.view();
+    const SpacePlacement placement = shown_.placement;
+    cardDragEnded(layer, dragValue(view, pressScreen_, event->screenPos()), placement);
+    view.changeState([](SpaceViewState& s) { s.isCardInteracting = false; });
+}
+
+bool SpaceCardView::sceneEvent(QEvent* event) {
+    // The grab went before the release: the gesture ends without a drop.
+    if (event->type() == QEvent::UngrabMouse && std::exchange(pressed_, false)) cancelCanvasGestures(layer_.view());
+    return QGraphicsObject::sceneEvent(event);
 }
 
 void SpaceCardView::keyPressEvent(QKeyEvent* event) {

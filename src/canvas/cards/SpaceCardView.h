@@ -45,6 +45,9 @@ public:
 
     const QUuid& id() const { return id_; }
     void show(const Shown& shown);
+    // The card left the level while it holds the pointer: it lets go, hides and goes once its
+    // event is over.
+    void retire();
     const Shown& shown() const { return shown_; }
 
     SpaceCard& chrome() const { return *chrome_; }
@@ -68,7 +71,9 @@ protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    bool sceneEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
@@ -97,6 +102,7 @@ private:
     Tween* fade_ = nullptr;
     QPointF pressScreen_;
     bool pressed_ = false;
+    bool retired_ = false;
 };
 
 }  // namespace quillory

@@ -4,3 +4,4 @@ quillory_test(NAME tst_card_resize LABEL card-foundations SOURCES tst_card_resiz
 quillory_test(NAME tst_card_state LABEL card-foundations SOURCES tst_card_state.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_chrome LABEL card-foundations SOURCES tst_card_chrome.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_layer LABEL card-layer SOURCES tst_card_layer.cpp DEPS ${card_deps})
+quillory_test(NAME tst_card_moving LABEL card-moving SOURCES tst_card_moving.cpp DEPS ${card_deps})
