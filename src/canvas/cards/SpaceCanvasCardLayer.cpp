@@ -278,6 +278,7 @@ struct SpaceCanvasCardLayer::Private {
     QSet<QUuid> shownStacking;
     QHash<QUuid, SpaceCardView*> gliding;  // folding back into a closed pile
     std::optional<SpaceViewState> shownState;
+    std::optional<SpaceViewInputs> shownInputs;
     quint64 pass = 0;
 };
 
@@ -374,6 +375,7 @@ void SpaceCanvasCardLayer::update() {
     if (d_->pass != pass) return;
 
     const SpaceViewState& state = view->state();
+    if (!placementsChanged && onlyDropTargetMoved()) return;
     // A pass with the same state comes from new inputs, callbacks or appearance: titles are read again.
     const bool readTitles = placementsChanged || d_->shownState == state;
     const double zoom = state.zoom.scale > 0 ? state.zoom.scale : 1;
@@ -474,6 +476,31 @@ void SpaceCanvasCardLayer::update() {
     d_->shownSpread = state.spread;
     d_->shownStacking = state.stackingIDs;
     d_->shownState = state;
+    d_->shownInputs = inputs;
+}
+
+bool SpaceCanvasCardLayer::onlyDropTargetMoved() {
+    // While cards are dragged the highlight may move at every card crossed; only the two cards it
+    // leaves and reaches change then, whatever the number of cards.
+    const SpaceViewState& state = view_->state();
+    if (!d_->shownState || !d_->shownInputs || *d_->shownState == state) return false;
+    SpaceViewState shown = *d_->shownState;
+    const std::optional<QUuid> previous = shown.dropTargetID;
+    shown.dropTargetID = state.dropTargetID;
+    shown.isExitTargeted = state.isExitTargeted;
+    if (shown != state || *d_->shownInputs != view_->inputs()) return false;
+    const bool multiSelecting = quillory::isMultiSelecting(state, view_->inputs().space.placements, piles_);
+    const bool reduceMotion = Appearance::current().reduceMotion();
+    for (const std::optional<QUuid>& id : {previous, state.dropTargetID}) {
+        SpaceCardView* card = id ? cards_.value(*id) : nullptr;
+        if (!card) continue;
+        SpaceCardView::Shown shownCard = card->shown();
+        shownCard.look = cardViewLook(state, shownCard.displayed, multiSelecting, reduceMotion);
+        shownCard.springs = false;
+        card->show(shownCard);
+    }
+    d_->shownState = state;
+    return true;
 }
 
 void SpaceCanvasCardLayer::glide(SpaceCardView* card, const SpacePlacement& placement) {

@@ -63,6 +63,7 @@ public:
 
 private:
     void glide(SpaceCardView* card, const SpacePlacement& placement);
+    bool onlyDropTargetMoved();
 
     struct Private;
     std::unique_ptr<Private> d_;
