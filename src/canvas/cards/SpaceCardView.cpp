@@ -352,6 +352,7 @@ void SpaceCardView::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     if (!view.state().isCardInteracting) view.changeState([](SpaceViewState& s) { s.isCardInteracting = true; });
     // The gesture's first change comes with the press: it gives the card keyboard focus.
     cardDragChanged(layer_, dragValue(view, pressScreen_, pressScreen_), shown_.placement);
+    if (view.state().focusedPlacementID == id_ && !hasFocus()) setFocus(Qt::MouseFocusReason);
 }
 
 void SpaceCardView::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {

@@ -276,19 +276,6 @@ private slots:
         c.verifyRest();
     }
 
-    void spreadCardNeverSnaps() {
-        DragCanvas c;
-        QList<SpacePlacement> placements{card(2000, 2000)};
-        const QList<QUuid> pile = addPile(placements, 3, 0, 0);
-        c.open(placements);
-        openSpread(c.view(), placements[1].pileID.value());
-        QVERIFY(c.state().spread);
-        const SpacePlacement grabbed = placements[3];
-        const SpaceSnapGuide::Snap snap = snappedDragDelta(*c.layer, QSizeF(1997, 0), {grabbed.id}, grabbed);
-        QVERIFY(snap.guides.isEmpty());
-        QCOMPARE(snap.translation, QSizeF(1997, 0));
-    }
-
     void releaseDispatch_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("into a folder") << "folder";
@@ -402,7 +389,7 @@ private slots:
         c.verifyRest();
     }
 
-    void spreadDropsOnlyTheGrabbedCard() {
+    void spreadCardNeitherSnapsNorTakesOthers() {
         DragCanvas c;
         QList<SpacePlacement> placements{card(4000, 4000)};
         const QList<QUuid> pile = addPile(placements, 3, 0, 0);
@@ -410,6 +397,10 @@ private slots:
         openSpread(c.view(), placements[1].pileID.value());
         c.view().changeState([&](SpaceViewState& s) { s.selectedIDs = {placements[0].id, pile[1]}; });
         const SpacePlacement grabbed = placements[1];
+        // Lined up with the loose card, yet no snap.
+        const SpaceSnapGuide::Snap snap = snappedDragDelta(*c.layer, QSizeF(3997, 0), {grabbed.id}, grabbed);
+        QVERIFY(snap.guides.isEmpty());
+        QCOMPARE(snap.translation, QSizeF(3997, 0));
         const SpaceFrame shown = c.state().spread->layout.frames.value(grabbed.id);
         const QPointF from = c.window(QPointF(shown.x + 10, shown.y + 10));
         // Far out of the spread's box: the card leaves the pile where it was dropped.
