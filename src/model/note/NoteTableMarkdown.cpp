@@ -10,9 +10,12 @@ namespace {
 
 using Alignment = NoteTable::Alignment;
 
+// Sizes from here on have no 64-bit whole-number form.
+constexpr double maxSizeValue = 9.2e18;
+
 QString sizeValue(const std::optional<double>& value) {
     // A value without a whole-number form is written as unset, which reads back as unset.
-    if (!value || !std::isfinite(*value) || std::abs(*value) >= 9.2e18) return QStringLiteral("-");
+    if (!value || !std::isfinite(*value) || std::abs(*value) >= maxSizeValue) return QStringLiteral("-");
     return QString::number(qint64(std::trunc(*value)));
 }
 
@@ -180,8 +183,10 @@ std::optional<QList<std::optional<double>>> tableSizeComment(QStringView label, 
     for (const QStringView piece : *pieces) {
         bool ok = false;
         const double value = piece.toDouble(&ok);
-        // Infinite or unwritable sizes are read as unset, so a table always has a written form.
-        result.append(ok && std::isfinite(value) && value > 0 ? std::optional<double>(value) : std::nullopt);
+        // Read as the writer stores it, whole numbers only, so a save never changes a size: what
+        // has no written whole-number form above zero (a fraction below one, infinity) is unset.
+        const double whole = ok && std::isfinite(value) ? std::trunc(value) : 0;
+        result.append(whole > 0 && whole < maxSizeValue ? std::optional<double>(whole) : std::nullopt);
     }
     return result;
 }

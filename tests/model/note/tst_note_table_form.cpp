@@ -87,9 +87,10 @@ void NoteTableFormTest::sizeComments_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("line");
     QTest::addColumn<std::optional<Sizes>>("expected");
-    QTest::newRow("widths") << u"column widths"_qs << u"  <!-- column widths: - 120 0 -3 abc 7.5 -->"_qs
-                            << std::optional<Sizes>(
-                                   Sizes{std::nullopt, 120.0, std::nullopt, std::nullopt, std::nullopt, 7.5});
+    // Fractions are dropped as the writer drops them; below one or beyond 64 bits is unset.
+    QTest::newRow("widths") << u"column widths"_qs << u"  <!-- column widths: - 120 0 -3 abc 7.5 .5 1e19 -->"_qs
+                            << std::optional<Sizes>(Sizes{std::nullopt, 120.0, std::nullopt, std::nullopt,
+                                                          std::nullopt, 7.0, std::nullopt, std::nullopt});
     QTest::newRow("empty") << u"row heights"_qs << u"<!-- row heights: -->"_qs << std::optional<Sizes>(Sizes{});
     QTest::newRow("infinite") << u"row heights"_qs << u"<!-- row heights: inf 1e999 -->"_qs
                               << std::optional<Sizes>(Sizes{std::nullopt, std::nullopt});
