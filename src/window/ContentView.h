@@ -10,6 +10,7 @@
 #include "model/space/SpaceIndex.h"
 #include "model/space/SpaceViewCommand.h"
 #include "onboarding/BasicsLearned.h"
+#include "onboarding/OnboardingAnswers.h"
 #include "storage/DeletedRecord.h"
 #include "storage/FileAsset.h"
 #include "storage/SpaceStorage.h"
@@ -224,6 +225,24 @@ public:
     static MediaViewerKind mediaViewerKind(const QString& contentType);
     // How long a folder level's canvas takes to fade in or out, in seconds.
     static constexpr double folderRevealDuration = 0.14;
+
+    // Changes of whole spaces: moving cards to another space, deleting a space, the hand-off at
+    // the end of the first-run story and the basics checklist.
+    // Moves the cards `ids` with everything inside them to the end of the space `target`; the
+    // roots land beside its top-level cards. True when both spaces were saved.
+    bool moveCardsToSpace(const QSet<QUuid>& ids, const QUuid& target);
+    // Moves the space of `entry` with its notes and files into the trash (the confirmation
+    // dialog's "Delete Space"); everything moved comes back when a write fails.
+    QFuture<void> deleteSpace(const SpaceEntry& entry);
+    // The story's finish: fills the library with the welcome space and takes the story away.
+    QFuture<void> finishOnboarding(const OnboardingAnswers& answers);
+    void startFinishingOnboarding(const OnboardingAnswers& answers);
+    // The checklist is wanted and nothing covers the canvas level it sits on.
+    bool showsBasicsChecklistOverlay() const;
+    void toggleBasicsStep(BasicsStep step);
+    void closeBasicsChecklist();
+    // How long after the story leaves the canvas frames the welcome space, in seconds.
+    static constexpr double fitAfterOnboarding = 0.9;
 
 signals:
     void hasCompletedOnboardingChanged();

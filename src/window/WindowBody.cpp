@@ -15,8 +15,10 @@
 #include "ui/kit/Pill.h"
 #include "ui/kit/RecentlyDeletedView.h"
 #include "ui/kit/Toast.h"
+#include "window/BasicsChecklistOverlay.h"
 #include "window/ContentView.h"
 #include "window/LibraryBanners.h"
+#include "window/OnboardingOverlay.h"
 #include "window/SpaceLevelCanvas.h"
 #include "window/WindowLayers.h"
 #include "window/WindowLibrary.h"
@@ -153,6 +155,17 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
                         &ContentView::unavailableContentMessageChanged, &ContentView::showingLoadConfirmationChanged})
         on(signal, &WindowBody::updateAlerts);
 
+    // The basics checklist, the first-run story and the confirmation of a space's deletion.
+    for (auto signal : {&ContentView::showsBasicsChecklistChanged, &ContentView::isBasicsChecklistCollapsedChanged,
+                        &ContentView::learnedBasicsSavedChanged, &ContentView::showingOnboardingChanged,
+                        &ContentView::openFolderIDsChanged, &ContentView::isShowingEditorChanged,
+                        &ContentView::openedFileChanged, &ContentView::showSearchChanged,
+                        &ContentView::showRecentlyDeletedChanged, &ContentView::spaceIndexChanged,
+                        &ContentView::spaceChanged, &ContentView::appearanceChanged})
+        on(signal, &WindowBody::updateChecklist);
+    on(&ContentView::showingOnboardingChanged, &WindowBody::updateOnboarding);
+    on(&ContentView::spacePendingDeletionChanged, &WindowBody::updateDeleteDialog);
+
     // Each keyed toast dismissal restarts with its key.
     on(&ContentView::importSummaryChanged, [this] {
         clock_.cancel(std::exchange(importDismissal_, 0));
@@ -175,6 +188,9 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
     updateShortcuts();
     updateCloseSpaces();
     updateAlerts();
+    updateChecklist();
+    updateOnboarding();
+    updateDeleteDialog();
 }
 
 WindowBody::~WindowBody() = default;
@@ -560,6 +576,93 @@ void WindowBody::updateAlerts() {
     box->open();
 }
 
+// MARK: First run and space deletion
+
+void WindowBody::updateChecklist() {
+    if (!view_.showsBasicsChecklistOverlay()) {
+        // It may be the checklist's own close button that hides it.
+        if (BasicsChecklistOverlay* gone = std::exchange(checklist_, nullptr)) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        return;
+    }
+    if (!checklist_) {
+        checklist_ = new BasicsChecklistOverlay(this);
+        checklist_->show();
+    }
+    ContentView* view = &view_;
+    checklist_->setFields({learnedBasicsSteps(view_.learnedBasicsSaved()), view_.isBasicsChecklistCollapsed(),
+                           [view](bool collapsed) { view->setBasicsChecklistCollapsed(collapsed); },
+                           [view](BasicsStep step) { view->toggleBasicsStep(step); },
+                           [view] { view->closeBasicsChecklist(); }});
+    checklist_->setDark(view_.canvasColorScheme() == ContentView::ColorScheme::dark);
+    relayout();
+    restack();
+}
+
+void WindowBody::updateOnboarding() {
+    if (view_.showingOnboarding()) {
+        if (onboarding_ && !onboarding_->isLeaving()) return;
+        if (onboarding_) onboarding_->deleteLater();
+        ContentView* view = &view_;
+        onboarding_ = new OnboardingOverlay(
+            [view](const OnboardingAnswers& answers) { view->startFinishingOnboarding(answers); }, this);
+        onboarding_->setGeometry(rect());
+        onboarding_->show();
+        restack();
+        return;
+    }
+    if (!onboarding_ || onboarding_->isLeaving()) return;
+    if (!isVisible()) {
+        delete std::exchange(onboarding_, nullptr);
+        return;
+    }
+    QPointer<OnboardingOverlay> leaving = onboarding_;
+    onboarding_->leave(view_.reduceMotion(), [this, leaving] {
+        if (!leaving) return;
+        if (onboarding_ == leaving) onboarding_ = nullptr;
+        leaving->deleteLater();
+    });
+}
+
+void WindowBody::updateDeleteDialog() {
+    const auto& pending = view_.spacePendingDeletion();
+    if (!pending) {
+        if (QMessageBox* gone = deleteDialog_) {
+            deleteDialog_ = nullptr;
+            gone->disconnect(this);
+            gone->close();
+            gone->deleteLater();
+        }
+        return;
+    }
+    if (deleteDialog_) return;
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("deleteSpaceDialog"));
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    box->setText(QStringLiteral("Delete “") + pending->name + QStringLiteral("”?"));
+    box->setInformativeText(QStringLiteral(
+        "The space and everything in it move to Recently Deleted. You can restore them for 30 days."));
+    QPushButton* confirm = box->addButton(QStringLiteral("Delete Space"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    // The deletion works on the entry the dialog was opened for.
+    const SpaceEntry entry = *pending;
+    deleteDialog_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box, confirm, entry] {
+        const bool confirmed = box->clickedButton() == confirm;
+        if (deleteDialog_ == box) deleteDialog_ = nullptr;
+        box->deleteLater();
+        view_.setSpacePendingDeletion(std::nullopt);
+        if (confirmed) view_.deleteSpace(entry);
+    });
+    box->open();
+}
+
 // MARK: Layout
 
 void WindowBody::relayout() {
@@ -590,6 +693,8 @@ void WindowBody::relayout() {
         toast->setGeometry((area.width() - size.width()) / 2, bottom - size.height(), size.width(), size.height());
         bottom -= size.height() + 8;
     }
+    if (checklist_) checklist_->setGeometry(checklist_->placement(area));
+    if (onboarding_) onboarding_->setGeometry(area);
 }
 
 QList<QWidget*> WindowBody::layers() const {
@@ -597,6 +702,10 @@ QList<QWidget*> WindowBody::layers() const {
     for (FolderLevelView* level : folderLevels_) order.append(level);
     order << noteSlot_ << mediaViewer_ << recentlyDeleted_ << banners_ << progressToast_ << importToast_
           << exportToast_;
+    // The checklist and the story lie right above Recently Deleted.
+    const qsizetype aboveRecentlyDeleted = 4 + folderLevels_.size() + 3;
+    order.insert(aboveRecentlyDeleted, onboarding_);
+    order.insert(aboveRecentlyDeleted, checklist_);
     order.removeAll(nullptr);
     return order;
 }

@@ -25,6 +25,8 @@ class FolderLevelView;
 class KitClock;
 class LibraryBanners;
 class LibraryMenu;
+class BasicsChecklistOverlay;
+class OnboardingOverlay;
 class RecentlyDeletedView;
 class SpaceSwitcher;
 class SpaceView;
@@ -76,6 +78,11 @@ public:
     QList<QAction*> spaceShortcuts() const { return shortcuts_; }
     QAction* closeSpacesAction() const;  // none while the switcher and menu are closed
     QMessageBox* alert() const { return alert_; }
+    // The basics checklist, the first-run story (also while it leaves) and the confirmation of a
+    // space's deletion; none while not shown.
+    BasicsChecklistOverlay* checklistOverlay() const { return checklist_; }
+    OnboardingOverlay* onboardingOverlay() const { return onboarding_; }
+    QMessageBox* deleteSpaceDialog() const { return deleteDialog_; }
     // The children from bottom to top, as drawn.
     QList<QWidget*> layers() const;
 
@@ -98,6 +105,9 @@ private:
     void updateShortcuts();
     void updateCloseSpaces();
     void updateAlerts();
+    void updateChecklist();
+    void updateOnboarding();
+    void updateDeleteDialog();
     void updateErrorsShown();
     void spaceChanged();
     void relayout();
@@ -133,6 +143,9 @@ private:
     QAction* closeSpaces_;
     QPointer<QMessageBox> alert_;
     int alertKind_ = -1;
+    BasicsChecklistOverlay* checklist_ = nullptr;
+    OnboardingOverlay* onboarding_ = nullptr;
+    QPointer<QMessageBox> deleteDialog_;
 
     bool handlersStarted_ = false;
     Space shownSpace_;

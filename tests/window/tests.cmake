@@ -8,3 +8,6 @@ quillory_test(NAME tst_window_library LABEL library-save-load
 quillory_test(NAME tst_window_body LABEL window-layout
     SOURCES tst_window_body.cpp
     DEPS quillory_window quillory_app)
+quillory_test(NAME tst_window_space_changes LABEL window-space-changes
+    SOURCES tst_window_space_changes.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)

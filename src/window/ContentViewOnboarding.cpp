@@ -1,0 +1,133 @@
+#include "window/ContentView.h"
+
+#include "model/Log.h"
+#include "model/note/NoteStorage.h"
+#include "onboarding/WelcomeContent.h"
+#include "platform/AnalyticsEvent.h"
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/KitClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace quillory {
+
+namespace {
+
+QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
+
+// The pictures imported so far, in a private folder the resources are copied into first: the
+// store imports from a file path, and a resource has none.
+struct WelcomeImport {
+    QTemporaryDir folder;
+    DemoArtFiles pictures;
+};
+
+QFuture<void> importPictures(ContentView& view, const std::shared_ptr<WelcomeImport>& run, std::size_t next) {
+    for (; next < allDemoArt.size(); ++next) {
+        const DemoArt art = allDemoArt[next];
+        const auto resource = demoArtResource(art);
+        if (!resource) continue;
+        const QString path = run->folder.filePath(QStringLiteral("demo-") + rawValue(art) + u'.' + demoArtExtension(art));
+        if (!run->folder.isValid() || !QFile::copy(*resource, path)) {
+            logLine(QStringLiteral("Could not add ") + rawValue(art)
+                    + QStringLiteral(" to the welcome space: the picture could not be copied out of the application"));
+            continue;
+        }
+        return view.assetStorage()
+            .importFile(path)
+            .then(&view, [&view, run, next, art](const StorageResult<FileAsset>& imported) {
+                if (imported) {
+                    ContentView::FileAssets assets = view.fileAssets();
+                    assets.insert(imported->id, *imported);
+                    view.setFileAssets(assets);
+                    run->pictures[art] = imported->id;
+                } else {
+                    logLine(QStringLiteral("Could not add ") + rawValue(art) + QStringLiteral(" to the welcome space: ")
+                            + imported.error().text());
+                }
+                return importPictures(view, run, next + 1);
+            })
+            .unwrap();
+    }
+    return finished();
+}
+
+}  // namespace
+
+void ContentView::startFinishingOnboarding(const OnboardingAnswers& answers) { finishOnboarding(answers); }
+
+QFuture<void> ContentView::finishOnboarding(const OnboardingAnswers& answers) {
+    setHasCompletedOnboarding(true);
+    if (account_) account_->setWelcomeName(answers.name);
+    setShowsBasicsChecklist(true);
+    setBasicsChecklistCollapsed(true);
+    if (!isStorageReady_ || !flushAndSaveIfNeeded()) {
+        setShowingOnboarding(false);
+        if (account_) account_->setWaitsForWelcomeStory(false);
+        return finished();
+    }
+    setChangingLibrary(true);
+
+    auto run = std::make_shared<WelcomeImport>();
+    return importPictures(*this, run, 0).then(this, [this, run, answers] {
+        const NoteStorage storage{spaceStorage_.directory};
+        QList<Note> saved;
+        for (const Note& note : makeWelcomeNotes()) {
+            if (const auto written = storage.save(note); !written) {
+                logLine(QStringLiteral("Could not add a note to the welcome space: ") + written.error().message);
+                continue;
+            }
+            saved.append(note);
+        }
+        setNotes(notes_ + saved);
+
+        const Space welcome = makeWelcomeSpace(answers, run->pictures, saved);
+        const std::optional<QString> color =
+            answers.theme == u"lagoon" ? std::nullopt : std::optional<QString>(answers.theme);
+        SpaceIndex index = spaceIndex_;
+        // A fresh library's one empty space gives way to the welcome space in its place.
+        const bool reuses = space_.placements.isEmpty() && index.entries.size() == 1
+                            && index.entries.first().id == space_.id;
+        SpaceEntry welcomeEntry{welcome.id, welcome.name, SpaceEntry::fileName(welcome.id), std::nullopt, color};
+        if (reuses) {
+            welcomeEntry.file = index.entries.first().file;
+            welcomeEntry.icon = index.entries.first().icon;
+        }
+        if (const auto written = spaceStorage_.saveSpace(welcome, welcomeEntry.file); written) {
+            if (reuses) index.entries.first() = welcomeEntry;
+            else index.entries.append(welcomeEntry);
+            setSpaceIndex(index);
+            applySpace(welcome);
+        } else {
+            setStatusMessage(QStringLiteral("Could not create a space"));
+            setSaveFailed(true);
+            logLine(QStringLiteral("Could not create the welcome space: ") + written.error().text());
+        }
+        setChangingLibrary(false);
+        setShowingOnboarding(false);
+        if (account_ && account_->waitsForWelcomeStory()) account_->setWaitsForWelcomeStory(false);
+        after(fitAfterOnboarding, [this] { postViewCommand(SpaceViewCommand::Action::fitAll); });
+    });
+}
+
+// MARK: Basics checklist
+
+bool ContentView::showsBasicsChecklistOverlay() const {
+    return showsBasicsChecklist() && !showingOnboarding_ && openFolderIDs_.isEmpty() && !isShowingEditor_
+           && !openedFile_ && !showSearch_ && !showRecentlyDeleted_;
+}
+
+void ContentView::toggleBasicsStep(BasicsStep step) {
+    BasicsSteps learned = learnedBasicsSteps(learnedBasicsSaved());
+    if (!learned.erase(step)) {
+        learned.insert(step);
+        AnalyticsEvent::send(AnalyticsEvent::ChecklistStepDone{step, true});
+    }
+    setLearnedBasicsSaved(learnedBasicsText(learned));
+}
+
+void ContentView::closeBasicsChecklist() { setShowsBasicsChecklist(false); }
+
+}  // namespace quillory

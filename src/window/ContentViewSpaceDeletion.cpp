@@ -1,0 +1,204 @@
+#include "window/ContentView.h"
+
+#include "model/Log.h"
+#include "model/note/NoteStorage.h"
+#include "model/space/SpaceIcons.h"
+#include "platform/AnalyticsEvent.h"
+#include "storage/FileAssetStorage.h"
+#include "storage/TrashStorage.h"
+#include "ui/kit/KitClock.h"
+
+namespace quillory {
+
+namespace {
+
+QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
+
+// One deletion's working values.
+struct SpaceDeletion {
+    SpaceEntry entry;
+    Space deleted;
+    std::optional<Space> next;
+    // Each note and file once, in the order of the placements: two cards of one note must not
+    // trash it twice, which would cost the trashed copy its file.
+    QList<QUuid> noteIDs;
+    QList<QUuid> fileIDs;
+    QList<QUuid> movedNoteIDs;
+    QList<QUuid> movedFileIDs;
+    DeletedRecord record;
+    bool spaceMoved = false;
+    QString error;
+    // What could not be put back after a failed write.
+    QStringList rollbackErrors;
+};
+
+void collectContent(SpaceDeletion& run) {
+    for (const SpacePlacement& placement : run.deleted.placements) {
+        if (const auto* note = placement.content.as<PlacedNote>()) {
+            if (!run.noteIDs.contains(note->id)) run.noteIDs.append(note->id);
+        } else if (const auto* file = placement.content.as<PlacedFile>()) {
+            if (!run.fileIDs.contains(file->id)) run.fileIDs.append(file->id);
+        }
+    }
+}
+
+QString recordSymbol(const SpaceEntry& entry) {
+    if (entry.icon && spaceIcons().contains(*entry.icon)) return *entry.icon;
+    return QStringLiteral("square.3.layers.3d");
+}
+
+void failDeletion(ContentView& view, const SpaceDeletion& run) {
+    if (run.rollbackErrors.isEmpty()) {
+        view.setStatusMessage(QStringLiteral("Could not delete the space"));
+    } else {
+        view.setStatusMessage(QStringLiteral("Could not delete the space, and part of it could not be put back"));
+        for (const QString& error : run.rollbackErrors)
+            logLine(QStringLiteral("Could not put back after a failed space deletion: ") + error);
+    }
+    view.setSaveFailed(true);
+    logLine(QStringLiteral("Could not delete space: ") + run.error);
+    view.setChangingLibrary(false);
+}
+
+// Moves the files one after another on the asset store's thread. A file that does not move is
+// passed over; its record leaves memory either way and comes back from disk on a rollback.
+QFuture<void> trashFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, qsizetype next) {
+    if (next >= run->fileIDs.size()) return finished();
+    const QUuid id = run->fileIDs[next];
+    return view.assetStorage()
+        .moveToTrash(id)
+        .then(&view, [&view, run, next, id](const StorageResult<void>& moved) {
+            if (moved) run->movedFileIDs.append(id);
+            ContentView::FileAssets assets = view.fileAssets();
+            assets.remove(id);
+            view.setFileAssets(assets);
+            return trashFiles(view, run, next + 1);
+        })
+        .unwrap();
+}
+
+QFuture<void> restoreFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, qsizetype next) {
+    if (next >= run->movedFileIDs.size()) return finished();
+    const QUuid id = run->movedFileIDs[next];
+    return view.assetStorage()
+        .restoreFromTrash(id)
+        .then(&view, [&view, run, next](const StorageResult<void>& restored) {
+            if (!restored) run->rollbackErrors.append(restored.error().text());
+            return restoreFiles(view, run, next + 1);
+        })
+        .unwrap();
+}
+
+QFuture<void> rollBack(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, const TrashStorage& trash,
+                       const NoteStorage& notes) {
+    if (run->spaceMoved) {
+        if (const auto restored = view.spaceStorage().restoreSpaceFromTrash(run->entry.id, run->entry.file); !restored)
+            run->rollbackErrors.append(restored.error().text());
+    }
+    trash.removeRecord(run->record.id);
+    QList<Note> inMemory = view.notes();
+    for (const QUuid& id : run->movedNoteIDs) {
+        if (const auto restored = notes.restoreFromTrash(id); !restored) {
+            run->rollbackErrors.append(restored.error().message);
+            continue;
+        }
+        if (auto note = notes.load(id)) inMemory.append(*note);
+    }
+    view.setNotes(inMemory);
+    return restoreFiles(view, run, 0)
+        .then(&view, [&view, run] { return view.refreshFileAssets(run->deleted); })
+        .unwrap()
+        .then(&view, [&view, run] { failDeletion(view, *run); });
+}
+
+}  // namespace
+
+QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
+    if (!canSwitchSpaces()) return finished();
+    if (spaceIndex_.entries.size() < 2) return finished();
+    if (!flushAndSaveIfNeeded()) return finished();
+    setChangingLibrary(true);
+
+    auto run = std::make_shared<SpaceDeletion>();
+    run->entry = deletedEntry;
+    if (deletedEntry.id == space_.id) {
+        run->deleted = space_;
+        if (const auto neighbor = spaceIndex_.neighbor(deletedEntry.id)) {
+            const auto read = readSpace(*neighbor);
+            if (!read) {
+                run->error = read.error().text();
+                failDeletion(*this, *run);
+                return finished();
+            }
+            run->next = *read;
+        }
+    } else {
+        const auto read = readSpace(deletedEntry);
+        if (!read) {
+            run->error = read.error().text();
+            failDeletion(*this, *run);
+            return finished();
+        }
+        run->deleted = *read;
+    }
+    collectContent(*run);
+
+    const NoteStorage notes{spaceStorage_.directory};
+    const TrashStorage trash{spaceStorage_.directory};
+    QFuture<void> ready = run->next ? refreshFileAssets(*run->next) : finished();
+    return ready
+        .then(this, [this, run, notes] {
+            // Only notes that really went to the trash leave memory, so a rollback that reads
+            // them back restores exactly what was there.
+            QList<Note> inMemory = notes_;
+            for (const QUuid& id : run->noteIDs) {
+                if (!notes.moveToTrash(id)) continue;
+                run->movedNoteIDs.append(id);
+                inMemory.removeIf([&](const Note& note) { return note.id == id; });
+            }
+            setNotes(inMemory);
+            return trashFiles(*this, run, 0);
+        })
+        .unwrap()
+        .then(this, [this, run, notes, trash] {
+            DeletedRecord& record = run->record;
+            record.id = uuid::random();
+            record.deletedAt = clock_->now();
+            record.kind = DeletedRecord::Kind::space;
+            record.title = run->entry.name;
+            record.kindLabel = QStringLiteral("Space");
+            record.symbol = recordSymbol(run->entry);
+            record.entry = run->entry;
+            record.noteIDs = run->movedNoteIDs;
+            record.fileIDs = run->movedFileIDs;
+            record.itemCount = int(run->deleted.placements.size());
+
+            SpaceIndex stored = spaceIndex_;
+            stored.entries.removeIf([&](const SpaceEntry& entry) { return entry.id == run->entry.id; });
+            if (run->next) stored.activeID = run->next->id;
+
+            auto written = trash.saveRecord(record);
+            if (written) {
+                written = spaceStorage_.moveSpaceToTrash(run->entry.file, run->entry.id);
+                run->spaceMoved = written.has_value();
+            }
+            if (written) written = spaceStorage_.saveIndex(stored);
+            if (!written) {
+                run->error = written.error().text();
+                return rollBack(*this, run, trash, notes);
+            }
+
+            QList<DeletedRecord> records = deletedRecords_;
+            records.prepend(record);
+            setDeletedRecords(records);
+            AnalyticsEvent::send(AnalyticsEvent::SpaceDeleted{record.itemCount});
+            SpaceIndex index = spaceIndex_;
+            index.entries.removeIf([&](const SpaceEntry& entry) { return entry.id == run->entry.id; });
+            setSpaceIndex(index);
+            QFuture<void> switched = run->next ? performSpaceSwitch(*run->next, 1) : finished();
+            return switched.then(this, [this] { setChangingLibrary(false); });
+        })
+        .unwrap();
+}
+
+}  // namespace quillory
