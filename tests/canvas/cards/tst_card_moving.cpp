@@ -9,6 +9,7 @@
 #include "canvas/cards/SpaceCardDragging.h"
 #include "canvas/cards/SpaceCardPiles.h"
 #include "canvas/cards/SpaceCardViewLook.h"
+#include "canvas/cards/SpaceSnapGuideLayer.h"
 #include "model/space/SpacePiles.h"
 #include "platform/HapticFeedback.h"
 #include "support/TestSupport.h"
@@ -636,6 +637,34 @@ private slots:
             if (QRect(QPoint(0, 0), size).contains(between)) QCOMPARE(qGray(image.pixel(between)), 255);
         }
         QVERIFY(dark > dots.size() * 9 / 10);
+    }
+
+    void grabOfADragWithGuides() {
+        // A card dragged into line with two others, on a dotted board: the guides show, the card
+        // follows the pointer.
+        DragCanvas c;
+        const SpacePlacement moving = card(0, 0);
+        const SpacePlacement left = card(300, 300);
+        const SpacePlacement below = card(700, 200, 200, 160);
+        c.open({moving, left, below});
+        c.canvas.change([](SpaceViewInputs& in) {
+            SpaceFolderLevel board;
+            board.name = QStringLiteral("Board");
+            board.isBoard = true;
+            in.folder = board;
+        });
+        const QPointF at = c.window(QPointF(50, 50));
+        cardDragChanged(*c.layer, {QSizeF(0, 0), at}, moving);
+        cardDragChanged(*c.layer, {QSizeF(40, 40), at + QPointF(40, 40)}, moving);
+        cardDragChanged(*c.layer, {QSizeF(297, 104), at + QPointF(297, 104)}, moving);
+        QCOMPARE(c.layer->drag().translation(), QSizeF(300, 100));
+        QVERIFY(!c.layer->drag().guides().isEmpty());
+        clock_.advance(0.2);  // the guides' fade in
+        test::Canvas::settle();
+        QCOMPARE(c.layer->snapGuides()->shownOpacity(), 1.0);
+        test::saveGrab(c.view(), QStringLiteral("card_drag_guides"));
+        cardDragEnded(*c.layer, {QSizeF(297, 104), at + QPointF(297, 104)}, moving);
+        QCOMPARE(c.frames.last().value(moving.id).x, 300.0);
     }
 
     void snapIndexMatchesTheFullSnap() {
