@@ -30,7 +30,9 @@ QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) 
     window.content.account = &delegate_->account();
     window.content.feedback = &delegate_->feedback();
     window.content.signOutLocally = [session = &delegate_->accountSession()] {
+        // The local session ends on this machine at once; it has no way to fail.
         if (session->signOutLocally) session->signOutLocally();
+        return QtFuture::makeReadyFuture(true);
     };
     window.body.openSettings = [this] { showSettings(); };
     mainWindow_ = std::make_unique<MainWindow>(std::move(window));

@@ -1,6 +1,8 @@
 #include "app/WindowHooks.h"
 
 #include "app/AppDelegate.h"
+#include "app/Updates.h"
+#include "feedback/FeedbackBoard.h"
 #include "window/MainWindow.h"
 #include "window/WindowLibrary.h"
 
@@ -16,10 +18,7 @@ void installDelegateHooks(AppDelegate& delegate, MainWindow& window) {
     delegate.saveBeforeQuitting = [view] { return view->canCloseWindow(); };
     delegate.isBusy = [view] { return view->isBusy(); };
     delegate.showRecentlyDeleted = [view] { view->showRecentlyDeletedCommand(); };
-    delegate.showSearch = [view] {
-        view->setSearchInitialQuery(QString());
-        view->setShowSearch(true);
-    };
+    delegate.showSearch = [view] { view->openSearch(QString()); };
 
     const auto post = [view](SpaceViewCommand::Action action) { return [view, action] { view->postViewCommand(action); }; };
     AppCommandHandlers commands = AppCommandHandlers::defaults();
@@ -34,8 +33,35 @@ void installDelegateHooks(AppDelegate& delegate, MainWindow& window) {
     commands.fitAll = post(SpaceViewCommand::Action::fitAll);
     commands.actualSize = post(SpaceViewCommand::Action::actualSize);
     commands.zoomToSelection = post(SpaceViewCommand::Action::zoomToSelection);
-    // Printing and the PDF export need an open note editor; without one they do nothing.
+    commands.printNote = [view] { view->printOpenNote(); };
+    commands.exportNoteAsPDF = [view] { view->exportOpenNoteAsPDF(); };
     delegate.commands = commands;
+
+    // The palette's rows take the delegate's handlers as they are each time its list is built.
+    view->setPaletteDelegate([target = QPointer<AppDelegate>(&delegate)] {
+        PaletteDelegate reach;
+        if (!target) return reach;
+        const AppCommandHandlers& handlers = target->commands;
+        reach.newNote = handlers.newNote;
+        reach.newSpace = handlers.newSpace;
+        reach.fitAll = handlers.fitAll;
+        reach.actualSize = handlers.actualSize;
+        reach.zoomToSelection = handlers.zoomToSelection;
+        reach.nextSpace = handlers.nextSpace;
+        reach.previousSpace = handlers.previousSpace;
+        reach.toggleFocusMode = handlers.toggleFocusMode;
+        reach.printNote = handlers.printNote;
+        reach.exportNoteAsPDF = handlers.exportNoteAsPDF;
+        reach.showRecentlyDeleted = target->showRecentlyDeleted;
+        reach.showFeedback = [target] {
+            if (target) target->feedback().show();
+        };
+        reach.canCheckForUpdates = [target] { return target && target->updates().canCheck(); };
+        reach.checkForUpdates = [target] {
+            if (target) target->updates().checkForUpdates();
+        };
+        return reach;
+    });
 
     delegate.addQuickSticky = [library](const QuickStickyDraft& draft) { return library->addQuickSticky(draft); };
     delegate.deliverPendingQuickStickies();

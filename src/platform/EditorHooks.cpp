@@ -38,6 +38,8 @@ bool toggleActiveNoteEditorFocusMode() {
     return true;
 }
 
+bool hasActiveNoteEditor() { return !activeNoteEditor().controller.isNull(); }
+
 std::function<void()>& activePDFFind() {
     static std::function<void()> find;
     return find;

@@ -30,6 +30,8 @@ void setActiveNoteEditor(QObject* controller, std::function<void()> toggleFocusM
 void clearActiveNoteEditor(QObject* controller);
 // Toggles the open editor's focus mode; false when no editor is open.
 bool toggleActiveNoteEditorFocusMode();
+// A note editor is on screen.
+bool hasActiveNoteEditor();
 
 // The PDF reader's find: set while a reader is open; running it shows and focuses its field.
 std::function<void()>& activePDFFind();

@@ -11,10 +11,13 @@
 #include "model/space/SpaceViewCommand.h"
 #include "onboarding/BasicsLearned.h"
 #include "onboarding/OnboardingAnswers.h"
+#include "search/SearchEntry.h"
 #include "storage/DeletedRecord.h"
 #include "storage/FileAsset.h"
 #include "storage/SpaceStorage.h"
 #include "ui/kit/AnimationCurves.h"
+#include "window/NoteSurfaceModel.h"
+#include "window/PaletteDelegate.h"
 
 #include <QFuture>
 #include <QHash>
@@ -64,8 +67,8 @@ struct ContentViewEnvironment {
     FeedbackBoard* feedback = nullptr;        // the application's feedback board, when made
     KitClock* clock = nullptr;                // times the window's steps; none: the kit's current clock
     std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // serves the link-preview store's fetches
-    // Ends this machine's session; none: signing out does nothing beyond its usage event.
-    std::function<void()> signOutLocally;
+    // Ends this machine's session and reports whether it ended; none: signing out does nothing.
+    std::function<QFuture<bool>()> signOutLocally;
 };
 
 // How the canvas of the new space replaces the old one during a switch.
@@ -244,6 +247,51 @@ public:
     // How long after the story leaves the canvas frames the welcome space, in seconds.
     static constexpr double fitAfterOnboarding = 0.9;
 
+    // Search, the command palette, note links and the note surface (ContentViewSearch.cpp and
+    // ContentViewNotes.cpp).
+    // A search result's note opens this long after its card is revealed, in seconds.
+    static constexpr double searchNoteDelay = 0.45;
+    // Waiting for the note editor to leave: this many polls, this far apart.
+    static constexpr int closeNotePolls = 40;
+    static constexpr double closeNotePollInterval = 0.05;
+    // An opening from a card waits this long before the surface starts to grow.
+    static constexpr double noteLaunchDelay = 0.03;
+    static constexpr double noteFadeIn = 0.08;
+    static constexpr double noteContentFadeIn = 0.14;
+    static constexpr double noteFadeOut = 0.12;
+    static constexpr double noteCloseWithoutCard = 0.2;
+    // Opens the palette with that query; nothing unless the library is ready and nothing covers it.
+    QFuture<void> openSearch(const QString& query);
+    // The entries of the whole library: the space on screen as it is in memory, the others from disk.
+    QFuture<QList<SearchEntry>> loadSearchEntries();
+    // The palette's commands as they stand now; `openSettings` is the Settings row's action.
+    QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
+    // Where the palette's commands reach the application: asked each time the list is built.
+    void setPaletteDelegate(std::function<PaletteDelegate()> source);
+    enum class SearchThumbnail { none, cardView, fileImage };
+    SearchThumbnail searchThumbnail(const SearchEntry& entry) const;
+    bool showsSearchButton() const;
+    // The search button's distance from the leading edge: further in while a folder is open.
+    int searchButtonLeading() const;
+    // Goes to the result's space and card; a note card's note opens shortly after.
+    QFuture<void> openSearchResult(const SearchEntry& entry, bool revealOnly);
+    // Opens a card as a click on it does: a note in the editor, a folder's level, a file's viewer.
+    void openCard(const SpacePlacement& placement, const std::optional<SpaceCardGeometry>& geometry);
+    // The notes whose text links to the note, titled, in the localized order of their titles.
+    QList<NoteLinkTarget> backlinks(const QUuid& noteID) const;
+    // Every note but the open one, for the editor's note-link entry.
+    QList<NoteLinkTarget> linkTargets() const;
+    QFuture<void> openLinkedNote(const QUuid& id);
+    // Closes the note and waits until its editor has left; false when it did not.
+    QFuture<bool> closeNoteAndWait();
+    void closeNote();
+    // The note editor's tag action: closes the note, then searches for "#" and the tag.
+    QFuture<void> searchTag(const QString& tag);
+    QFuture<void> printOpenNote();
+    QFuture<void> exportOpenNoteAsPDF();
+    void setNoteEditorServices(NoteEditorServices services);
+    const NoteEditorServices& noteEditorServices() const { return noteEditor_; }
+
 signals:
     void hasCompletedOnboardingChanged();
     void learnedBasicsSavedChanged();
@@ -299,6 +347,7 @@ signals:
     QUILLORY_WINDOW_STATE(bool, showSearch, setShowSearch, false)
     QUILLORY_WINDOW_STATE(bool, isBuildingSearch, setBuildingSearch, false)
     QUILLORY_WINDOW_STATE(QString, searchInitialQuery, setSearchInitialQuery, {})
+    QUILLORY_WINDOW_STATE(QList<SearchEntry>, searchEntries, setSearchEntries, {})
     // The notes that link to the open note.
     QUILLORY_WINDOW_STATE(QList<NoteLinkTarget>, backlinkTargets, setBacklinkTargets, {})
     // The note surface and the folder levels.
@@ -339,7 +388,9 @@ private:
     QPointer<FeedbackBoard> feedback_;
     KitClock* clock_;
     std::unique_ptr<VideoPlaybackCenter> playback_;
-    std::function<void()> signOutLocally_;
+    std::function<QFuture<bool>()> signOutLocally_;
+    std::function<PaletteDelegate()> paletteDelegate_;
+    NoteEditorServices noteEditor_;
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
 };

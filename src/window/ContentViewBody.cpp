@@ -97,11 +97,12 @@ void ContentView::showAccount() {
 }
 
 QFuture<void> ContentView::signOut() {
-    if (!account_) return QtFuture::makeReadyFuture();
-    AnalyticsEvent::send(AnalyticsEvent::SignedOut{});
-    // The session's own errors are dropped there: signing out shows no message.
-    if (signOutLocally_) signOutLocally_();
-    return QtFuture::makeReadyFuture();
+    if (!account_ || !signOutLocally_) return QtFuture::makeReadyFuture();
+    // The event says the user left, so it waits for the session to have ended.
+    return signOutLocally_().then(this, [this](bool signedOut) {
+        if (signedOut) AnalyticsEvent::send(AnalyticsEvent::SignedOut{});
+        else setImportSummary(QStringLiteral("Could not sign out. Try again."));
+    });
 }
 
 // MARK: Levels and viewers

@@ -7,10 +7,12 @@
 #include "media/AssetPreview.h"
 #include "media/MediaOpeningModel.h"
 #include "search/LibraryMenu.h"
+#include "search/SearchPalette.h"
 #include "search/SpaceSwitcher.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/DimmedPanel.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/RecentlyDeletedView.h"
@@ -19,6 +21,7 @@
 #include "window/ContentView.h"
 #include "window/LibraryBanners.h"
 #include "window/OnboardingOverlay.h"
+#include "window/SearchOverlay.h"
 #include "window/SpaceLevelCanvas.h"
 #include "window/WindowLayers.h"
 #include "window/WindowLibrary.h"
@@ -87,6 +90,7 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
     libraryMenu_->installEventFilter(this);
 
     // Overlays.
+    searchButton_ = makeSearchButton(view_, this);
     banners_ = new LibraryBanners(view_, library_, this);
     banners_->installEventFilter(this);
     progressToast_ = makeToast({}, progressText_, this);
@@ -154,6 +158,12 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
     for (auto signal : {&ContentView::exportErrorChanged, &ContentView::importErrorChanged,
                         &ContentView::unavailableContentMessageChanged, &ContentView::showingLoadConfirmationChanged})
         on(signal, &WindowBody::updateAlerts);
+    // The search palette and its button.
+    for (auto signal : {&ContentView::showSearchChanged, &ContentView::searchEntriesChanged,
+                        &ContentView::isBuildingSearchChanged, &ContentView::isShowingEditorChanged,
+                        &ContentView::openedFileChanged, &ContentView::showRecentlyDeletedChanged,
+                        &ContentView::showingOnboardingChanged, &ContentView::openFolderIDsChanged})
+        on(signal, &WindowBody::updateSearch);
 
     // The basics checklist, the first-run story and the confirmation of a space's deletion.
     for (auto signal : {&ContentView::showsBasicsChecklistChanged, &ContentView::isBasicsChecklistCollapsedChanged,
@@ -191,6 +201,7 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
     updateChecklist();
     updateOnboarding();
     updateDeleteDialog();
+    updateSearch();
 }
 
 WindowBody::~WindowBody() = default;
@@ -417,21 +428,12 @@ void WindowBody::updateNoteSlot() {
         delete std::exchange(noteSlot_, nullptr);
         return;
     }
-    if (!noteSlot_) {
-        noteSlot_ = new QWidget(this);
-        noteSlot_->setObjectName(QStringLiteral("noteSurface"));
-        noteSlot_->setAutoFillBackground(true);
-        noteSlot_->setGeometry(rect());
-        noteSlot_->show();
-        restack();
-    }
-    if (view_.noteSurfaceOpacity() < 1) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(noteSlot_->graphicsEffect());
-        if (!effect) noteSlot_->setGraphicsEffect(effect = new QGraphicsOpacityEffect(noteSlot_));
-        effect->setOpacity(view_.noteSurfaceOpacity());
-    } else {
-        noteSlot_->setGraphicsEffect(nullptr);
-    }
+    if (noteSlot_) return;
+    // The surface draws its own opacity, so no effect lies over the editor.
+    noteSlot_ = new NoteSurface(view_, environment_.noteEditor, this);
+    noteSlot_->setGeometry(rect());
+    noteSlot_->show();
+    restack();
 }
 
 void WindowBody::updateMediaViewer() {
@@ -502,6 +504,24 @@ void WindowBody::updateToasts() {
     relayout();
     restack();
 }
+
+void WindowBody::updateSearch() {
+    if (view_.showSearch() && !searchOverlay_) {
+        searchOverlay_ = new SearchOverlay(view_, environment_.openSettings, this);
+        searchOverlay_->setGeometry(rect());
+        searchOverlay_->show();
+        searchOverlay_->palette().setFocus();
+    } else if (!view_.showSearch()) {
+        delete std::exchange(searchOverlay_, nullptr);
+    } else {
+        searchOverlay_->refresh();
+    }
+    searchButton_->setVisible(view_.showsSearchButton());
+    relayout();
+    restack();
+}
+
+GlassRoundButton* WindowBody::searchButton() const { return searchButton_->isVisible() ? searchButton_ : nullptr; }
 
 Toast* WindowBody::progressToast() const { return progressToast_->isVisible() ? progressToast_ : nullptr; }
 Toast* WindowBody::importToast() const { return importToast_->isVisible() ? importToast_ : nullptr; }
@@ -680,7 +700,10 @@ void WindowBody::relayout() {
     for (FolderLevelView* level : folderLevels_) {
         if (!level->isMoving()) level->setGeometry(area);
     }
-    for (QWidget* full : {noteSlot_, mediaViewer_, static_cast<QWidget*>(recentlyDeleted_)}) {
+    const QSize search = searchButton_->sizeHint();
+    searchButton_->setGeometry(view_.searchButtonLeading(), 24, search.width(), search.height());
+    for (QWidget* full : {static_cast<QWidget*>(noteSlot_), mediaViewer_, static_cast<QWidget*>(recentlyDeleted_),
+                          static_cast<QWidget*>(searchOverlay_)}) {
         if (full) full->setGeometry(area);
     }
     const QSize banners = banners_->sizeHint();
@@ -700,8 +723,8 @@ void WindowBody::relayout() {
 QList<QWidget*> WindowBody::layers() const {
     QList<QWidget*> order{canvasHost_, switcherBackdrop_, switcher_, libraryMenu_};
     for (FolderLevelView* level : folderLevels_) order.append(level);
-    order << noteSlot_ << mediaViewer_ << recentlyDeleted_ << banners_ << progressToast_ << importToast_
-          << exportToast_;
+    order << noteSlot_ << mediaViewer_ << recentlyDeleted_ << searchOverlay_ << searchButton_ << banners_
+          << progressToast_ << importToast_ << exportToast_;
     // The checklist and the story lie right above Recently Deleted.
     const qsizetype aboveRecentlyDeleted = 4 + folderLevels_.size() + 3;
     order.insert(aboveRecentlyDeleted, onboarding_);

@@ -2,6 +2,7 @@
 
 #include "model/space/Space.h"
 #include "platform/ErrorsShownTracking.h"
+#include "window/NoteSurface.h"
 
 #include <QHash>
 #include <QList>
@@ -22,6 +23,8 @@ namespace quillory {
 class ContentView;
 class DimmedPanel;
 class FolderLevelView;
+class GlassRoundButton;
+class SearchOverlay;
 class KitClock;
 class LibraryBanners;
 class LibraryMenu;
@@ -37,6 +40,7 @@ class WindowLibrary;
 
 struct WindowBodyEnvironment {
     std::function<void()> openSettings;  // the library menu's "Settings"
+    NoteEditorFactory noteEditor;        // none: the note shown read-only
 };
 
 // The main window's content: the current space's canvas, the switcher and library menu, the
@@ -68,7 +72,9 @@ public:
     SpaceSwitcher* switcher() const;      // none while hidden
     LibraryMenu* libraryMenu() const;     // none while hidden
     QWidget* switcherBackdrop() const;    // none while both are closed
-    QWidget* noteSlot() const { return noteSlot_; }
+    NoteSurface* noteSlot() const { return noteSlot_; }
+    SearchOverlay* searchOverlay() const { return searchOverlay_; }  // none while hidden
+    GlassRoundButton* searchButton() const;                          // none while hidden
     QWidget* mediaViewer() const { return mediaViewer_; }
     DimmedPanel* recentlyDeletedPanel() const { return recentlyDeleted_; }
     LibraryBanners& banners() const { return *banners_; }
@@ -99,6 +105,7 @@ private:
     void updateFolderLevels();
     std::optional<QRect> cardFrame(int level, const QUuid& card) const;
     void updateNoteSlot();
+    void updateSearch();
     void updateMediaViewer();
     void updateRecentlyDeleted();
     void updateToasts();
@@ -125,7 +132,9 @@ private:
     SpaceSwitcher* switcher_;
     LibraryMenu* libraryMenu_;
     QList<FolderLevelView*> folderLevels_;
-    QWidget* noteSlot_ = nullptr;
+    NoteSurface* noteSlot_ = nullptr;
+    SearchOverlay* searchOverlay_ = nullptr;
+    GlassRoundButton* searchButton_ = nullptr;
     QWidget* mediaViewer_ = nullptr;
     std::optional<QUuid> mediaViewerFile_;
     DimmedPanel* recentlyDeleted_ = nullptr;

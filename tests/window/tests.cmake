@@ -11,3 +11,6 @@ quillory_test(NAME tst_window_body LABEL window-layout
 quillory_test(NAME tst_window_space_changes LABEL window-space-changes
     SOURCES tst_window_space_changes.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
+quillory_test(NAME tst_window_palette LABEL window-palette
+    SOURCES tst_window_palette.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)

@@ -235,8 +235,12 @@ void WindowBodyTest::switcherGroupHidesOverLevels() {
     file.contentType = QStringLiteral("public.png");
     view().setOpenedFile(file);
     QVERIFY(!body().switcher());
-    // The viewer draws above everything of the content stack.
-    QCOMPARE(body().layers().indexOf(body().mediaViewer()), body().layers().indexOf(&body().banners()) - 1);
+    // The viewer draws above everything of the content stack, under the overlays.
+    const QList<QWidget*> layers = body().layers();
+    const qsizetype viewer = layers.indexOf(body().mediaViewer());
+    QVERIFY(viewer > layers.indexOf(body().findChild<QWidget*>(QStringLiteral("canvasLevel"))));
+    QVERIFY(viewer < layers.indexOf(body().findChild<QWidget*>(QStringLiteral("searchButton"))));
+    QVERIFY(viewer < layers.indexOf(&body().banners()));
     view().closeMediaViewer();
     QVERIFY(!body().mediaViewer());
     QVERIFY(!view().openedFileCard());

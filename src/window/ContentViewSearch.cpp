@@ -1,0 +1,217 @@
+// The search palette's side of ContentView: opening it, loading the library's entries, the
+// command list, thumbnails, the Search button and opening a chosen result.
+#include "window/ContentView.h"
+
+#include "model/Files.h"
+#include "model/Uuid.h"
+#include "platform/EditorHooks.h"
+#include "platform/MakerPages.h"
+#include "storage/FileAssetStorage.h"
+
+#include <QKeySequence>
+#include <QSet>
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+// The stored plain text of each PDF, read beside its file; a PDF without one is left out.
+QFuture<QHash<QUuid, QString>> storedPDFTexts(FileAssetStorage& storage, const QList<QUuid>& ids) {
+    if (ids.isEmpty()) return QtFuture::makeReadyFuture(QHash<QUuid, QString>());
+    return storage.filesDirectory().then([ids](const StorageResult<QString>& files) {
+        QHash<QUuid, QString> texts;
+        if (!files) return texts;
+        for (const QUuid& id : ids) {
+            const QString path = *files + u'/' + uuid::text(id) + QStringLiteral("/text.txt");
+            if (const auto bytes = files::read(path)) texts.insert(id, QString::fromUtf8(*bytes));
+        }
+        return texts;
+    });
+}
+
+// The shortcut as this platform writes it ("Ctrl+Shift+N" here, "⇧⌘N" on a Mac).
+QString shortcutText(const char* portable) {
+    return QKeySequence(QLatin1StringView(portable)).toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
+// MARK: Opening the palette
+
+QFuture<void> ContentView::openSearch(const QString& query) {
+    if (!isStorageReady_ || isShowingEditor_ || openedFile_ || showSearch_ || showingOnboarding_)
+        return QtFuture::makeReadyFuture();
+    setSearchInitialQuery(query);
+    setSwitcherOpen(false);
+    setLibraryMenuOpen(false);
+    setShowRecentlyDeleted(false);
+    setShowSearch(true);
+    markBasicsStepsDone({BasicsStep::search});
+    setBuildingSearch(true);
+    return loadSearchEntries().then(this, [this](const QList<SearchEntry>& entries) {
+        setSearchEntries(entries);
+        setBuildingSearch(false);
+    });
+}
+
+QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
+    SearchSpaces spaces;
+    for (const SpaceEntry& entry : spaceIndex_.entries) {
+        if (entry.id == space_.id) {
+            spaces.append({entry, space_});  // unsaved edits included
+        } else if (const auto read = readSpace(entry)) {
+            spaces.append({entry, *read});
+        }
+    }
+    QList<QUuid> fileIDs;
+    QSet<QUuid> seen;
+    for (const auto& pair : spaces) {
+        for (const SpacePlacement& card : pair.second.placements) {
+            const auto* file = card.content.as<PlacedFile>();
+            if (file && !seen.contains(file->id)) {
+                seen.insert(file->id);
+                fileIDs.append(file->id);
+            }
+        }
+    }
+    QList<QUuid> missing;
+    for (const QUuid& id : fileIDs) {
+        if (!fileAssets_.contains(id)) missing.append(id);
+    }
+    auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
+    return loaded
+        .then(this,
+              [this, spaces, fileIDs](const FileAssets& records) {
+                  if (!records.isEmpty()) {
+                      FileAssets assets = fileAssets_;
+                      for (auto it = records.begin(); it != records.end(); ++it) {
+                          if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+                      }
+                      setFileAssets(assets);
+                  }
+                  QHash<QUuid, Note> notes;
+                  for (const Note& note : notes_) {
+                      if (!notes.contains(note.id)) notes.insert(note.id, note);
+                  }
+                  QList<QUuid> pdfs;
+                  for (const QUuid& id : fileIDs) {
+                      const auto asset = fileAssets_.constFind(id);
+                      if (asset != fileAssets_.cend() && asset->contentType == QStringView(contenttypes::pdf))
+                          pdfs.append(id);
+                  }
+                  const FileAssets assets = fileAssets_;
+                  return storedPDFTexts(*assetStorage_, pdfs)
+                      .then(this,
+                            [spaces, notes, assets](const QHash<QUuid, QString>& texts) {
+                                return foldSearchEntries(buildSearchEntries(spaces, notes, assets, texts, false));
+                            })
+                      .unwrap();
+              })
+        .unwrap();
+}
+
+// MARK: Commands
+
+void ContentView::setPaletteDelegate(std::function<PaletteDelegate()> source) { paletteDelegate_ = std::move(source); }
+
+QList<PaletteCommand> ContentView::paletteCommands(const std::function<void()>& openSettings) {
+    const PaletteDelegate delegate = paletteDelegate_ ? paletteDelegate_() : PaletteDelegate{};
+    // The menu bar's handler as it is now, run after the palette has closed.
+    const auto closing = [this](const std::function<void()>& handler) {
+        return [this, handler] {
+            setShowSearch(false);
+            if (handler) handler();
+        };
+    };
+    const auto row = [](const char* title, const char* symbol, const char* shortcut, std::function<void()> run) {
+        return PaletteCommand{QString::fromUtf8(title), QString::fromUtf8(symbol),
+                              shortcut ? std::optional(shortcutText(shortcut)) : std::nullopt, std::move(run)};
+    };
+    QList<PaletteCommand> commands{
+        row("New Note", "note.text", "Ctrl+N", closing(delegate.newNote)),
+        row("New Space", "plus.square.on.square", "Ctrl+Shift+N", closing(delegate.newSpace)),
+        row("Show All Cards", "arrow.up.left.and.arrow.down.right", "Ctrl+0", closing(delegate.fitAll)),
+        row("Actual Size", "1.magnifyingglass", "Ctrl+Shift+0", closing(delegate.actualSize)),
+        row("Zoom to Selection", "plus.magnifyingglass", "Ctrl+Shift+2", closing(delegate.zoomToSelection)),
+        row("Next Space", "chevron.right", "Ctrl+Shift+]", closing(delegate.nextSpace)),
+        row("Previous Space", "chevron.left", "Ctrl+Shift+[", closing(delegate.previousSpace)),
+        row("Recently Deleted", "trash", "Ctrl+Shift+Backspace",
+            [show = delegate.showRecentlyDeleted] {
+                if (show) show();
+            }),
+        row("Settings…", "gearshape", "Ctrl+,",
+            [openSettings] {
+                if (openSettings) openSettings();
+            }),
+        row("Account", "person.crop.circle", nullptr, [this] { showAccount(); }),
+        row("Feedback & Ideas", "lightbulb", nullptr,
+            [show = delegate.showFeedback] {
+                if (show) show();
+            }),
+        row("Contact Support", "envelope", nullptr, [] { makerpages::openSupportMail(); }),
+        row("Terms of Service", "doc.text", nullptr, [] { makerpages::openTermsPage(); }),
+        row("Privacy Policy", "hand.raised", nullptr, [] { makerpages::openPrivacyPage(); }),
+        row("Sign Out", "rectangle.portrait.and.arrow.right", nullptr, [this] { signOut(); }),
+    };
+    if (hasActiveNoteEditor()) {
+        commands.append(row("Focus Mode", "scope", "Ctrl+Shift+F", closing(delegate.toggleFocusMode)));
+        commands.append(row("Print Note…", "printer", "Ctrl+P", closing(delegate.printNote)));
+        commands.append(row("Export Note as PDF", "doc.richtext", "Ctrl+Alt+P", closing(delegate.exportNoteAsPDF)));
+    }
+    if (delegate.canCheckForUpdates && delegate.canCheckForUpdates()) {
+        commands.append(row("Check for Updates…", "arrow.down.circle", nullptr,
+                            [can = delegate.canCheckForUpdates, check = delegate.checkForUpdates] {
+                                if (can() && check) check();
+                            }));
+    }
+    return commands;
+}
+
+// MARK: Thumbnails and the Search button
+
+ContentView::SearchThumbnail ContentView::searchThumbnail(const SearchEntry& entry) const {
+    if (!entry.placement) return SearchThumbnail::none;
+    const PlacedContent& content = entry.placement->content;
+    if (content.isContainer()) return entry.spaceID == space_.id ? SearchThumbnail::cardView : SearchThumbnail::none;
+    if (content.as<PlacedText>()) return SearchThumbnail::none;
+    if (const auto* file = content.as<PlacedFile>())
+        return fileAssets_.contains(file->id) ? SearchThumbnail::fileImage : SearchThumbnail::none;
+    return SearchThumbnail::cardView;
+}
+
+bool ContentView::showsSearchButton() const {
+    return !isShowingEditor_ && !openedFile_ && !showSearch_ && !showRecentlyDeleted_ && !showingOnboarding_;
+}
+
+int ContentView::searchButtonLeading() const { return openFolderIDs_.isEmpty() ? 24 : 72; }
+
+// MARK: Opening a result
+
+QFuture<void> ContentView::openSearchResult(const SearchEntry& entry, bool revealOnly) {
+    setShowSearch(false);
+    auto switched = entry.spaceID == space_.id ? QtFuture::makeReadyFuture() : openSpace(entry.spaceID);
+    return switched.then(this, [this, entry, revealOnly] {
+        if (space_.id != entry.spaceID) return;  // the switch was refused or failed
+        if (entry.kind == SearchEntry::Kind::space || !entry.placementID) return;
+        setOpenFolderIDs(entry.containerPath);
+        setRevealedFolderIDs(QSet<QUuid>(entry.containerPath.cbegin(), entry.containerPath.cend()));
+        const QUuid placementID = *entry.placementID;
+        setRevealRequest(SpaceRevealRequest::posting(placementID));
+        if (revealOnly || !entry.noteID) return;
+        const auto exists = [this, placementID] {
+            return std::ranges::find(space_.placements, placementID, &SpacePlacement::id) != space_.placements.end();
+        };
+        if (!exists()) return;
+        const QUuid spaceID = space_.id;
+        after(searchNoteDelay, [this, spaceID, placementID] {
+            // Much can happen in the wait: the note opens only where the result still stands.
+            if (space_.id != spaceID || isShowingEditor_ || openedFile_ || isBusy()) return;
+            const auto card = std::ranges::find(space_.placements, placementID, &SpacePlacement::id);
+            if (card == space_.placements.end()) return;
+            openCard(*card, std::nullopt);
+        });
+    });
+}
+
+}  // namespace quillory

@@ -1,0 +1,244 @@
+#include "window/NoteSurface.h"
+
+#include "canvas/SpaceCanvasBackdrop.h"
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/KitClock.h"
+#include "window/ContentView.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillory {
+
+namespace {
+
+constexpr int buttonInset = 24;
+constexpr double cardCornerRadius = 16;
+
+// The note as plain text under its title, for the time before the note editor exists.
+class PlainNoteView final : public NoteEditorWidget {
+public:
+    PlainNoteView(const NoteEditorFields& fields, QWidget* parent) : NoteEditorWidget(parent) {
+        setObjectName(QStringLiteral("noteEditor"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(96, 84, 96, 24);
+        layout->setSpacing(12);
+        title_ = new QLabel(this);
+        title_->setFont(appTitle());
+        title_->setTextFormat(Qt::PlainText);
+        title_->setWordWrap(true);
+        body_ = new QLabel(this);
+        body_->setFont(appBody());
+        body_->setTextFormat(Qt::PlainText);
+        body_->setWordWrap(true);
+        body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        backlinks_ = new QLabel(this);
+        backlinks_->setFont(appCaption());
+        backlinks_->setTextFormat(Qt::PlainText);
+        backlinks_->setWordWrap(true);
+        layout->addWidget(title_);
+        layout->addWidget(body_, 1);
+        layout->addWidget(backlinks_);
+        update(fields);
+    }
+
+    void update(const NoteEditorFields& fields) override {
+        title_->setText(fields.note.document.title().value_or(QStringLiteral("Untitled Note")));
+        body_->setText(fields.note.document.plainText());
+        QStringList titles;
+        for (const NoteLinkTarget& target : fields.backlinks) titles.append(target.title);
+        backlinks_->setText(titles.isEmpty() ? QString() : QStringLiteral("Linked from: ") + titles.join(u", "));
+        backlinks_->setVisible(!titles.isEmpty());
+    }
+
+private:
+    QLabel* title_;
+    QLabel* body_;
+    QLabel* backlinks_;
+};
+
+QRectF between(const QRectF& from, const QRectF& to, double t) {
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+            mix(from.height(), to.height())};
+}
+
+}  // namespace
+
+NoteEditorWidget* makePlainNoteView(const NoteEditorFields& fields, QWidget* parent) {
+    return new PlainNoteView(fields, parent);
+}
+
+NoteSurface::NoteSurface(ContentView& view, NoteEditorFactory editor, QWidget* parent)
+    : QWidget(parent),
+      view_(view),
+      makeEditor_(editor ? std::move(editor) : NoteEditorFactory(makePlainNoteView)),
+      clock_(KitClock::current()) {
+    setObjectName(QStringLiteral("noteSurface"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    ContentView* window = &view_;
+    back_ = new GlassRoundButton({QStringLiteral("arrow.left"), QStringLiteral("Back to space"), std::nullopt,
+                                  GlassRoundButton::Size::regular, [window] { window->closeNote(); }},
+                                 this);
+    export_ = new GlassRoundButton({QStringLiteral("arrow.down.doc"), QStringLiteral("Export as Markdown"),
+                                    QStringLiteral("Export as Markdown to Downloads"), GlassRoundButton::Size::regular,
+                                    [window] {
+                                        if (const auto& run = window->noteEditorServices().exportOpenNoteAsMarkdown)
+                                            run();
+                                    }},
+                                   this);
+
+    // A surface made on an expanded state starts there; one made on a card grows later.
+    expansion_ = expansionTo_ = view_.noteSurfaceExpanded() ? 1 : 0;
+    opacity_ = opacityTo_ = view_.noteSurfaceOpacity();
+    connect(&view_, &ContentView::noteSurfaceExpandedChanged, this, &NoteSurface::updateExpansion);
+    connect(&view_, &ContentView::noteSurfaceOpacityChanged, this, &NoteSurface::updateOpacity);
+    connect(&view_, &ContentView::openedCardChanged, this, qOverload<>(&QWidget::update));
+    for (auto signal : {&ContentView::showEditorContentChanged, &ContentView::noteChanged, &ContentView::notesChanged,
+                        &ContentView::backlinkTargetsChanged, &ContentView::fileAssetsChanged})
+        connect(&view_, signal, this, &NoteSurface::updateContent);
+    connect(&clock_, &KitClock::frame, this, &NoteSurface::step);
+    updateContent();
+}
+
+NoteSurface::~NoteSurface() {
+    if (holdingFrames_) clock_.releaseFrames();
+}
+
+QRectF NoteSurface::surfaceRect() const {
+    const QRectF full = rect();
+    if (!view_.openedPlacement() || !view_.openedCard()) return full;
+    return between(view_.openedCard()->frame, full, expansion_);
+}
+
+NoteEditorFields NoteSurface::editorFields() const {
+    ContentView* window = &view_;
+    NoteEditorFields fields;
+    fields.note = view_.note();
+    fields.setNote = [window](const Note& note) { window->setNote(note); };
+    fields.assets = view_.fileAssets();
+    fields.linkTargets = view_.linkTargets();
+    fields.backlinks = view_.backlinkTargets();
+    fields.importImage = [window](const QString& path, std::function<void(const FileAsset*, const QString&)> done) {
+        window->assetStorage().importFile(path).then(window, [window, done](const StorageResult<FileAsset>& imported) {
+            if (!imported) {
+                done(nullptr, imported.error().text());
+                return;
+            }
+            auto assets = window->fileAssets();
+            assets.insert(imported->id, *imported);
+            window->setFileAssets(assets);
+            done(&*imported, {});
+        });
+    };
+    fields.openImage = [window](const FileAsset& asset) {
+        window->setOpenedFileCard(std::nullopt);
+        window->setOpenedFile(asset);
+    };
+    fields.onOpenNote = [window](const QUuid& id) { window->openLinkedNote(id); };
+    fields.onSearchTag = [window](const QString& tag) { window->searchTag(tag); };
+    return fields;
+}
+
+void NoteSurface::updateContent() {
+    const bool shows = view_.showEditorContent();
+    const QUuid noteID = view_.note().id;
+    if (shows && editorNote_ != noteID) {
+        // Another note gets a fresh editor, and its own backlinks.
+        editorNote_ = noteID;
+        view_.setBacklinkTargets(view_.backlinks(noteID));
+        delete std::exchange(editor_, nullptr);
+        editor_ = makeEditor_(editorFields(), this);
+        editor_->setGeometry(rect());
+    } else if (editor_) {
+        editor_->update(editorFields());
+    }
+    if (editor_) editor_->setVisible(shows);
+    back_->setVisible(shows);
+    export_->setVisible(shows);
+    back_->raise();
+    export_->raise();
+    resizeEvent(nullptr);
+}
+
+void NoteSurface::startMotion() {
+    if (holdingFrames_) return;
+    holdingFrames_ = true;
+    clock_.holdFrames();
+}
+
+void NoteSurface::updateExpansion() {
+    const double target = view_.noteSurfaceExpanded() ? 1 : 0;
+    if (target == expansionTo_) return;
+    expansionFrom_ = expansion_;
+    expansionTo_ = target;
+    expanding_ = target > expansion_;
+    expansionStart_ = clock_.seconds();
+    if (view_.reduceMotion()) expansion_ = target;
+    else startMotion();
+    update();
+}
+
+void NoteSurface::updateOpacity() {
+    const double target = view_.noteSurfaceOpacity();
+    if (target == opacityTo_) return;
+    opacityFrom_ = opacity_;
+    opacityTo_ = target;
+    opacityStart_ = clock_.seconds();
+    opacityDuration_ = target > opacity_ ? ContentView::noteFadeIn : ContentView::noteFadeOut;
+    if (view_.reduceMotion()) opacity_ = target;
+    else startMotion();
+    update();
+}
+
+void NoteSurface::step() {
+    if (!holdingFrames_) return;
+    const double now = clock_.seconds();
+    const NoteCurve& curve = expanding_ ? noteOpenCurve : noteCloseCurve;
+    const double grown = curve.progress(now - expansionStart_);
+    expansion_ = expansionFrom_ + (expansionTo_ - expansionFrom_) * grown;
+    const double faded = Animation::easeOut(opacityDuration_).progress(now - opacityStart_);
+    opacity_ = opacityDuration_ > 0 ? opacityFrom_ + (opacityTo_ - opacityFrom_) * faded : opacityTo_;
+    if (grown >= 1 && (opacityDuration_ <= 0 || faded >= 1)) {
+        expansion_ = expansionTo_;
+        opacity_ = opacityTo_;
+        holdingFrames_ = false;
+        clock_.releaseFrames();
+    }
+    update();
+}
+
+void NoteSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
+    const bool dark = view_.colorScheme() == ContentView::ColorScheme::dark;
+    const QColor fill = dark ? darkCardFill() : palette().color(QPalette::Window);
+    const QRectF frame = surfaceRect();
+    const double radius = cardCornerRadius * (1 - expansion_);
+    if (view_.openedPlacement() && view_.openedCard() && radius > 0.5) {
+        QPainterPath path;
+        path.addRoundedRect(frame, radius, radius);
+        painter.fillPath(path, fill);
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+        painter.drawPath(path);
+    } else {
+        painter.fillRect(frame, fill);
+    }
+}
+
+void NoteSurface::resizeEvent(QResizeEvent*) {
+    if (editor_) editor_->setGeometry(rect());
+    const QSize back = back_->sizeHint();
+    back_->setGeometry(buttonInset, buttonInset, back.width(), back.height());
+    const QSize exporting = export_->sizeHint();
+    export_->setGeometry(width() - buttonInset - exporting.width(), buttonInset, exporting.width(), exporting.height());
+}
+
+}  // namespace quillory

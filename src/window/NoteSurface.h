@@ -1,0 +1,90 @@
+#pragma once
+
+#include "model/note/NoteDocument.h"
+#include "model/note/NoteLinks.h"
+#include "storage/FileAsset.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace quillory {
+
+class ContentView;
+class GlassRoundButton;
+class KitClock;
+
+// What the window hands the note editor.
+struct NoteEditorFields {
+    Note note;
+    std::function<void(const Note&)> setNote;  // the editor's edits of the note
+    QHash<QUuid, FileAsset> assets;
+    QList<NoteLinkTarget> linkTargets;
+    QList<NoteLinkTarget> backlinks;
+    std::function<void(const QString& path, std::function<void(const FileAsset*, const QString& error)> done)>
+        importImage;
+    std::function<void(const FileAsset&)> openImage;
+    std::function<void(const QUuid&)> onOpenNote;
+    std::function<void(const QString&)> onSearchTag;
+};
+
+// The note editor view, as the note surface builds it: one per note (a new note id gets a
+// fresh editor), kept up to date through `update`.
+class NoteEditorWidget : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void update(const NoteEditorFields& fields) = 0;
+};
+using NoteEditorFactory = std::function<NoteEditorWidget*(const NoteEditorFields& fields, QWidget* parent)>;
+
+// Shows the note read-only until the note editor takes its place.
+NoteEditorWidget* makePlainNoteView(const NoteEditorFields& fields, QWidget* parent);
+
+// The open note's surface: it grows out of the note's card until it fills the window, then
+// shows the editor with the Back and Export buttons; closing runs the same way back. It draws
+// what the window's state says and animates between the states it is given.
+class NoteSurface : public QWidget {
+    Q_OBJECT
+public:
+    NoteSurface(ContentView& view, NoteEditorFactory editor, QWidget* parent = nullptr);
+    ~NoteSurface() override;
+
+    NoteEditorWidget* editor() const { return editor_; }
+    GlassRoundButton* backButton() const { return back_; }
+    GlassRoundButton* exportButton() const { return export_; }
+    // The surface's frame now: the card's, the window's, or on the way between them.
+    QRectF surfaceRect() const;
+    double drawnOpacity() const { return opacity_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateContent();
+    void updateExpansion();
+    void updateOpacity();
+    void step();
+    void startMotion();
+    NoteEditorFields editorFields() const;
+
+    ContentView& view_;
+    NoteEditorFactory makeEditor_;
+    KitClock& clock_;
+    NoteEditorWidget* editor_ = nullptr;
+    std::optional<QUuid> editorNote_;
+    GlassRoundButton* back_;
+    GlassRoundButton* export_;
+
+    // Expansion from the card (0) to the window (1), and the surface's opacity, each moving
+    // from where it is towards its target.
+    double expansion_ = 0, expansionFrom_ = 0, expansionTo_ = 0, expansionStart_ = 0;
+    bool expanding_ = true;
+    double opacity_ = 1, opacityFrom_ = 1, opacityTo_ = 1, opacityStart_ = 0, opacityDuration_ = 0;
+    bool holdingFrames_ = false;
+};
+
+}  // namespace quillory
