@@ -2,9 +2,12 @@
 
 #include "platform/RawValues.h"
 #include "ui/kit/Colors.h"
+#include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/Tween.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -91,6 +94,24 @@ BasicsChecklistOverlay::BasicsChecklistOverlay(QWidget* parent) : QWidget(parent
     });
     setFixedWidth(cardWidth);
     setFields({});
+
+    fade_ = new QGraphicsOpacityEffect(this);
+    fade_->setOpacity(0);
+    setGraphicsEffect(fade_);
+    opacity_ = new Tween(0, this);
+    connect(opacity_, &Tween::valueChanged, this, [this] {
+        fade_->setOpacity(opacity_->value());
+        if (opacity_->value() <= 0 && gone_) std::exchange(gone_, nullptr)();
+    });
+}
+
+void BasicsChecklistOverlay::appear(bool animated) { opacity_->moveTo(1, appFade, animated); }
+
+void BasicsChecklistOverlay::leave(bool animated, std::function<void()> gone) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    gone_ = std::move(gone);
+    if (opacity_->value() <= 0 && gone_) return std::exchange(gone_, nullptr)();
+    opacity_->moveTo(0, appFade, animated);
 }
 
 void BasicsChecklistOverlay::setFields(Fields fields) {

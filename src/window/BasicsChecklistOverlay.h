@@ -6,11 +6,14 @@
 #include <functional>
 
 class QCheckBox;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace quillory {
+
+class Tween;
 
 // The window's host of the basics checklist at its top-trailing corner. Until the checklist's
 // own view exists it shows a plain card: the title, the number learned, fold and close buttons
@@ -36,6 +39,10 @@ public:
     // Where the card goes in a window of `area`, with the paddings around it.
     QRect placement(const QRect& area) const;
 
+    // It fades in when it comes and out when it goes; `gone` runs once it is transparent.
+    void appear(bool animated);
+    void leave(bool animated, std::function<void()> gone);
+
     QCheckBox* stepBox(BasicsStep step) const;
     QPushButton* foldButton() const { return fold_; }
     QPushButton* closeButton() const { return close_; }
@@ -52,6 +59,9 @@ private:
     QPushButton* close_;
     QWidget* steps_;
     QList<QCheckBox*> boxes_;
+    QGraphicsOpacityEffect* fade_;
+    Tween* opacity_;
+    std::function<void()> gone_;
 };
 
 }  // namespace quillory

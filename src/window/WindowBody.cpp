@@ -601,15 +601,14 @@ void WindowBody::updateAlerts() {
 void WindowBody::updateChecklist() {
     if (!view_.showsBasicsChecklistOverlay()) {
         // It may be the checklist's own close button that hides it.
-        if (BasicsChecklistOverlay* gone = std::exchange(checklist_, nullptr)) {
-            gone->hide();
-            gone->deleteLater();
-        }
+        if (BasicsChecklistOverlay* gone = std::exchange(checklist_, nullptr))
+            gone->leave(isVisible(), [gone] { gone->deleteLater(); });
         return;
     }
     if (!checklist_) {
         checklist_ = new BasicsChecklistOverlay(this);
         checklist_->show();
+        checklist_->appear(isVisible());
     }
     ContentView* view = &view_;
     checklist_->setFields({learnedBasicsSteps(view_.learnedBasicsSaved()), view_.isBasicsChecklistCollapsed(),

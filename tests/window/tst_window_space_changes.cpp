@@ -871,6 +871,7 @@ void WindowSpaceChangesTest::overlaysInTheWindow() {
     checklist->foldButton()->click();
     QVERIFY(view.isBasicsChecklistCollapsed());
     checklist->foldButton()->click();
+    clock_->advance(0.5);  // faded in
     test::saveGrab(body, QStringLiteral("basics-checklist"));
     view.setOpenFolderIDs({uuid::random()});
     QVERIFY(!body.checklistOverlay());
