@@ -132,6 +132,8 @@ private:
     }
     void openNote(const Note& opened, std::optional<SpaceCardGeometry> geometry);
     void makeWindow();
+    // A window whose appearances hook it onto a delegate of its own.
+    AppDelegate& makeHookedWindow();
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<AppSettings> settings_;
@@ -139,6 +141,7 @@ private:
     std::unique_ptr<test::FakeLibraryActions> actions_;
     std::unique_ptr<ContentView> view_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<AppDelegate> delegate_;
     QList<Space> spaces_;
 };
 
@@ -164,6 +167,7 @@ void WindowPaletteTest::init() {
 
 void WindowPaletteTest::cleanup() {
     window_.reset();
+    delegate_.reset();
     view_.reset();
     KitClock::setCurrent(nullptr);
     clock_.reset();
@@ -760,14 +764,19 @@ void WindowPaletteTest::makeWindow() {
     window_->resize(1000, 700);
 }
 
-void WindowPaletteTest::hookUpOrder() {
+AppDelegate& WindowPaletteTest::makeHookedWindow() {
     makeWindow();
     AppDelegateEnvironment environment;
     environment.underTests = true;
     environment.libraryDirectory = root();
-    AppDelegate delegate(std::move(environment));
+    delegate_ = std::make_unique<AppDelegate>(std::move(environment));
+    window_->setAppearHook([this] { installDelegateHooks(*delegate_, *window_); });
+    return *delegate_;
+}
+
+void WindowPaletteTest::hookUpOrder() {
+    AppDelegate& delegate = makeHookedWindow();
     ContentView& view = window_->contentView();
-    window_->setAppearHook([&] { installDelegateHooks(delegate, *window_); });
 
     // Before the load the queued sticky is refused and stays queued.
     delegate.addQuickSticky = [](const QuickStickyDraft&) { return false; };
@@ -801,13 +810,8 @@ void WindowPaletteTest::hookUpOrder() {
 }
 
 void WindowPaletteTest::hookedCommands() {
-    makeWindow();
-    AppDelegateEnvironment environment;
-    environment.underTests = true;
-    environment.libraryDirectory = root();
-    AppDelegate delegate(std::move(environment));
+    AppDelegate& delegate = makeHookedWindow();
     ContentView& view = window_->contentView();
-    window_->setAppearHook([&] { installDelegateHooks(delegate, *window_); });
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QTRY_VERIFY(view.isStorageReady());
