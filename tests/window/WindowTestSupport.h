@@ -1,9 +1,24 @@
 #pragma once
 
+#include "platform/AnalyticsClient.h"
 #include "window/ContentView.h"
 #include "window/LibraryActions.h"
 
+#include <chrono>
+
 namespace quillory::test {
+
+// Sets up the usage-analytics client so that it keeps what it captures: nothing listens at its
+// address and nothing is flushed, so tests read the events from its pending list.
+inline bool keepAnalyticsEvents() {
+    AnalyticsConfiguration configuration;
+    configuration.projectKey = QStringLiteral("phc_window_tests");
+    configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    configuration.flushAt = 1'000'000;
+    configuration.flushInterval = std::chrono::milliseconds(0);
+    AnalyticsClient::shared().setup(configuration);
+    return AnalyticsClient::shared().isSetUp();
+}
 
 // Stands in for the library actions: counts calls and answers as told.
 class FakeLibraryActions : public LibraryActions {

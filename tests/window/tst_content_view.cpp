@@ -98,14 +98,7 @@ private:
 };
 
 void ContentViewTest::initTestCase() {
-    // A client that keeps what it captures: nothing listens there and nothing is flushed.
-    AnalyticsConfiguration configuration;
-    configuration.projectKey = QStringLiteral("phc_window_tests");
-    configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
-    configuration.flushAt = 1'000'000;
-    configuration.flushInterval = std::chrono::milliseconds(0);
-    AnalyticsClient::shared().setup(configuration);
-    QVERIFY(AnalyticsClient::shared().isSetUp());
+    QVERIFY(test::keepAnalyticsEvents());
 }
 
 void ContentViewTest::init() {

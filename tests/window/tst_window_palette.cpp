@@ -146,12 +146,7 @@ private:
 };
 
 void WindowPaletteTest::initTestCase() {
-    AnalyticsConfiguration configuration;
-    configuration.projectKey = QStringLiteral("phc_window_tests");
-    configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
-    configuration.flushAt = 1'000'000;
-    configuration.flushInterval = std::chrono::milliseconds(0);
-    AnalyticsClient::shared().setup(configuration);
+    QVERIFY(test::keepAnalyticsEvents());
 }
 
 void WindowPaletteTest::init() {
