@@ -2,6 +2,8 @@
 
 #include "account/Account.h"
 #include "canvas/SpaceCardGeometry.h"
+#include "canvas/SpaceFolderLevel.h"
+#include "canvas/SpaceResizePolicy.h"
 #include "canvas/SpaceRevealRequest.h"
 #include "feedback/FeedbackBoard.h"
 #include "model/note/NoteDocument.h"
@@ -18,6 +20,7 @@
 #include "ui/kit/AnimationCurves.h"
 #include "window/NoteSurfaceModel.h"
 #include "window/PaletteDelegate.h"
+#include "window/SpaceCardContent.h"
 
 #include <QFuture>
 #include <QHash>
@@ -291,6 +294,23 @@ public:
     QFuture<void> exportOpenNoteAsPDF();
     void setNoteEditorServices(NoteEditorServices services);
     const NoteEditorServices& noteEditorServices() const { return noteEditor_; }
+
+    // The canvas host's side of every card and level (ContentViewCanvas.cpp).
+    // What a card shows, decided from the library; the card views are made from it.
+    SpaceCardContent cardContent(const SpacePlacement& placement) const;
+    QString cardTitle(const SpacePlacement& placement) const;
+    std::optional<QString> cardCaption(const SpacePlacement& placement) const;
+    SpaceResizePolicy resizePolicy(const SpacePlacement& placement) const;
+    // Renames a folder or board (trimmed, at most 80 characters); left to the autosave.
+    void renameContainer(const QUuid& id, const QString& name);
+    // Keeps a canvas level's settled view in the space (the top level's, or its container's).
+    void recordViewport(const SpaceViewport& viewport, const QUuid& spaceID, const std::optional<QUuid>& containerID);
+    // Shows the file importer for the point on the level of `containerID`.
+    void beginFileImport(QPointF point, const std::optional<QUuid>& containerID);
+    // The title and controls of the open folder or board `containerID`.
+    SpaceFolderLevel folderLevel(const QUuid& containerID);
+    // A folder card's fan item opened: a folder or board opens inside the folder, else the card.
+    void openFolderCardItem(const QUuid& itemID, const SpacePlacement& folder);
 
 signals:
     void hasCompletedOnboardingChanged();

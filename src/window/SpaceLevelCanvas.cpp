@@ -1,99 +1,176 @@
 #include "window/SpaceLevelCanvas.h"
 
+#include "canvas/SpaceView.h"
 #include "window/ContentView.h"
+#include "window/SpaceCardViews.h"
 
+#include <QTimer>
+#include <QFuture>
 #include <algorithm>
 
 namespace quillory {
 
-namespace space_level {
-
-namespace {
-
-const SpacePlacement* containerCard(const Space& space, const QUuid& id) {
-    const auto card = std::ranges::find(space.placements, id, &SpacePlacement::id);
-    return card != space.placements.end() && card->content.isContainer() ? &*card : nullptr;
+bool SpaceLevelInputs::operator==(const SpaceLevelInputs& other) const {
+    if (isBehindEditor && other.isBehindEditor) return spaceID == other.spaceID && containerID == other.containerID;
+    return spaceID == other.spaceID && containerID == other.containerID && isBehindEditor == other.isBehindEditor
+           && isReady == other.isReady && isVisible == other.isVisible && hiddenPlacementID == other.hiddenPlacementID
+           && revealRequest == other.revealRequest && viewCommand == other.viewCommand && theme == other.theme
+           && spaceName == other.spaceName && otherSpaces == other.otherSpaces && placements == other.placements
+           && notes == other.notes && fileAssets == other.fileAssets;
 }
 
-std::optional<QUuid> innermostLevel(const ContentView& view) {
-    if (view.openFolderIDs().isEmpty()) return std::nullopt;
-    return view.openFolderIDs().last();
+SpaceLevelPosition spaceLevelPosition(const ContentView& view, const std::optional<QUuid>& container) {
+    const QList<QUuid>& open = view.openFolderIDs();
+    const qsizetype index = container ? open.indexOf(*container) : -1;
+    const qsizetype depth = index >= 0 ? index + 1 : 0;
+    SpaceLevelPosition position;
+    if (depth < open.size()) position.hiddenPlacementID = open[depth];
+    position.isFront = depth == open.size();
+    return position;
 }
 
-}  // namespace
+bool isCanvasCoveredByViewer(const ContentView& view) {
+    return view.isShowingEditor() || view.openedFile().has_value();
+}
 
-SpaceViewInputs inputs(ContentView& view, const std::optional<QUuid>& container) {
+SpaceLevelInputs spaceLevelInputs(const ContentView& view, const std::optional<QUuid>& container) {
+    const Space& space = view.space();
+    const SpaceLevelPosition position = spaceLevelPosition(view, container);
+    SpaceLevelInputs inputs;
+    inputs.spaceID = space.id;
+    inputs.containerID = container;
+    inputs.spaceName = space.name;
+    inputs.placements = space.placements;
+    inputs.notes = view.notes();
+    inputs.fileAssets = view.fileAssets();
+    inputs.isReady = view.isStorageReady() && !view.isImportingFile();
+    inputs.isVisible = position.isFront && !isCanvasCoveredByViewer(view) && !view.isSwitcherOpen()
+                       && !view.isLibraryMenuOpen() && !view.showRecentlyDeleted() && !view.showSearch()
+                       && !view.showingOnboarding() && !view.isCanvasCovered();
+    inputs.hiddenPlacementID = position.hiddenPlacementID;
+    for (const SpaceEntry& entry : view.spaceIndex().entries)
+        if (entry.id != space.id) inputs.otherSpaces.append(entry);
+    inputs.theme = SpaceTheme::named(QStringLiteral("lagoon"));
+    if (!container) {
+        const auto entry = std::ranges::find(view.spaceIndex().entries, space.id, &SpaceEntry::id);
+        if (entry != view.spaceIndex().entries.end()) inputs.theme = entry->theme();
+    }
+    inputs.revealRequest = view.revealRequest();
+    inputs.viewCommand = view.viewCommand();
+    inputs.isBehindEditor = view.isShowingEditor() && view.noteSurfaceExpanded();
+    return inputs;
+}
+
+SpaceViewInputs spaceViewInputs(ContentView& view, const SpaceLevelInputs& captured) {
     SpaceViewInputs in;
-    in.space = Space::containerLevel(view.space(), container);
-    in.isReady = view.isStorageReady();
-    in.isVisible = takesInput(view, container) && !view.isCanvasCovered();
-    for (const SpaceEntry& entry : view.spaceIndex().entries) {
-        if (entry.id != view.space().id) in.otherSpaces.append(entry);
-    }
-    const auto entry = std::ranges::find(view.spaceIndex().entries, view.space().id, &SpaceEntry::id);
-    in.theme = entry != view.spaceIndex().entries.end() ? entry->theme() : SpaceTheme::named(std::nullopt);
-    if (innermostLevel(view) == container) {
-        in.revealRequest = view.revealRequest();
-        in.viewCommand = view.viewCommand();
-    }
-    if (container) {
-        if (const SpacePlacement* card = containerCard(view.space(), *container)) {
-            SpaceFolderLevel level;
-            if (const auto* board = card->content.as<Board>()) {
-                level.name = board->name;
-                level.isBoard = true;
-                in.connectors = board->connectors;
-            } else if (const auto* folder = card->content.as<Folder>()) {
-                level.name = folder->name;
-            }
-            ContentView* window = &view;
-            const QUuid id = *container;
-            level.onClose = [window] { window->closeFolderLevel(); };
-            level.onRename = [window, id](const QString& name) {
-                Space space = window->space();
-                const auto found = std::ranges::find(space.placements, id, &SpacePlacement::id);
-                if (found != space.placements.end() && found->content.renameContainer(name)) window->setSpace(space);
-            };
-            in.folder = level;
-        }
+    in.space = Space::containerLevel(view.space(), captured.containerID);
+    in.isReady = captured.isReady;
+    in.isVisible = captured.isVisible;
+    in.hiddenPlacementID = captured.hiddenPlacementID;
+    in.otherSpaces = captured.otherSpaces;
+    in.theme = captured.theme;
+    in.revealRequest = view.revealRequest();
+    in.viewCommand = view.viewCommand();
+    if (captured.containerID) {
+        const auto card = std::ranges::find(view.space().placements, *captured.containerID, &SpacePlacement::id);
+        if (card != view.space().placements.end())
+            if (const auto* board = card->content.as<Board>()) in.connectors = board->connectors;
+        in.folder = view.folderLevel(*captured.containerID);
     }
     return in;
 }
 
-bool takesInput(const ContentView& view, const std::optional<QUuid>& container) {
-    return innermostLevel(view) == container && !view.openedFile() && !view.isImportingFile()
-           && !view.isSwitchingSpace();
-}
-
-SpaceViewCallbacks callbacks(ContentView& view, const std::optional<QUuid>&) {
-    SpaceViewCallbacks calls;
+SpaceViewCallbacks spaceViewCallbacks(ContentView& view, const SpaceLevelInputs& captured,
+                                      const SpaceLevelCanvas* host) {
+    // The window outlives its canvases; only the level and the space are frozen here.
     ContentView* window = &view;
-    calls.onViewportChange = [window](const SpaceViewport& viewport, const QUuid& levelID) {
-        Space space = window->space();
-        if (levelID == space.id) {
-            if (space.viewport == viewport) return;
-            space.viewport = viewport;
-        } else {
-            const auto card = std::ranges::find(space.placements, levelID, &SpacePlacement::id);
-            if (card == space.placements.end() || !card->content.setContainerViewport(viewport)) return;
-        }
-        window->setSpace(space);
+    const std::optional<QUuid> container = captured.containerID;
+    const QUuid spaceID = captured.spaceID;
+    SpaceViewCallbacks calls;
+    calls.onViewportChange = [window, container, spaceID](const SpaceViewport& viewport, const QUuid& levelID) {
+        // The canvas names the level it showed: a report from the space before a switch is dropped.
+        if (levelID != container.value_or(spaceID)) return;
+        window->recordViewport(viewport, spaceID, container);
+    };
+    calls.onOpen = [window](const SpacePlacement& placement, const SpaceCardGeometry& geometry) {
+        window->openCard(placement, geometry);
+    };
+    calls.onImportFile = [window, container](QPointF point) { window->beginFileImport(point, container); };
+    calls.resizePolicy = [window](const SpacePlacement& placement) { return window->resizePolicy(placement); };
+    calls.cardTitle = [window](const SpacePlacement& placement) { return window->cardTitle(placement); };
+    calls.cardCaption = [window](const SpacePlacement& placement) { return window->cardCaption(placement); };
+    calls.onMoveToSpace = [window](const QSet<QUuid>& ids, const QUuid& target) {
+        return QtFuture::makeReadyFuture(window->moveCardsToSpace(ids, target));
     };
     calls.onRevealHandled = [window] { window->setRevealRequest(std::nullopt); };
     calls.onViewCommandHandled = [window] { window->setViewCommand(std::nullopt); };
-    calls.onOpen = [window](const SpacePlacement& placement, const SpaceCardGeometry&) {
-        if (placement.content.isContainer()) window->openFolderLevel(placement.id);
-    };
-    calls.cardTitle = [](const SpacePlacement& placement) -> QString {
-        if (const auto* folder = placement.content.as<Folder>()) return folder->name;
-        if (const auto* board = placement.content.as<Board>()) return board->name;
-        if (const auto* text = placement.content.as<PlacedText>()) return text->text;
-        if (const auto* sticky = placement.content.as<Sticky>()) return sticky->text;
-        return {};
-    };
+    calls.cardContent = [window, host = QPointer(host)](const SpacePlacement& placement)
+        -> std::unique_ptr<QGraphicsItem> { return std::make_unique<SpaceCardContentItem>(*window, placement, host); };
     return calls;
 }
 
-}  // namespace space_level
+// MARK: The host
+
+SpaceLevelCanvas::SpaceLevelCanvas(ContentView& view, const std::optional<QUuid>& container, SpaceView& canvas)
+    : QObject(&canvas), view_(view), container_(container), canvas_(canvas) {
+    setObjectName(QStringLiteral("spaceLevelCanvas"));
+    const auto watch = [this](auto signal) { connect(&view_, signal, this, &SpaceLevelCanvas::scheduleUpdate); };
+    for (auto signal : {&ContentView::spaceChanged, &ContentView::notesChanged, &ContentView::fileAssetsChanged,
+                        &ContentView::isStorageReadyChanged, &ContentView::isImportingFileChanged,
+                        &ContentView::openFolderIDsChanged, &ContentView::isShowingEditorChanged,
+                        &ContentView::noteSurfaceExpandedChanged, &ContentView::openedFileChanged,
+                        &ContentView::isSwitcherOpenChanged, &ContentView::isLibraryMenuOpenChanged,
+                        &ContentView::showRecentlyDeletedChanged, &ContentView::showSearchChanged,
+                        &ContentView::showingOnboardingChanged, &ContentView::isCanvasCoveredChanged,
+                        &ContentView::isSwitchingSpaceChanged, &ContentView::revealRequestChanged,
+                        &ContentView::viewCommandChanged, &ContentView::spaceIndexChanged,
+                        &ContentView::appearanceChanged})
+        watch(signal);
+}
+
+SpaceLevelCanvas* SpaceLevelCanvas::install(ContentView& view, const std::optional<QUuid>& container,
+                                            SpaceView& canvas) {
+    if (SpaceLevelCanvas* host = of(canvas)) return host;
+    auto* host = new SpaceLevelCanvas(view, container, canvas);
+    host->update();
+    return host;
+}
+
+SpaceLevelCanvas* SpaceLevelCanvas::of(const SpaceView& canvas) {
+    return canvas.findChild<SpaceLevelCanvas*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool SpaceLevelCanvas::takesInput(const ContentView& view, const std::optional<QUuid>& container) {
+    return spaceLevelPosition(view, container).isFront && !isCanvasCoveredByViewer(view) && !view.isImportingFile()
+           && !view.isSwitchingSpace();
+}
+
+bool SpaceLevelCanvas::isHiddenFromAccessibility(const ContentView& view, const std::optional<QUuid>& container) {
+    return !spaceLevelPosition(view, container).isFront || isCanvasCoveredByViewer(view);
+}
+
+void SpaceLevelCanvas::scheduleUpdate() {
+    if (updateScheduled_) return;
+    updateScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (updateScheduled_) update();
+    });
+}
+
+void SpaceLevelCanvas::update() {
+    updateScheduled_ = false;
+    canvas_.setAttribute(Qt::WA_TransparentForMouseEvents, !takesInput(view_, container_));
+    canvas_.setDarkAppearance(container_ ? std::nullopt
+                                         : std::optional(view_.canvasColorScheme() == ContentView::ColorScheme::dark));
+    SpaceLevelInputs next = spaceLevelInputs(view_, container_);
+    if (inputs_ && *inputs_ == next) return;
+    const bool libraryChanged = !inputs_ || inputs_->notes != next.notes || inputs_->fileAssets != next.fileAssets
+                                || inputs_->placements != next.placements;
+    inputs_ = std::move(next);
+    ++builds_;
+    canvas_.setCallbacks(spaceViewCallbacks(view_, *inputs_, this));
+    canvas_.setInputs(spaceViewInputs(view_, *inputs_));
+    if (libraryChanged) emit this->libraryChanged();
+}
 
 }  // namespace quillory

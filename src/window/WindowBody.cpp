@@ -266,10 +266,7 @@ void WindowBody::transitionSpace(const Space&) {
 }
 
 void WindowBody::updateCanvas() {
-    spaceLevel_->setInputs(space_level::inputs(view_, std::nullopt));
-    spaceLevel_->setCallbacks(space_level::callbacks(view_, std::nullopt));
-    spaceLevel_->setDarkAppearance(view_.canvasColorScheme() == ContentView::ColorScheme::dark);
-    spaceLevel_->setAttribute(Qt::WA_TransparentForMouseEvents, !space_level::takesInput(view_, std::nullopt));
+    SpaceLevelCanvas::install(view_, std::nullopt, *spaceLevel_)->update();
     // Under an expanded note the level only turns invisible: its camera stays where it was.
     const bool covered = view_.isShowingEditor() && view_.noteSurfaceExpanded() && view_.showEditorContent();
     canvasHost_->setVisible(!covered);

@@ -152,9 +152,7 @@ void FolderLevelView::setRevealed(bool revealed, bool animated) {
 
 void FolderLevelView::updateCanvas() {
     if (!canvas_) return;
-    canvas_->setInputs(space_level::inputs(view_, id_));
-    canvas_->setCallbacks(space_level::callbacks(view_, id_));
-    canvas_->setAttribute(Qt::WA_TransparentForMouseEvents, !space_level::takesInput(view_, id_));
+    SpaceLevelCanvas::install(view_, id_, *canvas_)->update();
 }
 
 void FolderLevelView::paintEvent(QPaintEvent*) {

@@ -8,9 +8,10 @@ quillory_test(NAME tst_window_library LABEL library-save-load
 quillory_test(NAME tst_window_body LABEL window-layout
     SOURCES tst_window_body.cpp
     DEPS quillory_window quillory_app)
-quillory_test(NAME tst_window_space_changes LABEL window-space-changes
-    SOURCES tst_window_space_changes.cpp WindowTestSupport.h
-    DEPS quillory_window quillory_app)
 quillory_test(NAME tst_window_palette LABEL window-palette
     SOURCES tst_window_palette.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
+quillory_test(NAME tst_window_space_changes LABEL window-space-changes
+    SOURCES tst_window_space_changes.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)
+quillory_test(NAME tst_canvas_host LABEL canvas-host SOURCES tst_canvas_host.cpp WindowTestSupport.h DEPS quillory_window)

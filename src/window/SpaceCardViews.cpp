@@ -1,0 +1,439 @@
+#include "window/SpaceCardViews.h"
+
+#include "canvas/cards/SpaceCard.h"
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Symbols.h"
+#include "window/ContentView.h"
+#include "window/SpaceLevelCanvas.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtConcurrent>
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+constexpr double padding = 16;
+// Text under this many screen pixels is not drawn.
+constexpr double smallestReadable = 4;
+
+double screenScale(const QPainter& painter) {
+    return std::sqrt(std::abs(painter.worldTransform().determinant()));
+}
+
+bool readable(const QPainter& painter, const QFont& font) {
+    return QFontInfo(font).pixelSize() * screenScale(painter) >= smallestReadable;
+}
+
+QColor rgb(quint32 value) { return QColor::fromRgb(QRgb(0xFF000000 | value)); }
+
+// The card views paint themselves whole; they take no clicks (the card view around them does).
+class PaintedCard : public QGraphicsWidget {
+public:
+    PaintedCard() {
+        setAcceptedMouseButtons(Qt::NoButton);
+        QObject::connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QRectF area(QPointF(0, 0), size());
+        if (area.isEmpty()) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setClipRect(area);
+        if (backed_) paintPreviewBack(*painter, area);
+        paintCard(*painter, area);
+        painter->restore();
+    }
+
+    // A card in a folder's fan brings its own card behind it.
+    void setBacked(bool backed) { backed_ = backed; }
+
+    static void paintPreviewBack(QPainter& painter, const QRectF& frame) {
+        QPainterPath card;
+        const double radius = std::min(frame.width(), frame.height()) / 12;
+        card.addRoundedRect(frame, radius, radius);
+        painter.fillPath(card, Appearance::current().isDark() ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
+    }
+
+protected:
+    virtual void paintCard(QPainter& painter, const QRectF& area) = 0;
+    bool backed_ = false;
+
+    // Wrapped text from the top of `box`; returns the height used.
+    static double drawText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
+                           const QColor& colour, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+        if (box.width() <= 0 || box.height() <= 0 || !readable(painter, font)) return 0;
+        painter.setFont(font);
+        painter.setPen(colour);
+        QRectF used;
+        painter.drawText(box, int(alignment) | Qt::TextWordWrap, text, &used);
+        return used.height();
+    }
+};
+
+class NoteCardView : public PaintedCard {
+public:
+    explicit NoteCardView(SpaceCardContent::NoteCard card) : card_(std::move(card)) {}
+
+protected:
+    void paintCard(QPainter& painter, const QRectF& area) override {
+        const Appearance& look = Appearance::current();
+        const QRectF box = area.adjusted(padding, padding, -padding, -padding);
+        const std::optional<QString> title = card_.note.document.title();
+        const double used = drawText(painter, box, title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note"),
+                                     appHeadline(), look.primary());
+        drawText(painter, box.adjusted(0, used + 6, 0, 0), card_.note.document.plainText(), appBody(), look.secondary());
+    }
+
+private:
+    SpaceCardContent::NoteCard card_;
+};
+
+class StickyCardView : public PaintedCard {
+public:
+    explicit StickyCardView(SpaceCardContent::StickyCard card) : card_(std::move(card)) {}
+
+protected:
+    void paintCard(QPainter& painter, const QRectF& area) override {
+        // The chrome paints the sticky's tint; its text is dark on every tint.
+        drawText(painter, area.adjusted(padding, padding, -padding, -padding), card_.sticky.text,
+                 systemFont(17, QFont::Medium), QColor(0, 0, 0, 217));
+    }
+
+private:
+    SpaceCardContent::StickyCard card_;
+};
+
+class TextCardView : public PaintedCard {
+public:
+    explicit TextCardView(SpaceCardContent::TextCard card) : card_(std::move(card)) {}
+
+protected:
+    void paintCard(QPainter& painter, const QRectF& area) override {
+        const double inset = card_.fontSize * 8 / 40;
+        drawText(painter, area.adjusted(inset, inset, -inset, -inset), card_.text,
+                 systemFont(card_.fontSize, QFont::DemiBold), Appearance::current().primary());
+    }
+
+private:
+    SpaceCardContent::TextCard card_;
+};
+
+QPainterPath shapePath(DiagramShapeKind kind, const QRectF& box) {
+    QPainterPath path;
+    switch (kind) {
+    case DiagramShapeKind::rectangle: path.addRect(box); break;
+    case DiagramShapeKind::roundedRectangle: path.addRoundedRect(box, 18, 18); break;
+    case DiagramShapeKind::ellipse: path.addEllipse(box); break;
+    case DiagramShapeKind::diamond:
+        path.moveTo(box.center().x(), box.top());
+        path.lineTo(box.right(), box.center().y());
+        path.lineTo(box.center().x(), box.bottom());
+        path.lineTo(box.left(), box.center().y());
+        path.closeSubpath();
+        break;
+    }
+    return path;
+}
+
+class ShapeCardView : public PaintedCard {
+public:
+    explicit ShapeCardView(SpaceCardContent::ShapeCard card) : card_(std::move(card)) {}
+
+protected:
+    void paintCard(QPainter& painter, const QRectF& area) override {
+        const Appearance& look = Appearance::current();
+        const QRectF box = area.adjusted(2, 2, -2, -2);
+        const QPainterPath path = shapePath(card_.shape.kind, box);
+        if (const std::optional<FolderGradient> gradient = FolderGradient::preset(card_.shape.color)) {
+            QLinearGradient fill(box.topLeft(), box.bottomRight());
+            fill.setColorAt(0, rgb(gradient->start));
+            fill.setColorAt(1, rgb(gradient->end));
+            painter.fillPath(path, fill);
+        } else {
+            painter.fillPath(path, look.primary(0.06));
+        }
+        painter.setPen(QPen(look.primary(0.55), 2));
+        painter.drawPath(path);
+        const QRectF text = box.adjusted(box.width() / 8, box.height() / 8, -box.width() / 8, -box.height() / 8);
+        drawText(painter, text, card_.shape.text, appHeadline(), look.primary(), Qt::AlignCenter);
+    }
+
+private:
+    SpaceCardContent::ShapeCard card_;
+};
+
+// A folder: its gradient, a fan of its last cards and its name with the number of items.
+class FolderCardView : public PaintedCard {
+public:
+    FolderCardView(SpaceCardContent::FolderCard card, ContentView& view, int depth)
+        : card_(std::move(card)), window_(view), depth_(depth) {
+        if (depth_ >= space_card_views::liveDepth) return;
+        // Backmost first, so the last child lies on top.
+        for (qsizetype i = card_.previews.size() - 1; i >= 0; --i) {
+            const SpaceCardContent::FolderPreview& preview = card_.previews[i];
+            QGraphicsWidget* live = space_card_views::make(*preview.content, view, depth_ + 1);
+            live->setParentItem(this);
+            live->resize(preview.size);
+            if (auto* painted = dynamic_cast<PaintedCard*>(live)) painted->setBacked(true);
+            live_.prepend(live);
+        }
+    }
+
+protected:
+    void resizeEvent(QGraphicsSceneResizeEvent* event) override {
+        QGraphicsWidget::resizeEvent(event);
+        layoutLive();
+    }
+
+    void paintCard(QPainter& painter, const QRectF& area) override {
+        const std::optional<FolderGradient> gradient = card_.gradient;
+        QLinearGradient fill(area.topLeft(), area.bottomRight());
+        fill.setColorAt(0, gradient ? rgb(gradient->start) : QColor(0x7F, 0xA7, 0xD9));
+        fill.setColorAt(1, gradient ? rgb(gradient->end) : QColor(0x4A, 0x72, 0xB0));
+        QPainterPath back;
+        back.addRoundedRect(area, 16, 16);
+        painter.fillPath(back, fill);
+
+        if (depth_ >= space_card_views::liveDepth && depth_ < space_card_views::deepestPreview) {
+            for (qsizetype i = card_.previews.size() - 1; i >= 0; --i) {
+                const QRectF frame = previewFrame(i, area);
+                if (pictures_.size() <= i) pictures_.resize(card_.previews.size());
+                QPixmap& picture = pictures_[i];
+                if (picture.isNull())
+                    picture = space_card_views::picture(*card_.previews[i].content, window_, card_.previews[i].size,
+                                                        depth_ + 1);
+                paintPreviewBack(painter, frame);
+                painter.drawPixmap(frame, picture, QRectF(picture.rect()));
+            }
+        } else {
+            for (qsizetype i = card_.previews.size() - 1; i >= 0; --i) paintPreviewBack(painter, previewFrame(i, area));
+        }
+
+        const QRectF label = labelArea(area);
+        const double used = drawText(painter, label, card_.name, appHeadline(), Qt::white);
+        const QString count = card_.itemCount == 1 ? QStringLiteral("1 item")
+                                                   : QStringLiteral("%1 items").arg(card_.itemCount);
+        drawText(painter, label.adjusted(0, used, 0, 0), count, appCaption(), QColor(255, 255, 255, 200));
+    }
+
+private:
+    static QRectF labelArea(const QRectF& area) {
+        return QRectF(area.left() + padding, area.bottom() - padding - 40, area.width() - 2 * padding, 40);
+    }
+    // The fan: the last child in front at the centre, the earlier ones stepping aside behind it.
+    QRectF previewFrame(qsizetype index, const QRectF& area) const {
+        const QRectF fan(area.left() + padding, area.top() + padding, area.width() - 2 * padding,
+                         std::max(0.0, area.height() - 2 * padding - 44));
+        const QSizeF size = card_.previews[index].size;
+        const double side = std::min(fan.width() * 0.55, fan.height() * 0.9);
+        const double longSide = std::max({size.width(), size.height(), 1.0});
+        const QSizeF shown(side * size.width() / longSide, side * size.height() / longSide);
+        const double step = fan.width() * 0.1 * ((index + 1) / 2) * (index % 2 ? -1 : 1);
+        const QPointF centre(fan.center().x() + step, fan.center().y() + std::abs(step) * 0.15);
+        return QRectF(centre - QPointF(shown.width() / 2, shown.height() / 2), shown);
+    }
+    void layoutLive() {
+        const QRectF area(QPointF(0, 0), size());
+        for (qsizetype i = 0; i < live_.size(); ++i) {
+            const QRectF frame = previewFrame(i, area);
+            const QSizeF full = card_.previews[i].size;
+            live_[i]->setScale(full.width() > 0 ? frame.width() / full.width() : 1);
+            live_[i]->setPos(frame.topLeft());
+        }
+    }
+
+    SpaceCardContent::FolderCard card_;
+    ContentView& window_;
+    int depth_;
+    QList<QGraphicsWidget*> live_;
+    QList<QPixmap> pictures_;
+};
+
+class BoardCardView : public PaintedCard {
+public:
+    explicit BoardCardView(SpaceCardContent::BoardCard card) : card_(std::move(card)) {}
+
+protected:
+    void paintCard(QPainter& painter, const QRectF& area) override {
+        const Appearance& look = Appearance::current();
+        const double used = drawText(painter, area.adjusted(padding, padding, -padding, -padding), card_.name,
+                                     appHeadline(), look.primary());
+        const QRectF board = area.adjusted(padding, padding + used + 8, -padding, -padding);
+        QRectF bounds;
+        for (const auto& element : card_.elements) bounds = bounds.united(element.frame);
+        if (board.isEmpty() || bounds.isEmpty()) return;
+        const double scale = std::min(board.width() / bounds.width(), board.height() / bounds.height());
+        const QPointF offset = board.center() - bounds.center() * scale;
+        for (const auto& element : card_.elements) {
+            const QRectF frame(element.frame.topLeft() * scale + offset, element.frame.size() * scale);
+            QPainterPath shape;
+            shape.addRoundedRect(frame, 3, 3);
+            painter.fillPath(shape, elementColour(element.kind));
+        }
+    }
+
+private:
+    static QColor elementColour(SpaceCardContent::BoardElementKind kind) {
+        using Kind = SpaceCardContent::BoardElementKind;
+        switch (kind) {
+        case Kind::sticky: return QColor(0xF5, 0xD7, 0x6E);
+        case Kind::media: return QColor(0x8E, 0xB8, 0xE5);
+        case Kind::link: return QColor(0x9F, 0xD8, 0xB4);
+        case Kind::container: return QColor(0x7F, 0xA7, 0xD9);
+        case Kind::text:
+        case Kind::shape:
+        case Kind::note: break;
+        }
+        return Appearance::current().primary(0.18);
+    }
+
+    SpaceCardContent::BoardCard card_;
+};
+
+// An imported file's picture (its stored thumbnail), with the file's symbol until it arrives.
+class FileCardView : public PaintedCard {
+public:
+    FileCardView(const FileAsset& asset, FileAssetStorage& storage, QString symbol, std::optional<qint64> page)
+        : asset_(asset), symbol_(std::move(symbol)), page_(page) {
+        const QPointer<FileCardView> self(this);
+        storage.thumbnailData(asset, false)
+            .then(QtFuture::Launch::Async,
+                  [](const StorageResult<QByteArray>& data) {
+                      // Decoded off the window's thread: a large picture would stall it.
+                      return data ? QImage::fromData(*data, "PNG") : QImage();
+                  })
+            .then(this, [self](const QImage& image) {
+                if (!self || image.isNull()) return;
+                self->image_ = image;
+                self->update();
+            });
+    }
+
+protected:
+    void paintCard(QPainter& painter, const QRectF& area) override {
+        const Appearance& look = Appearance::current();
+        if (!image_.isNull()) {
+            const QSizeF picture = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(area.center() - QPointF(picture.width() / 2, picture.height() / 2), picture),
+                              image_);
+        } else {
+            paintSymbol(painter, area, symbol_, 28, look.secondary());
+        }
+        if (symbol_ == QLatin1String("film"))
+            paintSymbol(painter, QRectF(area.center() - QPointF(24, 24), QSizeF(48, 48)), QStringLiteral("play.rectangle"),
+                        30, QColor(255, 255, 255, 220));
+        if (page_ && !image_.isNull())
+            drawText(painter, area.adjusted(padding, padding, -padding, -padding),
+                     QStringLiteral("Page %1").arg(*page_), appCaption(), look.secondary(), Qt::AlignRight | Qt::AlignBottom);
+        if (image_.isNull())
+            drawText(painter, area.adjusted(padding, padding, -padding, -padding), asset_.displayName(), appCaption(),
+                     look.secondary(), Qt::AlignHCenter | Qt::AlignBottom);
+    }
+
+private:
+    FileAsset asset_;
+    QString symbol_;
+    std::optional<qint64> page_;
+    QImage image_;
+};
+
+class LinkCardView : public PaintedCard {
+public:
+    explicit LinkCardView(SpaceCardContent::LinkCard card) : card_(std::move(card)) {}
+
+protected:
+    void paintCard(QPainter& painter, const QRectF& area) override {
+        const Appearance& look = Appearance::current();
+        const QRectF box = area.adjusted(padding, padding, -padding, -padding);
+        paintSymbol(painter, QRectF(box.topLeft(), QSizeF(24, 24)), QStringLiteral("globe"), 20, look.secondary());
+        const std::optional<QString> host = card_.url.host();
+        const double used = drawText(painter, box.adjusted(0, 32, 0, 0), host && !host->isEmpty() ? *host : card_.url.text(),
+                                     appHeadline(), look.primary());
+        drawText(painter, box.adjusted(0, 32 + used + 4, 0, 0), card_.url.text(), appCaption(), look.secondary());
+    }
+
+private:
+    SpaceCardContent::LinkCard card_;
+};
+
+}  // namespace
+
+namespace space_card_views {
+
+QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int depth) {
+    using Content = SpaceCardContent;
+    return std::visit(
+        [&](const auto& card) -> QGraphicsWidget* {
+            using Card = std::decay_t<decltype(card)>;
+            if constexpr (std::is_same_v<Card, Content::NoteCard>) return new NoteCardView(card);
+            else if constexpr (std::is_same_v<Card, Content::StickyCard>) return new StickyCardView(card);
+            else if constexpr (std::is_same_v<Card, Content::TextCard>) return new TextCardView(card);
+            else if constexpr (std::is_same_v<Card, Content::ShapeCard>) return new ShapeCardView(card);
+            else if constexpr (std::is_same_v<Card, Content::FolderCard>) return new FolderCardView(card, view, depth);
+            else if constexpr (std::is_same_v<Card, Content::BoardCard>) return new BoardCardView(card);
+            else if constexpr (std::is_same_v<Card, Content::UnavailableCard>) return new UnavailableSpaceCard(card.title, card.symbol);
+            else if constexpr (std::is_same_v<Card, Content::ImageCard>)
+                return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("photo"), std::nullopt);
+            else if constexpr (std::is_same_v<Card, Content::PDFCard>)
+                return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("doc.richtext"), card.page);
+            else if constexpr (std::is_same_v<Card, Content::VideoCard>)
+                return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("film"), std::nullopt);
+            else return new LinkCardView(card);
+        },
+        content.value);
+}
+
+QPixmap picture(const SpaceCardContent& content, ContentView& view, QSizeF size, int depth) {
+    // Small pictures are enough for a fan: they are drawn at a fraction of the card.
+    const double scale = std::min(1.0, 240 / std::max({size.width(), size.height(), 1.0}));
+    QPixmap pixmap((size * scale).toSize().expandedTo(QSize(1, 1)));
+    pixmap.fill(Qt::transparent);
+    QGraphicsScene scene;
+    QGraphicsWidget* card = make(content, view, depth);
+    card->resize(size);
+    scene.addItem(card);
+    QPainter painter(&pixmap);
+    scene.render(&painter, QRectF(pixmap.rect()), QRectF(QPointF(0, 0), size));
+    return pixmap;
+}
+
+}  // namespace space_card_views
+
+SpaceCardContentItem::SpaceCardContentItem(ContentView& view, const SpacePlacement& placement,
+                                           const SpaceLevelCanvas* host)
+    : window_(view), placement_(placement), content_(view.cardContent(placement)) {
+    setAcceptedMouseButtons(Qt::NoButton);
+    setFlag(ItemHasNoContents);
+    view_ = space_card_views::make(content_, window_);
+    view_->setParentItem(this);
+    if (host) connect(host, &SpaceLevelCanvas::libraryChanged, this, &SpaceCardContentItem::refresh);
+}
+
+void SpaceCardContentItem::resizeEvent(QGraphicsSceneResizeEvent* event) {
+    QGraphicsWidget::resizeEvent(event);
+    // A text card's font follows its width.
+    placement_.width = size().width();
+    placement_.height = size().height();
+    view_->resize(size());
+    refresh();
+}
+
+void SpaceCardContentItem::refresh() {
+    SpaceCardContent content = window_.cardContent(placement_);
+    if (content == content_) return;
+    content_ = std::move(content);
+    delete view_;
+    view_ = space_card_views::make(content_, window_);
+    view_->setParentItem(this);
+    view_->resize(size());
+}
+
+}  // namespace quillory
