@@ -34,6 +34,24 @@ bool readable(const QPainter& painter, const QFont& font) {
 
 QColor rgb(quint32 value) { return QColor::fromRgb(QRgb(0xFF000000 | value)); }
 
+// Wrapped text from the top of `box`; returns the height used.
+double drawText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
+                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+    if (box.width() <= 0 || box.height() <= 0 || !readable(painter, font)) return 0;
+    painter.setFont(font);
+    painter.setPen(colour);
+    QRectF used;
+    painter.drawText(box, int(alignment) | Qt::TextWordWrap, text, &used);
+    return used.height();
+}
+
+void paintPreviewBack(QPainter& painter, const QRectF& frame) {
+    QPainterPath card;
+    const double radius = std::min(frame.width(), frame.height()) / 12;
+    card.addRoundedRect(frame, radius, radius);
+    painter.fillPath(card, Appearance::current().isDark() ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
+}
+
 // The card views paint themselves whole; they take no clicks (the card view around them does).
 class PaintedCard : public QGraphicsWidget {
 public:
@@ -55,76 +73,32 @@ public:
     // A card in a folder's fan brings its own card behind it.
     void setBacked(bool backed) { backed_ = backed; }
 
-    static void paintPreviewBack(QPainter& painter, const QRectF& frame) {
-        QPainterPath card;
-        const double radius = std::min(frame.width(), frame.height()) / 12;
-        card.addRoundedRect(frame, radius, radius);
-        painter.fillPath(card, Appearance::current().isDark() ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
-    }
-
 protected:
     virtual void paintCard(QPainter& painter, const QRectF& area) = 0;
     bool backed_ = false;
 
-    // Wrapped text from the top of `box`; returns the height used.
-    static double drawText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
-                           const QColor& colour, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-        if (box.width() <= 0 || box.height() <= 0 || !readable(painter, font)) return 0;
-        painter.setFont(font);
-        painter.setPen(colour);
-        QRectF used;
-        painter.drawText(box, int(alignment) | Qt::TextWordWrap, text, &used);
-        return used.height();
-    }
 };
 
-class NoteCardView : public PaintedCard {
-public:
-    explicit NoteCardView(SpaceCardContent::NoteCard card) : card_(std::move(card)) {}
+void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::NoteCard& card) {
+    const Appearance& look = Appearance::current();
+    const QRectF box = area.adjusted(padding, padding, -padding, -padding);
+    const std::optional<QString> title = card.note.document.title();
+    const double used = drawText(painter, box, title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note"),
+                                 appHeadline(), look.primary());
+    drawText(painter, box.adjusted(0, used + 6, 0, 0), card.note.document.plainText(), appBody(), look.secondary());
+}
 
-protected:
-    void paintCard(QPainter& painter, const QRectF& area) override {
-        const Appearance& look = Appearance::current();
-        const QRectF box = area.adjusted(padding, padding, -padding, -padding);
-        const std::optional<QString> title = card_.note.document.title();
-        const double used = drawText(painter, box, title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note"),
-                                     appHeadline(), look.primary());
-        drawText(painter, box.adjusted(0, used + 6, 0, 0), card_.note.document.plainText(), appBody(), look.secondary());
-    }
+void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::StickyCard& card) {
+    // The chrome paints the sticky's tint; its text is dark on every tint.
+    drawText(painter, area.adjusted(padding, padding, -padding, -padding), card.sticky.text,
+             systemFont(17, QFont::Medium), QColor(0, 0, 0, 217));
+}
 
-private:
-    SpaceCardContent::NoteCard card_;
-};
-
-class StickyCardView : public PaintedCard {
-public:
-    explicit StickyCardView(SpaceCardContent::StickyCard card) : card_(std::move(card)) {}
-
-protected:
-    void paintCard(QPainter& painter, const QRectF& area) override {
-        // The chrome paints the sticky's tint; its text is dark on every tint.
-        drawText(painter, area.adjusted(padding, padding, -padding, -padding), card_.sticky.text,
-                 systemFont(17, QFont::Medium), QColor(0, 0, 0, 217));
-    }
-
-private:
-    SpaceCardContent::StickyCard card_;
-};
-
-class TextCardView : public PaintedCard {
-public:
-    explicit TextCardView(SpaceCardContent::TextCard card) : card_(std::move(card)) {}
-
-protected:
-    void paintCard(QPainter& painter, const QRectF& area) override {
-        const double inset = card_.fontSize * 8 / 40;
-        drawText(painter, area.adjusted(inset, inset, -inset, -inset), card_.text,
-                 systemFont(card_.fontSize, QFont::DemiBold), Appearance::current().primary());
-    }
-
-private:
-    SpaceCardContent::TextCard card_;
-};
+void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::TextCard& card) {
+    const double inset = card.fontSize * 8 / 40;
+    drawText(painter, area.adjusted(inset, inset, -inset, -inset), card.text,
+             systemFont(card.fontSize, QFont::DemiBold), Appearance::current().primary());
+}
 
 QPainterPath shapePath(DiagramShapeKind kind, const QRectF& box) {
     QPainterPath path;
@@ -143,32 +117,23 @@ QPainterPath shapePath(DiagramShapeKind kind, const QRectF& box) {
     return path;
 }
 
-class ShapeCardView : public PaintedCard {
-public:
-    explicit ShapeCardView(SpaceCardContent::ShapeCard card) : card_(std::move(card)) {}
-
-protected:
-    void paintCard(QPainter& painter, const QRectF& area) override {
-        const Appearance& look = Appearance::current();
-        const QRectF box = area.adjusted(2, 2, -2, -2);
-        const QPainterPath path = shapePath(card_.shape.kind, box);
-        if (const std::optional<FolderGradient> gradient = FolderGradient::preset(card_.shape.color)) {
-            QLinearGradient fill(box.topLeft(), box.bottomRight());
-            fill.setColorAt(0, rgb(gradient->start));
-            fill.setColorAt(1, rgb(gradient->end));
-            painter.fillPath(path, fill);
-        } else {
-            painter.fillPath(path, look.primary(0.06));
-        }
-        painter.setPen(QPen(look.primary(0.55), 2));
-        painter.drawPath(path);
-        const QRectF text = box.adjusted(box.width() / 8, box.height() / 8, -box.width() / 8, -box.height() / 8);
-        drawText(painter, text, card_.shape.text, appHeadline(), look.primary(), Qt::AlignCenter);
+void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::ShapeCard& card) {
+    const Appearance& look = Appearance::current();
+    const QRectF box = area.adjusted(2, 2, -2, -2);
+    const QPainterPath path = shapePath(card.shape.kind, box);
+    if (const std::optional<FolderGradient> gradient = FolderGradient::preset(card.shape.color)) {
+        QLinearGradient fill(box.topLeft(), box.bottomRight());
+        fill.setColorAt(0, rgb(gradient->start));
+        fill.setColorAt(1, rgb(gradient->end));
+        painter.fillPath(path, fill);
+    } else {
+        painter.fillPath(path, look.primary(0.06));
     }
-
-private:
-    SpaceCardContent::ShapeCard card_;
-};
+    painter.setPen(QPen(look.primary(0.55), 2));
+    painter.drawPath(path);
+    const QRectF text = box.adjusted(box.width() / 8, box.height() / 8, -box.width() / 8, -box.height() / 8);
+    drawText(painter, text, card.shape.text, appHeadline(), look.primary(), Qt::AlignCenter);
+}
 
 // A folder: its gradient, a fan of its last cards and its name with the number of items.
 class FolderCardView : public PaintedCard {
@@ -257,46 +222,37 @@ private:
     QList<QPixmap> pictures_;
 };
 
-class BoardCardView : public PaintedCard {
-public:
-    explicit BoardCardView(SpaceCardContent::BoardCard card) : card_(std::move(card)) {}
-
-protected:
-    void paintCard(QPainter& painter, const QRectF& area) override {
-        const Appearance& look = Appearance::current();
-        const double used = drawText(painter, area.adjusted(padding, padding, -padding, -padding), card_.name,
-                                     appHeadline(), look.primary());
-        const QRectF board = area.adjusted(padding, padding + used + 8, -padding, -padding);
-        QRectF bounds;
-        for (const auto& element : card_.elements) bounds = bounds.united(element.frame);
-        if (board.isEmpty() || bounds.isEmpty()) return;
-        const double scale = std::min(board.width() / bounds.width(), board.height() / bounds.height());
-        const QPointF offset = board.center() - bounds.center() * scale;
-        for (const auto& element : card_.elements) {
-            const QRectF frame(element.frame.topLeft() * scale + offset, element.frame.size() * scale);
-            QPainterPath shape;
-            shape.addRoundedRect(frame, 3, 3);
-            painter.fillPath(shape, elementColour(element.kind));
-        }
+QColor elementColour(SpaceCardContent::BoardElementKind kind) {
+    using Kind = SpaceCardContent::BoardElementKind;
+    switch (kind) {
+    case Kind::sticky: return QColor(0xF5, 0xD7, 0x6E);
+    case Kind::media: return QColor(0x8E, 0xB8, 0xE5);
+    case Kind::link: return QColor(0x9F, 0xD8, 0xB4);
+    case Kind::container: return QColor(0x7F, 0xA7, 0xD9);
+    case Kind::text:
+    case Kind::shape:
+    case Kind::note: break;
     }
+    return Appearance::current().primary(0.18);
+}
 
-private:
-    static QColor elementColour(SpaceCardContent::BoardElementKind kind) {
-        using Kind = SpaceCardContent::BoardElementKind;
-        switch (kind) {
-        case Kind::sticky: return QColor(0xF5, 0xD7, 0x6E);
-        case Kind::media: return QColor(0x8E, 0xB8, 0xE5);
-        case Kind::link: return QColor(0x9F, 0xD8, 0xB4);
-        case Kind::container: return QColor(0x7F, 0xA7, 0xD9);
-        case Kind::text:
-        case Kind::shape:
-        case Kind::note: break;
-        }
-        return Appearance::current().primary(0.18);
+void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::BoardCard& card) {
+    const Appearance& look = Appearance::current();
+    const double used = drawText(painter, area.adjusted(padding, padding, -padding, -padding), card.name,
+                                 appHeadline(), look.primary());
+    const QRectF board = area.adjusted(padding, padding + used + 8, -padding, -padding);
+    QRectF bounds;
+    for (const auto& element : card.elements) bounds = bounds.united(element.frame);
+    if (board.isEmpty() || bounds.isEmpty()) return;
+    const double scale = std::min(board.width() / bounds.width(), board.height() / bounds.height());
+    const QPointF offset = board.center() - bounds.center() * scale;
+    for (const auto& element : card.elements) {
+        const QRectF frame(element.frame.topLeft() * scale + offset, element.frame.size() * scale);
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 3, 3);
+        painter.fillPath(shape, elementColour(element.kind));
     }
-
-    SpaceCardContent::BoardCard card_;
-};
+}
 
 // An imported file's picture (its stored thumbnail), with the file's symbol until it arrives.
 class FileCardView : public PaintedCard {
@@ -345,23 +301,27 @@ private:
     QImage image_;
 };
 
-class LinkCardView : public PaintedCard {
+void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::LinkCard& card) {
+    const Appearance& look = Appearance::current();
+    const QRectF box = area.adjusted(padding, padding, -padding, -padding);
+    paintSymbol(painter, QRectF(box.topLeft(), QSizeF(24, 24)), QStringLiteral("globe"), 20, look.secondary());
+    const std::optional<QString> host = card.url.host();
+    const double used = drawText(painter, box.adjusted(0, 32, 0, 0), host && !host->isEmpty() ? *host : card.url.text(),
+                                 appHeadline(), look.primary());
+    drawText(painter, box.adjusted(0, 32 + used + 4, 0, 0), card.url.text(), appCaption(), look.secondary());
+}
+
+// A card painted from its descriptor alone.
+template <class Card>
+class DescribedCard : public PaintedCard {
 public:
-    explicit LinkCardView(SpaceCardContent::LinkCard card) : card_(std::move(card)) {}
+    explicit DescribedCard(Card card) : card_(std::move(card)) {}
 
 protected:
-    void paintCard(QPainter& painter, const QRectF& area) override {
-        const Appearance& look = Appearance::current();
-        const QRectF box = area.adjusted(padding, padding, -padding, -padding);
-        paintSymbol(painter, QRectF(box.topLeft(), QSizeF(24, 24)), QStringLiteral("globe"), 20, look.secondary());
-        const std::optional<QString> host = card_.url.host();
-        const double used = drawText(painter, box.adjusted(0, 32, 0, 0), host && !host->isEmpty() ? *host : card_.url.text(),
-                                     appHeadline(), look.primary());
-        drawText(painter, box.adjusted(0, 32 + used + 4, 0, 0), card_.url.text(), appCaption(), look.secondary());
-    }
+    void paintCard(QPainter& painter, const QRectF& area) override { paintContent(painter, area, card_); }
 
 private:
-    SpaceCardContent::LinkCard card_;
+    Card card_;
 };
 
 }  // namespace
@@ -373,20 +333,19 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
     return std::visit(
         [&](const auto& card) -> QGraphicsWidget* {
             using Card = std::decay_t<decltype(card)>;
-            if constexpr (std::is_same_v<Card, Content::NoteCard>) return new NoteCardView(card);
-            else if constexpr (std::is_same_v<Card, Content::StickyCard>) return new StickyCardView(card);
-            else if constexpr (std::is_same_v<Card, Content::TextCard>) return new TextCardView(card);
-            else if constexpr (std::is_same_v<Card, Content::ShapeCard>) return new ShapeCardView(card);
-            else if constexpr (std::is_same_v<Card, Content::FolderCard>) return new FolderCardView(card, view, depth);
-            else if constexpr (std::is_same_v<Card, Content::BoardCard>) return new BoardCardView(card);
-            else if constexpr (std::is_same_v<Card, Content::UnavailableCard>) return new UnavailableSpaceCard(card.title, card.symbol);
-            else if constexpr (std::is_same_v<Card, Content::ImageCard>)
+            if constexpr (std::is_same_v<Card, Content::FolderCard>) {
+                return new FolderCardView(card, view, depth);
+            } else if constexpr (std::is_same_v<Card, Content::UnavailableCard>) {
+                return new UnavailableSpaceCard(card.title, card.symbol);
+            } else if constexpr (std::is_same_v<Card, Content::ImageCard>) {
                 return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("photo"), std::nullopt);
-            else if constexpr (std::is_same_v<Card, Content::PDFCard>)
+            } else if constexpr (std::is_same_v<Card, Content::PDFCard>) {
                 return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("doc.richtext"), card.page);
-            else if constexpr (std::is_same_v<Card, Content::VideoCard>)
+            } else if constexpr (std::is_same_v<Card, Content::VideoCard>) {
                 return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("film"), std::nullopt);
-            else return new LinkCardView(card);
+            } else {
+                return new DescribedCard<Card>(card);
+            }
         },
         content.value);
 }
