@@ -373,7 +373,15 @@ SpaceCardContentItem::SpaceCardContentItem(ContentView& view, const SpacePlaceme
     setFlag(ItemHasNoContents);
     view_ = space_card_views::make(content_, window_);
     view_->setParentItem(this);
-    if (host) connect(host, &SpaceLevelCanvas::libraryChanged, this, &SpaceCardContentItem::refresh);
+    if (!host) return;
+    // Only what the descriptor reads: a folder's or board's fan reads everything below it.
+    using Kind = PlacedContent::Kind;
+    const Kind kind = placement.content.kind();
+    if (kind != Kind::note && kind != Kind::file && !placement.content.isContainer()) return;
+    connect(host, &SpaceLevelCanvas::libraryChanged, this, [this, kind](bool notes, bool fileAssets, bool) {
+        if ((kind == Kind::note && notes) || (kind == Kind::file && fileAssets) || placement_.content.isContainer())
+            refresh();
+    });
 }
 
 void SpaceCardContentItem::resizeEvent(QGraphicsSceneResizeEvent* event) {

@@ -164,13 +164,14 @@ void SpaceLevelCanvas::update() {
                                          : std::optional(view_.canvasColorScheme() == ContentView::ColorScheme::dark));
     SpaceLevelInputs next = spaceLevelInputs(view_, container_);
     if (inputs_ && *inputs_ == next) return;
-    const bool libraryChanged = !inputs_ || inputs_->notes != next.notes || inputs_->fileAssets != next.fileAssets
-                                || inputs_->placements != next.placements;
+    const bool notes = !inputs_ || inputs_->notes != next.notes;
+    const bool fileAssets = !inputs_ || inputs_->fileAssets != next.fileAssets;
+    const bool placements = !inputs_ || inputs_->placements != next.placements;
     inputs_ = std::move(next);
     ++builds_;
     canvas_.setCallbacks(spaceViewCallbacks(view_, *inputs_, this));
     canvas_.setInputs(spaceViewInputs(view_, *inputs_));
-    if (libraryChanged) emit this->libraryChanged();
+    if (notes || fileAssets || placements) emit libraryChanged(notes, fileAssets, placements);
 }
 
 }  // namespace quillory

@@ -91,8 +91,9 @@ public:
     static bool isHiddenFromAccessibility(const ContentView& view, const std::optional<QUuid>& container);
 
 signals:
-    // The library behind the cards changed with a rebuild: card contents check theirs.
-    void libraryChanged();
+    // The library behind the cards changed with a rebuild: the card contents that show notes,
+    // imported files or other cards check theirs.
+    void libraryChanged(bool notes, bool fileAssets, bool placements);
 
 private:
     SpaceLevelCanvas(ContentView& view, const std::optional<QUuid>& container, SpaceView& canvas);

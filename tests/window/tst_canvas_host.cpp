@@ -674,6 +674,21 @@ void CanvasHostTest::cardContentFollowsTheLibrary() {
     host->update();
     QVERIFY(before);
     QCOMPARE(content->view(), before.data());
+
+    // A folder's fan follows the cards put into it.
+    const SpacePlacement folder = folderCard(QStringLiteral("F"));
+    Space space = view->space();
+    space.placements.append(folder);
+    view->setSpace(space);
+    host->update();
+    std::unique_ptr<QGraphicsItem> folderItem = calls.cardContent(folder);
+    auto* folderContent = static_cast<SpaceCardContentItem*>(folderItem.get());
+    QCOMPARE(folderContent->content().as<SpaceCardContent::FolderCard>()->itemCount, 0);
+    space.placements.append(card({PlacedNote{noteID}}, folder.id));
+    view->setSpace(space);
+    host->update();
+    QCOMPARE(folderContent->content().as<SpaceCardContent::FolderCard>()->itemCount, 1);
+    QVERIFY(folderContent->content().as<SpaceCardContent::FolderCard>()->previews[0].content->as<SpaceCardContent::NoteCard>());
 }
 
 void CanvasHostTest::grabOfTheCanvas() {
