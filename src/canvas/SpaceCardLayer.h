@@ -26,6 +26,9 @@ public:
     virtual void cancelHoverExit() {}
     // The card drawn topmost at a point of the scene (content points), as the user sees it.
     virtual std::optional<QUuid> cardAt(QPointF) const { return std::nullopt; }
+    // The Delete key's path to deleting a card (or the selection holding it); false when the
+    // layer cannot delete, so the key goes on.
+    virtual bool deleteCard(const QUuid&) { return false; }
 };
 
 // Cards as plain frames with their titles, and the content the builder makes for them: what a

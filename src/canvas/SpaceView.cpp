@@ -2,6 +2,7 @@
 
 #include "canvas/ScrollOffsetModel.h"
 #include "canvas/BoardDotGrid.h"
+#include "canvas/SpaceCanvasMenus.h"
 #include "canvas/SpaceCameraMath.h"
 #include "canvas/SpaceFolderCloseButton.h"
 #include "canvas/SpaceFolderTitle.h"
@@ -153,11 +154,14 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
 
     cardLayer_ = std::make_unique<SpacePlainCardLayer>();
     cardLayer_->attach(*this);
+    menus_ = new SpaceCanvasMenus(*this);
     backdropChanged(false);
     refresh();
 }
 
 SpaceView::~SpaceView() {
+    // The menu panels go first: their focus moving away must not reach a canvas half gone.
+    delete menus_;
     // The last position reaches the model before the level goes.
     flushViewportSave();
     if (boxes_.zoomSettle.task) clock_.cancel(boxes_.zoomSettle.task);
@@ -909,11 +913,11 @@ void SpaceView::handleRevealRequest(const std::optional<SpaceRevealRequest>& req
 
 void SpaceView::closeMenus() {
     changeState([](SpaceViewState& s) {
-        s.cardMenu.reset();
         s.isShowingSendTo = false;
         s.isChoosingColor = false;
         s.isCreationMenuPresented = false;
         s.rightClickPoint.reset();
+        s.cardMenu.reset();
         s.linkEntryPoint.reset();
         s.linkText.clear();
         s.linkEntryFailed = false;

@@ -26,6 +26,7 @@ namespace quillory {
 
 class KitClock;
 class ScrollOffsetModel;
+class SpaceCanvasMenus;
 class SpaceFolderCloseButton;
 class SpaceFolderTitle;
 class SpaceLiveZoom;
@@ -190,6 +191,8 @@ public:
     SpaceFolderCloseButton* folderCloseButton() const;
     QLabel* levelHint() const;
     SpaceLostCueView& lostCueView() const { return *lostCueView_; }
+    // The readers and menu layers over the canvas.
+    SpaceCanvasMenus& menus() const { return *menus_; }
     // Opacity of the drop highlight as drawn now.
     double dropHighlightOpacity() const;
     // How far a theme change has faded the new backdrop in over the old one (1: done).
@@ -278,6 +281,7 @@ private:
     Tween* dropHighlight_;
 
     SpaceLostCueView* lostCueView_;
+    SpaceCanvasMenus* menus_ = nullptr;
     QPointer<SpaceFolderCloseButton> folderClose_;
     QPointer<SpaceFolderTitle> folderTitle_;
     QPointer<QLabel> levelHint_;

@@ -1,0 +1,28 @@
+#include "canvas/SpaceRightClickReader.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace quillory {
+
+SpaceRightClickReader::SpaceRightClickReader(QWidget* area) : QObject(area), area_(area) {
+    qApp->installEventFilter(this);
+}
+
+SpaceRightClickReader::~SpaceRightClickReader() { qApp->removeEventFilter(this); }
+
+bool SpaceRightClickReader::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+    const auto& mouse = static_cast<QMouseEvent&>(*event);
+    if (mouse.button() != Qt::RightButton || !isActive || !onRightClick || !area_) return false;
+    // The press also reaches the window (QWindow) first; only the widget delivery counts.
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != area_->window() || !area_->isVisible()) return false;
+    const QPointF point = area_->mapFromGlobal(mouse.globalPosition());
+    if (!QRectF(area_->rect()).contains(point)) return false;
+    onRightClick(point);
+    return true;
+}
+
+}  // namespace quillory
