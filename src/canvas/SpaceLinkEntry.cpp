@@ -39,9 +39,7 @@ SpaceLinkEntry::SpaceLinkEntry(SpaceView& view, QWidget* parent) : SpaceMenuPane
     hint_ = new QLabel(hintText, this);
     hint_->setFont(appCaption());
     hint_->setContentsMargins(12, 0, 12, 6);
-    QPalette palette = hint_->palette();
-    palette.setColor(QPalette::WindowText, Appearance::current().destructiveRed());
-    hint_->setPalette(palette);
+    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(Appearance::current().destructiveRed().name()));
     stack()->addWidget(hint_);
 
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
