@@ -97,22 +97,35 @@ void createNote(SpaceView& view, QSizeF viewportSize, NoteCardStyle style) {
     });
 }
 
-void createSticky(SpaceView& view, QSizeF viewportSize) {
-    if (!isReady(view) || !noEditor(view)) return;
+namespace {
+
+// A sticky or a text card: made at the menu point, then only it selected with its editor open.
+void createEditable(SpaceView& view, QSizeF viewportSize,
+                    const std::function<std::optional<QUuid>(QPointF point)>& make) {
     createAtMenuPoint(view, viewportSize, [&](QPointF world) {
-        const auto make = view.callbacks().onCreateSticky;
         if (const std::optional<QUuid> id = make ? make(world) : std::nullopt)
             selectOnly(view, *id, [&](SpaceViewState& s) { s.editingTitleID = *id; });
     });
 }
 
+// Kept `menuOffset` right of and below the point and `menuOffset` inside the viewport.
+QPointF panelCenter(QPointF point, QSizeF viewportSize, double halfWidth, double halfHeight) {
+    return {std::min(std::max(halfWidth + menuOffset, point.x() + menuOffset + halfWidth),
+                     viewportSize.width() - halfWidth - menuOffset),
+            std::min(std::max(halfHeight + menuOffset, point.y() + menuOffset + halfHeight),
+                     viewportSize.height() - halfHeight - menuOffset)};
+}
+
+}  // namespace
+
+void createSticky(SpaceView& view, QSizeF viewportSize) {
+    if (!isReady(view) || !noEditor(view)) return;
+    createEditable(view, viewportSize, view.callbacks().onCreateSticky);
+}
+
 void createText(SpaceView& view, QSizeF viewportSize) {
     if (!isReady(view)) return;
-    createAtMenuPoint(view, viewportSize, [&](QPointF world) {
-        const auto make = view.callbacks().onCreateText;
-        if (const std::optional<QUuid> id = make ? make(world) : std::nullopt)
-            selectOnly(view, *id, [&](SpaceViewState& s) { s.editingTitleID = *id; });
-    });
+    createEditable(view, viewportSize, view.callbacks().onCreateText);
 }
 
 void startImport(SpaceView& view, QSizeF viewportSize) {
@@ -188,21 +201,13 @@ bool isRightClickReaderActive(const SpaceView& view) {
 }
 
 QPointF creationMenuCenter(QPointF point, QSizeF viewportSize, bool isBoard) {
-    const double halfWidth = SpaceCreationMenu::panelWidth / 2.0;
-    const double halfHeight = isBoard ? 166 : 146;
-    return {std::min(std::max(halfWidth + menuOffset, point.x() + menuOffset + halfWidth),
-                     viewportSize.width() - halfWidth - menuOffset),
-            std::min(std::max(halfHeight + menuOffset, point.y() + menuOffset + halfHeight),
-                     viewportSize.height() - halfHeight - menuOffset)};
+    // A board's menu has the shape row too.
+    return panelCenter(point, viewportSize, SpaceCreationMenu::panelWidth / 2.0, isBoard ? 166 : 146);
 }
 
 QPointF linkEntryCenter(QPointF point, QSizeF viewportSize) {
-    const double halfWidth = SpaceLinkEntry::panelWidth / 2.0;
-    const double halfHeight = 26;  // the field row alone, also while the hint shows
-    return {std::min(std::max(halfWidth + menuOffset, point.x() + menuOffset + halfWidth),
-                     viewportSize.width() - halfWidth - menuOffset),
-            std::min(std::max(halfHeight + menuOffset, point.y() + menuOffset + halfHeight),
-                     viewportSize.height() - halfHeight - menuOffset)};
+    // Placed by the field row alone, also while the hint shows.
+    return panelCenter(point, viewportSize, SpaceLinkEntry::panelWidth / 2.0, 26);
 }
 
 MenuRow* canvasMenuRow(SpaceView& view, const QString& title, const QString& symbol,
