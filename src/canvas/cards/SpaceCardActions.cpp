@@ -3,7 +3,7 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCardDeletion.h"
 #include "canvas/cards/SpaceCardPiles.h"
-#include "canvas/cards/SpaceCardResizePolicy.h"
+#include "canvas/cards/SpaceResizeDrag.h"
 #include "canvas/cards/SpaceCardViewLook.h"
 #include "canvas/cards/SpaceResizeSession.h"
 
@@ -12,11 +12,14 @@
 namespace quillory {
 
 SpaceCardGeometry cardGeometry(const SpaceView& view, const SpacePlacement& displayed) {
-    const QRectF scene(displayed.x + cardLayerOrigin.x(), displayed.y + cardLayerOrigin.y(), displayed.width,
-                       displayed.height);
-    const QRectF inViewport = view.mapFromScene(scene).boundingRect();
+    // From the sampled scroll offset, as the opening reads it, then moved into the window.
+    const double z = view.liveZoomScale();
+    const QPointF offset = view.boxes().scrollOffsetCache.value;
+    const QRectF inViewport(z * (displayed.x + cardLayerOrigin.x()) - offset.x(),
+                            z * (displayed.y + cardLayerOrigin.y()) - offset.y(), z * displayed.width,
+                            z * displayed.height);
     const QPoint shift = view.window() ? view.viewport()->mapTo(view.window(), QPoint(0, 0)) : QPoint();
-    return {inViewport.translated(shift), view.liveZoomScale()};
+    return {inViewport.translated(shift), z};
 }
 
 void activateCard(SpaceView& view, const SpacePlacement& placement) {
@@ -35,16 +38,10 @@ void activateCard(SpaceView& view, const SpacePlacement& placement) {
 
 void resizeByKeyboard(SpaceView& view, const SpacePlacement& placement, QPointF step) {
     const SpaceViewState& s = view.state();
-    if (s.isResizing || s.isCardInteracting || isInClosedPile(placement, s.spread)) return;
-    const auto& policyFor = view.callbacks().resizePolicy;
-    const SpaceResizeSession::PolicyFor policy =
-        policyFor ? policyFor : [](const SpacePlacement& p) { return SpaceCardResizePolicy::forPlacement(p); };
-    const auto& placements = view.inputs().space.placements;
-    const SpaceResizeSession session = SpaceResizeSession::begin(placement, 1, QSizeF(step.x(), step.y()), placements,
-                                                                 s.selectedIDs, policy);
-    const SpaceFrames frames = session.committedFrames(placements);
-    if (!frames.isEmpty())
-        if (const auto& onUpdateFrames = view.callbacks().onUpdateFrames) onUpdateFrames(frames);
+    if (!view.inputs().isReady || !view.inputs().isVisible || s.editingTitleID || s.isResizing ||
+        s.isCardInteracting || isInClosedPile(placement, s.spread))
+        return;
+    commitResize(view, makeResizeSession(view, placement, 1, QSizeF(step.x(), step.y())));
 }
 
 bool handleCardReturnKey(SpaceView& view, const SpacePlacement& placement) {

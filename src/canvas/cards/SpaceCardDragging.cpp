@@ -194,22 +194,6 @@ void cardDragEnded(SpaceCanvasCardLayer& layer, const SpaceCardDragValue& value,
     view.resetCardDrag();
 }
 
-void cardClicked(SpaceCanvasCardLayer& layer, const SpacePlacement& placement, QPointF) {
-    SpaceView& view = layer.view();
-    if (view.modifiers().testAnyFlags(extendKeys)) {
-        const QSet<QUuid> card =
-            expandedWithPiles({placement.id}, view.inputs().space.placements, layer.piles(), view.state().spread);
-        view.changeState([&](SpaceViewState& s) {
-            if (s.selectedIDs.contains(card))
-                s.selectedIDs -= card;
-            else
-                s.selectedIDs |= card;
-        });
-        return;
-    }
-    if (isInClosedPile(placement, view.state().spread)) openSpread(view, *placement.pileID);
-}
-
 void cancelCanvasGestures(SpaceView& view) {
     view.changeState([](SpaceViewState& s) {
         s.isCardInteracting = false;

@@ -58,8 +58,7 @@ void dropTargetHaptic(const SpaceView& view, const std::optional<QUuid>& previou
 // The gesture's two actions, for the card `placement` as stored.
 void cardDragChanged(SpaceCanvasCardLayer& layer, const SpaceCardDragValue& value, const SpacePlacement& placement);
 void cardDragEnded(SpaceCanvasCardLayer& layer, const SpaceCardDragValue& value, const SpacePlacement& placement);
-// A release without a drag: Shift or Control toggles the card (a closed pile whole) in the
-// selection; a plain click on a closed pile's card opens its spread.
+// A release without a drag (SpaceCardClicks): a checklist row, else selection and opening.
 void cardClicked(SpaceCanvasCardLayer& layer, const SpacePlacement& placement, QPointF location);
 
 // Every gesture of the level lets go at once (the pointer grab was lost, the window went to the

@@ -5,3 +5,4 @@ quillory_test(NAME tst_card_state LABEL card-foundations SOURCES tst_card_state.
 quillory_test(NAME tst_card_chrome LABEL card-foundations SOURCES tst_card_chrome.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_layer LABEL card-layer SOURCES tst_card_layer.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_moving LABEL card-moving SOURCES tst_card_moving.cpp DEPS ${card_deps})
+quillory_test(NAME tst_card_clicks LABEL card-clicks SOURCES tst_card_clicks.cpp DEPS ${card_deps})

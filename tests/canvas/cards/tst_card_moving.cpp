@@ -170,8 +170,9 @@ private slots:
             QCOMPARE(c.frames[0].value(a.id), (SpaceFrame{move.width(), move.height(), 200, 100, std::nullopt}));
             QCOMPARE(c.state().selectedIDs, QSet<QUuid>{a.id});
         } else {
+            // A click: the card becomes the selection, nothing is reported.
             QCOMPARE(c.callbackCount(), 0);
-            QVERIFY(c.state().selectedIDs.isEmpty());
+            QCOMPARE(c.state().selectedIDs, QSet<QUuid>{a.id});
         }
         c.verifyRest();
     }
