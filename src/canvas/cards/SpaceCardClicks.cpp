@@ -16,8 +16,6 @@ namespace quillory {
 
 namespace {
 
-constexpr Qt::KeyboardModifiers extendKeys = Qt::ShiftModifier | Qt::ControlModifier;
-
 bool opensOnSecondClick(const SpacePlacement& placement) {
     const auto kind = placement.content.kind();
     return kind == PlacedContent::Kind::sticky || kind == PlacedContent::Kind::folder ||

@@ -16,8 +16,6 @@ namespace quillory {
 
 namespace {
 
-constexpr Qt::KeyboardModifiers extendKeys = Qt::ShiftModifier | Qt::ControlModifier;
-
 double zoomOf(const SpaceView& view) {
     const double zoom = view.liveZoomScale();
     return zoom > 0 && std::isfinite(zoom) ? zoom : 1;

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QUuid>
+#include <Qt>
 #include <optional>
 
 // The card drag: pressing focuses a card, five points of movement start moving it with the rest
@@ -27,6 +28,8 @@ struct SpaceCardDragValue {
     QPointF location;
 };
 
+// Shift or Control (Command) adds to the selection or takes out of it.
+inline constexpr Qt::KeyboardModifiers extendKeys = Qt::ShiftModifier | Qt::ControlModifier;
 inline constexpr double cardDragDistance = 5;    // window points before a press becomes a drag
 inline constexpr double snapThreshold = 8;       // window points at every zoom
 // The open level's close button (viewport points), grown by 20 on every side: x and y 4 ... 80.
