@@ -1,6 +1,7 @@
 #include "canvas/SpaceCreationMenu.h"
 
 #include "canvas/SpaceCanvasMenus.h"
+#include "canvas/SpaceRightClickReader.h"
 #include "canvas/SpaceView.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
@@ -79,6 +80,7 @@ SpaceMenuPanel::SpaceMenuPanel(int panelWidth, QWidget* parent) : QWidget(parent
     stack_->setContentsMargins(inset, inset, inset, inset);
     setFixedWidth(panelWidth + 2 * shadowMargin);
     setAttribute(Qt::WA_TranslucentBackground);
+    setProperty(SpaceRightClickReader::keepsRightClicks, true);
 }
 
 QRect SpaceMenuPanel::panelRect() const {

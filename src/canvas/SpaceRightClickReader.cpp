@@ -21,6 +21,9 @@ bool SpaceRightClickReader::eventFilter(QObject* watched, QEvent* event) {
     if (!target || target->window() != area_->window() || !area_->isVisible()) return false;
     const QPointF point = area_->mapFromGlobal(mouse.globalPosition());
     if (!QRectF(area_->rect()).contains(point)) return false;
+    // A menu panel over the area keeps its own right clicks (also as they travel up to the area).
+    for (QWidget* w = area_->childAt(point.toPoint()); w && w != area_; w = w->parentWidget())
+        if (w->property(keepsRightClicks).toBool()) return false;
     onRightClick(point);
     return true;
 }

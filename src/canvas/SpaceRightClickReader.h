@@ -19,6 +19,9 @@ public:
     explicit SpaceRightClickReader(QWidget* area);
     ~SpaceRightClickReader() override;
 
+    // A widget over the area with this property set to true is left its right clicks.
+    static constexpr const char* keepsRightClicks = "keepsRightClicks";
+
     bool isActive = false;
     std::function<void(QPointF point)> onRightClick;
 

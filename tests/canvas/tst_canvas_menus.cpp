@@ -183,7 +183,11 @@ private slots:
         canvas.rightClick({700, 500});
         QCOMPARE(canvas.state().rightClickPoint, QPointF(700, 500));
         QVERIFY(!canvas.state().cardMenu);
-        QVERIFY(canvas.view->menus().creationMenu());
+        SpaceCreationMenu* menu = canvas.view->menus().creationMenu();
+        QVERIFY(menu);
+        // A right click on the open menu itself moves nothing.
+        canvas.rightClick(menu->panelRect().center(), menu);
+        QCOMPARE(canvas.state().rightClickPoint, QPointF(700, 500));
 
         // Outside the canvas, and while the link entry is open, the click passes.
         QWidget other;
