@@ -1,6 +1,8 @@
 #include "window/SpaceLevelCanvas.h"
 
 #include "canvas/SpaceView.h"
+#include "model/space/PileChange.h"
+#include "model/space/SpaceFrame.h"
 #include "window/ContentView.h"
 #include "window/SpaceCardViews.h"
 
@@ -101,6 +103,37 @@ SpaceViewCallbacks spaceViewCallbacks(ContentView& view, const SpaceLevelInputs&
     calls.cardCaption = [window](const SpacePlacement& placement) { return window->cardCaption(placement); };
     calls.onMoveToSpace = [window](const QSet<QUuid>& ids, const QUuid& target) {
         return QtFuture::makeReadyFuture(window->moveCardsToSpace(ids, target));
+    };
+    // Moves and piles land in the space at once; their undo steps come with the canvas undo history.
+    calls.onUpdateFrames = [window](const SpaceFrames& frames) {
+        Space space = window->space();
+        bool changed = false;
+        for (SpacePlacement& card : space.placements) {
+            const auto frame = frames.constFind(card.id);
+            if (frame == frames.constEnd()) continue;
+            const SpacePlacement was = card;
+            card.x = frame->x;
+            card.y = frame->y;
+            card.width = frame->width;
+            card.height = frame->height;
+            // A frame without a text scale keeps the card's own.
+            if (frame->textScale) card.textScale = frame->textScale;
+            changed = changed || card != was;
+        }
+        if (changed) window->setSpace(space);
+    };
+    calls.onEditSticky = [window](const QUuid& id, const QString& text) {
+        Space space = window->space();
+        const auto card = std::ranges::find(space.placements, id, &SpacePlacement::id);
+        Sticky* sticky = card != space.placements.end() ? card->content.as<Sticky>() : nullptr;
+        if (!sticky || sticky->text == text) return;
+        sticky->text = text;
+        window->setSpace(space);
+        window->save();
+    };
+    calls.onPile = [window](const PileChange& change) {
+        Space space = window->space();
+        if (change.apply(space.placements)) window->setSpace(space);
     };
     calls.onRevealHandled = [window] { window->setRevealRequest(std::nullopt); };
     calls.onViewCommandHandled = [window] { window->setViewCommand(std::nullopt); };

@@ -4,6 +4,7 @@
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "model/Text.h"
+#include "model/space/PileChange.h"
 #include "platform/AppSettings.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
@@ -82,6 +83,7 @@ private slots:
     void recordViewport();
     void viewportReportsOfOtherLevels();
     void oneShotRequestsAndImport();
+    void framesAndPilesLand();
     void cardTitle_data();
     void cardTitle();
     void captions();
@@ -316,6 +318,39 @@ void CanvasHostTest::viewportReportsOfOtherLevels() {
     view->setStorageReady(false);
     view->recordViewport({1, 1, 1}, space.id, std::nullopt);
     QCOMPARE(view->space().viewport, std::nullopt);
+}
+
+void CanvasHostTest::framesAndPilesLand() {
+    auto view = makeView();
+    Space space;
+    SpacePlacement text = card({PlacedText{QStringLiteral("t")}});
+    text.textScale = 0.25;
+    const SpacePlacement other = card({PlacedText{QStringLiteral("o")}}, std::nullopt, 400);
+    space.placements = {text, other};
+    view->setSpace(space);
+    const SpaceViewCallbacks calls = spaceViewCallbacks(*view, spaceLevelInputs(*view, std::nullopt));
+
+    // A frame without a text scale keeps the card's own.
+    calls.onUpdateFrames({{text.id, SpaceFrame{100, 50, 300, 90, std::nullopt}}});
+    const SpacePlacement moved = view->space().placements[0];
+    QCOMPARE(QRectF(moved.x, moved.y, moved.width, moved.height), QRectF(100, 50, 300, 90));
+    QCOMPARE(moved.textScale, std::optional(0.25));
+    calls.onUpdateFrames({{text.id, SpaceFrame{100, 50, 300, 90, 0.5}}});
+    QCOMPARE(view->space().placements[0].textScale, std::optional(0.5));
+    QCOMPARE(view->space().placements[1], other);
+
+    Sticky stickyContent;
+    stickyContent.text = QStringLiteral("- [ ] milk");
+    const SpacePlacement sticky = card({stickyContent}, std::nullopt, 800);
+    Space withSticky = view->space();
+    withSticky.placements.append(sticky);
+    view->setSpace(withSticky);
+    calls.onEditSticky(sticky.id, QStringLiteral("- [x] milk"));
+    QCOMPARE(view->space().placements[2].content.as<Sticky>()->text, QStringLiteral("- [x] milk"));
+
+    calls.onPile(PileChange{PileChange::Stack{{other.id}, text.id}});
+    QVERIFY(view->space().placements[0].pileID.has_value());
+    QCOMPARE(view->space().placements[0].pileID, view->space().placements[1].pileID);
 }
 
 void CanvasHostTest::oneShotRequestsAndImport() {

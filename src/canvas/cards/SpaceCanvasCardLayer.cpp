@@ -2,6 +2,7 @@
 
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasGestures.h"
+#include "canvas/cards/SpaceCardDeletion.h"
 #include "canvas/cards/SpaceCardDrag.h"
 #include "canvas/cards/SpaceCardDragSession.h"
 #include "canvas/cards/SpaceCardDragging.h"
@@ -545,6 +546,12 @@ std::optional<QUuid> spaceCardAt(const SpaceView& view, const SpacePileMembers& 
         }
     }
     return std::nullopt;
+}
+
+bool SpaceCanvasCardLayer::deleteCard(const QUuid& id) {
+    if (!view_) return false;
+    quillory::deleteCard(*view_, *hover_, id);
+    return true;
 }
 
 }  // namespace quillory

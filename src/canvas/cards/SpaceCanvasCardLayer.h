@@ -38,6 +38,7 @@ public:
     void resetCardDrag() override;
     void cancelHoverExit() override;
     std::optional<QUuid> cardAt(QPointF layerPoint) const override;
+    bool deleteCard(const QUuid& id) override;
 
     SpaceView& view() const { return *view_; }
     SpaceCardDrag& drag() const { return *drag_; }
