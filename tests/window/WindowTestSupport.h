@@ -8,6 +8,24 @@
 
 namespace quillory::test {
 
+// A 240 × 160 card at (x, 40), on the top level or inside `parent`.
+inline SpacePlacement card(PlacedContent content, std::optional<QUuid> parent = std::nullopt, double x = 40) {
+    SpacePlacement placement;
+    placement.content = std::move(content);
+    placement.x = x;
+    placement.y = 40;
+    placement.width = 240;
+    placement.height = 160;
+    placement.parentID = parent;
+    return placement;
+}
+
+inline SpacePlacement folderCard(const QString& name, std::optional<QUuid> parent = std::nullopt) {
+    Folder folder;
+    folder.name = name;
+    return card({folder}, parent);
+}
+
 // Sets up the usage-analytics client so that it keeps what it captures: nothing listens at its
 // address and nothing is flushed, so tests read the events from its pending list.
 inline bool keepAnalyticsEvents() {

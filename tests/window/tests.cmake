@@ -6,7 +6,7 @@ quillory_test(NAME tst_window_library LABEL library-save-load
     SOURCES tst_window_library.cpp
     DEPS quillory_window)
 quillory_test(NAME tst_window_body LABEL window-layout
-    SOURCES tst_window_body.cpp
+    SOURCES tst_window_body.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
 quillory_test(NAME tst_window_palette LABEL window-palette
     SOURCES tst_window_palette.cpp WindowTestSupport.h

@@ -29,22 +29,8 @@ namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-SpacePlacement card(PlacedContent content, std::optional<QUuid> parent = std::nullopt, double x = 40) {
-    SpacePlacement placement;
-    placement.content = std::move(content);
-    placement.x = x;
-    placement.y = 40;
-    placement.width = 240;
-    placement.height = 160;
-    placement.parentID = parent;
-    return placement;
-}
-
-SpacePlacement folderCard(const QString& name, std::optional<QUuid> parent = std::nullopt) {
-    Folder folder;
-    folder.name = name;
-    return card({folder}, parent);
-}
+using test::card;
+using test::folderCard;
 
 NoteBlock blockWith(const QString& text) {
     NoteBlock block;

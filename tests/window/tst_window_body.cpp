@@ -1,3 +1,5 @@
+#include "WindowTestSupport.h"
+
 #include "account/Account.h"
 #include "app/AppDelegate.h"
 #include "app/WindowHooks.h"
@@ -31,21 +33,10 @@ using namespace quillory;
 
 namespace {
 
-SpacePlacement card(PlacedContent content, std::optional<QUuid> parent = std::nullopt) {
-    SpacePlacement placement;
-    placement.content = std::move(content);
-    placement.x = 40;
-    placement.y = 40;
-    placement.width = 240;
-    placement.height = 160;
-    placement.parentID = parent;
-    return placement;
-}
+using test::card;
 
 SpacePlacement folder(const QString& name, std::optional<QUuid> parent = std::nullopt) {
-    Folder content;
-    content.name = name;
-    return card({content}, parent);
+    return test::folderCard(name, parent);
 }
 
 SpaceEntry entryFor(const Space& space, std::optional<QString> color = std::nullopt) {
