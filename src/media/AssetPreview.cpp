@@ -1,5 +1,6 @@
 #include "media/AssetPreview.h"
 
+#include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
@@ -96,10 +97,11 @@ void AssetPreviewBase::loadThumbnail(bool highResolution) {
                   // Decoded on a pool thread: a large image would stall the window.
                   return data ? QImage::fromData(*data, "PNG") : QImage();
               })
-        .then(this, [self](const QImage& image) {
-            if (!self) return;
-            if (image.isNull()) self->setMessage(loadFailure());
-            else self->setImage(image);
+        .then([self](const QImage& image) {
+            whileAliveOnMainThread(self, [image](AssetPreviewBase& preview) {
+                if (image.isNull()) preview.setMessage(loadFailure());
+                else preview.setImage(image);
+            });
         });
 }
 
@@ -260,15 +262,16 @@ void PDFAssetPreview::load() {
                   result.image = page;
                   return result;
               })
-        .then(this, [self](const Rendered& rendered) {
-            if (!self) return;
-            if (rendered.image.isNull()) {
-                self->setMessage(loadFailure());
-                return;
-            }
-            self->page_ = rendered.page;
-            self->pageCount_ = rendered.pageCount;
-            self->setImage(rendered.image);
+        .then([self](const Rendered& rendered) {
+            whileAliveOnMainThread(self, [rendered](PDFAssetPreview& preview) {
+                if (rendered.image.isNull()) {
+                    preview.setMessage(loadFailure());
+                    return;
+                }
+                preview.page_ = rendered.page;
+                preview.pageCount_ = rendered.pageCount;
+                preview.setImage(rendered.image);
+            });
         });
 }
 

@@ -1,6 +1,7 @@
 #include "window/SpaceCardViews.h"
 
 #include "canvas/cards/SpaceCard.h"
+#include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -266,10 +267,12 @@ public:
                       // Decoded off the window's thread: a large picture would stall it.
                       return data ? QImage::fromData(*data, "PNG") : QImage();
                   })
-            .then(this, [self](const QImage& image) {
-                if (!self || image.isNull()) return;
-                self->image_ = image;
-                self->update();
+            .then([self](const QImage& image) {
+                if (image.isNull()) return;
+                whileAliveOnMainThread(self, [image](FileCardView& view) {
+                    view.image_ = image;
+                    view.update();
+                });
             });
     }
 
