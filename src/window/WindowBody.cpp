@@ -109,12 +109,8 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
 
     // What each layer reads.
     const auto on = [this](auto signal, auto slot) { connect(&view_, signal, this, slot); };
-    for (auto signal : {&ContentView::spaceIndexChanged, &ContentView::isStorageReadyChanged,
-                        &ContentView::openFolderIDsChanged, &ContentView::openedFileChanged,
-                        &ContentView::isImportingFileChanged, &ContentView::isSwitchingSpaceChanged,
-                        &ContentView::isCanvasCoveredChanged, &ContentView::revealRequestChanged,
-                        &ContentView::viewCommandChanged, &ContentView::appearanceChanged})
-        on(signal, &WindowBody::updateCanvas);
+    // Each canvas level's host follows the window's state by itself.
+    SpaceLevelCanvas::install(view_, std::nullopt, *spaceLevel_);
     on(&ContentView::spaceChanged, &WindowBody::spaceChanged);
     for (auto signal : {&ContentView::isShowingEditorChanged, &ContentView::noteSurfaceExpandedChanged,
                         &ContentView::showEditorContentChanged})
@@ -244,8 +240,6 @@ void WindowBody::spaceChanged() {
     const Space old = shownSpace_;
     shownSpace_ = view_.space();
     if (old.id != shownSpace_.id) transitionSpace(old);
-    updateCanvas();
-    for (FolderLevelView* level : folderLevels_) level->updateCanvas();
     if (!handlersStarted_) return;
     if (old.id != shownSpace_.id) view_.stopPlayback();
     view_.spaceDidChange(old, shownSpace_);
@@ -266,11 +260,9 @@ void WindowBody::transitionSpace(const Space&) {
 }
 
 void WindowBody::updateCanvas() {
-    SpaceLevelCanvas::install(view_, std::nullopt, *spaceLevel_)->update();
     // Under an expanded note the level only turns invisible: its camera stays where it was.
     const bool covered = view_.isShowingEditor() && view_.noteSurfaceExpanded() && view_.showEditorContent();
     canvasHost_->setVisible(!covered);
-    for (FolderLevelView* level : folderLevels_) level->updateCanvas();
 }
 
 // MARK: Switcher and library menu
@@ -328,7 +320,6 @@ void WindowBody::updateCloseSpaces() {
     const bool open = view_.isSwitcherOpen() || view_.isLibraryMenuOpen();
     if (open && !actions().contains(closeSpaces_)) addAction(closeSpaces_);
     if (!open) removeAction(closeSpaces_);
-    updateSwitcherGroup();
 }
 
 QAction* WindowBody::closeSpacesAction() const { return actions().contains(closeSpaces_) ? closeSpaces_ : nullptr; }
@@ -413,7 +404,6 @@ void WindowBody::updateFolderLevels() {
     for (FolderLevelView* level : folderLevels_) {
         if (!level->isLeaving()) level->setRevealed(view_.revealedFolderIDs().contains(level->id()), animated);
     }
-    updateCanvas();
     updateSwitcherGroup();
     restack();
 }
