@@ -12,6 +12,7 @@
 #include "canvas/SpaceLostCueView.h"
 #include "canvas/SpaceNavigationInput.h"
 #include "canvas/SpaceScrollHandle.h"
+#include "canvas/SpaceZoomBarHost.h"
 #include "canvas/SpaceZoomLayout.h"
 #include "platform/HapticFeedback.h"
 #include "ui/kit/AnimationCurves.h"
@@ -40,11 +41,6 @@ namespace quillory {
 namespace {
 
 constexpr double pinchMinimumDelta = 0.01;
-constexpr double coastMinimumSpeed = 120;  // screen points per second
-constexpr double coastMaximumSpeed = 6000;
-constexpr double smartZoomTolerance = 0.02;
-constexpr double revealSide = 520;         // a revealed card's longer side on screen, at most
-constexpr double revealMinimumScale = 0.4;
 constexpr double dropHighlightRadius = 12;
 constexpr double dropHighlightLine = 3;
 
@@ -134,7 +130,7 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     handlers.onPanEnded = [this](double timestamp) { endPan(timestamp); };
     handlers.onZoom = [this](double factor, QPointF point) { scrollZoom(factor, point); };
     handlers.onSmartZoom = [this](QPointF point) { smartZoom(point); };
-    handlers.onPointerDown = [this](QPointF point) { closeZoomBarOnClick(point); };
+    handlers.onPointerDown = [this](QPointF point) { handlePointerDown(point); };
     navigation_->setHandlers(std::move(handlers));
 
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &SpaceView::takeScrollSample);
@@ -150,11 +146,12 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
 
     lostCueView_ = new SpaceLostCueView(
         *lostCue_,
-        [this] { flyCamera(SpaceViewport::fitting(inputs_.space.placements, state_.viewportSize)); }, this);
+        [this] { flyTo(SpaceViewport::fitting(inputs_.space.placements, state_.viewportSize)); }, this);
 
     cardLayer_ = std::make_unique<SpacePlainCardLayer>();
     cardLayer_->attach(*this);
     menus_ = new SpaceCanvasMenus(*this);
+    zoomBar_ = new SpaceZoomBarHost(*this);
     backdropChanged(false);
     refresh();
 }
@@ -224,7 +221,7 @@ void SpaceView::inputsDidChange(const SpaceViewInputs& old) {
             if (s.editingConnectorID && !lines.contains(*s.editingConnectorID)) s.editingConnectorID.reset();
         });
     }
-    if (old.isVisible && !inputs_.isVisible) canvasDidHide();
+    if (old.isVisible && !inputs_.isVisible) handleVisibilityLoss();
 }
 
 void SpaceView::changeState(const std::function<void(SpaceViewState&)>& change) {
@@ -247,7 +244,7 @@ void SpaceView::runStateHandlers(const SpaceViewState& old) {
     if (old.isCardInteracting && !s.isCardInteracting) resetCardDrag();
     if (old.isResizing && !s.isResizing) s.resizeSession.reset();
     if (!old.selectedIDs.isEmpty() && s.selectedIDs.isEmpty()) s.isBuildingSelection = false;
-    if (old.selectedIDs.isEmpty() && !s.selectedIDs.isEmpty()) s.selectedConnectorID.reset();
+    if (s.selectedIDs != old.selectedIDs && !s.selectedIDs.isEmpty()) s.selectedConnectorID.reset();
     if (!old.isCanvasFocused && s.isCanvasFocused) setFocus(Qt::OtherFocusReason);
 }
 
@@ -647,74 +644,6 @@ void SpaceView::applyCameraViewport(const SpaceViewport& viewport) {
     scheduleViewportSave(spaceViewportAt(offset, size, content, viewport.scale));
 }
 
-void SpaceView::flyCamera(const SpaceViewport& destination) {
-    if (state_.pendingViewport || !positive(state_.viewportSize) || !isFinite(destination)) return;
-    const SpaceViewport start = currentViewport();
-    if (start == destination) return;
-    if (Appearance::current().reduceMotion()) {
-        stopCamera();
-        applyCameraViewport(destination);
-        return;
-    }
-    const SpaceCameraFlight flight = cameraFlight(start, destination, state_.viewportSize);
-    if (camera_->start(flightStep(flight, [this](const SpaceViewport& v) { applyCameraViewport(v); }))) {
-        camera_->setMotion(SpaceCameraDriver::Motion::flight);
-        camera_->setDestination(destination);
-    } else {
-        applyCameraViewport(destination);
-    }
-}
-
-void SpaceView::beginPan() {
-    stopCamera();
-    boxes_.panState.startOffset = boxes_.scrollOffsetCache.value;
-    clearPanSamples();
-}
-
-void SpaceView::panBy(QSizeF translation, double timestamp) {
-    const QPointF wanted = boxes_.panState.startOffset - QPointF(translation.width(), translation.height());
-    const QPointF offset = spaceClampedOffset(wanted, state_.viewportSize, contentSize_, liveZoom_->scale());
-    setScrollOffset(offset);
-    boxes_.panState.tracker.record(offset, timestamp);
-}
-
-void SpaceView::endPan(double timestamp) {
-    if (!Appearance::current().reduceMotion()) {
-        QPointF velocity = boxes_.panState.tracker.velocity(timestamp);
-        const double speed = std::hypot(velocity.x(), velocity.y());
-        if (speed >= coastMinimumSpeed) {
-            if (speed > coastMaximumSpeed) velocity *= coastMaximumSpeed / speed;
-            auto clamp = [this](QPointF p) {
-                return spaceClampedOffset(p, state_.viewportSize, contentSize_, liveZoom_->scale());
-            };
-            auto apply = [this](QPointF p) { setScrollOffset(p); };
-            if (camera_->start(coastStep(boxes_.scrollOffsetCache.value, velocity, clamp, apply)))
-                camera_->setMotion(SpaceCameraDriver::Motion::coast);
-        }
-    }
-    clearPanSamples();
-}
-
-void SpaceView::clearPanSamples() { boxes_.panState.tracker.samples.clear(); }  // keeps the storage
-
-void SpaceView::smartZoom(QPointF point) {
-    const QSizeF size = state_.viewportSize;
-    if (std::abs(currentCameraViewport().scale - 1) <= smartZoomTolerance) {
-        flyCamera(SpaceViewport::fitting(inputs_.space.placements, size));
-        return;
-    }
-    // Actual size with the canvas point under the pointer kept there.
-    const QPointF world = worldPoint(point);
-    const QPointF centre = world + QPointF(size.width() / 2 - point.x(), size.height() / 2 - point.y());
-    flyCamera({centre.x(), centre.y(), 1.0});
-}
-
-void SpaceView::closeZoomBarOnClick(QPointF point) {
-    if (!state_.isZoomBarOpen) return;
-    if (boxes_.zoomBarFrame.global.contains(point + state_.viewportOrigin)) return;
-    changeState([](SpaceViewState& s) { s.isZoomBarOpen = false; });
-}
-
 // ---- zoom
 
 bool SpaceView::zoomRefused() const {
@@ -854,63 +783,6 @@ bool SpaceView::nativeGesture(const QNativeGestureEvent& event) {
 
 // ---- requests and upkeep
 
-void SpaceView::handleViewCommand(const std::optional<SpaceViewCommand>& command) {
-    if (!command || !inputs_.isReady || !inputs_.isVisible) return;
-    const QSizeF size = state_.viewportSize;
-    SpaceViewport target = currentCameraViewport();
-    switch (command->action) {
-    case SpaceViewCommand::Action::zoomIn:
-    case SpaceViewCommand::Action::zoomOut: {
-        const double factor = command->action == SpaceViewCommand::Action::zoomIn ? SpaceViewCommand::zoomInFactor
-                                                                                  : SpaceViewCommand::zoomOutFactor;
-        target.scale = SpaceZoomRange::normal().clamped(target.scale * factor);
-        flyCamera(target);
-        break;
-    }
-    case SpaceViewCommand::Action::fitAll:
-        flyCamera(SpaceViewport::fitting(inputs_.space.placements, size));
-        break;
-    case SpaceViewCommand::Action::actualSize:
-        target.scale = 1;
-        flyCamera(target);
-        break;
-    case SpaceViewCommand::Action::zoomToSelection: {
-        QList<SpacePlacement> selected;
-        for (const SpacePlacement& p : inputs_.space.placements)
-            if (state_.selectedIDs.contains(p.id)) selected.append(p);
-        flyCamera(SpaceViewport::fitting(selected.isEmpty() ? inputs_.space.placements : selected, size));
-        break;
-    }
-    case SpaceViewCommand::Action::newNote:
-        if (callbacks_.onCreate) callbacks_.onCreate(NoteCardStyle::document, QPointF(target.centerX, target.centerY));
-        break;
-    }
-    if (callbacks_.onViewCommandHandled) callbacks_.onViewCommandHandled();
-}
-
-void SpaceView::handleRevealRequest(const std::optional<SpaceRevealRequest>& request) {
-    if (!request) return;
-    const auto& placements = inputs_.space.placements;
-    const auto found = std::find_if(placements.begin(), placements.end(),
-                                    [&](const SpacePlacement& p) { return p.id == request->placementID; });
-    if (found == placements.end()) return;
-    const SpacePlacement card = *found;
-    const double longer = std::max(card.width, card.height);
-    const double scale = std::min(std::max(revealSide / longer, revealMinimumScale), 1.0);
-    const SpaceViewport target{card.x + card.width / 2, card.y + card.height / 2, std::isfinite(scale) ? scale : 1.0};
-    if (isRestored() && inputs_.isVisible) {
-        flyCamera(target);
-    } else {
-        changeState([&](SpaceViewState& s) { s.pendingViewport = target; });
-    }
-    changeState([&](SpaceViewState& s) {
-        s.selectedIDs = {card.id};
-        s.isBuildingSelection = false;
-        s.focusedPlacementID = card.id;
-    });
-    if (callbacks_.onRevealHandled) callbacks_.onRevealHandled();
-}
-
 void SpaceView::closeMenus() {
     changeState([](SpaceViewState& s) {
         s.isShowingSendTo = false;
@@ -933,7 +805,7 @@ void SpaceView::resetCardDrag() {
     cardLayer_->resetCardDrag();
 }
 
-void SpaceView::canvasDidHide() {
+void SpaceView::handleVisibilityLoss() {
     changeState([](SpaceViewState& s) {
         s.resizeSession.reset();
         s.connectorSession.reset();
@@ -943,7 +815,7 @@ void SpaceView::canvasDidHide() {
     flushViewportSave();
 }
 
-void SpaceView::canvasDidDisappear() {
+void SpaceView::handleDisappear() {
     changeState([](SpaceViewState& s) { s.resizeSession.reset(); });
     cardLayer_->cancelHoverExit();
     stopCamera();
@@ -1069,7 +941,7 @@ void SpaceView::moveEvent(QMoveEvent* event) {
 
 void SpaceView::hideEvent(QHideEvent* event) {
     QGraphicsView::hideEvent(event);
-    if (!event->spontaneous()) canvasDidDisappear();
+    if (!event->spontaneous()) handleDisappear();
 }
 
 bool SpaceView::viewportEvent(QEvent* event) {

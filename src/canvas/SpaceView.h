@@ -34,6 +34,7 @@ class SpaceLostCue;
 class SpaceLostCueView;
 class SpaceNavigationInput;
 class SpaceScrollHandle;
+class SpaceZoomBarHost;
 class SpaceZoomLayout;
 class Tween;
 
@@ -142,7 +143,15 @@ public:
 
     // Camera.
     void stopCamera();
-    void flyCamera(const SpaceViewport& destination);
+    // Flights and view commands live in SpaceViewCommands.cpp, pans and coasts in SpaceCoasting.cpp.
+    // Flies the camera to `target`; jumps there through the pending viewport instead under reduced
+    // motion and whenever a flight cannot run (not restored, a viewport pending, no size).
+    void flyTo(const SpaceViewport& target);
+    // Zoom steps and actual size keep the centre and start from where the camera is heading.
+    void zoomStep(double factor);
+    void zoomToActualSize();
+    // Fits the selected cards, else the focused card; nothing without either.
+    void zoomToSelection();
     // Puts the canvas at `viewport` now (every frame of a flight ends here) and reports it later.
     void applyCameraViewport(const SpaceViewport& viewport);
     void beginPan();
@@ -150,7 +159,8 @@ public:
     void endPan(double timestamp);
     void clearPanSamples();
     void smartZoom(QPointF point);
-    void closeZoomBarOnClick(QPointF point);
+    // A press outside the open zoom bar closes it.
+    void handlePointerDown(QPointF point);
 
     // Zoom. Anchors are viewport points whose canvas point stays where it is on screen.
     // The core: live scale `scale` about `anchor`, checking nothing.
@@ -173,8 +183,8 @@ public:
     void handleRevealRequest(const std::optional<SpaceRevealRequest>& request);
     void closeMenus();
     void resetCardDrag();
-    void canvasDidHide();
-    void canvasDidDisappear();
+    void handleVisibilityLoss();
+    void handleDisappear();
 
     // Drops of files: refused unless ready, visible and something can be loaded.
     static bool canLoadDroppedItems(const QMimeData& data);
@@ -193,6 +203,8 @@ public:
     SpaceLostCueView& lostCueView() const { return *lostCueView_; }
     // The readers and menu layers over the canvas.
     SpaceCanvasMenus& menus() const { return *menus_; }
+    // The zoom bar in the bottom-leading corner.
+    SpaceZoomBarHost& zoomBar() const { return *zoomBar_; }
     // Opacity of the drop highlight as drawn now.
     double dropHighlightOpacity() const;
     // How far a theme change has faded the new backdrop in over the old one (1: done).
@@ -282,6 +294,7 @@ private:
 
     SpaceLostCueView* lostCueView_;
     SpaceCanvasMenus* menus_ = nullptr;
+    SpaceZoomBarHost* zoomBar_ = nullptr;
     QPointer<SpaceFolderCloseButton> folderClose_;
     QPointer<SpaceFolderTitle> folderTitle_;
     QPointer<QLabel> levelHint_;

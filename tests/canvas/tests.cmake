@@ -6,3 +6,4 @@ quillory_test(NAME tst_lost_cue LABEL camera-engine SOURCES tst_lost_cue.cpp DEP
 quillory_test(NAME tst_space_view LABEL canvas-view SOURCES tst_space_view.cpp DEPS quillory_canvas)
 quillory_test(NAME tst_camera_core LABEL camera-core SOURCES tst_camera_core.cpp DEPS quillory_canvas)
 quillory_test(NAME tst_canvas_menus LABEL canvas-menus SOURCES tst_canvas_menus.cpp DEPS quillory_canvas)
+quillory_test(NAME tst_camera_commands LABEL camera-commands SOURCES tst_camera_commands.cpp DEPS quillory_canvas)

@@ -329,7 +329,7 @@ void CameraCoreTest::cameraViewport() {
 
     // While a flight runs the camera is where it heads.
     const SpaceViewport destination{-800, 200, 1.5};
-    view.flyCamera(destination);
+    view.flyTo(destination);
     QCOMPARE(view.currentCameraViewport(), destination);
     runCamera(canvas);
     QVERIFY(near(view.currentCameraViewport().centerX, -800, 1e-6));
