@@ -38,6 +38,21 @@ Space twoCards(double scale = 1) {
     return spaceWith(cards, SpaceViewport{0, 0, scale});
 }
 
+// A zoom bar on its own, with what it asks and tells.
+struct LoneBar {
+    SpaceLiveZoom zoom;
+    SpaceZoomBar bar{zoom};
+    QList<double> asked;
+    QList<bool> told;
+
+    LoneBar() {
+        SpaceZoomBar::Callbacks calls;
+        calls.onZoom = [this](double scale) { asked.append(scale); };
+        calls.onOpenChange = [this](bool open) { told.append(open); };
+        bar.setCallbacks(calls);
+    }
+};
+
 void post(Canvas& canvas, SpaceViewCommand::Action action) {
     canvas.change([action](SpaceViewInputs& in) { in.viewCommand = SpaceViewCommand::posting(action); });
 }
@@ -346,41 +361,29 @@ void CameraCommandsTest::zoomBarShows() {
     QFETCH(QString, label);
     QFETCH(bool, actualSizeEnabled);
     QFETCH(int, slider);
-    SpaceLiveZoom zoom;
-    SpaceZoomBar bar(zoom);
-    QList<double> asked;
-    SpaceZoomBar::Callbacks calls;
-    calls.onZoom = [&](double s) { asked.append(s); };
-    bar.setCallbacks(calls);
-    zoom.setScale(scale);
+    LoneBar lone;
+    SpaceZoomBar& bar = lone.bar;
+    lone.zoom.setScale(scale);
     QCOMPARE(bar.zoomToggle()->text(), label);
     QCOMPARE(bar.zoomToggle()->accessibleName(), QStringLiteral("Zoom, %1 percent").arg(label.chopped(1)));
     QCOMPARE(bar.actualSizeButton()->isEnabled(), actualSizeEnabled);
     QCOMPARE(bar.slider()->value(), slider);
-    QVERIFY(asked.isEmpty());  // following the scale is not a move of the user's
+    QVERIFY(lone.asked.isEmpty());  // following the scale is not a move of the user's
 }
 
 void CameraCommandsTest::zoomBarSliderEnds() {
-    SpaceLiveZoom zoom;
-    SpaceZoomBar bar(zoom);
-    QList<double> asked;
-    SpaceZoomBar::Callbacks calls;
-    calls.onZoom = [&](double s) { asked.append(s); };
-    bar.setCallbacks(calls);
-    bar.slider()->setValue(0);
-    bar.slider()->setValue(SpaceZoomBar::sliderSteps);
-    QCOMPARE(asked, (QList<double>{0.1, 2.0}));
-    QCOMPARE(bar.touches(), 2);
+    LoneBar lone;
+    lone.bar.slider()->setValue(0);
+    lone.bar.slider()->setValue(SpaceZoomBar::sliderSteps);
+    QCOMPARE(lone.asked, (QList<double>{0.1, 2.0}));
+    QCOMPARE(lone.bar.touches(), 2);
     QVERIFY(near(SpaceZoomBar::sliderPosition(1.0), std::log(10.0) / std::log(20.0)));
 }
 
 void CameraCommandsTest::zoomBarAutoClose() {
-    SpaceLiveZoom zoom;
-    SpaceZoomBar bar(zoom);
-    QList<bool> told;
-    SpaceZoomBar::Callbacks calls;
-    calls.onOpenChange = [&](bool open) { told.append(open); };
-    bar.setCallbacks(calls);
+    LoneBar lone;
+    SpaceZoomBar& bar = lone.bar;
+    const QList<bool>& told = lone.told;
     bar.zoomToggle()->click();
     QVERIFY(bar.isOpen());
     QCOMPARE(told, QList<bool>{true});
