@@ -1,0 +1,292 @@
+#include "canvas/cards/SpaceNoteCard.h"
+
+#include "model/MainThread.h"
+#include "model/note/NoteMarkdown.h"
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/PlayfulText.h"
+#include "ui/kit/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsProxyWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QFuture>
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+constexpr double padding = 18;
+constexpr double titleSpacing = 14;
+constexpr double pieceSpacing = 10;
+constexpr double imageRadius = 8;
+constexpr double tableRadius = 8;
+
+QColor separatorColor(bool dark) { return dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 26); }
+
+// Wrapped lines from the top; at most `maxLines`, the last one cut with an ellipsis when more
+// text follows. Returns the height.
+double layOut(QTextLayout& layout, double width, int maxLines = 0) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    double y = 0;
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (maxLines > 0 && ++count == maxLines) break;
+    }
+    layout.endLayout();
+    return y;
+}
+
+QString plainInline(const QString& text) {
+    QString plain;
+    for (const NoteRun& run : NoteMarkdown::parseInline(text)) plain += run.text;
+    return plain;
+}
+
+}  // namespace
+
+NoteCardMetrics noteCardMetrics(NoteCardStyle style) {
+    if (style == NoteCardStyle::sticky) return {16, 12, 11, 0.75};
+    return {21, 14, 13, 0.875};
+}
+
+std::optional<double> notePreviewImageWidth(const FileAsset* asset, std::optional<double> width, NoteCardStyle style) {
+    if (!asset || asset->pixelWidth < 1 || asset->pixelHeight < 1) return std::nullopt;
+    const double aspect = double(asset->pixelHeight) / asset->pixelWidth;
+    const double base = width.value_or(std::min(double(asset->pixelWidth), 560.0));
+    const double capped = std::min(480 / aspect, base);
+    return noteCardMetrics(style).imageFactor * capped;
+}
+
+NotePreviewCell notePreviewCell(const QString& cell) {
+    const std::optional<NoteCellLineMarker> marker = cellLineMarker(cell);
+    if (!marker) return {{}, plainInline(cell), false};
+    const QString rest = plainInline(marker->text);
+    using Kind = NoteCellLineMarker::Kind;
+    switch (marker->kind) {
+    case Kind::checklist:
+        return {marker->isChecked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                rest.isEmpty() ? QString() : QStringLiteral(" ") + rest, false};
+    case Kind::numbered: {
+        // The number as written, with its "." or ")".
+        const QString trimmed = cell.trimmed();
+        const QChar mark = trimmed.size() > marker->number.size() ? trimmed[marker->number.size()] : QChar(u'.');
+        return {{}, marker->number + mark + u' ' + rest, false};
+    }
+    case Kind::heading: return {{}, rest, true};
+    case Kind::bullet: return {{}, QStringLiteral("•  ") + rest, false};
+    }
+    return {{}, plainInline(cell), false};
+}
+
+SpaceNoteCard::SpaceNoteCard(const Note& note, NoteCardStyle style, QHash<QUuid, FileAsset> assets,
+                             FileAssetStorage* storage, QGraphicsItem* parent)
+    : QGraphicsWidget(parent), note_(note), style_(style), metrics_(noteCardMetrics(style)),
+      assets_(std::move(assets)), storage_(storage), segments_(note.document.previewSegments()) {
+    setAcceptedMouseButtons(Qt::NoButton);
+    setFlag(ItemClipsChildrenToShape);
+    connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
+    relayout();
+}
+
+QStringList SpaceNoteCard::placeholderLines() {
+    return {QStringLiteral("Start writing…"), QStringLiteral("A blank page, full of possibilities"),
+            QStringLiteral("Say it however it comes")};
+}
+
+QString SpaceNoteCard::title() const {
+    const std::optional<QString> title = note_.document.title();
+    return title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note");
+}
+
+void SpaceNoteCard::setAssets(QHash<QUuid, FileAsset> assets) {
+    if (assets == assets_) return;
+    assets_ = std::move(assets);
+    relayout();
+    update();
+}
+
+void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
+    QGraphicsWidget::resizeEvent(event);
+    relayout();
+}
+
+void SpaceNoteCard::relayout() {
+    const double width = std::max(0.0, size().width() - 2 * padding);
+    title_ = std::make_shared<QTextLayout>(title(), systemFont(metrics_.titleSize, QFont::DemiBold));
+    titleHeight_ = layOut(*title_, width, 2);
+    double y = padding + titleHeight_ + titleSpacing;
+    pieces_.clear();
+    for (const NotePreviewSegment& segment : segments_) {
+        Piece piece;
+        if (const auto* text = std::get_if<NotePreviewSegment::Text>(&segment.value)) {
+            piece.kind = Piece::Kind::text;
+            piece.text = std::make_shared<QTextLayout>(text->text, systemFont(metrics_.textSize));
+            QString shown = text->text;
+            shown.replace(u'\n', QChar(QChar::LineSeparator));
+            piece.text->setText(shown);
+            piece.frame = QRectF(padding, y, width, layOut(*piece.text, width));
+        } else if (const auto* image = std::get_if<NotePreviewSegment::Image>(&segment.value)) {
+            const auto found = assets_.constFind(image->fileID);
+            const FileAsset* asset = found == assets_.cend() ? nullptr : &*found;
+            const std::optional<double> widest = notePreviewImageWidth(asset, image->width, style_);
+            if (!widest) continue;  // no record: no room taken
+            const double shown = std::min(*widest, width);
+            piece.kind = Piece::Kind::image;
+            piece.fileID = image->fileID;
+            piece.frame = QRectF(padding, y, shown, shown * asset->pixelHeight / asset->pixelWidth);
+            if (!images_.contains(image->fileID)) loadImage(*asset);
+        } else if (const auto* table = std::get_if<NotePreviewSegment::Table>(&segment.value)) {
+            piece.kind = Piece::Kind::table;
+            piece.table = table->table.normalized();
+            const double rowHeight = QFontMetricsF(systemFont(metrics_.cellSize)).height() + 8;
+            const qsizetype bodyRows = std::min<qsizetype>(piece.table.rows.size(), notePreviewTableRows);
+            piece.frame = QRectF(padding, y, width, rowHeight * (1 + bodyRows) + bodyRows);
+        }
+        pieces_.append(piece);
+        y = piece.frame.bottom() + pieceSpacing;
+    }
+
+    if (segments_.isEmpty()) {
+        if (!placeholder_) {
+            PlayfulText::Fields fields;
+            fields.lines = placeholderLines();
+            fields.font = systemFont(metrics_.textSize);
+            fields.color = Appearance::current().secondary();
+            fields.interval = 4.2;
+            auto* text = new PlayfulText(fields);
+            text->setAttribute(Qt::WA_TranslucentBackground);
+            placeholder_ = new QGraphicsProxyWidget(this);
+            placeholder_->setWidget(text);
+            placeholder_->setAcceptedMouseButtons(Qt::NoButton);
+        }
+        placeholder_->setGeometry(
+            QRectF(padding, padding + titleHeight_ + titleSpacing, width, placeholder_->widget()->sizeHint().height()));
+    }
+}
+
+void SpaceNoteCard::loadImage(const FileAsset& asset) {
+    images_.insert(asset.id, QImage());  // asked once
+    if (!storage_) return;
+    const QPointer<SpaceNoteCard> self(this);
+    const QUuid id = asset.id;
+    storage_->thumbnailData(asset, false)
+        .then(QtFuture::Launch::Async,
+              [](const StorageResult<QByteArray>& data) { return data ? QImage::fromData(*data) : QImage(); })
+        .then([self, id](const QImage& image) {
+            if (image.isNull()) return;
+            whileAliveOnMainThread(self, [id, image](SpaceNoteCard& card) {
+                card.images_.insert(id, image);
+                card.update();
+            });
+        });
+}
+
+void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const QRectF area(QPointF(0, 0), size());
+    if (area.isEmpty()) return;
+    const Appearance& look = Appearance::current();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipRect(area);
+    painter->setPen(look.primary());
+    title_->draw(painter, QPointF(padding, padding));
+
+    // The preview area is cut at the card's padded bottom edge.
+    const double top = padding + titleHeight_ + titleSpacing;
+    painter->setClipRect(QRectF(padding, top, area.width() - 2 * padding, area.height() - padding - top),
+                         Qt::IntersectClip);
+    for (const Piece& piece : pieces_) {
+        if (piece.frame.top() > area.bottom()) break;
+        switch (piece.kind) {
+        case Piece::Kind::text:
+            painter->setPen(look.secondary());
+            piece.text->draw(painter, piece.frame.topLeft());
+            break;
+        case Piece::Kind::image: {
+            QPainterPath clip;
+            clip.addRoundedRect(piece.frame, imageRadius, imageRadius);
+            const QImage image = images_.value(piece.fileID);
+            if (image.isNull()) {
+                painter->fillPath(clip, look.primary(0.06));
+            } else {
+                painter->save();
+                painter->setClipPath(clip, Qt::IntersectClip);
+                painter->drawImage(piece.frame, image);
+                painter->restore();
+            }
+            break;
+        }
+        case Piece::Kind::table: paintTable(*painter, piece); break;
+        }
+    }
+    painter->restore();
+}
+
+void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece) const {
+    const Appearance& look = Appearance::current();
+    const NoteTable& table = piece.table;
+    const qsizetype columns = table.columnCount();
+    if (columns == 0) return;
+    const QFont regular = systemFont(metrics_.cellSize);
+    const QFont semibold = systemFont(metrics_.cellSize, QFont::DemiBold);
+    const double rowHeight = QFontMetricsF(regular).height() + 8;
+    const double columnWidth = piece.frame.width() / columns;
+    QPainterPath shape;
+    shape.addRoundedRect(piece.frame, tableRadius, tableRadius);
+    painter.save();
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.fillRect(QRectF(piece.frame.topLeft(), QSizeF(piece.frame.width(), rowHeight)), look.primary(0.05));
+
+    const auto drawRow = [&](const QStringList& cells, double y, bool header) {
+        for (qsizetype c = 0; c < columns && c < cells.size(); ++c) {
+            const QRectF cell(piece.frame.left() + c * columnWidth + 8, y + 4, columnWidth - 16, rowHeight - 8);
+            const NotePreviewCell shown = notePreviewCell(cells[c]);
+            QFont font = header || shown.bold ? semibold : regular;
+            if (shown.bold && !header) font.setWeight(QFont::Bold);
+            const QFontMetricsF metrics(font);
+            const double symbol = shown.symbol.isEmpty() ? 0 : symbolSide(metrics_.cellSize);
+            const QString text = metrics.elidedText(shown.text, Qt::ElideRight, std::max(0.0, cell.width() - symbol));
+            const double used = symbol + metrics.horizontalAdvance(text);
+            const NoteTable::Alignment alignment = c < table.alignments.size() ? table.alignments[c]
+                                                                                : NoteTable::Alignment::none;
+            double x = cell.left();
+            if (alignment == NoteTable::Alignment::center) x = cell.center().x() - used / 2;
+            if (alignment == NoteTable::Alignment::right) x = cell.right() - used;
+            x = std::max(x, cell.left());
+            if (symbol > 0)
+                paintSymbol(painter, QRectF(x, cell.center().y() - symbol / 2, symbol, symbol), shown.symbol,
+                            metrics_.cellSize, look.secondary());
+            painter.setFont(font);
+            painter.setPen(look.secondary());
+            painter.drawText(QRectF(x + symbol, cell.top(), cell.right() - x - symbol, cell.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+    };
+    drawRow(table.header, piece.frame.top(), true);
+    double y = piece.frame.top() + rowHeight;
+    const qsizetype bodyRows = std::min<qsizetype>(table.rows.size(), notePreviewTableRows);
+    for (qsizetype r = 0; r < bodyRows; ++r) {
+        painter.fillRect(QRectF(piece.frame.left(), y, piece.frame.width(), 1), separatorColor(look.isDark()));
+        drawRow(table.rows[r], y + 1, false);
+        y += 1 + rowHeight;
+    }
+    painter.restore();
+    painter.save();
+    painter.setPen(QPen(separatorColor(look.isDark()), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(piece.frame.adjusted(0.5, 0.5, -0.5, -0.5), tableRadius - 0.5, tableRadius - 0.5);
+    painter.restore();
+}
+
+}  // namespace quillory

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "model/note/NoteDocument.h"
+#include "model/space/PlacedContent.h"
+#include "storage/FileAsset.h"
+
+#include <QGraphicsWidget>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QTextLayout>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class QGraphicsProxyWidget;
+
+namespace quillory {
+
+class FileAssetStorage;
+
+// Sizes of a note card by style.
+struct NoteCardMetrics {
+    double titleSize = 21;
+    double textSize = 14;
+    double cellSize = 13;
+    double imageFactor = 0.875;
+};
+NoteCardMetrics noteCardMetrics(NoteCardStyle style);
+
+// The widest an image piece is shown: its width (or the file's, at most 560) capped so the image
+// is at most 480 points tall, times the style's factor; none without a usable file record.
+std::optional<double> notePreviewImageWidth(const FileAsset* asset, std::optional<double> width, NoteCardStyle style);
+
+// A table cell as the preview shows it: a line marker becomes a bullet, a number, bold text or a
+// checkbox symbol; Markdown marks and link targets are dropped.
+struct NotePreviewCell {
+    QString symbol;  // "checkmark.square.fill" or "square" for a checklist marker
+    QString text;
+    bool bold = false;
+    bool operator==(const NotePreviewCell&) const = default;
+};
+NotePreviewCell notePreviewCell(const QString& cell);
+
+// The preview table: the header row, then at most the first 8 body rows, all normalised.
+inline constexpr int notePreviewTableRows = 8;
+
+// A note on the canvas: its title and a column of preview pieces (text, images, tables) cut off
+// at the card's bottom edge, or cycling placeholder lines for a note with nothing to preview.
+// Passive: it takes no clicks and changes nothing.
+class SpaceNoteCard : public QGraphicsWidget {
+    Q_OBJECT
+public:
+    struct Piece {
+        enum class Kind { text, image, table };
+        Kind kind = Kind::text;
+        QRectF frame;                       // in the card's points
+        std::shared_ptr<QTextLayout> text;  // text pieces
+        QUuid fileID;                       // image pieces
+        NoteTable table;                    // table pieces, normalised
+    };
+
+    SpaceNoteCard(const Note& note, NoteCardStyle style, QHash<QUuid, FileAsset> assets, FileAssetStorage* storage,
+                  QGraphicsItem* parent = nullptr);
+
+    // The records of imported files changed: images are found again.
+    void setAssets(QHash<QUuid, FileAsset> assets);
+
+    QString title() const;
+    const QList<Piece>& pieces() const { return pieces_; }
+    QGraphicsProxyWidget* placeholder() const { return placeholder_; }
+    static QStringList placeholderLines();
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+
+private:
+    void relayout();
+    void loadImage(const FileAsset& asset);
+    void paintTable(QPainter& painter, const Piece& piece) const;
+
+    Note note_;
+    NoteCardStyle style_;
+    NoteCardMetrics metrics_;
+    QHash<QUuid, FileAsset> assets_;
+    FileAssetStorage* storage_ = nullptr;  // the window's, which outlives its cards
+    QList<NotePreviewSegment> segments_;
+    std::shared_ptr<QTextLayout> title_;
+    double titleHeight_ = 0;
+    QList<Piece> pieces_;
+    QHash<QUuid, QImage> images_;
+    QGraphicsProxyWidget* placeholder_ = nullptr;
+};
+
+}  // namespace quillory
