@@ -24,6 +24,8 @@ public:
     virtual void resetCardDrag() {}
     // The canvas went away: a pending end of a hover is dropped.
     virtual void cancelHoverExit() {}
+    // No card counts as hovered any more (cut cards leave without their hover).
+    virtual void clearHover() {}
     // The card drawn topmost at a point of the scene (content points), as the user sees it.
     virtual std::optional<QUuid> cardAt(QPointF) const { return std::nullopt; }
     // The Delete key's path to deleting a card (or the selection holding it); false when the

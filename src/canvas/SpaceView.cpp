@@ -3,6 +3,8 @@
 #include "canvas/ScrollOffsetModel.h"
 #include "canvas/BoardDotGrid.h"
 #include "canvas/SpaceCanvasMenus.h"
+#include "canvas/SpaceCardCommands.h"
+#include "canvas/SpaceDroppedItems.h"
 #include "canvas/SpaceCameraMath.h"
 #include "canvas/SpaceFolderCloseButton.h"
 #include "canvas/SpaceFolderTitle.h"
@@ -62,13 +64,6 @@ bool positive(QSizeF size) { return size.width() > 0 && size.height() > 0; }
 
 bool isFinite(const SpaceViewport& v) {
     return std::isfinite(v.centerX) && std::isfinite(v.centerY) && std::isfinite(v.scale) && v.scale > 0;
-}
-
-QList<QUrl> droppedFiles(const QMimeData& data) {
-    QList<QUrl> files;
-    for (const QUrl& url : data.urls())
-        if (url.isLocalFile()) files.append(url);
-    return files;
 }
 
 QSet<QUuid> placementIDs(const Space& space) {
@@ -152,6 +147,7 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     cardLayer_->attach(*this);
     menus_ = new SpaceCanvasMenus(*this);
     zoomBar_ = new SpaceZoomBarHost(*this);
+    shortcuts_ = new SpaceShortcutButtons(*this);
     backdropChanged(false);
     refresh();
 }
@@ -825,7 +821,7 @@ void SpaceView::handleDisappear() {
 
 // ---- drops
 
-bool SpaceView::canLoadDroppedItems(const QMimeData& data) { return !droppedFiles(data).isEmpty(); }
+bool SpaceView::canLoadDroppedItems(const QMimeData& data) { return quillory::canLoadDroppedItems(data); }
 
 std::optional<QUuid> SpaceView::dropParent(QPointF point) const {
     std::optional<QUuid> parent;
@@ -840,12 +836,13 @@ bool SpaceView::handleDrop(const QMimeData& data, QPointF viewportPoint) {
     closeMenus();
     const QPointF point = worldPoint(viewportPoint);
     const std::optional<QUuid> parent = dropParent(point);
-    const QList<QUrl> files = droppedFiles(data);
+    // Read now, while the drop's data lives; an image becomes a file of its own.
+    const QList<QUrl> files = droppedFileURLs(data);
     // Handed over once the drop itself is over, as a loaded drop would be.
     QMetaObject::invokeMethod(
         this,
         [this, files, point, parent] {
-            if (callbacks_.onDropFiles) callbacks_.onDropFiles(files, point, parent);
+            if (!files.isEmpty() && callbacks_.onDropFiles) callbacks_.onDropFiles(files, point, parent);
         },
         Qt::QueuedConnection);
     return true;

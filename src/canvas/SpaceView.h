@@ -34,6 +34,7 @@ class SpaceLostCue;
 class SpaceLostCueView;
 class SpaceNavigationInput;
 class SpaceScrollHandle;
+class SpaceShortcutButtons;
 class SpaceZoomBarHost;
 class SpaceZoomLayout;
 class Tween;
@@ -205,6 +206,8 @@ public:
     SpaceCanvasMenus& menus() const { return *menus_; }
     // The zoom bar in the bottom-leading corner.
     SpaceZoomBarHost& zoomBar() const { return *zoomBar_; }
+    // Select All, Copy, Cut, Duplicate and Paste on their keys.
+    SpaceShortcutButtons& shortcuts() const { return *shortcuts_; }
     // Opacity of the drop highlight as drawn now.
     double dropHighlightOpacity() const;
     // How far a theme change has faded the new backdrop in over the old one (1: done).
@@ -295,6 +298,7 @@ private:
     SpaceLostCueView* lostCueView_;
     SpaceCanvasMenus* menus_ = nullptr;
     SpaceZoomBarHost* zoomBar_ = nullptr;
+    SpaceShortcutButtons* shortcuts_ = nullptr;
     QPointer<SpaceFolderCloseButton> folderClose_;
     QPointer<SpaceFolderTitle> folderTitle_;
     QPointer<QLabel> levelHint_;

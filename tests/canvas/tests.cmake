@@ -7,3 +7,4 @@ quillory_test(NAME tst_space_view LABEL canvas-view SOURCES tst_space_view.cpp D
 quillory_test(NAME tst_camera_core LABEL camera-core SOURCES tst_camera_core.cpp DEPS quillory_canvas)
 quillory_test(NAME tst_canvas_menus LABEL canvas-menus SOURCES tst_canvas_menus.cpp DEPS quillory_canvas)
 quillory_test(NAME tst_camera_commands LABEL camera-commands SOURCES tst_camera_commands.cpp DEPS quillory_canvas)
+quillory_test(NAME tst_canvas_card_commands LABEL canvas-card-commands SOURCES tst_canvas_card_commands.cpp DEPS quillory_canvas)

@@ -7,6 +7,7 @@
 #include "canvas/SpaceLiveZoom.h"
 #include "canvas/SpaceNavigationInput.h"
 #include "canvas/SpaceView.h"
+#include "model/Files.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -661,7 +662,10 @@ void SpaceViewTest::drops() {
     const QUuid folder = cards.add(0, 0, 400, 400, std::nullopt, test::folderContent());
     cards.add(100, 100, 100, 100);  // a note over the folder: not a parent
     const QUuid board = cards.add(300, 300, 400, 400, std::nullopt, test::boardContent());
-    const std::unique_ptr<QMimeData> files(filesAt({QStringLiteral("/tmp/a.png")}));
+    // A dropped file must exist to be imported.
+    const QString dropped = test::outputFolder() + QStringLiteral("/a.png");
+    QVERIFY(files::writeAtomically(dropped, "png").has_value());
+    const std::unique_ptr<QMimeData> files(filesAt({dropped}));
 
     SpaceViewInputs inputs;
     inputs.space = spaceWith(cards);
@@ -698,7 +702,7 @@ void SpaceViewTest::drops() {
     Canvas::settle();
     QCOMPARE(std::get<2>(canvas.drops[1]), board);  // the later container wins
     QCOMPARE(std::get<2>(canvas.drops[2]), std::nullopt);
-    QCOMPARE(std::get<0>(canvas.drops[2]), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.png"))});
+    QCOMPARE(std::get<0>(canvas.drops[2]), QList<QUrl>{QUrl::fromLocalFile(dropped)});
 
     // The highlight shows only while hovering over a ready, visible canvas.
     canvas.view->changeState([](SpaceViewState& s) { s.isDropTargeted = true; });

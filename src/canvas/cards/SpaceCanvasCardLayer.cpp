@@ -353,6 +353,8 @@ std::optional<QUuid> SpaceCanvasCardLayer::cardAt(QPointF layerPoint) const {
     return spaceCardAt(*view_, piles_, layerPoint);
 }
 
+void SpaceCanvasCardLayer::clearHover() { hover_->setHoveredCard(std::nullopt); }
+
 void SpaceCanvasCardLayer::update() {
     SpaceView* view = view_;
     if (!view || !view->scene()) return;

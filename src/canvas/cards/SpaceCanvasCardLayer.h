@@ -37,6 +37,7 @@ public:
     void update() override;
     void resetCardDrag() override;
     void cancelHoverExit() override;
+    void clearHover() override;
     std::optional<QUuid> cardAt(QPointF layerPoint) const override;
     bool deleteCard(const QUuid& id) override;
 
