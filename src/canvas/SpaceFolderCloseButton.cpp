@@ -1,6 +1,10 @@
 #include "canvas/SpaceFolderCloseButton.h"
 
+#include "canvas/SpaceView.h"
+#include "ui/kit/AnimationCurves.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
+#include "ui/kit/Tween.h"
 
 #include <QPainter>
 
@@ -20,13 +24,29 @@ GlassRoundButton::Fields closeFields(std::function<void()> action) {
 
 }  // namespace
 
-SpaceFolderCloseButton::SpaceFolderCloseButton(QWidget* parent) : GlassRoundButton(closeFields({}), parent) {}
+constexpr double dropTargetScale = 1.15;
+constexpr double dropMargin = 20;
+
+SpaceFolderCloseButton::SpaceFolderCloseButton(QWidget* parent)
+    : GlassRoundButton(closeFields({}), parent), dropScale_(new Tween(1, this)) {
+    connect(dropScale_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+double SpaceFolderCloseButton::dropScale() const { return dropScale_->value(); }
+
+double SpaceFolderCloseButton::extraScale() const { return GlassRoundButton::extraScale() * dropScale_->value(); }
+
+QRectF SpaceFolderCloseButton::dropArea() {
+    const double inset = SpaceView::overlayInset;
+    return QRectF(inset, inset, 36, 36).adjusted(-dropMargin, -dropMargin, dropMargin, dropMargin);
+}
 
 void SpaceFolderCloseButton::setCloseAction(std::function<void()> action) { setFields(closeFields(std::move(action))); }
 
 void SpaceFolderCloseButton::setDropTarget(bool target) {
     if (target == dropTarget_) return;
     dropTarget_ = target;
+    dropScale_->moveTo(target ? dropTargetScale : 1, appHoverSpring, !Appearance::current().reduceMotion());
     update();
 }
 
@@ -38,6 +58,10 @@ void SpaceFolderCloseButton::paintEvent(QPaintEvent* event) {
     painter.setPen(QPen(AppAccent(), ringWidth));
     painter.setBrush(Qt::NoBrush);
     const QRectF circle = circleRect();
+    const double scale = dropScale_->value();
+    painter.translate(circle.center());
+    painter.scale(scale, scale);
+    painter.translate(-circle.center());
     painter.drawEllipse(circle.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2));
 }
 

@@ -1,6 +1,8 @@
 #include "window/SpaceCardViews.h"
 
 #include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceFolderCard.h"
+#include "model/space/PlacementIndex.h"
 #include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
@@ -46,13 +48,6 @@ double drawText(QPainter& painter, const QRectF& box, const QString& text, const
     return used.height();
 }
 
-void paintPreviewBack(QPainter& painter, const QRectF& frame) {
-    QPainterPath card;
-    const double radius = std::min(frame.width(), frame.height()) / 12;
-    card.addRoundedRect(frame, radius, radius);
-    painter.fillPath(card, Appearance::current().isDark() ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
-}
-
 // The card views paint themselves whole; they take no clicks (the card view around them does).
 class PaintedCard : public QGraphicsWidget {
 public:
@@ -66,17 +61,12 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setClipRect(area);
-        if (backed_) paintPreviewBack(*painter, area);
         paintCard(*painter, area);
         painter->restore();
     }
 
-    // A card in a folder's fan brings its own card behind it.
-    void setBacked(bool backed) { backed_ = backed; }
-
 protected:
     virtual void paintCard(QPainter& painter, const QRectF& area) = 0;
-    bool backed_ = false;
 
 };
 
@@ -136,92 +126,77 @@ void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent:
     drawText(painter, text, card.shape.text, appHeadline(), look.primary(), Qt::AlignCenter);
 }
 
-// A folder: its gradient, a fan of its last cards and its name with the number of items.
-class FolderCardView : public PaintedCard {
+// A picture of a card, made once, drawn at the card's size: folders nested deeper than the live
+// views show their cards this way.
+class PictureItem : public QGraphicsItem {
 public:
-    FolderCardView(SpaceCardContent::FolderCard card, ContentView& view, int depth)
-        : card_(std::move(card)), window_(view), depth_(depth) {
-        if (depth_ >= space_card_views::liveDepth) return;
-        // Backmost first, so the last child lies on top.
-        for (qsizetype i = card_.previews.size() - 1; i >= 0; --i) {
-            const SpaceCardContent::FolderPreview& preview = card_.previews[i];
-            QGraphicsWidget* live = space_card_views::make(*preview.content, view, depth_ + 1);
-            live->setParentItem(this);
-            live->resize(preview.size);
-            if (auto* painted = dynamic_cast<PaintedCard*>(live)) painted->setBacked(true);
-            live_.prepend(live);
-        }
+    PictureItem(QPixmap picture, QSizeF size) : picture_(std::move(picture)), size_(size) {
+        setAcceptedMouseButtons(Qt::NoButton);
     }
-
-protected:
-    void resizeEvent(QGraphicsSceneResizeEvent* event) override {
-        QGraphicsWidget::resizeEvent(event);
-        layoutLive();
-    }
-
-    void paintCard(QPainter& painter, const QRectF& area) override {
-        const std::optional<FolderGradient> gradient = card_.gradient;
-        QLinearGradient fill(area.topLeft(), area.bottomRight());
-        fill.setColorAt(0, gradient ? rgb(gradient->start) : QColor(0x7F, 0xA7, 0xD9));
-        fill.setColorAt(1, gradient ? rgb(gradient->end) : QColor(0x4A, 0x72, 0xB0));
-        QPainterPath back;
-        back.addRoundedRect(area, 16, 16);
-        painter.fillPath(back, fill);
-
-        if (depth_ >= space_card_views::liveDepth && depth_ < space_card_views::deepestPreview) {
-            for (qsizetype i = card_.previews.size() - 1; i >= 0; --i) {
-                const QRectF frame = previewFrame(i, area);
-                if (pictures_.size() <= i) pictures_.resize(card_.previews.size());
-                QPixmap& picture = pictures_[i];
-                if (picture.isNull())
-                    picture = space_card_views::picture(*card_.previews[i].content, window_, card_.previews[i].size,
-                                                        depth_ + 1);
-                paintPreviewBack(painter, frame);
-                painter.drawPixmap(frame, picture, QRectF(picture.rect()));
-            }
-        } else {
-            for (qsizetype i = card_.previews.size() - 1; i >= 0; --i) paintPreviewBack(painter, previewFrame(i, area));
-        }
-
-        const QRectF label = labelArea(area);
-        const double used = drawText(painter, label, card_.name, appHeadline(), Qt::white);
-        const QString count = card_.itemCount == 1 ? QStringLiteral("1 item")
-                                                   : QStringLiteral("%1 items").arg(card_.itemCount);
-        drawText(painter, label.adjusted(0, used, 0, 0), count, appCaption(), QColor(255, 255, 255, 200));
+    QRectF boundingRect() const override { return {QPointF(0, 0), size_}; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(boundingRect(), picture_, QRectF(picture_.rect()));
     }
 
 private:
-    static QRectF labelArea(const QRectF& area) {
-        return QRectF(area.left() + padding, area.bottom() - padding - 40, area.width() - 2 * padding, 40);
-    }
-    // The fan: the last child in front at the centre, the earlier ones stepping aside behind it.
-    QRectF previewFrame(qsizetype index, const QRectF& area) const {
-        const QRectF fan(area.left() + padding, area.top() + padding, area.width() - 2 * padding,
-                         std::max(0.0, area.height() - 2 * padding - 44));
-        const QSizeF size = card_.previews[index].size;
-        const double side = std::min(fan.width() * 0.55, fan.height() * 0.9);
-        const double longSide = std::max({size.width(), size.height(), 1.0});
-        const QSizeF shown(side * size.width() / longSide, side * size.height() / longSide);
-        const double step = fan.width() * 0.1 * ((index + 1) / 2) * (index % 2 ? -1 : 1);
-        const QPointF centre(fan.center().x() + step, fan.center().y() + std::abs(step) * 0.15);
-        return QRectF(centre - QPointF(shown.width() / 2, shown.height() / 2), shown);
-    }
-    void layoutLive() {
-        const QRectF area(QPointF(0, 0), size());
-        for (qsizetype i = 0; i < live_.size(); ++i) {
-            const QRectF frame = previewFrame(i, area);
-            const QSizeF full = card_.previews[i].size;
-            live_[i]->setScale(full.width() > 0 ? frame.width() / full.width() : 1);
-            live_[i]->setPos(frame.topLeft());
-        }
-    }
-
-    SpaceCardContent::FolderCard card_;
-    ContentView& window_;
-    int depth_;
-    QList<QGraphicsWidget*> live_;
-    QList<QPixmap> pictures_;
+    QPixmap picture_;
+    QSizeF size_;
 };
+
+// A miniature's card dragged off the folder card: outside the folder card's own rectangle it
+// moves to the folder's level, centred where it was let go; inside, nothing changes.
+void dragOutOfFolderCard(ContentView& window, const QUuid& folderID, const QUuid& itemID, QPointF centre) {
+    if (!window.isStorageReady()) return;
+    Space space = window.space();
+    const SpacePlacement* folder = firstPlacement(space.placements, folderID);
+    if (!folder || QRectF(0, 0, folder->width, folder->height).contains(centre)) return;
+    const auto item = std::ranges::find_if(space.placements, [&](const SpacePlacement& placement) {
+        return placement.id == itemID && placement.parentID == folderID;
+    });
+    if (item == space.placements.end()) return;
+    item->parentID = folder->parentID;
+    item->x = std::max(folder->x + centre.x() - item->width / 2, -29500.0);
+    item->y = std::max(folder->y + centre.y() - item->height / 2, -23500.0);
+    // A pile stays inside its folder.
+    item->pileID.reset();
+    item->pileIndex.reset();
+    window.setSpace(space);
+    window.save();
+}
+
+QGraphicsWidget* makeFolderCard(const SpaceCardContent::FolderCard& card, ContentView& view, int depth) {
+    SpaceFolderCard::Fields fields;
+    fields.name = card.name;
+    fields.itemCount = card.itemCount;
+    fields.gradient = card.gradient;
+    for (const SpaceCardContent::FolderPreview& preview : card.previews) {
+        SpaceFolderPreview miniature{preview.id, preview.size, {}};
+        // Live views one level deep; pictures below that; empty cards at the bottom.
+        if (depth < space_card_views::deepestPreview) {
+            miniature.content = [content = preview.content, window = &view, depth,
+                                 size = preview.size]() -> QGraphicsItem* {
+                if (depth < space_card_views::liveDepth) {
+                    QGraphicsWidget* live = space_card_views::make(*content, *window, depth + 1);
+                    live->resize(size);
+                    return live;
+                }
+                return new PictureItem(space_card_views::picture(*content, *window, size, depth + 1), size);
+            };
+        }
+        fields.previews.append(miniature);
+    }
+    ContentView* window = &view;
+    const QUuid folderID = card.placementID;
+    fields.onDragOut = [window, folderID](const QUuid& id, QPointF centre) {
+        dragOutOfFolderCard(*window, folderID, id, centre);
+    };
+    fields.onOpenItem = [window, folderID](const QUuid& id) {
+        if (const SpacePlacement* folder = firstPlacement(window->space().placements, folderID))
+            window->openFolderCardItem(id, SpacePlacement(*folder));
+    };
+    return new SpaceFolderCard(std::move(fields));
+}
 
 QColor elementColour(SpaceCardContent::BoardElementKind kind) {
     using Kind = SpaceCardContent::BoardElementKind;
@@ -337,7 +312,7 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
         [&](const auto& card) -> QGraphicsWidget* {
             using Card = std::decay_t<decltype(card)>;
             if constexpr (std::is_same_v<Card, Content::FolderCard>) {
-                return new FolderCardView(card, view, depth);
+                return makeFolderCard(card, view, depth);
             } else if constexpr (std::is_same_v<Card, Content::UnavailableCard>) {
                 return new UnavailableSpaceCard(card.title, card.symbol);
             } else if constexpr (std::is_same_v<Card, Content::ImageCard>) {

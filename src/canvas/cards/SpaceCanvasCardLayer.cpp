@@ -10,6 +10,8 @@
 #include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceCardViewLook.h"
+#include "canvas/cards/SpaceCanvasHints.h"
+#include "canvas/cards/SpaceSelectionBar.h"
 #include "canvas/cards/SpaceSnapGuideLayer.h"
 #include "canvas/cards/StickyChecklistHits.h"
 #include "ui/kit/AnimationCurves.h"
@@ -22,7 +24,9 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
@@ -33,7 +37,6 @@ namespace {
 
 constexpr double marqueeDistance = 3;  // screen points before a press on empty canvas draws a marquee
 constexpr QPointF hintCentre{29860, 23820};
-constexpr double hintWidth = 420;
 constexpr double backdropZ = -1;
 constexpr double marqueeZ = 1;
 constexpr int pileLayersShown = 4;
@@ -142,31 +145,34 @@ private:
     bool afterDoubleClick_ = false;
 };
 
-// The hint of an empty space, in a 420-wide column centred on the canvas point (260, 220).
+// The hint of an empty level, its column centred on the canvas point (260, 220).
 class EmptySpaceHint : public QGraphicsItem {
 public:
-    EmptySpaceHint() { setAcceptedMouseButtons(Qt::NoButton); }
-    void setLight(bool light) {
-        if (light == light_) return;
-        light_ = light;
-        update();
+    EmptySpaceHint() : hint_(new SpaceCanvasHint), proxy_(new QGraphicsProxyWidget(this)) {
+        setAcceptedMouseButtons(Qt::NoButton);
+        proxy_->setWidget(hint_);
+        proxy_->setAcceptedMouseButtons(Qt::NoButton);
+    }
+    SpaceCanvasHint& hint() const { return *hint_; }
+    void follow(std::optional<bool> levelIsBoard, bool light, bool active) {
+        prepareGeometryChange();
+        hint_->follow(levelIsBoard, KitClock::current().now().toLocalTime().time().hour(), light, active);
+        const int width = hint_->minimumWidth();
+        const int height = hint_->hasHeightForWidth() ? hint_->heightForWidth(width) : hint_->sizeHint().height();
+        proxy_->resize(QSizeF(width, height));
+        proxy_->setPos(boundingRect().topLeft());
     }
     QRectF boundingRect() const override {
-        const QRectF text = QFontMetricsF(appBody()).boundingRect(QRectF(0, 0, hintWidth, 1000),
-                                                                  Qt::AlignHCenter | Qt::TextWordWrap,
-                                                                  SpaceCanvasCardLayer::emptySpaceHintText());
-        return QRectF(hintCentre.x() - hintWidth / 2, hintCentre.y() - text.height() / 2, hintWidth, text.height());
+        const QSizeF size = proxy_->size();
+        return QRectF(hintCentre.x() - size.width() / 2, hintCentre.y() - size.height() / 2, size.width(),
+                      size.height());
     }
     QPainterPath shape() const override { return {}; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        painter->setFont(appBody());
-        painter->setPen(light_ ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 170));
-        painter->drawText(boundingRect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                          SpaceCanvasCardLayer::emptySpaceHintText());
-    }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 
 private:
-    bool light_ = true;
+    SpaceCanvasHint* hint_;
+    QGraphicsProxyWidget* proxy_;
 };
 
 // The dimming behind an open spread: black at 30 %, fading in and out; a click closes the spread.
@@ -268,6 +274,8 @@ private:
 struct SpaceCanvasCardLayer::Private {
     Backdrop* backdrop = nullptr;
     EmptySpaceHint* hint = nullptr;
+    EmptySpaceHint* levelHint = nullptr;
+    QPointer<SpaceSelectionBar> bar;
     SpreadScrim* scrim = nullptr;
     MarqueeItem* marquee = nullptr;
     SpaceSnapGuideLayer* guides = nullptr;
@@ -294,6 +302,8 @@ SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
     cards_.clear();
     delete d_->backdrop;
     delete d_->hint;
+    delete d_->levelHint;
+    delete d_->bar;
     delete d_->scrim;
     delete d_->marquee;
     delete d_->guides;
@@ -305,13 +315,15 @@ void SpaceCanvasCardLayer::attach(SpaceView& view) {
     QGraphicsScene* scene = view.scene();
     d_->backdrop = new Backdrop(view);
     d_->hint = new EmptySpaceHint;
+    d_->levelHint = new EmptySpaceHint;
+    d_->bar = new SpaceSelectionBar(*this);
     d_->scrim = new SpreadScrim(view);
     d_->marquee = new MarqueeItem;
     d_->marquee->setVisible(false);
     d_->guides = new SpaceSnapGuideLayer(*drag_, cardLayerOrigin, view.state().zoom.scale, AppAccent());
     d_->guides->setZValue(snapGuidesZ);
     d_->guard = new GestureGuard(view);
-    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{d_->backdrop, d_->hint, d_->marquee, d_->scrim,
+    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{d_->backdrop, d_->hint, d_->levelHint, d_->marquee, d_->scrim,
                                                                       d_->guides})
         scene->addItem(item);
 }
@@ -320,11 +332,13 @@ QGraphicsObject* SpaceCanvasCardLayer::backdrop() const { return d_->backdrop; }
 QGraphicsObject* SpaceCanvasCardLayer::scrim() const { return d_->scrim; }
 QGraphicsItem* SpaceCanvasCardLayer::marquee() const { return d_->marquee; }
 QGraphicsItem* SpaceCanvasCardLayer::emptySpaceHint() const { return d_->hint; }
+QGraphicsItem* SpaceCanvasCardLayer::emptyLevelHint() const { return d_->levelHint; }
+SpaceCanvasHint& SpaceCanvasCardLayer::emptySpaceHintView() const { return d_->hint->hint(); }
+SpaceCanvasHint& SpaceCanvasCardLayer::emptyLevelHintView() const { return d_->levelHint->hint(); }
+SpaceSelectionBar* SpaceCanvasCardLayer::selectionBar() const { return d_->bar; }
 SpaceSnapGuideLayer* SpaceCanvasCardLayer::snapGuides() const { return d_->guides; }
 
-QString SpaceCanvasCardLayer::emptySpaceHintText() {
-    return QStringLiteral("Press \u2318N for a note, click + or right-click to add anything else, or drop files here.");
-}
+QString SpaceCanvasCardLayer::emptySpaceHintText() { return SpaceCanvasHint::instructionText(); }
 
 bool SpaceCanvasCardLayer::isMultiSelecting() const {
     return view_ && quillory::isMultiSelecting(view_->state(), view_->inputs().space.placements, piles_);
@@ -391,8 +405,16 @@ void SpaceCanvasCardLayer::update() {
     d_->backdrop->setCanvas(canvas, zoom);
     const bool board = inputs.folder && inputs.folder->isBoard;
     d_->backdrop->setFlag(QGraphicsItem::ItemIsFocusable, board);
-    d_->hint->setVisible(placements.isEmpty() && inputs.isReady && !inputs.folder);
-    if (d_->hint->isVisible()) d_->hint->setLight(view->backdropIsLight());
+    const bool empty = placements.isEmpty() && inputs.isReady;
+    d_->hint->setVisible(empty && !inputs.folder);
+    d_->levelHint->setVisible(empty && inputs.folder);
+    if (empty) {
+        EmptySpaceHint* hint = inputs.folder ? d_->levelHint : d_->hint;
+        hint->follow(inputs.folder ? std::optional(inputs.folder->isBoard) : std::nullopt, view->backdropIsLight(),
+                     canShowCanvasHints(*view));
+    }
+    if (d_->bar)
+        d_->bar->follow(multiSelecting, selectedItemCount(state.selectedIDs, placements, piles_, state.spread));
 
     QSet<QUuid> drawn;
     drawn.reserve(placements.size());
@@ -468,7 +490,9 @@ void SpaceCanvasCardLayer::update() {
     // Keyboard focus follows the canvas's record of it.
     QGraphicsItem* focus = view->scene()->focusItem();
     if (state.focusedPlacementID) {
-        if (SpaceCardView* card = cards_.value(*state.focusedPlacementID); card && !card->hasFocus())
+        // A field inside the card (a caption being renamed) keeps the keys.
+        if (SpaceCardView* card = cards_.value(*state.focusedPlacementID);
+            card && !card->hasFocus() && !(focus && card->isAncestorOf(focus)))
             card->setFocus(Qt::OtherFocusReason);
     } else if (auto* card = dynamic_cast<SpaceCardView*>(focus)) {
         card->clearFocus();

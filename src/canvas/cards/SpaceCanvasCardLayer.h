@@ -18,7 +18,9 @@ namespace quillory {
 class SpaceCardDrag;
 class SpaceCardDragSession;
 class SpaceCardHover;
+class SpaceCanvasHint;
 class SpaceCardView;
+class SpaceSelectionBar;
 class SpaceSnapGuideLayer;
 class StickyChecklistHits;
 
@@ -58,6 +60,10 @@ public:
     QGraphicsObject* scrim() const;
     QGraphicsItem* marquee() const;
     QGraphicsItem* emptySpaceHint() const;
+    QGraphicsItem* emptyLevelHint() const;  // inside an empty folder or board
+    SpaceCanvasHint& emptySpaceHintView() const;
+    SpaceCanvasHint& emptyLevelHintView() const;
+    SpaceSelectionBar* selectionBar() const;
     SpaceSnapGuideLayer* snapGuides() const;
 
     // The empty space's hint text.

@@ -8,6 +8,7 @@
 #include "canvas/cards/SpaceCardDrag.h"
 #include "canvas/cards/SpaceCardDragging.h"
 #include "canvas/cards/SpaceCardHover.h"
+#include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardPiles.h"
 #include "canvas/cards/SpacePileLayers.h"
 #include "ui/kit/Appearance.h"
@@ -142,8 +143,10 @@ SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
             SpaceCardFlags flags = chrome_->cardFlags();
             flags.isHovered = on;
             chrome_->setCardFlags(flags);
+            if (overlays_ && hasShown_) overlays_->update(on);
         },
         this);
+    overlays_ = new SpaceCardOverlays(layer, *this);
 }
 
 // A gesture whose card went away mid-press is let go once the current event is over.
@@ -214,6 +217,7 @@ void SpaceCardView::show(const Shown& shown) {
     } else if (old.look.scale != shown_.look.scale || old.look.opacity != shown_.look.opacity) {
         moveLook(old.look, shown_.look);
     }
+    overlays_->update(hoverReader_->isHovered());
 }
 
 void SpaceCardView::place() {
@@ -331,7 +335,14 @@ QPainterPath SpaceCardView::shape() const { return cardShape(boundingRect()); }
 
 void SpaceCardView::hoverEnterEvent(QGraphicsSceneHoverEvent*) { layer_.hover().cardHoverChanged(id_, true); }
 
-void SpaceCardView::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { layer_.hover().cardHoverChanged(id_, false); }
+void SpaceCardView::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
+    layer_.hover().cardHoverChanged(id_, false);
+    trackCardPointer(shown_.placement, shown_.displayed, std::nullopt);
+}
+
+void SpaceCardView::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+    trackCardPointer(shown_.placement, shown_.displayed, event->pos());
+}
 
 // The card's drag gesture: window points from screen positions, the location in the window.
 static SpaceCardDragValue dragValue(const SpaceView& view, QPointF pressScreen, QPointF screen) {

@@ -14,6 +14,7 @@ namespace quillory {
 class SpaceCard;
 class SpaceCardDragOffset;
 class SpaceCardHoverReader;
+class SpaceCardOverlays;
 class SpaceCanvasCardLayer;
 class SpacePileBadge;
 class SpacePileLayers;
@@ -53,6 +54,8 @@ public:
     SpaceCard& chrome() const { return *chrome_; }
     SpacePileLayers* pileLayers() const { return pileLayers_; }
     SpacePileBadge* pileBadge() const { return pileBadge_; }
+    // The resize zones, open button, drop-target ring and caption over the card.
+    SpaceCardOverlays& overlays() const { return *overlays_; }
     // The centre as drawn at this moment, in card layer coordinates (moves, offsets and drag).
     QPointF shownCenter() const;
     double shownScale() const { return scale(); }
@@ -70,6 +73,7 @@ public:
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
@@ -92,6 +96,7 @@ private:
     SpacePileLayers* pileLayers_ = nullptr;
     SpacePileBadge* pileBadge_ = nullptr;
     SpaceCardHoverReader* hoverReader_;
+    SpaceCardOverlays* overlays_ = nullptr;
     SpaceCardDragOffset* dragOffset_ = nullptr;
     // The spring of a frame change: drawn at the target plus what is left of the jump.
     QPointF target_;

@@ -6,3 +6,5 @@ quillory_test(NAME tst_card_chrome LABEL card-foundations SOURCES tst_card_chrom
 quillory_test(NAME tst_card_layer LABEL card-layer SOURCES tst_card_layer.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_moving LABEL card-moving SOURCES tst_card_moving.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_clicks LABEL card-clicks SOURCES tst_card_clicks.cpp DEPS ${card_deps})
+quillory_test(NAME tst_folder_card LABEL card-chrome SOURCES tst_folder_card.cpp DEPS ${card_deps})
+quillory_test(NAME tst_card_overlays LABEL card-chrome SOURCES tst_card_overlays.cpp DEPS ${card_deps})
