@@ -1,6 +1,8 @@
 #include "window/SpaceCardViews.h"
 
 #include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceNoteCard.h"
+#include "canvas/cards/SpaceStickyCard.h"
 #include "canvas/cards/SpaceFolderCard.h"
 #include "model/space/PlacementIndex.h"
 #include "model/MainThread.h"
@@ -70,19 +72,12 @@ protected:
 
 };
 
-void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::NoteCard& card) {
-    const Appearance& look = Appearance::current();
-    const QRectF box = area.adjusted(padding, padding, -padding, -padding);
-    const std::optional<QString> title = card.note.document.title();
-    const double used = drawText(painter, box, title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note"),
-                                 appHeadline(), look.primary());
-    drawText(painter, box.adjusted(0, used + 6, 0, 0), card.note.document.plainText(), appBody(), look.secondary());
-}
-
-void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::StickyCard& card) {
-    // The chrome paints the sticky's tint; its text is dark on every tint.
-    drawText(painter, area.adjusted(padding, padding, -padding, -padding), card.sticky.text,
-             systemFont(17, QFont::Medium), QColor(0, 0, 0, 217));
+// The records of the note's images among the window's imported files.
+QHash<QUuid, FileAsset> noteAssets(const Note& note, const QHash<QUuid, FileAsset>& all) {
+    QHash<QUuid, FileAsset> assets;
+    for (const QUuid& id : note.document.imageFileIDs())
+        if (const auto found = all.constFind(id); found != all.cend()) assets.insert(id, *found);
+    return assets;
 }
 
 void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::TextCard& card) {
@@ -313,6 +308,12 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
             using Card = std::decay_t<decltype(card)>;
             if constexpr (std::is_same_v<Card, Content::FolderCard>) {
                 return makeFolderCard(card, view, depth);
+            } else if constexpr (std::is_same_v<Card, Content::StickyCard>) {
+                // A miniature in a folder's fan records no checklist rows.
+                return new SpaceStickyCard(card.sticky, depth == 0 ? card.placementID : std::nullopt);
+            } else if constexpr (std::is_same_v<Card, Content::NoteCard>) {
+                return new SpaceNoteCard(card.note, card.style, noteAssets(card.note, view.fileAssets()),
+                                         &view.assetStorage());
             } else if constexpr (std::is_same_v<Card, Content::UnavailableCard>) {
                 return new UnavailableSpaceCard(card.title, card.symbol);
             } else if constexpr (std::is_same_v<Card, Content::ImageCard>) {
@@ -359,6 +360,10 @@ SpaceCardContentItem::SpaceCardContentItem(ContentView& view, const SpacePlaceme
     connect(host, &SpaceLevelCanvas::libraryChanged, this, [this, kind](bool notes, bool fileAssets, bool) {
         if ((kind == Kind::note && notes) || (kind == Kind::file && fileAssets) || placement_.content.isContainer())
             refresh();
+        // A note card finds its images again when their records arrive.
+        if (kind == Kind::note && fileAssets)
+            if (auto* card = qobject_cast<SpaceNoteCard*>(view_); card && content_.as<SpaceCardContent::NoteCard>())
+                card->setAssets(noteAssets(content_.as<SpaceCardContent::NoteCard>()->note, window_.fileAssets()));
     });
 }
 

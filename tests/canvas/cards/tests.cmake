@@ -8,3 +8,4 @@ quillory_test(NAME tst_card_moving LABEL card-moving SOURCES tst_card_moving.cpp
 quillory_test(NAME tst_card_clicks LABEL card-clicks SOURCES tst_card_clicks.cpp DEPS ${card_deps})
 quillory_test(NAME tst_folder_card LABEL card-chrome SOURCES tst_folder_card.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_overlays LABEL card-chrome SOURCES tst_card_overlays.cpp DEPS ${card_deps})
+quillory_test(NAME tst_card_content LABEL card-content SOURCES tst_card_content.cpp DEPS ${card_deps})
