@@ -5,6 +5,7 @@
 #include "feedback/FeedbackBoard.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/MakerPages.h"
+#include "window/UndoRegistry.h"
 
 #include <QAction>
 #include <QMenu>
@@ -85,6 +86,16 @@ void buildMenuBar(QMenuBar& bar, AppDelegate& delegate, const StandardMenuItems&
     addStandard(file, QStringLiteral("Quit Quillory"), key("Ctrl+Q"), QAction::QuitRole, standard.quit);
 
     QMenu* edit = bar.addMenu(QStringLiteral("&Edit"));
+    if (standard.undo) {
+        // Titled after the step each would take back or apply again, e.g. "Undo Group".
+        QAction* undo = standard.undo->makeUndoAction(edit);
+        undo->setShortcut(key("Ctrl+Z"));
+        edit->addAction(undo);
+        QAction* redo = standard.undo->makeRedoAction(edit);
+        redo->setShortcut(key("Ctrl+Shift+Z"));
+        edit->addAction(redo);
+        edit->addSeparator();
+    }
     addCommand(edit, delegate, QStringLiteral("Search Everything…"), key("Ctrl+K"),
                [](AppDelegate& d) { d.searchEverything(); });
     addCommand(edit, delegate, QStringLiteral("Find…"), key("Ctrl+F"), [](AppDelegate& d) { d.find(); });

@@ -9,12 +9,15 @@ class QMenuBar;
 namespace quillory {
 
 class AppDelegate;
+class UndoRegistry;
 
 // Items that every desktop application has and that send no usage event.
 struct StandardMenuItems {
     std::function<void()> showSettings;
     std::function<void()> showAbout;
     std::function<void()> quit;
+    // The window's undo registry, whose Undo and Redo open the Edit menu; none: no such items.
+    UndoRegistry* undo = nullptr;
 };
 
 // Fills the menu bar: File, Edit, View and Help with the application's commands around the

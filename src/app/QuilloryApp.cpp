@@ -40,7 +40,8 @@ QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) 
     linkQuickStickies(*delegate_, *mainWindow_);
     mainWindow_->installEventFilter(this);
     buildMenuBar(*mainWindow_->menuBar(), *delegate_,
-                 {[this] { showSettings(); }, [this] { showAbout(); }, [this] { requestQuit(); }});
+                 {[this] { showSettings(); }, [this] { showAbout(); }, [this] { requestQuit(); },
+                  &mainWindow_->contentView().windowUndo()});
 }
 
 QuilloryApp::~QuilloryApp() {

@@ -124,6 +124,9 @@ bool ContentView::hasUnsavedChanges() const {
 }
 
 void ContentView::resetCanvasUndoHistory() {
+    setUndoStack({});
+    setRedoStack({});
+    windowUndo_.removeAll(this);
     if (actions_) actions_->resetCanvasUndoHistory();
 }
 

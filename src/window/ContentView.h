@@ -21,6 +21,10 @@
 #include "window/NoteSurfaceModel.h"
 #include "window/PaletteDelegate.h"
 #include "window/SpaceCardContent.h"
+#include "window/ConnectorChange.h"
+#include "window/UndoRegistry.h"
+#include "window/UndoStep.h"
+#include "model/space/PileChange.h"
 
 #include <QFuture>
 #include <QHash>
@@ -312,6 +316,39 @@ public:
     // A folder card's fan item opened: a folder or board opens inside the folder, else the card.
     void openFolderCardItem(const QUuid& itemID, const SpacePlacement& folder);
 
+    // The canvas undo history (ContentViewUndo.cpp). Each structural command pushes one step;
+    // the window's undo registry offers it as Undo under the step's name, and applying a step
+    // puts its inverse on the other stack under the same name.
+    UndoRegistry& windowUndo() { return windowUndo_; }
+    void pushUndoStep(UndoAction action, const QString& name);
+    // What the registry's Undo and Redo entries run: queue the step's work and file the
+    // counterpart entry at once.
+    void undoCanvasStep(const QString& name);
+    void redoCanvasStep(const QString& name);
+    // Starts `work` once every earlier undo or redo work has finished.
+    void enqueueUndoWork(std::function<QFuture<void>()> work);
+    // Finishes once no import, rename or library change runs, with whether the library is loaded.
+    QFuture<bool> waitUntilLibraryIdle();
+    // Carries out one action on the space and saves; the result is its inverse, or none.
+    QFuture<std::optional<UndoAction>> applyUndoAction(const UndoAction& action);
+
+    // Piles, frames, grouping, moving between containers and board connectors
+    // (ContentViewStructure.cpp); each accepted change is one undo step and one save.
+    void applyPileChange(const PileChange& change);
+    void updateFrames(const SpaceFrames& frames);
+    // Gives the cards the parent `parentID`, takes them out of their piles, sets the frames given
+    // for them and moves them to the end of the space (after `container`, when one is added).
+    void reparentPlacements(const QList<SpacePlacement>& cards, const std::optional<QUuid>& parentID,
+                            const SpaceFrames& frames, const std::optional<SpacePlacement>& container);
+    // Groups the selected cards of the level `levelParent` into a new folder; its id.
+    std::optional<QUuid> groupIntoFolder(const QSet<QUuid>& ids, const std::optional<QUuid>& levelParent);
+    void moveIntoFolder(const QSet<QUuid>& ids, const QUuid& target);
+    // Lays the cards out in a band to the right of the container on the container's own level.
+    void moveOutOfContainer(const QSet<QUuid>& ids, const QUuid& containerID);
+    // An item dragged out of a folder card's fan, dropped at `point` in the card's coordinates.
+    void dragOutOfFolderCard(const QUuid& itemID, const SpacePlacement& folder, QPointF point);
+    void changeConnectors(const QUuid& boardID, const ConnectorChange& change);
+
 signals:
     void hasCompletedOnboardingChanged();
     void learnedBasicsSavedChanged();
@@ -390,6 +427,9 @@ signals:
     // The last library load failed; the error banner offers to retry it.
     QUILLORY_WINDOW_STATE(bool, loadFailed, setLoadFailed, false)
     QUILLORY_WINDOW_STATE(std::optional<QString>, unavailableContentMessage, setUnavailableContentMessage, std::nullopt)
+    // The canvas undo history: the last step of each stack is its top.
+    QUILLORY_WINDOW_STATE(QList<UndoStep>, undoStack, setUndoStack, {})
+    QUILLORY_WINDOW_STATE(QList<UndoStep>, redoStack, setRedoStack, {})
 
 private:
     void after(double seconds, std::function<void()> action);
@@ -413,6 +453,10 @@ private:
     NoteEditorServices noteEditor_;
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
+    // The canvas undo history's registry and the chain of its undo and redo work.
+    UndoRegistry windowUndo_;
+    struct UndoWorkQueue;
+    std::shared_ptr<UndoWorkQueue> undoQueue_;
 };
 
 }  // namespace quillory

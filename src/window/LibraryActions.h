@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+
 namespace quillory {
 
 // The window's saving and undo history, as the space operations need them. The library
@@ -19,6 +21,9 @@ public:
     virtual bool hasUnsavedChanges() const = 0;
     // Empties the undo and redo steps of the canvas; steps never cross a change of space.
     virtual void resetCanvasUndoHistory() = 0;
+    // Finishes once no file import, file rename or library change runs, with whether the library
+    // is loaded then. Without a library behind the window it never is.
+    virtual QFuture<bool> waitUntilLibraryIdle() { return QtFuture::makeReadyFuture(false); }
 };
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #include "canvas/SpaceView.h"
 #include "model/space/PileChange.h"
 #include "model/space/SpaceFrame.h"
+#include "platform/AnalyticsEvent.h"
 #include "window/ContentView.h"
 #include "window/SpaceCardViews.h"
 
@@ -78,6 +79,9 @@ SpaceViewInputs spaceViewInputs(ContentView& view, const SpaceLevelInputs& captu
         if (card != view.space().placements.end())
             if (const auto* board = card->content.as<Board>()) in.connectors = board->connectors;
         in.folder = view.folderLevel(*captured.containerID);
+        in.folder->onMoveOut = [window = &view, container = *captured.containerID](const QSet<QUuid>& ids) {
+            window->moveOutOfContainer(ids, container);
+        };
     }
     return in;
 }
@@ -104,24 +108,28 @@ SpaceViewCallbacks spaceViewCallbacks(ContentView& view, const SpaceLevelInputs&
     calls.onMoveToSpace = [window](const QSet<QUuid>& ids, const QUuid& target) {
         return QtFuture::makeReadyFuture(window->moveCardsToSpace(ids, target));
     };
-    // Moves and piles land in the space at once; their undo steps come with the canvas undo history.
-    calls.onUpdateFrames = [window](const SpaceFrames& frames) {
-        Space space = window->space();
-        bool changed = false;
-        for (SpacePlacement& card : space.placements) {
-            const auto frame = frames.constFind(card.id);
-            if (frame == frames.constEnd()) continue;
-            const SpacePlacement was = card;
-            card.x = frame->x;
-            card.y = frame->y;
-            card.width = frame->width;
-            card.height = frame->height;
-            // A frame without a text scale keeps the card's own.
-            if (frame->textScale) card.textScale = frame->textScale;
-            changed = changed || card != was;
-        }
-        if (changed) window->setSpace(space);
+    // Structural changes: each records one undo step and saves.
+    calls.onUpdateFrames = [window](const SpaceFrames& frames) { window->updateFrames(frames); };
+    calls.onPile = [window](const PileChange& change) { window->applyPileChange(change); };
+    calls.onGroup = [window, container](const QSet<QUuid>& ids) { return window->groupIntoFolder(ids, container); };
+    calls.onMoveToFolder = [window](const QSet<QUuid>& ids, const QUuid& target) {
+        window->moveIntoFolder(ids, target);
     };
+    // Lines live on boards only: on the top level the connector callbacks do nothing.
+    if (container) {
+        const auto change = [window, board = *container](ConnectorChange::Change edit) {
+            window->changeConnectors(board, {std::move(edit)});
+        };
+        calls.onAddConnector = [change](const Connector& connector) {
+            change(ConnectorChange::Append{connector});
+            AnalyticsEvent::send(AnalyticsEvent::ConnectorDrawn{});
+        };
+        calls.onUpdateConnector = [change](const Connector& connector) { change(ConnectorChange::Replace{connector}); };
+        calls.onDeleteConnector = [change](const QUuid& id) { change(ConnectorChange::Remove{id}); };
+        calls.onSetConnectorLabel = [change](const QUuid& id, const QString& label) {
+            change(ConnectorChange::SetLabel{id, label});
+        };
+    }
     calls.onEditSticky = [window](const QUuid& id, const QString& text) {
         Space space = window->space();
         const auto card = std::ranges::find(space.placements, id, &SpacePlacement::id);
@@ -130,10 +138,6 @@ SpaceViewCallbacks spaceViewCallbacks(ContentView& view, const SpaceLevelInputs&
         sticky->text = text;
         window->setSpace(space);
         window->save();
-    };
-    calls.onPile = [window](const PileChange& change) {
-        Space space = window->space();
-        if (change.apply(space.placements)) window->setSpace(space);
     };
     calls.onRevealHandled = [window] { window->setRevealRequest(std::nullopt); };
     calls.onViewCommandHandled = [window] { window->setViewCommand(std::nullopt); };

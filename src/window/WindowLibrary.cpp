@@ -213,7 +213,7 @@ QFuture<void> WindowLibrary::loadLibrary() {
     if (view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
     view_.setLoadingLibrary(true);
     view_.setStorageReady(false);
-    resetCanvasUndoHistory();
+    view_.resetCanvasUndoHistory();
 
     auto run = std::make_shared<LoadRun>();
     run->now = clock_->now();

@@ -62,7 +62,7 @@ public:
     bool addQuickSticky(const QuickStickyDraft& draft);
     // Finishes once no busy flag is set, with whether the library is ready then; false at once
     // while busy and not ready. Polls every 50 ms on the clock.
-    QFuture<bool> waitUntilLibraryIdle();
+    QFuture<bool> waitUntilLibraryIdle() override;
 
 signals:
     // The canvas undo and redo steps are to be dropped (a load, a change of space).

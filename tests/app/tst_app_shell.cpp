@@ -116,7 +116,7 @@ void AppShellTest::menuTable() {
         {"New Note", "Ctrl+N"}, {"New Space", "Ctrl+Shift+N"}, {"Save Now", "Ctrl+S"},
         {"Recently Deleted…", "Ctrl+Shift+Backspace"}, {"Print Note…", "Ctrl+P"}, {"Export Note as PDF", "Ctrl+Alt+P"},
         {"Settings…", "Ctrl+,"}, {"Quit Quillory", "Ctrl+Q"},
-        {"Search Everything…", "Ctrl+K"}, {"Find…", "Ctrl+F"},
+        {"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Shift+Z"}, {"Search Everything…", "Ctrl+K"}, {"Find…", "Ctrl+F"},
         {"Zoom In", "Ctrl+="}, {"Zoom Out", "Ctrl+-"}, {"Show All Cards", "Ctrl+0"}, {"Actual Size", "Ctrl+Shift+0"},
         {"Zoom to Selection", "Ctrl+Shift+2"}, {"Focus Mode", "Ctrl+Shift+F"}, {"Next Space", "Ctrl+Shift+]"},
         {"Previous Space", "Ctrl+Shift+["},
@@ -157,7 +157,9 @@ void AppShellTest::menuItemsSendTheirEventFirst() {
 
     for (QAction* action : menuActions(bar)) {
         const QString title = action->text();
-        if (title == u"Settings…" || title == u"Quit Quillory" || title == u"About Quillory") continue;
+        if (title == u"Settings…" || title == u"Quit Quillory" || title == u"About Quillory" || title == u"Undo"
+            || title == u"Redo")
+            continue;
         const qsizetype before = AnalyticsClient::shared().pendingEvents().size();
         action->trigger();
         if (title == u"Check for Updates…") continue;  // disabled here; below

@@ -15,3 +15,5 @@ quillory_test(NAME tst_window_space_changes LABEL window-space-changes
     SOURCES tst_window_space_changes.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
 quillory_test(NAME tst_canvas_host LABEL canvas-host SOURCES tst_canvas_host.cpp WindowTestSupport.h DEPS quillory_window)
+quillory_test(NAME tst_undo_structure LABEL undo-structure SOURCES tst_undo_structure.cpp WindowTestSupport.h
+    DEPS quillory_window)

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/space/Connector.h"
+#include "model/space/SpaceFrame.h"
+#include "model/space/SpacePlacement.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <algorithm>
+#include <optional>
+#include <variant>
+
+namespace quillory {
+
+// Where a card sat and how large it was. It never carries a text scale: putting a card back
+// into its snapshot leaves the card's text scale alone.
+struct PlacementSnapshot {
+    std::optional<QUuid> parentID;
+    SpaceFrame frame;
+    std::optional<QUuid> pileID;
+    std::optional<qint64> pileIndex;
+
+    static PlacementSnapshot of(const SpacePlacement& placement) {
+        return {placement.parentID,
+                {placement.x, placement.y, placement.width, placement.height, std::nullopt},
+                placement.pileID,
+                placement.pileIndex};
+    }
+
+    bool operator==(const PlacementSnapshot&) const = default;
+};
+
+using PlacementSnapshots = QHash<QUuid, PlacementSnapshot>;
+
+// What one step of the canvas history puts back. Steps are plain values: they hold copies of
+// what changed and refer to no view or store. Applying an action (ContentView::applyUndoAction)
+// yields the action that takes it back again. Cards are named by id: the first placement of
+// the space with that id; an id of no card is skipped.
+struct UndoAction {
+    // Sets each card's frame; a text card's text scale with it, none included.
+    struct Frames {
+        SpaceFrames frames;
+        bool operator==(const Frames&) const = default;
+    };
+    // Adds `adding` unless a card has its id, puts each card back into its snapshot, then
+    // removes the container `removing`, whose cards move one level up.
+    struct Reparent {
+        PlacementSnapshots snapshots;
+        std::optional<QUuid> removing;
+        std::optional<SpacePlacement> adding;
+        bool operator==(const Reparent&) const = default;
+    };
+    // Sets the connector list of the board `boardID`.
+    struct Connectors {
+        QUuid boardID;
+        QList<Connector> previous;
+        bool operator==(const Connectors&) const = default;
+    };
+
+    std::variant<Frames, Reparent, Connectors> value;
+
+    bool operator==(const UndoAction&) const = default;
+};
+
+namespace undo {
+
+// The card a step names by id: the first placement with that id; none when no card has it.
+inline SpacePlacement* firstPlacement(QList<SpacePlacement>& placements, const QUuid& id) {
+    const auto found = std::ranges::find(placements, id, &SpacePlacement::id);
+    return found != placements.end() ? &*found : nullptr;
+}
+
+// A card's frame as a step records it: with the text scale only for a text card.
+inline SpaceFrame recordedFrame(const SpacePlacement& placement) {
+    const bool text = placement.content.kind() == PlacedContent::Kind::text;
+    return {placement.x, placement.y, placement.width, placement.height,
+            text ? placement.textScale : std::nullopt};
+}
+
+}  // namespace undo
+
+// One entry of the undo or redo stack: the action and the name the Edit menu shows with it.
+struct UndoStep {
+    UndoAction action;
+    QString name;
+
+    bool operator==(const UndoStep&) const = default;
+};
+
+}  // namespace quillory
