@@ -316,6 +316,37 @@ public:
     // A folder card's fan item opened: a folder or board opens inside the folder, else the card.
     void openFolderCardItem(const QUuid& itemID, const SpacePlacement& folder);
 
+    // Creating and editing cards (ContentViewCards.cpp). A new card is centred on the point, in
+    // the container `parentID` (none: the top level), and saved at once. Its origin never lies
+    // left of or above these limits, except a plain sticky's.
+    static constexpr double cardOriginMinimumX = -29500;
+    static constexpr double cardOriginMinimumY = -23500;
+    // The most characters a text label or a shape keeps.
+    static constexpr qsizetype cardTextLimit = 500;
+    // A new note opens in the editor at once, fully grown.
+    void createNote(NoteCardStyle style, QPointF point, const std::optional<QUuid>& parentID);
+    std::optional<QUuid> createSticky(QPointF point, const std::optional<QUuid>& parentID);
+    std::optional<QUuid> createText(QPointF point, const std::optional<QUuid>& parentID);
+    // Only web links are added.
+    void createLink(const Url& url, QPointF point, const std::optional<QUuid>& parentID);
+    std::optional<QUuid> createShape(DiagramShapeKind kind, QPointF point, const std::optional<QUuid>& parentID);
+    std::optional<QUuid> createContainer(SpaceContainerKind kind, QPointF point, const std::optional<QUuid>& parentID);
+    // Edits of a card's own content; only editText saves, the others leave it to the autosave.
+    void editSticky(const QUuid& id, const QString& text);
+    // Trimmed and cut to the limit, with the height measured again; a blank text removes the card.
+    void editText(const QUuid& id, const QString& text);
+    void editShapeText(const QUuid& id, const QString& text);
+    // Sets a folder gradient id on stickies, shapes and folders, or clears it with none.
+    void setCardColor(const QList<QUuid>& ids, const std::optional<QString>& color);
+    void setContainerViewport(const QUuid& id, const SpaceViewport& viewport);
+    // Copies a picture the note editor shows into the library and records it in `fileAssets`.
+    QFuture<StorageResult<FileAsset>> importImage(const QString& path);
+
+    // Imported files' names and notes (ContentViewFiles.cpp): the stored record replaces the one in
+    // `fileAssets` and in the open viewer. A rename sets `isRenamingFile` while it runs.
+    QFuture<StorageResult<void>> renameFile(const QUuid& id, const QString& name);
+    QFuture<StorageResult<void>> setFileNote(const QUuid& id, const QString& note);
+
     // The canvas undo history (ContentViewUndo.cpp). Each structural command pushes one step;
     // the window's undo registry offers it as Undo under the step's name, and applying a step
     // puts its inverse on the other stack under the same name.
@@ -438,6 +469,12 @@ private:
     std::optional<SpaceEntry> entry(const QUuid& id) const;
     // Replaces the entry with that id through `change`; false when there is none.
     bool editEntry(const QUuid& id, const std::function<void(SpaceEntry&)>& change);
+    // Opening cards (ContentViewOpening.cpp).
+    void openNote(const Note& note, const SpacePlacement& placement, const std::optional<SpaceCardGeometry>& geometry);
+    void recordOpenedCard(const QUuid& id);
+    // Hands the editor's pending typing over and saves the note before another takes its place;
+    // false when that save failed.
+    bool settleOpenNote();
 
     SpaceStorage spaceStorage_;
     std::unique_ptr<FileAssetStorage> assetStorage_;

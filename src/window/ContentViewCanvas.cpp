@@ -186,14 +186,13 @@ void ContentView::recordViewport(const SpaceViewport& viewport, const QUuid& spa
         || viewport.scale <= 0 || viewport.scale > 2.0)
         return;
     if (spaceID != space_.id) return;
-    Space changed = space_;
     if (!containerID) {
+        Space changed = space_;
         changed.viewport = viewport;
+        setSpace(changed);
     } else {
-        const auto found = std::ranges::find(changed.placements, *containerID, &SpacePlacement::id);
-        if (found == changed.placements.end() || !found->content.setContainerViewport(viewport)) return;
+        setContainerViewport(*containerID, viewport);
     }
-    setSpace(changed);
 }
 
 void ContentView::beginFileImport(QPointF point, const std::optional<QUuid>& containerID) {

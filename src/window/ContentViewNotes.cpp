@@ -1,7 +1,6 @@
-// Note links, opening a card, and opening and closing the note surface, with its guard token.
+// Note links and closing the note surface, with its guard token.
 #include "window/ContentView.h"
 
-#include "platform/AnalyticsEvent.h"
 #include "platform/EditingSessions.h"
 #include "window/LibraryActions.h"
 
@@ -147,60 +146,6 @@ QFuture<void> ContentView::searchTag(const QString& tag) {
                   return openSearch(u'#' + tag);
               })
         .unwrap();
-}
-
-// MARK: Opening
-
-void ContentView::openCard(const SpacePlacement& placement, const std::optional<SpaceCardGeometry>& geometry) {
-    if (!isStorageReady_) return;
-    const PlacedContent& content = placement.content;
-    if (content.isContainer()) {
-        openFolderLevel(placement.id);
-        return;
-    }
-    if (const auto* file = content.as<PlacedFile>()) {
-        const auto asset = fileAssets_.constFind(file->id);
-        if (asset == fileAssets_.cend()) return;
-        stopPlayback();
-        setOpenedFileCard(geometry);
-        setOpenedFile(*asset);
-        return;
-    }
-    const auto* placed = content.as<PlacedNote>();
-    if (!placed) return;
-    const auto found = std::ranges::find(notes_, placed->id, &Note::id);
-    if (found == notes_.end()) return;
-
-    setNote(*found);
-    setSavedNote(*found);
-    setOpenedPlacement(placement);
-    startNoteSession(*found);
-    AnalyticsEvent::send(AnalyticsEvent::NoteOpened{placed->style, false});
-    const int token = noteTransition_ + 1;
-    setNoteTransition(token);
-
-    if (!reduceMotion() && geometry && geometry->isUsable()) {
-        // An invisible surface on the card first; it fades in and grows a moment later.
-        setOpenedCard(geometry);
-        setNoteSurfaceExpanded(false);
-        setNoteSurfaceOpacity(0);
-        setShowEditorContent(false);
-        setShowingEditor(true);
-        after(noteLaunchDelay, [this, token] {
-            if (noteTransition_ != token) return;
-            setNoteSurfaceOpacity(1);
-            setNoteSurfaceExpanded(true);
-            after(noteOpenCurve.duration, [this, token] {
-                if (noteTransition_ == token) setShowEditorContent(true);
-            });
-        });
-        return;
-    }
-    setOpenedCard(std::nullopt);
-    setNoteSurfaceExpanded(true);
-    setNoteSurfaceOpacity(1);
-    setShowEditorContent(true);
-    setShowingEditor(true);
 }
 
 // MARK: Printing and exporting

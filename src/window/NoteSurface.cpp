@@ -126,15 +126,9 @@ NoteEditorFields NoteSurface::editorFields() const {
     fields.linkTargets = view_.linkTargets();
     fields.backlinks = view_.backlinkTargets();
     fields.importImage = [window](const QString& path, std::function<void(const FileAsset*, const QString&)> done) {
-        window->assetStorage().importFile(path).then(window, [window, done](const StorageResult<FileAsset>& imported) {
-            if (!imported) {
-                done(nullptr, imported.error().text());
-                return;
-            }
-            auto assets = window->fileAssets();
-            assets.insert(imported->id, *imported);
-            window->setFileAssets(assets);
-            done(&*imported, {});
+        window->importImage(path).then(window, [done](const StorageResult<FileAsset>& imported) {
+            if (imported) done(&*imported, {});
+            else done(nullptr, imported.error().text());
         });
     };
     fields.openImage = [window](const FileAsset& asset) {

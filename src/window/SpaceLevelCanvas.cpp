@@ -130,14 +130,35 @@ SpaceViewCallbacks spaceViewCallbacks(ContentView& view, const SpaceLevelInputs&
             change(ConnectorChange::SetLabel{id, label});
         };
     }
-    calls.onEditSticky = [window](const QUuid& id, const QString& text) {
-        Space space = window->space();
-        const auto card = std::ranges::find(space.placements, id, &SpacePlacement::id);
-        Sticky* sticky = card != space.placements.end() ? card->content.as<Sticky>() : nullptr;
-        if (!sticky || sticky->text == text) return;
-        sticky->text = text;
-        window->setSpace(space);
-        window->save();
+    // New cards land in the level's container; edits of a card's content reach it by id.
+    calls.onCreate = [window, container](NoteCardStyle style, QPointF point) {
+        window->createNote(style, point, container);
+    };
+    calls.onCreateSticky = [window, container](QPointF point) { return window->createSticky(point, container); };
+    calls.onCreateText = [window, container](QPointF point) { return window->createText(point, container); };
+    calls.onCreateLink = [window, container](const Url& url, QPointF point) {
+        window->createLink(url, point, container);
+    };
+    calls.onCreateShape = [window, container](DiagramShapeKind kind, QPointF point) {
+        return window->createShape(kind, point, container);
+    };
+    calls.onCreateContainer = [window, container](SpaceContainerKind kind, QPointF point) {
+        return window->createContainer(kind, point, container);
+    };
+    calls.onEditSticky = [window](const QUuid& id, const QString& text) { window->editSticky(id, text); };
+    calls.onEditText = [window](const QUuid& id, const QString& text) { window->editText(id, text); };
+    calls.onEditShape = [window](const QUuid& id, const QString& text) { window->editShapeText(id, text); };
+    calls.onChangeFolderColor = [window](const QList<QUuid>& ids, const std::optional<QString>& color) {
+        window->setCardColor(ids, color);
+    };
+    // Only a file card's title renames something; the error is the sentence the title shows.
+    calls.onRename = [window](const SpacePlacement& placement, const QString& name) {
+        using Renamed = std::expected<void, QString>;
+        const auto* file = placement.content.as<PlacedFile>();
+        if (!file) return QtFuture::makeReadyFuture(Renamed());
+        return window->renameFile(file->id, name).then([](const StorageResult<void>& renamed) {
+            return renamed ? Renamed() : Renamed(std::unexpected(renamed.error().message));
+        });
     };
     calls.onRevealHandled = [window] { window->setRevealRequest(std::nullopt); };
     calls.onViewCommandHandled = [window] { window->setViewCommand(std::nullopt); };

@@ -437,6 +437,13 @@ void WindowBody::updateMediaViewer() {
     fields.asset = *file;
     fields.storage = &view_.assetStorage();
     fields.onClose = [view] { view->closeMediaViewer(); };
+    const QUuid fileID = file->id;
+    fields.onRename = [view, fileID](const QString& name) {
+        return view->renameFile(fileID, name).then([](const StorageResult<void>&) {});
+    };
+    fields.onSaveNote = [view, fileID](const QString& note) {
+        return view->setFileNote(fileID, note).then([](const StorageResult<void>&) {});
+    };
     const MediaOpeningModel opening(view_.openedFileCard());
     switch (ContentView::mediaViewerKind(file->contentType)) {
     case ContentView::MediaViewerKind::pdf:

@@ -17,3 +17,6 @@ quillory_test(NAME tst_window_space_changes LABEL window-space-changes
 quillory_test(NAME tst_canvas_host LABEL canvas-host SOURCES tst_canvas_host.cpp WindowTestSupport.h DEPS quillory_window)
 quillory_test(NAME tst_undo_structure LABEL undo-structure SOURCES tst_undo_structure.cpp WindowTestSupport.h
     DEPS quillory_window)
+quillory_test(NAME tst_card_create_open LABEL card-create-open
+    SOURCES tst_card_create_open.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)
