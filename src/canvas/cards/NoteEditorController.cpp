@@ -1,5 +1,6 @@
 #include "canvas/cards/NoteEditorController.h"
 
+#include "canvas/cards/NoteTextMetrics.h"
 #include "model/note/NoteMarkdown.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -23,21 +24,24 @@ constexpr int blockProperty = QTextFormat::UserProperty + 1;
 constexpr int styleProperty = QTextFormat::UserProperty + 2;
 constexpr int linkProperty = QTextFormat::UserProperty + 3;
 
-double blockTextSize(const NoteBlockKind& kind) {
+// The sticky's first paragraph reads as its title, as on the resting card.
+bool isTitle(const NoteBlockKind& kind, int index) { return index == 0 && kind.is<NoteBlockKind::Paragraph>(); }
+
+double blockTextSize(const NoteBlockKind& kind, bool title) {
+    if (title) return 21;
     if (const auto* heading = kind.as<NoteBlockKind::Heading>())
         return heading->level == 1 ? 32 : heading->level == 2 ? 26 : 21;
     if (kind.is<NoteBlockKind::CodeBlock>()) return 14;
     return 16;
 }
 
-QTextCharFormat runFormat(const NoteBlockKind& kind, NoteInlineStyle style, const std::optional<Url>& link) {
+QTextCharFormat runFormat(const NoteBlockKind& kind, NoteInlineStyle style, const std::optional<Url>& link,
+                          bool title = false) {
     QTextCharFormat format;
-    const double size = blockTextSize(kind);
+    const double size = blockTextSize(kind, title);
     const bool code = kind.is<NoteBlockKind::CodeBlock>() || style.contains(NoteInlineStyle::code);
-    QFont font = code ? monospacedFont(size)
-                      : systemFont(size, kind.is<NoteBlockKind::Heading>() || style.contains(NoteInlineStyle::bold)
-                                             ? QFont::DemiBold
-                                             : QFont::Normal);
+    const bool heavy = title || kind.is<NoteBlockKind::Heading>() || style.contains(NoteInlineStyle::bold);
+    QFont font = code ? monospacedFont(size) : systemFont(size, heavy ? QFont::DemiBold : QFont::Normal);
     font.setItalic(style.contains(NoteInlineStyle::italic));
     font.setUnderline(style.contains(NoteInlineStyle::underline) || link.has_value());
     font.setStrikeOut(style.contains(NoteInlineStyle::strikethrough));
@@ -47,6 +51,25 @@ QTextCharFormat runFormat(const NoteBlockKind& kind, NoteInlineStyle style, cons
     format.setProperty(styleProperty, style.rawValue);
     if (link) format.setProperty(linkProperty, link->text());
     return format;
+}
+
+// Lines and blocks spaced as the resting sticky spaces them, so opening the editor moves little.
+// Qt adds the line distance below every line, the last one too: the space above a block is what
+// the block before has not given yet. Returns the block's own line distance.
+double spaceLikeRestingSticky(QTextBlockFormat& format, const NoteBlockKind& kind, bool title, double before) {
+    using namespace note_metrics;
+    double gap = stickyLineSpacing();
+    double above = gap;
+    if (title || kind.is<NoteBlockKind::Heading>()) {
+        gap = headingGap(systemFont(blockTextSize(kind, title), QFont::DemiBold));
+        above = title ? gap : gap + 6;
+    } else if (kind.is<NoteBlockKind::CodeBlock>() || kind.isMedia()) {
+        gap = 0;
+        above = 0;
+    }
+    format.setTopMargin(std::max(0.0, above - before));
+    if (gap > 0) format.setLineHeight(gap, QTextBlockFormat::LineDistanceHeight);
+    return std::max(0.0, gap);
 }
 
 // What a block without text shows in the editor; it is kept as it was.
@@ -123,11 +146,14 @@ void NoteEditorController::load(const NoteDocument& document) {
     QTextCursor cursor(text);
     QTextList* list = nullptr;
     const NoteBlockKind::ListItem* listItem = nullptr;
+    double lineDistance = 0;  // below the last line of the block before
     for (int i = 0; i < blocks_.size(); ++i) {
         const NoteBlock& block = blocks_[i];
         QTextBlockFormat format;
         format.setProperty(blockProperty, i);
         if (block.kind.is<NoteBlockKind::Quote>()) format.setLeftMargin(18);
+        if (style_ == NoteEditorStyle::sticky)
+            lineDistance = spaceLikeRestingSticky(format, block.kind, isTitle(block.kind, i), lineDistance);
         if (block.kind.is<NoteBlockKind::CodeBlock>()) format.setBackground(Appearance::current().primary(0.07));
         const auto* item = block.kind.as<NoteBlockKind::ListItem>();
         if (item && item->kind == NoteListKind::checklist)
@@ -158,8 +184,10 @@ void NoteEditorController::load(const NoteDocument& document) {
             cursor.insertText(mediaLabel(block), label);
             continue;
         }
-        cursor.setCharFormat(runFormat(block.kind, {}, std::nullopt));
-        for (const NoteRun& run : block.runs) cursor.insertText(run.text, runFormat(block.kind, run.style, run.link));
+        const bool title = style_ == NoteEditorStyle::sticky && isTitle(block.kind, i);
+        cursor.setCharFormat(runFormat(block.kind, {}, std::nullopt, title));
+        for (const NoteRun& run : block.runs)
+            cursor.insertText(run.text, runFormat(block.kind, run.style, run.link, title));
     }
     text->clearUndoRedoStacks();
 }

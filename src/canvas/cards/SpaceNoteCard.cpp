@@ -1,12 +1,12 @@
 #include "canvas/cards/SpaceNoteCard.h"
 
+#include "canvas/cards/PlayfulPlaceholder.h"
 #include "model/MainThread.h"
 #include "model/note/NoteMarkdown.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
-#include "ui/kit/PlayfulText.h"
 #include "ui/kit/Symbols.h"
 
 #include <QFontMetricsF>
@@ -158,20 +158,8 @@ void SpaceNoteCard::relayout() {
     }
 
     if (segments_.isEmpty()) {
-        if (!placeholder_) {
-            PlayfulText::Fields fields;
-            fields.lines = placeholderLines();
-            fields.font = systemFont(metrics_.textSize);
-            fields.color = Appearance::current().secondary();
-            fields.interval = 4.2;
-            auto* text = new PlayfulText(fields);
-            text->setAttribute(Qt::WA_TranslucentBackground);
-            placeholder_ = new QGraphicsProxyWidget(this);
-            placeholder_->setWidget(text);
-            placeholder_->setAcceptedMouseButtons(Qt::NoButton);
-        }
-        placeholder_->setGeometry(
-            QRectF(padding, padding + titleHeight_ + titleSpacing, width, placeholder_->widget()->sizeHint().height()));
+        if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(metrics_.textSize));
+        placePlayfulPlaceholder(*placeholder_, {padding, padding + titleHeight_ + titleSpacing}, width);
     }
 }
 

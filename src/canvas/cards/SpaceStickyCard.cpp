@@ -1,10 +1,10 @@
 #include "canvas/cards/SpaceStickyCard.h"
 
+#include "canvas/cards/PlayfulPlaceholder.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/StickyChecklistHits.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
-#include "ui/kit/PlayfulText.h"
 
 #include <QGraphicsProxyWidget>
 #include <QLinearGradient>
@@ -71,23 +71,9 @@ void SpaceStickyCard::relayout() {
         layoutWidth_ = width;
     }
     if (layout_->isBlank()) {
-        if (!placeholder_) {
-            PlayfulText::Fields fields;
-            fields.lines = placeholderLines();
-            fields.font = systemFont(16);
-            fields.color = Appearance::current().secondary();
-            fields.alignment = Qt::AlignLeft;
-            fields.interval = 4.2;
-            fields.isActive = true;
-            auto* text = new PlayfulText(fields);
-            text->setAttribute(Qt::WA_TranslucentBackground);
-            placeholder_ = new QGraphicsProxyWidget(this);
-            placeholder_->setWidget(text);
-            placeholder_->setAcceptedMouseButtons(Qt::NoButton);
-        }
-        const double height = placeholder_->widget()->sizeHint().height();
-        placeholder_->setGeometry(QRectF(StickyTextLayout::horizontalPadding, StickyTextLayout::verticalPadding,
-                                         std::max(0.0, width - 2 * StickyTextLayout::horizontalPadding), height));
+        if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(16));
+        placePlayfulPlaceholder(*placeholder_, {StickyTextLayout::horizontalPadding, StickyTextLayout::verticalPadding},
+                                width - 2 * StickyTextLayout::horizontalPadding);
     } else if (placeholder_) {
         delete placeholder_;
         placeholder_ = nullptr;
