@@ -68,6 +68,13 @@ SpacePlacement* findCard(Space& space, const QUuid& id) {
     return found != space.placements.end() ? &*found : nullptr;
 }
 
+// The content of kind T of the first card with that id, in a copy of the space.
+template <class T>
+T* contentIn(Space& space, const QUuid& id) {
+    SpacePlacement* card = findCard(space, id);
+    return card ? card->content.as<T>() : nullptr;
+}
+
 std::optional<QString>* colorOf(PlacedContent& content) {
     if (auto* sticky = content.as<Sticky>()) return &sticky->color;
     if (auto* shape = content.as<DiagramShape>()) return &shape->color;
@@ -146,8 +153,7 @@ std::optional<QUuid> ContentView::createContainer(SpaceContainerKind kind, QPoin
 void ContentView::editSticky(const QUuid& id, const QString& text) {
     if (!isStorageReady_) return;
     Space changed = space_;
-    SpacePlacement* card = findCard(changed, id);
-    Sticky* sticky = card ? card->content.as<Sticky>() : nullptr;
+    Sticky* sticky = contentIn<Sticky>(changed, id);
     if (!sticky || sticky->text == text) return;
     sticky->text = text;
     sticky->usesMarkdown = true;
@@ -178,8 +184,7 @@ void ContentView::editText(const QUuid& id, const QString& text) {
 void ContentView::editShapeText(const QUuid& id, const QString& text) {
     if (!isStorageReady_) return;
     Space changed = space_;
-    SpacePlacement* card = findCard(changed, id);
-    DiagramShape* shape = card ? card->content.as<DiagramShape>() : nullptr;
+    DiagramShape* shape = contentIn<DiagramShape>(changed, id);
     if (!shape || shape->text == text) return;
     shape->text = text::graphemePrefix(text, cardTextLimit);
     setSpace(changed);

@@ -26,6 +26,22 @@ inline SpacePlacement folderCard(const QString& name, std::optional<QUuid> paren
     return card({folder}, parent);
 }
 
+// Makes `view` a loaded library of one empty space named "Desk", written to its folder (the
+// space file and the list); false when a write failed.
+inline bool loadOneSpace(ContentView& view) {
+    const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
+    SpaceIndex index;
+    index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+    index.activeID = space.id;
+    if (!view.spaceStorage().saveSpace(space, index.entries[0].file) || !view.spaceStorage().saveIndex(index))
+        return false;
+    view.setSpaceIndex(index);
+    view.setSpace(space);
+    view.setSavedSpace(space);
+    view.setStorageReady(true);
+    return true;
+}
+
 // Sets up the usage-analytics client so that it keeps what it captures: nothing listens at its
 // address and nothing is flushed, so tests read the events from its pending list.
 inline bool keepAnalyticsEvents() {

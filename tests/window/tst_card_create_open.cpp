@@ -67,7 +67,6 @@ private slots:
     void learnedBasics();
     void openNoteIsSavedFirst_data();
     void openNoteIsSavedFirst();
-    void failedSaveKeepsTheOpenNote();
     void grabOfCreatedCards();
 
 private:
@@ -120,16 +119,7 @@ void CardCreateOpenTest::makeView() {
     environment.clock = clock_.get();
     view_ = std::make_unique<ContentView>(std::move(environment));
     library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
-    const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-    SpaceIndex index;
-    index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-    index.activeID = space.id;
-    QVERIFY(view_->spaceStorage().saveSpace(space, index.entries[0].file));
-    QVERIFY(view_->spaceStorage().saveIndex(index));
-    view_->setSpaceIndex(index);
-    view_->setSpace(space);
-    view_->setSavedSpace(space);
-    view_->setStorageReady(true);
+    QVERIFY(test::loadOneSpace(*view_));
 }
 
 QStringList CardCreateOpenTest::sentEventNames() const {
@@ -607,12 +597,17 @@ void CardCreateOpenTest::learnedBasics() {
 
 void CardCreateOpenTest::openNoteIsSavedFirst_data() {
     QTest::addColumn<bool>("byCreating");
-    QTest::newRow("creating a note") << true;
-    QTest::newRow("opening another note") << false;
+    QTest::addColumn<bool>("saveFails");
+    for (const bool fails : {false, true}) {
+        const char* outcome = fails ? "save fails" : "saved";
+        QTest::addRow("creating a note, %s", outcome) << true << fails;
+        QTest::addRow("opening another note, %s", outcome) << false << fails;
+    }
 }
 
 void CardCreateOpenTest::openNoteIsSavedFirst() {
     QFETCH(bool, byCreating);
+    QFETCH(bool, saveFails);
     Appearance::current().setReduceMotion(true);
     const Note first = noteWith(QStringLiteral("# First"));
     const SpacePlacement firstCard = addNote(first);
@@ -624,35 +619,24 @@ void CardCreateOpenTest::openNoteIsSavedFirst() {
     library_->setEditorFlush([this, edited] {
         if (view_->note().id == edited.id) view_->setNote(edited);
     });
+    // A folder where the note's file goes makes its save fail.
+    if (saveFails) QVERIFY(QDir().mkpath(noteFile(first.id)));
+    const qsizetype cards = view_->space().placements.size();
 
     if (byCreating) view_->createNote(NoteCardStyle::document, {0, 0}, std::nullopt);
     else view_->openCard(secondCard, std::nullopt);
 
+    if (saveFails) {
+        // Nothing replaces the note whose edit could not be stored.
+        QCOMPARE(view_->note(), edited);
+        QCOMPARE(view_->space().placements.size(), cards);
+        QVERIFY(view_->saveFailed());
+        return;
+    }
     QVERIFY(view_->note().id != first.id);
     const auto written = files::read(noteFile(first.id));
     QVERIFY(written);
     QVERIFY(written->contains("Last words"));
-}
-
-void CardCreateOpenTest::failedSaveKeepsTheOpenNote() {
-    Appearance::current().setReduceMotion(true);
-    const Note first = noteWith(QStringLiteral("# First"));
-    const SpacePlacement firstCard = addNote(first);
-    const SpacePlacement secondCard = addNote(noteWith(QStringLiteral("# Second")));
-    view_->openCard(firstCard, std::nullopt);
-    Note edited = first;
-    edited.document = NoteMarkdown::parse(QStringLiteral("# First\n\nUnsaved"));
-    view_->setNote(edited);
-    // A folder where the note's file goes makes its save fail.
-    QVERIFY(QDir().mkpath(noteFile(first.id)));
-    const qsizetype cards = view_->space().placements.size();
-
-    view_->createNote(NoteCardStyle::document, {0, 0}, std::nullopt);
-    view_->openCard(secondCard, std::nullopt);
-
-    QCOMPARE(view_->note(), edited);
-    QCOMPARE(view_->space().placements.size(), cards);
-    QVERIFY(view_->saveFailed());
 }
 
 // MARK: In the window
