@@ -1,4 +1,5 @@
 #include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCardMenu.h"
 
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasGestures.h"
@@ -312,6 +313,7 @@ SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
 
 void SpaceCanvasCardLayer::attach(SpaceView& view) {
     view_ = &view;
+    new SpaceCardMenuHost(view);  // owned by the canvas
     QGraphicsScene* scene = view.scene();
     d_->backdrop = new Backdrop(view);
     d_->hint = new EmptySpaceHint;
