@@ -10,11 +10,13 @@
 #include "canvas/cards/SpaceCardDragging.h"
 #include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardOverlays.h"
+#include "canvas/cards/SpaceCardPointer.h"
 #include "canvas/cards/SpaceCardPiles.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceFolderCard.h"
 #include "canvas/cards/SpaceResizeHandle.h"
 #include "canvas/cards/SpaceSelectionBar.h"
+#include "canvas/cards/SpaceSpreadOverlay.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/CardBadge.h"
@@ -290,6 +292,27 @@ private slots:
         test::Canvas::settle();
         QVERIFY(c.view().state().selectedIDs.isEmpty());
         QVERIFY(!bar->isShown());
+        // An open spread shows its own header in the bar's place.
+        openSpread(c.view(), *placements.constFirst().pileID);
+        test::Canvas::settle();
+        QVERIFY(bar->isShown() && bar->spreadOverlay()->isVisible());
+        QCOMPARE(bar->spreadOverlay()->countText(), QStringLiteral("Pile of 5"));
+    }
+
+    void hoverPointer() {
+        SpacePlacement file = card(0, 0, fileContent(), 200, 100);
+        SpacePlacement thin = card(0, 0, fileContent(), 0.5, 100);
+        SpaceCardPointer& pointer = SpaceCardPointer::shared();
+        trackCardPointer(card(0, 0), card(0, 0), QPointF(50, 10));  // not a file: nothing
+        QVERIFY(pointer.cardID() != std::optional(file.id));
+        trackCardPointer(file, file, QPointF(50, 10));
+        QCOMPARE(pointer.fractionForCard(file.id), std::optional(0.25));
+        trackCardPointer(thin, thin, QPointF(0.25, 10));
+        QCOMPARE(pointer.fractionForCard(thin.id), std::optional(0.25));  // divided by 1
+        trackCardPointer(file, file, std::nullopt);                       // left long ago: the neighbour stays
+        QCOMPARE(pointer.cardID(), std::optional(thin.id));
+        trackCardPointer(thin, thin, std::nullopt);
+        QVERIFY(!pointer.cardID());
     }
 
     void hints_data() {

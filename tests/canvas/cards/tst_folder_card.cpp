@@ -3,6 +3,7 @@
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardClicks.h"
 #include "canvas/cards/SpaceFolderCard.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
 #include <QApplication>
@@ -194,9 +195,12 @@ private slots:
         QVERIFY(!f.card->draggingID());
         QVERIFY(qFuzzyCompare(f.centreOf(1).x(), start.x()));  // back in its slot
 
-        // Collapsing clears the selection.
+        // Collapsing clears the selection; under reduced motion the miniatures are back at once.
+        Appearance::current().setReduceMotion(true);
         f.setFlags(false, false);
         QVERIFY(!f.card->selectedID());
+        QVERIFY(qFuzzyCompare(f.card->miniatureFrame(0).y(), 19.68));
+        Appearance::current().setReduceMotion(false);
     }
 
     void grabs() {
