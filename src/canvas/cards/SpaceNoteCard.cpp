@@ -1,6 +1,7 @@
 #include "canvas/cards/SpaceNoteCard.h"
 
 #include "canvas/cards/PlayfulPlaceholder.h"
+#include "canvas/cards/StickyTextLayout.h"
 #include "model/MainThread.h"
 #include "model/note/NoteMarkdown.h"
 #include "storage/FileAssetStorage.h"
@@ -24,28 +25,6 @@ constexpr double titleSpacing = 14;
 constexpr double pieceSpacing = 10;
 constexpr double imageRadius = 8;
 constexpr double tableRadius = 8;
-
-QColor separatorColor(bool dark) { return dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 26); }
-
-// Wrapped lines from the top; at most `maxLines`, the last one cut with an ellipsis when more
-// text follows. Returns the height.
-double layOut(QTextLayout& layout, double width, int maxLines = 0) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    double y = 0;
-    int count = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0, width));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        if (maxLines > 0 && ++count == maxLines) break;
-    }
-    layout.endLayout();
-    return y;
-}
 
 QString plainInline(const QString& text) {
     QString plain;
@@ -124,7 +103,7 @@ void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
 void SpaceNoteCard::relayout() {
     const double width = std::max(0.0, size().width() - 2 * padding);
     title_ = std::make_shared<QTextLayout>(title(), systemFont(metrics_.titleSize, QFont::DemiBold));
-    titleHeight_ = layOut(*title_, width, 2);
+    titleHeight_ = layOutTextLines(*title_, width, 0, 2);
     double y = padding + titleHeight_ + titleSpacing;
     pieces_.clear();
     for (const NotePreviewSegment& segment : segments_) {
@@ -135,7 +114,7 @@ void SpaceNoteCard::relayout() {
             QString shown = text->text;
             shown.replace(u'\n', QChar(QChar::LineSeparator));
             piece.text->setText(shown);
-            piece.frame = QRectF(padding, y, width, layOut(*piece.text, width));
+            piece.frame = QRectF(padding, y, width, layOutTextLines(*piece.text, width));
         } else if (const auto* image = std::get_if<NotePreviewSegment::Image>(&segment.value)) {
             const auto found = assets_.constFind(image->fileID);
             const FileAsset* asset = found == assets_.cend() ? nullptr : &*found;
@@ -265,13 +244,13 @@ void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece) const {
     double y = piece.frame.top() + rowHeight;
     const qsizetype bodyRows = std::min<qsizetype>(table.rows.size(), notePreviewTableRows);
     for (qsizetype r = 0; r < bodyRows; ++r) {
-        painter.fillRect(QRectF(piece.frame.left(), y, piece.frame.width(), 1), separatorColor(look.isDark()));
+        painter.fillRect(QRectF(piece.frame.left(), y, piece.frame.width(), 1), StickyTextColors::current().separator);
         drawRow(table.rows[r], y + 1, false);
         y += 1 + rowHeight;
     }
     painter.restore();
     painter.save();
-    painter.setPen(QPen(separatorColor(look.isDark()), 1));
+    painter.setPen(QPen(StickyTextColors::current().separator, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(piece.frame.adjusted(0.5, 0.5, -0.5, -0.5), tableRadius - 0.5, tableRadius - 0.5);
     painter.restore();

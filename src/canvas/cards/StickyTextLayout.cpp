@@ -66,6 +66,26 @@ StickyBlockText stickyBlockText(const NoteBlock& block, bool struck, double poin
     return result;
 }
 
+double layOutTextLines(QTextLayout& layout, double width, double spacing, int maxLines) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    double y = 0;
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        line.setLeadingIncluded(true);
+        if (count > 0) y += spacing;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (++count == maxLines) break;
+    }
+    layout.endLayout();
+    return y;
+}
+
 StickyCodeJoin stickyCodeJoin(const NoteDocument& document, int index) {
     const QList<NoteBlock>& blocks = document.blocks;
     const NoteBlockKind& kind = blocks[index].kind;
@@ -82,27 +102,6 @@ double stickyBottomPadding(const NoteDocument& document, double lineSpacing) {
 }
 
 namespace {
-
-// Lines `spacing` apart at `width`; returns the height taken.
-double layOut(QTextLayout& layout, double width, double spacing) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    double y = 0;
-    bool first = true;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0, width));
-        line.setLeadingIncluded(true);
-        if (!first) y += spacing;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        first = false;
-    }
-    layout.endLayout();
-    return y;
-}
 
 std::shared_ptr<QTextLayout> makeLayout(const StickyBlockText& text, const QFont& base) {
     QString shown = text.text;
@@ -186,7 +185,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
                               double lineGap) {
             row.text = makeLayout(stickyBlockText(block, struck, size, weight, colors), systemFont(size, weight));
             row.textOrigin = QPointF(x, y);
-            return layOut(*row.text, textWidth, lineGap);
+            return layOutTextLines(*row.text, textWidth, lineGap);
         };
         if (kind.is<NoteBlockKind::Paragraph>()) {
             if (block.runs.isEmpty()) {
@@ -243,7 +242,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
             }
             row.text = makeLayout(coloured, monospacedFont(14));
             row.textOrigin = QPointF(left + 12, y);
-            y += layOut(*row.text, inner - 24, gap);
+            y += layOutTextLines(*row.text, inner - 24, gap);
             y += row.join.endsBlock ? 12 : 0;
             row.panel = QRectF(left, panelTop, inner, y - panelTop);
             if (row.join.endsBlock) y += 6;

@@ -36,6 +36,10 @@ struct StickyBlockText {
 StickyBlockText stickyBlockText(const NoteBlock& block, bool struck, double pointSize, QFont::Weight weight,
                                 const StickyTextColors& colors);
 
+// Wraps the layout's text at `width` into lines `spacing` apart, from the top; at most `maxLines`
+// when above 0. Returns the height taken.
+double layOutTextLines(QTextLayout& layout, double width, double spacing = 0, int maxLines = 0);
+
 // Whether no code block of the same kind stands right before (starts) or after (ends) block `index`.
 struct StickyCodeJoin {
     bool startsBlock = true;
