@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <limits>
@@ -381,8 +382,10 @@ void UndoStructureTest::groupingAndItsUndo() {
     const SpacePlacement elsewhere = textAt(900, 0, 100, 100, uuid::random());
     start({a, b, elsewhere});
     const SpaceViewCallbacks calls = spaceViewCallbacks(*view_, spaceLevelInputs(*view_, std::nullopt));
-    QAction* undo = view_->windowUndo().makeUndoAction(this);
-    QAction* redo = view_->windowUndo().makeRedoAction(this);
+    QMenu edit(QStringLiteral("Edit"));
+    QAction* undo = view_->windowUndo().makeUndoAction(&edit);
+    QAction* redo = view_->windowUndo().makeRedoAction(&edit);
+    edit.addActions({undo, redo});
 
     // Only cards of the level group; none of it makes no folder.
     QCOMPARE(calls.onGroup({elsewhere.id}), std::nullopt);
@@ -397,6 +400,7 @@ void UndoStructureTest::groupingAndItsUndo() {
     QCOMPARE(placement(elsewhere.id), elsewhere);
     QCOMPARE(names(view_->undoStack()), QStringList{"Group"});
     QCOMPARE(undo->text(), QStringLiteral("Undo Group"));
+    QVERIFY(!test::saveGrab(edit, QStringLiteral("undo-structure-edit-menu")).isEmpty());
 
     undo->trigger();
     QTRY_COMPARE(view_->redoStack().size(), 1);
