@@ -8,6 +8,7 @@
 #include "feedback/FeedbackBoard.h"
 #include "model/note/NoteDocument.h"
 #include "model/note/NoteLinks.h"
+#include "model/note/NoteExporter.h"
 #include "model/space/Space.h"
 #include "model/space/SpaceIndex.h"
 #include "model/space/SpaceViewCommand.h"
@@ -380,6 +381,57 @@ public:
     void dragOutOfFolderCard(const QUuid& itemID, const SpacePlacement& folder, QPointF point);
     void changeConnectors(const QUuid& boardID, const ConnectorChange& change);
 
+    // Importing files, folders and texts (ContentViewImport.cpp). A run imports its items one
+    // after another, then adds every new card to the space at once and saves once; it registers
+    // no undo step.
+    struct ImportedNote {
+        QUuid id;
+        QString title;  // the file name without its extension
+    };
+    // One run's counts and working maps, shared by every step of the run.
+    struct ImportTally {
+        int notes = 0;
+        int files = 0;
+        int folders = 0;
+        int skipped = 0;
+        std::optional<QString> firstError;
+        QList<ImportedNote> imported;
+        QHash<QString, QUuid> pictures;  // canonical path of a note picture -> its file id
+        // Per search root (and whether its sub-folders count): lower-cased file name -> path.
+        QHash<std::pair<QString, bool>, QHash<QString, QString>> namedFiles;
+        QList<SpacePlacement> inside;  // cards inside imported folders, deepest folders first
+    };
+    using ImportRun = std::shared_ptr<ImportTally>;
+    // `point` lays the cards out around it; else they line up beside the cards of `parent`.
+    QFuture<void> importFiles(const QList<QUrl>& urls, std::optional<QPointF> point, const std::optional<QUuid>& parent);
+    // A drop on the level `levelContainer`, onto the folder or board card `dropContainer` if any.
+    void importDroppedFiles(const QList<QUrl>& urls, QPointF point, const std::optional<QUuid>& dropContainer,
+                            const std::optional<QUuid>& levelContainer);
+    // The file picker's end: its URLs are imported at `fileImportCenter` into `fileImportParent`.
+    void handleFileImporterResult(const std::expected<QList<QUrl>, QString>& result);
+    // The top-level cards made for one file or folder (none, or one).
+    QFuture<QList<SpacePlacement>> importItem(const QString& path, const std::optional<QUuid>& parent,
+                                              const std::optional<QString>& root, const ImportRun& tally);
+    void placeImportedCards(const QList<SpacePlacement>& cards, std::optional<QPointF> point,
+                            const std::optional<QUuid>& parent);
+    void linkImportedNotes(const ImportTally& tally);
+    void reportImport(const ImportTally& tally, int urlCount);
+
+    // Exports into the Downloads folder (ContentViewExport.cpp); each ends in `exportNotice` or
+    // `exportError`.
+    // Where exports go; none: the user's Downloads folder.
+    void setDownloadsFolderSource(std::function<std::optional<QString>()> source);
+    std::optional<QString> downloadsFolder() const;
+    QFuture<ExportDocument> makeExportDocument(const NoteDocument& document, const QString& fallbackTitle);
+    QFuture<void> saveDocumentsToDownloads(const QList<ExportDocument>& documents);
+    bool isMissingFileRecord(const QUuid& id) const;
+    // Reads into `fileAssets` the records of `ids` that it lacks and the library holds.
+    QFuture<void> loadMissingFileRecords(const QSet<QUuid>& ids);
+    QFuture<void> exportDeletedRecord(const DeletedRecord& record);
+    QFuture<void> exportTrashedFile(const DeletedRecord& record);
+    QFuture<void> exportCardsAsMarkdown(const QSet<QUuid>& ids);
+    QFuture<void> exportSpace(const SpaceEntry& entry);
+
 signals:
     void hasCompletedOnboardingChanged();
     void learnedBasicsSavedChanged();
@@ -490,6 +542,7 @@ private:
     NoteEditorServices noteEditor_;
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
+    std::function<std::optional<QString>()> downloadsFolder_;
     // The canvas undo history's registry and the chain of its undo and redo work.
     UndoRegistry windowUndo_;
     struct UndoWorkQueue;

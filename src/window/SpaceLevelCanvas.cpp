@@ -102,6 +102,10 @@ SpaceViewCallbacks spaceViewCallbacks(ContentView& view, const SpaceLevelInputs&
         window->openCard(placement, geometry);
     };
     calls.onImportFile = [window, container](QPointF point) { window->beginFileImport(point, container); };
+    calls.onDropFiles = [window, container](const QList<QUrl>& files, QPointF point, const std::optional<QUuid>& parent) {
+        window->importDroppedFiles(files, point, parent, container);
+    };
+    calls.onExportMarkdown = [window](const QSet<QUuid>& ids) { window->exportCardsAsMarkdown(ids); };
     calls.resizePolicy = [window](const SpacePlacement& placement) { return window->resizePolicy(placement); };
     calls.cardTitle = [window](const SpacePlacement& placement) { return window->cardTitle(placement); };
     calls.cardCaption = [window](const SpacePlacement& placement) { return window->cardCaption(placement); };

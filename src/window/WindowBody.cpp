@@ -19,6 +19,7 @@
 #include "ui/kit/Toast.h"
 #include "window/BasicsChecklistOverlay.h"
 #include "window/ContentView.h"
+#include "window/FileImportPicker.h"
 #include "window/LibraryBanners.h"
 #include "window/OnboardingOverlay.h"
 #include "window/SearchOverlay.h"
@@ -100,6 +101,8 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
                                            if (view_.exportNotice()) revealInFileManager(view_.exportNotice()->urls);
                                        }}));
     for (Toast* toast : {progressToast_, importToast_, exportToast_}) toast->installEventFilter(this);
+    // The file picker of the canvas's import command.
+    new FileImportPicker(view_, this);
 
     // The hidden "Close Spaces" button of the Escape key.
     closeSpaces_ = new QAction(QStringLiteral("Close Spaces"), this);
@@ -290,6 +293,7 @@ void WindowBody::updateSwitcherGroup() {
     switcher.onChangeIcon = [view](const QUuid& id, const QString& symbol) { view->setSpaceIcon(id, symbol); };
     switcher.onChangeColor = [view](const QUuid& id, const QString& key) { view->setSpaceColor(id, key); };
     switcher.onDelete = [view](const SpaceEntry& entry) { view->setSpacePendingDeletion(entry); };
+    switcher.onExport = [view](const SpaceEntry& entry) { view->exportSpace(entry); };
     switcher.onMove = [view](const QUuid& moved, const QUuid& target) { view->moveSpaceEntry(moved, target); };
     switcher_->setFields(std::move(switcher));
     switcher_->setDark(dark);
@@ -474,6 +478,7 @@ void WindowBody::updateRecentlyDeleted() {
     fields.records = view_.deletedRecords();
     fields.notice = view_.recentlyDeletedNotice();
     fields.onClose = [view] { view->setShowRecentlyDeleted(false); };
+    fields.onExport = [view](const DeletedRecord& record) { view->exportDeletedRecord(record); };
     if (recentlyDeletedView_) {
         recentlyDeletedView_->setFields(std::move(fields));
         return;

@@ -20,3 +20,4 @@ quillory_test(NAME tst_undo_structure LABEL undo-structure SOURCES tst_undo_stru
 quillory_test(NAME tst_card_create_open LABEL card-create-open
     SOURCES tst_card_create_open.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
+quillory_test(NAME tst_import_export LABEL import-export SOURCES tst_import_export.cpp WindowTestSupport.h DEPS quillory_window)

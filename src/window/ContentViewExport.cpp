@@ -1,0 +1,348 @@
+#include "window/ContentView.h"
+
+#include "model/Text.h"
+#include "model/note/NoteMarkdown.h"
+#include "model/note/NoteStorage.h"
+#include "model/space/SpaceExport.h"
+#include "platform/AnalyticsEvent.h"
+#include "storage/FileAssetStorage.h"
+#include "window/DownloadsWriter.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quillory {
+
+namespace {
+
+const QString noDownloadsFolder = QStringLiteral("Your Downloads folder could not be found.");
+const QString nothingSaved = QStringLiteral("Nothing was saved to Downloads. ");
+
+QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
+
+QString noLongerInTrash(const QString& title) { return QStringLiteral("“") + title + QStringLiteral("” is no longer in the Trash."); }
+
+// A sticky as a note document: its Markdown when it says so, else one paragraph per line.
+NoteDocument stickyDocument(const Sticky& sticky) {
+    if (sticky.usesMarkdown == true) return NoteMarkdown::parse(sticky.text);
+    QList<NoteBlock> blocks;
+    for (const QString& line : sticky.text.split(u'\n')) {
+        NoteBlock block{NoteBlockKind::paragraph(), {}};
+        if (!line.isEmpty()) block.runs.append(NoteRun{line, {}, std::nullopt});
+        blocks.append(block);
+    }
+    return NoteDocument{blocks}.normalized();
+}
+
+// What an export document is made from, before its pictures are located.
+struct DocumentSource {
+    NoteDocument document;
+    QString fallbackTitle;
+    QStringList folder;  // a space export's folder path
+};
+
+// The images of one document, located one after another on the store's thread.
+QFuture<QList<ExportDocument::Image>> locateImages(ContentView& view, const QList<QUuid>& ids, qsizetype next,
+                                                  const std::shared_ptr<QList<ExportDocument::Image>>& images) {
+    while (next < ids.size() && !view.fileAssets().contains(ids[next])) ++next;
+    if (next >= ids.size()) return QtFuture::makeReadyFuture(*images);
+    const FileAsset asset = view.fileAssets().value(ids[next]);
+    ContentView* window = &view;
+    return view.assetStorage()
+        .originalURL(asset)
+        .then(window,
+              [window, ids, next, images, asset](const StorageResult<QString>& path) {
+                  if (path) {
+                      const auto extension = FileAsset::fileExtension(asset.contentType);
+                      const QString name = asset.displayName() + (extension ? u'.' + *extension : QString());
+                      images->append({asset.id, name, *path});
+                  }
+                  return locateImages(*window, ids, next + 1, images);
+              })
+        .unwrap();
+}
+
+// The documents of `sources` in order.
+QFuture<QList<ExportDocument>> makeDocuments(ContentView& view, const QList<DocumentSource>& sources, qsizetype next,
+                                             const std::shared_ptr<QList<ExportDocument>>& made) {
+    if (next >= sources.size()) return QtFuture::makeReadyFuture(*made);
+    ContentView* window = &view;
+    return view.makeExportDocument(sources[next].document, sources[next].fallbackTitle)
+        .then(window,
+              [window, sources, next, made](const ExportDocument& document) {
+                  made->append(document);
+                  return makeDocuments(*window, sources, next + 1, made);
+              })
+        .unwrap();
+}
+
+// Writes the documents off the window's thread; whether they were written.
+QFuture<bool> writeDocuments(ContentView& view, const QList<ExportDocument>& documents) {
+    if (documents.isEmpty()) return QtFuture::makeReadyFuture(false);
+    const auto folder = view.downloadsFolder();
+    if (!folder) {
+        view.setExportError(noDownloadsFolder);
+        return QtFuture::makeReadyFuture(false);
+    }
+    ContentView* window = &view;
+    return QtConcurrent::run([folder = *folder, documents] { return NoteExporter{folder}.exportAll(documents); })
+        .then(window, [window](const FileResult<QStringList>& written) {
+            if (!written) {
+                window->setExportError(nothingSaved + written.error().text());
+                return false;
+            }
+            QList<QUrl> urls;
+            for (const QString& path : *written) urls.append(QUrl::fromLocalFile(path));
+            window->setExportNotice(ContentView::ExportNotice{DownloadsWriter::savedMessage(*written), urls});
+            return true;
+        });
+}
+
+// One space export's gathering, step by step on the window's thread.
+struct SpaceGathering {
+    SpaceEntry entry;
+    int cardCount = 0;
+    QList<SpaceExport::Entry> entries;
+    DownloadsWriter::SpaceExportWork work;
+};
+
+QFuture<void> gather(ContentView& view, const std::shared_ptr<SpaceGathering>& run, qsizetype next) {
+    if (next >= run->entries.size()) return finished();
+    const SpaceExport::Entry& entry = run->entries[next];
+    ContentView* window = &view;
+    const auto goOn = [window, run, next] { return gather(*window, run, next + 1); };
+    if (const auto* document = std::get_if<SpaceExport::Document>(&entry.kind.value)) {
+        const QStringList folder = entry.folder;
+        const QString title = document->title;
+        return view.makeExportDocument(document->document, title)
+            .then(window,
+                  [run, folder, title, goOn](ExportDocument made) {
+                      if (made.title.isEmpty() || made.title == u"Untitled Note") made.title = title;
+                      auto& groups = run->work.documents;
+                      auto group = std::ranges::find(groups, folder, &DownloadsWriter::SpaceExportWork::Documents::folder);
+                      if (group == groups.end()) {
+                          groups.append({folder, {}});
+                          group = groups.end() - 1;
+                      }
+                      group->documents.append(made);
+                      return goOn();
+                  })
+            .unwrap();
+    }
+    if (const auto* file = std::get_if<SpaceExport::File>(&entry.kind.value)) {
+        if (!view.fileAssets().contains(file->id)) return goOn();
+        const FileAsset asset = view.fileAssets().value(file->id);
+        const QStringList folder = entry.folder;
+        return view.assetStorage()
+            .originalURL(asset)
+            .then(window,
+                  [run, folder, asset, goOn](const StorageResult<QString>& path) {
+                      if (path) run->work.copies.append({folder, asset.fileName(), *path});
+                      return goOn();
+                  })
+            .unwrap();
+    }
+    const auto& links = std::get<SpaceExport::Links>(entry.kind.value);
+    run->work.links.append({entry.folder, SpaceExport::linksDocument(links.urls)});
+    return goOn();
+}
+
+}  // namespace
+
+void ContentView::setDownloadsFolderSource(std::function<std::optional<QString>()> source) {
+    downloadsFolder_ = std::move(source);
+}
+
+std::optional<QString> ContentView::downloadsFolder() const {
+    return downloadsFolder_ ? downloadsFolder_() : DownloadsWriter::userDownloadsFolder();
+}
+
+bool ContentView::isMissingFileRecord(const QUuid& id) const { return !fileAssets_.contains(id); }
+
+QFuture<void> ContentView::loadMissingFileRecords(const QSet<QUuid>& ids) {
+    QList<QUuid> missing;
+    for (const QUuid& id : ids)
+        if (isMissingFileRecord(id)) missing.append(id);
+    if (missing.isEmpty()) return finished();
+    return assetStorage_->loadAssets(missing).then(this, [this](const QHash<QUuid, FileAsset>& read) {
+        FileAssets assets = fileAssets_;
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+        setFileAssets(assets);
+    });
+}
+
+QFuture<ExportDocument> ContentView::makeExportDocument(const NoteDocument& document, const QString& fallbackTitle) {
+    QList<QUuid> ids;
+    for (const NoteBlock& block : document.blocks)
+        if (const auto* image = block.kind.as<NoteBlockKind::Image>(); image && !ids.contains(image->fileID))
+            ids.append(image->fileID);
+    const QString title = document.title().value_or(QString());
+    ExportDocument made{title.isEmpty() ? fallbackTitle : title, document, {}};
+    return locateImages(*this, ids, 0, std::make_shared<QList<ExportDocument::Image>>())
+        .then([made](const QList<ExportDocument::Image>& images) {
+            ExportDocument result = made;
+            result.images = images;
+            return result;
+        });
+}
+
+QFuture<void> ContentView::saveDocumentsToDownloads(const QList<ExportDocument>& documents) {
+    return writeDocuments(*this, documents).then([](bool) {});
+}
+
+QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
+    if (!isStorageReady_) return finished();
+    QList<DocumentSource> sources;
+    for (const SpacePlacement& placement : space_.placements) {
+        if (!ids.contains(placement.id)) continue;
+        if (const auto* card = placement.content.as<PlacedNote>()) {
+            if (isShowingEditor_ && note_.id == card->id) {
+                sources.append({note_.document, QStringLiteral("Untitled Note"), {}});
+            } else if (const auto note = std::ranges::find(notes_, card->id, &Note::id); note != notes_.end()) {
+                sources.append({note->document, QStringLiteral("Untitled Note"), {}});
+            }
+        } else if (const auto* sticky = placement.content.as<Sticky>()) {
+            sources.append({stickyDocument(*sticky), QStringLiteral("Sticky"), {}});
+        }
+    }
+    if (sources.isEmpty()) return finished();
+    return makeDocuments(*this, sources, 0, std::make_shared<QList<ExportDocument>>())
+        .then(this, [this](const QList<ExportDocument>& documents) { return writeDocuments(*this, documents); })
+        .unwrap()
+        .then(this, [count = int(sources.size())](bool written) {
+            // Counted only once the files are really there.
+            if (written) AnalyticsEvent::send(AnalyticsEvent::NotesExported{count});
+        });
+}
+
+QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {
+    if (!canChangeLibrary() || !record.placement) return finished();
+    setExportNotice(std::nullopt);
+    setExportError(std::nullopt);
+    const auto showOutcome = [this] {
+        setRecentlyDeletedNotice(exportNotice_ ? std::optional(exportNotice_->message) : exportError_);
+    };
+    const PlacedContent& content = record.placement->content;
+    std::optional<DocumentSource> source;
+    if (const auto* card = content.as<PlacedNote>()) {
+        std::optional<Note> note;
+        if (record.noteID) note = NoteStorage{spaceStorage_.directory}.loadTrashed(*record.noteID);
+        if (!note) {
+            if (const auto live = std::ranges::find(notes_, card->id, &Note::id); live != notes_.end()) note = *live;
+        }
+        if (!note) {
+            setRecentlyDeletedNotice(noLongerInTrash(record.title));
+            return finished();
+        }
+        const NoteDocument document = note->document;
+        return loadMissingFileRecords(document.imageFileIDs())
+            .then(this, [this, document] { return makeExportDocument(document, QStringLiteral("Untitled Note")); })
+            .unwrap()
+            .then(this, [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
+            .unwrap()
+            .then(this, showOutcome);
+    }
+    if (const auto* text = content.as<PlacedText>()) {
+        NoteBlock block{NoteBlockKind::paragraph(), {NoteRun{text->text, {}, std::nullopt}}};
+        const ExportDocument made{text::graphemePrefix(text->text, 40), NoteDocument{{block}}, {}};
+        return saveDocumentsToDownloads({made}).then(this, showOutcome);
+    }
+    if (const auto* sticky = content.as<Sticky>()) {
+        return makeExportDocument(stickyDocument(*sticky), QStringLiteral("Sticky"))
+            .then(this, [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
+            .unwrap()
+            .then(this, showOutcome);
+    }
+    if (content.as<PlacedFile>()) return exportTrashedFile(record).then(this, showOutcome);
+    return finished();
+}
+
+QFuture<void> ContentView::exportTrashedFile(const DeletedRecord& record) {
+    if (!record.fileID) {
+        setExportError(noLongerInTrash(record.title));
+        return finished();
+    }
+    return assetStorage_->trashedAsset(*record.fileID)
+        .then(this, [this, title = record.title](const std::optional<FileAssetStorage::TrashedAsset>& trashed) {
+            if (!trashed) {
+                setExportError(noLongerInTrash(title));
+                return;
+            }
+            const auto folder = downloadsFolder();
+            if (!folder) {
+                setExportError(noDownloadsFolder);
+                return;
+            }
+            const auto extension = FileAsset::fileExtension(trashed->asset.contentType);
+            const QString name = trashed->asset.displayName() + (extension ? u'.' + *extension : QString());
+            const auto copied = DownloadsWriter::copyIntoFolder(trashed->originalPath, *folder, name);
+            if (!copied) {
+                setExportError(nothingSaved + copied.error().text());
+                return;
+            }
+            const QString shown = QFileInfo(*copied).fileName();
+            setExportNotice(ExportNotice{QStringLiteral("Saved “") + shown + QStringLiteral("” to Downloads"),
+                                         {QUrl::fromLocalFile(*copied)}});
+        });
+}
+
+QFuture<void> ContentView::exportSpace(const SpaceEntry& entry) {
+    if (!isStorageReady_ || isImportingFile_ || isChangingLibrary_) return finished();
+    const auto downloads = downloadsFolder();
+    if (!downloads) {
+        setExportError(noDownloadsFolder);
+        return finished();
+    }
+    Space exported;
+    if (entry.id == space_.id) {
+        exported = space_;
+    } else if (auto read = readSpace(entry)) {
+        exported = std::move(*read);
+    } else {
+        setExportError(QStringLiteral("The space “") + entry.name + QStringLiteral("” could not be read."));
+        return finished();
+    }
+    QHash<QUuid, Note> notesByID;
+    for (const Note& note : notes_)
+        if (!notesByID.contains(note.id)) notesByID.insert(note.id, note);
+
+    QSet<QUuid> fileIDs;
+    for (const SpacePlacement& placement : exported.placements) {
+        if (const auto* file = placement.content.as<PlacedFile>()) fileIDs.insert(file->id);
+        else if (const auto* note = placement.content.as<PlacedNote>(); note && notesByID.contains(note->id))
+            fileIDs.unite(notesByID.value(note->id).document.imageFileIDs());
+        else if (const auto* sticky = placement.content.as<Sticky>())
+            fileIDs.unite(stickyDocument(*sticky).imageFileIDs());
+    }
+
+    auto run = std::make_shared<SpaceGathering>();
+    run->entry = entry;
+    run->cardCount = int(exported.placements.size());
+    run->entries = SpaceExport::entries(exported, notesByID);
+    if (run->entries.isEmpty()) {
+        setExportError(QStringLiteral("“") + entry.name + QStringLiteral("” has nothing to export yet."));
+        return finished();
+    }
+    return loadMissingFileRecords(fileIDs)
+        .then(this, [this, run] { return gather(*this, run, 0); })
+        .unwrap()
+        .then(this,
+              [this, run, downloads = *downloads] {
+                  const QString name = exportFileName(run->entry.name, QStringLiteral("Space"));
+                  run->work.folder = downloads + u'/' + DownloadsWriter::freeName(downloads, name, true);
+                  return QtConcurrent::run([work = run->work] { return DownloadsWriter::writeSpaceExport(work); });
+              })
+        .unwrap()
+        .then(this, [this, run](const FileResult<void>& written) {
+            if (!written) {
+                (void)files::remove(run->work.folder);
+                setExportError(nothingSaved + written.error().text());
+                return;
+            }
+            setExportNotice(ExportNotice{QStringLiteral("Exported “") + run->entry.name + QStringLiteral("” to Downloads"),
+                                         {QUrl::fromLocalFile(run->work.folder)}});
+            AnalyticsEvent::send(AnalyticsEvent::SpaceExported{run->cardCount});
+        });
+}
+
+}  // namespace quillory

@@ -1,0 +1,405 @@
+#include "window/ContentView.h"
+
+#include "model/Uuid.h"
+#include "model/note/NoteStorage.h"
+#include "model/space/SpaceLayout.h"
+#include "platform/AnalyticsEvent.h"
+#include "storage/FileAssetStorage.h"
+#include "window/ImportSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quillory {
+
+namespace {
+
+using Cards = QList<SpacePlacement>;
+
+constexpr double importRowWidth = 1500;
+constexpr double importGap = 30;
+constexpr double noteCardWidth = 340;
+constexpr double noteCardHeight = 420;
+constexpr double folderCardWidth = 300;
+constexpr double folderCardHeight = 240;
+
+template <class T>
+QFuture<T> ready(T value) {
+    return QtFuture::makeReadyFuture(std::move(value));
+}
+
+Cards cardsOf(const std::optional<SpacePlacement>& card) { return card ? Cards{*card} : Cards{}; }
+
+// Where a text's pictures are looked for: relative paths from the note folder, names anywhere in
+// the search root (its sub-folders only for a dropped folder or a text package).
+struct TextSource {
+    QString path;
+    QString title;
+    QString noteFolder;
+    QString root;
+    bool walksSubfolders = false;
+};
+
+void removeConvertedCopy(const QString& copy) { (void)QDir(QFileInfo(copy).absolutePath()).removeRecursively(); }
+
+class ImportSteps {
+public:
+    explicit ImportSteps(ContentView& view) : view_(view) {}
+
+    // Each path in order; the cards they make gathered into `collected`.
+    QFuture<void> each(const QStringList& paths, qsizetype next, const std::optional<QUuid>& parent,
+                       const std::optional<QString>& root, const ContentView::ImportRun& tally,
+                       const std::shared_ptr<Cards>& collected) {
+        if (next >= paths.size()) return QtFuture::makeReadyFuture();
+        ContentView* view = &view_;
+        return view_.importItem(paths[next], parent, root, tally)
+            .then(view, [view, paths, next, parent, root, tally, collected](const Cards& cards) {
+                collected->append(cards);
+                return ImportSteps(*view).each(paths, next + 1, parent, root, tally, collected);
+            })
+            .unwrap();
+    }
+
+    QFuture<std::optional<SpacePlacement>> media(const QString& path, const std::optional<QUuid>& parent,
+                                                 const ContentView::ImportRun& tally) {
+        ContentView* view = &view_;
+        return view_.assetStorage().importFile(path).then(
+            view, [view, parent, tally](const StorageResult<FileAsset>& imported) -> std::optional<SpacePlacement> {
+                if (!imported) {
+                    ++tally->skipped;
+                    if (!tally->firstError) tally->firstError = imported.error().text();
+                    return std::nullopt;
+                }
+                remember(*view, *imported);
+                ++tally->files;
+                AnalyticsEvent::send(AnalyticsEvent::FileImported{AnalyticsEvent::importedTypeFor(*imported)});
+                const QSizeF size = ImportSupport::importedCardSize(imported->pixelWidth, imported->pixelHeight);
+                SpacePlacement card;
+                card.id = uuid::random();
+                card.content = PlacedContent{PlacedFile{imported->id}};
+                card.width = size.width();
+                card.height = size.height();
+                card.parentID = parent;
+                return card;
+            });
+    }
+
+    QFuture<std::optional<SpacePlacement>> convertible(const QString& path, const std::optional<QUuid>& parent,
+                                                       const ContentView::ImportRun& tally) {
+        ContentView* view = &view_;
+        return QtConcurrent::run(&ImportSupport::convertImageForImport, path)
+            .then(view,
+                  [view, parent, tally](const std::optional<QString>& copy) {
+                      if (!copy) {
+                          ++tally->skipped;
+                          return ready(std::optional<SpacePlacement>());
+                      }
+                      return ImportSteps(*view).media(*copy, parent, tally).then(
+                          view, [copy = *copy](const std::optional<SpacePlacement>& card) {
+                              removeConvertedCopy(copy);
+                              return card;
+                          });
+                  })
+            .unwrap();
+    }
+
+    QFuture<std::optional<SpacePlacement>> folder(const QString& path, const std::optional<QUuid>& parent,
+                                                  const QString& root, const ContentView::ImportRun& tally) {
+        SpacePlacement card;
+        card.id = uuid::random();
+        Folder folder;
+        folder.name = QFileInfo(path).fileName();
+        card.content = PlacedContent{folder};
+        card.width = folderCardWidth;
+        card.height = folderCardHeight;
+        card.parentID = parent;
+        auto collected = std::make_shared<Cards>();
+        return each(ImportSupport::folderEntries(path), 0, card.id, root, tally, collected)
+            .then(&view_, [card, tally, collected]() -> std::optional<SpacePlacement> {
+                if (collected->isEmpty()) return std::nullopt;
+                const SpaceFrames frames = SpaceLayout::flowFrames(*collected, 100, 100, SpaceLayout::flowRowWidth);
+                for (SpacePlacement& inner : *collected) {
+                    const auto frame = frames.constFind(inner.id);
+                    if (frame == frames.constEnd()) continue;
+                    inner.x = frame->x;
+                    inner.y = frame->y;
+                    inner.width = frame->width;
+                    inner.height = frame->height;
+                }
+                tally->inside.append(*collected);
+                ++tally->folders;
+                return card;
+            });
+    }
+
+    QFuture<std::optional<SpacePlacement>> text(const TextSource& source, const std::optional<QUuid>& parent,
+                                                const ContentView::ImportRun& tally) {
+        const auto read = ImportSupport::readImportedText(source.path);
+        if (!read) {
+            ++tally->skipped;
+            return ready(std::optional<SpacePlacement>());
+        }
+        const QString text = ImportSupport::normaliseImportedText(*read);
+        const auto references = std::make_shared<QList<ImportSupport::PictureReference>>(ImportSupport::pictureReferences(text));
+        const auto answers = std::make_shared<QHash<qsizetype, QUuid>>();
+        ContentView* view = &view_;
+        return answer(source, references, 0, answers, tally)
+            .then(view, [view, source, text, references, answers, parent, tally]() -> std::optional<SpacePlacement> {
+                const QString rewritten = ImportSupport::applyPictureAnswers(text, *answers, *references);
+                const Note note{uuid::random(), ImportSupport::blocksFromImportedLines(rewritten, source.title)};
+                if (auto stored = NoteStorage{view->spaceStorage().directory}.save(note); !stored) {
+                    ++tally->skipped;
+                    if (!tally->firstError) tally->firstError = stored.error().text();
+                    return std::nullopt;
+                }
+                QList<Note> notes = view->notes();
+                notes.append(note);
+                view->setNotes(notes);
+                ++tally->notes;
+                tally->imported.append({note.id, source.title});
+                AnalyticsEvent::send(AnalyticsEvent::FileImported{AnalyticsEvent::ImportedType::note});
+                SpacePlacement card;
+                card.id = uuid::random();
+                card.content = PlacedContent{PlacedNote{note.id, NoteCardStyle::document}};
+                card.width = noteCardWidth;
+                card.height = noteCardHeight;
+                card.parentID = parent;
+                return card;
+            });
+    }
+
+private:
+    static void remember(ContentView& view, const FileAsset& asset) {
+        ContentView::FileAssets assets = view.fileAssets();
+        assets.insert(asset.id, asset);
+        view.setFileAssets(assets);
+    }
+
+    // The text's picture references, one after another.
+    QFuture<void> answer(const TextSource& source, const std::shared_ptr<QList<ImportSupport::PictureReference>>& references,
+                         qsizetype next, const std::shared_ptr<QHash<qsizetype, QUuid>>& answers,
+                         const ContentView::ImportRun& tally) {
+        if (next >= references->size()) return QtFuture::makeReadyFuture();
+        ContentView* view = &view_;
+        const ImportSupport::PictureReference reference = references->at(next);
+        return picture(reference.source, source, tally)
+            .then(view,
+                  [view, source, references, next, answers, tally, line = reference.line](const std::optional<QUuid>& id) {
+                      if (id) answers->insert(line, *id);
+                      return ImportSteps(*view).answer(source, references, next + 1, answers, tally);
+                  })
+            .unwrap();
+    }
+
+    // The picture a reference names: by its path inside the search root, else by its name.
+    QFuture<std::optional<QUuid>> picture(const QString& reference, const TextSource& source,
+                                          const ContentView::ImportRun& tally) {
+        if (const auto file = ImportSupport::pictureByPath(reference, source.noteFolder, source.root))
+            return pictureFile(*file, tally);
+        const std::pair<QString, bool> key{source.root, source.walksSubfolders};
+        const QString name = QFileInfo(reference).fileName().toLower();
+        const auto lookUp = [source, name, tally](ContentView& view, const QHash<QString, QString>& index) {
+            const QString found = index.value(name);
+            const auto inside = found.isEmpty() ? std::nullopt : ImportSupport::pathInside(found, source.root);
+            if (!inside) return ready(std::optional<QUuid>());
+            return ImportSteps(view).pictureFile(*inside, tally);
+        };
+        if (const auto index = tally->namedFiles.constFind(key); index != tally->namedFiles.constEnd())
+            return lookUp(view_, *index);
+        ContentView* view = &view_;
+        // The walk may meet many files; it stays off the window's thread and inside the root.
+        return QtConcurrent::run(&ImportSupport::nameIndex, source.root, source.walksSubfolders, ImportSupport::nameIndexLimit)
+            .then(view,
+                  [view, key, tally, lookUp](const QHash<QString, QString>& index) {
+                      tally->namedFiles.insert(key, index);
+                      return lookUp(*view, index);
+                  })
+            .unwrap();
+    }
+
+    QFuture<std::optional<QUuid>> pictureFile(const QString& file, const ContentView::ImportRun& tally) {
+        if (const auto known = tally->pictures.constFind(file); known != tally->pictures.constEnd())
+            return ready(std::optional<QUuid>(*known));
+        const QString extension = QFileInfo(file).suffix().toLower();
+        ContentView* view = &view_;
+        if (ImportSupport::convertibleExtensions().contains(extension)) {
+            return QtConcurrent::run(&ImportSupport::convertImageForImport, file)
+                .then(view,
+                      [view, file, tally](const std::optional<QString>& copy) {
+                          if (!copy) return ready(std::optional<QUuid>());
+                          return ImportSteps(*view).pictureAsset(*copy, file, tally).then(
+                              view, [copy = *copy](const std::optional<QUuid>& id) {
+                                  removeConvertedCopy(copy);
+                                  return id;
+                              });
+                      })
+                .unwrap();
+        }
+        if (!ImportSupport::notePictureExtensions().contains(extension)) return ready(std::optional<QUuid>());
+        return pictureAsset(file, file, tally);
+    }
+
+    QFuture<std::optional<QUuid>> pictureAsset(const QString& path, const QString& source, const ContentView::ImportRun& tally) {
+        ContentView* view = &view_;
+        return view_.assetStorage().importFile(path).then(
+            view, [view, source, tally](const StorageResult<FileAsset>& imported) -> std::optional<QUuid> {
+                if (!imported) return std::nullopt;
+                remember(*view, *imported);
+                tally->pictures.insert(source, imported->id);
+                return imported->id;
+            });
+    }
+
+    ContentView& view_;
+};
+
+}  // namespace
+
+QFuture<void> ContentView::importFiles(const QList<QUrl>& urls, std::optional<QPointF> point,
+                                       const std::optional<QUuid>& parent) {
+    if (!isStorageReady_ || isImportingFile_ || urls.isEmpty()) return QtFuture::makeReadyFuture();
+    setImportingFile(true);
+    auto tally = std::make_shared<ImportTally>();
+    auto placed = std::make_shared<Cards>();
+    QStringList paths;
+    // A URL that names no local file classifies as unsupported and is counted as skipped.
+    for (const QUrl& url : urls) paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
+    const int urlCount = int(urls.size());
+    return ImportSteps(*this).each(paths, 0, parent, std::nullopt, tally, placed).then(this, [this, tally, placed, point, parent, urlCount] {
+        if (!tally->inside.isEmpty()) {
+            Space changed = space_;
+            changed.placements.append(tally->inside);
+            setSpace(changed);
+        }
+        placeImportedCards(*placed, point, parent);
+        linkImportedNotes(*tally);
+        if (!placed->isEmpty()) save();
+        reportImport(*tally, urlCount);
+        setImportingFile(false);
+    });
+}
+
+void ContentView::importDroppedFiles(const QList<QUrl>& urls, QPointF point, const std::optional<QUuid>& dropContainer,
+                                     const std::optional<QUuid>& levelContainer) {
+    // The drop returns at once; the run starts on the next turn of the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, urls, point, dropContainer, levelContainer] {
+            if (dropContainer) importFiles(urls, std::nullopt, dropContainer);
+            else importFiles(urls, point, levelContainer);
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentView::handleFileImporterResult(const std::expected<QList<QUrl>, QString>& result) {
+    if (!result) {
+        setImportError(result.error());
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, urls = *result] { importFiles(urls, fileImportCenter_, fileImportParent_); }, Qt::QueuedConnection);
+}
+
+QFuture<QList<SpacePlacement>> ContentView::importItem(const QString& path, const std::optional<QUuid>& parent,
+                                                      const std::optional<QString>& root, const ImportRun& tally) {
+    ImportSteps steps(*this);
+    const auto asCards = [](QFuture<std::optional<SpacePlacement>> card) {
+        return card.then([](const std::optional<SpacePlacement>& made) { return cardsOf(made); });
+    };
+    switch (ImportSupport::classify(path)) {
+    case ImportKind::unsupported:
+        ++tally->skipped;
+        return ready(Cards());
+    case ImportKind::media:
+        return asCards(steps.media(path, parent, tally));
+    case ImportKind::convertibleImage:
+        return asCards(steps.convertible(path, parent, tally));
+    case ImportKind::folder:
+        return asCards(steps.folder(path, parent, root.value_or(path), tally));
+    case ImportKind::text: {
+        const QFileInfo info(path);
+        const QString noteFolder = info.absolutePath();
+        // A file dropped alone is looked for pictures beside it only, never through the whole
+        // folder that happens to hold it (a home folder, say).
+        return asCards(steps.text({path, info.completeBaseName(), noteFolder, root.value_or(noteFolder), root.has_value()},
+                                  parent, tally));
+    }
+    case ImportKind::textBundle: {
+        const auto file = ImportSupport::textFileInPackage(path);
+        if (!file) {
+            ++tally->skipped;
+            return ready(Cards());
+        }
+        return asCards(steps.text({*file, QFileInfo(path).completeBaseName(), path, path, true}, parent, tally));
+    }
+    }
+    return ready(Cards());
+}
+
+void ContentView::placeImportedCards(const QList<SpacePlacement>& cards, std::optional<QPointF> point,
+                                     const std::optional<QUuid>& parent) {
+    if (cards.isEmpty()) return;
+    Space changed = space_;
+    if (point) {
+        QList<QSizeF> sizes;
+        for (const SpacePlacement& card : cards) sizes.append(QSizeF(card.width, card.height));
+        const QList<QPointF> origins = ImportSupport::layoutImportedCards(sizes, *point, importRowWidth, importGap);
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            SpacePlacement card = cards[i];
+            card.x = std::max(origins[i].x(), SpaceLayout::smallestOriginX);
+            card.y = std::max(origins[i].y(), SpaceLayout::smallestOriginY);
+            changed.placements.append(card);
+        }
+    } else {
+        for (SpacePlacement card : cards) {
+            if (parent) {
+                const SpaceFrames frames = SpaceLayout::framesBesideSiblings({card}, *parent, changed.placements);
+                if (const auto frame = frames.constFind(card.id); frame != frames.constEnd()) {
+                    card.x = frame->x;
+                    card.y = frame->y;
+                    card.width = frame->width;
+                    card.height = frame->height;
+                }
+            }
+            changed.placements.append(card);
+        }
+    }
+    setSpace(changed);
+}
+
+void ContentView::linkImportedNotes(const ImportTally& tally) {
+    if (tally.imported.isEmpty()) return;
+    QHash<QString, QUuid> titles;
+    for (const Note& note : notes_) {
+        const QString title = note.document.title().value_or(QString());
+        titles.insert((title.isEmpty() ? QStringLiteral("Untitled Note") : title).toLower(), note.id);
+    }
+    // A run's own file names win over every title of the library.
+    for (const ImportedNote& imported : tally.imported) titles.insert(imported.title.toLower(), imported.id);
+
+    QList<Note> notes = notes_;
+    const NoteStorage storage{spaceStorage_.directory};
+    bool changed = false;
+    for (const ImportedNote& imported : tally.imported) {
+        const auto note = std::ranges::find(notes, imported.id, &Note::id);
+        if (note == notes.end()) continue;
+        const auto linked = ImportSupport::rewriteImportedWikiLinks(note->document.blocks, titles, note->id);
+        if (!linked) continue;
+        note->document = *linked;
+        (void)storage.save(*note);  // the note in memory keeps its links either way
+        changed = true;
+    }
+    if (changed) setNotes(notes);
+}
+
+void ContentView::reportImport(const ImportTally& tally, int urlCount) {
+    if (const auto summary = ImportSupport::importSummary(tally.notes, tally.files, tally.folders, int(tally.pictures.size())))
+        setImportSummary(summary);
+    if (tally.skipped < 1) return;
+    AnalyticsEvent::send(AnalyticsEvent::ImportFailed{tally.skipped, !tally.firstError.has_value()});
+    if (urlCount == 1 && tally.firstError) setImportError(tally.firstError);
+    else setImportError(ImportSupport::skippedSentence(tally.skipped));
+}
+
+}  // namespace quillory

@@ -1,0 +1,425 @@
+#include "window/ImportSupport.h"
+
+#include "model/Uuid.h"
+#include "model/note/NoteLinks.h"
+#include "model/note/NoteMarkdown.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace quillory::ImportSupport {
+
+namespace {
+
+QSet<QString> setOf(std::initializer_list<const char*> names) {
+    QSet<QString> set;
+    for (const char* name : names) set.insert(QString::fromLatin1(name));
+    return set;
+}
+
+QString lowerExtension(const QString& path) { return QFileInfo(path).suffix().toLower(); }
+
+QString spacesAndTabsTrimmed(QStringView text) {
+    qsizetype start = 0, end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t')) ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+    return text.sliced(start, end - start).toString();
+}
+
+QStringList lines(const QString& text) {
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return unified.split(u'\n');
+}
+
+const QRegularExpression& imageLineExpression() {
+    static const QRegularExpression shared = [] {
+        QRegularExpression e(QStringLiteral(R"(^\s*!\[([^\]]*)\]\(\s*<?([^)>\s]+)>?(?:\s+"[^"]*")?\s*\)\s*$)"));
+        e.optimize();
+        return e;
+    }();
+    return shared;
+}
+
+const QRegularExpression& embedExpression() {
+    static const QRegularExpression shared = [] {
+        QRegularExpression e(QStringLiteral(R"(^\s*!\[\[([^\]|]+)(?:\|[^\]]*)?\]\]\s*$)"));
+        e.optimize();
+        return e;
+    }();
+    return shared;
+}
+
+const QRegularExpression& wikiLinkExpression() {
+    static const QRegularExpression shared = [] {
+        QRegularExpression e(QStringLiteral(R"(\[\[([^\]\|#]+)(?:#[^\]\|]*)?(?:\|([^\]]+))?\]\])"));
+        e.optimize();
+        return e;
+    }();
+    return shared;
+}
+
+QString percentDecoded(const QString& source) {
+    const QByteArray bytes = QByteArray::fromPercentEncoding(source.toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(bytes);
+    return decoder.hasError() ? source : decoded;
+}
+
+bool isHiddenBelow(const QString& path, const QString& root) {
+    const QString relative = QDir(root).relativeFilePath(path);
+    const auto parts = QStringView(relative).split(u'/');
+    return std::ranges::any_of(parts, [](QStringView part) { return part.startsWith(u'.') && part != u".."; });
+}
+
+// Runs of digits compare by value and the text between them by the collator, so "2" comes
+// before "10" also where the collator has no numeric mode of its own (the C locale).
+int compareNames(const QCollator& collator, QStringView a, QStringView b) {
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digits = isDigit(a[i]) && isDigit(b[j]);
+        qsizetype endA = i, endB = j;
+        if (digits) {
+            while (endA < a.size() && isDigit(a[endA])) ++endA;
+            while (endB < b.size() && isDigit(b[endB])) ++endB;
+            QStringView numberA = a.sliced(i, endA - i), numberB = b.sliced(j, endB - j);
+            while (numberA.size() > 1 && numberA.front() == u'0') numberA = numberA.sliced(1);
+            while (numberB.size() > 1 && numberB.front() == u'0') numberB = numberB.sliced(1);
+            if (numberA.size() != numberB.size()) return numberA.size() < numberB.size() ? -1 : 1;
+            if (const int order = numberA.compare(numberB); order != 0) return order;
+        } else {
+            while (endA < a.size() && !isDigit(a[endA])) ++endA;
+            while (endB < b.size() && !isDigit(b[endB])) ++endB;
+            if (endA == i || endB == j) return isDigit(a[i]) ? -1 : 1;  // digits sort first
+            if (const int order = collator.compare(a.sliced(i, endA - i), b.sliced(j, endB - j)); order != 0)
+                return order;
+        }
+        i = endA;
+        j = endB;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return collator.compare(a, b);
+}
+
+}  // namespace
+
+const QSet<QString>& textExtensions() {
+    static const QSet<QString> set = setOf({"md", "markdown", "mdown", "txt", "text"});
+    return set;
+}
+const QSet<QString>& mediaExtensions() {
+    static const QSet<QString> set = setOf({"png", "jpg", "jpeg", "pdf", "mp4", "mov", "m4v"});
+    return set;
+}
+const QSet<QString>& convertibleExtensions() {
+    static const QSet<QString> set = setOf({"heic", "heif", "webp", "gif", "tif", "tiff", "bmp"});
+    return set;
+}
+const QSet<QString>& notePictureExtensions() {
+    static const QSet<QString> set = setOf({"png", "jpg", "jpeg"});
+    return set;
+}
+
+ImportKind classify(const QString& path) {
+    const QFileInfo info(path);
+    const QString extension = lowerExtension(path);
+    if (info.isDir()) return extension == u"textbundle" ? ImportKind::textBundle : ImportKind::folder;
+    if (info.fileName().startsWith(u'.')) return ImportKind::unsupported;
+    if (textExtensions().contains(extension)) return ImportKind::text;
+    if (mediaExtensions().contains(extension)) return ImportKind::media;
+    if (convertibleExtensions().contains(extension)) return ImportKind::convertibleImage;
+    return ImportKind::unsupported;
+}
+
+QStringList pickerNameFilters() {
+    QStringList patterns;
+    for (const QSet<QString>* set : {&mediaExtensions(), &convertibleExtensions(), &textExtensions()}) {
+        QStringList sorted = set->values();
+        sorted.sort();
+        for (const QString& extension : sorted) patterns.append(QStringLiteral("*.") + extension);
+    }
+    return {QStringLiteral("Pictures, PDFs, videos and texts (") + patterns.join(u' ') + u')',
+            QStringLiteral("All files (*)")};
+}
+
+std::optional<QString> textFileInPackage(const QString& package) {
+    for (const char* name : {"text.md", "text.markdown", "text.txt", "text.mdown"}) {
+        const QString path = package + u'/' + QString::fromLatin1(name);
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> decodeImportedText(const QByteArray& bytes) {
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8(bytes);
+        if (!utf8.hasError()) return text;
+    }
+    // Without a byte-order mark almost any even-length file would pass as UTF-16.
+    const bool littleEndianMark = bytes.startsWith("\xFF\xFE");
+    const bool bigEndianMark = bytes.startsWith("\xFE\xFF");
+    if (littleEndianMark || bigEndianMark) {
+        QStringDecoder utf16(littleEndianMark ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        QString text = utf16(bytes.sliced(2));
+        if (!utf16.hasError()) return text;
+    }
+    QStringDecoder roman("macintosh", QStringDecoder::Flag::Stateless);
+    if (roman.isValid()) {
+        QString text = roman(bytes);
+        if (!roman.hasError()) return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+std::optional<QString> readImportedText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return decodeImportedText(file.readAll());
+}
+
+QString normaliseImportedText(const QString& text) {
+    const QStringList all = lines(text);
+    if (spacesAndTabsTrimmed(all.first()) != u"---") return text;
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        if (spacesAndTabsTrimmed(all[i]) != u"---") continue;
+        QString rest = all.mid(i + 1).join(u'\n');
+        qsizetype start = 0, end = rest.size();
+        while (start < end && (rest[start] == u'\n' || rest[start] == u'\r')) ++start;
+        while (end > start && (rest[end - 1] == u'\n' || rest[end - 1] == u'\r')) --end;
+        return rest.mid(start, end - start);
+    }
+    return text;
+}
+
+QList<PictureReference> pictureReferences(const QString& text) {
+    QList<PictureReference> references;
+    const QStringList all = lines(text);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        PictureReference reference{i, {}, {}};
+        if (const auto image = imageLineExpression().match(all[i]); image.hasMatch()) {
+            reference.alt = image.captured(1);
+            reference.source = image.captured(2);
+        } else if (const auto embed = embedExpression().match(all[i]); embed.hasMatch()) {
+            reference.source = spacesAndTabsTrimmed(embed.capturedView(1));
+            const qsizetype dot = reference.source.lastIndexOf(u'.');
+            const bool hasExtension = dot > reference.source.lastIndexOf(u'/') + 1;
+            reference.alt = hasExtension ? reference.source.left(dot) : reference.source;
+        } else {
+            continue;
+        }
+        const QString lower = reference.source.toLower();
+        if (lower.startsWith(u"http://") || lower.startsWith(u"https://") || lower.startsWith(u"data:")) continue;
+        reference.source = percentDecoded(reference.source);
+        references.append(reference);
+    }
+    return references;
+}
+
+QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& answers,
+                            const QList<PictureReference>& references) {
+    QStringList all = lines(text);
+    for (const PictureReference& reference : references) {
+        const auto answer = answers.constFind(reference.line);
+        if (answer == answers.constEnd() || reference.line >= all.size()) continue;
+        QString alt = reference.alt;
+        alt.replace(u']', QStringLiteral("\\]"));
+        all[reference.line] = QStringLiteral("![") + alt + QStringLiteral("](quillory-file://") + uuid::text(*answer) + u')';
+    }
+    return all.join(u'\n');
+}
+
+NoteDocument blocksFromImportedLines(const QString& text, const QString& title) {
+    NoteDocument document = NoteMarkdown::parse(text);
+    const QString trimmedTitle = title.trimmed();
+    if (trimmedTitle.isEmpty()) return document;
+    if (!document.blocks.isEmpty() && document.blocks.first().kind.is<NoteBlockKind::Heading>()) return document;
+    document.blocks.prepend(NoteBlock{NoteBlockKind::heading(1), {NoteRun{trimmedTitle, {}, std::nullopt}}});
+    return document;
+}
+
+QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QUuid>& titles, const QUuid& ownID,
+                                     bool& changed) {
+    if (run.link || run.style.contains(NoteInlineStyle::code) || !run.text.contains(QStringLiteral("[[")))
+        return {run};
+    QList<NoteRun> output;
+    qsizetype cursor = 0;
+    for (auto matches = wikiLinkExpression().globalMatch(run.text); matches.hasNext();) {
+        const QRegularExpressionMatch match = matches.next();
+        const QString name = spacesAndTabsTrimmed(match.capturedView(1));
+        const auto target = titles.constFind(name.toLower());
+        if (target == titles.constEnd() || *target == ownID) continue;
+        if (match.capturedStart(0) > cursor)
+            output.append(NoteRun{run.text.mid(cursor, match.capturedStart(0) - cursor), run.style, std::nullopt});
+        const QString shown = match.hasCaptured(2) ? match.captured(2) : name;
+        output.append(NoteRun{shown, run.style, noteLinkURL(*target)});
+        cursor = match.capturedEnd(0);
+        changed = true;
+    }
+    if (cursor == 0) return {run};
+    if (cursor < run.text.size()) output.append(NoteRun{run.text.mid(cursor), run.style, std::nullopt});
+    return output;
+}
+
+std::optional<NoteDocument> rewriteImportedWikiLinks(const QList<NoteBlock>& blocks, const QHash<QString, QUuid>& titles,
+                                                     const QUuid& ownID) {
+    bool changed = false;
+    QList<NoteBlock> result;
+    result.reserve(blocks.size());
+    for (const NoteBlock& block : blocks) {
+        const auto& kind = block.kind;
+        if (kind.isMedia() || kind.is<NoteBlockKind::CodeBlock>()) {
+            result.append(block);
+            continue;
+        }
+        NoteBlock rewritten{block.kind, {}};
+        for (const NoteRun& run : block.runs) rewritten.runs.append(rewriteWikiLinksInRun(run, titles, ownID, changed));
+        result.append(std::move(rewritten));
+    }
+    if (!changed) return std::nullopt;
+    return NoteDocument{result}.normalized();
+}
+
+std::optional<QString> convertImageForImport(const QString& path) {
+    constexpr int largestSide = 8192;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) return std::nullopt;
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    if (std::max(image.width(), image.height()) > largestSide)
+        image = image.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    const QString folder = QDir::tempPath() + QStringLiteral("/import-") + uuid::text(uuid::random());
+    if (!QDir().mkpath(folder)) return std::nullopt;
+    const bool png = image.hasAlphaChannel();
+    const QString target = folder + u'/' + QFileInfo(path).completeBaseName() + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+    QImageWriter writer(target, png ? "png" : "jpeg");
+    if (!png) writer.setQuality(90);
+    if (!writer.write(image)) {
+        QDir(folder).removeRecursively();
+        return std::nullopt;
+    }
+    return target;
+}
+
+QList<QPointF> layoutImportedCards(const QList<QSizeF>& sizes, QPointF centre, double rowWidth, double gap) {
+    if (sizes.isEmpty()) return {};
+    QList<QList<qsizetype>> rows{{}};
+    double running = 0;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const double width = sizes[i].width();
+        if (rows.last().isEmpty()) {
+            rows.last().append(i);
+            running = width;
+        } else if (running + gap + width <= rowWidth) {
+            rows.last().append(i);
+            running += gap + width;
+        } else {
+            rows.append(QList<qsizetype>{i});
+            running = width;
+        }
+    }
+    QList<double> heights;
+    double blockHeight = gap * double(rows.size() - 1);
+    for (const auto& row : rows) {
+        double height = 0;
+        for (const qsizetype i : row) height = std::max(height, sizes[i].height());
+        heights.append(height);
+        blockHeight += height;
+    }
+    QList<QPointF> origins(sizes.size());
+    double top = centre.y() - blockHeight / 2;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        double width = gap * double(rows[r].size() - 1);
+        for (const qsizetype i : rows[r]) width += sizes[i].width();
+        double left = centre.x() - width / 2;
+        for (const qsizetype i : rows[r]) {
+            origins[i] = QPointF(left, top);
+            left += sizes[i].width() + gap;
+        }
+        top += heights[r] + gap;
+    }
+    return origins;
+}
+
+QSizeF importedCardSize(int pixelWidth, int pixelHeight) {
+    constexpr double longestSide = 420;
+    const double longer = std::max(pixelWidth, pixelHeight);
+    const double scale = longer > 0 ? std::min(longestSide / longer, 1.0) : 1.0;
+    return {std::max(pixelWidth * scale, 1.0), std::max(pixelHeight * scale, 1.0)};
+}
+
+QString countedWord(int count, const QString& word) {
+    return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::optional<QString> importSummary(int notes, int files, int folders, int pictures) {
+    QStringList parts;
+    if (notes >= 1) parts.append(countedWord(notes, QStringLiteral("note")));
+    if (files >= 1) parts.append(countedWord(files, QStringLiteral("file")));
+    if (folders >= 1) parts.append(countedWord(folders, QStringLiteral("folder")));
+    if (parts.isEmpty()) return std::nullopt;
+    QString summary = QStringLiteral("Imported ") + parts.join(QStringLiteral(", "));
+    if (pictures > 0)
+        summary += QStringLiteral(", with ") + countedWord(pictures, QStringLiteral("picture")) + QStringLiteral(" from the notes");
+    return summary;
+}
+
+QString skippedSentence(int skipped) {
+    return countedWord(skipped, QStringLiteral("item")) +
+           QStringLiteral(" couldn’t be imported. Quillory brings in pictures, PDFs, videos, Markdown and text "
+                          "files, and folders of them.");
+}
+
+QStringList folderEntries(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (it.hasNext()) entries.append(it.next());
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::ranges::stable_sort(entries, [&](const QString& a, const QString& b) {
+        return compareNames(collator, QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    });
+    return entries;
+}
+
+QHash<QString, QString> nameIndex(const QString& root, bool recursive, qsizetype limit) {
+    QHash<QString, QString> index;
+    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    for (qsizetype seen = 0; it.hasNext() && seen < limit; ++seen) {
+        const QString path = it.next();
+        if (isHiddenBelow(path, root)) continue;
+        index.insert(it.fileName().toLower(), path);
+    }
+    return index;
+}
+
+std::optional<QString> pathInside(const QString& path, const QString& root) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (canonical.isEmpty() || canonicalRoot.isEmpty()) return std::nullopt;
+    const QString prefix = canonicalRoot.endsWith(u'/') ? canonicalRoot : canonicalRoot + u'/';
+    if (!canonical.startsWith(prefix)) return std::nullopt;
+    return canonical;
+}
+
+std::optional<QString> pictureByPath(const QString& reference, const QString& noteFolder, const QString& root) {
+    const QString joined = QDir::isAbsolutePath(reference) ? reference : noteFolder + u'/' + reference;
+    const QString cleaned = QDir::cleanPath(joined);
+    if (!QFileInfo(cleaned).isFile()) return std::nullopt;
+    return pathInside(cleaned, root);
+}
+
+}  // namespace quillory::ImportSupport
