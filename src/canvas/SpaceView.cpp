@@ -139,9 +139,7 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
         cardLayer_->update();
     });
 
-    lostCueView_ = new SpaceLostCueView(
-        *lostCue_,
-        [this] { flyTo(SpaceViewport::fitting(inputs_.space.placements, state_.viewportSize)); }, this);
+    lostCueView_ = new SpaceLostCueView(*lostCue_, [this] { returnToCards(); }, this);
 
     cardLayer_ = std::make_unique<SpacePlainCardLayer>();
     cardLayer_->attach(*this);

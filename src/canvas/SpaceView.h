@@ -153,6 +153,9 @@ public:
     void zoomToActualSize();
     // Fits the selected cards, else the focused card; nothing without either.
     void zoomToSelection();
+    // The lost cue's "Back to your cards": every card shown, unless an editor, a resize or a card
+    // gesture is running.
+    void returnToCards();
     // Puts the canvas at `viewport` now (every frame of a flight ends here) and reports it later.
     void applyCameraViewport(const SpaceViewport& viewport);
     void beginPan();

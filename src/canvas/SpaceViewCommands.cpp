@@ -96,6 +96,11 @@ void SpaceView::zoomToSelection() {
     flyTo(SpaceViewport::fitting(cards, state_.viewportSize));
 }
 
+void SpaceView::returnToCards() {
+    if (state_.editingTitleID || state_.isResizing || state_.isCardInteracting) return;
+    flyTo(SpaceViewport::fitting(inputs_.space.placements, state_.viewportSize));
+}
+
 void SpaceView::flyTo(const SpaceViewport& target) {
     if (!usable(target)) return;  // a broken target would leave the canvas nowhere
     const QSizeF size = state_.viewportSize;

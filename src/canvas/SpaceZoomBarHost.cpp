@@ -37,11 +37,8 @@ void SpaceZoomBarHost::zoomBarOnZoom(double scale) {
     view_.setZoom(scale, QPointF(size.width() / 2, size.height() / 2), size);
 }
 
-void SpaceZoomBarHost::zoomBarOnFit() {
-    const SpaceViewState& s = view_.state();
-    if (s.editingTitleID || s.isResizing || s.isCardInteracting) return;
-    view_.flyTo(SpaceViewport::fitting(view_.inputs().space.placements, s.viewportSize));
-}
+// Show all is the lost cue's way back to the cards, with the same guard.
+void SpaceZoomBarHost::zoomBarOnFit() { view_.returnToCards(); }
 
 void SpaceZoomBarHost::sync() {
     bar_->setOpen(view_.state().isZoomBarOpen);

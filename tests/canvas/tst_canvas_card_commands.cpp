@@ -2,6 +2,7 @@
 
 #include "canvas/SpaceCardCommands.h"
 #include "canvas/SpaceDroppedItems.h"
+#include "canvas/SpaceLostCueView.h"
 #include "canvas/SpaceView.h"
 #include "model/Files.h"
 #include "model/Uuid.h"
@@ -90,6 +91,7 @@ private slots:
     void pasteCards();
     void pasteImageLinkAndText();
     void pastedCardsAreChecked();
+    void returnToCards();
 
     void safeNames_data();
     void safeNames();
@@ -291,6 +293,22 @@ void CanvasCardCommandsTest::pastedCardsAreChecked() {
     pasteWithText(huge);
     QVERIFY(host.pasteOffsets.isEmpty());
     QCOMPARE(host.stickyTexts.size(), 2);
+}
+
+void CanvasCardCommandsTest::returnToCards() {
+    Canvas canvas;
+    SpaceCards cards;
+    cards.add(5000, 4000, 200, 200);
+    canvas.open(spaceWith(cards, SpaceViewport{0, 0, 1}));
+    SpaceView& view = *canvas.view;
+    view.applyCameraViewport({0, 0, 1});  // away from the card
+    view.changeState([](SpaceViewState& s) { s.editingTitleID = uuid::random(); });
+    view.lostCueView().click();
+    QVERIFY(!view.camera().isRunning());
+    view.changeState([](SpaceViewState& s) { s.editingTitleID.reset(); });
+    view.lostCueView().click();
+    QVERIFY(view.camera().destination());
+    QCOMPARE(*view.camera().destination(), SpaceViewport::fitting(view.inputs().space.placements, view.state().viewportSize));
 }
 
 // ---- dropped items
