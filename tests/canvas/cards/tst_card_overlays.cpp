@@ -337,6 +337,7 @@ private slots:
         QCOMPARE(space.lines().size(), 3);
         QCOMPARE(space.instruction(), SpaceCanvasHint::instructionText());
         QVERIFY(space.playfulText()->fields().isActive);
+        QVERIFY(QFile::exists(test::saveGrab(c.view(), QStringLiteral("card-chrome-empty-space"))));
         c.state([](SpaceViewState& s) { s.marquee = QRectF(0, 0, 10, 10); });
         QVERIFY(!space.playfulText()->fields().isActive);  // lines hold still, the hint stays
         QVERIFY(c.layer->emptySpaceHint()->isVisible());
@@ -346,6 +347,7 @@ private slots:
         QVERIFY(c.layer->emptyLevelHint()->isVisible());
         QCOMPARE(c.layer->emptyLevelHintView().lines(), hintLines(SpaceHintLines::board));
         QCOMPARE(c.layer->emptyLevelHint()->boundingRect().width(), double(SpaceCanvasHint::levelWidth));
+        QVERIFY(QFile::exists(test::saveGrab(c.view(), QStringLiteral("card-chrome-empty-board"))));
     }
 
     void sendToSpaceFliesAndComesBack() {
