@@ -76,10 +76,7 @@ void ContentView::updateFrames(const SpaceFrames& frames) {
             && !frame.textScale)
             continue;
         previous.insert(entry.key(), undo::recordedFrame(*card));
-        card->x = frame.x;
-        card->y = frame.y;
-        card->width = frame.width;
-        card->height = frame.height;
+        undo::setFrame(*card, frame);
         if (card->content.kind() == PlacedContent::Kind::text && frame.textScale) card->textScale = frame.textScale;
     }
     if (previous.isEmpty()) return;
@@ -107,12 +104,7 @@ void ContentView::reparentPlacements(const QList<SpacePlacement>& cards, const s
         card.parentID = parentID;
         card.pileID.reset();
         card.pileIndex.reset();
-        if (const auto frame = frames.constFind(card.id); frame != frames.constEnd()) {
-            card.x = frame->x;
-            card.y = frame->y;
-            card.width = frame->width;
-            card.height = frame->height;
-        }
+        if (const auto frame = frames.constFind(card.id); frame != frames.constEnd()) undo::setFrame(card, *frame);
     }
     changed.placements = kept + moved;
     // A pile the cards leave may be repaired by the save; its other cards go back with the step.

@@ -42,10 +42,7 @@ std::optional<UndoAction> applyFrames(ContentView& view, const UndoAction::Frame
         SpacePlacement* card = undo::firstPlacement(space.placements, entry.key());
         if (!card) continue;
         previous.insert(entry.key(), undo::recordedFrame(*card));
-        card->x = entry->x;
-        card->y = entry->y;
-        card->width = entry->width;
-        card->height = entry->height;
+        undo::setFrame(*card, *entry);
         if (card->content.kind() == PlacedContent::Kind::text) card->textScale = entry->textScale;
     }
     view.setSpace(space);
@@ -70,10 +67,7 @@ std::optional<UndoAction> applyReparent(ContentView& view, const UndoAction::Rep
         SpacePlacement* card = undo::firstPlacement(space.placements, entry.key());
         if (!card) continue;
         card->parentID = entry->parentID;
-        card->x = entry->frame.x;
-        card->y = entry->frame.y;
-        card->width = entry->frame.width;
-        card->height = entry->frame.height;
+        undo::setFrame(*card, entry->frame);
         card->pileID = entry->pileID;
         card->pileIndex = entry->pileIndex;
     }

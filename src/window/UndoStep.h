@@ -72,6 +72,14 @@ inline SpacePlacement* firstPlacement(QList<SpacePlacement>& placements, const Q
     return found != placements.end() ? &*found : nullptr;
 }
 
+// Moves and sizes the card to the frame; its text scale stays.
+inline void setFrame(SpacePlacement& placement, const SpaceFrame& frame) {
+    placement.x = frame.x;
+    placement.y = frame.y;
+    placement.width = frame.width;
+    placement.height = frame.height;
+}
+
 // A card's frame as a step records it: with the text scale only for a text card.
 inline SpaceFrame recordedFrame(const SpacePlacement& placement) {
     const bool text = placement.content.kind() == PlacedContent::Kind::text;
