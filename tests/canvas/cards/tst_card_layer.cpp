@@ -1,4 +1,5 @@
 #include "canvas/SpaceViewFixture.h"
+#include "canvas/cards/CardPiles.h"
 
 #include "canvas/SpaceLiveZoom.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
@@ -35,16 +36,7 @@ SpacePlacement card(double x, double y, double width = 240, double height = 160)
 
 // A pile of `count` cards at (x, y), bottom first; the ids come back in pile order.
 QList<QUuid> addPile(QList<SpacePlacement>& placements, int count, double x, double y) {
-    const QUuid pile = uuid::random();
-    QList<QUuid> ids;
-    for (int i = 0; i < count; ++i) {
-        SpacePlacement p = card(x, y);
-        p.pileID = pile;
-        p.pileIndex = i;
-        placements.append(p);
-        ids.append(p.id);
-    }
-    return ids;
+    return test::addPile(placements, count, [&] { return card(x, y); });
 }
 
 // A canvas drawing through the card layer, whose host records what the canvas asks of it.

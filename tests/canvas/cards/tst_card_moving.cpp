@@ -1,4 +1,5 @@
 #include "canvas/SpaceViewFixture.h"
+#include "canvas/cards/CardPiles.h"
 
 #include "canvas/BoardDotGrid.h"
 #include "canvas/SpaceLiveZoom.h"
@@ -37,16 +38,7 @@ SpacePlacement card(double x, double y, double width = 200, double height = 100,
 
 // A closed pile of `count` cards at (x, y), bottom first.
 QList<QUuid> addPile(QList<SpacePlacement>& placements, int count, double x, double y) {
-    const QUuid pile = uuid::random();
-    QList<QUuid> ids;
-    for (int i = 0; i < count; ++i) {
-        SpacePlacement p = card(x, y);
-        p.pileID = pile;
-        p.pileIndex = i;
-        placements.append(p);
-        ids.append(p.id);
-    }
-    return ids;
+    return test::addPile(placements, count, [&] { return card(x, y); });
 }
 
 QSet<QUuid> setOf(const QList<QUuid>& ids) { return QSet<QUuid>(ids.begin(), ids.end()); }

@@ -1,4 +1,5 @@
 #include "canvas/SpaceViewFixture.h"
+#include "canvas/cards/CardPiles.h"
 
 #include "canvas/SpaceFolderCloseButton.h"
 #include "canvas/SpaceFolderTitle.h"
@@ -53,16 +54,7 @@ PlacedContent folderContent(std::optional<QString> colour = std::nullopt) {
 PlacedContent fileContent() { return {PlacedFile{uuid::random()}}; }
 
 QList<QUuid> addPile(QList<SpacePlacement>& placements, int count, double x, double y) {
-    const QUuid pile = uuid::random();
-    QList<QUuid> ids;
-    for (int i = 0; i < count; ++i) {
-        SpacePlacement p = card(x, y);
-        p.pileID = pile;
-        p.pileIndex = i;
-        placements.append(p);
-        ids.append(p.id);
-    }
-    return ids;
+    return test::addPile(placements, count, [&] { return card(x, y); });
 }
 
 // A canvas drawing through the card layer, recording renames and moves.
