@@ -2,6 +2,7 @@
 #include "canvas/cards/SpaceCardMenu.h"
 
 #include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceBoardConnectors.h"
 #include "canvas/cards/SpaceCanvasGestures.h"
 #include "canvas/cards/SpaceCardDeletion.h"
 #include "canvas/cards/SpaceCardDrag.h"
@@ -281,6 +282,7 @@ struct SpaceCanvasCardLayer::Private {
     MarqueeItem* marquee = nullptr;
     SpaceSnapGuideLayer* guides = nullptr;
     GestureGuard* guard = nullptr;
+    std::unique_ptr<SpaceBoardConnectors> connectors;
     QList<SpacePlacement> pilesFor;  // the placements `piles_` was made of
     bool hasPiles = false;
     std::optional<QSet<QUuid>> followedSelection;
@@ -301,6 +303,7 @@ SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
     qDeleteAll(d_->gliding);
     qDeleteAll(cards_);
     cards_.clear();
+    d_->connectors.reset();
     delete d_->backdrop;
     delete d_->hint;
     delete d_->levelHint;
@@ -325,6 +328,7 @@ void SpaceCanvasCardLayer::attach(SpaceView& view) {
     d_->guides = new SpaceSnapGuideLayer(*drag_, cardLayerOrigin, view.state().zoom.scale, AppAccent());
     d_->guides->setZValue(snapGuidesZ);
     d_->guard = new GestureGuard(view);
+    d_->connectors = std::make_unique<SpaceBoardConnectors>(view, *drag_, *hover_);
     for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{d_->backdrop, d_->hint, d_->levelHint, d_->marquee, d_->scrim,
                                                                       d_->guides})
         scene->addItem(item);
@@ -339,6 +343,7 @@ SpaceCanvasHint& SpaceCanvasCardLayer::emptySpaceHintView() const { return d_->h
 SpaceCanvasHint& SpaceCanvasCardLayer::emptyLevelHintView() const { return d_->levelHint->hint(); }
 SpaceSelectionBar* SpaceCanvasCardLayer::selectionBar() const { return d_->bar; }
 SpaceSnapGuideLayer* SpaceCanvasCardLayer::snapGuides() const { return d_->guides; }
+SpaceBoardConnectors& SpaceCanvasCardLayer::boardConnectors() const { return *d_->connectors; }
 
 QString SpaceCanvasCardLayer::emptySpaceHintText() { return SpaceCanvasHint::instructionText(); }
 
@@ -488,6 +493,7 @@ void SpaceCanvasCardLayer::update() {
     d_->guides->setTint(tint);
     d_->marquee->setVisible(state.marquee.has_value());
     if (state.marquee) d_->marquee->set(*state.marquee, tint, zoom);
+    d_->connectors->update();
 
     // Keyboard focus follows the canvas's record of it.
     QGraphicsItem* focus = view->scene()->focusItem();

@@ -15,6 +15,7 @@ class QGraphicsObject;
 
 namespace quillory {
 
+class SpaceBoardConnectors;
 class SpaceCardDrag;
 class SpaceCardDragSession;
 class SpaceCardHover;
@@ -65,6 +66,7 @@ public:
     SpaceCanvasHint& emptyLevelHintView() const;
     SpaceSelectionBar* selectionBar() const;
     SpaceSnapGuideLayer* snapGuides() const;
+    SpaceBoardConnectors& boardConnectors() const;  // a board's lines and their drawing overlay
 
     // The empty space's hint text.
     static QString emptySpaceHintText();

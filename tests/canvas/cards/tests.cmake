@@ -10,3 +10,4 @@ quillory_test(NAME tst_folder_card LABEL card-chrome SOURCES tst_folder_card.cpp
 quillory_test(NAME tst_card_overlays LABEL card-chrome SOURCES tst_card_overlays.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_content LABEL card-content SOURCES tst_card_content.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_menu_moves LABEL canvas-card-commands SOURCES tst_card_menu_moves.cpp DEPS ${card_deps})
+quillory_test(NAME tst_board_connectors LABEL board-connectors SOURCES tst_board_connectors.cpp DEPS ${card_deps})
