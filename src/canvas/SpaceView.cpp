@@ -4,6 +4,7 @@
 #include "canvas/BoardDotGrid.h"
 #include "canvas/SpaceCanvasMenus.h"
 #include "canvas/SpaceCardCommands.h"
+#include "canvas/SpaceCreationCluster.h"
 #include "canvas/SpaceDroppedItems.h"
 #include "canvas/SpaceCameraMath.h"
 #include "canvas/SpaceFolderCloseButton.h"
@@ -144,6 +145,7 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     cardLayer_ = std::make_unique<SpacePlainCardLayer>();
     cardLayer_->attach(*this);
     menus_ = new SpaceCanvasMenus(*this);
+    creationCluster_ = new SpaceCreationCluster(*this);
     zoomBar_ = new SpaceZoomBarHost(*this);
     shortcuts_ = new SpaceShortcutButtons(*this);
     backdropChanged(false);

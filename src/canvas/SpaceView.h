@@ -34,6 +34,7 @@ class SpaceLostCue;
 class SpaceLostCueView;
 class SpaceNavigationInput;
 class SpaceScrollHandle;
+class SpaceCreationCluster;
 class SpaceShortcutButtons;
 class SpaceZoomBarHost;
 class SpaceZoomLayout;
@@ -211,6 +212,8 @@ public:
     SpaceZoomBarHost& zoomBar() const { return *zoomBar_; }
     // Select All, Copy, Cut, Duplicate and Paste on their keys.
     SpaceShortcutButtons& shortcuts() const { return *shortcuts_; }
+    // The + button and its menu in the bottom-trailing corner.
+    SpaceCreationCluster& creationCluster() const { return *creationCluster_; }
     // Opacity of the drop highlight as drawn now.
     double dropHighlightOpacity() const;
     // How far a theme change has faded the new backdrop in over the old one (1: done).
@@ -302,6 +305,7 @@ private:
     SpaceCanvasMenus* menus_ = nullptr;
     SpaceZoomBarHost* zoomBar_ = nullptr;
     SpaceShortcutButtons* shortcuts_ = nullptr;
+    SpaceCreationCluster* creationCluster_ = nullptr;
     QPointer<SpaceFolderCloseButton> folderClose_;
     QPointer<SpaceFolderTitle> folderTitle_;
     QPointer<QLabel> levelHint_;

@@ -1,6 +1,8 @@
 #include "SpaceViewFixture.h"
 
 #include "canvas/SpaceCardCommands.h"
+#include "canvas/SpaceCreationCluster.h"
+#include "canvas/SpaceCreationMenu.h"
 #include "canvas/SpaceDroppedItems.h"
 #include "canvas/SpaceLostCueView.h"
 #include "canvas/SpaceView.h"
@@ -92,6 +94,7 @@ private slots:
     void pasteImageLinkAndText();
     void pastedCardsAreChecked();
     void returnToCards();
+    void creationButton();
 
     void safeNames_data();
     void safeNames();
@@ -309,6 +312,40 @@ void CanvasCardCommandsTest::returnToCards() {
     view.lostCueView().click();
     QVERIFY(view.camera().destination());
     QCOMPARE(*view.camera().destination(), SpaceViewport::fitting(view.inputs().space.placements, view.state().viewportSize));
+}
+
+void CanvasCardCommandsTest::creationButton() {
+    Canvas canvas;
+    SpaceCards cards;
+    const QUuid a = cards.add(0, 0, 200, 200);
+    canvas.open(spaceWith(cards));
+    SpaceView& view = *canvas.view;
+    SpaceCreationCluster& cluster = view.creationCluster();
+    QAbstractButton& plus = cluster.button();
+    QCOMPARE(plus.geometry(), QRect(view.width() - 60, view.height() - 60, 36, 36));
+    QCOMPARE(plus.accessibleName(), QStringLiteral("Add to space"));
+
+    // It clears a right-click menu, keeps a card menu, and opens the + menu above itself.
+    view.changeState([&](SpaceViewState& s) {
+        s.rightClickPoint = QPointF(40, 40);
+        s.cardMenu = SpaceCardMenu{view.inputs().space.placements.first(), QPointF(10, 10)};
+    });
+    plus.click();
+    QVERIFY(view.state().isCreationMenuPresented && !view.state().rightClickPoint && view.state().cardMenu);
+    QCOMPARE(plus.accessibleName(), QStringLiteral("Close creation menu"));
+    QVERIFY(cluster.menu());
+    const QRect glass = cluster.menu()->panelRect().translated(cluster.menu()->pos());
+    QCOMPARE(glass.right(), plus.geometry().right());
+    QCOMPARE(glass.bottom(), plus.y() - 13);
+    test::saveGrab(view, "creation-menu-open");
+    plus.click();
+    QVERIFY(!view.state().isCreationMenuPresented);
+
+    view.changeState([&](SpaceViewState& s) { s.editingTitleID = a; });
+    QVERIFY(!plus.isEnabled());
+    view.changeState([](SpaceViewState& s) { s.editingTitleID.reset(); });
+    canvas.change([](SpaceViewInputs& in) { in.isReady = false; });
+    QVERIFY(!plus.isEnabled());
 }
 
 // ---- dropped items
