@@ -6,6 +6,7 @@
 #include "platform/AnalyticsEvent.h"
 #include "storage/FileAssetStorage.h"
 #include "window/ImportSupport.h"
+#include "window/UndoStep.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,11 +122,7 @@ public:
                 const SpaceFrames frames = SpaceLayout::flowFrames(*collected, 100, 100, SpaceLayout::flowRowWidth);
                 for (SpacePlacement& inner : *collected) {
                     const auto frame = frames.constFind(inner.id);
-                    if (frame == frames.constEnd()) continue;
-                    inner.x = frame->x;
-                    inner.y = frame->y;
-                    inner.width = frame->width;
-                    inner.height = frame->height;
+                    if (frame != frames.constEnd()) undo::setFrame(inner, *frame);
                 }
                 tally->inside.append(*collected);
                 ++tally->folders;
@@ -355,12 +352,7 @@ void ContentView::placeImportedCards(const QList<SpacePlacement>& cards, std::op
         for (SpacePlacement card : cards) {
             if (parent) {
                 const SpaceFrames frames = SpaceLayout::framesBesideSiblings({card}, *parent, changed.placements);
-                if (const auto frame = frames.constFind(card.id); frame != frames.constEnd()) {
-                    card.x = frame->x;
-                    card.y = frame->y;
-                    card.width = frame->width;
-                    card.height = frame->height;
-                }
+                if (const auto frame = frames.constFind(card.id); frame != frames.constEnd()) undo::setFrame(card, *frame);
             }
             changed.placements.append(card);
         }

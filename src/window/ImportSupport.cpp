@@ -39,30 +39,25 @@ QStringList lines(const QString& text) {
     return unified.split(u'\n');
 }
 
+// Compiled at once, so that threads only ever read it.
+QRegularExpression compiled(const QString& pattern) {
+    QRegularExpression expression(pattern);
+    expression.optimize();
+    return expression;
+}
+
 const QRegularExpression& imageLineExpression() {
-    static const QRegularExpression shared = [] {
-        QRegularExpression e(QStringLiteral(R"(^\s*!\[([^\]]*)\]\(\s*<?([^)>\s]+)>?(?:\s+"[^"]*")?\s*\)\s*$)"));
-        e.optimize();
-        return e;
-    }();
+    static const QRegularExpression shared = compiled(QStringLiteral(R"(^\s*!\[([^\]]*)\]\(\s*<?([^)>\s]+)>?(?:\s+"[^"]*")?\s*\)\s*$)"));
     return shared;
 }
 
 const QRegularExpression& embedExpression() {
-    static const QRegularExpression shared = [] {
-        QRegularExpression e(QStringLiteral(R"(^\s*!\[\[([^\]|]+)(?:\|[^\]]*)?\]\]\s*$)"));
-        e.optimize();
-        return e;
-    }();
+    static const QRegularExpression shared = compiled(QStringLiteral(R"(^\s*!\[\[([^\]|]+)(?:\|[^\]]*)?\]\]\s*$)"));
     return shared;
 }
 
 const QRegularExpression& wikiLinkExpression() {
-    static const QRegularExpression shared = [] {
-        QRegularExpression e(QStringLiteral(R"(\[\[([^\]\|#]+)(?:#[^\]\|]*)?(?:\|([^\]]+))?\]\])"));
-        e.optimize();
-        return e;
-    }();
+    static const QRegularExpression shared = compiled(QStringLiteral(R"(\[\[([^\]\|#]+)(?:#[^\]\|]*)?(?:\|([^\]]+))?\]\])"));
     return shared;
 }
 
