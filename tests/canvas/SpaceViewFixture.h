@@ -73,6 +73,12 @@ struct Canvas {
     QPoint offset() const { return {view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()}; }
 };
 
+// A resize session that changes no card: only its being there matters.
+class StillResize : public SpaceResizePreview {
+public:
+    SpacePlacement resizedPlacement(const SpacePlacement& placement) const override { return placement; }
+};
+
 inline Space spaceWith(const SpaceCards& cards, std::optional<SpaceViewport> viewport = std::nullopt) {
     Space space;
     space.placements = cards.placements;

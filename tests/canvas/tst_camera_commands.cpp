@@ -20,16 +20,11 @@ using namespace quillory;
 using test::Canvas;
 using test::SpaceCards;
 using test::spaceWith;
+using test::StillResize;
 
 namespace {
 
 bool near(double a, double b, double tolerance = 1e-9) { return std::abs(a - b) <= tolerance; }
-
-// A resize session that changes no card: only its being there matters.
-class StillResize : public SpaceResizePreview {
-public:
-    SpacePlacement resizedPlacement(const SpacePlacement& placement) const override { return placement; }
-};
 
 Space twoCards(double scale = 1) {
     SpaceCards cards;

@@ -26,6 +26,7 @@ using namespace quillory;
 using test::Canvas;
 using test::SpaceCards;
 using test::spaceWith;
+using test::StillResize;
 using Command = SpaceShortcutButtons::Command;
 
 namespace {
@@ -60,12 +61,6 @@ struct Host {
         calls.onEditSticky = [this](const QUuid&, const QString& text) { stickyTexts.append(text); };
         canvas.view->setCallbacks(calls);
     }
-};
-
-// A resize session that changes no card.
-class StillResize : public SpaceResizePreview {
-public:
-    SpacePlacement resizedPlacement(const SpacePlacement& placement) const override { return placement; }
 };
 
 QList<bool> enabledCommands(const SpaceView& view) {
