@@ -2,7 +2,9 @@
 
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceNoteCard.h"
+#include "canvas/cards/SpaceShapeCard.h"
 #include "canvas/cards/SpaceStickyCard.h"
+#include "canvas/cards/SpaceTextCard.h"
 #include "canvas/cards/SpaceFolderCard.h"
 #include "model/space/PlacementIndex.h"
 #include "model/MainThread.h"
@@ -36,8 +38,6 @@ double screenScale(const QPainter& painter) {
 bool readable(const QPainter& painter, const QFont& font) {
     return QFontInfo(font).pixelSize() * screenScale(painter) >= smallestReadable;
 }
-
-QColor rgb(quint32 value) { return QColor::fromRgb(QRgb(0xFF000000 | value)); }
 
 // Wrapped text from the top of `box`; returns the height used.
 double drawText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
@@ -78,47 +78,6 @@ QHash<QUuid, FileAsset> noteAssets(const Note& note, const QHash<QUuid, FileAsse
     for (const QUuid& id : note.document.imageFileIDs())
         if (const auto found = all.constFind(id); found != all.cend()) assets.insert(id, *found);
     return assets;
-}
-
-void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::TextCard& card) {
-    const double inset = card.fontSize * 8 / 40;
-    drawText(painter, area.adjusted(inset, inset, -inset, -inset), card.text,
-             systemFont(card.fontSize, QFont::DemiBold), Appearance::current().primary());
-}
-
-QPainterPath shapePath(DiagramShapeKind kind, const QRectF& box) {
-    QPainterPath path;
-    switch (kind) {
-    case DiagramShapeKind::rectangle: path.addRect(box); break;
-    case DiagramShapeKind::roundedRectangle: path.addRoundedRect(box, 18, 18); break;
-    case DiagramShapeKind::ellipse: path.addEllipse(box); break;
-    case DiagramShapeKind::diamond:
-        path.moveTo(box.center().x(), box.top());
-        path.lineTo(box.right(), box.center().y());
-        path.lineTo(box.center().x(), box.bottom());
-        path.lineTo(box.left(), box.center().y());
-        path.closeSubpath();
-        break;
-    }
-    return path;
-}
-
-void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::ShapeCard& card) {
-    const Appearance& look = Appearance::current();
-    const QRectF box = area.adjusted(2, 2, -2, -2);
-    const QPainterPath path = shapePath(card.shape.kind, box);
-    if (const std::optional<FolderGradient> gradient = FolderGradient::preset(card.shape.color)) {
-        QLinearGradient fill(box.topLeft(), box.bottomRight());
-        fill.setColorAt(0, rgb(gradient->start));
-        fill.setColorAt(1, rgb(gradient->end));
-        painter.fillPath(path, fill);
-    } else {
-        painter.fillPath(path, look.primary(0.06));
-    }
-    painter.setPen(QPen(look.primary(0.55), 2));
-    painter.drawPath(path);
-    const QRectF text = box.adjusted(box.width() / 8, box.height() / 8, -box.width() / 8, -box.height() / 8);
-    drawText(painter, text, card.shape.text, appHeadline(), look.primary(), Qt::AlignCenter);
 }
 
 // A picture of a card, made once, drawn at the card's size: folders nested deeper than the live
@@ -311,6 +270,10 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
             } else if constexpr (std::is_same_v<Card, Content::StickyCard>) {
                 // A miniature in a folder's fan records no checklist rows.
                 return new SpaceStickyCard(card.sticky, depth == 0 ? card.placementID : std::nullopt);
+            } else if constexpr (std::is_same_v<Card, Content::TextCard>) {
+                return new SpaceTextCard(card.text, card.fontSize);
+            } else if constexpr (std::is_same_v<Card, Content::ShapeCard>) {
+                return new SpaceShapeCard(card.shape);
             } else if constexpr (std::is_same_v<Card, Content::NoteCard>) {
                 return new SpaceNoteCard(card.note, card.style, noteAssets(card.note, view.fileAssets()),
                                          &view.assetStorage());

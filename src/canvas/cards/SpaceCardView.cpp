@@ -11,7 +11,7 @@
 #include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardPiles.h"
 #include "canvas/cards/SpacePileLayers.h"
-#include "canvas/cards/StickyEditorHost.h"
+#include "canvas/cards/SpaceInlineEditorHost.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Tween.h"
@@ -189,7 +189,7 @@ void SpaceCardView::show(const Shown& shown) {
     flags.isHovered = hoverReader_->isHovered();
     chrome_->setCardFlags(flags);
     updateContent();
-    syncStickyEditor(layer_.view(), *this, shown_.displayed, shown_.look.isEditing);
+    syncInlineEditor(layer_.view(), *this, shown_.placement, shown_.displayed, shown_.look.isEditing);
     updatePile();
 
     const QPointF target = QPointF(d.x, d.y) + cardLayerOrigin + shown_.look.offset;

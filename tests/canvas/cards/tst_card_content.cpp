@@ -10,7 +10,7 @@
 #include "canvas/cards/SpaceNoteCard.h"
 #include "canvas/cards/SpaceStickyCard.h"
 #include "canvas/cards/StickyChecklistHits.h"
-#include "canvas/cards/StickyEditorHost.h"
+#include "canvas/cards/SpaceInlineEditorHost.h"
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/note/NoteMarkdown.h"
 #include "support/TestSupport.h"
@@ -290,29 +290,29 @@ private slots:
 
         activateCard(*canvas.view, card);
         canvas.settle();
-        StickyEditorItem* item = stickyEditorOf(*layer->card(card.id));
+        InlineEditorItem* item = inlineEditorOf(*layer->card(card.id));
         QVERIFY(item);
-        QWidget* text = item->editor()->textView();
+        QWidget* text = item->stickyEditor()->textView();
         QTest::keyClick(text, Qt::Key_X);
         QTest::keyClick(text, Qt::Key_Escape);
         QCOMPARE(edits, (QList<std::pair<QUuid, QString>>{{card.id, QStringLiteral("notex\n")}}));
         canvas.settle();
         QVERIFY(!canvas.view->state().editingTitleID);
-        QVERIFY(!stickyEditorOf(*layer->card(card.id)));
+        QVERIFY(!inlineEditorOf(*layer->card(card.id)));
 
         // Changed from outside while open: the editor shows the new text and never writes the old.
         activateCard(*canvas.view, card);
         canvas.settle();
-        QTest::keyClick(stickyEditorOf(*layer->card(card.id))->editor()->textView(), Qt::Key_Y);
+        QTest::keyClick(inlineEditorOf(*layer->card(card.id))->stickyEditor()->textView(), Qt::Key_Y);
         card.content = PlacedContent{sticky(QStringLiteral("- [x] done elsewhere"), true)};
         space.placements = {card};
         canvas.change([&](SpaceViewInputs& in) { in.space = space; });
         clock_.advance(1);
         canvas.settle();
         QCOMPARE(edits.size(), 1);
-        StickyEditorItem* reloaded = stickyEditorOf(*layer->card(card.id));
+        InlineEditorItem* reloaded = inlineEditorOf(*layer->card(card.id));
         QVERIFY(reloaded);
-        QCOMPARE(reloaded->editor()->controller().document(), stickyDocument(*card.content.as<Sticky>()));
+        QCOMPARE(reloaded->stickyEditor()->controller().document(), stickyDocument(*card.content.as<Sticky>()));
     }
 
     void notePreviewOfAnEmptyNote() {
