@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -486,10 +487,11 @@ void ImportExportTest::pickerOffersFilesAndFolders() {
     QTRY_VERIFY(picker.dialog() && picker.dialog()->isVisible());
     FileImportDialog* dialog = picker.dialog();
     dialog->setDirectory(path(QStringLiteral("Pick")));
-    QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("importFolderButton")));
+    auto* importFolder = dialog->findChild<QPushButton*>(QStringLiteral("importFolderButton"));
+    QVERIFY(importFolder);
     test::saveGrab(*dialog, QStringLiteral("import-picker"));
     // "Import Folder" with nothing selected takes the folder shown.
-    dialog->acceptFolders();
+    QTest::mouseClick(importFolder, Qt::LeftButton);
     QVERIFY(!view_->showingFileImporter());
     QTRY_VERIFY(view_->isImportingFile());
     QTRY_VERIFY(!view_->isImportingFile());
