@@ -1,5 +1,6 @@
 #include "window/SpaceCardViews.h"
 
+#include "canvas/cards/SpaceBoardCard.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceNoteCard.h"
 #include "canvas/cards/SpaceShapeCard.h"
@@ -152,36 +153,25 @@ QGraphicsWidget* makeFolderCard(const SpaceCardContent::FolderCard& card, Conten
     return new SpaceFolderCard(std::move(fields));
 }
 
-QColor elementColour(SpaceCardContent::BoardElementKind kind) {
-    using Kind = SpaceCardContent::BoardElementKind;
-    switch (kind) {
-    case Kind::sticky: return QColor(0xF5, 0xD7, 0x6E);
-    case Kind::media: return QColor(0x8E, 0xB8, 0xE5);
-    case Kind::link: return QColor(0x9F, 0xD8, 0xB4);
-    case Kind::container: return QColor(0x7F, 0xA7, 0xD9);
-    case Kind::text:
-    case Kind::shape:
-    case Kind::note: break;
-    }
-    return Appearance::current().primary(0.18);
-}
-
-void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::BoardCard& card) {
-    const Appearance& look = Appearance::current();
-    const double used = drawText(painter, area.adjusted(padding, padding, -padding, -padding), card.name,
-                                 appHeadline(), look.primary());
-    const QRectF board = area.adjusted(padding, padding + used + 8, -padding, -padding);
-    QRectF bounds;
-    for (const auto& element : card.elements) bounds = bounds.united(element.frame);
-    if (board.isEmpty() || bounds.isEmpty()) return;
-    const double scale = std::min(board.width() / bounds.width(), board.height() / bounds.height());
-    const QPointF offset = board.center() - bounds.center() * scale;
+SpaceBoardCard* makeBoardCard(const SpaceCardContent::BoardCard& card) {
+    using Kind = SpaceBoardElement::Kind;
+    using Described = SpaceCardContent::BoardElementKind;
+    SpaceBoardCard::Fields fields{card.name, card.itemCount, {}};
+    fields.elements.reserve(card.elements.size());
     for (const auto& element : card.elements) {
-        const QRectF frame(element.frame.topLeft() * scale + offset, element.frame.size() * scale);
-        QPainterPath shape;
-        shape.addRoundedRect(frame, 3, 3);
-        painter.fillPath(shape, elementColour(element.kind));
+        Kind kind = Kind::note;
+        switch (element.kind) {
+        case Described::note: kind = Kind::note; break;
+        case Described::sticky: kind = Kind::sticky; break;
+        case Described::media: kind = Kind::media; break;
+        case Described::link: kind = Kind::link; break;
+        case Described::text: kind = Kind::text; break;
+        case Described::container: kind = Kind::container; break;
+        case Described::shape: kind = Kind::shape; break;
+        }
+        fields.elements.append({element.frame, kind});
     }
+    return new SpaceBoardCard(std::move(fields));
 }
 
 // An imported file's picture (its stored thumbnail), with the file's symbol until it arrives.
@@ -267,6 +257,8 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
             using Card = std::decay_t<decltype(card)>;
             if constexpr (std::is_same_v<Card, Content::FolderCard>) {
                 return makeFolderCard(card, view, depth);
+            } else if constexpr (std::is_same_v<Card, Content::BoardCard>) {
+                return makeBoardCard(card);
             } else if constexpr (std::is_same_v<Card, Content::StickyCard>) {
                 // A miniature in a folder's fan records no checklist rows.
                 return new SpaceStickyCard(card.sticky, depth == 0 ? card.placementID : std::nullopt);

@@ -1,6 +1,8 @@
 #include "canvas/cards/ConnectorDrawingOverlay.h"
 
 #include "canvas/cards/ConnectorLabelEditor.h"
+#include "canvas/cards/SpaceCardChrome.h"
+#include "canvas/cards/SpaceCardGeometryHelpers.h"
 #include "ui/kit/Colors.h"
 
 #include <QGraphicsProxyWidget>
@@ -21,11 +23,6 @@ constexpr double highlightRadius = 12;
 constexpr double highlightFill = 0.1;
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
-
-// The platform's containment: min edges inside, max edges outside.
-bool rectContains(const QRectF& rect, QPointF p) {
-    return p.x() >= rect.left() && p.x() < rect.right() && p.y() >= rect.top() && p.y() < rect.bottom();
-}
 
 // A white disc edged inside in the accent colour.
 void paintMark(QPainter& painter, QPointF centre, double diameter, double edge) {
@@ -185,7 +182,7 @@ void ConnectorOverlay::track(QPointF worldPoint) const {
     running->target.reset();
     for (auto it = elements.crbegin(); it != elements.crend(); ++it) {
         if (skipped.contains(it->id)) continue;
-        if (rectContains(it->rect, worldPoint)) {
+        if (cardRectContains(it->rect, worldPoint)) {
             running->target = it->id;
             break;
         }
@@ -202,7 +199,7 @@ void ConnectorOverlay::finish(double dragDistance) const {
     if (!running->existingID && !running->target) {
         if (const auto* fixed = running->fixed.attached()) {
             const auto rect = table.constFind(fixed->id);
-            if (rect != table.cend() && rectContains(*rect, running->pointer)) return;
+            if (rect != table.cend() && cardRectContains(*rect, running->pointer)) return;
         }
     }
     const Connector connector = connectorSessionConnector(*running);
@@ -271,10 +268,7 @@ void ConnectorOverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsIt
         QPainterPath fill;
         fill.addRoundedRect(*rect, highlightRadius, highlightRadius);
         painter->fillPath(fill, withOpacity(AppAccent(), highlightFill));
-        QPainterPath ring;
-        const QRectF inner = rect->adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2);
-        ring.addRoundedRect(inner, highlightRadius - edge / 2, highlightRadius - edge / 2);
-        painter->strokePath(ring, QPen(AppAccent(), edge));
+        strokeCardShapeInside(*painter, *rect, AppAccent(), edge, highlightRadius);
     }
     if (const auto line = overlay_.preview()) line->paint(*painter);
     for (const auto& dot : overlay_.dots())
@@ -362,7 +356,7 @@ void ConnectorOverlayItem::updateLabelEditor() {
         editorProxy_ = new QGraphicsProxyWidget(this);
         editorProxy_->setWidget(editor);
         editorFor_ = id;
-        editor->setFocus(Qt::OtherFocusReason);
+        editorProxy_->setFocus(Qt::OtherFocusReason);  // the user types at once
     }
     const double height = editorProxy_->widget()->sizeHint().height();
     editorProxy_->resize(ConnectorLabelEditor::width, height);

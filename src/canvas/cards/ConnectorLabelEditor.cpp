@@ -1,5 +1,6 @@
 #include "canvas/cards/ConnectorLabelEditor.h"
 
+#include "canvas/cards/SpaceCardChrome.h"
 #include "model/Text.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -9,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 
 namespace quillory {
@@ -72,15 +72,9 @@ void ConnectorLabelEditor::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance& look = Appearance::current();
     const QRectF box = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(box, radius, radius);
-    QColor material = look.isDark() ? QColor(40, 40, 42) : QColor(246, 246, 246);
-    material.setAlphaF(0.92f);
-    painter.fillPath(shape, material);
-    const double half = edgeWidth / 2;
-    QPainterPath edge;
-    edge.addRoundedRect(box.adjusted(half, half, -half, -half), radius - half, radius - half);
-    painter.strokePath(edge, QPen(AppAccent(), edgeWidth));
+    // The regular material: the window colour, slightly see-through.
+    painter.fillPath(cardShape(box, radius), withOpacity(look.windowBackground(), 0.92));
+    strokeCardShapeInside(painter, box, AppAccent(), edgeWidth, radius);
 }
 
 }  // namespace quillory

@@ -1,5 +1,6 @@
 #include "canvas/cards/ConnectorLineView.h"
 
+#include "canvas/cards/SpaceCardChrome.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
@@ -98,9 +99,7 @@ void ConnectorLineView::paint(QPainter& painter) const {
     if (label.isEmpty()) return;
     const LabelLayout text = layOutLabel(label);
     const QRectF box = labelBox();
-    QPainterPath background;
-    background.addRoundedRect(box, labelRadius, labelRadius);
-    painter.fillPath(background, labelBackground);
+    painter.fillPath(cardShape(box, labelRadius), labelBackground);
     painter.setPen(Appearance::current().primary());
     // The lines are centred in the full text width; the box is centred on the midpoint.
     const double textWidth = labelMaxWidth - 2 * labelInsetX;

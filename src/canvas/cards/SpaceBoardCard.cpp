@@ -1,5 +1,6 @@
 #include "canvas/cards/SpaceBoardCard.h"
 
+#include "canvas/cards/SpaceCardChrome.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Symbols.h"
@@ -89,9 +90,7 @@ void SpaceBoardCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     const Appearance& look = Appearance::current();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), size), cornerRadius, cornerRadius);
-    painter->setClipPath(clip);
+    painter->setClipPath(cardShape(QRectF(QPointF(0, 0), size), cornerRadius));
 
     // The dot pattern, from (7, 7) whatever the size.
     if (size.width() > dotStart && size.height() > dotStart) {
@@ -112,10 +111,8 @@ void SpaceBoardCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         painter->save();
         painter->setClipRect(QRectF(QPointF(0, 0), map), Qt::IntersectClip);
         for (qsizetype i = 0; i < blocks.size(); ++i) {
-            QPainterPath block;
-            const double radius = board_card::blockRadius(blocks[i]);
-            block.addRoundedRect(blocks[i], radius, radius);
-            painter->fillPath(block, look.primary(board_card::blockOpacity(fields_.elements[i].kind)));
+            painter->fillPath(cardShape(blocks[i], board_card::blockRadius(blocks[i])),
+                              look.primary(board_card::blockOpacity(fields_.elements[i].kind)));
         }
         painter->restore();
     }

@@ -368,6 +368,8 @@ private slots:
         QList<Connector> added;
         SpaceViewCallbacks callbacks = c.view->callbacks();
         callbacks.onAddConnector = [&](const Connector& line) { added.append(line); };
+        QList<std::pair<QUuid, QString>> labels;
+        callbacks.onSetConnectorLabel = [&](const QUuid& id, const QString& text) { labels.append({id, text}); };
         const SpacePlacement a = card(80, 120), b = card(460, 60), d = card(460, 360);
         const QHash<QUuid, QString> titles{{a.id, QStringLiteral("Question")}, {b.id, QStringLiteral("Idea")},
                                            {d.id, QStringLiteral("Result")}};
@@ -383,6 +385,8 @@ private slots:
         space.placements = {a, b, d};
         space.viewport = SpaceViewport{370, 300, 1};
         c.open(space, inputs);
+        c.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c.view.get()));
         SpaceBoardConnectors& board = layer->boardConnectors();
         QVERIFY(board.lines()->isVisible());
         QCOMPARE(board.lines()->views().size(), 2);
@@ -410,6 +414,26 @@ private slots:
         });
         test::Canvas::settle();
         QVERIFY(QFile::exists(test::saveGrab(*c.view, QStringLiteral("board-connectors"))));
+
+        // Return on the selected line opens its editor with the keys; Return in it sets the label.
+        c.view->changeState([&](SpaceViewState& s) {
+            s.focusedPlacementID.reset();
+            s.isCanvasFocused = true;
+        });
+        test::Canvas::settle();
+        QTest::keyClick(c.view->viewport(), Qt::Key_Return);
+        test::Canvas::settle();
+        QCOMPARE(c.view->state().editingConnectorID, std::optional(ab.id));
+        ConnectorLabelEditor* editor = board.overlay()->labelEditor();
+        QVERIFY(editor);
+        QVERIFY(editor->field()->hasFocus());
+        QVERIFY(board.lines()->views()[0].second.label.isEmpty());
+        editor->field()->setText(QStringLiteral("causes"));
+        QTest::keyClick(c.view->viewport(), Qt::Key_Return);
+        test::Canvas::settle();
+        QCOMPARE(labels, (QList<std::pair<QUuid, QString>>{{ab.id, QStringLiteral("causes")}}));
+        QVERIFY(!c.view->state().editingConnectorID);
+        QVERIFY(c.view->state().isCanvasFocused);
 
         c.change([](SpaceViewInputs& in) { in.folder.reset(); });
         QVERIFY(!board.lines()->isVisible());
