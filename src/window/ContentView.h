@@ -10,6 +10,7 @@
 #include "model/note/NoteLinks.h"
 #include "model/note/NoteExporter.h"
 #include "model/space/Space.h"
+#include "model/space/SpaceCardCopy.h"
 #include "model/space/SpaceIndex.h"
 #include "model/space/SpaceViewCommand.h"
 #include "onboarding/BasicsLearned.h"
@@ -32,6 +33,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QSizeF>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -431,6 +433,29 @@ public:
     QFuture<void> exportTrashedFile(const DeletedRecord& record);
     QFuture<void> exportCardsAsMarkdown(const QSet<QUuid>& ids);
     QFuture<void> exportSpace(const SpaceEntry& entry);
+
+    // Deleting cards to the trash and Recently Deleted's restore and delete for good
+    // (ContentViewTrash.cpp). A delete returns what it took out, for an undo to bring back.
+    QFuture<QList<DeletedPlacement>> deletePlacements(const QSet<QUuid>& ids, bool recordsUndo);
+    // Deletes the record's file and drops it from the list; nothing for none.
+    void removeDeletedRecord(const std::optional<QUuid>& id);
+    // Takes the record's card out of every "Delete" step of the undo stack (and of the redo
+    // stack with `redoToo`, once the card is back), dropping steps left empty.
+    void pruneUndoSteps(const QUuid& recordID, bool redoToo = false);
+    // Applies a "Delete" step's action: the cards whose note and file leave the trash come back.
+    QFuture<std::optional<UndoAction>> bringBackDeleted(const QList<DeletedPlacement>& entries);
+    QFuture<void> restoreDeletedRecord(const DeletedRecord& record);
+    QFuture<void> deleteRecordForGood(const DeletedRecord& record);
+    QFuture<void> emptyRecentlyDeleted();
+
+    // Copy, cut, paste and duplicate of cards (ContentViewClipboard.cpp). Pasted notes and files
+    // are new copies, so a pasted card never shares them with its source.
+    void copyCards(const QSet<QUuid>& ids);
+    QFuture<void> cutCards(const QSet<QUuid>& ids);
+    QFuture<QList<QUuid>> duplicateCards(const QSet<QUuid>& ids, const std::optional<QUuid>& container);
+    // The ids of the new top-level cards, which land in `container` moved by the offset.
+    QFuture<QList<QUuid>> pasteCardCopy(const SpaceCardCopy& copy, const std::optional<QUuid>& container,
+                                        const QString& name, QSizeF offset);
 
 signals:
     void hasCompletedOnboardingChanged();

@@ -162,6 +162,13 @@ QFuture<bool> ContentView::waitUntilLibraryIdle() {
 }
 
 QFuture<std::optional<UndoAction>> ContentView::applyUndoAction(const UndoAction& action) {
+    // A removal leaves the busy flag to the deletion, which refuses to start while it is set.
+    if (const auto* remove = std::get_if<UndoAction::Remove>(&action.value)) {
+        return deletePlacements(remove->ids, false).then([](const QList<DeletedPlacement>& deleted) {
+            return deleted.isEmpty() ? Inverse() : Inverse(UndoAction{UndoAction::Delete{deleted}});
+        });
+    }
+    if (const auto* deleted = std::get_if<UndoAction::Delete>(&action.value)) return bringBackDeleted(deleted->placements);
     setChangingLibrary(true);
     Inverse inverse;
     if (const auto* frames = std::get_if<UndoAction::Frames>(&action.value)) inverse = applyFrames(*this, *frames);

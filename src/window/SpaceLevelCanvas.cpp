@@ -112,6 +112,16 @@ SpaceViewCallbacks spaceViewCallbacks(ContentView& view, const SpaceLevelInputs&
     calls.onMoveToSpace = [window](const QSet<QUuid>& ids, const QUuid& target) {
         return QtFuture::makeReadyFuture(window->moveCardsToSpace(ids, target));
     };
+    // Deleting goes to the trash; a paste or duplicate lands in the level's container.
+    calls.onDelete = [window](const QSet<QUuid>& ids) {
+        return window->deletePlacements(ids, true).then([](const QList<DeletedPlacement>&) {});
+    };
+    calls.onCopy = [window](const QSet<QUuid>& ids) { window->copyCards(ids); };
+    calls.onCut = [window](const QSet<QUuid>& ids) { window->cutCards(ids); };
+    calls.onDuplicate = [window, container](const QSet<QUuid>& ids) { return window->duplicateCards(ids, container); };
+    calls.onPasteCards = [window, container](const SpaceCardCopy& copy, QSizeF offset) {
+        return window->pasteCardCopy(copy, container, QStringLiteral("Paste"), offset);
+    };
     // Structural changes: each records one undo step and saves.
     calls.onUpdateFrames = [window](const SpaceFrames& frames) { window->updateFrames(frames); };
     calls.onPile = [window](const PileChange& change) { window->applyPileChange(change); };

@@ -3,9 +3,12 @@
 #include "model/space/Connector.h"
 #include "model/space/SpaceFrame.h"
 #include "model/space/SpacePlacement.h"
+#include "model/note/NoteDocument.h"
+#include "storage/FileAsset.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <algorithm>
@@ -34,6 +37,20 @@ struct PlacementSnapshot {
 
 using PlacementSnapshots = QHash<QUuid, PlacementSnapshot>;
 
+// One card a delete took out of the space, with what it needs to come back: its place in the
+// list, the note and file it took into the trash, its Recently Deleted record, and the frames
+// of the cards a deleted container held before they moved out.
+struct DeletedPlacement {
+    SpacePlacement placement;
+    qsizetype index = 0;
+    std::optional<Note> note;
+    std::optional<FileAsset> asset;
+    std::optional<QUuid> recordID;
+    SpaceFrames members;
+
+    bool operator==(const DeletedPlacement&) const = default;
+};
+
 // What one step of the canvas history puts back. Steps are plain values: they hold copies of
 // what changed and refer to no view or store. Applying an action (ContentView::applyUndoAction)
 // yields the action that takes it back again. Cards are named by id: the first placement of
@@ -59,7 +76,18 @@ struct UndoAction {
         bool operator==(const Connectors&) const = default;
     };
 
-    std::variant<Frames, Reparent, Connectors> value;
+    // Brings the cards back out of the trash into their old places.
+    struct Delete {
+        QList<DeletedPlacement> placements;
+        bool operator==(const Delete&) const = default;
+    };
+    // Deletes the cards to the trash.
+    struct Remove {
+        QSet<QUuid> ids;
+        bool operator==(const Remove&) const = default;
+    };
+
+    std::variant<Frames, Reparent, Connectors, Delete, Remove> value;
 
     bool operator==(const UndoAction&) const = default;
 };

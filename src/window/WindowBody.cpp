@@ -479,6 +479,9 @@ void WindowBody::updateRecentlyDeleted() {
     fields.notice = view_.recentlyDeletedNotice();
     fields.onClose = [view] { view->setShowRecentlyDeleted(false); };
     fields.onExport = [view](const DeletedRecord& record) { view->exportDeletedRecord(record); };
+    fields.onRestore = [view](const DeletedRecord& record) { view->restoreDeletedRecord(record); };
+    fields.onDeleteForever = [view](const DeletedRecord& record) { view->deleteRecordForGood(record); };
+    fields.onEmpty = [view] { view->emptyRecentlyDeleted(); };
     if (recentlyDeletedView_) {
         recentlyDeletedView_->setFields(std::move(fields));
         return;

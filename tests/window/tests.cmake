@@ -21,3 +21,5 @@ quillory_test(NAME tst_card_create_open LABEL card-create-open
     SOURCES tst_card_create_open.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
 quillory_test(NAME tst_import_export LABEL import-export SOURCES tst_import_export.cpp WindowTestSupport.h DEPS quillory_window)
+quillory_test(NAME tst_trash_clipboard LABEL trash-clipboard SOURCES tst_trash_clipboard.cpp WindowTestSupport.h
+    DEPS quillory_window)

@@ -1,0 +1,426 @@
+#include "WindowTestSupport.h"
+
+#include "model/Files.h"
+#include "model/note/NoteMarkdown.h"
+#include "model/note/NoteStorage.h"
+#include "model/space/SpaceClipboard.h"
+#include "model/space/SpaceLayout.h"
+#include "model/space/SystemPasteboard.h"
+#include "platform/AppSettings.h"
+#include "storage/FileAssetStorage.h"
+#include "support/StdoutCapture.h"
+#include "support/TestSupport.h"
+#include "ui/kit/KitClock.h"
+#include "window/ContentView.h"
+#include "window/SpaceLevelCanvas.h"
+#include "window/WindowLibrary.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+namespace {
+
+SpacePlacement textAt(double x, double y, std::optional<QUuid> parent = std::nullopt, double width = 300) {
+    SpacePlacement placement = test::card({PlacedText{QStringLiteral("t")}}, parent, x);
+    placement.y = y;
+    placement.width = width;
+    placement.height = 100;
+    return placement;
+}
+
+QRectF frameOf(const SpacePlacement& placement) { return {placement.x, placement.y, placement.width, placement.height}; }
+
+template <class T>
+T result(QFuture<T> future) {
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000)) return T();
+    return future.result();
+}
+
+void wait(QFuture<void> future) { QVERIFY(QTest::qWaitFor([&] { return future.isFinished(); }, 5000)); }
+
+}  // namespace
+
+class TrashClipboardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void deletingFolderMovesItsCardsOut();
+    void boardShapesAndSharedNotes();
+    void failedSaveChangesNothing();
+    void unwrittenRecordKeepsCardLive();
+    void duplicateMakesNewNote();
+    void pasteCountsWhatCouldNotBeCopied_data();
+    void pasteCountsWhatCouldNotBeCopied();
+    void cutImageIsPastedFromTrash();
+    void redoAfterDeleteForGood();
+    void restoreNotices();
+    void pruningKeepsHistoryHonest();
+
+private:
+    void start(const QList<SpacePlacement>& placements);
+    Note addNote(const QString& text);
+    QString libraryPath(const QString& relative) const { return QDir(folder_->path()).filePath(relative); }
+    bool exists(const QUuid& id) const;
+    const SpacePlacement& placement(const QUuid& id) const;
+    QList<DeletedPlacement> remove(const QSet<QUuid>& ids) { return result(view_->deletePlacements(ids, true)); }
+    void choose(bool undo);
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<ContentView> view_;
+    std::unique_ptr<WindowLibrary> library_;
+};
+
+void TrashClipboardTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    settings_ = std::make_unique<AppSettings>(libraryPath(QStringLiteral("settings.ini")));
+    settings_->setHasCompletedOnboarding(true);
+    clock_ = std::make_unique<ManualClock>();
+    ContentViewEnvironment environment;
+    environment.libraryDirectory = folder_->path();
+    environment.settings = settings_.get();
+    environment.clock = clock_.get();
+    view_ = std::make_unique<ContentView>(environment);
+    library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
+}
+
+void TrashClipboardTest::cleanup() {
+    library_.reset();
+    view_.reset();
+    settings_.reset();
+    folder_.reset();
+}
+
+void TrashClipboardTest::start(const QList<SpacePlacement>& placements) {
+    QFuture<void> loading = library_->loadLibrary();
+    QTRY_VERIFY(loading.isFinished());
+    QVERIFY(view_->isStorageReady());
+    Space space = view_->space();
+    space.placements = placements;
+    view_->setSpace(space);
+    QVERIFY(view_->save());
+}
+
+Note TrashClipboardTest::addNote(const QString& text) {
+    const Note note{uuid::random(), NoteMarkdown::parse(text)};
+    [&] { QVERIFY(NoteStorage{folder_->path()}.save(note)); }();
+    QList<Note> notes = view_->notes();
+    notes.append(note);
+    view_->setNotes(notes);
+    return note;
+}
+
+bool TrashClipboardTest::exists(const QUuid& id) const {
+    return std::ranges::find(view_->space().placements, id, &SpacePlacement::id) != view_->space().placements.end();
+}
+
+const SpacePlacement& TrashClipboardTest::placement(const QUuid& id) const {
+    return *std::ranges::find(view_->space().placements, id, &SpacePlacement::id);
+}
+
+void TrashClipboardTest::choose(bool undo) {
+    const auto to = [this, undo] { return undo ? view_->redoStack().size() : view_->undoStack().size(); };
+    const qsizetype before = to();
+    undo ? view_->windowUndo().undo() : view_->windowUndo().redo();
+    QTRY_COMPARE(to(), before + 1);
+}
+
+// MARK: Deleting
+
+void TrashClipboardTest::deletingFolderMovesItsCardsOut() {
+    SpacePlacement outer = test::folderCard(QStringLiteral("Outer"));
+    SpacePlacement folder = test::folderCard(QStringLiteral("Inner"), outer.id);
+    folder.x = 500;
+    folder.y = 300;
+    const SpacePlacement a = textAt(0, 0, folder.id, 600);
+    const SpacePlacement b = textAt(700, 0, folder.id, 600);
+    const SpacePlacement c = textAt(0, 200, folder.id, 600);
+    const SpacePlacement loose = textAt(2000, 0);
+    start({loose, outer, folder, a, b, c});
+
+    QCOMPARE(remove({folder.id}).size(), 1);
+    const SpaceFrames flowed = SpaceLayout::flowFrames({a, b, c}, 500, 300, 1400);
+    for (const SpacePlacement& card : {a, b, c}) {
+        QCOMPARE(placement(card.id).parentID, std::optional(outer.id));
+        const SpaceFrame frame = flowed.value(card.id);
+        QCOMPARE(frameOf(placement(card.id)), QRectF(frame.x, frame.y, frame.width, frame.height));
+    }
+    QCOMPARE(view_->undoStack().size(), 1);
+    QCOMPARE(view_->undoStack().last().name, QStringLiteral("Delete"));
+    QCOMPARE(view_->deletedRecords().size(), 1);
+
+    choose(true);
+    QCOMPARE(view_->space().placements.indexOf(placement(folder.id)), 2);
+    for (const SpacePlacement& card : {a, b, c}) {
+        QCOMPARE(placement(card.id).parentID, std::optional(folder.id));
+        QCOMPARE(frameOf(placement(card.id)), frameOf(card));
+    }
+    QVERIFY(view_->deletedRecords().isEmpty());
+    choose(false);
+    QVERIFY(!exists(folder.id));
+    QCOMPARE(placement(a.id).parentID, std::optional(outer.id));
+
+    // Deleted together with the folder holding it, a folder sends its cards to the nearest kept level.
+    choose(true);
+    QCOMPARE(remove({outer.id, folder.id}).size(), 2);
+    for (const SpacePlacement& card : {a, b, c}) QCOMPARE(placement(card.id).parentID, std::nullopt);
+    choose(true);
+    QCOMPARE(placement(folder.id).parentID, std::optional(outer.id));
+    QCOMPARE(placement(a.id).parentID, std::optional(folder.id));
+}
+
+void TrashClipboardTest::boardShapesAndSharedNotes() {
+    const SpacePlacement board = test::card({Board{}});
+    DiagramShape shape;
+    const SpacePlacement onBoard = test::card({shape}, board.id);
+    const SpacePlacement kept = textAt(0, 0, board.id);
+    const Note note = addNote(QStringLiteral("Shared"));
+    const SpacePlacement first = test::card({PlacedNote{note.id}});
+    const SpacePlacement second = test::card({PlacedNote{note.id, NoteCardStyle::sticky}});
+    start({board, onBoard, kept, first, second});
+
+    QCOMPARE(remove({board.id}).size(), 2);
+    QVERIFY(!exists(onBoard.id));
+    QCOMPARE(placement(kept.id).parentID, std::nullopt);
+
+    const QList<DeletedPlacement> deleted = remove({first.id, second.id});
+    QCOMPARE(deleted.size(), 2);
+    QCOMPARE(deleted[0].note, std::optional(note));
+    QCOMPARE(deleted[1].note, std::nullopt);
+    QVERIFY(view_->notes().isEmpty());
+    QVERIFY(files::exists(libraryPath(QStringLiteral("Trash/Notes/") + uuid::text(note.id) + QStringLiteral(".md"))));
+    // Newest first: the card that came last in the space heads the list.
+    const QList<DeletedRecord> records = view_->deletedRecords();
+    QCOMPARE(records.size(), 4);
+    QCOMPARE(records[0].placement->id, second.id);
+    QCOMPARE(records[0].noteID, std::nullopt);
+    QCOMPARE(records[1].noteID, std::optional(note.id));
+}
+
+void TrashClipboardTest::failedSaveChangesNothing() {
+    const Note note = addNote(QStringLiteral("Kept"));
+    const SpacePlacement folder = test::folderCard(QStringLiteral("F"));
+    start({test::card({PlacedNote{note.id}}), folder, textAt(0, 0, folder.id)});
+    const QList<SpacePlacement> before = view_->space().placements;
+    SpaceIndex index = view_->spaceIndex();
+    index.entries.first().id = uuid::random();
+    view_->setSpaceIndex(index);
+
+    test::StdoutCapture output;
+    QVERIFY(remove({before[0].id, folder.id}).isEmpty());
+    QCOMPARE(view_->space().placements, before);
+    QVERIFY(view_->deletedRecords().isEmpty());
+    QVERIFY(view_->undoStack().isEmpty());
+    QCOMPARE(view_->notes().size(), 1);
+    QVERIFY(!view_->isChangingLibrary());
+}
+
+void TrashClipboardTest::unwrittenRecordKeepsCardLive() {
+    const Note note = addNote(QStringLiteral("Live"));
+    const SpacePlacement card = test::card({PlacedNote{note.id}});
+    start({textAt(0, 0), card});
+    // A file where the records folder belongs: no record can be written.
+    QVERIFY(QDir().mkpath(libraryPath(QStringLiteral("Trash"))));
+    QVERIFY(files::writeNew(libraryPath(QStringLiteral("Trash/Records")), "x"));
+
+    test::StdoutCapture output;
+    QVERIFY(remove({card.id}).isEmpty());
+    QVERIFY(output.text().contains(QStringLiteral("Could not record the deletion: ")));
+    QCOMPARE(view_->space().placements.indexOf(placement(card.id)), 1);
+    QCOMPARE(view_->notes(), QList<Note>{note});
+    QVERIFY(files::exists(libraryPath(QStringLiteral("Notes/") + uuid::text(note.id) + QStringLiteral(".md"))));
+    QCOMPARE(view_->unavailableContentMessage(), QStringLiteral("1 item could not be deleted."));
+    QVERIFY(view_->undoStack().isEmpty());
+}
+
+// MARK: Copy and paste
+
+void TrashClipboardTest::duplicateMakesNewNote() {
+    const Note note = addNote(QStringLiteral("Same text"));
+    SpacePlacement card = test::card({PlacedNote{note.id}}, std::nullopt, 100);
+    card.y = 200;
+    start({card});
+
+    const QList<QUuid> made = result(view_->duplicateCards({card.id}, std::nullopt));
+    QCOMPARE(made.size(), 1);
+    const SpacePlacement& copy = placement(made[0]);
+    QCOMPARE(QPointF(copy.x, copy.y), QPointF(124, 224));
+    QCOMPARE(view_->undoStack().size(), 1);
+    QCOMPARE(view_->undoStack().last().name, QStringLiteral("Duplicate"));
+    const QUuid newNote = copy.content.as<PlacedNote>()->id;
+    QVERIFY(newNote != note.id);
+    const auto stored = NoteStorage{folder_->path()}.load(newNote);
+    QVERIFY(stored);
+    QCOMPARE(stored->document, note.document);
+    QVERIFY(!view_->isChangingLibrary());
+
+    choose(true);
+    QVERIFY(!exists(made[0]));
+}
+
+void TrashClipboardTest::pasteCountsWhatCouldNotBeCopied_data() {
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one missing") << 1 << 1 << QStringLiteral("1 item could not be copied.");
+    QTest::newRow("two of five") << 5 << 2 << QStringLiteral("2 items could not be copied.");
+}
+
+void TrashClipboardTest::pasteCountsWhatCouldNotBeCopied() {
+    QFETCH(int, cards);
+    QFETCH(int, missing);
+    QFETCH(QString, message);
+    start({});
+    const qsizetype notesBefore = view_->notes().size();
+    SpaceCardCopy copy;
+    for (int i = 0; i < cards; ++i) {
+        const QUuid noteID = uuid::random();
+        copy.placements.append(test::card({PlacedNote{noteID}}, std::nullopt, 300.0 * i));
+        if (i >= missing) copy.notes.insert(noteID, QStringLiteral("Note %1").arg(i));
+    }
+    // Through the clipboard, as the canvas hands a paste over.
+    SystemPasteboard pasteboard;
+    QVERIFY(SpaceClipboard::writeCards(pasteboard, copy));
+    const auto read = SpaceClipboard::readCards(pasteboard);
+    QVERIFY(read);
+
+    const QList<QUuid> made = result(view_->pasteCardCopy(*read, std::nullopt, QStringLiteral("Paste"), {10, 10}));
+    QCOMPARE(made.size(), cards - missing);
+    QCOMPARE(view_->unavailableContentMessage(), std::optional(message));
+    QCOMPARE(view_->undoStack().size(), made.isEmpty() ? 0 : 1);
+    QCOMPARE(view_->notes().size(), notesBefore + cards - missing);
+}
+
+void TrashClipboardTest::cutImageIsPastedFromTrash() {
+    start({});
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString path = libraryPath(QStringLiteral("red.png"));
+    QVERIFY(image.save(path));
+    const auto imported = result(view_->assetStorage().importFile(path));
+    QVERIFY(imported.has_value());
+    ContentView::FileAssets assets;
+    assets.insert(imported->id, *imported);
+    view_->setFileAssets(assets);
+    const SpacePlacement card = test::card({PlacedFile{imported->id}});
+    Space space = view_->space();
+    space.placements = {card};
+    view_->setSpace(space);
+    QVERIFY(view_->save());
+
+    wait(view_->cutCards({card.id}));
+    QVERIFY(!exists(card.id));
+    QVERIFY(!view_->fileAssets().contains(imported->id));
+    const auto copy = SpaceClipboard::readCards(SystemPasteboard());
+    QVERIFY(copy);
+
+    const QList<QUuid> made = result(view_->pasteCardCopy(*copy, std::nullopt, QStringLiteral("Paste"), {0, 0}));
+    QCOMPARE(made.size(), 1);
+    const QUuid fileID = placement(made[0]).content.as<PlacedFile>()->id;
+    QVERIFY(fileID != imported->id);
+    QCOMPARE(view_->fileAssets().value(fileID).displayName(), imported->displayName());
+}
+
+// MARK: Undo, restore and delete for good
+
+void TrashClipboardTest::redoAfterDeleteForGood() {
+    start({});
+    SpaceCardCopy copy;
+    for (int i = 0; i < 2; ++i) {
+        const QUuid noteID = uuid::random();
+        copy.placements.append(test::card({PlacedNote{noteID}}, std::nullopt, 300.0 * i));
+        copy.notes.insert(noteID, QStringLiteral("Pasted"));
+    }
+    QCOMPARE(result(view_->pasteCardCopy(copy, std::nullopt, QStringLiteral("Paste"), {})).size(), 2);
+    choose(true);
+    QVERIFY(view_->space().placements.isEmpty());
+    QCOMPARE(view_->deletedRecords().size(), 2);
+    for (const DeletedRecord& record : view_->deletedRecords()) wait(view_->deleteRecordForGood(record));
+    QVERIFY(view_->deletedRecords().isEmpty());
+    QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("Deleted “Pasted” for good."));
+
+    test::StdoutCapture output;
+    view_->windowUndo().redo();
+    QTRY_COMPARE(view_->unavailableContentMessage(), QStringLiteral("2 deleted items could not be restored."));
+    QTRY_VERIFY(!view_->isChangingLibrary());
+    QVERIFY(view_->undoStack().isEmpty());
+    QVERIFY(view_->space().placements.isEmpty());
+    QVERIFY(!view_->windowUndo().canUndo());
+}
+
+void TrashClipboardTest::restoreNotices() {
+    const SpacePlacement home = textAt(0, 0);
+    start({home, textAt(400, 0), textAt(800, 0)});
+    const Space desk = view_->space();
+    // A second space, not on screen.
+    const QUuid workID = uuid::random();
+    const SpaceEntry work{workID, QStringLiteral("Work"), SpaceEntry::fileName(workID), std::nullopt, std::nullopt};
+    QVERIFY(view_->spaceStorage().saveSpace(Space{workID, std::nullopt, work.name, {}}, work.file));
+    SpaceIndex index = view_->spaceIndex();
+    index.entries.append(work);
+    view_->setSpaceIndex(index);
+    QVERIFY(view_->saveSpaceIndex());
+
+    remove({desk.placements[0].id, desk.placements[1].id, desk.placements[2].id});
+    QList<DeletedRecord> records = view_->deletedRecords();
+    QCOMPARE(records.size(), 3);
+    const QString title = records[0].title;
+
+    records[0].spaceID = workID;
+    wait(view_->restoreDeletedRecord(records[0]));
+    QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("Restored “") + title + QStringLiteral("” to “Work”."));
+    QCOMPARE(view_->readSpace(work)->placements.size(), 1);
+    QVERIFY(view_->space().placements.isEmpty());
+
+    records[1].spaceID = uuid::random();
+    wait(view_->restoreDeletedRecord(records[1]));
+    QCOMPARE(view_->recentlyDeletedNotice(),
+             QStringLiteral("Restored “") + title + QStringLiteral("” to this space, since its own space was deleted."));
+    QVERIFY(exists(records[1].placement->id));
+
+    wait(view_->restoreDeletedRecord(records[2]));
+    QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("Restored “") + title + QStringLiteral("”."));
+    QCOMPARE(view_->space().placements.size(), 2);
+    QVERIFY(view_->deletedRecords().isEmpty());
+    QVERIFY(QDir(libraryPath(QStringLiteral("Trash/Records"))).isEmpty());
+
+    wait(view_->emptyRecentlyDeleted());
+    QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("Recently Deleted is empty."));
+}
+
+void TrashClipboardTest::pruningKeepsHistoryHonest() {
+    const SpacePlacement only = textAt(0, 0);
+    start({only});
+    remove({only.id});
+    QCOMPARE(view_->undoStack().size(), 1);
+    wait(view_->deleteRecordForGood(view_->deletedRecords().first()));
+    QVERIFY(view_->undoStack().isEmpty());
+
+    // Undo a paste, bring one of its cards back from Recently Deleted, then redo the paste.
+    SpaceCardCopy copy;
+    copy.placements = {textAt(0, 0), textAt(400, 0)};
+    QCOMPARE(result(view_->pasteCardCopy(copy, std::nullopt, QStringLiteral("Paste"), {})).size(), 2);
+    choose(true);
+    QCOMPARE(view_->deletedRecords().size(), 2);
+    wait(view_->restoreDeletedRecord(view_->deletedRecords().first()));
+    QCOMPARE(view_->space().placements.size(), 1);
+    choose(false);
+    QCOMPARE(view_->space().placements.size(), 2);
+    QSet<QUuid> ids;
+    for (const SpacePlacement& card : view_->space().placements) ids.insert(card.id);
+    QCOMPARE(ids.size(), 2);
+}
+
+QUILLORY_TEST_MAIN(TrashClipboardTest)
+
+#include "tst_trash_clipboard.moc"
