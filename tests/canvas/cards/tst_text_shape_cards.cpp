@@ -10,6 +10,7 @@
 #include "canvas/cards/SpaceTextCard.h"
 #include "model/Text.h"
 #include "model/space/FolderGradient.h"
+#include "app/AppTestSupport.h"
 #include "platform/AnalyticsClient.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
@@ -103,14 +104,7 @@ private:
     ManualClock clock_;
 
 private slots:
-    void initTestCase() {
-        AnalyticsConfiguration configuration;
-        configuration.projectKey = QStringLiteral("phc_") + QString(42, u'k');
-        configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        configuration.flushInterval = {};
-        configuration.flushAt = 1000;
-        AnalyticsClient::shared().setup(configuration);
-    }
+    void initTestCase() { test::captureEvents(); }
     void init() { KitClock::setCurrent(&clock_); }
     void cleanup() { KitClock::setCurrent(nullptr); }
 
