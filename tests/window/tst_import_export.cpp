@@ -120,16 +120,7 @@ void ImportExportTest::makeView() {
     view_ = std::make_unique<ContentView>(std::move(environment));
     view_->setDownloadsFolderSource([folder = downloads()] { return std::optional(folder); });
     library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
-    const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-    SpaceIndex index;
-    index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-    index.activeID = space.id;
-    QVERIFY(view_->spaceStorage().saveSpace(space, index.entries[0].file));
-    QVERIFY(view_->spaceStorage().saveIndex(index));
-    view_->setSpaceIndex(index);
-    view_->setSpace(space);
-    view_->setSavedSpace(space);
-    view_->setStorageReady(true);
+    QVERIFY(test::loadOneSpace(*view_));
 }
 
 QString ImportExportTest::picture(const QString& relative, int width, int height) const {
