@@ -401,6 +401,8 @@ private slots:
         overlay.beginAtDot(bottom + QPointF(320, 160), a.id, ConnectorSide::bottom);
         QVERIFY(c.view->state().connectorSession);
         QVERIFY(board.overlay()->overlay().highlight());
+        test::Canvas::settle();
+        QVERIFY(QFile::exists(test::saveGrab(*c.view, QStringLiteral("board-connectors-drawing"))));
         overlay.finish(358);
         QVERIFY(!c.view->state().connectorSession);
         QCOMPARE(added.size(), 1);
@@ -429,6 +431,7 @@ private slots:
         QVERIFY(editor->field()->hasFocus());
         QVERIFY(board.lines()->views()[0].second.label.isEmpty());
         editor->field()->setText(QStringLiteral("causes"));
+        QVERIFY(QFile::exists(test::saveGrab(*c.view, QStringLiteral("board-connectors-label"))));
         QTest::keyClick(c.view->viewport(), Qt::Key_Return);
         test::Canvas::settle();
         QCOMPARE(labels, (QList<std::pair<QUuid, QString>>{{ab.id, QStringLiteral("causes")}}));
