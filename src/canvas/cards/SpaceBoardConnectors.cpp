@@ -1,5 +1,6 @@
 #include "canvas/cards/SpaceBoardConnectors.h"
 
+#include "canvas/SpaceLiveZoom.h"
 #include "canvas/SpaceView.h"
 #include "canvas/SpaceViewGeometry.h"
 #include "canvas/cards/SpaceCardHover.h"
@@ -21,6 +22,10 @@ SpaceBoardConnectors::SpaceBoardConnectors(SpaceView& view, SpaceCardDrag& drag,
     overlay_->setVisible(false);
     view.scene()->addItem(lines_);
     view.scene()->addItem(overlay_);
+    // Dots and handles keep their size on screen through a running zoom, frame by frame.
+    QObject::connect(&view.liveZoom(), &SpaceLiveZoom::scaleChanged, layer_, [this] {
+        if (board_) show(layer_->elements(), layer_->hoveredID());
+    });
 }
 
 SpaceBoardConnectors::~SpaceBoardConnectors() {

@@ -1,5 +1,6 @@
 #include "canvas/SpaceViewFixture.h"
 
+#include "canvas/SpaceLiveZoom.h"
 #include "canvas/SpaceViewGeometry.h"
 #include "canvas/cards/ConnectorDrawingOverlay.h"
 #include "canvas/cards/ConnectorLabelEditor.h"
@@ -396,6 +397,9 @@ private slots:
         test::Canvas::settle();
         ConnectorOverlay overlay = board.overlay()->overlay();
         QCOMPARE(overlay.dots().size(), 4);
+        c.view->liveZoom().setScale(2);
+        QCOMPARE(board.overlay()->overlay().zoomScale, 2.0);
+        c.view->liveZoom().setScale(1);
         const QPointF bottom = overlay.dots()[2].centre;
         overlay.beginAtDot(bottom, a.id, ConnectorSide::bottom);
         overlay.beginAtDot(bottom + QPointF(320, 160), a.id, ConnectorSide::bottom);
