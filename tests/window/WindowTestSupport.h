@@ -1,10 +1,17 @@
 #pragma once
 
 #include "platform/AnalyticsClient.h"
+#include "platform/AppSettings.h"
+#include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 #include "window/LibraryActions.h"
+#include "window/WindowLibrary.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
+#include <memory>
 
 namespace quillory::test {
 
@@ -76,6 +83,41 @@ public:
     int flushes = 0;
     int saves = 0;
     int undoResets = 0;
+};
+
+// A window over a temporary library folder with onboarding done, a manual clock and the real
+// library actions.
+struct LibraryWindow {
+    QTemporaryDir folder;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<ManualClock> clock = std::make_unique<ManualClock>();
+    std::unique_ptr<ContentView> view;
+    std::unique_ptr<WindowLibrary> library;
+
+    LibraryWindow() {
+        settings = std::make_unique<AppSettings>(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
+        settings->setHasCompletedOnboarding(true);
+        ContentViewEnvironment environment;
+        environment.libraryDirectory = folder.path();
+        environment.settings = settings.get();
+        environment.clock = clock.get();
+        view = std::make_unique<ContentView>(environment);
+        library = std::make_unique<WindowLibrary>(*view, clock.get());
+    }
+    ~LibraryWindow() {
+        library.reset();
+        view.reset();
+    }
+
+    // Loads the empty library and puts these cards into its space, saved; false when that failed.
+    bool start(const QList<SpacePlacement>& placements) {
+        QFuture<void> loading = library->loadLibrary();
+        if (!QTest::qWaitFor([&] { return loading.isFinished(); }, 5000) || !view->isStorageReady()) return false;
+        Space space = view->space();
+        space.placements = placements;
+        view->setSpace(space);
+        return view->save();
+    }
 };
 
 }  // namespace quillory::test

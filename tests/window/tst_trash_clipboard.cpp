@@ -73,42 +73,21 @@ private:
     QList<DeletedPlacement> remove(const QSet<QUuid>& ids) { return result(view_->deletePlacements(ids, true)); }
     void choose(bool undo);
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<ContentView> view_;
-    std::unique_ptr<WindowLibrary> library_;
+    std::unique_ptr<test::LibraryWindow> window_;
+    ContentView* view_ = nullptr;
+    QTemporaryDir* folder_ = nullptr;
 };
 
 void TrashClipboardTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    settings_ = std::make_unique<AppSettings>(libraryPath(QStringLiteral("settings.ini")));
-    settings_->setHasCompletedOnboarding(true);
-    clock_ = std::make_unique<ManualClock>();
-    ContentViewEnvironment environment;
-    environment.libraryDirectory = folder_->path();
-    environment.settings = settings_.get();
-    environment.clock = clock_.get();
-    view_ = std::make_unique<ContentView>(environment);
-    library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
+    window_ = std::make_unique<test::LibraryWindow>();
+    view_ = window_->view.get();
+    folder_ = &window_->folder;
 }
 
-void TrashClipboardTest::cleanup() {
-    library_.reset();
-    view_.reset();
-    settings_.reset();
-    folder_.reset();
-}
+void TrashClipboardTest::cleanup() { window_.reset(); }
 
 void TrashClipboardTest::start(const QList<SpacePlacement>& placements) {
-    QFuture<void> loading = library_->loadLibrary();
-    QTRY_VERIFY(loading.isFinished());
-    QVERIFY(view_->isStorageReady());
-    Space space = view_->space();
-    space.placements = placements;
-    view_->setSpace(space);
-    QVERIFY(view_->save());
+    QVERIFY(window_->start(placements));
 }
 
 Note TrashClipboardTest::addNote(const QString& text) {

@@ -88,43 +88,20 @@ private:
     void markStatus() { view_->setStatusMessage(QStringLiteral("—")); }
     bool saved() const { return view_->statusMessage() == u"Saved"; }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<ContentView> view_;
-    std::unique_ptr<WindowLibrary> library_;
+    std::unique_ptr<test::LibraryWindow> window_;
+    ContentView* view_ = nullptr;
+    ManualClock* clock_ = nullptr;
 };
 
 void UndoStructureTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    settings_ = std::make_unique<AppSettings>(QDir(folder_->path()).filePath(QStringLiteral("settings.ini")));
-    settings_->setHasCompletedOnboarding(true);
-    clock_ = std::make_unique<ManualClock>();
-    ContentViewEnvironment environment;
-    environment.libraryDirectory = folder_->path();
-    environment.settings = settings_.get();
-    environment.clock = clock_.get();
-    view_ = std::make_unique<ContentView>(environment);
-    library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
+    window_ = std::make_unique<test::LibraryWindow>();
+    view_ = window_->view.get();
+    clock_ = window_->clock.get();
 }
 
-void UndoStructureTest::cleanup() {
-    library_.reset();
-    view_.reset();
-    settings_.reset();
-    folder_.reset();
-}
+void UndoStructureTest::cleanup() { window_.reset(); }
 
-void UndoStructureTest::start(const QList<SpacePlacement>& placements) {
-    QFuture<void> loading = library_->loadLibrary();
-    QTRY_VERIFY(loading.isFinished());
-    QVERIFY(view_->isStorageReady());
-    Space space = view_->space();
-    space.placements = placements;
-    view_->setSpace(space);
-    QVERIFY(view_->save());
-}
+void UndoStructureTest::start(const QList<SpacePlacement>& placements) { QVERIFY(window_->start(placements)); }
 
 const SpacePlacement& UndoStructureTest::placement(const QUuid& id) const {
     const auto& placements = view_->space().placements;
