@@ -30,7 +30,7 @@ const QHash<QString, QString>& symbolFiles() {
             "questionmark.circle", "rectangle.portrait.and.arrow.right", "shippingbox.fill", "sidebar.left",
             "square.3.layers.3d", "square.and.arrow.down", "square.and.arrow.down.fill", "square.and.arrow.up",
             "square.grid.2x2", "square.on.circle", "star", "textformat", "trash", "tray.and.arrow.down",
-            "tray.full", "xmark", "xmark.circle.fill",
+            "tray.full", "xmark", "xmark.circle.fill", "point.3.connected.trianglepath.dotted",
         };
         QHash<QString, QString> map;
         for (const char* name : names)
