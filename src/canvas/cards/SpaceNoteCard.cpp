@@ -102,8 +102,20 @@ void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
 
 void SpaceNoteCard::relayout() {
     const double width = std::max(0.0, size().width() - 2 * padding);
-    title_ = std::make_shared<QTextLayout>(title(), systemFont(metrics_.titleSize, QFont::DemiBold));
+    const QFont titleFont = systemFont(metrics_.titleSize, QFont::DemiBold);
+    title_ = std::make_shared<QTextLayout>(title(), titleFont);
     titleHeight_ = layOutTextLines(*title_, width, 0, 2);
+    // A title longer than two lines is cut at the end of the second, with an ellipsis.
+    if (title_->lineCount() == 2) {
+        const QTextLine second = title_->lineAt(1);
+        const QString text = title();
+        if (second.textStart() + second.textLength() < text.size()) {
+            const QString rest = QFontMetricsF(titleFont).elidedText(text.mid(second.textStart()), Qt::ElideRight,
+                                                                     std::max(1.0, width));
+            title_ = std::make_shared<QTextLayout>(text.left(second.textStart()) + rest, titleFont);
+            titleHeight_ = layOutTextLines(*title_, width, 0, 2);
+        }
+    }
     double y = padding + titleHeight_ + titleSpacing;
     pieces_.clear();
     for (const NotePreviewSegment& segment : segments_) {

@@ -68,6 +68,8 @@ public:
     void setAssets(QHash<QUuid, FileAsset> assets);
 
     QString title() const;
+    // The title as shown: at most two lines, the second cut with an ellipsis.
+    QString shownTitle() const { return title_ ? title_->text() : QString(); }
     const QList<Piece>& pieces() const { return pieces_; }
     QGraphicsProxyWidget* placeholder() const { return placeholder_; }
     static QStringList placeholderLines();

@@ -326,6 +326,17 @@ private slots:
         QVERIFY(card.pieces().isEmpty());
     }
 
+    void notePreviewTitleStopsAtTwoLines() {
+        const QString longTitle = QStringLiteral("A title that goes on and on about the weekend plans ").repeated(4);
+        SpaceNoteCard card(Note{uuid::random(), {{paragraph(longTitle)}}}, NoteCardStyle::document, {}, nullptr);
+        card.resize(300, 300);
+        QVERIFY(card.shownTitle().endsWith(QStringLiteral("…")));
+        QVERIFY(card.shownTitle().size() < longTitle.trimmed().size());
+        SpaceNoteCard shortOne(Note{uuid::random(), {{paragraph("Short")}}}, NoteCardStyle::document, {}, nullptr);
+        shortOne.resize(300, 300);
+        QCOMPARE(shortOne.shownTitle(), QStringLiteral("Short"));
+    }
+
     void notePreviewImageWidths_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
