@@ -128,6 +128,17 @@ void copyNotes(ContentView& view, const PasteRun& run) {
     }
 }
 
+// Waits again when another change took the library between the idle report and this turn.
+void startPaste(ContentView& view, const PasteRun& run) {
+    thenOnMain(view.waitUntilLibraryIdle(), view, [run](ContentView& view, bool loaded) {
+        if (!loaded) return finishWith(run->promise, QList<QUuid>());
+        if (!view.canChangeLibrary()) return startPaste(view, run);
+        view.setChangingLibrary(true);
+        copyNotes(view, run);
+        copyFiles(view, run, 0);
+    });
+}
+
 }  // namespace
 
 void ContentView::copyCards(const QSet<QUuid>& ids) {
@@ -160,12 +171,7 @@ QFuture<QList<QUuid>> ContentView::pasteCardCopy(const SpaceCardCopy& copy, cons
     const QList<QUuid> files = fileIDsOfPlacements(copy.placements);
     for (const QUuid& id : files)
         if (!run->files.contains(id)) run->files.append(id);
-    thenOnMain(waitUntilLibraryIdle(), *this, [run](ContentView& view, bool loaded) {
-        if (!loaded) return finishWith(run->promise, QList<QUuid>());
-        view.setChangingLibrary(true);
-        copyNotes(view, run);
-        copyFiles(view, run, 0);
-    });
+    startPaste(*this, run);
     return run->promise->future();
 }
 

@@ -62,6 +62,7 @@ private slots:
     void cutImageIsPastedFromTrash();
     void redoAfterDeleteForGood();
     void restoreNotices();
+    void spaceRestoreCanBeRetried();
     void pruningKeepsHistoryHonest();
 
 private:
@@ -375,6 +376,42 @@ void TrashClipboardTest::restoreNotices() {
 
     wait(view_->emptyRecentlyDeleted());
     QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("Recently Deleted is empty."));
+}
+
+void TrashClipboardTest::spaceRestoreCanBeRetried() {
+    start({});
+    const QUuid workID = uuid::random();
+    const SpaceEntry work{workID, QStringLiteral("Work"), SpaceEntry::fileName(workID), std::nullopt, std::nullopt};
+    const Note note = addNote(QStringLiteral("In work"));
+    QVERIFY(view_->spaceStorage().saveSpace(Space{workID, std::nullopt, work.name, {test::card({PlacedNote{note.id}})}},
+                                            work.file));
+    SpaceIndex index = view_->spaceIndex();
+    index.entries.append(work);
+    view_->setSpaceIndex(index);
+    QVERIFY(view_->saveSpaceIndex());
+    wait(view_->deleteSpace(work));
+    QCOMPARE(view_->deletedRecords().size(), 1);
+    const DeletedRecord record = view_->deletedRecords().first();
+
+    // A folder where the space list belongs: the list cannot be written.
+    const QString indexPath = libraryPath(QString::fromUtf16(SpaceStorage::indexFileName));
+    QVERIFY(QFile::rename(indexPath, indexPath + QStringLiteral(".kept")));
+    QVERIFY(QDir().mkpath(indexPath));
+    test::StdoutCapture output;
+    wait(view_->restoreDeletedRecord(record));
+    QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("The space “Work” could not be restored."));
+    QVERIFY(!files::exists(libraryPath(work.file)));
+    QVERIFY(!std::ranges::any_of(view_->notes(), [&](const Note& kept) { return kept.id == note.id; }));
+    QCOMPARE(view_->deletedRecords().size(), 1);
+    QVERIFY(!view_->isChangingLibrary());
+
+    QVERIFY(QDir(indexPath).removeRecursively());
+    QVERIFY(QFile::rename(indexPath + QStringLiteral(".kept"), indexPath));
+    wait(view_->restoreDeletedRecord(record));
+    QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("Restored the space “Work”. Find it in the space switcher."));
+    QVERIFY(files::exists(libraryPath(work.file)));
+    QVERIFY(std::ranges::any_of(view_->notes(), [&](const Note& kept) { return kept.id == note.id; }));
+    QVERIFY(view_->deletedRecords().isEmpty());
 }
 
 void TrashClipboardTest::pruningKeepsHistoryHonest() {
