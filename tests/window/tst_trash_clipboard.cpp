@@ -11,7 +11,9 @@
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/RecentlyDeletedView.h"
 #include "window/ContentView.h"
+#include "window/MainWindow.h"
 #include "window/SpaceLevelCanvas.h"
 #include "window/WindowLibrary.h"
 
@@ -64,6 +66,7 @@ private slots:
     void restoreNotices();
     void spaceRestoreCanBeRetried();
     void pruningKeepsHistoryHonest();
+    void recentlyDeletedSheetRestores();
 
 private:
     void start(const QList<SpacePlacement>& placements);
@@ -85,7 +88,10 @@ void TrashClipboardTest::init() {
     folder_ = &window_->folder;
 }
 
-void TrashClipboardTest::cleanup() { window_.reset(); }
+void TrashClipboardTest::cleanup() {
+    KitClock::setCurrent(nullptr);
+    window_.reset();
+}
 
 void TrashClipboardTest::start(const QList<SpacePlacement>& placements) {
     QVERIFY(window_->start(placements));
@@ -435,6 +441,39 @@ void TrashClipboardTest::pruningKeepsHistoryHonest() {
     QSet<QUuid> ids;
     for (const SpacePlacement& card : view_->space().placements) ids.insert(card.id);
     QCOMPARE(ids.size(), 2);
+}
+
+void TrashClipboardTest::recentlyDeletedSheetRestores() {
+    KitClock::setCurrent(window_->clock.get());
+    MainWindowEnvironment environment;
+    environment.content.libraryDirectory = window_->folder.path();
+    environment.content.settings = window_->settings.get();
+    environment.content.clock = window_->clock.get();
+    MainWindow window(std::move(environment));
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ContentView& view = window.contentView();
+    QTRY_VERIFY(view.isStorageReady() && !view.isLoadingLibrary());
+    Space space = view.space();
+    space.placements = {textAt(100, 100), textAt(500, 100)};
+    view.setSpace(space);
+    QVERIFY(view.save());
+
+    QVERIFY(QTest::qWaitFor([&] { return view.canChangeLibrary(); }, 5000));
+    const auto deleted = result(view.deletePlacements({space.placements[0].id}, true));
+    QCOMPARE(deleted.size(), 1);
+    view.setShowRecentlyDeleted(true);
+    auto* sheet = window.findChild<RecentlyDeletedView*>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->fields().records.size(), 1);
+    QVERIFY(!test::saveGrab(window, QStringLiteral("trash-clipboard-recently-deleted")).isEmpty());
+
+    sheet->fields().onRestore(sheet->fields().records.first());
+    QTRY_COMPARE(view.space().placements.size(), 2);
+    QTRY_VERIFY(sheet->fields().notice.has_value());
+    QVERIFY(sheet->fields().records.isEmpty());
+    QVERIFY(!test::saveGrab(window, QStringLiteral("trash-clipboard-restored")).isEmpty());
 }
 
 QUILLORY_TEST_MAIN(TrashClipboardTest)
