@@ -106,20 +106,11 @@ Note TrashClipboardTest::addNote(const QString& text) {
     return note;
 }
 
-bool TrashClipboardTest::exists(const QUuid& id) const {
-    return std::ranges::find(view_->space().placements, id, &SpacePlacement::id) != view_->space().placements.end();
-}
+const SpacePlacement& TrashClipboardTest::placement(const QUuid& id) const { return window_->placement(id); }
 
-const SpacePlacement& TrashClipboardTest::placement(const QUuid& id) const {
-    return *std::ranges::find(view_->space().placements, id, &SpacePlacement::id);
-}
+bool TrashClipboardTest::exists(const QUuid& id) const { return window_->exists(id); }
 
-void TrashClipboardTest::choose(bool undo) {
-    const auto to = [this, undo] { return undo ? view_->redoStack().size() : view_->undoStack().size(); };
-    const qsizetype before = to();
-    undo ? view_->windowUndo().undo() : view_->windowUndo().redo();
-    QTRY_COMPARE(to(), before + 1);
-}
+void TrashClipboardTest::choose(bool undo) { QVERIFY(window_->choose(undo)); }
 
 // MARK: Deleting
 

@@ -103,21 +103,11 @@ void UndoStructureTest::cleanup() { window_.reset(); }
 
 void UndoStructureTest::start(const QList<SpacePlacement>& placements) { QVERIFY(window_->start(placements)); }
 
-const SpacePlacement& UndoStructureTest::placement(const QUuid& id) const {
-    const auto& placements = view_->space().placements;
-    return *std::ranges::find(placements, id, &SpacePlacement::id);
-}
+const SpacePlacement& UndoStructureTest::placement(const QUuid& id) const { return window_->placement(id); }
 
-bool UndoStructureTest::exists(const QUuid& id) const {
-    return std::ranges::find(view_->space().placements, id, &SpacePlacement::id) != view_->space().placements.end();
-}
+bool UndoStructureTest::exists(const QUuid& id) const { return window_->exists(id); }
 
-void UndoStructureTest::choose(bool undo) {
-    const auto to = [this, undo] { return undo ? view_->redoStack().size() : view_->undoStack().size(); };
-    const qsizetype before = to();
-    undo ? view_->windowUndo().undo() : view_->windowUndo().redo();
-    QTRY_COMPARE(to(), before + 1);
-}
+void UndoStructureTest::choose(bool undo) { QVERIFY(window_->choose(undo)); }
 
 // MARK: The registry
 
