@@ -1,7 +1,5 @@
-#include "canvas/SpaceView.h"
-#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "BenchCanvas.h"
 #include "canvas/cards/SpaceCardDrag.h"
-#include "model/Uuid.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,46 +11,9 @@ namespace {
 
 using namespace quillory;
 
-// A canvas of `count` cards in rows of 100, with a pile of five every 50 cards, showing all of
-// them at the smallest zoom.
-struct Canvas {
-    std::unique_ptr<SpaceView> view = std::make_unique<SpaceView>();
-    SpaceCanvasCardLayer* layer = nullptr;
-
-    explicit Canvas(int count) {
-        auto made = makeSpaceCardLayer();
-        layer = static_cast<SpaceCanvasCardLayer*>(made.get());
-        view->setCardLayer(std::move(made));
-        view->resize(1600, 1000);
-        view->show();
-        SpaceViewInputs inputs;
-        QUuid pile;
-        inputs.space.placements.resize(count);
-        for (int i = 0; i < count; ++i) {
-            SpacePlacement& p = inputs.space.placements[i];
-            p.content = PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}};
-            p.x = (i % 100) * 260;
-            p.y = (i / 100) * 180;
-            p.width = 240;
-            p.height = 160;
-            if (i % 50 < 5) {
-                if (i % 50 == 0) pile = uuid::random();
-                p.pileID = pile;
-                p.pileIndex = i % 50;
-                p.x = (i - i % 50) % 100 * 260;
-            }
-        }
-        inputs.isReady = true;
-        inputs.isVisible = true;
-        view->setInputs(inputs);
-        settle();
-        view->applyCameraViewport({13000, 4500, 0.06});
-        view->settleZoomNow();
-        settle();
-    }
-    static void settle() {
-        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-    }
+// All the cards at the smallest zoom.
+struct Canvas : bench::BenchCanvas {
+    explicit Canvas(int count) : BenchCanvas(count, {1600, 1000}, 0, false, {13000, 4500, 0.06}) {}
 };
 
 // One frame of the whole canvas with every card in view.

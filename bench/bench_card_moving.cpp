@@ -1,8 +1,6 @@
-#include "canvas/SpaceView.h"
-#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "BenchCanvas.h"
 #include "canvas/cards/SpaceCardDragging.h"
 #include "canvas/cards/SpaceCardViewLook.h"
-#include "model/Uuid.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,43 +14,11 @@ using namespace quillory;
 
 // A canvas of `count` cards in rows of 100 with a pile of five every 50 cards and a folder every
 // 100, seen at actual size over its first cards, with a card being dragged across it.
-struct DragCanvas {
-    std::unique_ptr<SpaceView> view = std::make_unique<SpaceView>();
-    SpaceCanvasCardLayer* layer = nullptr;
+struct DragCanvas : bench::BenchCanvas {
     SpacePlacement grabbed;
     QPointF start;
 
-    explicit DragCanvas(int count) {
-        auto made = makeSpaceCardLayer();
-        layer = static_cast<SpaceCanvasCardLayer*>(made.get());
-        view->setCardLayer(std::move(made));
-        view->resize(1280, 860);
-        view->show();
-        SpaceViewInputs inputs;
-        QUuid pile;
-        inputs.space.placements.resize(count);
-        for (int i = 0; i < count; ++i) {
-            SpacePlacement& p = inputs.space.placements[i];
-            p.content = i % 100 == 99 ? PlacedContent{Folder{}}
-                                      : PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}};
-            p.x = (i % 100) * 260;
-            p.y = (i / 100) * 180;
-            p.width = 240;
-            p.height = 160;
-            if (i % 50 >= 10 && i % 50 < 15) {
-                if (i % 50 == 10) pile = uuid::random();
-                p.pileID = pile;
-                p.pileIndex = i % 50 - 10;
-                p.x = (i - i % 50 + 10) % 100 * 260;
-            }
-        }
-        inputs.isReady = true;
-        inputs.isVisible = true;
-        view->setInputs(inputs);
-        settle();
-        view->applyCameraViewport({600, 400, 1});
-        view->settleZoomNow();
-        settle();
+    explicit DragCanvas(int count) : BenchCanvas(count, {1280, 860}, 10, true, {600, 400, 1}) {
         grabbed = view->inputs().space.placements[3];
         start = view->viewportTransform().map(cardLayerOrigin + QPointF(grabbed.x + 20, grabbed.y + 20)) +
                 view->state().viewportOrigin;
@@ -66,9 +32,6 @@ struct DragCanvas {
         const double dx = (step * 7) % 900;
         const double dy = (step * 3) % 500;
         cardDragChanged(*layer, {QSizeF(dx, dy), start + QPointF(dx, dy)}, grabbed);
-    }
-    static void settle() {
-        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     }
 };
 

@@ -2,6 +2,9 @@
 
 #include "canvas/SpaceView.h"
 #include "model/space/SpaceCards.h"
+#include "platform/HapticFeedback.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/KitClock.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -84,6 +87,20 @@ inline Space spaceWith(const SpaceCards& cards, std::optional<SpaceViewport> vie
     space.placements = cards.placements;
     space.viewport = viewport;
     return space;
+}
+
+// Puts the test's clock and haptic recorder in place of the real ones for one test function.
+inline void installTimeAndHaptics(ManualClock& clock, HapticRecorder& haptics, bool reduceMotion) {
+    KitClock::setCurrent(&clock);
+    HapticPerformer::setCurrent(&haptics);
+    haptics.performed.clear();
+    Appearance::current().setReduceMotion(reduceMotion);
+}
+
+inline void removeTimeAndHaptics() {
+    Appearance::current().setReduceMotion(false);
+    HapticPerformer::setCurrent(nullptr);
+    KitClock::setCurrent(nullptr);
 }
 
 }  // namespace quillory::test

@@ -96,16 +96,11 @@ private:
 };
 
 void CameraCoreTest::init() {
-    KitClock::setCurrent(&clock_);
-    HapticPerformer::setCurrent(&haptics_);
-    haptics_.performed.clear();
-    Appearance::current().setReduceMotion(false);
+    test::installTimeAndHaptics(clock_, haptics_, false);
 }
 
 void CameraCoreTest::cleanup() {
-    Appearance::current().setReduceMotion(false);
-    HapticPerformer::setCurrent(nullptr);
-    KitClock::setCurrent(nullptr);
+    test::removeTimeAndHaptics();
 }
 
 void CameraCoreTest::runCamera(Canvas& canvas) {

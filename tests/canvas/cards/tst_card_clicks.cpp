@@ -107,16 +107,8 @@ private slots:
         configuration.flushAt = 1000;
         AnalyticsClient::shared().setup(configuration);
     }
-    void init() {
-        KitClock::setCurrent(&clock_);
-        HapticPerformer::setCurrent(&haptics_);
-        Appearance::current().setReduceMotion(true);
-    }
-    void cleanup() {
-        HapticPerformer::setCurrent(nullptr);
-        KitClock::setCurrent(nullptr);
-        Appearance::current().setReduceMotion(false);
-    }
+    void init() { test::installTimeAndHaptics(clock_, haptics_, true); }
+    void cleanup() { test::removeTimeAndHaptics(); }
 
     // Opening a card
 

@@ -81,17 +81,8 @@ struct LayerCanvas {
 class CardLayerTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        KitClock::setCurrent(&clock_);
-        HapticPerformer::setCurrent(&haptics_);
-        haptics_.performed.clear();
-        Appearance::current().setReduceMotion(false);
-    }
-    void cleanup() {
-        HapticPerformer::setCurrent(nullptr);
-        KitClock::setCurrent(nullptr);
-        Appearance::current().setReduceMotion(false);
-    }
+    void init() { test::installTimeAndHaptics(clock_, haptics_, false); }
+    void cleanup() { test::removeTimeAndHaptics(); }
 
     void pileMembersInPileOrder_data() {
         QTest::addColumn<QList<std::optional<qint64>>>("indexes");

@@ -87,16 +87,11 @@ private:
 };
 
 void CardMenuMovesTest::init() {
-    KitClock::setCurrent(&clock_);
-    HapticPerformer::setCurrent(&haptics_);
-    haptics_.performed.clear();
-    Appearance::current().setReduceMotion(false);
+    test::installTimeAndHaptics(clock_, haptics_, false);
 }
 
 void CardMenuMovesTest::cleanup() {
-    Appearance::current().setReduceMotion(false);
-    HapticPerformer::setCurrent(nullptr);
-    KitClock::setCurrent(nullptr);
+    test::removeTimeAndHaptics();
 }
 
 // ---- moves

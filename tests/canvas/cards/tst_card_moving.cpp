@@ -113,17 +113,8 @@ struct DragCanvas {
 class CardMovingTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        KitClock::setCurrent(&clock_);
-        HapticPerformer::setCurrent(&haptics_);
-        haptics_.performed.clear();
-        Appearance::current().setReduceMotion(true);
-    }
-    void cleanup() {
-        HapticPerformer::setCurrent(nullptr);
-        KitClock::setCurrent(nullptr);
-        Appearance::current().setReduceMotion(false);
-    }
+    void init() { test::installTimeAndHaptics(clock_, haptics_, true); }
+    void cleanup() { test::removeTimeAndHaptics(); }
 
     void dragStartsAtFivePoints_data() {
         QTest::addColumn<QSizeF>("move");
