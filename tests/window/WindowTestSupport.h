@@ -49,6 +49,14 @@ inline bool loadOneSpace(ContentView& view) {
     return true;
 }
 
+// The names of the usage events captured since `before` of them were pending.
+inline QStringList eventNamesSince(qsizetype before) {
+    QStringList names;
+    for (const QJsonObject& event : AnalyticsClient::shared().pendingEvents().mid(before))
+        names.append(event[u"event"].toString());
+    return names;
+}
+
 // Sets up the usage-analytics client so that it keeps what it captures: nothing listens at its
 // address and nothing is flushed, so tests read the events from its pending list.
 inline bool keepAnalyticsEvents() {

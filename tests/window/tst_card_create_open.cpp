@@ -75,7 +75,7 @@ private:
     QString path(const QString& relative) const { return QDir(folder_->path()).filePath(relative); }
     QString noteFile(const QUuid& id) const { return path(QStringLiteral("Notes/") + uuid::text(id) + QStringLiteral(".md")); }
     QList<QJsonObject> sentEvents() const { return AnalyticsClient::shared().pendingEvents().mid(eventsBefore_); }
-    QStringList sentEventNames() const;
+    QStringList sentEventNames() const { return test::eventNamesSince(eventsBefore_); }
     const SpacePlacement& lastCard() const { return view_->space().placements.last(); }
     bool isSaved() const { return view_->savedSpace() == view_->space(); }
     // A note already in the library, and its card on the space.
@@ -120,12 +120,6 @@ void CardCreateOpenTest::makeView() {
     view_ = std::make_unique<ContentView>(std::move(environment));
     library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
     QVERIFY(test::loadOneSpace(*view_));
-}
-
-QStringList CardCreateOpenTest::sentEventNames() const {
-    QStringList names;
-    for (const QJsonObject& event : sentEvents()) names.append(event[u"event"].toString());
-    return names;
 }
 
 SpacePlacement CardCreateOpenTest::addNote(const Note& note) {

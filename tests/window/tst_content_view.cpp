@@ -88,7 +88,7 @@ private:
     QByteArray fileBytes(const QString& name) const { return files::read(QDir(root()).filePath(name)).value_or(QByteArray()); }
     QJsonObject storedIndex() const { return QJsonDocument::fromJson(fileBytes(QStringLiteral("spaces-index.json"))).object(); }
     QList<QJsonObject> sentEvents() const { return AnalyticsClient::shared().pendingEvents().mid(eventsBefore_); }
-    QStringList sentEventNames() const;
+    QStringList sentEventNames() const { return test::eventNamesSince(eventsBefore_); }
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<AppSettings> settings_;
@@ -141,12 +141,6 @@ QList<SpaceEntry> ContentViewTest::loadLibrary(ContentView& view, const QStringL
     view.setSavedSpace(spaces[current]);
     view.setStorageReady(true);
     return index.entries;
-}
-
-QStringList ContentViewTest::sentEventNames() const {
-    QStringList names;
-    for (const QJsonObject& event : sentEvents()) names.append(event[u"event"].toString());
-    return names;
 }
 
 // MARK: State

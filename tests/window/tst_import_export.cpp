@@ -81,7 +81,7 @@ private:
     void importAndWait(const QStringList& paths, std::optional<QPointF> point = QPointF(0, 0),
                        const std::optional<QUuid>& parent = std::nullopt);
     FileAsset importAsset(const QString& file);
-    QStringList sentEventNames() const;
+    QStringList sentEventNames() const { return test::eventNamesSince(eventsBefore_); }
     SpacePlacement placement(const QUuid& id) const;
     QStringList downloadNames() const { return QDir(downloads()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
 
@@ -157,13 +157,6 @@ FileAsset ImportExportTest::importAsset(const QString& file) {
     assets.insert(asset.id, asset);
     view_->setFileAssets(assets);
     return asset;
-}
-
-QStringList ImportExportTest::sentEventNames() const {
-    QStringList names;
-    for (const QJsonObject& event : AnalyticsClient::shared().pendingEvents().mid(eventsBefore_))
-        names.append(event[u"event"].toString());
-    return names;
 }
 
 SpacePlacement ImportExportTest::placement(const QUuid& id) const {

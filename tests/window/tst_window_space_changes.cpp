@@ -110,7 +110,7 @@ private:
     QByteArray bytes(const QString& relative) const { return files::read(path(relative)).value_or(QByteArray()); }
     // Every file under the library root with its bytes.
     QMap<QString, QByteArray> disk() const;
-    QStringList sentEventNames() const;
+    QStringList sentEventNames() const { return test::eventNamesSince(eventsBefore_); }
     QList<QJsonObject> sentEvents() const { return AnalyticsClient::shared().pendingEvents().mid(eventsBefore_); }
     QUuid writeNote(const QString& text);
     QUuid writeFile();
@@ -204,12 +204,6 @@ QMap<QString, QByteArray> WindowSpaceChangesTest::disk() const {
         if (!file.endsWith(u"settings.ini")) found.insert(QDir(root()).relativeFilePath(file), bytes(QDir(root()).relativeFilePath(file)));
     }
     return found;
-}
-
-QStringList WindowSpaceChangesTest::sentEventNames() const {
-    QStringList names;
-    for (const QJsonObject& event : sentEvents()) names.append(event[u"event"].toString());
-    return names;
 }
 
 QUuid WindowSpaceChangesTest::writeNote(const QString& text) {
