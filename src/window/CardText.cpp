@@ -9,8 +9,7 @@ namespace quillory {
 
 TextCardLayout textCardLayout(double width, std::optional<double> scale) {
     TextCardLayout layout;
-    if (scale && std::isfinite(*scale) && *scale > 0) layout.fontSize = std::max(width * *scale, 8.0);
-    if (!std::isfinite(layout.fontSize)) layout.fontSize = 40;
+    layout.fontSize = textFontSize(width, scale);
     layout.inset = layout.fontSize * 8 / 40;
     layout.measuringWidth = std::max(width - 2 * layout.inset, 1.0);
     return layout;

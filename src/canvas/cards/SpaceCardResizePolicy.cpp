@@ -107,4 +107,10 @@ std::optional<double> usableTextScale(const SpacePlacement& placement) {
     return std::nullopt;
 }
 
+double textFontSize(double width, std::optional<double> scale) {
+    if (!scale || !std::isfinite(*scale) || *scale <= 0) return SpaceCardResizePolicy::defaultTextFontSize;
+    const double size = std::max(width * *scale, SpaceCardResizePolicy::smallestTextFontSize);
+    return std::isfinite(size) ? size : SpaceCardResizePolicy::defaultTextFontSize;
+}
+
 }  // namespace quillory

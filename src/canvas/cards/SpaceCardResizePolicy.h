@@ -51,4 +51,8 @@ double textCardHeight(const QString& text, double width, double fontSize);
 // The text scale of a free-text card when it has a usable one (present, finite, above 0).
 std::optional<double> usableTextScale(const SpacePlacement& placement);
 
+// The font size of a free-text card `width` wide: width × scale, at least the smallest size, when
+// the scale is usable; the default size otherwise, and where the product overflows.
+double textFontSize(double width, std::optional<double> scale);
+
 }  // namespace quillory

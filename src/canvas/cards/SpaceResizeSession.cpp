@@ -17,11 +17,7 @@ double scalingTextScale(const SpacePlacement& start) {
 }
 
 // The font size a reflow keeps.
-double reflowFontSize(const SpacePlacement& start) {
-    if (const auto scale = usableTextScale(start))
-        return std::max(start.width * *scale, SpaceCardResizePolicy::smallestTextFontSize);
-    return SpaceCardResizePolicy::defaultTextFontSize;
-}
+double reflowFontSize(const SpacePlacement& start) { return textFontSize(start.width, start.textScale); }
 
 QSizeF companionSize(const SpaceResizeSession::Companion& companion, double sx, double sy) {
     const double w = companion.start.width;

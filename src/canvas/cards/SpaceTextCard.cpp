@@ -15,11 +15,7 @@
 
 namespace quillory {
 
-double textCardFontSize(const SpacePlacement& placement) {
-    if (const std::optional<double> scale = usableTextScale(placement))
-        return std::max(placement.width * *scale, SpaceCardResizePolicy::smallestTextFontSize);
-    return SpaceCardResizePolicy::defaultTextFontSize;
-}
+double textCardFontSize(const SpacePlacement& placement) { return textFontSize(placement.width, placement.textScale); }
 
 SpaceTextCard::SpaceTextCard(const QString& text, double fontSize, QGraphicsItem* parent)
     : QGraphicsWidget(parent), text_(text), fontSize_(fontSize) {
