@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/cards/SpaceBoardCard.h"
 #include "model/Url.h"
 #include "model/note/NoteDocument.h"
 #include "model/space/DiagramShape.h"
@@ -50,12 +51,9 @@ struct SpaceCardContent {
         std::optional<FolderGradient> gradient;
         bool operator==(const FolderCard&) const;
     };
-    enum class BoardElementKind { note, sticky, media, link, text, container, shape };
-    struct BoardElement {
-        QRectF frame;
-        BoardElementKind kind = BoardElementKind::note;
-        bool operator==(const BoardElement&) const = default;
-    };
+    // The board card draws these as they are.
+    using BoardElement = SpaceBoardElement;
+    using BoardElementKind = SpaceBoardElement::Kind;
     struct BoardCard {
         QString name;
         int itemCount = 0;

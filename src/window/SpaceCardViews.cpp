@@ -154,24 +154,7 @@ QGraphicsWidget* makeFolderCard(const SpaceCardContent::FolderCard& card, Conten
 }
 
 SpaceBoardCard* makeBoardCard(const SpaceCardContent::BoardCard& card) {
-    using Kind = SpaceBoardElement::Kind;
-    using Described = SpaceCardContent::BoardElementKind;
-    SpaceBoardCard::Fields fields{card.name, card.itemCount, {}};
-    fields.elements.reserve(card.elements.size());
-    for (const auto& element : card.elements) {
-        Kind kind = Kind::note;
-        switch (element.kind) {
-        case Described::note: kind = Kind::note; break;
-        case Described::sticky: kind = Kind::sticky; break;
-        case Described::media: kind = Kind::media; break;
-        case Described::link: kind = Kind::link; break;
-        case Described::text: kind = Kind::text; break;
-        case Described::container: kind = Kind::container; break;
-        case Described::shape: kind = Kind::shape; break;
-        }
-        fields.elements.append({element.frame, kind});
-    }
-    return new SpaceBoardCard(std::move(fields));
+    return new SpaceBoardCard(SpaceBoardCard::Fields{card.name, card.itemCount, card.elements});
 }
 
 // An imported file's picture (its stored thumbnail), with the file's symbol until it arrives.
