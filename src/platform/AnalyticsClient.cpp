@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -68,6 +69,9 @@ AnalyticsClient& AnalyticsClient::shared() {
 AnalyticsClient::AnalyticsClient(QObject* parent)
     : QObject(parent), distinctID_(newAnonymousID()), network_(new QNetworkAccessManager(this)) {
     connect(&flushTimer_, &QTimer::timeout, this, &AnalyticsClient::flush);
+    // A short session may never reach a batch or the timer: what waits goes out at quit.
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flushAndWait(configuration_.quitFlushLimit); });
 }
 
 AnalyticsClient::~AnalyticsClient() = default;
@@ -187,6 +191,27 @@ void AnalyticsClient::flush() {
     connect(inFlight_, &QNetworkReply::finished, this, &AnalyticsClient::onBatchFinished);
 }
 
+bool AnalyticsClient::flushAndWait(std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    // Wakes the wait below at the deadline when nothing else comes.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(limit);
+    lastBatchDelivered_ = true;
+    while (enabled_ && !optedOut_ && (inFlight_ || !queue_.isEmpty())) {
+        if (!inFlight_) {
+            // A batch the service did not take would only be refused or time out again.
+            if (!lastBatchDelivered_) break;
+            flush();
+        }
+        if (deadline.hasExpired()) break;
+        // Events are processed here rather than in a nested loop, which would not run once the
+        // main loop has been told to quit.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return !inFlight_ && queue_.isEmpty();
+}
+
 void AnalyticsClient::onBatchFinished() {
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!reply) return;
@@ -197,6 +222,7 @@ void AnalyticsClient::onBatchFinished() {
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool delivered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    lastBatchDelivered_ = delivered;
     // Unreachable or busy service: keep the batch for the next flush. A refused batch
     // would be refused again, so it is dropped.
     const bool retry = !delivered && (status == 0 || status == 429 || status >= 500);

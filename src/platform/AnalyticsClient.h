@@ -41,6 +41,8 @@ struct AnalyticsConfiguration {
     std::chrono::milliseconds flushInterval{30'000};
     // Past this many waiting events (an unreachable service) the oldest are dropped.
     int maxQueueSize = 1000;
+    // When the application quits, the waiting events get at most this long to go out.
+    std::chrono::milliseconds quitFlushLimit{2'000};
 };
 
 // Our small usage-analytics client: captured events are queued with the registered
@@ -81,6 +83,10 @@ public:
 
     // Sends waiting events now (one batch at a time).
     void flush();
+    // Sends every waiting event, batch after batch, handling the thread's events until the
+    // service has answered or `limit` has passed; true when nothing was left unsent. Gives up
+    // early on a batch the service did not take. Runs when the application quits.
+    bool flushAndWait(std::chrono::milliseconds limit);
 
     // Events captured and not yet handed to the network.
     const QList<QJsonObject>& pendingEvents() const { return queue_; }
@@ -103,6 +109,7 @@ private:
     QList<QJsonObject> inFlightEvents_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> inFlight_;
+    bool lastBatchDelivered_ = true;
     QTimer flushTimer_;
 };
 

@@ -100,7 +100,8 @@ void SearchPalette::activateRow(int row, bool reveal) {
         if (chosen.command->run) chosen.command->run();
         return;
     }
-    const auto& action = reveal ? fields_.onReveal : fields_.onOpen;
+    // A copy: the action may close the search, and the palette with its fields goes with it.
+    const auto action = reveal ? fields_.onReveal : fields_.onOpen;
     if (action) action(*chosen.entry);
 }
 

@@ -87,7 +87,7 @@ void TrashStorage::removeRecord(const QUuid& id) const {
     if (const auto folder = recordsDirectory()) (void)files::remove(QDir(*folder).filePath(recordFileName(id)));
 }
 
-QFuture<StorageResult<void>> TrashStorage::deleteForever(const DeletedRecord& record,
+QFuture<StorageResult<void>> TrashStorage::deleteForever(DeletedRecord record,
                                                          const TrashedNoteRemover& removeNote,
                                                          FileAssetStorage& assets, const SpaceStorage& spaces,
                                                          QObject* context) const {
@@ -96,7 +96,8 @@ QFuture<StorageResult<void>> TrashStorage::deleteForever(const DeletedRecord& re
     for (const QUuid& id : distinctIDs(record.noteIDs, record.noteID))
         if (!removeNote || !removeNote(id)) left->append(trashPath(LibraryFolders::notes, uuid::text(id) + QStringLiteral(".md")));
 
-    auto finish = [store = *this, record, spaces, left]() -> StorageResult<void> {
+    const QList<QUuid> fileIDs = distinctIDs(record.fileIDs, record.fileID);
+    auto finish = [store = *this, record = std::move(record), spaces, left]() -> StorageResult<void> {
         if (record.kind == DeletedRecord::Kind::space && record.entry) {
             spaces.purgeTrashedSpace(record.entry->id);
             if (spaces.isSpaceInTrash(record.entry->id))
@@ -110,7 +111,6 @@ QFuture<StorageResult<void>> TrashStorage::deleteForever(const DeletedRecord& re
         return {};
     };
 
-    const QList<QUuid> fileIDs = distinctIDs(record.fileIDs, record.fileID);
     if (fileIDs.isEmpty()) return QtFuture::makeReadyFuture(finish());
 
     // The trashed file folders belong to the asset store: they are removed on its thread,

@@ -39,7 +39,9 @@ struct TrashStorage {
     // too, so that the next attempt (at the latest the next library load) finds it again, and
     // the future ends with an error naming what is left. Continues on `context`'s thread;
     // `assets` must outlive the future. Ends cancelled when `context` or `assets` goes first.
-    QFuture<StorageResult<void>> deleteForever(const DeletedRecord& record, const TrashedNoteRemover& removeNote,
+    // The record is taken by value: callers often hand in an entry of a list that the deletion
+    // itself replaces.
+    QFuture<StorageResult<void>> deleteForever(DeletedRecord record, const TrashedNoteRemover& removeNote,
                                                FileAssetStorage& assets, const SpaceStorage& spaces,
                                                QObject* context) const;
 

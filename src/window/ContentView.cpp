@@ -106,11 +106,13 @@ bool ContentView::canSwitchSpaces() const {
            && !openedFile_ && !showingOnboarding_;
 }
 
-bool ContentView::flushAndSaveIfNeeded() {
+bool ContentView::flushAndSaveIfNeeded() { return flushAndSaveForNote() && !spaceIndexNeedsSave_; }
+
+bool ContentView::flushAndSaveForNote() {
     if (isImportingFile_ || isRenamingFile_ || isChangingLibrary_) return false;
     const bool saved = actions_ ? actions_->flushAndSaveIfNeeded() : true;
-    const bool listSaved = !spaceIndexNeedsSave_ || saveSpaceIndex();
-    return saved && listSaved;
+    if (spaceIndexNeedsSave_) saveSpaceIndex();
+    return saved;
 }
 
 bool ContentView::save() {
@@ -133,6 +135,8 @@ void ContentView::resetCanvasUndoHistory() {
 bool ContentView::saveSpaceIndex() {
     if (const auto saved = spaceStorage_.saveIndex(spaceIndex_); !saved) {
         logLine(QStringLiteral("Could not save the space list: ") + saved.error().text());
+        // The banner that shows the failure shows this line, which must not still say "Saved".
+        setStatusMessage(QStringLiteral("Could not save the space list"));
         setSaveFailed(true);
         setSpaceIndexNeedsSave(true);
         return false;

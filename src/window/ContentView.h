@@ -156,6 +156,9 @@ public:
 
     // The library actions' saving, with the space list retried when an earlier write of it failed.
     bool flushAndSaveIfNeeded();
+    // The same, but a space list that cannot be written, though shown, does not hold up a note
+    // being opened or closed: false only while busy or when the note or the space stays unwritten.
+    bool flushAndSaveForNote();
     bool save();
     bool hasUnsavedChanges() const;
     void resetCanvasUndoHistory();
@@ -283,8 +286,9 @@ public:
     bool showsSearchButton() const;
     // The search button's distance from the leading edge: further in while a folder is open.
     int searchButtonLeading() const;
-    // Goes to the result's space and card; a note card's note opens shortly after.
-    QFuture<void> openSearchResult(const SearchEntry& entry, bool revealOnly);
+    // Goes to the result's space and card; a note card's note opens shortly after. The entry is
+    // taken by value: closing the search, the first step, drops the list it was chosen from.
+    QFuture<void> openSearchResult(SearchEntry entry, bool revealOnly);
     // Opens a card as a click on it does: a note in the editor, a folder's level, a file's viewer.
     void openCard(const SpacePlacement& placement, const std::optional<SpaceCardGeometry>& geometry);
     // The notes whose text links to the note, titled, in the localized order of their titles.
@@ -444,8 +448,9 @@ public:
     void pruneUndoSteps(const QUuid& recordID, bool redoToo = false);
     // Applies a "Delete" step's action: the cards whose note and file leave the trash come back.
     QFuture<std::optional<UndoAction>> bringBackDeleted(const QList<DeletedPlacement>& entries);
-    QFuture<void> restoreDeletedRecord(const DeletedRecord& record);
-    QFuture<void> deleteRecordForGood(const DeletedRecord& record);
+    // Both take the record by value: the list it usually comes from changes while they run.
+    QFuture<void> restoreDeletedRecord(DeletedRecord record);
+    QFuture<void> deleteRecordForGood(DeletedRecord record);
     QFuture<void> emptyRecentlyDeleted();
 
     // Copy, cut, paste and duplicate of cards (ContentViewClipboard.cpp). Pasted notes and files
@@ -550,7 +555,8 @@ private:
     void openNote(const Note& note, const SpacePlacement& placement, const std::optional<SpaceCardGeometry>& geometry);
     void recordOpenedCard(const QUuid& id);
     // Hands the editor's pending typing over and saves the note before another takes its place;
-    // false when that save failed.
+    // false when the note or the space stays unwritten (a space list that cannot be written is
+    // shown, but does not hold the note).
     bool settleOpenNote();
 
     SpaceStorage spaceStorage_;

@@ -89,7 +89,7 @@ QFuture<void> ContentView::openLinkedNote(const QUuid& id) {
 
 QFuture<bool> ContentView::closeNoteAndWait() {
     if (actions_) actions_->flushEditor();
-    if (!flushAndSaveIfNeeded()) return QtFuture::makeReadyFuture(false);
+    if (!flushAndSaveForNote()) return QtFuture::makeReadyFuture(false);
     closeNote();
     auto done = std::make_shared<QPromise<bool>>();
     done->start();
@@ -108,9 +108,7 @@ QFuture<bool> ContentView::closeNoteAndWait() {
 }
 
 void ContentView::closeNote() {
-    if (isImportingFile_ || isRenamingFile_ || isChangingLibrary_) return;
-    if (actions_) actions_->flushEditor();
-    if (hasUnsavedChanges() && !save()) return;  // the save reports its own failure
+    if (isImportingFile_ || isRenamingFile_ || isChangingLibrary_ || !settleOpenNote()) return;
     endNoteSession(note_);
     const int token = noteTransition_ + 1;
     setNoteTransition(token);

@@ -66,7 +66,8 @@ void ContentView::openCard(const SpacePlacement& placement, const std::optional<
 bool ContentView::settleOpenNote() {
     if (!actions_) return true;
     actions_->flushEditor();
-    return !hasUnsavedChanges() || save();  // the save reports its own failure
+    if (hasUnsavedChanges()) save();  // the save reports its own failure
+    return !actions_->hasUnsavedChanges();
 }
 
 void ContentView::recordOpenedCard(const QUuid& id) { setRecentCardsSaved(recentCardIDsAdding(id, recentCardsSaved())); }

@@ -188,7 +188,7 @@ int ContentView::searchButtonLeading() const { return openFolderIDs_.isEmpty() ?
 
 // MARK: Opening a result
 
-QFuture<void> ContentView::openSearchResult(const SearchEntry& entry, bool revealOnly) {
+QFuture<void> ContentView::openSearchResult(SearchEntry entry, bool revealOnly) {
     setShowSearch(false);
     auto switched = entry.spaceID == space_.id ? QtFuture::makeReadyFuture() : openSpace(entry.spaceID);
     return switched.then(this, [this, entry, revealOnly] {

@@ -455,11 +455,11 @@ QFuture<void> purgeRecord(ContentView& view, const DeletedRecord& record) {
     auto promise = startedPromise<void>();
     thenOnMain(trashStore(view).deleteForever(record, trashedNoteRemover(view), view.assetStorage(),
                                               view.spaceStorage(), &view),
-               view, [promise, record](ContentView& view, const StorageResult<void>&) {
+               view, [promise, id = record.id](ContentView& view, const StorageResult<void>&) {
                    QList<DeletedRecord> records = view.deletedRecords();
-                   records.removeIf([&](const DeletedRecord& kept) { return kept.id == record.id; });
+                   records.removeIf([&](const DeletedRecord& kept) { return kept.id == id; });
                    view.setDeletedRecords(records);
-                   view.pruneUndoSteps(record.id);
+                   view.pruneUndoSteps(id);
                    promise->finish();
                });
     return promise->future();
@@ -561,7 +561,7 @@ void ContentView::pruneUndoSteps(const QUuid& recordID, bool redoToo) {
     if (redoToo) setRedoStack(pruned(redoStack_));
 }
 
-QFuture<void> ContentView::restoreDeletedRecord(const DeletedRecord& record) {
+QFuture<void> ContentView::restoreDeletedRecord(DeletedRecord record) {
     if (!canChangeLibrary()) return QtFuture::makeReadyFuture();
     setChangingLibrary(true);
     AnalyticsEvent::send(AnalyticsEvent::Restored{record.kind == DeletedRecord::Kind::space});
@@ -575,7 +575,7 @@ QFuture<void> ContentView::restoreDeletedRecord(const DeletedRecord& record) {
     return promise->future();
 }
 
-QFuture<void> ContentView::deleteRecordForGood(const DeletedRecord& record) {
+QFuture<void> ContentView::deleteRecordForGood(DeletedRecord record) {
     if (!canChangeLibrary()) return QtFuture::makeReadyFuture();
     setChangingLibrary(true);
     auto promise = startedPromise<void>();

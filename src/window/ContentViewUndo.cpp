@@ -102,10 +102,10 @@ std::optional<UndoAction> applyConnectors(ContentView& view, const UndoAction::C
 
 // Takes the top step off one stack, applies it and puts its inverse on the other. The registry
 // entry filed for the inverse goes again when there is none, so the Edit menu never offers a
-// step that is not there.
-QFuture<void> applyTopStep(ContentView& view, bool undoing, UndoRegistry::EntryID counterpart) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
+// step that is not there. The idle report arrives a turn later, when a paste or another change
+// may have taken the library again: then it waits once more rather than land inside it.
+void applyTopStepWhenIdle(ContentView& view, bool undoing, UndoRegistry::EntryID counterpart,
+                          const std::shared_ptr<QPromise<void>>& promise) {
     const QPointer<ContentView> guard(&view);
     const auto fail = [promise, counterpart](ContentView& view) {
         view.windowUndo().remove(counterpart);
@@ -113,6 +113,8 @@ QFuture<void> applyTopStep(ContentView& view, bool undoing, UndoRegistry::EntryI
     };
     view.waitUntilLibraryIdle().then([=](bool idle) {
         whileAliveOnMainThread(guard, [=](ContentView& view) {
+            if (idle && !view.canChangeLibrary())
+                return applyTopStepWhenIdle(view, undoing, counterpart, promise);
             QList<UndoStep> from = undoing ? view.undoStack() : view.redoStack();
             if (!idle || from.isEmpty()) return fail(view);
             const UndoStep step = from.takeLast();
@@ -128,6 +130,12 @@ QFuture<void> applyTopStep(ContentView& view, bool undoing, UndoRegistry::EntryI
             });
         });
     });
+}
+
+QFuture<void> applyTopStep(ContentView& view, bool undoing, UndoRegistry::EntryID counterpart) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    applyTopStepWhenIdle(view, undoing, counterpart, promise);
     return promise->future();
 }
 

@@ -99,27 +99,6 @@ private:
     QSizeF size_;
 };
 
-// A miniature's card dragged off the folder card: outside the folder card's own rectangle it
-// moves to the folder's level, centred where it was let go; inside, nothing changes.
-void dragOutOfFolderCard(ContentView& window, const QUuid& folderID, const QUuid& itemID, QPointF centre) {
-    if (!window.isStorageReady()) return;
-    Space space = window.space();
-    const SpacePlacement* folder = firstPlacement(space.placements, folderID);
-    if (!folder || QRectF(0, 0, folder->width, folder->height).contains(centre)) return;
-    const auto item = std::ranges::find_if(space.placements, [&](const SpacePlacement& placement) {
-        return placement.id == itemID && placement.parentID == folderID;
-    });
-    if (item == space.placements.end()) return;
-    item->parentID = folder->parentID;
-    item->x = std::max(folder->x + centre.x() - item->width / 2, -29500.0);
-    item->y = std::max(folder->y + centre.y() - item->height / 2, -23500.0);
-    // A pile stays inside its folder.
-    item->pileID.reset();
-    item->pileIndex.reset();
-    window.setSpace(space);
-    window.save();
-}
-
 QGraphicsWidget* makeFolderCard(const SpaceCardContent::FolderCard& card, ContentView& view, int depth) {
     SpaceFolderCard::Fields fields;
     fields.name = card.name;
@@ -143,8 +122,11 @@ QGraphicsWidget* makeFolderCard(const SpaceCardContent::FolderCard& card, Conten
     }
     ContentView* window = &view;
     const QUuid folderID = card.placementID;
+    // Outside the folder card's own rectangle the item moves to the folder's level, as one
+    // undoable "Move"; the folder is copied, since the move replaces the space it lies in.
     fields.onDragOut = [window, folderID](const QUuid& id, QPointF centre) {
-        dragOutOfFolderCard(*window, folderID, id, centre);
+        if (const SpacePlacement* folder = firstPlacement(window->space().placements, folderID))
+            window->dragOutOfFolderCard(id, SpacePlacement(*folder), centre);
     };
     fields.onOpenItem = [window, folderID](const QUuid& id) {
         if (const SpacePlacement* folder = firstPlacement(window->space().placements, folderID))

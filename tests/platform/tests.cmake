@@ -7,3 +7,6 @@ quillory_test(NAME tst_usage_content_events LABEL usage-events
 quillory_test(NAME tst_link_metadata LABEL trash-links
     SOURCES tst_link_metadata.cpp LocalHttpServer.h ../storage/MediaFixtures.cpp
     DEPS quillory_platform)
+quillory_test(NAME tst_review_faults_analytics LABEL review-faults
+    SOURCES tst_review_faults_analytics.cpp LocalIngestServer.h
+    DEPS quillory_platform ZLIB::ZLIB)

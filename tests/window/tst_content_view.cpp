@@ -734,11 +734,12 @@ void ContentViewTest::failedListWriteIsRetried() {
 
     QVERIFY(printed.startsWith(QStringLiteral("Could not save the space list: ")));
     QCOMPARE(printed.count(QStringLiteral("Could not save the space list: ")), 2);
-    // The switch completed all the same, and the status line was left alone.
+    // The switch completed all the same, and the status line, which the error banner shows, says
+    // what failed.
     QCOMPARE(view->space().id, entries[1].id);
     QCOMPARE(view->spaceIndex().activeID, std::optional(entries[1].id));
     QVERIFY(!view->isSwitchingSpace() && !view->isChangingLibrary());
-    QCOMPARE(view->statusMessage(), QStringLiteral("Ready"));
+    QCOMPARE(view->statusMessage(), QStringLiteral("Could not save the space list"));
     QCOMPARE(sentEventNames(), QStringList{QStringLiteral("quillory_space_switched")});
     // The unsaved list counts as an unsaved change, and quitting is told that not all is saved.
     QVERIFY(view->saveFailed());

@@ -322,7 +322,9 @@ void TrashClipboardTest::redoAfterDeleteForGood() {
     choose(true);
     QVERIFY(view_->space().placements.isEmpty());
     QCOMPARE(view_->deletedRecords().size(), 2);
-    for (const DeletedRecord& record : view_->deletedRecords()) wait(view_->deleteRecordForGood(record));
+    // Each deletion replaces the view's list: the walk goes over the list as it was.
+    const QList<DeletedRecord> records = view_->deletedRecords();
+    for (const DeletedRecord& record : records) wait(view_->deleteRecordForGood(record));
     QVERIFY(view_->deletedRecords().isEmpty());
     QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("Deleted “Pasted” for good."));
 

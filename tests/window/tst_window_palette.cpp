@@ -486,10 +486,14 @@ void WindowPaletteTest::resultInAnotherSpace() {
     view().setImportingFile(false);
 
     view().openSearchResult(entry, false);
-    for (int i = 0; i < 10 && !view().isShowingEditor(); ++i) {
-        QTest::qWait(5);
-        clock_->advance(0.1);
-    }
+    // The switch reads the other space's file records on the asset store's thread, which a busy
+    // machine may take a while to run: time moves on until the note is open, not a fixed count.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            clock_->advance(0.1);
+            return view().isShowingEditor();
+        },
+        10000));
     QCOMPARE(view().space().id, there.id);
     QVERIFY(view().isShowingEditor());
     QCOMPARE(view().note().id, idea.id);

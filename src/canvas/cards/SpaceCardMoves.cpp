@@ -28,6 +28,20 @@ void later(SpaceView& view, double seconds, std::function<void(SpaceView&)> acti
     });
 }
 
+// Runs the last step of a move, the one that asks the window to change the library, after
+// `seconds`: with the canvas when it is still there, else `withoutCanvas` alone. A folder level
+// closed during the flight takes its canvas along, but the command the user gave must still
+// land; the window that held the canvas bounds how long it may wait.
+void finallyAsk(SpaceView& view, double seconds, std::function<void(SpaceView&)> withCanvas,
+                std::function<void()> withoutCanvas) {
+    const QPointer<SpaceView> canvas(&view);
+    KitClock::current().after(seconds, view.window(),
+                              [canvas, withCanvas = std::move(withCanvas), withoutCanvas = std::move(withoutCanvas)] {
+                                  if (canvas) withCanvas(*canvas);
+                                  else withoutCanvas();
+                              });
+}
+
 void selectAlone(SpaceView& view, const QUuid& id) {
     view.clearSelection();
     view.changeState([&](SpaceViewState& s) {
@@ -99,8 +113,11 @@ void groupIntoFolder(SpaceView& view, const SpacePlacement& card) {
             later(view, double(k) * step, depart);
         }
     }
-    later(view, double(moving.size()) * step + groupDepartureWait,
-          [targets](SpaceView& v) { askToGroup(v, targets); });
+    finallyAsk(view, double(moving.size()) * step + groupDepartureWait,
+               [targets](SpaceView& v) { askToGroup(v, targets); },
+               [onGroup = view.callbacks().onGroup, targets] {
+                   if (onGroup) onGroup(targets);
+               });
 }
 
 bool canStackIntoPile(const SpaceView& view, const SpacePlacement& card) {
@@ -142,8 +159,11 @@ void stackIntoPile(SpaceView& view, const SpacePlacement& card) {
         }
     }
     const QUuid base = card.id;
-    later(view, double(flying.size()) * step + stackArrivalWait,
-          [ids, base](SpaceView& v) { commitStack(v, ids, base); });
+    finallyAsk(view, double(flying.size()) * step + stackArrivalWait,
+               [ids, base](SpaceView& v) { commitStack(v, ids, base); },
+               [onPile = view.callbacks().onPile, ids, base] {
+                   if (onPile) onPile(PileChange{PileChange::Stack{ids, base}});
+               });
 }
 
 }  // namespace quillory
