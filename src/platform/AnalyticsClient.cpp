@@ -196,7 +196,7 @@ bool AnalyticsClient::flushAndWait(std::chrono::milliseconds limit) {
     // Wakes the wait below at the deadline when nothing else comes.
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(limit);
+    wake.setTimerType(Qt::PreciseTimer);
     lastBatchDelivered_ = true;
     while (enabled_ && !optedOut_ && (inFlight_ || !queue_.isEmpty())) {
         if (!inFlight_) {
@@ -207,6 +207,7 @@ bool AnalyticsClient::flushAndWait(std::chrono::milliseconds limit) {
         if (deadline.hasExpired()) break;
         // Events are processed here rather than in a nested loop, which would not run once the
         // main loop has been told to quit.
+        wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return !inFlight_ && queue_.isEmpty();

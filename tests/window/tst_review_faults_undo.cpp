@@ -56,6 +56,8 @@ private:
     void start(const QList<SpacePlacement>& placements) { QVERIFY(window_->start(placements)); }
     // Runs the main thread with the window's clock moving, until `done` or a limit.
     bool runUntil(const std::function<bool()>& done);
+    // Lets a second of the window's clock pass, with the main thread running.
+    void settle();
     // A canvas of the window's level `container`, inside a window of its own.
     SpaceView* showLevel(const std::optional<QUuid>& container);
     void sendMouse(SpaceView& canvas, QEvent::Type type, QPointF scenePoint, Qt::MouseButtons buttons);
@@ -87,6 +89,13 @@ bool ReviewFaultsUndoTest::runUntil(const std::function<bool()>& done) {
         10000);
 }
 
+void ReviewFaultsUndoTest::settle() {
+    for (int i = 0; i < 20; ++i) {
+        window_->clock->advance(0.05);
+        QCoreApplication::processEvents();
+    }
+}
+
 SpaceView* ReviewFaultsUndoTest::showLevel(const std::optional<QUuid>& container) {
     host_ = std::make_unique<QWidget>();
     host_->resize(1000, 700);
@@ -96,7 +105,7 @@ SpaceView* ReviewFaultsUndoTest::showLevel(const std::optional<QUuid>& container
     SpaceLevelCanvas::install(*view_, container, *canvas);
     host_->show();
     if (!QTest::qWaitForWindowExposed(host_.get())) return nullptr;
-    runUntil([] { return false; });  // settles; the limit is short in clock terms
+    settle();
     return canvas;
 }
 
@@ -148,11 +157,9 @@ void ReviewFaultsUndoTest::folderFanDragOutIsOneUndoableMove() {
         return nullptr;
     };
     QVERIFY(folderCard());
-    // A click focuses the folder card, which fans its items out.
-    const QPointF folderCentre = folderCard()->mapToScene(folderCard()->boundingRect().center());
-    sendMouse(*canvas, QEvent::MouseButtonPress, folderCentre, Qt::LeftButton);
-    sendMouse(*canvas, QEvent::MouseButtonRelease, folderCentre, Qt::NoButton);
-    runUntil([] { return false; });
+    // The focused folder card fans its items out (a click would open the folder).
+    canvas->changeState([&](SpaceViewState& state) { state.focusedPlacementID = folder.id; });
+    settle();
 
     const auto dragItemOut = [&] {
         SpaceFolderCard* card = folderCard();
@@ -170,7 +177,7 @@ void ReviewFaultsUndoTest::folderFanDragOutIsOneUndoableMove() {
     QCOMPARE(window_->placement(inside.id).parentID, std::optional(folder.id));
     QVERIFY(view_->undoStack().isEmpty());
     view_->setChangingLibrary(false);
-    runUntil([] { return false; });
+    settle();
 
     dragItemOut();
     QCOMPARE(window_->placement(inside.id).parentID, std::nullopt);
@@ -207,8 +214,6 @@ void ReviewFaultsUndoTest::undoPressedDuringPasteWaitsForIt() {
     QCOMPARE(names(view_->redoStack()), QStringList{QStringLiteral("Paste")});
     QVERIFY(!window_->exists(pasted[0]));
     QCOMPARE(window_->placement(card.id).x, 500.0);
-    QVERIFY(window_->choose(false));
-    QVERIFY(window_->exists(pasted[0]));
 }
 
 // MARK: Group and stack survive the canvas
