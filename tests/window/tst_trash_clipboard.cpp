@@ -332,9 +332,10 @@ void TrashClipboardTest::redoAfterDeleteForGood() {
     view_->windowUndo().redo();
     QTRY_COMPARE(view_->unavailableContentMessage(), QStringLiteral("2 deleted items could not be restored."));
     QTRY_VERIFY(!view_->isChangingLibrary());
+    // The used-up step's Undo entry goes on the turn after the library is free again.
+    QTRY_VERIFY(!view_->windowUndo().canUndo());
     QVERIFY(view_->undoStack().isEmpty());
     QVERIFY(view_->space().placements.isEmpty());
-    QVERIFY(!view_->windowUndo().canUndo());
 }
 
 void TrashClipboardTest::restoreNotices() {

@@ -325,13 +325,17 @@ void WindowPaletteTest::openSearchSetsState() {
     view().setLibraryMenuOpen(true);
     view().setSwitcherOpen(true);
     view().setShowRecentlyDeleted(true);
+    // The entries may be ready before the call returns, when the store's thread beats this one:
+    // the building flag is seen through its changes, not at one moment.
+    QSignalSpy building(&view(), &ContentView::isBuildingSearchChanged);
     auto opened = view().openSearch(QStringLiteral("#idea"));
     QCOMPARE(view().searchInitialQuery(), QStringLiteral("#idea"));
     QVERIFY(view().showSearch());
     QVERIFY(!view().isSwitcherOpen() && !view().isLibraryMenuOpen() && !view().showRecentlyDeleted());
     QVERIFY(view().learnedBasicsSaved().contains(QStringLiteral("search")));
-    QVERIFY(view().isBuildingSearch());
+    QVERIFY(building.count() >= 1);
     QTRY_VERIFY(opened.isFinished());
+    QCOMPARE(building.count(), 2);  // on while the entries were built, then off
     QVERIFY(!view().isBuildingSearch());
     QCOMPARE(view().searchEntries().size(), 2);  // the two spaces
 }
