@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -555,9 +556,12 @@ void CardCreateOpenTest::renameAndNote() {
                                                                           : StorageResult<void>();
     };
 
+    // The store's thread may answer before the call returns: the flag is seen through its changes.
+    QSignalSpy renaming(view_, &ContentView::isRenamingFileChanged);
     QFuture<StorageResult<void>> refused = view_->renameFile(picture.id, QStringLiteral("Two\nlines"));
-    QVERIFY(view_->isRenamingFile());
+    QVERIFY(renaming.count() >= 1);
     const StorageResult<void> failure = finish(refused);
+    QCOMPARE(renaming.count(), 2);  // on during the rename, then off
     QVERIFY(!failure);
     QCOMPARE(failure.error().assetError(), std::optional<AssetError>(AssetError::invalidName));
     QVERIFY(!view_->isRenamingFile());
