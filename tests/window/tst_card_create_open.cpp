@@ -557,7 +557,7 @@ void CardCreateOpenTest::renameAndNote() {
     };
 
     // The store's thread may answer before the call returns: the flag is seen through its changes.
-    QSignalSpy renaming(view_, &ContentView::isRenamingFileChanged);
+    QSignalSpy renaming(view_.get(), &ContentView::isRenamingFileChanged);
     QFuture<StorageResult<void>> refused = view_->renameFile(picture.id, QStringLiteral("Two\nlines"));
     QVERIFY(renaming.count() >= 1);
     const StorageResult<void> failure = finish(refused);
