@@ -118,6 +118,9 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
                                       const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow) {
     QList<SearchEntry> entries;
+    qsizetype cards = 0;
+    for (const auto& pair : spaces) cards += pair.second.placements.size();
+    entries.reserve(spaces.size() + cards);  // growing would copy every entry made so far
     for (const auto& [spaceEntry, space] : spaces) {
         SearchEntry spaceItem;
         spaceItem.id = spaceEntry.id;
@@ -127,7 +130,7 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
         spaceItem.spaceID = spaceEntry.id;
         spaceItem.spaceName = spaceEntry.name;
         if (foldNow) spaceItem.searchableTitle = searchFolded(spaceItem.title);
-        entries.append(spaceItem);
+        entries.append(std::move(spaceItem));
 
         QHash<QUuid, const SpacePlacement*> byID;
         byID.reserve(space.placements.size());

@@ -5,6 +5,7 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cstring>
 #include <unicode/uchar.h>
 
 namespace quillory {
@@ -79,9 +80,17 @@ QStringList searchWords(QStringView text) {
 
 std::optional<qsizetype> utf8Offset(QByteArrayView needle, QByteArrayView haystack) {
     if (needle.isEmpty()) return std::nullopt;
+#if defined(__GLIBC__) || defined(__APPLE__)
+    // The C library's search is several times faster than Qt's on long haystacks, and a miss
+    // reads every body of the library.
+    const void* found = memmem(haystack.data(), size_t(haystack.size()), needle.data(), size_t(needle.size()));
+    if (!found) return std::nullopt;
+    return static_cast<const char*>(found) - haystack.data();
+#else
     const qsizetype at = haystack.indexOf(needle);
     if (at < 0) return std::nullopt;
     return at;
+#endif
 }
 
 QList<SearchResult> searchEntries(QStringView query, const QList<SearchEntry>& entries, int limit) {
@@ -90,7 +99,8 @@ QList<SearchResult> searchEntries(QStringView query, const QList<SearchEntry>& e
     QList<QByteArray> words;
     words.reserve(typed.size());
     for (const QString& word : typed) words.append(searchFolded(word));
-
+    // A word that folds to nothing matches no entry, so neither does the query.
+    if (std::ranges::any_of(words, &QByteArray::isEmpty)) return {};
     struct Record {
         qsizetype entry;
         int score;
@@ -115,12 +125,16 @@ QList<SearchResult> searchEntries(QStringView query, const QList<SearchEntry>& e
         if (entry.kind == SearchEntry::Kind::space) record.score += 5;
         records.append(record);
     }
-    // UTF-8 bytes compare in scalar order, as the titles' text does.
-    std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+    // UTF-8 bytes compare in scalar order, as the titles' text does. Entry order breaks the
+    // remaining ties, which makes the partial sort of the first `limit` equal to a stable sort.
+    const auto before = [&](const Record& a, const Record& b) {
         if (a.score != b.score) return a.score > b.score;
-        return entries[a.entry].searchableTitle < entries[b.entry].searchableTitle;
-    });
-    if (records.size() > limit) records.resize(limit);
+        if (const int order = entries[a.entry].searchableTitle.compare(entries[b.entry].searchableTitle)) return order < 0;
+        return a.entry < b.entry;
+    };
+    const qsizetype kept = std::min<qsizetype>(limit, records.size());
+    std::partial_sort(records.begin(), records.begin() + kept, records.end(), before);
+    records.resize(kept);
 
     QList<SearchResult> results;
     results.reserve(records.size());

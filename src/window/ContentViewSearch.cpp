@@ -118,9 +118,11 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
                           const auto asset = assets.constFind(id);
                           if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
                       }
-                      return pdfSearchTexts(*assetStorage_, pdfs).then([library, assets](const QHash<QUuid, QString>& texts) {
+                      // Async: a ready future would otherwise build on the window thread.
+                      const auto build = [library, assets](const QHash<QUuid, QString>& texts) {
                           return foldSearchEntries(buildSearchEntries(library.spaces, library.notes, assets, texts, false));
-                      }).unwrap();
+                      };
+                      return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build).unwrap();
                   }).unwrap();
               })
         .unwrap();

@@ -6,6 +6,7 @@
 #include "platform/AnalyticsClient.h"
 #include "platform/AppSettings.h"
 #include "platform/EditorHooks.h"
+#include "search/RecentCards.h"
 #include "search/SearchPalette.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
@@ -362,7 +363,7 @@ void WindowPaletteTest::searchEntries() {
     QVERIFY(found);
     QCOMPARE(found->noteID, std::optional(idea.id));
     QCOMPARE(found->title, QStringLiteral("Idea"));
-    QCOMPARE(found->foldedTitle, QStringLiteral("idea"));
+    QCOMPARE(found->searchableTitle, QByteArray("idea"));
     const SearchEntry* deep = findEntry(entries, inner.id);
     QVERIFY(deep);
     QCOMPARE(deep->spaceID, there.id);
