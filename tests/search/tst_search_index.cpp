@@ -8,9 +8,10 @@
 #include "storage/FileAssetStorage.h"
 #include "support/TestSupport.h"
 
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <latch>
+#include <memory>
 
 using namespace quillory;
 
@@ -324,18 +325,21 @@ private slots:
         // With every worker of the pool held, a fold done on the calling thread would be over
         // when the call returns; one handed to the pool cannot even have started.
         QThreadPool* pool = QThreadPool::globalInstance();
-        QSemaphore started, release;
         const int workers = pool->maxThreadCount();
+        // Shared, so that no worker outlives what it waits on.
+        auto started = std::make_shared<std::latch>(workers);
+        auto release = std::make_shared<std::latch>(1);
         for (int i = 0; i < workers; ++i) {
-            pool->start([&] {
-                started.release();
-                release.acquire();
+            pool->start([started, release] {
+                started->count_down();
+                release->wait();
             });
         }
-        started.acquire(workers);
+        started->wait();
         QFuture<QList<SearchEntry>> folding = foldSearchEntries(unfolded);
-        QVERIFY(!folding.isFinished());
-        release.release(workers);
+        const bool finishedAtReturn = folding.isFinished();
+        release->count_down();
+        QVERIFY(!finishedAtReturn);
 
         const QList<SearchEntry> folded = await(folding);
         QCOMPARE(folded.size(), unfolded.size());
