@@ -420,7 +420,10 @@ void WindowPaletteTest::openingResults() {
     const SpacePlacement folder = card(folderContent());
     const SpacePlacement board = card(boardContent(), folder.id);
     const SpacePlacement placed = noteCard(idea.id, board.id);
-    const SpacePlacement image = card({PlacedFile{uuid::random()}});
+    // A file card is found only with its record.
+    const FileAsset picture = ::image();
+    view().setFileAssets({{picture.id, picture}});
+    const SpacePlacement image = card({PlacedFile{picture.id}});
     Space space = view().space();
     space.placements = {folder, board, placed, image};
     view().setSpace(space);
