@@ -1,122 +1,186 @@
 #include "search/SearchEntry.h"
 
-#include "model/Uuid.h"
+#include "model/note/NoteMarkdown.h"
+#include "model/space/SpaceIcons.h"
+#include "search/SearchFolding.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
-#include <algorithm>
 
 namespace quillory {
 
 namespace {
 
-QList<QUuid> containerPath(const SpacePlacement& card, const QHash<QUuid, const SpacePlacement*>& byID) {
-    QList<QUuid> path;
-    QSet<QUuid> seen;
-    std::optional<QUuid> parent = card.parentID;
-    // A broken chain (a cycle or a missing parent) ends the path where it breaks.
-    while (parent && !seen.contains(*parent)) {
-        seen.insert(*parent);
-        const SpacePlacement* holder = byID.value(*parent);
-        if (!holder || !holder->content.isContainer()) break;
-        path.prepend(*parent);
-        parent = holder->parentID;
+// A plain sticky's text as a note: one paragraph per line. A CR LF pair is one character, so
+// only a line feed that does not follow a carriage return ends a line.
+NoteDocument stickyDocument(const Sticky& sticky) {
+    if (sticky.usesMarkdown.value_or(false)) return NoteMarkdown::parse(sticky.text);
+    NoteDocument document;
+    const QString& text = sticky.text;
+    qsizetype start = 0;
+    const auto addLine = [&](qsizetype end) {
+        NoteBlock block{NoteBlockKind::paragraph(), {}};
+        if (end > start) block.runs.append(NoteRun{text.sliced(start, end - start), {}, {}});
+        document.blocks.append(block);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')) continue;
+        addLine(i);
+        start = i + 1;
     }
-    return path;
+    addLine(text.size());
+    return document.normalized();
 }
 
-std::pair<QString, QString> cardTexts(const SpacePlacement& card, const QHash<QUuid, Note>& notes,
-                                      const QHash<QUuid, FileAsset>& fileAssets,
-                                      const QHash<QUuid, QString>& pdfTexts) {
-    const PlacedContent& content = card.content;
-    if (const auto* note = content.as<PlacedNote>()) {
-        const auto found = notes.constFind(note->id);
-        if (found == notes.cend()) return {};
-        return {found->document.title().value_or(QString()), found->document.plainText()};
+// Every block's line after the first block's: a table's plain text, else its runs' texts.
+QString blockLines(const NoteDocument& document) {
+    QStringList lines;
+    for (qsizetype i = 1; i < document.blocks.size(); ++i) {
+        const NoteBlock& block = document.blocks[i];
+        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) lines.append(table->table.plainText());
+        else lines.append(block.plainText());
     }
-    if (const auto* file = content.as<PlacedFile>()) {
-        const auto asset = fileAssets.constFind(file->id);
-        const QString title = asset == fileAssets.cend() ? QString() : asset->displayName();
-        QString body = pdfTexts.value(file->id);
-        if (asset != fileAssets.cend() && asset->note) body = *asset->note + u'\n' + body;
-        return {title, body};
+    return lines.join(u'\n');
+}
+
+CardSearchText documentText(const NoteDocument& document, const QString& untitled, const QString& symbol) {
+    QString title = document.title().value_or(QString());
+    if (title.isEmpty()) title = untitled;
+    return {title, blockLines(document), symbol};
+}
+
+QString linkTitle(const Url& url) {
+    const auto host = url.host();
+    return host && !host->isEmpty() ? *host : url.text();
+}
+
+struct Containers {
+    QList<QUuid> path;
+    QStringList names;
+};
+
+// The folders and boards above a card, outermost first. A parent that is not in the space,
+// or one already met (two containers holding each other), ends the chain there.
+Containers containers(const SpacePlacement& card, const QHash<QUuid, const SpacePlacement*>& byID) {
+    Containers found;
+    QSet<QUuid> met;
+    std::optional<QUuid> current = card.parentID;
+    while (current && !met.contains(*current)) {
+        const SpacePlacement* parent = byID.value(*current);
+        if (!parent) break;
+        met.insert(*current);
+        found.path.prepend(*current);
+        if (const auto* folder = parent->content.as<Folder>()) found.names.prepend(folder->name);
+        else if (const auto* board = parent->content.as<Board>()) found.names.prepend(board->name);
+        else found.names.prepend(QStringLiteral("Folder"));
+        current = parent->parentID;
     }
-    if (const auto* link = content.as<PlacedLink>()) return {link->url.text(), {}};
-    if (const auto* text = content.as<PlacedText>()) return {text->text, {}};
-    if (const auto* sticky = content.as<Sticky>()) return {sticky->text, {}};
-    if (const auto* folder = content.as<Folder>()) return {folder->name, {}};
-    if (const auto* board = content.as<Board>()) return {board->name, {}};
-    if (const auto* shape = content.as<DiagramShape>()) return {shape->text, {}};
-    return {};
+    return found;
 }
 
 void fold(SearchEntry& entry) {
-    entry.foldedTitle = foldSearchText(entry.title);
-    entry.foldedBody = foldSearchText(entry.body);
+    entry.searchableTitle = searchFolded(entry.title);
+    entry.searchableBody = searchFolded(entry.body);
 }
 
 }  // namespace
 
-QString foldSearchText(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD).toCaseFolded();
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
+std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const QHash<QUuid, Note>& notes,
+                                              const QHash<QUuid, FileAsset>& fileAssets,
+                                              const QHash<QUuid, QString>& pdfTexts) {
+    const PlacedContent& content = card.content;
+    if (const auto* note = content.as<PlacedNote>()) {
+        const auto found = notes.constFind(note->id);
+        if (found == notes.cend()) return std::nullopt;
+        return documentText(found->document, QStringLiteral("Untitled Note"), QStringLiteral("note.text"));
     }
-    return folded;
+    if (const auto* file = content.as<PlacedFile>()) {
+        const auto asset = fileAssets.constFind(file->id);
+        if (asset == fileAssets.cend()) return std::nullopt;
+        if (asset->isPDF()) return CardSearchText{asset->displayName(), pdfTexts.value(file->id), QStringLiteral("doc.richtext")};
+        return CardSearchText{asset->displayName(), {},
+                              asset->isVideo() ? QStringLiteral("play.rectangle") : QStringLiteral("photo")};
+    }
+    if (const auto* link = content.as<PlacedLink>()) return CardSearchText{linkTitle(link->url), link->url.text(), QStringLiteral("link")};
+    if (const auto* text = content.as<PlacedText>()) return CardSearchText{text->text, {}, QStringLiteral("textformat")};
+    if (const auto* sticky = content.as<Sticky>())
+        return documentText(stickyDocument(*sticky), QStringLiteral("Sticky"), QStringLiteral("note"));
+    if (const auto* folder = content.as<Folder>()) return CardSearchText{folder->name, {}, QStringLiteral("folder")};
+    if (const auto* board = content.as<Board>()) return CardSearchText{board->name, {}, QStringLiteral("square.grid.2x2")};
+    if (const auto* shape = content.as<DiagramShape>()) {
+        if (shape->text.isEmpty()) return std::nullopt;
+        return CardSearchText{shape->text, {}, QStringLiteral("square.on.circle")};
+    }
+    return std::nullopt;
 }
 
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow) {
     QList<SearchEntry> entries;
+    qsizetype cards = 0;
+    for (const auto& pair : spaces) cards += pair.second.placements.size();
+    entries.reserve(spaces.size() + cards);  // growing would copy every entry made so far
     for (const auto& [spaceEntry, space] : spaces) {
         SearchEntry spaceItem;
         spaceItem.id = spaceEntry.id;
         spaceItem.kind = SearchEntry::Kind::space;
-        spaceItem.spaceID = spaceEntry.id;
         spaceItem.title = spaceEntry.name;
-        entries.append(spaceItem);
+        spaceItem.symbol = shownSpaceIcon(spaceEntry.icon);
+        spaceItem.spaceID = spaceEntry.id;
+        spaceItem.spaceName = spaceEntry.name;
+        if (foldNow) spaceItem.searchableTitle = searchFolded(spaceItem.title);
+        entries.append(std::move(spaceItem));
 
         QHash<QUuid, const SpacePlacement*> byID;
-        for (const SpacePlacement& card : space.placements) byID.insert(card.id, &card);
+        byID.reserve(space.placements.size());
         for (const SpacePlacement& card : space.placements) {
+            if (!byID.contains(card.id)) byID.insert(card.id, &card);
+        }
+        for (const SpacePlacement& card : space.placements) {
+            auto text = cardSearchEntry(card, notes, fileAssets, pdfTexts);
+            if (!text) continue;
+            auto [path, names] = containers(card, byID);
             SearchEntry item;
             item.id = card.id;
             item.kind = SearchEntry::Kind::card;
+            item.title = std::move(text->title);
+            item.body = std::move(text->body);
+            item.symbol = std::move(text->symbol);
             item.spaceID = spaceEntry.id;
+            item.spaceName = spaceEntry.name;
             item.placementID = card.id;
-            item.containerPath = containerPath(card, byID);
+            item.containerPath = std::move(path);
+            item.containerNames = std::move(names);
             if (const auto* note = card.content.as<PlacedNote>()) item.noteID = note->id;
             item.placement = card;
-            std::tie(item.title, item.body) = cardTexts(card, notes, fileAssets, pdfTexts);
-            entries.append(item);
+            if (foldNow) fold(item);
+            entries.append(std::move(item));
         }
     }
-    if (foldNow) std::ranges::for_each(entries, fold);
     return entries;
 }
 
-QFuture<QList<SearchEntry>> foldSearchEntries(QList<SearchEntry> entries) {
-    return QtConcurrent::run([entries = std::move(entries)]() mutable {
-        std::ranges::for_each(entries, fold);
-        return entries;
-    });
-}
-
-QList<SearchEntry> recentEntries(const QString& recentCards, const QList<SearchEntry>& entries, int limit) {
-    QList<SearchEntry> recents;
-    for (const QString& part : recentCards.split(u',', Qt::SkipEmptyParts)) {
-        if (recents.size() >= limit) break;
-        const auto id = uuid::parse(part.trimmed());
-        if (!id) continue;
-        const auto found = std::ranges::find_if(entries, [&](const SearchEntry& entry) {
-            return entry.kind == SearchEntry::Kind::card && entry.id == *id;
+QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries) {
+    using Texts = QList<std::pair<QString, QString>>;
+    Texts texts;
+    texts.reserve(entries.size());
+    for (const SearchEntry& entry : entries) texts.append({entry.title, entry.body});
+    using Folded = QList<std::pair<QByteArray, QByteArray>>;
+    return QtConcurrent::run([texts = std::move(texts)] {
+               Folded folded;
+               folded.reserve(texts.size());
+               for (const auto& [title, body] : texts) folded.append({searchFolded(title), searchFolded(body)});
+               return folded;
+           })
+        .then([entries](const Folded& folded) {
+            QList<SearchEntry> result = entries;
+            for (qsizetype i = 0; i < result.size(); ++i) {
+                result[i].searchableTitle = folded[i].first;
+                result[i].searchableBody = folded[i].second;
+            }
+            return result;
         });
-        if (found != entries.end()) recents.append(*found);
-    }
-    return recents;
 }
 
 }  // namespace quillory

@@ -5,10 +5,12 @@
 #include "model/space/SpaceIndex.h"
 #include "storage/FileAsset.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <optional>
@@ -22,34 +24,48 @@ struct SearchEntry {
 
     QUuid id;  // the space's id, or the card's placement id
     Kind kind = Kind::card;
-    QUuid spaceID;  // the space holding the card, or the space itself
-    std::optional<QUuid> placementID;
-    QList<QUuid> containerPath;  // the folders and boards holding the card, outermost first
-    std::optional<QUuid> noteID;  // set for note cards
-    std::optional<SpacePlacement> placement;
     QString title;
     QString body;
-    // Case- and accent-free forms of the title and body, filled by foldSearchEntries.
-    QString foldedTitle;
-    QString foldedBody;
+    // `title` and `body` folded as UTF-8 (searchFolded); empty until folding has run.
+    QByteArray searchableTitle;
+    QByteArray searchableBody;
+    QString symbol;
+    QUuid spaceID;      // the space holding the card, or the space itself
+    QString spaceName;  // as the library index names it
+    std::optional<QUuid> placementID;
+    QList<QUuid> containerPath;  // the folders and boards holding the card, outermost first
+    QStringList containerNames;  // their names, in the same order
+    std::optional<QUuid> noteID;  // set for note cards of either style
+    std::optional<SpacePlacement> placement;
 
     bool operator==(const SearchEntry&) const = default;
 };
 
+// What one card shows to search.
+struct CardSearchText {
+    QString title;
+    QString body;
+    QString symbol;
+
+    bool operator==(const CardSearchText&) const = default;
+};
+
 using SearchSpaces = QList<std::pair<SpaceEntry, Space>>;
 
-// One entry per space, then one per card of that space, spaces in the given order. With
-// `foldNow` false the folded fields stay empty.
+// One entry per space, then one per card of that space that has something to find, spaces in
+// the given order. With `foldNow` false the searchable fields stay empty. Pure.
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow);
-// The text as the palette matches it: case-folded, without combining marks.
-QString foldSearchText(const QString& text);
-// Fills the folded fields on a worker thread.
-QFuture<QList<SearchEntry>> foldSearchEntries(QList<SearchEntry> entries);
-// The card entries named by the comma-separated ids, in that order, skipping ids without an
-// entry, at most `limit`.
-QList<SearchEntry> recentEntries(const QString& recentCards, const QList<SearchEntry>& entries, int limit);
+
+// The title, body and symbol of one card; none when the card gets no entry.
+std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const QHash<QUuid, Note>& notes,
+                                              const QHash<QUuid, FileAsset>& fileAssets,
+                                              const QHash<QUuid, QString>& pdfTexts);
+
+// Fills the searchable fields of copies of the entries in one background task; the result
+// keeps the entries' order and every other field.
+QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries);
 
 // One command row of the palette, identified by "command-" and its title.
 struct PaletteCommand {

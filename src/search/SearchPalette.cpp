@@ -1,5 +1,7 @@
 #include "search/SearchPalette.h"
 
+#include "search/SearchFolding.h"
+#include "search/SearchMatching.h"
 #include "ui/kit/Fonts.h"
 
 #include <QKeyEvent>
@@ -62,21 +64,17 @@ QStringList SearchPalette::rowIdentifiers() const {
 
 void SearchPalette::refreshRows() {
     loading_->setVisible(fields_.isLoading);
-    const QString folded = foldSearchText(field_->text().trimmed());
+    const QString typed = field_->text();
     rows_.clear();
-    if (folded.isEmpty()) {
+    if (searchWords(typed).isEmpty()) {
         for (const SearchEntry& entry : fields_.recents) rows_.append({entry, std::nullopt});
     } else {
-        for (const SearchEntry& entry : fields_.entries) {
-            if (rows_.size() >= maxResults) break;
-            // Entries folded later are matched on their plain texts meanwhile.
-            const QString title = entry.foldedTitle.isEmpty() ? foldSearchText(entry.title) : entry.foldedTitle;
-            const QString body = entry.foldedBody.isEmpty() ? foldSearchText(entry.body) : entry.foldedBody;
-            if (title.contains(folded) || body.contains(folded)) rows_.append({entry, std::nullopt});
-        }
+        for (const SearchResult& result : searchEntries(typed, fields_.entries, maxResults))
+            rows_.append({result.entry, std::nullopt});
     }
+    const QByteArray folded = searchFolded(typed.trimmed());
     for (const PaletteCommand& command : fields_.commands) {
-        if (folded.isEmpty() || foldSearchText(command.title).contains(folded)) rows_.append({std::nullopt, command});
+        if (folded.isEmpty() || searchFolded(command.title).contains(folded)) rows_.append({std::nullopt, command});
     }
     list_->clear();
     for (const Row& row : rows_) {

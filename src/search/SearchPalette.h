@@ -12,8 +12,8 @@ class QListWidget;
 namespace quillory {
 
 // The search and command palette over the whole library: a query field, then the matching
-// cards and spaces and the matching commands. This is its least form: plain substring
-// matching on the folded texts, one list of rows, Return to open, Command-Return to reveal.
+// cards and spaces and the matching commands. This is its least form: the ranked results
+// of searchEntries, one list of rows, Return to open, Command-Return to reveal.
 class SearchPalette : public QWidget {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtPdf/QPdfDocument>
+#include <QtPdf/QPdfSelection>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -266,6 +267,31 @@ QFuture<StorageResult<FileAsset>> FileAssetStorage::setNote(const QUuid& id, con
         if (text::trimmed(note).isEmpty()) record->note.reset();
         else record->note = text::graphemePrefix(note, maxNoteLength);
         return writeRecord(*files, *record);
+    });
+}
+
+QFuture<std::optional<QString>> FileAssetStorage::pdfSearchText(const FileAsset& record) {
+    return queue_.run<std::optional<QString>>([this, record](auto&) -> std::optional<QString> {
+        if (!record.isPDF()) return std::nullopt;
+        const auto files = resolveFiles();
+        if (!files) return std::nullopt;
+        const QString textPath = child(assetFolder(*files, record.id), pdfTextFileName);
+        if (const auto stored = files::read(textPath)) return QString::fromUtf8(*stored);
+        const auto original = originalPath(record);
+        if (!original) return std::nullopt;
+        QPdfDocument document;
+        if (document.load(*original) != QPdfDocument::Error::None) return std::nullopt;
+        QString text;
+        for (int page = 0; page < document.pageCount(); ++page) {
+            if (page > 0) text += u'\n';
+            text += document.getAllText(page).text();
+            // Characters never outnumber UTF-16 units, so counting starts once the units suffice.
+            if (text.size() >= pdfSearchTextLength && text::graphemeCount(text) >= pdfSearchTextLength) break;
+        }
+        text = text::graphemePrefix(text, pdfSearchTextLength);
+        // A failed write only loses the shortcut for next time.
+        (void)files::writeAtomically(textPath, text.toUtf8());
+        return text;
     });
 }
 

@@ -34,6 +34,8 @@ public:
     static constexpr int highResolutionSize = 2560;
     static constexpr int paletteColorCount = 4;
     static constexpr char16_t thumbnailFileName[] = u"thumbnail.png";
+    static constexpr char16_t pdfTextFileName[] = u"text.txt";
+    static constexpr qsizetype pdfSearchTextLength = 400'000;  // user-perceived characters
 
     struct Options {
         // Makes poster frames of movies; without one no movie can be imported or get a thumbnail.
@@ -98,6 +100,11 @@ public:
 
     // The thumbnail's four dominant colours, computed once per asset and kept in memory.
     QFuture<StorageResult<QList<RGBColor>>> palette(const FileAsset& asset);
+
+    // A PDF's text for search: its "text.txt" beside the document when there is one, else the
+    // document's text cut to `pdfSearchTextLength` characters and written there atomically.
+    // None for a file that is not a PDF or a document that cannot be read.
+    QFuture<std::optional<QString>> pdfSearchText(const FileAsset& asset);
 
     // Runs `work` on the store's thread between its other operations, for neighbours that
     // must touch the asset folders themselves (the trash purge removes Trash/Files/<UUID>).

@@ -147,8 +147,10 @@ bool ContentView::saveSpaceIndex() {
 
 // MARK: Switching
 
-StorageResult<Space> ContentView::readSpace(const SpaceEntry& entry) const {
-    const auto path = spaceStorage_.spaceFilePath(entry.file);
+StorageResult<Space> ContentView::readSpace(const SpaceEntry& entry) const { return readSpace(spaceStorage_, entry); }
+
+StorageResult<Space> ContentView::readSpace(const SpaceStorage& storage, const SpaceEntry& entry) {
+    const auto path = storage.spaceFilePath(entry.file);
     if (!path) return std::unexpected(path.error());
     Space space;
     if (const auto bytes = files::read(*path)) {

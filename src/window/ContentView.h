@@ -170,6 +170,8 @@ public:
     // The space of one index entry, as stored in its file: a missing file gives an empty space.
     // The entry's id and name always win over those in the file.
     StorageResult<Space> readSpace(const SpaceEntry& entry) const;
+    // The same read through any copy of the storage, for work off the window thread.
+    static StorageResult<Space> readSpace(const SpaceStorage& storage, const SpaceEntry& entry);
 
     // Switches to the space with that id, or to a neighbour in the list (wrapping around).
     // The futures finish when the switch is over or was dropped.

@@ -2,7 +2,6 @@
 // command list, thumbnails, the Search button and opening a chosen result.
 #include "window/ContentView.h"
 
-#include "model/Files.h"
 #include "model/Uuid.h"
 #include "platform/EditorHooks.h"
 #include "platform/MakerPages.h"
@@ -10,24 +9,61 @@
 
 #include <QKeySequence>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace quillory {
 
 namespace {
 
-// The stored plain text of each PDF, read beside its file; a PDF without one is left out.
-QFuture<QHash<QUuid, QString>> storedPDFTexts(FileAssetStorage& storage, const QList<QUuid>& ids) {
-    if (ids.isEmpty()) return QtFuture::makeReadyFuture(QHash<QUuid, QString>());
-    return storage.filesDirectory().then([ids](const StorageResult<QString>& files) {
-        QHash<QUuid, QString> texts;
-        if (!files) return texts;
-        for (const QUuid& id : ids) {
-            const QString path = *files + u'/' + uuid::text(id) + QStringLiteral("/text.txt");
-            if (const auto bytes = files::read(path)) texts.insert(id, QString::fromUtf8(*bytes));
+// What the index is built from, gathered off the window thread.
+struct SearchLibrary {
+    SearchSpaces spaces;
+    QHash<QUuid, Note> notes;
+    QList<QUuid> fileIDs;  // every file shown by a card, once
+};
+
+// Reads every space but the one on screen from its file; a space that cannot be read is left out.
+SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
+                                const QList<Note>& notes) {
+    SearchLibrary library;
+    for (const SpaceEntry& entry : index) {
+        if (entry.id == current.id) {
+            library.spaces.append({entry, current});  // unsaved edits included
+        } else if (auto read = ContentView::readSpace(storage, entry)) {
+            library.spaces.append({entry, std::move(*read)});
         }
-        return texts;
-    });
+    }
+    QSet<QUuid> seen;
+    for (const auto& pair : library.spaces) {
+        for (const SpacePlacement& card : pair.second.placements) {
+            const auto* file = card.content.as<PlacedFile>();
+            if (file && !seen.contains(file->id)) {
+                seen.insert(file->id);
+                library.fileIDs.append(file->id);
+            }
+        }
+    }
+    library.notes.reserve(notes.size());
+    for (const Note& note : notes) {
+        if (!library.notes.contains(note.id)) library.notes.insert(note.id, note);
+    }
+    return library;
+}
+
+// The search text of every PDF among the files; a PDF without one is left out.
+QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const QList<FileAsset>& pdfs) {
+    if (pdfs.isEmpty()) return QtFuture::makeReadyFuture(QHash<QUuid, QString>());
+    QList<QFuture<std::optional<QString>>> reads;
+    for (const FileAsset& pdf : pdfs) reads.append(storage.pdfSearchText(pdf));
+    return QtFuture::whenAll(reads.begin(), reads.end())
+        .then([pdfs](const QList<QFuture<std::optional<QString>>>& done) {
+            QHash<QUuid, QString> texts;
+            for (qsizetype i = 0; i < done.size(); ++i) {
+                if (const auto text = done[i].result()) texts.insert(pdfs[i].id, *text);
+            }
+            return texts;
+        });
 }
 
 // The shortcut as this platform writes it ("Ctrl+Shift+N" here, "⇧⌘N" on a Mac).
@@ -56,57 +92,38 @@ QFuture<void> ContentView::openSearch(const QString& query) {
 }
 
 QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
-    SearchSpaces spaces;
-    for (const SpaceEntry& entry : spaceIndex_.entries) {
-        if (entry.id == space_.id) {
-            spaces.append({entry, space_});  // unsaved edits included
-        } else if (const auto read = readSpace(entry)) {
-            spaces.append({entry, *read});
-        }
-    }
-    QList<QUuid> fileIDs;
-    QSet<QUuid> seen;
-    for (const auto& pair : spaces) {
-        for (const SpacePlacement& card : pair.second.placements) {
-            const auto* file = card.content.as<PlacedFile>();
-            if (file && !seen.contains(file->id)) {
-                seen.insert(file->id);
-                fileIDs.append(file->id);
-            }
-        }
-    }
-    QList<QUuid> missing;
-    for (const QUuid& id : fileIDs) {
-        if (!fileAssets_.contains(id)) missing.append(id);
-    }
-    auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
-    return loaded
+    // The window keeps only values moving: the index, the space on screen and the notes as they
+    // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
+    auto reading = QtConcurrent::run(readSearchLibrary, spaceStorage_, spaceIndex_.entries, space_, notes_);
+    return reading
         .then(this,
-              [this, spaces, fileIDs](const FileAssets& records) {
-                  if (!records.isEmpty()) {
-                      FileAssets assets = fileAssets_;
-                      for (auto it = records.begin(); it != records.end(); ++it) {
-                          if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+              [this](const SearchLibrary& library) {
+                  QList<QUuid> missing;
+                  for (const QUuid& id : library.fileIDs) {
+                      if (!fileAssets_.contains(id)) missing.append(id);
+                  }
+                  auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets())
+                                                  : assetStorage_->loadAssets(missing);
+                  return loaded.then(this, [this, library](const FileAssets& records) {
+                      if (!records.isEmpty()) {
+                          FileAssets assets = fileAssets_;
+                          for (auto it = records.begin(); it != records.end(); ++it) {
+                              if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+                          }
+                          setFileAssets(assets);
                       }
-                      setFileAssets(assets);
-                  }
-                  QHash<QUuid, Note> notes;
-                  for (const Note& note : notes_) {
-                      if (!notes.contains(note.id)) notes.insert(note.id, note);
-                  }
-                  QList<QUuid> pdfs;
-                  for (const QUuid& id : fileIDs) {
-                      const auto asset = fileAssets_.constFind(id);
-                      if (asset != fileAssets_.cend() && asset->contentType == QStringView(contenttypes::pdf))
-                          pdfs.append(id);
-                  }
-                  const FileAssets assets = fileAssets_;
-                  return storedPDFTexts(*assetStorage_, pdfs)
-                      .then(this,
-                            [spaces, notes, assets](const QHash<QUuid, QString>& texts) {
-                                return foldSearchEntries(buildSearchEntries(spaces, notes, assets, texts, false));
-                            })
-                      .unwrap();
+                      const FileAssets assets = fileAssets_;
+                      QList<FileAsset> pdfs;
+                      for (const QUuid& id : library.fileIDs) {
+                          const auto asset = assets.constFind(id);
+                          if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
+                      }
+                      // Async: a ready future would otherwise build on the window thread.
+                      const auto build = [library, assets](const QHash<QUuid, QString>& texts) {
+                          return foldSearchEntries(buildSearchEntries(library.spaces, library.notes, assets, texts, false));
+                      };
+                      return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build).unwrap();
+                  }).unwrap();
               })
         .unwrap();
 }

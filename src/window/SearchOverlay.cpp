@@ -1,5 +1,6 @@
 #include "window/SearchOverlay.h"
 
+#include "search/RecentCards.h"
 #include "search/SearchPalette.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "window/ContentView.h"

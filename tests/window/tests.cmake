@@ -27,3 +27,6 @@ quillory_test(NAME tst_review_faults_undo LABEL review-faults SOURCES tst_review
     DEPS quillory_window)
 quillory_test(NAME tst_review_faults_save LABEL review-faults SOURCES tst_review_faults_save.cpp WindowTestSupport.h
     DEPS quillory_window)
+quillory_test(NAME tst_search_palette_ranking LABEL search-index
+    SOURCES tst_search_palette_ranking.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)

@@ -6,6 +6,7 @@
 #include "platform/AnalyticsClient.h"
 #include "platform/AppSettings.h"
 #include "platform/EditorHooks.h"
+#include "search/RecentCards.h"
 #include "search/SearchPalette.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
@@ -366,7 +367,7 @@ void WindowPaletteTest::searchEntries() {
     QVERIFY(found);
     QCOMPARE(found->noteID, std::optional(idea.id));
     QCOMPARE(found->title, QStringLiteral("Idea"));
-    QCOMPARE(found->foldedTitle, QStringLiteral("idea"));
+    QCOMPARE(found->searchableTitle, QByteArray("idea"));
     const SearchEntry* deep = findEntry(entries, inner.id);
     QVERIFY(deep);
     QCOMPARE(deep->spaceID, there.id);
@@ -423,7 +424,10 @@ void WindowPaletteTest::openingResults() {
     const SpacePlacement folder = card(folderContent());
     const SpacePlacement board = card(boardContent(), folder.id);
     const SpacePlacement placed = noteCard(idea.id, board.id);
-    const SpacePlacement image = card({PlacedFile{uuid::random()}});
+    // A file card is found only with its record.
+    const FileAsset picture = ::image();
+    view().setFileAssets({{picture.id, picture}});
+    const SpacePlacement image = card({PlacedFile{picture.id}});
     Space space = view().space();
     space.placements = {folder, board, placed, image};
     view().setSpace(space);

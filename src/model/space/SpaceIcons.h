@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quillory {
 
@@ -20,5 +21,10 @@ inline const QStringList& spaceIcons() {
 }
 
 inline QString defaultSpaceIcon() { return spaceIcons().first(); }
+
+// The symbol shown for a space: its icon when it is one of spaceIcons(), else the default.
+inline QString shownSpaceIcon(const std::optional<QString>& icon) {
+    return icon && spaceIcons().contains(*icon) ? *icon : defaultSpaceIcon();
+}
 
 }  // namespace quillory

@@ -1,0 +1,145 @@
+#include "model/Uuid.h"
+#include "search/SearchEntry.h"
+#include "search/SearchMatching.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace quillory;
+
+constexpr int spaceCount = 50;
+constexpr int cardsPerSpace = 1000;  // 50,000 card entries
+constexpr int pdfCount = 4;
+constexpr qsizetype pdfLength = 400'000;
+
+const QStringList titleWords{"Project", "Alpha", "Meeting", "Garden", "Café", "Budget", "Trip", "Recipe",
+                             "Über",    "Notes", "Design",  "Review", "Plan", "Idea",   "Book", "Music"};
+// Words that only ever appear in bodies.
+const QStringList bodyWords{"quarterly", "harvest", "résumé", "invoice", "lighthouse", "meadow", "orbit", "vintage",
+                            "ledger",    "canyon",  "élan",   "pottery", "thunder",   "willow", "zephyr", "quill"};
+
+QString words(const QStringList& from, int count, QRandomGenerator& random) {
+    QStringList picked;
+    for (int i = 0; i < count; ++i) picked.append(from[random.bounded(int(from.size()))]);
+    return picked.join(u' ');
+}
+
+QString bodyLine(QRandomGenerator& random) { return words(bodyWords, 8 + random.bounded(8), random); }
+
+struct Library {
+    SearchSpaces spaces;
+    QHash<QUuid, Note> notes;
+    QHash<QUuid, FileAsset> files;
+    QHash<QUuid, QString> pdfTexts;
+};
+
+NoteRun run(const QString& text) { return NoteRun{text, {}, {}}; }
+
+// Note cards with multi-line bodies, stickies, pictures and a few long PDFs.
+Library makeLibrary() {
+    QRandomGenerator random(67);
+    Library library;
+    for (int s = 0; s < spaceCount; ++s) {
+        Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(s), {}};
+        for (int i = 0; i < cardsPerSpace; ++i) {
+            SpacePlacement placement;
+            placement.width = 200;
+            placement.height = 120;
+            const int kind = i % 4;
+            if (kind == 0 || kind == 1) {
+                Note note{uuid::random(), {}};
+                note.document.blocks.append(NoteBlock{NoteBlockKind::heading(1), {run(words(titleWords, 3, random))}});
+                for (int line = 0; line < 4; ++line)
+                    note.document.blocks.append(NoteBlock{NoteBlockKind::paragraph(), {run(bodyLine(random))}});
+                library.notes.insert(note.id, note);
+                placement.content.value = PlacedNote{note.id};
+            } else if (kind == 2) {
+                Sticky sticky;
+                sticky.text = words(titleWords, 2, random) + u'\n' + bodyLine(random) + u'\n' + bodyLine(random);
+                placement.content.value = sticky;
+            } else {
+                FileAsset asset;
+                asset.id = uuid::random();
+                const bool pdf = s < pdfCount && i == 3;
+                asset.originalName = words(titleWords, 2, random) + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".png"));
+                asset.contentType = pdf ? QStringLiteral("com.adobe.pdf") : QStringLiteral("public.png");
+                if (pdf) {
+                    QString text;
+                    while (text.size() < pdfLength) text += bodyLine(random) + u'\n';
+                    library.pdfTexts.insert(asset.id, text.left(pdfLength));
+                }
+                library.files.insert(asset.id, asset);
+                placement.content.value = PlacedFile{asset.id};
+            }
+            space.placements.append(placement);
+        }
+        library.spaces.append({SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt},
+                               space});
+    }
+    return library;
+}
+
+const Library& library() {
+    static const Library made = makeLibrary();
+    return made;
+}
+
+QList<SearchEntry> unfoldedEntries() {
+    const Library& source = library();
+    return buildSearchEntries(source.spaces, source.notes, source.files, source.pdfTexts, false);
+}
+
+const QList<SearchEntry>& foldedEntries() {
+    static const QList<SearchEntry> folded = foldSearchEntries(unfoldedEntries()).result();
+    return folded;
+}
+
+void BM_BuildEntries(benchmark::State& state) {
+    library();
+    for (auto _ : state) benchmark::DoNotOptimize(unfoldedEntries());
+    state.counters["entries"] = double(unfoldedEntries().size());
+}
+BENCHMARK(BM_BuildEntries)->Unit(benchmark::kMillisecond);
+
+void BM_FoldEntries(benchmark::State& state) {
+    const QList<SearchEntry> entries = unfoldedEntries();
+    for (auto _ : state) benchmark::DoNotOptimize(foldSearchEntries(entries).result());
+}
+BENCHMARK(BM_FoldEntries)->Unit(benchmark::kMillisecond);
+
+const QStringList queries{
+    // Title hits: many entries match, so the sort and the cut do real work.
+    QStringLiteral("project"), QStringLiteral("project alpha"), QStringLiteral("project alpha meeting"),
+    // Body hits only: every title is searched, then the bodies, then snippets for 40 results.
+    QStringLiteral("harvest"), QStringLiteral("harvest ledger"), QStringLiteral("cafe harvest quill"),
+    // Misses: every title and every body (the long PDFs included) is scanned.
+    QStringLiteral("zzyzx"), QStringLiteral("project zzyzx"), QStringLiteral("harvest alpha zzyzx"),
+};
+
+void BM_Search(benchmark::State& state) {
+    const QList<SearchEntry>& entries = foldedEntries();
+    const QString query = queries[state.range(0)];
+    state.SetLabel(query.toStdString());
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const auto results = searchEntries(query, entries, 40);
+        found = results.size();
+        benchmark::DoNotOptimize(results);
+    }
+    state.counters["results"] = double(found);
+}
+BENCHMARK(BM_Search)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,197 @@
+#include "search/SearchMatching.h"
+
+#include "model/Text.h"
+#include "search/SearchFolding.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cstring>
+#include <unicode/uchar.h>
+
+namespace quillory {
+
+namespace {
+
+constexpr QChar snippetMark = u'\u2026';
+
+// Whitespace or punctuation (connector, dash, open, close, initial, final and other); symbols
+// such as "+" or "$" are neither.
+bool isWordBoundary(char32_t scalar) {
+    if (u_isUWhiteSpace(UChar32(scalar))) return true;
+    return (U_GET_GC_MASK(UChar32(scalar)) & U_GC_P_MASK) != 0;
+}
+
+// Whether the character of the folded title that ends at `offset` is a word boundary.
+bool followsWordBoundary(QByteArrayView title, qsizetype offset) {
+    const auto previous = uchar(title[offset - 1]);
+    // Two ASCII bytes in a row: the character before is that one byte alone (or CR LF, which
+    // is whitespace either way).
+    if (previous < 0x80 && (offset == 1 || uchar(title[offset - 2]) < 0x80)) return isWordBoundary(previous);
+    const QString before = QString::fromUtf8(title.first(offset));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, before);
+    finder.toEnd();
+    const qsizetype start = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+    return isWordBoundary(text::firstScalar(QStringView(before).sliced(start)));
+}
+
+int titlePoints(QByteArrayView word, QByteArrayView title, qsizetype offset) {
+    if (offset == 0) return title.size() == word.size() ? 120 : 100;
+    return followsWordBoundary(title, offset) ? 80 : 60;
+}
+
+bool isLineTerminator(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// The first line of `text` whose folded form holds `needle`. Folding never joins or makes
+// line terminators, so this is the line of the first occurrence in the folded whole.
+std::optional<QStringView> lineHolding(QStringView text, QByteArrayView needle) {
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !isLineTerminator(text[end])) ++end;
+        const QStringView line = text.sliced(start, end - start);
+        if (searchFolded(line).contains(needle)) return line;
+        if (end == text.size()) break;
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    return std::nullopt;
+}
+
+bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+QStringList searchWords(QStringView text) {
+    QStringList words;
+    QString word;
+    text::forEachGrapheme(text, [&](QStringView character) {
+        if (text::isWhiteSpace(character)) {
+            if (!word.isEmpty()) words.append(std::exchange(word, QString()));
+        } else {
+            word += character;
+        }
+        return true;
+    });
+    if (!word.isEmpty()) words.append(word);
+    return words;
+}
+
+std::optional<qsizetype> utf8Offset(QByteArrayView needle, QByteArrayView haystack) {
+    if (needle.isEmpty()) return std::nullopt;
+#if defined(__GLIBC__) || defined(__APPLE__)
+    // The C library's search is several times faster than Qt's on long haystacks, and a miss
+    // reads every body of the library.
+    const void* found = memmem(haystack.data(), size_t(haystack.size()), needle.data(), size_t(needle.size()));
+    if (!found) return std::nullopt;
+    return static_cast<const char*>(found) - haystack.data();
+#else
+    const qsizetype at = haystack.indexOf(needle);
+    if (at < 0) return std::nullopt;
+    return at;
+#endif
+}
+
+QList<SearchResult> searchEntries(QStringView query, const QList<SearchEntry>& entries, int limit) {
+    const QStringList typed = searchWords(query);
+    if (typed.isEmpty() || limit <= 0) return {};
+    QList<QByteArray> words;
+    words.reserve(typed.size());
+    for (const QString& word : typed) words.append(searchFolded(word));
+    // A word that folds to nothing matches no entry, so neither does the query.
+    if (std::ranges::any_of(words, &QByteArray::isEmpty)) return {};
+    struct Record {
+        qsizetype entry;
+        int score;
+        qsizetype snippetWord;  // index into the words, or -1
+    };
+    QList<Record> records;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const SearchEntry& entry = entries[i];
+        Record record{i, 0, -1};
+        bool matched = true;
+        for (qsizetype w = 0; w < words.size() && matched; ++w) {
+            if (const auto at = utf8Offset(words[w], entry.searchableTitle)) {
+                record.score += titlePoints(words[w], entry.searchableTitle, *at);
+            } else if (utf8Offset(words[w], entry.searchableBody)) {
+                record.score += 30;
+                if (record.snippetWord < 0) record.snippetWord = w;
+            } else {
+                matched = false;
+            }
+        }
+        if (!matched) continue;
+        if (entry.kind == SearchEntry::Kind::space) record.score += 5;
+        records.append(record);
+    }
+    // UTF-8 bytes compare in scalar order, as the titles' text does. Entry order breaks the
+    // remaining ties, which makes the partial sort of the first `limit` equal to a stable sort.
+    const auto before = [&](const Record& a, const Record& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (const int order = entries[a.entry].searchableTitle.compare(entries[b.entry].searchableTitle)) return order < 0;
+        return a.entry < b.entry;
+    };
+    const qsizetype kept = std::min<qsizetype>(limit, records.size());
+    std::partial_sort(records.begin(), records.begin() + kept, records.end(), before);
+    records.resize(kept);
+
+    QList<SearchResult> results;
+    results.reserve(records.size());
+    for (const Record& record : records) {
+        const SearchEntry& entry = entries[record.entry];
+        const QString snippet = record.snippetWord < 0
+                                    ? QString()
+                                    : searchSnippet(entry.body, typed[record.snippetWord], snippetCharactersBefore,
+                                                    snippetCharactersAfter);
+        results.append({entry, record.score, snippet});
+    }
+    return results;
+}
+
+QString searchSnippet(QStringView body, QStringView word, int before, int after) {
+    const QByteArray needle = searchFolded(word);
+    if (needle.isEmpty()) return {};
+    const auto holding = lineHolding(body, needle);
+    if (!holding) return {};
+    const QString line = text::trimmed(*holding);
+    const FoldedText folded = searchFoldedWithOffsets(line);
+    const qsizetype at = folded.bytes.indexOf(needle);
+    if (at < 0) return line;
+    const auto [matchStart, matchEnd] = folded.sourceRange(at, needle.size(), line.size());
+
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    const auto previous = [&](qsizetype position) {
+        finder.setPosition(position);
+        return std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+    };
+    const auto next = [&](qsizetype position) {
+        finder.setPosition(position);
+        const qsizetype boundary = finder.toNextBoundary();
+        return boundary < 0 ? line.size() : boundary;
+    };
+    qsizetype start = matchStart;
+    for (int i = 0; i < before && start > 0; ++i) start = previous(start);
+    qsizetype end = matchEnd;
+    for (int i = 0; i < after && end < line.size(); ++i) end = next(end);
+
+    // A cut starts after whitespace and ends before it, unless only the match is left.
+    const bool cutFront = start > 0;
+    if (cutFront) {
+        while (start < matchStart && !text::isWhiteSpace(QStringView(line).sliced(previous(start), start - previous(start))))
+            start = next(start);
+    }
+    const bool cutBack = end < line.size();
+    if (cutBack) {
+        while (end > matchEnd && !text::isWhiteSpace(QStringView(line).sliced(end, next(end) - end))) end = previous(end);
+    }
+    qsizetype first = start, last = end;
+    while (first < last && isSpaceOrTab(line[first])) ++first;
+    while (last > first && isSpaceOrTab(line[last - 1])) --last;
+    QString snippet = line.sliced(first, last - first);
+    if (cutFront) snippet.prepend(snippetMark);
+    if (cutBack) snippet.append(snippetMark);
+    return snippet;
+}
+
+}  // namespace quillory

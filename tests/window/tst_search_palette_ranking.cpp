@@ -1,0 +1,82 @@
+#include "WindowTestSupport.h"
+
+#include "search/SearchPalette.h"
+#include "support/TestSupport.h"
+#include "ui/kit/GlassRoundButton.h"
+#include "window/MainWindow.h"
+#include "window/SearchOverlay.h"
+#include "window/WindowBody.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+// The palette of the running window ranks what the library holds: a title hit above a body hit.
+class SearchPaletteRankingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
+
+    void titleHitAboveBodyHit() {
+        QTemporaryDir folder;
+        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
+        settings.setHasCompletedOnboarding(true);
+        ManualClock clock;
+        KitClock::setCurrent(&clock);
+
+        Sticky menu;
+        menu.text = QStringLiteral("Menu\nBest café in town");
+        const SpacePlacement bodyHit = test::card({menu}, std::nullopt, 40);
+        const SpacePlacement titleHit = test::card({PlacedText{QStringLiteral("Café")}}, std::nullopt, 320);
+        const SpacePlacement miss = test::card({PlacedText{QStringLiteral("Tea room")}}, std::nullopt, 600);
+        // The body hit comes first on the canvas, so only the ranking can put the title first.
+        const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {bodyHit, miss, titleHit}};
+        SpaceIndex index;
+        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+        index.activeID = space.id;
+        const SpaceStorage storage{folder.path()};
+        QVERIFY(storage.saveSpace(space, index.entries[0].file).has_value());
+        QVERIFY(storage.saveIndex(index).has_value());
+
+        MainWindowEnvironment environment;
+        environment.content.libraryDirectory = folder.path();
+        environment.content.settings = &settings;
+        environment.content.clock = &clock;
+        auto window = std::make_unique<MainWindow>(std::move(environment));
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        ContentView& view = window->contentView();
+        QTRY_VERIFY(view.isStorageReady());
+        QTRY_VERIFY(!view.isLoadingLibrary());
+
+        WindowBody& body = window->body();
+        QVERIFY(body.searchButton());
+        QTest::mouseClick(body.searchButton(), Qt::LeftButton);
+        QTRY_VERIFY(body.searchOverlay());
+        QTRY_VERIFY(!view.isBuildingSearch());
+        SearchPalette& palette = body.searchOverlay()->palette();
+        auto* field = palette.findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("cafe"));
+        QCOMPARE(palette.query(), QStringLiteral("cafe"));
+
+        const QStringList rows = palette.rowIdentifiers();
+        QVERIFY(rows.size() >= 2);
+        QCOMPARE(rows[0], titleHit.id.toString());
+        QCOMPARE(rows[1], bodyHit.id.toString());
+        QVERIFY(!rows.contains(miss.id.toString()));
+        test::saveGrab(*window, QStringLiteral("search-palette-cafe"));
+
+        window.reset();
+        KitClock::setCurrent(nullptr);
+    }
+};
+
+QUILLORY_TEST_MAIN(SearchPaletteRankingTest)
+#include "tst_search_palette_ranking.moc"
