@@ -1,6 +1,6 @@
 #include "canvas/cards/NoteEditorController.h"
 
-#include "canvas/cards/NoteTextMetrics.h"
+#include "notes/editor/NoteTextMetrics.h"
 #include "model/note/NoteMarkdown.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"

@@ -2,7 +2,7 @@
 
 #include "canvas/cards/InlineStickyEditor.h"
 #include "canvas/cards/NoteEditorController.h"
-#include "canvas/cards/NoteTextMetrics.h"
+#include "notes/editor/NoteTextMetrics.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardActions.h"
