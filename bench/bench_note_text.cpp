@@ -5,6 +5,7 @@
 #include "notes/editor/NoteTextAttributes.h"
 #include "notes/editor/NoteTextBridge.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -68,11 +69,18 @@ void tokensPerMegabyte(benchmark::State& state) {
 BENCHMARK(tokensPerMegabyte)->Unit(benchmark::kMillisecond);
 
 // One keystroke's restyle in the middle of a long note: the paragraph changes kind each time so
-// the pass has work to do.
-void restyleOneParagraph(benchmark::State& state) {
+// the pass has work to do. Alone (no layout), and in a text laid out at an editor's width, where
+// Qt's own relayout of the changed paragraph comes on top.
+void restyle(benchmark::State& state, bool laidOut) {
     const int count = int(state.range(0));
     const auto text = noteAttributedText(makeNote(count), nullptr);
     text->setUndoRedoEnabled(false);
+    if (laidOut) {
+        text->setTextWidth(700);
+        text->documentLayout()->documentSize();
+    } else {
+        text->setDocumentLayout(nullptr);
+    }
     restyleNoteParagraphs(*text, 0, text->characterCount(), NoteStyleMode::note);
     const QTextBlock paragraph = text->findBlockByNumber(count / 2 + 5);
     QTextCursor cursor(paragraph);
@@ -87,7 +95,10 @@ void restyleOneParagraph(benchmark::State& state) {
         restyleNoteParagraphs(*text, paragraph.position(), 1, NoteStyleMode::note);
     }
 }
+void restyleOneParagraph(benchmark::State& state) { restyle(state, false); }
+void restyleOneParagraphLaidOut(benchmark::State& state) { restyle(state, true); }
 BENCHMARK(restyleOneParagraph)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(restyleOneParagraphLaidOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 #include "canvas/cards/StickyTextLayout.h"
 
-#include "notes/editor/NoteTextMetrics.h"
 #include "canvas/cards/NoteTextServices.h"
 #include "model/note/NoteLinks.h"
 #include "notes/editor/NoteCodeHighlighter.h"
 #include "notes/editor/NoteStyling.h"
+#include "notes/editor/NoteTextMetrics.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"

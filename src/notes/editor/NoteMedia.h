@@ -18,17 +18,10 @@ struct NoteMedia {
         QString alt;
         bool operator==(const Image&) const = default;
     };
-    struct LinkCard {
-        Url url;
-        bool operator==(const LinkCard&) const = default;
-    };
-    struct Table {
-        NoteTable table;
-        bool operator==(const Table&) const = default;
-    };
-    struct Divider {
-        bool operator==(const Divider&) const = default;
-    };
+    // The other kinds carry what their block kinds carry.
+    using LinkCard = NoteBlockKind::LinkCard;
+    using Table = NoteBlockKind::Table;
+    using Divider = NoteBlockKind::Divider;
     std::variant<Image, LinkCard, Table, Divider> value = Divider{};
 
     template <class T>

@@ -44,7 +44,6 @@ void writeNoteText(QTextDocument& text, const NoteDocument& document,
     text.setUndoRedoEnabled(false);
     text.clear();
     text.setDefaultFont(systemFont(16));
-    NoteAttachmentObject::install(&text);
 
     QTextCursor cursor(&text);
     cursor.beginEditBlock();
@@ -70,6 +69,8 @@ void writeNoteText(QTextDocument& text, const NoteDocument& document,
     }
     cursor.endEditBlock();
     restyleNoteParagraphs(text, 0, text.characterCount(), NoteStyleMode::sticky);
+    // Registered last: a layout made earlier would lay the text out again at every step above.
+    NoteAttachmentObject::install(&text);
     text.setUndoRedoEnabled(undo);
     text.setModified(false);
 }
