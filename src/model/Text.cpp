@@ -61,6 +61,10 @@ bool isNumeric(char32_t scalar) {
     return u_getIntPropertyValue(UChar32(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+bool isLetterMarkOrNumber(char32_t scalar) {
+    return (U_GET_GC_MASK(UChar32(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
 bool isWhiteSpace(QStringView character) { return !character.isEmpty() && isWhiteSpace(firstScalar(character)); }
 bool isAlphabetic(QStringView character) { return !character.isEmpty() && isAlphabetic(firstScalar(character)); }
 bool isNumeric(QStringView character) { return !character.isEmpty() && isNumeric(firstScalar(character)); }

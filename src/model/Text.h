@@ -30,6 +30,8 @@ char32_t firstScalar(QStringView text);
 bool isWhiteSpace(char32_t scalar);
 bool isAlphabetic(char32_t scalar);
 bool isNumeric(char32_t scalar);
+// Unicode general categories L, M and N: letters, marks and numbers of any script.
+bool isLetterMarkOrNumber(char32_t scalar);
 
 // The same classes of a user-perceived character (its first scalar).
 bool isWhiteSpace(QStringView character);

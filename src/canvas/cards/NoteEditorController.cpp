@@ -1,7 +1,7 @@
 #include "canvas/cards/NoteEditorController.h"
 
-#include "canvas/cards/NoteTextMetrics.h"
 #include "model/note/NoteMarkdown.h"
+#include "notes/editor/NoteTextMetrics.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/KitClock.h"

@@ -1,8 +1,10 @@
 #include "canvas/cards/StickyTextLayout.h"
 
-#include "canvas/cards/NoteTextMetrics.h"
 #include "canvas/cards/NoteTextServices.h"
 #include "model/note/NoteLinks.h"
+#include "notes/editor/NoteCodeHighlighter.h"
+#include "notes/editor/NoteStyling.h"
+#include "notes/editor/NoteTextMetrics.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
@@ -162,7 +164,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
     const double inner = std::max(0.0, width - 2 * horizontalPadding);
     double y = verticalPadding;
     if (blank_) {
-        height_ = y + noteBaseLineHeight() + verticalPadding;
+        height_ = y + noteDefaultLineHeight() + verticalPadding;
         return;
     }
     const double spacing = stickyLineSpacing();
@@ -190,7 +192,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
         if (kind.is<NoteBlockKind::Paragraph>()) {
             if (block.runs.isEmpty()) {
                 row.kind = Row::Kind::empty;
-                y += 1.6 * noteBaseLineHeight();
+                y += 1.6 * noteDefaultLineHeight();
             } else if (i == 0) {
                 const double gap = headingGap(systemFont(21, QFont::DemiBold));
                 y += gap;
@@ -237,7 +239,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
                 if (range.location < 0 || range.length <= 0 || range.location + range.length > coloured.text.size())
                     continue;
                 QTextCharFormat format;
-                format.setForeground(noteCodeTokenColor(range.token, colors.dark));
+                format.setForeground(NoteCodeHighlighter::color(range.token, colors.dark));
                 coloured.formats.append({int(range.location), int(range.length), format});
             }
             row.text = makeLayout(coloured, monospacedFont(14));
@@ -276,7 +278,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
         row.frame = QRectF(left, top, inner, y - top);
         rows_.append(std::move(row));
     }
-    bottomPadding_ = stickyBottomPadding(document, noteLineSpacing());
+    bottomPadding_ = stickyBottomPadding(document, noteLineSpacingSmall());
     height_ = y + bottomPadding_ + verticalPadding;
 }
 

@@ -2,7 +2,6 @@
 
 #include "canvas/cards/InlineStickyEditor.h"
 #include "canvas/cards/NoteEditorController.h"
-#include "canvas/cards/NoteTextMetrics.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardActions.h"
@@ -13,6 +12,7 @@
 #include "canvas/cards/SpaceInlineEditorHost.h"
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/note/NoteMarkdown.h"
+#include "notes/editor/NoteTextMetrics.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/KitClock.h"

@@ -29,8 +29,9 @@ double headingGapFor(const FontLineMetrics& font);
 // The same for code lines: 1.35 default lines less the natural height.
 double codeGapFor(const FontLineMetrics& font);
 
-double noteBaseLineHeight();   // of the 16-point system font
-double noteLineSpacing();
+double noteDefaultLineHeight();  // a fresh layout line of the 16-point system font
+double noteLineSpacingSmall();   // 0.6 default lines: between the lines of a sticky
+double noteLineSpacingLarge();   // 0.75 default lines: between the lines of a note page
 double stickyLineSpacing();
 double headingGap(const QFont& font);
 double codeGap();              // of the 14-point monospaced font

@@ -1,15 +1,24 @@
-#include "canvas/cards/NoteTextMetrics.h"
+#include "notes/editor/NoteTextMetrics.h"
 
 #include "ui/kit/Fonts.h"
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <cmath>
 
 namespace quillory {
 
 FontLineMetrics FontLineMetrics::measure(const QFont& font) {
     const QFontMetricsF metrics(font);
-    return {metrics.ascent(), -metrics.descent(), metrics.leading(), metrics.lineSpacing()};
+    // A fresh layout's line, leading included, as a text view would set it.
+    QTextLayout layout(QStringLiteral("X"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1e6);
+    const double height = line.isValid() ? line.height() : metrics.lineSpacing();
+    layout.endLayout();
+    return {metrics.ascent(), -metrics.descent(), metrics.leading(), height};
 }
 
 namespace note_metrics {
@@ -24,19 +33,24 @@ double headingGapFor(const FontLineMetrics& font) { return 1.25 * font.defaultLi
 
 double codeGapFor(const FontLineMetrics& font) { return 1.35 * font.defaultLineHeight - font.naturalHeight(); }
 
-double noteBaseLineHeight() {
+double noteDefaultLineHeight() {
     static const double height = FontLineMetrics::measure(systemFont(16)).defaultLineHeight;
     return height;
 }
 
-double noteLineSpacing() {
-    static const double spacing = noteLineSpacingFor(noteBaseLineHeight());
+double noteLineSpacingSmall() {
+    static const double spacing = noteLineSpacingFor(noteDefaultLineHeight());
+    return spacing;
+}
+
+double noteLineSpacingLarge() {
+    static const double spacing = noteDefaultLineHeight() * 0.75;
     return spacing;
 }
 
 double stickyLineSpacing() {
     static const double spacing =
-        stickyLineSpacingFor(noteBaseLineHeight(), FontLineMetrics::measure(systemFont(16)));
+        stickyLineSpacingFor(noteDefaultLineHeight(), FontLineMetrics::measure(systemFont(16)));
     return spacing;
 }
 

@@ -1,0 +1,277 @@
+#include "notes/editor/NoteStyling.h"
+
+#include "model/note/NoteLinks.h"
+#include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteCodeHighlighter.h"
+#include "notes/editor/NoteTextAttributes.h"
+#include "notes/editor/NoteTextMetrics.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
+#include "ui/kit/Fonts.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace quillory {
+
+namespace {
+
+QColor labelColor(bool dark, double alpha) {
+    QColor color = dark ? QColor(Qt::white) : QColor(Qt::black);
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// The paragraph style of the pass in its own terms; indents are from the leading edge, a negative
+// tail indent from the trailing one.
+struct ParagraphStyle {
+    double lineHeightMultiple = 0;
+    double lineSpacing = 0;
+    double spacingBefore = 0;
+    double spacingAfter = 0;
+    double firstLineHeadIndent = 0;
+    double headIndent = 0;
+    double tailIndent = 0;
+
+    QList<QPair<int, QVariant>> blockProperties() const {
+        QVariant height, type;
+        if (lineHeightMultiple > 0) {
+            height = lineHeightMultiple * 100;
+            type = int(QTextBlockFormat::ProportionalHeight);
+        } else if (lineSpacing > 0) {
+            height = lineSpacing;
+            type = int(QTextBlockFormat::LineDistanceHeight);
+        } else {
+            height = 0.0;
+            type = int(QTextBlockFormat::SingleHeight);
+        }
+        return {{QTextFormat::LineHeight, height},
+                {QTextFormat::LineHeightType, type},
+                {QTextFormat::BlockTopMargin, spacingBefore},
+                {QTextFormat::BlockBottomMargin, spacingAfter},
+                {QTextFormat::BlockLeftMargin, headIndent},
+                {QTextFormat::TextIndent, firstLineHeadIndent - headIndent},
+                {QTextFormat::BlockRightMargin, tailIndent < 0 ? -tailIndent : 0.0}};
+    }
+};
+
+struct Span {
+    int start = 0;
+    int end = 0;
+    QColor color;
+};
+
+// The display formats of the stretches and the colour spans, cut at every boundary of both.
+QList<QTextLayout::FormatRange> mergedRanges(const QList<QTextLayout::FormatRange>& stretches,
+                                             const QList<Span>& colors) {
+    QList<QTextLayout::FormatRange> result;
+    qsizetype s = 0, c = 0;
+    int at = 0;
+    const int end = std::max(stretches.isEmpty() ? 0 : stretches.last().start + stretches.last().length,
+                             colors.isEmpty() ? 0 : colors.last().end);
+    while (at < end) {
+        while (s < stretches.size() && stretches[s].start + stretches[s].length <= at) ++s;
+        while (c < colors.size() && colors[c].end <= at) ++c;
+        int next = end;
+        QTextCharFormat format;
+        if (s < stretches.size()) {
+            if (stretches[s].start > at) next = std::min(next, stretches[s].start);
+            else {
+                format = stretches[s].format;
+                next = std::min(next, stretches[s].start + stretches[s].length);
+            }
+        }
+        if (c < colors.size()) {
+            if (colors[c].start > at) next = std::min(next, colors[c].start);
+            else {
+                format.setForeground(colors[c].color);
+                next = std::min(next, colors[c].end);
+            }
+        }
+        if (!format.properties().isEmpty()) {
+            if (!result.isEmpty() && result.last().start + result.last().length == at && result.last().format == format)
+                result.last().length += next - at;
+            else
+                result.append({at, next - at, format});
+        }
+        at = next;
+    }
+    return result;
+}
+
+bool sameFormats(const QList<QTextLayout::FormatRange>& a, const QList<QTextLayout::FormatRange>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].start != b[i].start || a[i].length != b[i].length || a[i].format != b[i].format) return false;
+    return true;
+}
+
+}  // namespace
+
+double noteHeadingFontSize(int level, NoteStyleMode mode) {
+    const bool cell = mode == NoteStyleMode::cell || mode == NoteStyleMode::headerCell;
+    switch (level) {
+    case 1: return mode == NoteStyleMode::note ? 46 : cell ? 20 : 32;
+    case 2: return mode == NoteStyleMode::note ? 30 : cell ? 18 : 26;
+    default: return mode == NoteStyleMode::note ? 23 : cell ? 16 : 21;
+    }
+}
+
+QColor notePageTextColor(bool dark) { return dark ? QColor(Qt::white) : labelColor(false, 0.85); }
+
+QColor noteHighlightColor(bool dark) {
+    QColor yellow = dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    yellow.setAlphaF(dark ? 0.32f : 0.42f);
+    return yellow;
+}
+
+const QList<int>& noteDisplayBlockProperties() {
+    static const QList<int> properties{QTextFormat::LineHeight,      QTextFormat::LineHeightType,
+                                       QTextFormat::BlockTopMargin,  QTextFormat::BlockBottomMargin,
+                                       QTextFormat::BlockLeftMargin, QTextFormat::TextIndent,
+                                       QTextFormat::BlockRightMargin};
+    return properties;
+}
+
+void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode) {
+    if (!paragraph.isValid()) return;
+    QTextDocument* document = const_cast<QTextDocument*>(paragraph.document());
+    const bool dark = Appearance::current().isDark();
+    const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(paragraph);
+    const bool cell = mode == NoteStyleMode::cell || mode == NoteStyleMode::headerCell;
+    const int location = paragraph.position();
+    const int length = paragraph.length();
+
+    // Size and weight.
+    const bool title = isStickyTitle && !info.heading && !info.list && !info.isCode && !info.isQuote && !info.callout;
+    double size = 16;
+    if (info.isCode) size = 14;
+    else if (title) size = 21;
+    else if (info.heading) size = noteHeadingFontSize(*info.heading, mode);
+    const bool heading = info.heading && !info.isCode;
+    const QFont::Weight baseWeight =
+        heading || title || mode == NoteStyleMode::headerCell ? QFont::DemiBold : QFont::Normal;
+
+    // Paragraph style.
+    ParagraphStyle style;
+    if (info.isCode) {
+        style.lineHeightMultiple = 1.35;
+        style.firstLineHeadIndent = 12;
+        style.headIndent = 12;
+        style.tailIndent = -12;
+        if (!isCodeBlockCharacterOfLanguage(*document, location - 1, info.codeLanguage)) {
+            style.spacingBefore = 18;
+            if (mode == NoteStyleMode::note) style.tailIndent = -116;
+        }
+        if (!isCodeBlockCharacterOfLanguage(*document, location + length, info.codeLanguage)) style.spacingAfter = 18;
+    } else if (heading || title) {
+        style.lineHeightMultiple = 1.25;
+    } else {
+        style.lineSpacing = cell                          ? 4
+                            : mode == NoteStyleMode::note ? note_metrics::noteLineSpacingLarge()
+                                                          : note_metrics::noteLineSpacingSmall();
+    }
+    if (heading) {
+        style.spacingBefore = mode == NoteStyleMode::note ? 26 : mode == NoteStyleMode::sticky ? 6 : 0;
+        if (mode == NoteStyleMode::note) style.spacingAfter = 4;
+    }
+    if (title) style.spacingAfter = 4;
+    if (info.list) style.firstLineHeadIndent = style.headIndent = 26 * (info.list->level + 1);
+    if (info.isQuote) style.firstLineHeadIndent = style.headIndent = 18;
+    if (info.callout) {
+        style.firstLineHeadIndent = style.headIndent = 40;
+        style.tailIndent = -12;
+        style.spacingBefore = 12;
+        style.spacingAfter = 12;
+    }
+    const QTextBlockFormat current = paragraph.blockFormat();
+    QTextBlockFormat changes;
+    for (const auto& [property, value] : style.blockProperties())
+        if (current.property(property) != value) changes.setProperty(property, value);
+    if (!changes.properties().isEmpty()) {
+        QTextCursor cursor(paragraph);
+        cursor.mergeBlockFormat(changes);
+    }
+
+    // Colours.
+    const bool struck = info.list && info.list->kind == NoteListKind::checklist && info.list->isChecked;
+    const QColor base = struck || info.isQuote ? Appearance::current().secondary()
+                        : mode == NoteStyleMode::sticky ? labelColor(dark, 0.85)
+                                                        : notePageTextColor(dark);
+    const QString text = paragraph.text();
+    QList<Span> spans;
+    if (info.isCode) {
+        for (const NoteCodeHighlighter::Range& token : NoteCodeHighlighter::tokens(text, info.codeLanguage))
+            spans.append({int(token.location), int(token.location + token.length),
+                          NoteCodeHighlighter::color(token.token, dark)});
+    } else {
+        const QColor accent = AppAccent(dark);
+        for (const NoteTags::Match& tag : NoteTags::matches(text))
+            spans.append({int(tag.location), int(tag.location + tag.length), accent});
+    }
+    QList<Span> colors;
+    int cursorAt = 0;
+    for (const Span& span : spans) {
+        if (cursorAt < span.start) colors.append({cursorAt, span.start, base});
+        colors.append(span);
+        cursorAt = span.end;
+    }
+    if (cursorAt < text.size()) colors.append({cursorAt, int(text.size()), base});
+
+    // Fonts and lines, stretch by stretch.
+    QList<QTextLayout::FormatRange> stretches;
+    if (info.isCode) {
+        QTextCharFormat format;
+        format.setFont(monospacedFont(14), QTextCharFormat::FontPropertiesAll);
+        if (!text.isEmpty()) stretches.append({0, int(text.size()), format});
+    } else {
+        for (auto it = paragraph.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat chars = fragment.charFormat();
+            if (chars.objectType() == NoteAttachmentObject::objectType ||
+                fragment.text().contains(QChar::ObjectReplacementCharacter))
+                continue;
+            const NoteInlineStyle inline_ = noteInlineStyle(chars.properties());
+            QTextCharFormat format;
+            const QFont::Weight weight = inline_.contains(NoteInlineStyle::bold) ? QFont::Bold : baseWeight;
+            QFont font = inline_.contains(NoteInlineStyle::code) ? monospacedFont(size, weight) : systemFont(size, weight);
+            if (inline_.contains(NoteInlineStyle::italic)) font.setItalic(true);
+            format.setFont(font, QTextCharFormat::FontPropertiesAll);
+            // The lines are decided here, not by the font: a link keeps the underline it has.
+            for (const int line : {int(QTextFormat::FontUnderline), int(QTextFormat::TextUnderlineStyle),
+                                   int(QTextFormat::FontStrikeOut), int(QTextFormat::FontOverline)})
+                format.clearProperty(line);
+            if (inline_.contains(NoteInlineStyle::underline)) format.setFontUnderline(true);
+            else if (!noteLink(chars)) format.setFontUnderline(false);
+            if (inline_.contains(NoteInlineStyle::strikethrough) || struck) format.setFontStrikeOut(true);
+            if (inline_.contains(NoteInlineStyle::code)) format.setBackground(labelColor(dark, 0.08));
+            else if (inline_.contains(NoteInlineStyle::highlight)) format.setBackground(noteHighlightColor(dark));
+            stretches.append({fragment.position() - location, fragment.length(), format});
+        }
+    }
+    const QList<QTextLayout::FormatRange> formats = mergedRanges(stretches, colors);
+    QTextLayout* layout = paragraph.layout();
+    if (!sameFormats(layout->formats(), formats)) {
+        layout->setFormats(formats);
+        document->markContentsDirty(location, length);
+    }
+}
+
+void restyleNoteParagraphs(QTextDocument& text, int position, int length, NoteStyleMode mode,
+                           const std::function<bool(const QTextBlock&)>& isStickyTitle) {
+    const int count = text.characterCount();
+    if (count <= 0) return;
+    const int from = std::clamp(position, 0, count - 1);
+    const int to = std::clamp(position + std::max(length, 0), from, count);
+    QTextBlock first = text.findBlock(from);
+    QTextBlock last = text.findBlock(std::max(from, to - 1));
+    if (isCodeBlockCharacter(text, first.position() - 1)) first = first.previous();
+    if (isCodeBlockCharacter(text, last.position() + last.length())) last = last.next();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        applyNoteStyling(block, isStickyTitle && isStickyTitle(block), mode);
+        if (block == last) break;
+    }
+}
+
+}  // namespace quillory

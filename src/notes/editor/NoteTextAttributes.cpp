@@ -1,0 +1,221 @@
+#include "notes/editor/NoteTextAttributes.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace quillory {
+
+namespace {
+
+// Values count only in their own type: a heading level stored as text is no heading.
+std::optional<bool> boolValue(const NoteTextAttributes& attributes, int key) {
+    const auto found = attributes.constFind(key);
+    if (found == attributes.cend() || found->typeId() != QMetaType::Bool) return std::nullopt;
+    return found->toBool();
+}
+
+std::optional<int> intValue(const NoteTextAttributes& attributes, int key) {
+    const auto found = attributes.constFind(key);
+    if (found == attributes.cend()) return std::nullopt;
+    switch (found->typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return int(found->toLongLong());
+    default: return std::nullopt;
+    }
+}
+
+std::optional<QString> stringValue(const NoteTextAttributes& attributes, int key) {
+    const auto found = attributes.constFind(key);
+    if (found == attributes.cend() || found->typeId() != QMetaType::QString) return std::nullopt;
+    return found->toString();
+}
+
+}  // namespace
+
+namespace NoteTextKey {
+QString name(int key) {
+    static const char* const names[] = {
+        "quillory.bold",      "quillory.italic",    "quillory.underline",    "quillory.strike",
+        "quillory.code",      "quillory.highlight", "quillory.heading",      "quillory.listKind",
+        "quillory.listLevel", "quillory.checked",   "quillory.codeBlock",    "quillory.codeLanguage",
+        "quillory.quote",     "quillory.callout",   "quillory.imageWidth",
+    };
+    const int index = key - bold;
+    if (index < 0 || index >= int(std::size(names))) return {};
+    return QString::fromLatin1(names[index]);
+}
+}  // namespace NoteTextKey
+
+const QList<int>& noteBlockAttributeKeys() {
+    using namespace NoteTextKey;
+    static const QList<int> keys{heading, listKind, listLevel, checked, codeBlock, codeLanguage, quote, callout};
+    return keys;
+}
+
+const QList<NoteInlineStyleKey>& noteInlineStyleKeys() {
+    static const QList<NoteInlineStyleKey> keys{
+        {NoteInlineStyle::bold, NoteTextKey::bold},           {NoteInlineStyle::italic, NoteTextKey::italic},
+        {NoteInlineStyle::code, NoteTextKey::code},           {NoteInlineStyle::underline, NoteTextKey::underline},
+        {NoteInlineStyle::strikethrough, NoteTextKey::strike}, {NoteInlineStyle::highlight, NoteTextKey::highlight},
+    };
+    return keys;
+}
+
+NoteTextAttributes NoteParagraphInfo::attributes() const {
+    using namespace NoteTextKey;
+    NoteTextAttributes result;
+    if (heading) result.insert(NoteTextKey::heading, *heading);
+    if (isCode) {
+        result.insert(codeBlock, true);
+        if (codeLanguage) result.insert(NoteTextKey::codeLanguage, *codeLanguage);
+    }
+    if (isQuote) result.insert(quote, true);
+    if (callout) result.insert(NoteTextKey::callout, *callout);
+    if (list) {
+        result.insert(listKind, rawValue(list->kind));
+        result.insert(listLevel, list->level);
+        if (list->kind == NoteListKind::checklist) result.insert(checked, list->isChecked);
+    }
+    return result;
+}
+
+NoteParagraphInfo NoteParagraphInfo::fromAttributes(const NoteTextAttributes& attributes) {
+    using namespace NoteTextKey;
+    NoteParagraphInfo info;
+    info.heading = intValue(attributes, NoteTextKey::heading);
+    info.isCode = boolValue(attributes, codeBlock).value_or(false);
+    if (info.isCode) info.codeLanguage = stringValue(attributes, NoteTextKey::codeLanguage);
+    info.isQuote = boolValue(attributes, quote).value_or(false);
+    info.callout = stringValue(attributes, NoteTextKey::callout);
+    if (const auto kindName = stringValue(attributes, listKind)) {
+        if (const auto kind = noteListKindFromRawValue(*kindName))
+            info.list = List{*kind, intValue(attributes, listLevel).value_or(0),
+                             boolValue(attributes, checked).value_or(false)};
+    }
+    return info;
+}
+
+NoteParagraphInfo NoteParagraphInfo::ofParagraph(const QTextBlock& block) {
+    if (!block.isValid()) return body();
+    return fromAttributes(block.blockFormat().properties());
+}
+
+NoteParagraphInfo NoteParagraphInfo::of(const NoteBlockKind& kind) {
+    NoteParagraphInfo info;
+    if (const auto* heading = kind.as<NoteBlockKind::Heading>()) {
+        info.heading = heading->level;
+    } else if (const auto* item = kind.as<NoteBlockKind::ListItem>()) {
+        info.list = List{item->kind, item->level, item->isChecked};
+    } else if (const auto* code = kind.as<NoteBlockKind::CodeBlock>()) {
+        info.isCode = true;
+        info.codeLanguage = code->language;
+    } else if (const auto* callout = kind.as<NoteBlockKind::Callout>()) {
+        info.callout = callout->kind;
+    } else if (kind.is<NoteBlockKind::Quote>()) {
+        info.isQuote = true;
+    }
+    return info;
+}
+
+bool NoteBlockChoice::isChosen(const NoteParagraphInfo& info) const {
+    return std::visit(
+        [&](const auto& choice) {
+            using T = std::decay_t<decltype(choice)>;
+            if constexpr (std::is_same_v<T, Heading>) return info.heading == choice.level;
+            else if constexpr (std::is_same_v<T, List>) return info.list && info.list->kind == choice.kind;
+            else if constexpr (std::is_same_v<T, Body>)
+                return !info.heading && !info.list && !info.isCode && !info.isQuote && !info.callout;
+            else if constexpr (std::is_same_v<T, Code>) return info.isCode;
+            else if constexpr (std::is_same_v<T, Quote>) return info.isQuote;
+            else return info.callout.has_value();
+        },
+        value);
+}
+
+NoteParagraphInfo NoteBlockChoice::infoFor(const NoteParagraphInfo& old) const {
+    NoteParagraphInfo info;
+    std::visit(
+        [&](const auto& choice) {
+            using T = std::decay_t<decltype(choice)>;
+            if constexpr (std::is_same_v<T, Heading>) {
+                info.heading = choice.level;
+            } else if constexpr (std::is_same_v<T, List>) {
+                info.list = NoteParagraphInfo::List{
+                    choice.kind, old.list ? old.list->level : 0,
+                    choice.kind == NoteListKind::checklist && old.list && old.list->isChecked};
+            } else if constexpr (std::is_same_v<T, Code>) {
+                info.isCode = true;
+            } else if constexpr (std::is_same_v<T, Quote>) {
+                info.isQuote = true;
+            } else if constexpr (std::is_same_v<T, Callout>) {
+                info.callout = old.callout.value_or(QStringLiteral("NOTE"));
+            }
+        },
+        value);
+    return info;
+}
+
+QList<NoteParagraphInfo> NoteBlockChoice::apply(const QList<NoteParagraphInfo>& paragraphs) const {
+    const bool toggleOff = !paragraphs.isEmpty() &&
+                           std::all_of(paragraphs.begin(), paragraphs.end(),
+                                       [&](const NoteParagraphInfo& info) { return isChosen(info); });
+    QList<NoteParagraphInfo> result;
+    result.reserve(paragraphs.size());
+    for (const NoteParagraphInfo& info : paragraphs) result.append(toggleOff ? NoteParagraphInfo::body() : infoFor(info));
+    return result;
+}
+
+NoteInlineStyle noteInlineStyle(const NoteTextAttributes& attributes) {
+    NoteInlineStyle style;
+    for (const NoteInlineStyleKey& entry : noteInlineStyleKeys())
+        if (boolValue(attributes, entry.key).value_or(false)) style |= entry.bit;
+    return style;
+}
+
+NoteTextAttributes noteRunAttributes(NoteInlineStyle style, const std::optional<Url>& link) {
+    NoteTextAttributes result;
+    for (const NoteInlineStyleKey& entry : noteInlineStyleKeys())
+        if (style.contains(entry.bit)) result.insert(entry.key, true);
+    if (link) {
+        result.insert(QTextFormat::IsAnchor, true);
+        result.insert(QTextFormat::AnchorHref, link->text());
+    }
+    return result;
+}
+
+void applyNoteInlineStyle(QTextCharFormat& format, NoteInlineStyle style) {
+    for (const NoteInlineStyleKey& entry : noteInlineStyleKeys()) {
+        if (style.contains(entry.bit))
+            format.setProperty(entry.key, true);
+        else
+            format.clearProperty(entry.key);
+    }
+}
+
+std::optional<Url> noteLink(const QTextFormat& format) {
+    const QVariant value = format.property(QTextFormat::AnchorHref);
+    if (value.typeId() == QMetaType::QUrl) return Url::parse(value.toUrl().toString(QUrl::FullyEncoded));
+    if (value.typeId() == QMetaType::QString) return Url::parse(value.toString());
+    return std::nullopt;
+}
+
+bool isCodeBlockCharacter(const QTextDocument& text, int index) {
+    if (index < 0 || index >= text.characterCount()) return false;
+    return NoteParagraphInfo::ofParagraph(text.findBlock(index)).isCode;
+}
+
+bool isCodeBlockCharacterOfLanguage(const QTextDocument& text, int index, const std::optional<QString>& language) {
+    if (!isCodeBlockCharacter(text, index)) return false;
+    return NoteParagraphInfo::ofParagraph(text.findBlock(index)).codeLanguage == language;
+}
+
+void setNoteParagraphInfo(QTextBlockFormat& format, const NoteParagraphInfo& info) {
+    for (const int key : noteBlockAttributeKeys()) format.clearProperty(key);
+    const NoteTextAttributes attributes = info.attributes();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) format.setProperty(it.key(), it.value());
+}
+
+}  // namespace quillory

@@ -1,0 +1,137 @@
+#include "notes/editor/NoteTextBridge.h"
+
+#include "model/WebUrl.h"
+#include "model/note/NoteLinks.h"
+#include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteStyling.h"
+#include "notes/editor/NoteTextAttributes.h"
+#include "ui/kit/Fonts.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace quillory {
+
+namespace {
+
+QTextCharFormat charFormat(const NoteTextAttributes& attributes) {
+    QTextCharFormat format;
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) format.setProperty(it.key(), it.value());
+    return format;
+}
+
+std::optional<double> numberValue(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return value.toDouble();
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void writeNoteText(QTextDocument& text, const NoteDocument& document,
+                   const std::shared_ptr<NoteMediaContext>& context) {
+    NoteDocument normalized = document.normalized();
+    if (normalized.blocks.isEmpty()) normalized.blocks.append(NoteBlock{NoteBlockKind::paragraph(), {}});
+
+    const bool undo = text.isUndoRedoEnabled();
+    text.setUndoRedoEnabled(false);
+    text.clear();
+    text.setDefaultFont(systemFont(16));
+
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock();
+    bool first = true;
+    for (const NoteBlock& block : normalized.blocks) {
+        QTextBlockFormat paragraph;
+        setNoteParagraphInfo(paragraph, NoteParagraphInfo::of(block.kind));
+        if (first)
+            cursor.setBlockFormat(paragraph);
+        else
+            cursor.insertBlock(paragraph, QTextCharFormat());
+        first = false;
+        if (const std::optional<NoteMedia> media = NoteMedia::of(block.kind)) {
+            if (!context) continue;
+            const auto* image = block.kind.as<NoteBlockKind::Image>();
+            const auto attachment = std::make_shared<NoteAttachment>(*media, context);
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                              NoteAttachmentObject::format(attachment, image ? image->width : std::nullopt));
+            continue;
+        }
+        // A line break of a run ("\n") starts a paragraph of the same kind.
+        for (const NoteRun& run : block.runs) cursor.insertText(run.text, charFormat(noteRunAttributes(run.style, run.link)));
+    }
+    cursor.endEditBlock();
+    restyleNoteParagraphs(text, 0, text.characterCount(), NoteStyleMode::sticky);
+    // Registered last: a layout made earlier would lay the text out again at every step above.
+    NoteAttachmentObject::install(&text);
+    text.setUndoRedoEnabled(undo);
+    text.setModified(false);
+}
+
+std::unique_ptr<QTextDocument> noteAttributedText(const NoteDocument& document,
+                                                  const std::shared_ptr<NoteMediaContext>& context) {
+    auto text = std::make_unique<QTextDocument>();
+    writeNoteText(*text, document, context);
+    return text;
+}
+
+NoteDocument noteDocumentFromText(const QTextDocument& text) {
+    NoteDocument document;
+    for (QTextBlock paragraph = text.begin(); paragraph.isValid(); paragraph = paragraph.next())
+        document.blocks.append(noteBlockFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph)));
+    return document.normalized();
+}
+
+NoteBlock noteBlockFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info) {
+    auto it = paragraph.begin();
+    if (!it.atEnd()) {
+        const QTextFragment first = it.fragment();
+        if (first.text().startsWith(QChar::ObjectReplacementCharacter)) {
+            const QTextCharFormat format = first.charFormat();
+            if (const NoteAttachment* attachment = NoteAttachmentObject::attachment(format))
+                return NoteBlock{attachment->media().blockKind(numberValue(format.property(NoteTextKey::imageWidth))),
+                                 {}};
+        }
+    }
+    NoteBlock block;
+    for (; !it.atEnd(); ++it) noteRunsFromText(it.fragment().charFormat(), it.fragment().text(), block.runs);
+    if (info.isCode) block.kind = NoteBlockKind::codeBlock(info.codeLanguage);
+    else if (info.heading) block.kind = NoteBlockKind::heading(*info.heading);
+    else if (info.list) block.kind = NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked);
+    else if (info.callout) block.kind = NoteBlockKind::callout(*info.callout);
+    else if (info.isQuote) block.kind = NoteBlockKind::quote();
+    return block;
+}
+
+void noteRunsFromText(const QTextCharFormat& format, const QString& text, QList<NoteRun>& runs) {
+    QString kept = text;
+    kept.remove(QChar::ObjectReplacementCharacter);
+    if (kept.isEmpty()) return;
+    std::optional<Url> link = noteLink(format);
+    if (link && !isWebURL(*link) && !isNoteLinkURL(*link)) link.reset();
+    runs.append(NoteRun{kept, noteInlineStyle(format.properties()), link});
+}
+
+void removeNoteText(QTextCursor& cursor) {
+    if (!cursor.hasSelection()) return;
+    QTextDocument* text = cursor.document();
+    const QTextBlock last = text->findBlock(cursor.selectionEnd());
+    if (last == text->findBlock(cursor.selectionStart())) {
+        cursor.removeSelectedText();
+        return;
+    }
+    const QTextBlockFormat surviving = last.blockFormat();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(surviving);
+    cursor.endEditBlock();
+}
+
+}  // namespace quillory

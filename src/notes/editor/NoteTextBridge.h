@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/note/NoteDocument.h"
+
+#include <QTextBlock>
+#include <memory>
+
+class QTextCursor;
+class QTextDocument;
+
+// Between a NoteDocument and the editor's text: every block one paragraph (one QTextBlock, so
+// the text's last separator is the last paragraph's newline and offsets carry over), its runs
+// with their inline keys and links, a media block as one attachment character.
+namespace quillory {
+
+class NoteMediaContext;
+struct NoteParagraphInfo;
+
+// Replaces the content of `text` with the document, styled for a sticky. Without a context media
+// blocks cannot be built and become empty paragraphs. Records no undo step.
+void writeNoteText(QTextDocument& text, const NoteDocument& document,
+                   const std::shared_ptr<NoteMediaContext>& context);
+// A new text holding the document.
+std::unique_ptr<QTextDocument> noteAttributedText(const NoteDocument& document,
+                                                  const std::shared_ptr<NoteMediaContext>& context);
+
+// The normalised document the text holds.
+NoteDocument noteDocumentFromText(const QTextDocument& text);
+// One paragraph as a block: the media of a leading attachment character, else its runs by the
+// kind `info` gives.
+NoteBlock noteBlockFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info);
+// Appends the run of one stretch of equal character formats; attachment characters are dropped,
+// and so are links that lead neither to the web nor to a note.
+void noteRunsFromText(const QTextCharFormat& format, const QString& text, QList<NoteRun>& runs);
+
+// Removes the cursor's selection the way the note text reads a paragraph: when it joins
+// paragraphs, the joined one keeps the block keys of the last one (its surviving newline).
+void removeNoteText(QTextCursor& cursor);
+
+}  // namespace quillory

@@ -1,0 +1,4 @@
+set(note_editor_deps quillory_notes_editor)
+quillory_test(NAME tst_note_text_vocabulary LABEL note-text-model SOURCES tst_note_text_vocabulary.cpp DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_styling LABEL note-text-model SOURCES tst_note_styling.cpp DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_text_bridge LABEL note-text-model SOURCES tst_note_text_bridge.cpp DEPS ${note_editor_deps})
