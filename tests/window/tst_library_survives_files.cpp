@@ -36,6 +36,9 @@ SpacePlacement textCard(const QString& text) {
 
 QByteArray encoded(const Space& space) { return space.encode().value(); }
 
+// The failure of an import, for a test's message; empty when it succeeded.
+QString failure(const StorageResult<FileAsset>& result) { return result ? QString() : result.error().text(); }
+
 }  // namespace
 
 // Fixture libraries damaged the way copies, crashes and other programs damage them: after the
@@ -317,7 +320,7 @@ void LibrarySurvivesFilesTest::pictureMentioningPDFIsAPicture() {
     FileAssetStorage assets(root());
     QFuture<StorageResult<FileAsset>> imported = assets.importFile(picture);
     QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), 20000);
-    QVERIFY2(imported.result().has_value(), qPrintable(imported.result().error().text()));
+    QVERIFY2(imported.result().has_value(), qPrintable(failure(imported.result())));
     QCOMPARE(imported.result()->contentType, QStringView(contenttypes::png).toString());
     QCOMPARE(imported.result()->pixelWidth, 40);
 }
@@ -341,16 +344,16 @@ void LibrarySurvivesFilesTest::fileNamesThatAreNotUTF8() {
     FileAssetStorage assets(root());
     QFuture<StorageResult<FileAsset>> imported = assets.importFile(listed);
     QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), 20000);
-    QVERIFY2(imported.result().has_value(), qPrintable(imported.result().error().text()));
+    QVERIFY2(imported.result().has_value(), qPrintable(failure(imported.result())));
     QCOMPARE(imported.result()->pixelWidth, 12);
 
     // A file that is not there is named in the message, never the folder it was to be copied to.
     const QString missing = path(u"nowhere.png"_qs);
     QFuture<StorageResult<FileAsset>> refused = assets.importFile(missing);
     QTRY_VERIFY_WITH_TIMEOUT(refused.isFinished(), 20000);
-    QVERIFY(!refused.result().has_value());
-    QVERIFY2(refused.result().error().text().startsWith(missing), qPrintable(refused.result().error().text()));
-    QVERIFY(!refused.result().error().text().contains(u".import-"_qs));
+    const QString message = failure(refused.result());
+    QVERIFY2(message.startsWith(missing), qPrintable(message));
+    QVERIFY(!message.contains(u".import-"_qs));
 }
 
 QTEST_MAIN(LibrarySurvivesFilesTest)
