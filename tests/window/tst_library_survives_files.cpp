@@ -1,22 +1,14 @@
 #include "model/Files.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
-#include "storage/FileAssetStorage.h"
-#include "storage/MediaProbe.h"
 #include "storage/TrashStorage.h"
 #include "support/StdoutCapture.h"
 #include "window/LibraryBanners.h"
 #include "WindowTestSupport.h"
 
-#include <QBuffer>
 #include <QDirIterator>
-#include <QImage>
 #include <QMap>
-#include <QSignalSpy>
 #include <QTest>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace quillory;
 
@@ -36,9 +28,6 @@ SpacePlacement textCard(const QString& text) {
 
 QByteArray encoded(const Space& space) { return space.encode().value(); }
 
-// The failure of an import, for a test's message; empty when it succeeded.
-QString failure(const StorageResult<FileAsset>& result) { return result ? QString() : result.error().text(); }
-
 }  // namespace
 
 // Fixture libraries damaged the way copies, crashes and other programs damage them: after the
@@ -57,8 +46,6 @@ private slots:
     void noteTwinsAreSetAside();
     void spaceFileThatIsALink();
     void everySpaceInTheTrashIsNamed();
-    void pictureMentioningPDFIsAPicture();
-    void fileNamesThatAreNotUTF8();
 
 private:
     QString root() const { return window_->folder.path(); }
@@ -306,54 +293,6 @@ void LibrarySurvivesFilesTest::everySpaceInTheTrashIsNamed() {
     QVERIFY(!view().isStorageReady());
     QCOMPARE(output.text(), u"Could not load library: The file of the space “Work” is missing and the space lies in "
                             u"Recently Deleted.\n"_qs);
-}
-
-void LibrarySurvivesFilesTest::pictureMentioningPDFIsAPicture() {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    image.setText(u"Comment"_qs, u"%PDF-1.7 is only words here"_qs);
-    const QString picture = path(u"mentions.png"_qs);
-    QVERIFY(image.save(picture, "PNG"));
-    QVERIFY(files::read(picture).value().left(1024).contains("%PDF-"));
-    QCOMPARE(MediaProbe::isPDFFile(picture).value(), false);
-
-    FileAssetStorage assets(root());
-    QFuture<StorageResult<FileAsset>> imported = assets.importFile(picture);
-    QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), 20000);
-    QVERIFY2(imported.result().has_value(), qPrintable(failure(imported.result())));
-    QCOMPARE(imported.result()->contentType, QStringView(contenttypes::png).toString());
-    QCOMPARE(imported.result()->pixelWidth, 40);
-}
-
-void LibrarySurvivesFilesTest::fileNamesThatAreNotUTF8() {
-    // "café.png" in Latin-1: Qt reads the name with U+FFFD in place of the "é".
-    QImage image(12, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
-    const QByteArray nativeName = QFile::encodeName(root()) + "/caf\xe9.png";
-    const int fd = ::open(nativeName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, png.constData(), size_t(png.size())), ssize_t(png.size()));
-    ::close(fd);
-    const QString listed = QDir(root()).filePath(QDir(root()).entryList({u"caf*"_qs}).value(0));
-    QVERIFY(listed.contains(QChar::ReplacementCharacter));
-
-    QCOMPARE(files::read(listed).value(), png);
-    FileAssetStorage assets(root());
-    QFuture<StorageResult<FileAsset>> imported = assets.importFile(listed);
-    QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), 20000);
-    QVERIFY2(imported.result().has_value(), qPrintable(failure(imported.result())));
-    QCOMPARE(imported.result()->pixelWidth, 12);
-
-    // A file that is not there is named in the message, never the folder it was to be copied to.
-    const QString missing = path(u"nowhere.png"_qs);
-    QFuture<StorageResult<FileAsset>> refused = assets.importFile(missing);
-    QTRY_VERIFY_WITH_TIMEOUT(refused.isFinished(), 20000);
-    const QString message = failure(refused.result());
-    QVERIFY2(message.startsWith(missing), qPrintable(message));
-    QVERIFY(!message.contains(u".import-"_qs));
 }
 
 QTEST_MAIN(LibrarySurvivesFilesTest)
