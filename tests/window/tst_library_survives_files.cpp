@@ -6,7 +6,9 @@
 #include "window/LibraryBanners.h"
 #include "WindowTestSupport.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QMap>
 #include <QTest>
 
