@@ -39,6 +39,8 @@ std::optional<SpaceCardCopy> trustedCopy(const Pasteboard& pasteboard) {
     for (const SpacePlacement& p : copy->placements) {
         for (const double v : {p.x, p.y, p.width, p.height})
             if (!std::isfinite(v) || std::abs(v) > pastedFrameLimit) return std::nullopt;
+        // A negative side would be saved as a card nobody can see or reach.
+        if (p.width < 0 || p.height < 0) return std::nullopt;
     }
     return copy;  // the reader has refused links that are not web addresses
 }

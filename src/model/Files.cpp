@@ -4,11 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 namespace quillory::files {
 
@@ -43,6 +47,45 @@ FileError qtError(const QFileDevice& file, bool writing, const QString& path) {
     return {code, QStringLiteral("%1: %2").arg(path, file.errorString())};
 }
 
+// The bytes of a file name that is not UTF-8 are lost when Qt turns it into text (each bad byte
+// becomes U+FFFD), so such a path names nothing. Its folder is searched for the one entry whose
+// name reads the same; none when there is no such entry or more than one.
+std::optional<QByteArray> undecodablePath(const QString& path) {
+    if (!path.contains(QChar::ReplacementCharacter)) return std::nullopt;
+    const QFileInfo info(path);
+    const QString parent = info.path();
+    QByteArray folder = QFile::encodeName(parent);
+    if (!QFileInfo::exists(parent)) {
+        const auto found = undecodablePath(parent);
+        if (!found) return std::nullopt;
+        folder = *found;
+    }
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return std::nullopt;
+    std::optional<QByteArray> match;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (QFile::decodeName(entry->d_name) != info.fileName()) continue;
+        match = folder + '/' + entry->d_name;
+        ++matches;
+    }
+    ::closedir(dir);
+    if (matches != 1) return std::nullopt;
+    return match;
+}
+
+// Opens `path` for reading, through its bytes on disk when its name is not UTF-8.
+bool openForReading(QFile& file, const QString& path) {
+    if (file.open(QIODevice::ReadOnly)) return true;
+    const auto native = undecodablePath(path);
+    if (!native) return false;
+    const int fd = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    return false;
+}
+
 }  // namespace
 
 bool exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
@@ -51,7 +94,7 @@ bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
 
 FileResult<QByteArray> read(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!openForReading(file, path)) {
         if (!QFileInfo::exists(path)) return std::unexpected(FileError{FileError::readNoSuchFile, path + QStringLiteral(": No such file")});
         return std::unexpected(qtError(file, false, path));
     }
@@ -61,6 +104,20 @@ FileResult<QByteArray> read(const QString& path) {
 }
 
 FileResult<void> writeAtomically(const QString& path, const QByteArray& bytes) {
+    // The save file would write through a symbolic link to wherever it points; the file at this
+    // path is replaced instead, the link with it.
+    if (QFileInfo(path).isSymLink()) {
+        const QFileInfo info(path);
+        const QString staged = info.dir().filePath(
+            QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        if (auto written = writeAtomically(staged, bytes); !written) return written;
+        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
+            const int error = errno;
+            QFile::remove(staged);
+            return std::unexpected(errnoError(error, true, path));
+        }
+        return {};
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return std::unexpected(qtError(file, true, path));
     // Flush before committing: commit() can publish a short file when the last buffered
@@ -104,8 +161,35 @@ FileResult<void> move(const QString& from, const QString& to) {
 
 FileResult<void> copy(const QString& from, const QString& to) {
     if (exists(to)) return std::unexpected(errnoError(EEXIST, true, to));
-    QFile file(from);
-    if (!file.copy(to)) return std::unexpected(qtError(file, true, to));
+    QFile source(from);
+    if (!openForReading(source, from)) {
+        // The message names the file asked for, never the copy's destination.
+        if (!QFileInfo::exists(from) && !undecodablePath(from))
+            return std::unexpected(FileError{FileError::readNoSuchFile, from + QStringLiteral(": No such file")});
+        return std::unexpected(qtError(source, false, from));
+    }
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::unexpected(qtError(target, true, to));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 count = source.read(block.data(), block.size());
+        if (count < 0) {
+            const FileError error = qtError(source, false, from);
+            target.remove();
+            return std::unexpected(error);
+        }
+        if (count == 0) break;
+        if (target.write(block.constData(), count) != count) {
+            const FileError error = qtError(target, true, to);
+            target.remove();
+            return std::unexpected(error);
+        }
+    }
+    if (!target.flush()) {
+        const FileError error = qtError(target, true, to);
+        target.remove();
+        return std::unexpected(error);
+    }
     return {};
 }
 

@@ -38,7 +38,7 @@ bool isFolder(const QString& path);
 FileResult<QByteArray> read(const QString& path);
 
 // Writes in full to a temporary file beside the target, then replaces the target; on any
-// failure the old file is left as it was.
+// failure the old file is left as it was. A symbolic link at the path is replaced, not followed.
 FileResult<void> writeAtomically(const QString& path, const QByteArray& bytes);
 
 // Writes a new file; fails with writeFileExists rather than replace an existing one.

@@ -31,12 +31,23 @@ StorageError unsupported() { return StorageError::asset(AssetError::unsupportedF
 
 int roundedSide(double points) { return std::max(1, int(std::lround(points))); }
 
+// Images that open with their own signature, so that "%PDF-" further on (in a text chunk, say)
+// does not make them a PDF.
+bool startsAsImage(const QByteArray& head) {
+    static const QByteArray signatures[] = {QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("\xFF\xD8\xFF", 3),
+                                            QByteArray("GIF87a"), QByteArray("GIF89a"), QByteArray("II*\0", 4),
+                                            QByteArray("MM\0*", 4)};
+    if (std::ranges::any_of(signatures, [&](const QByteArray& signature) { return head.startsWith(signature); }))
+        return true;
+    return head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+}
+
 }  // namespace
 
 StorageResult<bool> MediaProbe::isPDFFile(const QString& path) {
     const auto head = readHead(path, 1024);
     if (!head) return std::unexpected(head.error());
-    return head->contains("%PDF-");
+    return head->contains("%PDF-") && !startsAsImage(*head);
 }
 
 StorageResult<std::optional<QString>> MediaProbe::movieContentType(const QString& path) {

@@ -20,7 +20,8 @@ struct MediaProbe {
     std::optional<double> duration; // videos, in seconds
     QByteArray thumbnail;
 
-    // Whether "%PDF-" occurs in the file's first 1024 bytes.
+    // Whether "%PDF-" occurs in the file's first 1024 bytes and the file does not open with an
+    // image's signature.
     static StorageResult<bool> isPDFFile(const QString& path);
     // The movie type named by the file's first 12 bytes, or none.
     static StorageResult<std::optional<QString>> movieContentType(const QString& path);

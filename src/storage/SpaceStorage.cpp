@@ -72,7 +72,7 @@ QString SpaceStorage::trashedSpacePath(const QString& root, const QUuid& id) {
                                    .arg(QStringView(LibraryFolders::trash), QStringView(LibraryFolders::spaces), uuid::text(id)));
 }
 
-StorageResult<std::optional<SpaceIndex>> SpaceStorage::loadIndex() const {
+StorageResult<std::optional<SpaceIndex>> SpaceStorage::loadIndex(std::optional<QString>* damagedCopy) const {
     auto root = rootDirectory();
     if (!root) return std::unexpected(root.error());
     const QString indexPath = inRoot(*root, indexFileName);
@@ -86,12 +86,29 @@ StorageResult<std::optional<SpaceIndex>> SpaceStorage::loadIndex() const {
 
     auto rebuilt = rebuildIndex();
     if (!rebuilt) return std::unexpected(rebuilt.error());
-    const QString damagedPath = inRoot(*root, damagedIndexFileName);
-    (void)files::remove(damagedPath);
-    (void)files::move(indexPath, damagedPath);
+    const auto damagedPath = setDamagedIndexAside(*root);
+    if (damagedCopy) *damagedCopy = damagedPath.value_or(indexPath);
     if (rebuilt->entries.isEmpty()) return std::nullopt;
+    // A damaged index that could not be moved aside is not written over.
+    if (!damagedPath) return std::optional<SpaceIndex>(std::move(*rebuilt));
     if (auto saved = saveIndex(*rebuilt); !saved) return std::unexpected(saved.error());
     return std::optional<SpaceIndex>(std::move(*rebuilt));
+}
+
+std::optional<QString> SpaceStorage::setDamagedIndexAside(const QString& root) {
+    // Every damaged copy is kept: each may hold the only record of icons and colours. The move
+    // refuses to replace, so a name taken meanwhile is never overwritten.
+    const QString indexPath = inRoot(root, indexFileName);
+    const QString base = QStringView(damagedIndexFileName).chopped(jsonSuffix.size()).toString();
+    for (int n = 1; n < 10'000; ++n) {
+        const QString target = inRoot(root, n == 1 ? QStringView(damagedIndexFileName).toString()
+                                                   : base + u'-' + QString::number(n) + jsonSuffix.toString());
+        if (files::exists(target)) continue;
+        const auto moved = files::move(indexPath, target);
+        if (moved) return target;
+        if (moved.error().code != FileError::writeFileExists) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 StorageResult<SpaceIndex> SpaceStorage::rebuildIndex() const {
@@ -120,6 +137,8 @@ StorageResult<SpaceIndex> SpaceStorage::rebuildIndex() const {
         else
             index.entries.append(std::move(entry));
     }
+    // Two files of one id (a copied space file) must not become one space saved over the other.
+    index.makeIDsDistinct();
     if (!index.entries.isEmpty()) index.activeID = index.entries.front().id;
     return index;
 }

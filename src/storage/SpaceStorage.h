@@ -58,9 +58,12 @@ struct SpaceStorage {
     StorageResult<QString> spaceFilePath(const QString& file) const;
     static bool isSpaceFileName(QStringView file);
 
-    // None when there is no index, or when a damaged index (set aside as
-    // "spaces-index.damaged.json") could not be rebuilt into at least one entry.
-    StorageResult<std::optional<SpaceIndex>> loadIndex() const;
+    // None when there is no index, or when a damaged index could not be rebuilt into at least
+    // one entry. A damaged index is set aside under a name no earlier damaged copy holds
+    // ("spaces-index.damaged.json", then "spaces-index.damaged-2.json", ...). When the index was
+    // rebuilt, `damagedCopy` (when given) gets where the damaged index now lies: the index file
+    // itself when it could not be moved, in which case the rebuilt index is not written.
+    StorageResult<std::optional<SpaceIndex>> loadIndex(std::optional<QString>* damagedCopy = nullptr) const;
     StorageResult<void> saveIndex(const SpaceIndex& index) const;
 
     // Refuses with code 513 to replace a file of a newer format; copies a legacy file aside
@@ -80,6 +83,7 @@ struct SpaceStorage {
 
 private:
     StorageResult<SpaceIndex> rebuildIndex() const;
+    static std::optional<QString> setDamagedIndexAside(const QString& root);
     StorageResult<void> backUpLegacyFile(const QString& root, const QString& file, const QByteArray& bytes) const;
     static QString trashedSpacePath(const QString& root, const QUuid& id);
 };

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QPromise>
+#include <QSet>
 #include <QThreadPool>
 #include <algorithm>
 
@@ -20,11 +21,8 @@ namespace {
 
 const QString legacySpaceFile = QString::fromUtf16(SpaceStorage::legacySpaceFileName);
 
-// The platform's descriptions of the two errors the load and the save make up themselves.
+// The platform's description of the error the save makes up itself.
 QString noSuchFileText() { return QStringLiteral("The file doesn’t exist."); }
-QString corruptFileText() {
-    return QStringLiteral("The file couldn’t be opened because it isn’t in the correct format.");
-}
 
 bool containsNote(const QList<Note>& notes, const QUuid& id) {
     return std::ranges::any_of(notes, [&](const Note& note) { return note.id == id; });
@@ -35,6 +33,28 @@ QString notesWarning(qsizetype count) {
     return QString::number(count) + (one ? QStringLiteral(" note") : QStringLiteral(" notes"))
            + QStringLiteral(" couldn’t be read and ") + (one ? QStringLiteral("was") : QStringLiteral("were"))
            + QStringLiteral(" skipped");
+}
+
+QString twinNotesWarning(qsizetype count) {
+    const bool one = count == 1;
+    return QString::number(count) + (one ? QStringLiteral(" note file repeats") : QStringLiteral(" note files repeat"))
+           + QStringLiteral(" another note’s name in other letters and ") + (one ? QStringLiteral("was") : QStringLiteral("were"))
+           + QStringLiteral(" set aside");
+}
+
+QString rebuiltIndexWarning() {
+    return QStringLiteral("The list of spaces was damaged and has been rebuilt from the space files; space icons and "
+                          "colours couldn’t be recovered");
+}
+
+QString copiedSpaceWarning(const QString& name) {
+    return QStringLiteral("The space “") + name
+           + QStringLiteral("” was read from a copy of another space’s file and is kept apart from it");
+}
+
+QString trashedSpaceText(const SpaceEntry& entry) {
+    return QStringLiteral("The file of the space “") + entry.name
+           + QStringLiteral("” is missing and the space lies in Recently Deleted.");
 }
 
 // A stored space file: none when the file does not exist; any other failure is an error text.
@@ -219,6 +239,8 @@ QFuture<void> WindowLibrary::loadLibrary() {
     run->now = clock_->now();
     run->records = trash_.loadRecords();
     return purgeTrash(run, 0)
+        .then(this, [this, run] { return repairTrash(run); })
+        .unwrap()
         .then(this,
               [this, run] {
                   view_.setDeletedRecords(run->kept);
@@ -269,14 +291,77 @@ QFuture<void> WindowLibrary::purgeTrash(const std::shared_ptr<LoadRun>& run, qsi
     return QtFuture::makeReadyFuture();
 }
 
+// A delete killed between its steps (space saved, note moved, record written) leaves a trashed
+// note without a record: never listed, never purged. A record whose note or file has left the
+// trash can never be restored. The first gets a record, the second is dropped.
+QFuture<void> WindowLibrary::repairTrash(const std::shared_ptr<LoadRun>& run) {
+    QList<QUuid> fileIDs;
+    for (const DeletedRecord& record : run->kept)
+        if (record.kind == DeletedRecord::Kind::card && record.fileID) fileIDs.append(*record.fileID);
+    auto missingFiles = std::make_shared<QSet<QUuid>>();
+    const auto root = view_.spaceStorage().rootDirectory();
+    if (!root) return QtFuture::makeReadyFuture();
+    // The asset store owns the file folders, so they are looked at on its thread.
+    const QString trashedFiles = *root + QStringLiteral("/Trash/Files/");
+    return view_.assetStorage()
+        .perform([fileIDs, missingFiles, trashedFiles] {
+            for (const QUuid& id : fileIDs)
+                if (!files::isFolder(trashedFiles + uuid::text(id))) missingFiles->insert(id);
+        })
+        .then(this, [this, run, missingFiles] {
+            const QList<QUuid> trashedNotes = storage_.trashedNoteIDs();
+            // Every record on disk counts, also one the purge could not finish.
+            QSet<QUuid> recordedNotes;
+            for (const DeletedRecord& record : run->records) {
+                if (record.noteID) recordedNotes.insert(*record.noteID);
+                for (const QUuid& id : record.noteIDs) recordedNotes.insert(id);
+            }
+            QList<DeletedRecord> kept;
+            for (const DeletedRecord& record : std::as_const(run->kept)) {
+                const bool noteGone = record.noteID && !trashedNotes.contains(*record.noteID);
+                const bool fileGone = record.fileID && missingFiles->contains(*record.fileID);
+                if (record.kind == DeletedRecord::Kind::card && (noteGone || fileGone)) {
+                    trash_.removeRecord(record.id);
+                    logLine(QStringLiteral("Dropped the deletion of ") + record.title
+                            + QStringLiteral(": its content is no longer in the Trash"));
+                    continue;
+                }
+                kept.append(record);
+            }
+            for (const QUuid& id : trashedNotes) {
+                if (recordedNotes.contains(id)) continue;
+                const SpacePlacement card = Space::fromNotes({id}).placements.first();
+                DeletedRecord record =
+                    DeletedRecord::makeCardRecord(card, QUuid(), QString(), storage_.loadTrashed(id), std::nullopt, run->now);
+                record.spaceID.reset();
+                record.noteID = id;
+                if (const auto saved = trash_.saveRecord(record); !saved) {
+                    logLine(QStringLiteral("Could not record the deletion: ") + saved.error().text());
+                    continue;
+                }
+                kept.prepend(record);
+            }
+            run->kept = kept;
+        });
+}
+
 void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
     const SpaceStorage& spaces = view_.spaceStorage();
-    const auto loadedIndex = spaces.loadIndex();
+    std::optional<QString> damagedIndex;
+    const auto loadedIndex = spaces.loadIndex(&damagedIndex);
     if (!loadedIndex) return failLoad(loadedIndex.error().text());
     run->index = loadedIndex->value_or(SpaceIndex{});
+    // Two entries of one id would both save to the first one's file.
+    run->index.makeIDsDistinct();
 
     for (const QString& path : run->report.unreadable) run->urls.append(QUrl::fromLocalFile(path));
     if (!run->report.unreadable.isEmpty()) run->warnings.append(notesWarning(run->report.unreadable.size()));
+    for (const QString& path : run->report.twins) run->urls.append(QUrl::fromLocalFile(path));
+    if (!run->report.twins.isEmpty()) run->warnings.append(twinNotesWarning(run->report.twins.size()));
+    if (damagedIndex) {
+        run->warnings.append(rebuiltIndexWarning());
+        run->urls.append(QUrl::fromLocalFile(*damagedIndex));
+    }
 
     const auto active = run->index.activeEntry();
     if (!active) {
@@ -301,6 +386,7 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
             if (entry.id != active->id) candidates.append(entry);
 
         std::optional<QString> firstError;
+        std::optional<SpaceEntry> firstTrashed;
         std::optional<QUuid> chosen;
         auto skip = [&](const SpaceEntry& entry, const QString& error) {
             if (!firstError) firstError = error;
@@ -315,10 +401,18 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
                 continue;
             }
             if (!*stored && spaces.isSpaceInTrash(entry.id)) {
+                if (!firstTrashed) firstTrashed = entry;
                 run->index.entries.removeIf([&](const SpaceEntry& listed) { return listed.id == entry.id; });
                 continue;
             }
             Space space = stored->value_or(Space{entry.id, std::nullopt, entry.name, {}});
+            // The entry decides which space this is, so its saves go to its own file and never
+            // over the space whose id a copied file carries.
+            if (space.id != entry.id) {
+                run->warnings.append(copiedSpaceWarning(entry.name));
+                if (const auto path = spaces.spaceFilePath(entry.file)) run->urls.append(QUrl::fromLocalFile(*path));
+                space.id = entry.id;
+            }
             space.name = entry.name;
             if (!*stored) {
                 if (const auto written = spaces.saveSpace(space, entry.file); !written) {
@@ -330,7 +424,8 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
             chosen = entry.id;
             break;
         }
-        if (!chosen) return failLoad(firstError.value_or(corruptFileText()));
+        // Every candidate was skipped or lies in the trash; with none skipped one lay there.
+        if (!chosen) return failLoad(firstError ? *firstError : trashedSpaceText(*firstTrashed));
         run->index.activeID = *chosen;
     }
 

@@ -74,6 +74,7 @@ private:
     void scheduleAutosave();
     void pollIdle(const std::shared_ptr<QPromise<bool>>& promise);
     QFuture<void> purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next);
+    QFuture<void> repairTrash(const std::shared_ptr<LoadRun>& run);
     void chooseSpace(const std::shared_ptr<LoadRun>& run);
     void publish(const std::shared_ptr<LoadRun>& run);
     void failLoad(const QString& error);

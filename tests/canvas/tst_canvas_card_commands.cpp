@@ -280,8 +280,8 @@ void CanvasCardCommandsTest::pastedCardsAreChecked() {
         pasteboard.mimeData().setText(QStringLiteral("plain"));
         paste(*canvas.view, canvas.view->state().viewportSize, pasteboard);
     };
-    // A link with a password in it, or a frame far beyond any canvas, refuses the copy; the plain
-    // paste runs instead.
+    // A link with a password in it, or a frame far beyond any canvas or of negative size, refuses
+    // the copy; the plain paste runs instead.
     SpaceCards withLogin;
     withLogin.add(400, 0, 200, 100, std::nullopt,
                   PlacedContent{PlacedLink{*Url::parse(QStringLiteral("https://user:secret@example.com/"))}});
@@ -289,8 +289,12 @@ void CanvasCardCommandsTest::pastedCardsAreChecked() {
     SpaceCards huge;
     huge.add(1e12, 0, 200, 100);
     pasteWithText(huge);
+    // A card of negative size would be saved as one nobody can see.
+    SpaceCards flipped;
+    flipped.add(0, 0, 200, -100);
+    pasteWithText(flipped);
     QVERIFY(host.pasteOffsets.isEmpty());
-    QCOMPARE(host.stickyTexts.size(), 2);
+    QCOMPARE(host.stickyTexts.size(), 3);
 }
 
 void CanvasCardCommandsTest::returnToCards() {

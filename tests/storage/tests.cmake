@@ -4,3 +4,5 @@ quillory_test(NAME tst_image_decoding LABEL file-assets SOURCES tst_image_decodi
 quillory_test(NAME tst_file_asset_storage LABEL file-assets SOURCES tst_file_asset_storage.cpp MediaFixtures.cpp DEPS quillory_storage)
 quillory_test(NAME tst_trash_storage LABEL trash-links SOURCES tst_trash_storage.cpp DEPS quillory_storage)
 quillory_test(NAME tst_link_preview_storage LABEL trash-links SOURCES tst_link_preview_storage.cpp MediaFixtures.cpp DEPS quillory_storage)
+quillory_test(NAME tst_library_survives_storage LABEL library-survives SOURCES tst_library_survives_storage.cpp
+    DEPS quillory_storage)

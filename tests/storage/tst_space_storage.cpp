@@ -62,6 +62,7 @@ private slots:
     void unreadableIndexIsReportedNotSetAside();
     void rebuildEntries_data();
     void rebuildEntries();
+    void rebuiltCopiesGetIDsOfTheirOwn();
     void saveSpaceGuard_data();
     void saveSpaceGuard();
     void legacyBackups();
@@ -134,7 +135,9 @@ void SpaceStorageTest::damagedIndexIsSetAsideAndRebuilt() {
     QCOMPARE(index.activeID, index.entries[0].id);
     QCOMPARE(index.activeID, uuid::parse(idA));
 
-    QCOMPARE(library.read(str(SpaceStorage::damagedIndexFileName)), QByteArray("not json {"));
+    // Every damaged copy is kept, each under a name of its own.
+    QCOMPARE(library.read(str(SpaceStorage::damagedIndexFileName)), QByteArray("older damage"));
+    QCOMPARE(library.read(QStringLiteral("spaces-index.damaged-2.json")), QByteArray("not json {"));
     QCOMPARE(SpaceIndex::decode(library.read(str(SpaceStorage::indexFileName))).value(), index);
     // The rebuilt index is now read as it is.
     QCOMPARE(library.storage.loadIndex().value(), std::optional<SpaceIndex>(index));
@@ -161,6 +164,35 @@ void SpaceStorageTest::unreadableIndexIsReportedNotSetAside() {
     QCOMPARE(loaded.error().kind, StorageError::Kind::file);
     QVERIFY(!library.exists(str(SpaceStorage::damagedIndexFileName)));
     QVERIFY(QFileInfo(library.path(str(SpaceStorage::indexFileName))).isDir());
+}
+
+void SpaceStorageTest::rebuiltCopiesGetIDsOfTheirOwn() {
+    // Two copies of one space file: under a name with a free UUID, and under a name without one.
+    Library library;
+    library.write(QStringLiteral("space-%1.json").arg(idA), identity(idA, QStringLiteral("One")));
+    library.write(QStringLiteral("space-%1.json").arg(idB), identity(idA, QStringLiteral("One")));
+    library.write(QStringLiteral("space-copy.json"), identity(idA, QStringLiteral("One")));
+    library.write(str(SpaceStorage::indexFileName), "[]");
+
+    std::optional<QString> damaged;
+    const auto loaded = library.storage.loadIndex(&damaged);
+    QVERIFY(loaded && *loaded);
+    QCOMPARE(damaged, std::optional<QString>(library.path(str(SpaceStorage::damagedIndexFileName))));
+    const QList<SpaceEntry>& entries = (*loaded)->entries;
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0].id, uuid::parse(idA));
+    QCOMPARE(entries[1].id, uuid::parse(idB));
+    QVERIFY(entries[2].id != entries[0].id && entries[2].id != entries[1].id);
+    // The same at every rebuild, so that a later one finds the spaces under their ids again.
+    SpaceIndex again = **loaded;
+    again.entries[2].id = *uuid::parse(idA);
+    QVERIFY(again.makeIDsDistinct().size() == 1);
+    QCOMPARE(again, **loaded);
+
+    // A good index reports no damage.
+    damaged.reset();
+    QVERIFY(library.storage.loadIndex(&damaged));
+    QVERIFY(!damaged);
 }
 
 void SpaceStorageTest::rebuildEntries_data() {

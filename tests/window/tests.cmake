@@ -30,3 +30,6 @@ quillory_test(NAME tst_review_faults_save LABEL review-faults SOURCES tst_review
 quillory_test(NAME tst_search_palette_ranking LABEL search-index
     SOURCES tst_search_palette_ranking.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
+quillory_test(NAME tst_library_survives_files LABEL library-survives
+    SOURCES tst_library_survives_files.cpp WindowTestSupport.h
+    DEPS quillory_window)

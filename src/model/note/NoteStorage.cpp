@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -95,15 +97,16 @@ FileResult<void> NoteStorage::save(const Note& note) const {
     const QString folder = notesFolder(*base);
     if (auto created = files::createFolder(folder); !created) return created;
     const QString name = noteFileName(note.id);
+    const QStringList before = noteFileVariants(folder, note.id);
     if (auto written = files::writeAtomically(folder + u'/' + name, NoteMarkdown::markdown(note.document).toUtf8());
         !written)
         return written;
-    // Only remove other spellings when the listing shows them beside ours: on a file system
-    // that ignores letter case they are the very file just written.
-    const QStringList variants = noteFileVariants(folder, note.id);
-    if (variants.contains(name))
-        for (const QString& other : variants)
-            if (other != name) (void)files::remove(folder + u'/' + other);
+    // A lone file of another letter case was this note's file and now has the usual name. Beside
+    // a file of the usual name it is a twin the load set aside, and twins are never removed.
+    // Only remove it when the listing shows it beside ours: on a file system that ignores letter
+    // case it is the very file just written.
+    if (before.size() == 1 && before.first() != name && noteFileVariants(folder, note.id).contains(name))
+        (void)files::remove(folder + u'/' + before.first());
     return {};
 }
 
@@ -119,20 +122,34 @@ FileResult<NoteStorage::LoadReport> NoteStorage::loadAll() const {
     const auto entries = files::listFolder(folder);
     if (!entries) return std::unexpected(entries.error());
 
-    LoadReport report;
+    // Ids compare as UUIDs: of the files of one id in several letter cases one is the note (the
+    // usual upper-case name when present, as every other operation reads it) and the others are
+    // twins, set aside.
+    QList<std::pair<QString, QUuid>> noteFiles;
+    QHash<QUuid, QString> chosen;
     for (const QString& entry : *entries) {
         const NameParts parts = nameParts(entry);
         if (parts.extension != u"md") continue;
         const auto id = uuid::parse(parts.stem);
         if (!id) continue;
+        noteFiles.append({entry, *id});
+        if (!chosen.contains(*id) || entry == noteFileName(*id)) chosen.insert(*id, entry);
+    }
+
+    LoadReport report;
+    for (const auto& [entry, id] : noteFiles) {
         const QString path = folder + u'/' + entry;
+        if (chosen.value(id) != entry) {
+            report.twins.append(path);
+            continue;
+        }
         auto text = readNoteText(path);
         if (!text) {
             report.unreadable.append(path);
             continue;
         }
-        report.notes.append(Note{*id, NoteMarkdown::parse(*text)});
-        leftOver.removeIf([&](const Note& note) { return note.id == *id; });
+        report.notes.append(Note{id, NoteMarkdown::parse(*text)});
+        leftOver.removeIf([&](const Note& note) { return note.id == id; });
     }
     report.notes.append(leftOver);
 
@@ -160,6 +177,18 @@ std::optional<Note> NoteStorage::loadTrashed(const QUuid& id) const {
     const auto path = existingNoteFile(trashFolder(*base), id);
     if (!path) return std::nullopt;
     return readNote(*path, id);
+}
+
+QList<QUuid> NoteStorage::trashedNoteIDs() const {
+    const auto base = baseDirectory();
+    if (!base) return {};
+    QMap<QString, QUuid> ids;  // by upper-case text, for the order
+    for (const QString& entry : files::listFolder(trashFolder(*base)).value_or(QStringList())) {
+        const NameParts parts = nameParts(entry);
+        if (parts.extension != u"md") continue;
+        if (const auto id = uuid::parse(parts.stem)) ids.insert(uuid::text(*id), *id);
+    }
+    return ids.values();
 }
 
 FileResult<void> NoteStorage::moveToTrash(const QUuid& id) const {

@@ -21,12 +21,14 @@ struct NoteStorage {
     struct LoadReport {
         QList<Note> notes;       // sorted by upper-case id text
         QStringList unreadable;  // paths of note files that could not be read, in listing order
+        QStringList twins;       // paths of files of a loaded note's id in another letter case, left unread
     };
 
     // `directory` unchanged (not created), or the application's data folder (created).
     FileResult<QString> baseDirectory() const;
 
-    // Writes the note atomically; a file of the same id named in another letter case goes.
+    // Writes the note atomically under its upper-case name. A lone file of the id in another
+    // letter case (the one the note was read from) goes; twins beside the upper-case file stay.
     FileResult<void> save(const Note& note) const;
     // Converts the earlier JSON notes first, then reads every <UUID>.md of Notes. Fails only when
     // the Notes folder cannot be made or listed, never because of one file.
@@ -34,6 +36,8 @@ struct NoteStorage {
     // The note under the id asked for; none when its file is missing or unreadable.
     std::optional<Note> load(const QUuid& id) const;
     std::optional<Note> loadTrashed(const QUuid& id) const;
+    // The ids of the note files in Trash/Notes, each once, in upper-case id order.
+    QList<QUuid> trashedNoteIDs() const;
 
     // Replaces an older trashed copy, but only once the live file is known to exist.
     FileResult<void> moveToTrash(const QUuid& id) const;

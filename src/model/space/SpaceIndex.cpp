@@ -1,7 +1,10 @@
 #include "model/space/SpaceIndex.h"
 
 #include "model/Text.h"
+#include "model/Uuid.h"
 #include "model/space/SpaceCoding.h"
+
+#include <QSet>
 
 namespace quillory {
 
@@ -33,6 +36,31 @@ bool SpaceIndex::move(const QUuid& moved, const QUuid& target) {
     SpaceEntry entry = entries.takeAt(from);
     entries.insert(to, std::move(entry));
     return true;
+}
+
+QList<SpaceEntry> SpaceIndex::makeIDsDistinct() {
+    static const QUuid fileNamespace(QStringLiteral("9a5958e6-077a-4ea3-bcc3-514f4c6b3772"));
+    QSet<QUuid> taken;
+    for (const SpaceEntry& entry : entries) taken.insert(entry.id);
+    QSet<QUuid> seen;
+    QList<SpaceEntry> changed;
+    for (SpaceEntry& entry : entries) {
+        if (!seen.contains(entry.id)) {
+            seen.insert(entry.id);
+            continue;
+        }
+        QStringView stem(entry.file);
+        if (stem.startsWith(u"space-") && stem.endsWith(u".json")) stem = stem.sliced(6).chopped(5);
+        std::optional<QUuid> id = uuid::parse(stem);
+        if (!id || taken.contains(*id)) id = QUuid::createUuidV5(fileNamespace, entry.file);
+        for (int salt = 1; taken.contains(*id); ++salt)
+            id = QUuid::createUuidV5(fileNamespace, entry.file + u'/' + QString::number(salt));
+        entry.id = *id;
+        taken.insert(entry.id);
+        seen.insert(entry.id);
+        changed.append(entry);
+    }
+    return changed;
 }
 
 std::optional<SpaceEntry> SpaceIndex::neighbor(const QUuid& id) const {

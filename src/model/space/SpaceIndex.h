@@ -27,6 +27,11 @@ struct SpaceIndex {
     bool move(const QUuid& moved, const QUuid& target);
     // The entry to show once `id` is removed: the next one, else the previous one.
     std::optional<SpaceEntry> neighbor(const QUuid& id) const;
+    // Gives every entry that repeats an earlier entry's id one of its own, so that no two
+    // entries name one space (a copied space file, or an index rebuilt from such a copy): the
+    // UUID of its file name when that is free, else one derived from the file name, the same
+    // at every load. Answers the entries that changed, with their new ids.
+    QList<SpaceEntry> makeIDsDistinct();
 
     json::Result<QByteArray> encode() const;
     void write(JsonWriter& writer) const;
