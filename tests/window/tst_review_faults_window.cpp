@@ -98,6 +98,7 @@ private slots:
 
     // A reload closes the opened card with its geometry.
     void reloadForgetsTheOpenedCard() {
+        Appearance::current().setReduceMotion(false);  // the surface grows from the card's geometry
         test::LibraryWindow w;
         QVERIFY(w.start({}));
         const Note note{uuid::random(), {}};

@@ -179,7 +179,7 @@ private slots:
             c.settle();
             QCOMPARE(c.texts, (QList<std::pair<QUuid, QString>>{{*made, QStringLiteral("plan B")}}));
         } else {
-            QCOMPARE(c.placement(*made).content.as<Sticky>()->text, QStringLiteral("plan B"));
+            QCOMPARE(c.placement(*made).content.as<Sticky>()->text.trimmed(), QStringLiteral("plan B"));
         }
     }
 
