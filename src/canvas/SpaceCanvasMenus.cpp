@@ -100,11 +100,15 @@ void createNote(SpaceView& view, QSizeF viewportSize, NoteCardStyle style) {
 namespace {
 
 // A sticky or a text card: made at the menu point, then only it selected with its editor open.
+// The keys go to the new editor: a card focused before keeps no claim on them.
 void createEditable(SpaceView& view, QSizeF viewportSize,
                     const std::function<std::optional<QUuid>(QPointF point)>& make) {
     createAtMenuPoint(view, viewportSize, [&](QPointF world) {
         if (const std::optional<QUuid> id = make ? make(world) : std::nullopt)
-            selectOnly(view, *id, [&](SpaceViewState& s) { s.editingTitleID = *id; });
+            selectOnly(view, *id, [&](SpaceViewState& s) {
+                s.editingTitleID = *id;
+                s.focusedPlacementID.reset();
+            });
     });
 }
 

@@ -26,6 +26,8 @@
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Tween.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QGraphicsScene>
 #include <QGuiApplication>
@@ -91,6 +93,46 @@ bool SpaceViewportLayout::operator==(const SpaceViewportLayout& other) const {
            size.height() == other.size.height() && scale == other.scale && pending == other.pending;
 }
 
+namespace {
+
+// The canvas as assistive technology sees it: while covered it reports itself invisible and
+// offers nothing inside.
+class SpaceViewAccessible : public QAccessibleWidget {
+public:
+    explicit SpaceViewAccessible(SpaceView* view) : QAccessibleWidget(view, QAccessible::Client) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (hidden()) {
+            state.invisible = true;
+            state.focusable = false;
+            state.focused = false;
+        }
+        return state;
+    }
+    int childCount() const override { return hidden() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return hidden() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return hidden() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return hidden() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    bool hidden() const { return static_cast<const SpaceView*>(widget())->isHiddenFromAccessibility(); }
+};
+
+QAccessibleInterface* spaceViewAccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String(SpaceView::staticMetaObject.className())) return nullptr;
+    auto* view = qobject_cast<SpaceView*>(object);
+    return view ? new SpaceViewAccessible(view) : nullptr;
+}
+
+}  // namespace
+
 SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     : QGraphicsView(parent),
       environment_(std::move(environment)),
@@ -103,6 +145,11 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
       scroller_(new SpaceScrollHandle({}, this)),
       backdropFade_(new Tween(1, this)),
       dropHighlight_(new Tween(0, this)) {
+    static const bool accessibleFactoryInstalled = [] {
+        QAccessible::installFactory(spaceViewAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleFactoryInstalled);
     setScene(scene_);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -198,6 +245,16 @@ void SpaceView::setDarkAppearance(std::optional<bool> dark) {
     cardLayer_->update();
 }
 
+void SpaceView::setHiddenFromAccessibility(bool hidden) {
+    if (hidden == hiddenFromAccessibility_) return;
+    hiddenFromAccessibility_ = hidden;
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.invisible = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 bool SpaceView::isDark() const { return darkOverride_ ? *darkOverride_ : Appearance::current().isDark(); }
 
 void SpaceView::inputsDidChange(const SpaceViewInputs& old) {
@@ -208,7 +265,12 @@ void SpaceView::inputsDidChange(const SpaceViewInputs& old) {
     if (inputs_.revealRequest != old.revealRequest) handleRevealRequest(inputs_.revealRequest);
     const QSet<QUuid> ids = placementIDs(space);
     if (ids != placementIDs(old.space)) {
-        changeState([&](SpaceViewState& s) { s.selectedIDs.intersect(ids); });
+        changeState([&](SpaceViewState& s) {
+            s.selectedIDs.intersect(ids);
+            // Keyboard focus goes with its card (a space switch takes them all): a stale id
+            // would keep the space bar from the canvas.
+            if (s.focusedPlacementID && !ids.contains(*s.focusedPlacementID)) s.focusedPlacementID.reset();
+        });
     }
     const QSet<QUuid> lines = connectorIDs(inputs_.connectors);
     if (lines != connectorIDs(old.connectors)) {
@@ -945,6 +1007,23 @@ bool SpaceView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::NativeGesture && nativeGesture(*static_cast<QNativeGestureEvent*>(event)))
         return true;
     return QGraphicsView::viewportEvent(event);
+}
+
+bool SpaceView::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) endPointerGrab();
+    return QGraphicsView::event(event);
+}
+
+void SpaceView::focusOutEvent(QFocusEvent* event) {
+    QGraphicsView::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason) endPointerGrab();
+}
+
+void SpaceView::endPointerGrab() {
+    // The window was left in the middle of a drag: its release may never come here, and the
+    // item holding the pointer would take the next press as the same drag. Losing the grab
+    // ends every drag the way a lost grab does.
+    if (QGraphicsItem* grabber = scene() ? scene()->mouseGrabberItem() : nullptr) grabber->ungrabMouse();
 }
 
 void SpaceView::mousePressEvent(QMouseEvent* event) {

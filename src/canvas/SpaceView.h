@@ -87,6 +87,10 @@ public:
     void setDarkAppearance(std::optional<bool> dark);
     bool isDark() const;
 
+    // A level covered by another: assistive technology finds neither the canvas nor its cards.
+    void setHiddenFromAccessibility(bool hidden);
+    bool isHiddenFromAccessibility() const { return hiddenFromAccessibility_; }
+
     // View state. Every change goes through changeState, which runs the change handlers of the
     // canvas and tells readers through stateChanged when anything differs.
     const SpaceViewState& state() const { return state_; }
@@ -190,6 +194,8 @@ public:
     void resetCardDrag();
     void handleVisibilityLoss();
     void handleDisappear();
+    // Ends whatever drag holds the pointer, as a lost grab does.
+    void endPointerGrab();
 
     // Drops of files: refused unless ready, visible and something can be loaded.
     static bool canLoadDroppedItems(const QMimeData& data);
@@ -232,6 +238,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -294,6 +302,7 @@ private:
     QPointF placedOffset_;  // where the canvas last put the scroll bars, fractions kept
 
     std::optional<bool> darkOverride_;
+    bool hiddenFromAccessibility_ = false;
     SpaceCanvasBackdropPlan backdropPlan_;
     SpaceTheme backdropTheme_;
     QPixmap backdropCache_;

@@ -330,7 +330,7 @@ public:
     // left of or above these limits, except a plain sticky's.
     static constexpr double cardOriginMinimumX = -29500;
     static constexpr double cardOriginMinimumY = -23500;
-    // The most characters a text label or a shape keeps.
+    // The most characters a shape's label keeps (a text card keeps all it is given).
     static constexpr qsizetype cardTextLimit = 500;
     // A new note opens in the editor at once, fully grown.
     void createNote(NoteCardStyle style, QPointF point, const std::optional<QUuid>& parentID);

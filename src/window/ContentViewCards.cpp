@@ -166,7 +166,8 @@ void ContentView::editText(const QUuid& id, const QString& text) {
     SpacePlacement* card = findCard(changed, id);
     PlacedText* label = card ? card->content.as<PlacedText>() : nullptr;
     if (!label) return;
-    const QString kept = text::graphemePrefix(text::trimmed(text), cardTextLimit);
+    // Kept whole, however long: what the user typed is never cut away.
+    const QString kept = text::trimmed(text);
     if (kept.isEmpty()) {
         // A label emptied by its writer is gone for good: there is nothing to restore.
         changed.placements.removeIf([&](const SpacePlacement& placement) { return placement.id == card->id; });

@@ -232,6 +232,7 @@ void SpaceLevelCanvas::scheduleUpdate() {
 void SpaceLevelCanvas::update() {
     updateScheduled_ = false;
     canvas_.setAttribute(Qt::WA_TransparentForMouseEvents, !takesInput(view_, container_));
+    canvas_.setHiddenFromAccessibility(isHiddenFromAccessibility(view_, container_));
     canvas_.setDarkAppearance(container_ ? std::nullopt
                                          : std::optional(view_.canvasColorScheme() == ContentView::ColorScheme::dark));
     SpaceLevelInputs next = spaceLevelInputs(view_, container_);

@@ -450,12 +450,10 @@ void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
     view_.setNote(first);
     view_.setSavedNote(first);
 
+    // The editor and the card it was opened from close, geometry included: a card of the old
+    // library must not be where the next opening grows from.
     view_.setNoteTransition(view_.noteTransition() + 1);
-    view_.setShowingEditor(false);
-    view_.setOpenedPlacement(std::nullopt);
-    view_.setNoteSurfaceExpanded(false);
-    view_.setNoteSurfaceOpacity(1.0);
-    view_.setShowEditorContent(false);
+    view_.resetNoteSurface();
     view_.setOpenFolderIDs({});
     view_.setRevealedFolderIDs({});
 

@@ -32,4 +32,5 @@ quillory_test(NAME tst_search_palette_ranking LABEL search-index
     DEPS quillory_window quillory_app)
 quillory_test(NAME tst_library_survives_files LABEL library-survives
     SOURCES tst_library_survives_files.cpp WindowTestSupport.h
+quillory_test(NAME tst_review_faults_window LABEL review-faults SOURCES tst_review_faults_window.cpp WindowTestSupport.h
     DEPS quillory_window)

@@ -282,13 +282,12 @@ void CardCreateOpenTest::editText_data() {
     QTest::addColumn<bool>("saves");
     const QString long600 = QString(300, u'a') + QString(300, u'b');
     QTest::newRow("white space only") << QStringLiteral(" \n\t ") << QString() << true;
-    QTest::newRow("600 characters") << long600 << long600.left(500) << true;
+    QTest::newRow("600 characters kept whole") << long600 << long600 << true;
     QTest::newRow("trimmed") << QStringLiteral("  Plan\n") << QStringLiteral("Plan") << true;
     QTest::newRow("same text plus trailing spaces") << QStringLiteral("Title text   ") << QStringLiteral("Title text")
                                                     << false;
-    // Characters are what the reader sees: a flag is one, though four code units.
-    QTest::newRow("cut between characters") << QString(499, u'x') + QStringLiteral("🇩🇪🇫🇷")
-                                            << QString(499, u'x') + QStringLiteral("🇩🇪") << true;
+    const QString flags = QString(499, u'x') + QStringLiteral("🇩🇪🇫🇷").repeated(400);
+    QTest::newRow("past 500 characters kept whole") << flags << flags << true;
 }
 
 void CardCreateOpenTest::editText() {

@@ -320,6 +320,17 @@ void ConnectorOverlayItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     overlay.finish(std::hypot(moved.x(), moved.y()));
 }
 
+bool ConnectorOverlayItem::sceneEvent(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse) cancelDrag();
+    return QGraphicsObject::sceneEvent(event);
+}
+
+void ConnectorOverlayItem::cancelDrag() {
+    if (!std::exchange(grab_, std::nullopt)) return;
+    // The moved line shows again where it was, and the next drag starts a session of its own.
+    if (overlay_.session && overlay_.session() && overlay_.setSession) overlay_.setSession(std::nullopt);
+}
+
 void ConnectorOverlayItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
     const auto dot = overlay_.dotAt(event->scenePos());
     setHoveredDotCard(dot ? std::optional(dot->cardID) : std::nullopt);

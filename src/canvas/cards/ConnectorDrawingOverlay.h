@@ -115,6 +115,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    bool sceneEvent(QEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
@@ -125,6 +126,8 @@ private:
         std::optional<ConnectorOverlay::Handle> handle;
     };
     void begin(const Grab& grab, QPointF location);
+    // A drag that ends without its release (the grab lost, the window left) changes nothing.
+    void cancelDrag();
     void setHoveredDotCard(std::optional<QUuid> id);
     void updateLabelEditor();
     void removeLabelEditor();

@@ -495,9 +495,14 @@ void SpaceCanvasCardLayer::update() {
     if (state.marquee) d_->marquee->set(*state.marquee, tint, zoom);
     d_->connectors->update();
 
-    // Keyboard focus follows the canvas's record of it.
+    // Keyboard focus follows the canvas's record of it, except that an open inline editor
+    // keeps the keys until it finishes.
     QGraphicsItem* focus = view->scene()->focusItem();
-    if (state.focusedPlacementID) {
+    const SpaceCardView* edited = state.editingTitleID ? cards_.value(*state.editingTitleID) : nullptr;
+    const bool editorHasKeys = edited && focus && edited->isAncestorOf(focus);
+    if (editorHasKeys) {
+        // left where it is
+    } else if (state.focusedPlacementID) {
         // A field inside the card (a caption being renamed) keeps the keys.
         if (SpaceCardView* card = cards_.value(*state.focusedPlacementID);
             card && !card->hasFocus() && !(focus && card->isAncestorOf(focus)))
@@ -505,7 +510,7 @@ void SpaceCanvasCardLayer::update() {
     } else if (auto* card = dynamic_cast<SpaceCardView*>(focus)) {
         card->clearFocus();
     }
-    if (board && state.isCanvasFocused && !state.focusedPlacementID && !d_->backdrop->hasFocus())
+    if (board && state.isCanvasFocused && !state.focusedPlacementID && !editorHasKeys && !d_->backdrop->hasFocus())
         d_->backdrop->setFocus(Qt::OtherFocusReason);
 
     d_->shownSpread = state.spread;

@@ -87,6 +87,13 @@ public:
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
         QAccessible::State state;
+        const QGraphicsScene* scene = card_->scene();
+        const auto* view = scene && !scene->views().isEmpty() ? qobject_cast<const SpaceView*>(scene->views().constFirst())
+                                                              : nullptr;
+        if (view && view->isHiddenFromAccessibility()) {
+            state.invisible = true;  // its level lies under another
+            return state;
+        }
         state.focusable = true;
         state.focused = card_->hasFocus();
         state.selectable = true;

@@ -12,9 +12,10 @@ namespace quillory {
 
 namespace {
 
-// The edit closes, the card keeps the keyboard focus. On the next turn: the canvas may be tearing
-// the card down right now (its editor's focus leaves as it goes), and a second finish finds
-// nothing left to close.
+// The edit closes, the card keeps the keyboard focus, unless a click on another card took it
+// (the focus leaving for that card is what finished the edit). On the next turn: the canvas may
+// be tearing the card down right now (its editor's focus leaves as it goes), and a second finish
+// finds nothing left to close.
 void closeEditor(SpaceView& view, const QUuid& id) {
     QMetaObject::invokeMethod(
         &view,
@@ -22,7 +23,7 @@ void closeEditor(SpaceView& view, const QUuid& id) {
             if (!view || view->state().editingTitleID != id) return;
             view->changeState([&](SpaceViewState& s) {
                 s.editingTitleID.reset();
-                s.focusedPlacementID = id;
+                if (!s.focusedPlacementID) s.focusedPlacementID = id;
             });
         },
         Qt::QueuedConnection);
@@ -48,7 +49,7 @@ void textEditorFinished(SpaceView& view, const SpacePlacement& card, const std::
     const auto& edit = view.callbacks().onEditText;
     if (!edit) return;
     if (text) {
-        // Nothing changed: nothing is written, so a text longer than the typing limit stays whole.
+        // Nothing changed: nothing is written.
         if (stored && *text == stored->text && !stored->text.isEmpty()) return;
         edit(card.id, *text);
     } else if (stored && stored->text.isEmpty()) {

@@ -1,7 +1,6 @@
 #include "canvas/cards/SpaceTextCard.h"
 
 #include "canvas/cards/SpaceCardResizePolicy.h"
-#include "model/Text.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 
@@ -50,13 +49,9 @@ InlineTextEditor::InlineTextEditor(const QString& initialText, double width, dou
     document()->setDocumentMargin(0);
     setViewportMargins(int(std::round(padding_)), int(std::round(padding_)), int(std::round(padding_)),
                        int(std::round(padding_)));
-    // Opening never shortens the stored text: the limit holds for what is typed or pasted.
     setPlainText(initialText);
     moveCursor(QTextCursor::End);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        capDraft();
-        fitHeight();
-    });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fitHeight(); });
     // The lines are known once the layout has wrapped them at the width.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { fitHeight(); });
@@ -64,14 +59,6 @@ InlineTextEditor::InlineTextEditor(const QString& initialText, double width, dou
     fitHeight();
     QMetaObject::invokeMethod(
         this, [self = QPointer(this)] { if (self) self->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
-}
-
-void InlineTextEditor::capDraft() {
-    const QString text = toPlainText();
-    if (text::graphemeCount(text) <= characterLimit) return;
-    const QSignalBlocker blocker(this);
-    setPlainText(text::graphemePrefix(text, characterLimit));
-    moveCursor(QTextCursor::End);
 }
 
 QSize InlineTextEditor::sizeHint() const {

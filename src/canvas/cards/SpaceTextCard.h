@@ -33,12 +33,11 @@ private:
 
 // A free text edited in place. The draft starts as the card's text; Return finishes with it
 // (Shift+Return breaks the line, held Return finishes once), Escape finishes with nothing and
-// losing the focus finishes with the draft. `onFinish` runs at most once. What is typed or pasted
-// is kept to 500 characters.
+// losing the focus finishes with the draft. `onFinish` runs at most once. Nothing typed or pasted
+// is ever cut: the draft holds all of it.
 class InlineTextEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
-    static constexpr int characterLimit = 500;
     using Finish = std::function<void(const std::optional<QString>& text)>;
 
     InlineTextEditor(const QString& initialText, double width, double fontSize, Finish onFinish,
@@ -55,7 +54,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void capDraft();
     void fitHeight();
 
     double width_;

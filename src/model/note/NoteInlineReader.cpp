@@ -535,7 +535,7 @@ private:
             ++close;
         if (close < f.end && close > i + 1 && unit(close) == u'>') {
             const QString address = chars_.slice(i + 1, close).toString();
-            if (const auto url = Url::parse(linkTarget(address)); url && isWebURL(*url)) {
+            if (const auto url = Url::parse(address); url && isWebURL(*url)) {
                 Token token;
                 token.kind = Token::Kind::runs;
                 token.child = pushNode({OutputItem{NoteRun{address, {}, {}}, -1, {}}}, url);
@@ -564,7 +564,7 @@ private:
         }
         if (destination.startsWith(u'<') && destination.endsWith(u'>'))
             destination = destination.sliced(1, destination.size() - 2);
-        const auto url = Url::parse(linkTarget(destination));
+        const auto url = Url::parse(destination.toString());
         if (!url || !(isWebURL(*url) || isNoteLinkURL(*url))) return false;
         flush(f);
         f.i = end + 1;

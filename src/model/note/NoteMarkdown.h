@@ -36,8 +36,9 @@ QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs);
 QString escapeLineStarts(QStringView text);
 QString escapeLineStart(QStringView line);
 QString quoted(QStringView text);
-// A link's address as written and as read: parentheses and backticks percent-encoded, so the
-// address never ends the link or a code span early and reads back as it was written.
+// A link's address as the writer puts it between "(" and ")": as it is, except that a
+// parenthesis without a partner in the address is percent-encoded, the one form the link
+// syntax cannot carry. The reader takes addresses as written.
 QString linkTarget(QStringView address);
 
 // Table lines (the table's own writer is NoteTable::markdown).

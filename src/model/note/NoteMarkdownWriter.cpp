@@ -3,7 +3,9 @@
 #include "model/note/NoteCharacters.h"
 #include "model/note/NoteMarkdown.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace quillory::NoteMarkdown {
 
@@ -90,11 +92,24 @@ QString escapeText(QStringView text) {
 }
 
 QString linkTarget(QStringView address) {
+    // The reader ends the address at the ")" that balances the "(" opening it, so parentheses
+    // that pair up inside the address are written as they are; only one without a partner
+    // would end the link early or keep it open. Nothing else needs escaping: an address holds
+    // no white space, and a backtick inside it is passed over with the whole link.
     QString target = address.toString();
-    target.replace(u'(', QStringLiteral("%28"));
-    target.replace(u')', QStringLiteral("%29"));
-    // A backtick could close a code span opened before the link.
-    target.replace(u'`', QStringLiteral("%60"));
+    QList<qsizetype> open, unpaired;
+    for (qsizetype i = 0; i < target.size(); ++i) {
+        if (target[i] == u'(') {
+            open.append(i);
+        } else if (target[i] == u')') {
+            if (open.isEmpty()) unpaired.append(i);
+            else open.removeLast();
+        }
+    }
+    unpaired.append(open);
+    std::sort(unpaired.begin(), unpaired.end(), std::greater<>());
+    for (const qsizetype i : unpaired)
+        target.replace(i, 1, target[i] == u'(' ? QStringLiteral("%28") : QStringLiteral("%29"));
     return target;
 }
 

@@ -13,3 +13,5 @@ quillory_test(NAME tst_card_menu_moves LABEL canvas-card-commands SOURCES tst_ca
 quillory_test(NAME tst_board_connectors LABEL board-connectors SOURCES tst_board_connectors.cpp DEPS ${card_deps})
 quillory_test(NAME tst_text_shape_cards LABEL text-shape-cards SOURCES tst_text_shape_cards.cpp DEPS ${card_deps})
 quillory_test(NAME tst_sticky_code_colours LABEL note-text-model SOURCES tst_sticky_code_colours.cpp DEPS ${card_deps})
+quillory_test(NAME tst_review_faults_focus LABEL review-faults SOURCES tst_review_faults_focus.cpp DEPS ${card_deps})
+quillory_test(NAME tst_review_faults_canvas LABEL review-faults SOURCES tst_review_faults_canvas.cpp DEPS ${card_deps})

@@ -170,19 +170,19 @@ private slots:
         QCOMPARE(results, (QList<std::optional<QString>>{QString()}));  // an empty draft commits ""
     }
 
-    void textEditorCapsGraphemes_data() {
+    void textEditorKeepsAllTyping_data() {
         QTest::addColumn<QString>("unit");
         QTest::newRow("letters") << QStringLiteral("a");
         QTest::newRow("family emoji (ZWJ)") << QStringLiteral("👨‍👩‍👧");
         QTest::newRow("combining mark") << QStringLiteral("e\u0301");
     }
-    void textEditorCapsGraphemes() {
+    void textEditorKeepsAllTyping() {
         QFETCH(QString, unit);
         InlineTextEditor editor(QString(), 300, 40, {});
         editor.insertPlainText(unit.repeated(800));
-        QCOMPARE(text::graphemeCount(editor.draft()), 500);
-        QCOMPARE(editor.draft(), unit.repeated(500));
-        // Opening a longer stored text shortens nothing.
+        QCOMPARE(text::graphemeCount(editor.draft()), 800);
+        QCOMPARE(editor.draft(), unit.repeated(800));
+        // Opening a long stored text shortens nothing.
         InlineTextEditor opened(unit.repeated(600), 300, 40, {});
         QCOMPARE(opened.draft(), unit.repeated(600));
     }

@@ -83,14 +83,14 @@ void NoteInlineTest::parseInline_data() {
     QTest::newRow("autolink with space") << u"<https://example.com/a b>"_qs << R{run(u"<https://example.com/a b>"_qs)};
     QTest::newRow("nested brackets") << u"[a [b] c](https://example.com/a)"_qs << R{run(u"a [b] c"_qs, {}, web)};
     QTest::newRow("title dropped") << u"[a](https://example.com/a \"T\")"_qs << R{run(u"a"_qs, {}, web)};
-    // Parentheses in an address are kept encoded, the way the writer has to write them.
-    const Url parens = url(u"https://example.com/a%28b%29"_qs);
+    // Addresses are taken as written.
+    const Url parens = url(u"https://example.com/a(b)"_qs);
     QTest::newRow("parentheses in autolink") << u"<https://example.com/a(b)>"_qs
                                              << R{run(u"https://example.com/a(b)"_qs, {}, parens)};
     QTest::newRow("angle destination") << u"[a](<https://example.com/a>)"_qs << R{run(u"a"_qs, {}, web)};
     QTest::newRow("parentheses in address") << u"[a](https://example.com/a(b))"_qs << R{run(u"a"_qs, {}, parens)};
     QTest::newRow("backtick in address") << u"[a](https://example.com/a`b)"_qs
-                                         << R{run(u"a"_qs, {}, url(u"https://example.com/a%60b"_qs))};
+                                         << R{run(u"a"_qs, {}, url(u"https://example.com/a`b"_qs))};
     QTest::newRow("inner link replaced") << u"[x [y](https://other.org) z](https://example.com/a)"_qs
                                          << R{run(u"x y z"_qs, {}, web)};
     QTest::newRow("image form") << u"![t](https://example.com/a)"_qs << R{run(u"!"_qs), run(u"t"_qs, {}, web)};

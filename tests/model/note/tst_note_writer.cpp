@@ -150,7 +150,10 @@ void NoteWriterTest::writer_data() {
     QTest::newRow("infinite width") << doc({image(imageID, u"x"_qs, qInf())})
                                     << u"![x](quillory-file://"_qs + idText + u")\n"_qs;
     QTest::newRow("parentheses in link") << doc({paragraph({run(u"x"_qs, {}, web)})})
-                                         << u"[x](https://example.com/%28a%29)\n"_qs;
+                                         << u"[x](https://example.com/(a))\n"_qs;
+    QTest::newRow("unpaired parenthesis in link")
+        << doc({paragraph({run(u"x"_qs, {}, url(u"https://example.com/a)b("_qs))})})
+        << u"[x](https://example.com/a%29b%28)\n"_qs;
     QTest::newRow("link card") << doc({block(NoteBlockKind::linkCard(url(u"https://example.com"_qs)))})
                                << u"<https://example.com>\n"_qs;
 }
