@@ -171,6 +171,7 @@ public:
             if (trimmed.size() >= fence_->size() &&
                 std::all_of(trimmed.begin(), trimmed.end(), [&](QChar c) { return c == fence_->at(0); })) {
                 fence_.reset();
+                closedFenceEnd_ = blocks_.size();
             } else {
                 NoteBlock block{NoteBlockKind::codeBlock(fenceLanguage_), {}};
                 if (!line.isEmpty()) block.runs = {NoteRun{line.toString(), {}, {}}};
@@ -204,6 +205,11 @@ public:
                 endList();
                 fence_ = QString(run, content[0]);
                 fenceLanguage_ = codeFenceLanguage(content.sliced(run).toString());
+                // Code lines of one language in a row are one block: an empty paragraph keeps a
+                // second fence right after the first its own block.
+                if (closedFenceEnd_ == blocks_.size() && !blocks_.isEmpty() &&
+                    blocks_.last().kind == NoteBlockKind::codeBlock(fenceLanguage_))
+                    blocks_.append(NoteBlock{NoteBlockKind::paragraph(), {}});
                 return;
             }
         }
@@ -386,6 +392,7 @@ private:
     QStringList itemLines_;
     std::optional<QString> fence_;
     std::optional<QString> fenceLanguage_;
+    qsizetype closedFenceEnd_ = -1;  // the block count when the last fence closed
     std::optional<NoteTable> table_;
     std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
     std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;

@@ -16,3 +16,5 @@ quillory_test(NAME tst_note_storage LABEL note-files SOURCES tst_note_storage.cp
     DEPS quillory_model_note)
 quillory_test(NAME tst_note_export LABEL note-files SOURCES tst_note_export.cpp NoteBuilders.cpp NoteBuilders.h
     DEPS quillory_model_note)
+quillory_test(NAME tst_library_survives_markdown LABEL library-survives SOURCES tst_library_survives_markdown.cpp
+    NoteBuilders.cpp NoteBuilders.h DEPS quillory_model_note)
