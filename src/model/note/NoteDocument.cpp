@@ -171,15 +171,14 @@ QString NoteBlock::plainText() const {
     return result;
 }
 
-NoteDocument NoteDocument::normalized() const {
-    NoteDocument result;
-    result.blocks.reserve(blocks.size());
+NoteDocument NoteDocument::normalized() const& { return NoteDocument(*this).normalized(); }
+
+NoteDocument NoteDocument::normalized() && {
     int carriedLevel = -1;
-    for (const NoteBlock& block : blocks) result.blocks.append(normalizedBlock(block, carriedLevel));
-    if (result.blocks.size() == 1 && result.blocks.first().kind.is<NoteBlockKind::Paragraph>() &&
-        result.blocks.first().runs.isEmpty())
-        result.blocks.clear();
-    return result;
+    for (NoteBlock& block : blocks) block = normalizedBlock(block, carriedLevel);
+    if (blocks.size() == 1 && blocks.first().kind.is<NoteBlockKind::Paragraph>() && blocks.first().runs.isEmpty())
+        blocks.clear();
+    return std::move(*this);
 }
 
 std::optional<QString> NoteDocument::title() const {

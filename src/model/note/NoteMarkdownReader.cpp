@@ -467,8 +467,10 @@ bool containsWebLink(QStringView text) {
 
 NoteDocument parse(const QString& text) {
     QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(u'\r', u'\n');
+    if (text.contains(u'\r')) {
+        normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        normalized.replace(u'\r', u'\n');
+    }
     BlockParser parser;
     for (const QStringView line : QStringView(normalized).split(u'\n')) parser.consume(line);
     return parser.finish();
