@@ -1,4 +1,5 @@
 #include "model/note/NoteDocument.h"
+#include "model/note/NoteNormalizing.h"
 
 #include "model/Text.h"
 #include "model/note/NoteCharacters.h"
@@ -171,14 +172,15 @@ QString NoteBlock::plainText() const {
     return result;
 }
 
-NoteDocument NoteDocument::normalized() const& { return NoteDocument(*this).normalized(); }
+NoteDocument NoteDocument::normalized() const { return normalizedInPlace(NoteDocument(*this)); }
 
-NoteDocument NoteDocument::normalized() && {
+NoteDocument normalizedInPlace(NoteDocument&& document) {
+    QList<NoteBlock>& blocks = document.blocks;
     int carriedLevel = -1;
     for (NoteBlock& block : blocks) block = normalizedBlock(block, carriedLevel);
     if (blocks.size() == 1 && blocks.first().kind.is<NoteBlockKind::Paragraph>() && blocks.first().runs.isEmpty())
         blocks.clear();
-    return std::move(*this);
+    return std::move(document);
 }
 
 std::optional<QString> NoteDocument::title() const {

@@ -139,9 +139,7 @@ struct NoteDocument {
     QList<NoteBlock> blocks;
 
     // The canonical shape every reader, converter and writer brings a document into.
-    NoteDocument normalized() const&;
-    // The same, block by block in place: a large document is never held twice.
-    NoteDocument normalized() &&;
+    NoteDocument normalized() const;
     // The first non-empty trimmed text of a text block, cut to 200 characters.
     std::optional<QString> title() const;
     bool isBlank() const;

@@ -3,6 +3,7 @@
 #include "model/WebUrl.h"
 #include "model/note/NoteCharacters.h"
 #include "model/note/NoteMarkdown.h"
+#include "model/note/NoteNormalizing.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -285,7 +286,7 @@ public:
     NoteDocument finish() {
         if (table_) finishTable();
         flush();
-        return NoteDocument{std::move(blocks_)}.normalized();
+        return normalizedInPlace(NoteDocument{std::move(blocks_)});
     }
 
 private:
