@@ -99,6 +99,10 @@ public:
     // The thumbnail's four dominant colours, computed once per asset and kept in memory.
     QFuture<StorageResult<QList<RGBColor>>> palette(const FileAsset& asset);
 
+    // Removes the staging folders Files/.import-<UUID> that imports of an ended run left behind
+    // (a crash mid-import); those of this store's imports in flight stay.
+    QFuture<void> sweepStaleImports();
+
     // Runs `work` on the store's thread between its other operations, for neighbours that
     // must touch the asset folders themselves (the trash purge removes Trash/Files/<UUID>).
     QFuture<void> perform(std::function<void()> work);
@@ -108,6 +112,7 @@ public:
 private:
     using ImportPromise = std::shared_ptr<QPromise<StorageResult<FileAsset>>>;
     struct Import;
+    struct Stagings;
 
     StorageResult<QString> resolveFiles() const;
     StorageResult<QString> trashFolder() const;
@@ -128,6 +133,7 @@ private:
     // Both are touched only on the store's thread.
     QCache<QString, QByteArray> thumbnails_;
     QHash<QUuid, QList<RGBColor>> palettes_;
+    std::shared_ptr<Stagings> stagings_;
     SerialExecutor queue_;
 };
 

@@ -23,3 +23,6 @@ quillory_test(NAME tst_card_create_open LABEL card-create-open
 quillory_test(NAME tst_import_export LABEL import-export SOURCES tst_import_export.cpp WindowTestSupport.h DEPS quillory_window)
 quillory_test(NAME tst_trash_clipboard LABEL trash-clipboard SOURCES tst_trash_clipboard.cpp WindowTestSupport.h
     DEPS quillory_window)
+quillory_test(NAME tst_library_survives_import LABEL library-survives
+    SOURCES tst_library_survives_import.cpp WindowTestSupport.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_window)
