@@ -97,7 +97,10 @@ void loadLibraryWithLargeNote(benchmark::State& state) {
     const SpaceStorage spaces{library.folder.path()};
     const SpaceEntry entry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt};
     (void)spaces.saveSpace(space, entry.file);
-    (void)spaces.saveIndex(SpaceIndex{{entry}});
+    SpaceIndex index;
+    index.entries.append(entry);
+    index.activeID = space.id;
+    (void)spaces.saveIndex(index);
 
     double stall = 0;
     for (auto _ : state) {

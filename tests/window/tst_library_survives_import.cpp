@@ -164,7 +164,7 @@ void LibrarySurvivesImportTest::nonRegularFilesAreRefused() {
         canvas.setCallbacks(spaceViewCallbacks(*view_, spaceLevelInputs(*view_, std::nullopt)));
         auto data = std::make_unique<QMimeData>();
         data->setUrls({QUrl::fromLocalFile(file)});
-        SpaceCardCommands::paste(canvas, QSizeF(800, 600), MimePasteboard(std::move(data)));
+        quillory::paste(canvas, QSizeF(800, 600), MimePasteboard(std::move(data)));
         QTRY_VERIFY(view_->importError().has_value());
     } else {
         const QFuture<void> run = view_->importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt);
