@@ -27,19 +27,23 @@ QList<NoteRun> runsByCharacter(const QList<NoteRun>& runs) {
     for (const NoteRun& run : runs) text += run.text;
     if (notetext::isSimple(text)) return runs;
     const notetext::Characters chars(text);
+    // A mark standing alone (after a control character, say) would join a marker written before it.
+    const auto joinsBefore = [&chars](qsizetype i) {
+        return i < chars.size() && notetext::Characters(QString(u'a') + chars.at(i).toString()).size() == 1;
+    };
     QList<NoteRun> result;
     qsizetype start = 0, character = 0, runEnd = 0;
     for (const NoteRun& run : runs) {
         runEnd += run.text.size();
         while (character < chars.size() && chars.offset(character) < runEnd) ++character;
+        while (character > 0 && joinsBefore(character)) ++character;
         const qsizetype end = chars.offset(character);
         if (end > start) result.append(NoteRun{text.sliced(start, end - start), run.style, run.link});
         start = end;
     }
     if (result.isEmpty() || result.first().style.isEmpty()) return result;
+    if (!joinsBefore(0)) return result;
     const QStringView first = chars.at(0);
-    const bool joinsBefore = notetext::Characters(QString(u'a') + first.toString()).size() == 1;
-    if (!joinsBefore) return result;
     NoteRun& styled = result.first();
     NoteRun mark{first.toString(), {}, styled.link};
     styled.text.remove(0, first.size());

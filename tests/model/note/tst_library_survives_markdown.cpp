@@ -110,6 +110,9 @@ void LibrarySurvivesMarkdownTest::legacyMarkAtRunStart_data() {
         << doc({paragraph(u"a\u0301b"_qs)});
     QTest::newRow("code at the block start") << legacyRuns(u"\"\\u0301x\", {\"NSInlinePresentationIntent\": 4}"_qs)
                                              << doc({paragraph({run(u"\u0301"_qs), run(u"x"_qs, C)})});
+    QTest::newRow("mark after a control character")
+        << legacyRuns(u"\"a\\u0007\", \"\\u0301b\", {\"NSInlinePresentationIntent\": 3}"_qs)
+        << doc({paragraph({run(u"a\u0007\u0301"_qs), run(u"b"_qs, B | I)})});
     QTest::newRow("joiner in an emoji") << legacyRuns(u"\"\\ud83d\\udc69\", \"\\u200d\\ud83d\\udcbb!\", {\"NSInlinePresentationIntent\": 2}"_qs)
                                         << doc({paragraph({run(u"\U0001F469\u200D\U0001F4BB"_qs), run(u"!"_qs, B)})});
 }
