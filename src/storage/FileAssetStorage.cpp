@@ -14,6 +14,7 @@
 #include <QtPdf/QPdfSelection>
 
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace quillory {
@@ -84,6 +85,25 @@ bool holdsImage(const QByteArray& bytes) {
 
 }  // namespace
 
+// The staging folders of the imports in flight, which a sweep leaves alone.
+struct FileAssetStorage::Stagings {
+    std::mutex mutex;
+    QSet<QString> folders;
+
+    void add(const QString& folder) {
+        const std::lock_guard lock(mutex);
+        folders.insert(folder);
+    }
+    void remove(const QString& folder) {
+        const std::lock_guard lock(mutex);
+        folders.remove(folder);
+    }
+    bool contains(const QString& folder) {
+        const std::lock_guard lock(mutex);
+        return folders.contains(folder);
+    }
+};
+
 // One import in flight: its id, its staging folder (removed on every way out) and the source.
 struct FileAssetStorage::Import {
     QUuid id;
@@ -92,19 +112,28 @@ struct FileAssetStorage::Import {
     QString staging;
     QString stagedFile;
     bool stagingCreated = false;
+    std::shared_ptr<Stagings> stagings;
 
     ~Import() { removeStaging(); }
     void removeStaging() {
         if (!stagingCreated) return;
-        stagingCreated = false;
         (void)files::remove(staging);
+        released();
+    }
+    // The folder is no longer this import's: removed, or become the asset's own.
+    void released() {
+        stagingCreated = false;
+        stagings->remove(staging);
     }
 };
 
 FileAssetStorage::FileAssetStorage(std::optional<QString> directory) : FileAssetStorage(std::move(directory), Options()) {}
 
 FileAssetStorage::FileAssetStorage(std::optional<QString> directory, Options options)
-    : directory_(std::move(directory)), options_(std::move(options)), queue_(QStringLiteral("File assets")) {
+    : directory_(std::move(directory)),
+      options_(std::move(options)),
+      stagings_(std::make_shared<Stagings>()),
+      queue_(QStringLiteral("File assets")) {
     thumbnails_.setMaxCost(thumbnailCacheCost);
 }
 
@@ -295,6 +324,20 @@ QFuture<std::optional<QString>> FileAssetStorage::pdfSearchText(const FileAsset&
     });
 }
 
+QFuture<void> FileAssetStorage::sweepStaleImports() {
+    return queue_.run<void>([this](auto&) {
+        const auto files = resolveFiles();
+        if (!files) return;
+        const QDir folder(*files);
+        const QStringList names = folder.entryList({stagingPrefix.toString() + u'*'},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QString& name : names) {
+            const QString staging = child(*files, name);
+            if (!stagings_->contains(staging)) (void)files::remove(staging);
+        }
+    });
+}
+
 QFuture<void> FileAssetStorage::perform(std::function<void()> work) {
     return queue_.run<void>([work = std::move(work)](auto&) { work(); });
 }
@@ -316,8 +359,12 @@ void FileAssetStorage::startImport(const QString& path, const ImportPromise& pro
     if (!files) return finishWith(*promise, Result(std::unexpected(files.error())));
     import->files = *files;
     import->staging = child(*files, stagingPrefix.toString() + uuid::text(import->id));
-    if (auto created = createNewFolder(import->staging); !created)
+    import->stagings = stagings_;
+    stagings_->add(import->staging);
+    if (auto created = createNewFolder(import->staging); !created) {
+        stagings_->remove(import->staging);
         return finishWith(*promise, Result(std::unexpected(created.error())));
+    }
     import->stagingCreated = true;
 
     import->stagedFile = child(import->staging, originalBaseName);
@@ -388,7 +435,7 @@ void FileAssetStorage::finishImport(const std::shared_ptr<Import>& import, Stora
     }
     if (auto moved = files::move(import->staging, assetFolder(import->files, import->id)); !moved)
         return fail(StorageError::file(moved.error()));
-    import->stagingCreated = false;
+    import->released();
     keepThumbnail(import->id, probe->thumbnail);
     finishWith(*promise, Result(record));
 }

@@ -105,6 +105,9 @@ public:
     // document's text cut to `pdfSearchTextLength` characters and written there atomically.
     // None for a file that is not a PDF or a document that cannot be read.
     QFuture<std::optional<QString>> pdfSearchText(const FileAsset& asset);
+    // Removes the staging folders Files/.import-<UUID> that imports of an ended run left behind
+    // (a crash mid-import); those of this store's imports in flight stay.
+    QFuture<void> sweepStaleImports();
 
     // Runs `work` on the store's thread between its other operations, for neighbours that
     // must touch the asset folders themselves (the trash purge removes Trash/Files/<UUID>).
@@ -115,6 +118,7 @@ public:
 private:
     using ImportPromise = std::shared_ptr<QPromise<StorageResult<FileAsset>>>;
     struct Import;
+    struct Stagings;
 
     StorageResult<QString> resolveFiles() const;
     StorageResult<QString> trashFolder() const;
@@ -135,6 +139,7 @@ private:
     // Both are touched only on the store's thread.
     QCache<QString, QByteArray> thumbnails_;
     QHash<QUuid, QList<RGBColor>> palettes_;
+    std::shared_ptr<Stagings> stagings_;
     SerialExecutor queue_;
 };
 

@@ -422,7 +422,8 @@ public:
                                               const std::optional<QString>& root, const ImportRun& tally);
     void placeImportedCards(const QList<SpacePlacement>& cards, std::optional<QPointF> point,
                             const std::optional<QUuid>& parent);
-    void linkImportedNotes(const ImportTally& tally);
+    // Rewrites and stores the imported notes on a worker thread; the window takes them after.
+    QFuture<void> linkImportedNotes(const ImportTally& tally);
     void reportImport(const ImportTally& tally, int urlCount);
 
     // Exports into the Downloads folder (ContentViewExport.cpp); each ends in `exportNotice` or

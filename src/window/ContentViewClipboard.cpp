@@ -8,6 +8,8 @@
 #include "storage/FileAssetStorage.h"
 #include "window/MainThreadFutures.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace quillory {
 
 namespace {
@@ -111,21 +113,43 @@ void copyFiles(ContentView& view, const PasteRun& run, qsizetype next) {
     });
 }
 
-void copyNotes(ContentView& view, const PasteRun& run) {
-    const NoteStorage storage{view.spaceStorage().directory};
-    const QList<QUuid> shown = noteIDsOfPlacements(run->copy.placements);
+struct CopiedNote {
+    QUuid old;
+    std::optional<Note> note;  // none when it could not be stored
+};
+
+// Parses and stores the copied notes under new ids on a worker thread: a large note would
+// hold the window for long.
+QList<CopiedNote> storeCopiedNotes(const QMap<QUuid, QString>& texts, const QList<QUuid>& shown,
+                                   const std::optional<QString>& directory) {
+    const NoteStorage storage{directory};
+    QList<CopiedNote> copied;
     for (const QUuid& old : QSet<QUuid>(shown.begin(), shown.end())) {
-        if (!run->copy.notes.contains(old)) continue;
-        const Note note{uuid::random(), NoteMarkdown::parse(run->copy.notes.value(old))};
+        if (!texts.contains(old)) continue;
+        const Note note{uuid::random(), NoteMarkdown::parse(texts.value(old))};
         if (const auto saved = storage.save(note); !saved) {
             logLine(QStringLiteral("Could not copy note: ") + saved.error().message);
+            copied.append({old, std::nullopt});
             continue;
         }
-        QList<Note> notes = view.notes();
-        notes.append(note);
-        view.setNotes(notes);
-        run->noteIDs.insert(old, note.id);
+        copied.append({old, note});
     }
+    return copied;
+}
+
+void copyNotes(ContentView& view, const PasteRun& run) {
+    const auto store = [texts = run->copy.notes, shown = noteIDsOfPlacements(run->copy.placements),
+                        directory = view.spaceStorage().directory] { return storeCopiedNotes(texts, shown, directory); };
+    thenOnMain(QtConcurrent::run(store), view, [run](ContentView& view, const QList<CopiedNote>& copied) {
+        QList<Note> notes = view.notes();
+        for (const CopiedNote& copy : copied) {
+            if (!copy.note) continue;
+            notes.append(*copy.note);
+            run->noteIDs.insert(copy.old, copy.note->id);
+        }
+        if (notes.size() != view.notes().size()) view.setNotes(notes);
+        copyFiles(view, run, 0);
+    });
 }
 
 // Waits again when another change took the library between the idle report and this turn.
@@ -135,7 +159,6 @@ void startPaste(ContentView& view, const PasteRun& run) {
         if (!view.canChangeLibrary()) return startPaste(view, run);
         view.setChangingLibrary(true);
         copyNotes(view, run);
-        copyFiles(view, run, 0);
     });
 }
 

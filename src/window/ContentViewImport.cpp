@@ -132,41 +132,79 @@ public:
 
     QFuture<std::optional<SpacePlacement>> text(const TextSource& source, const std::optional<QUuid>& parent,
                                                 const ContentView::ImportRun& tally) {
-        const auto read = ImportSupport::readImportedText(source.path);
-        if (!read) {
-            ++tally->skipped;
-            return ready(std::optional<SpacePlacement>());
-        }
-        const QString text = ImportSupport::normaliseImportedText(*read);
-        const auto references = std::make_shared<QList<ImportSupport::PictureReference>>(ImportSupport::pictureReferences(text));
-        const auto answers = std::make_shared<QHash<qsizetype, QUuid>>();
+        // Reading, parsing and storing a note take long for a large file: they stay off the
+        // window's thread, and the window only ever holds the finished note.
+        const auto read = [path = source.path]() -> std::optional<PreparedText> {
+            const auto text = ImportSupport::readImportedText(path);
+            if (!text) return std::nullopt;
+            PreparedText prepared;
+            prepared.text = ImportSupport::normaliseImportedText(*text);
+            prepared.references = ImportSupport::pictureReferences(prepared.text);
+            return prepared;
+        };
         ContentView* view = &view_;
-        return answer(source, references, 0, answers, tally)
-            .then(view, [view, source, text, references, answers, parent, tally]() -> std::optional<SpacePlacement> {
-                const QString rewritten = ImportSupport::applyPictureAnswers(text, *answers, *references);
-                const Note note{uuid::random(), ImportSupport::blocksFromImportedLines(rewritten, source.title)};
-                if (auto stored = NoteStorage{view->spaceStorage().directory}.save(note); !stored) {
-                    ++tally->skipped;
-                    if (!tally->firstError) tally->firstError = stored.error().text();
-                    return std::nullopt;
-                }
-                QList<Note> notes = view->notes();
-                notes.append(note);
-                view->setNotes(notes);
-                ++tally->notes;
-                tally->imported.append({note.id, source.title});
-                AnalyticsEvent::send(AnalyticsEvent::FileImported{AnalyticsEvent::ImportedType::note});
-                SpacePlacement card;
-                card.id = uuid::random();
-                card.content = PlacedContent{PlacedNote{note.id, NoteCardStyle::document}};
-                card.width = noteCardWidth;
-                card.height = noteCardHeight;
-                card.parentID = parent;
-                return card;
-            });
+        return QtConcurrent::run(read)
+            .then(view,
+                  [view, source, parent, tally](std::optional<PreparedText> prepared) {
+                      if (!prepared) {
+                          ++tally->skipped;
+                          return ready(std::optional<SpacePlacement>());
+                      }
+                      auto shared = std::make_shared<PreparedText>(std::move(*prepared));
+                      const auto answers = std::make_shared<QHash<qsizetype, QUuid>>();
+                      const auto references =
+                          std::shared_ptr<QList<ImportSupport::PictureReference>>(shared, &shared->references);
+                      return ImportSteps(*view)
+                          .answer(source, references, 0, answers, tally)
+                          .then(QtFuture::Launch::Async,
+                                [shared, answers, source, directory = view->spaceStorage().directory] {
+                                    return storedNote(*shared, *answers, source.title, directory);
+                                })
+                          .then(view, [view, source, parent, tally](const FileResult<Note>& stored) {
+                              return ImportSteps(*view).noteCard(stored, source, parent, tally);
+                          });
+                  })
+            .unwrap();
     }
 
 private:
+    struct PreparedText {
+        QString text;
+        QList<ImportSupport::PictureReference> references;
+    };
+
+    // Runs on a worker thread.
+    static FileResult<Note> storedNote(const PreparedText& prepared, const QHash<qsizetype, QUuid>& answers,
+                                       const QString& title, const std::optional<QString>& directory) {
+        const QString rewritten = ImportSupport::applyPictureAnswers(prepared.text, answers, prepared.references);
+        Note note{uuid::random(), ImportSupport::blocksFromImportedLines(rewritten, title)};
+        if (auto stored = NoteStorage{directory}.save(note); !stored) return std::unexpected(stored.error());
+        return note;
+    }
+
+    std::optional<SpacePlacement> noteCard(const FileResult<Note>& stored, const TextSource& source,
+                                           const std::optional<QUuid>& parent, const ContentView::ImportRun& tally) {
+        if (!stored) {
+            ++tally->skipped;
+            if (!tally->firstError) tally->firstError = stored.error().text();
+            return std::nullopt;
+        }
+        const Note& note = *stored;
+        QList<Note> notes = view_.notes();
+        notes.append(note);
+        view_.setNotes(notes);
+        ++tally->notes;
+        tally->imported.append({note.id, source.title});
+        AnalyticsEvent::send(AnalyticsEvent::FileImported{AnalyticsEvent::ImportedType::note});
+        SpacePlacement card;
+        card.id = uuid::random();
+        card.content = PlacedContent{PlacedNote{note.id, NoteCardStyle::document}};
+        card.width = noteCardWidth;
+        card.height = noteCardHeight;
+        card.parentID = parent;
+        return card;
+    }
+
     static void remember(ContentView& view, const FileAsset& asset) {
         ContentView::FileAssets assets = view.fileAssets();
         assets.insert(asset.id, asset);
@@ -263,18 +301,24 @@ QFuture<void> ContentView::importFiles(const QList<QUrl>& urls, std::optional<QP
     // A URL that names no local file classifies as unsupported and is counted as skipped.
     for (const QUrl& url : urls) paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
     const int urlCount = int(urls.size());
-    return ImportSteps(*this).each(paths, 0, parent, std::nullopt, tally, placed).then(this, [this, tally, placed, point, parent, urlCount] {
-        if (!tally->inside.isEmpty()) {
-            Space changed = space_;
-            changed.placements.append(tally->inside);
-            setSpace(changed);
-        }
-        placeImportedCards(*placed, point, parent);
-        linkImportedNotes(*tally);
-        if (!placed->isEmpty()) save();
-        reportImport(*tally, urlCount);
-        setImportingFile(false);
-    });
+    return ImportSteps(*this)
+        .each(paths, 0, parent, std::nullopt, tally, placed)
+        .then(this,
+              [this, tally, placed, point, parent] {
+                  if (!tally->inside.isEmpty()) {
+                      Space changed = space_;
+                      changed.placements.append(tally->inside);
+                      setSpace(changed);
+                  }
+                  placeImportedCards(*placed, point, parent);
+                  return linkImportedNotes(*tally);
+              })
+        .unwrap()
+        .then(this, [this, tally, placed, urlCount] {
+            if (!placed->isEmpty()) save();
+            reportImport(*tally, urlCount);
+            setImportingFile(false);
+        });
 }
 
 void ContentView::importDroppedFiles(const QList<QUrl>& urls, QPointF point, const std::optional<QUuid>& dropContainer,
@@ -360,8 +404,8 @@ void ContentView::placeImportedCards(const QList<SpacePlacement>& cards, std::op
     setSpace(changed);
 }
 
-void ContentView::linkImportedNotes(const ImportTally& tally) {
-    if (tally.imported.isEmpty()) return;
+QFuture<void> ContentView::linkImportedNotes(const ImportTally& tally) {
+    if (tally.imported.isEmpty()) return QtFuture::makeReadyFuture();
     QHash<QString, QUuid> titles;
     for (const Note& note : notes_) {
         const QString title = note.document.title().value_or(QString());
@@ -370,19 +414,28 @@ void ContentView::linkImportedNotes(const ImportTally& tally) {
     // A run's own file names win over every title of the library.
     for (const ImportedNote& imported : tally.imported) titles.insert(imported.title.toLower(), imported.id);
 
-    QList<Note> notes = notes_;
-    const NoteStorage storage{spaceStorage_.directory};
-    bool changed = false;
-    for (const ImportedNote& imported : tally.imported) {
-        const auto note = std::ranges::find(notes, imported.id, &Note::id);
-        if (note == notes.end()) continue;
-        const auto linked = ImportSupport::rewriteImportedWikiLinks(note->document.blocks, titles, note->id);
-        if (!linked) continue;
-        note->document = *linked;
-        (void)storage.save(*note);  // the note in memory keeps its links either way
-        changed = true;
-    }
-    if (changed) setNotes(notes);
+    QList<Note> imported;
+    for (const ImportedNote& entry : tally.imported)
+        if (const auto note = std::ranges::find(notes_, entry.id, &Note::id); note != notes_.end()) imported.append(*note);
+    const auto link = [imported, titles, directory = spaceStorage_.directory] {
+        const NoteStorage storage{directory};
+        QList<Note> linked;
+        for (Note note : imported) {
+            const auto rewritten = ImportSupport::rewriteImportedWikiLinks(note.document.blocks, titles, note.id);
+            if (!rewritten) continue;
+            note.document = *rewritten;
+            (void)storage.save(note);  // the note in memory keeps its links either way
+            linked.append(note);
+        }
+        return linked;
+    };
+    return QtConcurrent::run(link).then(this, [this](const QList<Note>& linked) {
+        if (linked.isEmpty()) return;
+        QList<Note> notes = notes_;
+        for (const Note& note : linked)
+            if (const auto same = std::ranges::find(notes, note.id, &Note::id); same != notes.end()) *same = note;
+        setNotes(notes);
+    });
 }
 
 void ContentView::reportImport(const ImportTally& tally, int urlCount) {

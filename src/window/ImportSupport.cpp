@@ -11,8 +11,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <QLockFile>
 #include <QStringDecoder>
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillory::ImportSupport {
 
@@ -37,6 +42,17 @@ QStringList lines(const QString& text) {
     QString unified = text;
     unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return unified.split(u'\n');
+}
+
+// The lines of a text as views, "\r\n" and "\n" ending them as `lines` does: a large text is
+// walked without a copy of each line.
+template <class Visit>
+void forEachLine(QStringView text, Visit visit) {
+    qsizetype index = 0;
+    for (QStringView line : text.tokenize(u'\n')) {
+        if (line.endsWith(u'\r')) line.chop(1);
+        visit(index++, line);
+    }
 }
 
 // Compiled at once, so that threads only ever read it.
@@ -126,7 +142,12 @@ const QSet<QString>& notePictureExtensions() {
 ImportKind classify(const QString& path) {
     const QFileInfo info(path);
     const QString extension = lowerExtension(path);
-    if (info.isDir()) return extension == u"textbundle" ? ImportKind::textBundle : ImportKind::folder;
+    // The entry itself decides, never what a link points to: a named pipe or a device would
+    // block the reading thread for good, and a link could lead out of a dropped folder.
+    struct stat status {};
+    const bool exists = ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) return extension == u"textbundle" ? ImportKind::textBundle : ImportKind::folder;
+    if (exists && !S_ISREG(status.st_mode)) return ImportKind::unsupported;
     if (info.fileName().startsWith(u'.')) return ImportKind::unsupported;
     if (textExtensions().contains(extension)) return ImportKind::text;
     if (mediaExtensions().contains(extension)) return ImportKind::media;
@@ -176,52 +197,89 @@ std::optional<QString> decodeImportedText(const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
+std::optional<QByteArray> readRegularFile(const QString& path) {
+    // Opened without waiting and without following a link, then checked: a named pipe put in
+    // place of the file after it was classified cannot block the thread either.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size));
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
 std::optional<QString> readImportedText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return decodeImportedText(file.readAll());
+    const auto bytes = readRegularFile(path);
+    if (!bytes) return std::nullopt;
+    return decodeImportedText(*bytes);
 }
 
 QString normaliseImportedText(const QString& text) {
-    const QStringList all = lines(text);
-    if (spacesAndTabsTrimmed(all.first()) != u"---") return text;
-    for (qsizetype i = 1; i < all.size(); ++i) {
-        if (spacesAndTabsTrimmed(all[i]) != u"---") continue;
-        QString rest = all.mid(i + 1).join(u'\n');
-        qsizetype start = 0, end = rest.size();
-        while (start < end && (rest[start] == u'\n' || rest[start] == u'\r')) ++start;
-        while (end > start && (rest[end - 1] == u'\n' || rest[end - 1] == u'\r')) --end;
-        return rest.mid(start, end - start);
+    const QStringView all(text);
+    for (qsizetype start = 0, index = 0; start <= all.size(); ++index) {
+        const qsizetype newline = all.indexOf(u'\n', start);
+        const qsizetype end = newline < 0 ? all.size() : newline;
+        QStringView line = all.sliced(start, end - start);
+        if (line.endsWith(u'\r')) line.chop(1);
+        const bool rule = spacesAndTabsTrimmed(line) == u"---";
+        if (index == 0 && !rule) return text;
+        start = end + 1;
+        if (index == 0 || !rule) continue;
+        QStringView rest = all.sliced(std::min(start, all.size()));
+        qsizetype begin = 0, last = rest.size();
+        while (begin < last && (rest[begin] == u'\n' || rest[begin] == u'\r')) ++begin;
+        while (last > begin && (rest[last - 1] == u'\n' || rest[last - 1] == u'\r')) --last;
+        QString result = rest.sliced(begin, last - begin).toString();
+        result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return result;
     }
     return text;
 }
 
 QList<PictureReference> pictureReferences(const QString& text) {
     QList<PictureReference> references;
-    const QStringList all = lines(text);
-    for (qsizetype i = 0; i < all.size(); ++i) {
+    forEachLine(text, [&](qsizetype i, QStringView view) {
+        // Both forms start with "![": the expressions only see the few lines that can match.
+        if (!view.contains(u"![")) return;
+        const QString line = view.toString();
         PictureReference reference{i, {}, {}};
-        if (const auto image = imageLineExpression().match(all[i]); image.hasMatch()) {
+        if (const auto image = imageLineExpression().match(line); image.hasMatch()) {
             reference.alt = image.captured(1);
             reference.source = image.captured(2);
-        } else if (const auto embed = embedExpression().match(all[i]); embed.hasMatch()) {
+        } else if (const auto embed = embedExpression().match(line); embed.hasMatch()) {
             reference.source = spacesAndTabsTrimmed(embed.capturedView(1));
             const qsizetype dot = reference.source.lastIndexOf(u'.');
             const bool hasExtension = dot > reference.source.lastIndexOf(u'/') + 1;
             reference.alt = hasExtension ? reference.source.left(dot) : reference.source;
         } else {
-            continue;
+            return;
         }
         const QString lower = reference.source.toLower();
-        if (lower.startsWith(u"http://") || lower.startsWith(u"https://") || lower.startsWith(u"data:")) continue;
+        if (lower.startsWith(u"http://") || lower.startsWith(u"https://") || lower.startsWith(u"data:")) return;
         reference.source = percentDecoded(reference.source);
         references.append(reference);
-    }
+    });
     return references;
 }
 
 QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& answers,
                             const QList<PictureReference>& references) {
+    if (answers.isEmpty()) {
+        QString unified = text;
+        unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return unified;
+    }
     QStringList all = lines(text);
     for (const PictureReference& reference : references) {
         const auto answer = answers.constFind(reference.line);
@@ -267,6 +325,11 @@ QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QU
 
 std::optional<NoteDocument> rewriteImportedWikiLinks(const QList<NoteBlock>& blocks, const QHash<QString, QUuid>& titles,
                                                      const QUuid& ownID) {
+    // Most texts hold no such name: a large one is not copied to find that out.
+    const bool mayLink = std::ranges::any_of(blocks, [](const NoteBlock& block) {
+        return std::ranges::any_of(block.runs, [](const NoteRun& run) { return run.text.contains(QStringLiteral("[[")); });
+    });
+    if (!mayLink) return std::nullopt;
     bool changed = false;
     QList<NoteBlock> result;
     result.reserve(blocks.size());
@@ -294,7 +357,7 @@ std::optional<QString> convertImageForImport(const QString& path) {
     if (std::max(image.width(), image.height()) > largestSide)
         image = image.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
-    const QString folder = QDir::tempPath() + QStringLiteral("/import-") + uuid::text(uuid::random());
+    const QString folder = stagingRoot() + u'/' + uuid::text(uuid::random());
     if (!QDir().mkpath(folder)) return std::nullopt;
     const bool png = image.hasAlphaChannel();
     const QString target = folder + u'/' + QFileInfo(path).completeBaseName() + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
@@ -305,6 +368,47 @@ std::optional<QString> convertImageForImport(const QString& path) {
         return std::nullopt;
     }
     return target;
+}
+
+namespace {
+
+constexpr QStringView stagingPrefix = u"quillory-import-";
+constexpr QStringView earlierStagingPrefix = u"import-";
+
+}  // namespace
+
+QString stagingRoot() {
+    static const QString root = [] {
+        const QString folder = QDir::tempPath() + u'/' + stagingPrefix.toString() + uuid::text(uuid::random());
+        // The lock is taken before the folder exists, so a sweep never sees the folder unowned.
+        static QLockFile owner(folder + QStringLiteral(".lock"));
+        owner.setStaleLockTime(0);
+        (void)owner.tryLock(0);
+        QDir().mkpath(folder);
+        return folder;
+    }();
+    return root;
+}
+
+void sweepStaleStaging(const QString& temporaryFolder) {
+    const QDir folder(temporaryFolder);
+    const QStringList names = folder.entryList({stagingPrefix.toString() + u'*', earlierStagingPrefix.toString() + u'*'},
+                                               QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        if (name.startsWith(earlierStagingPrefix)) {
+            // Earlier versions converted into "import-<UUID>" without an owner; none runs now.
+            if (uuid::parse(QStringView(name).sliced(earlierStagingPrefix.size()))) QDir(path).removeRecursively();
+            continue;
+        }
+        if (!uuid::parse(QStringView(name).sliced(stagingPrefix.size())) || path == stagingRoot()) continue;
+        // Taken only when its process has ended: a running import keeps its folder.
+        QLockFile owner(path + QStringLiteral(".lock"));
+        owner.setStaleLockTime(0);
+        if (!owner.tryLock(0)) continue;
+        QDir(path).removeRecursively();
+        owner.unlock();
+    }
 }
 
 QList<QPointF> layoutImportedCards(const QList<QSizeF>& sizes, QPointF centre, double rowWidth, double gap) {

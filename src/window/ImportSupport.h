@@ -28,8 +28,9 @@ const QSet<QString>& mediaExtensions();        // png, jpg, jpeg, pdf, mp4, mov,
 const QSet<QString>& convertibleExtensions();  // heic, heif, webp, gif, tif, tiff, bmp
 const QSet<QString>& notePictureExtensions();  // png, jpg, jpeg
 
-// A directory is a text package ("textbundle") or a folder; a dot file is unsupported; else the
-// lower-cased extension decides. A path whose kind cannot be read counts as a file.
+// A directory is a text package ("textbundle") or a folder; a dot file, a symbolic link and
+// anything else that is not a regular file is unsupported; else the lower-cased extension
+// decides. A path whose kind cannot be read counts as a file.
 ImportKind classify(const QString& path);
 
 // The picker's name filters: importable files first, then every file.
@@ -40,6 +41,9 @@ std::optional<QString> textFileInPackage(const QString& package);
 
 // UTF-8 (a byte-order mark dropped), UTF-16 only with a byte-order mark, Mac OS Roman, ISO Latin 1.
 std::optional<QString> decodeImportedText(const QByteArray& bytes);
+// The bytes of a regular file; none for anything else (a named pipe, a device, a link) or
+// when it cannot be read. Never waits for a writer.
+std::optional<QByteArray> readRegularFile(const QString& path);
 std::optional<QString> readImportedText(const QString& path);
 
 // A leading front-matter block between two "---" lines is dropped; otherwise the text unchanged.
@@ -69,8 +73,14 @@ QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QU
                                      bool& changed);
 
 // A PNG (with alpha) or JPEG (quality 90) copy, at most 8192 pixels on its longer side, in a new
-// folder "import-<UUID>" of the temporary folder, which the caller removes. Safe off the main thread.
+// folder of `stagingRoot`, which the caller removes. Safe off the main thread.
 std::optional<QString> convertImageForImport(const QString& path);
+// This process's folder for converted copies, "quillory-import-<UUID>" in the temporary folder,
+// owned through a lock file beside it for as long as the process runs.
+QString stagingRoot();
+// Removes what crashed runs left in `temporaryFolder`: the copy folders whose process has ended
+// and the "import-<UUID>" folders of earlier versions; never a folder of a running process.
+void sweepStaleStaging(const QString& temporaryFolder);
 
 // Greedy rows no wider than `rowWidth`, each centred on the centre, the block centred vertically.
 QList<QPointF> layoutImportedCards(const QList<QSizeF>& sizes, QPointF centre, double rowWidth, double gap);

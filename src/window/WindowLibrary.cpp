@@ -8,11 +8,13 @@
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
+#include "window/ImportSupport.h"
 
 #include <QDir>
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace quillory {
@@ -234,6 +236,9 @@ QFuture<void> WindowLibrary::loadLibrary() {
     view_.setLoadingLibrary(true);
     view_.setStorageReady(false);
     view_.resetCanvasUndoHistory();
+    // What a crash left mid-import, swept off the window's thread; imports of this run stay.
+    (void)view_.assetStorage().sweepStaleImports();
+    (void)QtConcurrent::run(&ImportSupport::sweepStaleStaging, QDir::tempPath());
 
     auto run = std::make_shared<LoadRun>();
     run->now = clock_->now();

@@ -33,4 +33,6 @@ quillory_test(NAME tst_search_palette_ranking LABEL search-index
 quillory_test(NAME tst_library_survives_files LABEL library-survives
     SOURCES tst_library_survives_files.cpp WindowTestSupport.h
 quillory_test(NAME tst_review_faults_window LABEL review-faults SOURCES tst_review_faults_window.cpp WindowTestSupport.h
+quillory_test(NAME tst_library_survives_import LABEL library-survives
+    SOURCES tst_library_survives_import.cpp WindowTestSupport.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_window)

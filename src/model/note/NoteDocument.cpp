@@ -1,4 +1,5 @@
 #include "model/note/NoteDocument.h"
+#include "model/note/NoteNormalizing.h"
 
 #include "model/Text.h"
 #include "model/note/NoteCharacters.h"
@@ -171,15 +172,15 @@ QString NoteBlock::plainText() const {
     return result;
 }
 
-NoteDocument NoteDocument::normalized() const {
-    NoteDocument result;
-    result.blocks.reserve(blocks.size());
+NoteDocument NoteDocument::normalized() const { return normalizedInPlace(NoteDocument(*this)); }
+
+NoteDocument normalizedInPlace(NoteDocument&& document) {
+    QList<NoteBlock>& blocks = document.blocks;
     int carriedLevel = -1;
-    for (const NoteBlock& block : blocks) result.blocks.append(normalizedBlock(block, carriedLevel));
-    if (result.blocks.size() == 1 && result.blocks.first().kind.is<NoteBlockKind::Paragraph>() &&
-        result.blocks.first().runs.isEmpty())
-        result.blocks.clear();
-    return result;
+    for (NoteBlock& block : blocks) block = normalizedBlock(block, carriedLevel);
+    if (blocks.size() == 1 && blocks.first().kind.is<NoteBlockKind::Paragraph>() && blocks.first().runs.isEmpty())
+        blocks.clear();
+    return std::move(document);
 }
 
 std::optional<QString> NoteDocument::title() const {

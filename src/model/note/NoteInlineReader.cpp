@@ -550,6 +550,9 @@ private:
 
     bool link(size_t frameIndex) {
         Frame& f = frames_[frameIndex];
+        // A run holds one link: a link or linked image inside a link's text (a badge) stays
+        // literal text, so its address is kept rather than replaced by the outer one.
+        if (f.link) return false;
         const qsizetype i = f.i;
         const qsizetype close = bracketMatch_[size_t(i)];
         if (close < 0 || close >= f.end || close + 1 >= f.end || unit(close + 1) != u'(') return false;

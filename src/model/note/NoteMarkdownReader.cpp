@@ -3,6 +3,7 @@
 #include "model/WebUrl.h"
 #include "model/note/NoteCharacters.h"
 #include "model/note/NoteMarkdown.h"
+#include "model/note/NoteNormalizing.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -171,6 +172,7 @@ public:
             if (trimmed.size() >= fence_->size() &&
                 std::all_of(trimmed.begin(), trimmed.end(), [&](QChar c) { return c == fence_->at(0); })) {
                 fence_.reset();
+                closedFenceEnd_ = blocks_.size();
             } else {
                 NoteBlock block{NoteBlockKind::codeBlock(fenceLanguage_), {}};
                 if (!line.isEmpty()) block.runs = {NoteRun{line.toString(), {}, {}}};
@@ -204,6 +206,11 @@ public:
                 endList();
                 fence_ = QString(run, content[0]);
                 fenceLanguage_ = codeFenceLanguage(content.sliced(run).toString());
+                // Code lines of one language in a row are one block: an empty paragraph keeps a
+                // second fence right after the first its own block.
+                if (closedFenceEnd_ == blocks_.size() && !blocks_.isEmpty() &&
+                    blocks_.last().kind == NoteBlockKind::codeBlock(fenceLanguage_))
+                    blocks_.append(NoteBlock{NoteBlockKind::paragraph(), {}});
                 return;
             }
         }
@@ -279,7 +286,7 @@ public:
     NoteDocument finish() {
         if (table_) finishTable();
         flush();
-        return NoteDocument{std::move(blocks_)}.normalized();
+        return normalizedInPlace(NoteDocument{std::move(blocks_)});
     }
 
 private:
@@ -386,6 +393,7 @@ private:
     QStringList itemLines_;
     std::optional<QString> fence_;
     std::optional<QString> fenceLanguage_;
+    qsizetype closedFenceEnd_ = -1;  // the block count when the last fence closed
     std::optional<NoteTable> table_;
     std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
     std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;
@@ -460,8 +468,10 @@ bool containsWebLink(QStringView text) {
 
 NoteDocument parse(const QString& text) {
     QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(u'\r', u'\n');
+    if (text.contains(u'\r')) {
+        normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        normalized.replace(u'\r', u'\n');
+    }
     BlockParser parser;
     for (const QStringView line : QStringView(normalized).split(u'\n')) parser.consume(line);
     return parser.finish();

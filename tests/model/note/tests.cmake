@@ -18,3 +18,5 @@ quillory_test(NAME tst_note_export LABEL note-files SOURCES tst_note_export.cpp 
     DEPS quillory_model_note)
 quillory_test(NAME tst_review_faults_markdown LABEL review-faults SOURCES tst_review_faults_markdown.cpp NoteBuilders.cpp
     NoteBuilders.h DEPS quillory_model_note)
+quillory_test(NAME tst_library_survives_markdown LABEL library-survives SOURCES tst_library_survives_markdown.cpp
+    NoteBuilders.cpp NoteBuilders.h DEPS quillory_model_note)

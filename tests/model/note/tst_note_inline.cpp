@@ -91,8 +91,9 @@ void NoteInlineTest::parseInline_data() {
     QTest::newRow("parentheses in address") << u"[a](https://example.com/a(b))"_qs << R{run(u"a"_qs, {}, parens)};
     QTest::newRow("backtick in address") << u"[a](https://example.com/a`b)"_qs
                                          << R{run(u"a"_qs, {}, url(u"https://example.com/a`b"_qs))};
-    QTest::newRow("inner link replaced") << u"[x [y](https://other.org) z](https://example.com/a)"_qs
-                                         << R{run(u"x y z"_qs, {}, web)};
+    // A run holds one link: the inner one stays text, its address kept.
+    QTest::newRow("inner link kept as text") << u"[x [y](https://other.org) z](https://example.com/a)"_qs
+                                             << R{run(u"x [y](https://other.org) z"_qs, {}, web)};
     QTest::newRow("image form") << u"![t](https://example.com/a)"_qs << R{run(u"!"_qs), run(u"t"_qs, {}, web)};
     QTest::newRow("flanking at link text edge") << u"[*a*](https://example.com/a)b"_qs
                                                 << R{run(u"a"_qs, I, web), run(u"b"_qs)};
@@ -114,7 +115,8 @@ void NoteInlineTest::pathologicalInputStaysCorrect() {
     for (int i = 0; i < 20000; ++i) nested += u"](https://example.com)"_qs;
     const QList<NoteRun> runs = joined(NoteMarkdown::parseInline(nested));
     QCOMPARE(runs.size(), 1);
-    QCOMPARE(runs.first().text, QString(20000, u'a'));
+    // The outer link's text keeps every inner link as text.
+    QCOMPARE(runs.first().text, u"a"_qs + u"[a"_qs.repeated(19999) + u"](https://example.com)"_qs.repeated(19999));
 
     QString mixed;
     for (int i = 0; i < 5000; ++i) mixed += u"*_[`"_qs;

@@ -1,0 +1,155 @@
+#include "model/Uuid.h"
+#include "platform/AppSettings.h"
+#include "storage/SpaceStorage.h"
+#include "ui/kit/KitClock.h"
+#include "window/ContentView.h"
+#include "window/WindowLibrary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace quillory;
+
+// Markdown of about `megabytes` MB in the mix a long note has: headings, paragraphs with
+// emphasis, links and code, lists, quotes and fenced code.
+QByteArray largeMarkdown(int megabytes) {
+    QByteArray text;
+    text.reserve(qsizetype(megabytes) * 1024 * 1024 + 4096);
+    for (int i = 0; text.size() < qsizetype(megabytes) * 1024 * 1024; ++i) {
+        text += QStringLiteral(
+                    "## Section %1\n\nA paragraph of the section %1 with *emphasis*, **strong words**, `inline code` "
+                    "and [a link](https://example.org/page/%1) in the middle of an ordinary sentence that runs on "
+                    "for a while, as notes do.\n\n- first point %1\n- second point with _underscores_\n    - nested "
+                    "point\n1. one\n2. two\n\n> A quoted line %1.\n\n```cpp\nint value = %1;\nreturn value * 2;\n```\n\n")
+                    .arg(i)
+                    .toUtf8();
+    }
+    return text;
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Waits for the future while measuring the longest time the event loop did not turn.
+template <class T>
+double waitMeasuringStall(QFuture<T> future) {
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    tick.start();
+    watcher.setFuture(future);
+    if (!watcher.isFinished()) loop.exec();
+    longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+    return longest;
+}
+
+struct Library {
+    QTemporaryDir folder;
+    AppSettings settings{QDir(folder.path()).filePath(QStringLiteral("settings.ini"))};
+    ManualClock clock;
+
+    ContentViewEnvironment environment() {
+        ContentViewEnvironment environment;
+        environment.libraryDirectory = folder.path();
+        environment.settings = &settings;
+        environment.clock = &clock;
+        return environment;
+    }
+};
+
+// A library whose one space shows one note of 50 MB.
+void loadLibraryWithLargeNote(benchmark::State& state) {
+    Library library;
+    const QUuid noteID = uuid::random();
+    QDir().mkpath(QDir(library.folder.path()).filePath(QStringLiteral("Notes")));
+    QFile note(QDir(library.folder.path()).filePath(QStringLiteral("Notes/") + uuid::text(noteID) + QStringLiteral(".md")));
+    if (!note.open(QIODevice::WriteOnly) || note.write(largeMarkdown(int(state.range(0)))) < 0) return state.SkipWithError("write");
+    note.close();
+    Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
+    SpacePlacement card;
+    card.content = PlacedContent{PlacedNote{noteID, NoteCardStyle::document}};
+    card.width = 340;
+    card.height = 420;
+    space.placements.append(card);
+    const SpaceStorage spaces{library.folder.path()};
+    const SpaceEntry entry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt};
+    (void)spaces.saveSpace(space, entry.file);
+    SpaceIndex index;
+    index.entries.append(entry);
+    index.activeID = space.id;
+    (void)spaces.saveIndex(index);
+
+    double stall = 0;
+    for (auto _ : state) {
+        ContentView view(library.environment());
+        WindowLibrary actions(view, &library.clock);
+        stall = std::max(stall, waitMeasuringStall(actions.loadLibrary()));
+        if (view.notes().size() != 1) state.SkipWithError("the note did not load");
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["window_stall_ms"] = stall;
+}
+BENCHMARK(loadLibraryWithLargeNote)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Importing one Markdown file of 60 MB into an empty space.
+void importLargeMarkdown(benchmark::State& state) {
+    QTemporaryDir source;
+    const QString file = QDir(source.path()).filePath(QStringLiteral("Large.md"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(largeMarkdown(int(state.range(0)))) < 0) return state.SkipWithError("write");
+    out.close();
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Library library;
+        ContentView view(library.environment());
+        WindowLibrary actions(view, &library.clock);
+        const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
+        SpaceIndex index;
+        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+        (void)view.spaceStorage().saveIndex(index);
+        view.setSpaceIndex(index);
+        view.setSpace(space);
+        view.setStorageReady(true);
+        state.ResumeTiming();
+        stall = std::max(stall, waitMeasuringStall(view.importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt)));
+        if (view.notes().size() != 1) state.SkipWithError("the note was not imported");
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["window_stall_ms"] = stall;
+}
+BENCHMARK(importLargeMarkdown)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,132 @@
+#include "NoteBuilders.h"
+#include "model/note/LegacyNoteConverter.h"
+#include "model/note/NoteMarkdown.h"
+#include "support/TestSupport.h"
+
+#include <QHash>
+
+using namespace quillory;
+using namespace quillory::test;
+
+namespace {
+
+// How often each letter and digit occurs in the text.
+QHash<char32_t, int> lettersAndDigits(const QString& text) {
+    QHash<char32_t, int> counts;
+    for (const char32_t c : text.toUcs4())
+        if (QChar::isLetterOrNumber(c)) ++counts[c];
+    return counts;
+}
+
+// The numbers of ordered list markers: a note numbers its lists itself and keeps no start number.
+QString withoutListNumbers(const QString& markdown) {
+    static const QRegularExpression marker(QStringLiteral(R"((?m)^([ \t]*)\d{1,9}[.)](?=[ \t]|$))"));
+    QString text = markdown;
+    return text.replace(marker, QStringLiteral("\\1."));
+}
+
+QString legacyRuns(const QString& elements) { return u"{\"content\": ["_qs + elements + u"]}"_qs; }
+
+}  // namespace
+
+class LibrarySurvivesMarkdownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void foreignMarkdownKeepsItsWords_data();
+    void foreignMarkdownKeepsItsWords();
+    void adjacentFencesStayApart();
+    void linkedBadgeKeepsBothAddresses();
+    void legacyMarkAtRunStart_data();
+    void legacyMarkAtRunStart();
+};
+
+void LibrarySurvivesMarkdownTest::foreignMarkdownKeepsItsWords_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("linked badges")
+        << u"# Tool\n\n[![Build](https://ci.example.org/b.svg)](https://ci.example.org/job) "
+           "[![Docs 2](https://img.example.org/d.svg \"docs\")](https://docs.example.org)\n"_qs;
+    QTest::newRow("linked image in a sentence")
+        << u"See [the ![logo](https://example.org/l.png) site](https://example.org) now.\n"_qs;
+    QTest::newRow("two fences, one info string")
+        << u"```sh\nmake all\n```\n```sh\nmake install\n```\n"_qs;
+    QTest::newRow("fence then bare fence") << u"```python\nx = 1\n```\n```\nplain 2\n```\n"_qs;
+    QTest::newRow("fences apart by a blank line") << u"```js\na()\n```\n\n```js\nb()\n```\n"_qs;
+    QTest::newRow("list starting at 6") << u"6. six\n7. seven\n\nText\n\n3. three\n4. four\n"_qs;
+    QTest::newRow("reference links")
+        << u"Read [the guide][guide] and [this][].\n\n[guide]: https://example.org/guide \"Guide\"\n[this]: <https://example.org/this>\n"_qs;
+    QTest::newRow("raw HTML")
+        << u"<div align=\"center\">\n  <img src=\"logo.png\" width=\"120\">\n  <h1>Name</h1>\n</div>\n\n"
+           "Text with <kbd>Ctrl</kbd>+<kbd>C</kbd> and <!-- note 7 -->.\n"_qs;
+    QTest::newRow("nested link") << u"[outer [inner](https://a.example) end](https://b.example)\n"_qs;
+}
+
+// Parse, write, parse: no letter or digit of the source goes missing, and a second round
+// changes nothing.
+void LibrarySurvivesMarkdownTest::foreignMarkdownKeepsItsWords() {
+    QFETCH(QString, source);
+    const NoteDocument first = NoteMarkdown::parse(source);
+    const QString written = NoteMarkdown::markdown(first);
+    const NoteDocument second = NoteMarkdown::parse(written);
+    QCOMPARE(second, first);
+    QCOMPARE(NoteMarkdown::markdown(second), written);
+
+    const QHash<char32_t, int> before = lettersAndDigits(withoutListNumbers(source));
+    const QHash<char32_t, int> after = lettersAndDigits(withoutListNumbers(written));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.value(it.key()) >= it.value(),
+                 qPrintable(u"lost "_qs + QString::fromUcs4(&it.key(), 1) + u" in:\n"_qs + written));
+}
+
+void LibrarySurvivesMarkdownTest::adjacentFencesStayApart() {
+    const NoteDocument document = NoteMarkdown::parse(u"```sh\none\n```\n```sh\ntwo\n```\n"_qs);
+    QCOMPARE(document, doc({code(u"one"_qs, u"sh"_qs), paragraph(u""_qs), code(u"two"_qs, u"sh"_qs)}));
+    const QString written = NoteMarkdown::markdown(document);
+    QCOMPARE(written.count(u"```sh"_qs), 2);
+    // One fence's lines stay one block; a fence after other text is not separated.
+    QCOMPARE(NoteMarkdown::parse(u"```sh\none\ntwo\n```\n"_qs), doc({code(u"one"_qs, u"sh"_qs), code(u"two"_qs, u"sh"_qs)}));
+    QCOMPARE(NoteMarkdown::parse(u"```sh\none\n```\nx\n```sh\ntwo\n```\n"_qs),
+             doc({code(u"one"_qs, u"sh"_qs), paragraph(u"x"_qs), code(u"two"_qs, u"sh"_qs)}));
+}
+
+void LibrarySurvivesMarkdownTest::linkedBadgeKeepsBothAddresses() {
+    const auto runs = NoteMarkdown::parseInline(u"[![CI](https://ci.example/b.svg)](https://ci.example/j)"_qs);
+    QCOMPARE(runs, QList<NoteRun>{run(u"![CI](https://ci.example/b.svg)"_qs, {}, url(u"https://ci.example/j"_qs))});
+    // Outside a link an image's address stays a link of its own, as before.
+    QCOMPARE(NoteMarkdown::parseInline(u"![t](https://x.example/i.png)"_qs),
+             (QList<NoteRun>{run(u"!"_qs), run(u"t"_qs, {}, url(u"https://x.example/i.png"_qs))}));
+}
+
+void LibrarySurvivesMarkdownTest::legacyMarkAtRunStart_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<NoteDocument>("expected");
+    // U+0301 combining acute accent; U+200D zero width joiner.
+    QTest::newRow("code after a letter") << legacyRuns(u"\"e\", \"\\u0301x\", {\"NSInlinePresentationIntent\": 4}"_qs)
+                                         << doc({paragraph({run(u"e\u0301"_qs), run(u"x"_qs, C)})});
+    QTest::newRow("italic after a letter") << legacyRuns(u"\"a\", \"\\u0301b\", {\"NSInlinePresentationIntent\": 1}"_qs)
+                                           << doc({paragraph({run(u"a\u0301"_qs), run(u"b"_qs, I)})});
+    QTest::newRow("bold italic mark alone")
+        << legacyRuns(u"\"a\", \"\\u0301\", {\"NSInlinePresentationIntent\": 3}, \"b\""_qs)
+        << doc({paragraph(u"a\u0301b"_qs)});
+    QTest::newRow("code at the block start") << legacyRuns(u"\"\\u0301x\", {\"NSInlinePresentationIntent\": 4}"_qs)
+                                             << doc({paragraph({run(u"\u0301"_qs), run(u"x"_qs, C)})});
+    QTest::newRow("mark after a control character")
+        << legacyRuns(u"\"a\\u0007\", \"\\u0301b\", {\"NSInlinePresentationIntent\": 3}"_qs)
+        << doc({paragraph({run(u"a\u0007\u0301"_qs), run(u"b"_qs, B | I)})});
+    QTest::newRow("joiner in an emoji") << legacyRuns(u"\"\\ud83d\\udc69\", \"\\u200d\\ud83d\\udcbb!\", {\"NSInlinePresentationIntent\": 2}"_qs)
+                                        << doc({paragraph({run(u"\U0001F469\u200D\U0001F4BB"_qs), run(u"!"_qs, B)})});
+}
+
+// A style that began on a combining mark: every character keeps its text, the note reads
+// back from its Markdown as converted.
+void LibrarySurvivesMarkdownTest::legacyMarkAtRunStart() {
+    QFETCH(QString, json);
+    QFETCH(NoteDocument, expected);
+    const auto note = LegacyNoteConverter::convert(json.toUtf8());
+    QVERIFY(note);
+    QCOMPARE(note->document, expected);
+    QCOMPARE(NoteMarkdown::parse(NoteMarkdown::markdown(note->document)), note->document);
+}
+
+QTEST_GUILESS_MAIN(LibrarySurvivesMarkdownTest)
+#include "tst_library_survives_markdown.moc"
