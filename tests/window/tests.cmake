@@ -23,3 +23,5 @@ quillory_test(NAME tst_card_create_open LABEL card-create-open
 quillory_test(NAME tst_import_export LABEL import-export SOURCES tst_import_export.cpp WindowTestSupport.h DEPS quillory_window)
 quillory_test(NAME tst_trash_clipboard LABEL trash-clipboard SOURCES tst_trash_clipboard.cpp WindowTestSupport.h
     DEPS quillory_window)
+quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)

@@ -12,3 +12,5 @@ quillory_test(NAME tst_card_content LABEL card-content SOURCES tst_card_content.
 quillory_test(NAME tst_card_menu_moves LABEL canvas-card-commands SOURCES tst_card_menu_moves.cpp DEPS ${card_deps})
 quillory_test(NAME tst_board_connectors LABEL board-connectors SOURCES tst_board_connectors.cpp DEPS ${card_deps})
 quillory_test(NAME tst_text_shape_cards LABEL text-shape-cards SOURCES tst_text_shape_cards.cpp DEPS ${card_deps})
+quillory_test(NAME tst_card_flights LABEL desktop-fit SOURCES tst_card_flights.cpp DEPS ${card_deps})
+quillory_test(NAME tst_canvas_motions LABEL desktop-fit SOURCES tst_canvas_motions.cpp DEPS ${card_deps})
