@@ -50,7 +50,7 @@ constexpr double closeDelay = 0.35;
 constexpr int shortcutRows = 9;
 
 // The shortcut that opens the space in `row` (0-based).
-QString rowShortcut(int row) { return shortcutText(QStringLiteral("Ctrl+%1").arg(row + 1)); }
+QString rowShortcut(int row) { return shortcutText(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + row))); }
 
 QFont nameFont() { return systemFont(14, QFont::Medium); }
 
