@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"
+#include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/ScaleFade.h"
 #include "ui/kit/Toast.h"
