@@ -195,7 +195,7 @@ QWidget* SettingsWindow::makeGeneralTab() {
 
     auto* updating = new Section;
     auto* automatic = new SettingsSwitch(QStringLiteral("Install updates automatically"),
-                                         QStringLiteral("Download new versions in the background and install them when you quit"));
+                                         QStringLiteral("Shows a notice when a new version is found"));
     automatic->setObjectName(QStringLiteral("automaticUpdatesToggle"));
     automatic->setChecked(updates_.automaticallyDownloads());
     updating->addRow(QStringLiteral("Install updates automatically"), automatic);
@@ -220,8 +220,9 @@ QWidget* SettingsWindow::makeGeneralTab() {
                                        "any app. It’s waiting in the space you pick. Turn this off and Quillory leaves "
                                        "the notch alone.")),
                  updating,
-                 footer(QStringLiteral("A new version downloads in the background and is installed the next time you "
-                                       "quit. Turn this off and Quillory asks before downloading."))});
+                 footer(QStringLiteral("Quillory looks for a new version when it starts and shows a notice when it "
+                                       "finds one. It doesn’t download or install updates itself: you install the new "
+                                       "version as you installed this one."))});
 }
 
 QWidget* SettingsWindow::makeAccountTab() {

@@ -2,6 +2,8 @@
 #include "app/InstanceChannel.h"
 #include "app/QuilloryApp.h"
 #include "model/Log.h"
+#include "platform/DesktopMotion.h"
+#include "ui/kit/Appearance.h"
 
 #include <QApplication>
 
@@ -23,6 +25,9 @@ int main(int argc, char* argv[]) {
         channel = std::make_unique<quillory::InstanceChannel>(*path);
         if (!channel->listen() && quillory::InstanceChannel::forward(*path, link)) return 0;
     }
+
+    quillory::SystemDesktopMotion desktopMotion;
+    quillory::Appearance::current().followDesktopMotion(&desktopMotion);
 
     quillory::QuilloryApp quillory;
     if (channel) quillory.serve(*channel);

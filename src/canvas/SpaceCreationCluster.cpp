@@ -6,7 +6,9 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/PressableButton.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/Symbols.h"
+#include "ui/kit/Tween.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -17,11 +19,14 @@ namespace {
 
 constexpr int side = 36;
 constexpr double plusPointSize = 16;
+// The menu grows out of the button's corner: from 96 % about its panel's bottom-trailing corner.
+constexpr double menuEntryScale = 0.96;
 
 // The + on a glass circle, turned into an × while the menu is open.
 class PlusButton final : public PressableButton {
 public:
-    explicit PlusButton(QWidget* parent) : PressableButton({0.96}, parent) {
+    explicit PlusButton(QWidget* parent) : PressableButton({0.96}, parent), turn_(new Tween(0, this)) {
+        connect(turn_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
@@ -31,8 +36,10 @@ public:
         if (open == open_) return;
         open_ = open;
         setAccessibleName(open ? QStringLiteral("Close creation menu") : QStringLiteral("Add to space"));
+        turn_->moveTo(open ? 45 : 0, appFade, !Appearance::current().reduceMotion());
         update();
     }
+    double turn() const { return turn_->value(); }
 
 protected:
     void paintLabel(QPainter& painter, const QRectF& rect) override {
@@ -41,7 +48,7 @@ protected:
         paintGlass(painter, rect, rect.width() / 2, look);
         painter.save();
         painter.translate(rect.center());
-        if (open_) painter.rotate(45);
+        painter.rotate(turn_->value());
         const QRectF box = rect.translated(-rect.center());
         paintSymbol(painter, box, QStringLiteral("plus"), plusPointSize, Appearance::current().primary(),
                     QFont::Medium);
@@ -50,6 +57,7 @@ protected:
 
 private:
     bool open_ = true;  // set closed below, so the accessible name is written once
+    Tween* turn_;
 };
 
 }  // namespace
@@ -70,23 +78,36 @@ SpaceCreationCluster::~SpaceCreationCluster() { delete menu_; }
 
 SpaceCreationMenu* SpaceCreationCluster::menu() const { return menu_; }
 
+double SpaceCreationCluster::plusTurn() const { return static_cast<PlusButton*>(button_)->turn(); }
+
 void SpaceCreationCluster::sync() {
     const SpaceViewState& s = view_.state();
     static_cast<PlusButton*>(button_)->setOpen(s.isCreationMenuPresented);
     button_->setEnabled(view_.inputs().isReady && !s.editingTitleID);
     const bool isBoard = view_.inputs().folder && view_.inputs().folder->isBoard;
+    const bool animated = !Appearance::current().reduceMotion();
     if (menu_ && (!s.isCreationMenuPresented || menuIsBoard_ != isBoard)) {
         // A row's action may close the menu from inside the panel, so it leaves later.
-        menu_->hide();
-        menu_->deleteLater();
+        if (animated) {
+            scale_fade::leave(menu_, appQuick);
+        } else {
+            menu_->hide();
+            menu_->deleteLater();
+        }
         menu_ = nullptr;
     }
-    if (s.isCreationMenuPresented && !menu_) {
+    const bool entering = s.isCreationMenuPresented && !menu_;
+    if (entering) {
         menu_ = new SpaceCreationMenu(view_, isBoard, &view_);
         menuIsBoard_ = isBoard;
         menu_->show();
     }
     place();
+    if (entering && animated) {
+        const QRect glass = menu_->panelRect();
+        const QPointF corner(double(glass.right() + 1) / menu_->width(), double(glass.bottom() + 1) / menu_->height());
+        scale_fade::enter(menu_, menuEntryScale, corner, appFade);
+    }
 }
 
 void SpaceCreationCluster::place() {

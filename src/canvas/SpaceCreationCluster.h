@@ -25,6 +25,8 @@ public:
 
     QAbstractButton& button() const { return *button_; }
     SpaceCreationMenu* menu() const;
+    // How far the plus has turned, in degrees: 0 closed, 45 open, between while it turns.
+    double plusTurn() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

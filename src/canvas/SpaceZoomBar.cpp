@@ -6,12 +6,13 @@
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/KeyNames.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/PressableButton.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,11 +29,6 @@ constexpr double symbolPointSize = 14;
 constexpr QSizeF toggleSize{40, 28};
 constexpr double buttonSide = 28;
 constexpr double sliderHeight = 20;  // the small control size
-
-// The shortcut of a menu command as this platform writes it.
-QString keys(const char* portable) {
-    return QKeySequence(QLatin1StringView(portable)).toString(QKeySequence::NativeText);
-}
 
 // A button of the bar: a label painted by `paint`, in the pressable style that shrinks to 0.94.
 class BarButton final : public PressableButton {
@@ -132,16 +128,16 @@ SpaceZoomBar::SpaceZoomBar(SpaceLiveZoom& zoom, QWidget* parent)
     slider_->setGeometry(int(pillPadding), int((pillHeight - sliderHeight) / 2), int(sliderWidth), int(sliderHeight));
     actualSize_->move(int(pillPadding + sliderWidth + spacing), int((pillHeight - buttonSide) / 2));
     actualSize_->setAccessibleName(QStringLiteral("Zoom to actual size"));
-    actualSize_->setToolTip(QStringLiteral("Actual size (%1)").arg(keys("Ctrl+Shift+0")));
+    actualSize_->setToolTip(QStringLiteral("Actual size (%1)").arg(shortcutText("Ctrl+Shift+0")));
     sliderPill_->resize(int(sliderPillWidth()), int(pillHeight));
-    auto* fade = new QGraphicsOpacityEffect(sliderPill_);
-    fade->setOpacity(0);
+    auto* fade = new ScaleFadeEffect(QPointF(0, 1), sliderPill_);
+    fade->setLook(1, 0);
     sliderPill_->setGraphicsEffect(fade);
     sliderPill_->hide();
 
-    toggle_->setToolTip(QStringLiteral("Zoom (%1 and %2)").arg(keys("Ctrl+="), keys("Ctrl+-")));
+    toggle_->setToolTip(QStringLiteral("Zoom (%1 and %2)").arg(shortcutText("Ctrl+="), shortcutText("Ctrl+-")));
     showAll_->setAccessibleName(QStringLiteral("Show all cards"));
-    showAll_->setToolTip(QStringLiteral("Show all cards (%1)").arg(keys("Ctrl+0")));
+    showAll_->setToolTip(QStringLiteral("Show all cards (%1)").arg(shortcutText("Ctrl+0")));
 
     connect(slider_, &QSlider::valueChanged, this, &SpaceZoomBar::sliderMoved);
     static_cast<BarButton*>(actualSize_)->setAction([this] { actualSize(); });
@@ -179,6 +175,11 @@ void SpaceZoomBar::setCallbacks(Callbacks callbacks) {
 QAbstractButton* SpaceZoomBar::zoomToggle() const { return toggle_; }
 QAbstractButton* SpaceZoomBar::showAllButton() const { return showAll_; }
 QAbstractButton* SpaceZoomBar::actualSizeButton() const { return actualSize_; }
+double SpaceZoomBar::sliderPillScale() const {
+    constexpr double entryScale = 0.96;
+    return pillGrows_ && open_ ? entryScale + (1 - entryScale) * pillOpacity_->value() : 1;
+}
+
 double SpaceZoomBar::sliderPillOpacity() const { return showsSliderPill() ? pillOpacity_->value() : 0; }
 
 // ---- what it shows
@@ -235,7 +236,9 @@ void SpaceZoomBar::changeOpen(bool open, bool tell) {
     const bool reduceMotion = Appearance::current().reduceMotion();
     if (open) {
         sliderPill_->show();
-        pillOpacity_->moveTo(1, appFade, !reduceMotion);
+        // It grows out of the bar as it fades in; under reduced motion it only fades.
+        pillGrows_ = !reduceMotion && pillOpacity_->value() == 0;
+        pillOpacity_->animateTo(1, appFade);
     } else {
         pillOpacity_->animateTo(0, appQuick);  // leaving fades, under reduced motion too
     }
@@ -301,7 +304,7 @@ void SpaceZoomBar::place() {
 
 void SpaceZoomBar::pillOpacityChanged() {
     const double opacity = pillOpacity_->value();
-    static_cast<QGraphicsOpacityEffect*>(sliderPill_->graphicsEffect())->setOpacity(opacity);
+    static_cast<ScaleFadeEffect*>(sliderPill_->graphicsEffect())->setLook(sliderPillScale(), opacity);
     if (opacity <= 0 && !open_) {
         sliderPill_->hide();
         place();  // the bar shrinks once the pill has faded

@@ -70,6 +70,8 @@ public:
     QSlider* slider() const { return slider_; }
     // The slider pill as drawn now: 0 hidden ... 1 shown.
     double sliderPillOpacity() const;
+    // Its scale about its bottom-leading corner: from 0.96 while it enters, else 1.
+    double sliderPillScale() const;
 
     QSize sizeHint() const override;
 
@@ -115,6 +117,7 @@ private:
     QAbstractButton* toggle_;
     QAbstractButton* showAll_;
     Tween* pillOpacity_;
+    bool pillGrows_ = false;  // the entry scales as well as fades (not under reduced motion)
 };
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/space/SpaceLayout.h"
+#include "ui/kit/KeyNames.h"
 
 #include <QFile>
 
@@ -56,7 +57,8 @@ QList<Note> makeWelcomeNotes() {
         QStringLiteral("# Welcome to Quillory\n\nEvery card on this canvas can be moved, stacked and opened. "
                        "Double-click a note to write in it.\n"),
         QStringLiteral("# Ideas\n\n- Drop pictures and files onto the canvas\n- Put cards into folders\n"
-                       "- Press Command-K to find anything\n"),
+                       "- Press %1 to find anything\n")
+            .arg(shortcutText(u"Ctrl+K")),
         QStringLiteral("# Reading list\n\nCollect what you read here and link notes to each other.\n"),
     };
     QList<Note> notes;

@@ -9,6 +9,7 @@
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/KeyNames.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
@@ -47,6 +48,9 @@ constexpr double rowSpacing = 14;
 constexpr double iconColumn = 24;
 constexpr double closeDelay = 0.35;
 constexpr int shortcutRows = 9;
+
+// The shortcut that opens the space in `row` (0-based).
+QString rowShortcut(int row) { return shortcutText(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + row))); }
 
 QFont nameFont() { return systemFont(14, QFont::Medium); }
 
@@ -130,7 +134,7 @@ class SpaceSwitcherPill final : public PressableButton {
 public:
     SpaceSwitcherPill(SpaceSwitcher* switcher) : PressableButton({0.94}, switcher), switcher_(switcher) {
         setAccessibleName(SpaceSwitcher::tr("Spaces"));
-        setToolTip(SpaceSwitcher::tr("Spaces (⌘1–⌘9)"));
+        setToolTip(SpaceSwitcher::tr("Spaces (%1–%2)").arg(shortcutText(u"Ctrl+1"), shortcutText(u"Ctrl+9")));
         setCursor(Qt::PointingHandCursor);
     }
     double bounce = 1;   // the symbol's scale, for the arrival cue
@@ -178,7 +182,7 @@ private:
     SpaceSwitcher* switcher_;
 };
 
-// One space in the list: its symbol, its name (or the rename field) and its ⌘ shortcut.
+// One space in the list: its symbol, its name (or the rename field) and its shortcut.
 class SpaceSwitcherRow final : public RowButton {
 public:
     SpaceSwitcherRow(SpaceSwitcher* switcher, QWidget* parent) : RowButton(parent), switcher_(switcher) {}
@@ -264,7 +268,7 @@ protected:
                     SpaceSwitcher::symbolFor(&entry_), 16, ink);
         content.setLeft(content.left() + iconColumn + rowSpacing);
         if (index_ < shortcutRows) {
-            const QString shortcut = QStringLiteral("⌘ %1").arg(index_ + 1);
+            const QString shortcut = rowShortcut(index_);
             const QFont font = systemFont(12);
             const double width = QFontMetricsF(font).horizontalAdvance(shortcut);
             painter.setFont(font);
@@ -328,7 +332,7 @@ private:
         if (!editor_) return;
         double right = width() - rowPadding;
         if (index_ < shortcutRows)
-            right -= QFontMetricsF(systemFont(12)).horizontalAdvance(QStringLiteral("⌘ %1").arg(index_ + 1)) + 8;
+            right -= QFontMetricsF(systemFont(12)).horizontalAdvance(rowShortcut(index_)) + 8;
         const double left = rowPadding + iconColumn + rowSpacing;
         editor_->setGeometry(QRectF(left - 1, 4, std::max(20.0, right - left + 1), height() - 8).toRect());
     }

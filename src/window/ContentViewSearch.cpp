@@ -6,6 +6,7 @@
 #include "platform/EditorHooks.h"
 #include "platform/MakerPages.h"
 #include "storage/FileAssetStorage.h"
+#include "ui/kit/KeyNames.h"
 
 #include <QKeySequence>
 #include <QSet>
@@ -64,11 +65,6 @@ QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const Q
             }
             return texts;
         });
-}
-
-// The shortcut as this platform writes it ("Ctrl+Shift+N" here, "⇧⌘N" on a Mac).
-QString shortcutText(const char* portable) {
-    return QKeySequence(QLatin1StringView(portable)).toString(QKeySequence::NativeText);
 }
 
 }  // namespace

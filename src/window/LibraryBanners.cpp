@@ -56,7 +56,7 @@ LibraryBanners::LibraryBanners(ContentView& view, WindowLibrary& library, QWidge
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(6);
     warning_ = bannerRow(QStringLiteral("exclamationmark.triangle"), warningLabel_,
-                         new Pill({.title = QStringLiteral("Show in Finder"), .action = [this] { showWarningInFinder(); }}), this);
+                         new Pill({.title = QStringLiteral("Show in Folder"), .action = [this] { showWarningInFolder(); }}), this);
     error_ = bannerRow(QStringLiteral("exclamationmark.triangle"), errorLabel_,
                        new Pill({.title = QStringLiteral("Retry Load"), .action = [this] { retryLoad(); }}), this);
     layout->addWidget(warning_);
@@ -73,7 +73,7 @@ bool LibraryBanners::showsError() const { return view_.loadFailed() || view_.sav
 QString LibraryBanners::warningText() const { return view_.libraryWarning() ? view_.libraryWarning()->message : QString(); }
 QString LibraryBanners::errorText() const { return view_.statusMessage(); }
 
-void LibraryBanners::showWarningInFinder() {
+void LibraryBanners::showWarningInFolder() {
     if (view_.libraryWarning()) revealInFileManager(view_.libraryWarning()->urls);
 }
 

@@ -10,7 +10,7 @@ class ContentView;
 class Pill;
 class WindowLibrary;
 
-// The banners at the top of the window: a library warning with "Show in Finder", and the error
+// The banners at the top of the window: a library warning with "Show in Folder", and the error
 // banner after a failed load or save with "Retry Load". Hidden when neither applies.
 class LibraryBanners : public QWidget {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     QString warningText() const;
     QString errorText() const;
     // The banners' buttons, as a click runs them.
-    void showWarningInFinder();
+    void showWarningInFolder();
     void retryLoad();
 
     QSize sizeHint() const override;
@@ -41,7 +41,7 @@ private:
     QLabel* errorLabel_;
 };
 
-// Opens the folders holding `urls` in the file manager (the desktop's "Show in Finder").
+// Opens the folders holding `urls` in the file manager (the desktop's "Show in Folder").
 void revealInFileManager(const QList<QUrl>& urls);
 
 }  // namespace quillory

@@ -5,6 +5,7 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/ScaleFade.h"
 #include "window/ContentView.h"
 
 #include <QLabel>
@@ -19,6 +20,9 @@ namespace {
 
 constexpr int buttonInset = 24;
 constexpr double cardCornerRadius = 16;
+// The editor and its buttons fade in once the surface has grown, and out as it starts to shrink.
+constexpr Animation contentIn = Animation::easeOut(ContentView::noteContentFadeIn);
+constexpr Animation contentOut = Animation::easeOut(ContentView::noteFadeOut);
 
 // The note as plain text under its title, for the time before the note editor exists.
 class PlainNoteView final : public NoteEditorWidget {
@@ -104,6 +108,7 @@ NoteSurface::NoteSurface(ContentView& view, NoteEditorFactory editor, QWidget* p
                         &ContentView::backlinkTargetsChanged, &ContentView::fileAssetsChanged})
         connect(&view_, signal, this, &NoteSurface::updateContent);
     connect(&clock_, &KitClock::frame, this, &NoteSurface::step);
+    contentShown_ = view_.showEditorContent();  // a surface made showing its content shows it at once
     updateContent();
 }
 
@@ -142,6 +147,9 @@ NoteEditorFields NoteSurface::editorFields() const {
 
 void NoteSurface::updateContent() {
     const bool shows = view_.showEditorContent();
+    const bool turned = shows != contentShown_;
+    contentShown_ = shows;
+    const bool animated = turned && !view_.reduceMotion();
     const QUuid noteID = view_.note().id;
     if (shows && editorNote_ != noteID) {
         // Another note gets a fresh editor, and its own backlinks.
@@ -150,12 +158,12 @@ void NoteSurface::updateContent() {
         delete std::exchange(editor_, nullptr);
         editor_ = makeEditor_(editorFields(), this);
         editor_->setGeometry(rect());
+        editor_->hide();  // shown below, with the buttons
     } else if (editor_) {
         editor_->update(editorFields());
     }
-    if (editor_) editor_->setVisible(shows);
-    back_->setVisible(shows);
-    export_->setVisible(shows);
+    for (QWidget* part : {static_cast<QWidget*>(editor_), static_cast<QWidget*>(back_), static_cast<QWidget*>(export_)})
+        if (part) scale_fade::setVisible(part, shows, shows ? contentIn : contentOut, animated);
     back_->raise();
     export_->raise();
     resizeEvent(nullptr);

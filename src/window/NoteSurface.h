@@ -85,6 +85,7 @@ private:
     bool expanding_ = true;
     double opacity_ = 1, opacityFrom_ = 1, opacityTo_ = 1, opacityStart_ = 0, opacityDuration_ = 0;
     bool holdingFrames_ = false;
+    bool contentShown_ = false;  // the editor and its buttons, as last asked
 };
 
 }  // namespace quillory

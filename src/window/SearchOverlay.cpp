@@ -3,6 +3,7 @@
 #include "search/RecentCards.h"
 #include "search/SearchPalette.h"
 #include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/KeyNames.h"
 #include "window/ContentView.h"
 
 #include <QKeySequence>
@@ -51,7 +52,7 @@ void SearchOverlay::resizeEvent(QResizeEvent*) {
 
 GlassRoundButton* makeSearchButton(ContentView& view, QWidget* parent) {
     ContentView* window = &view;
-    const QString shortcut = QKeySequence(QStringLiteral("Ctrl+K")).toString(QKeySequence::NativeText);
+    const QString shortcut = shortcutText(u"Ctrl+K");
     auto* button = new GlassRoundButton({QStringLiteral("magnifyingglass"), QStringLiteral("Search"),
                                          QStringLiteral("Search (%1)").arg(shortcut), GlassRoundButton::Size::regular,
                                          [window] { window->openSearch(QString()); }},

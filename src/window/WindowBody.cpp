@@ -16,6 +16,7 @@
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/RecentlyDeletedView.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/Toast.h"
 #include "window/BasicsChecklistOverlay.h"
 #include "window/ContentView.h"
@@ -61,6 +62,12 @@ Toast* makeToast(const QString& symbol, QLabel*& text, QWidget* parent, QWidget*
     return toast;
 }
 
+// The search palette grows from 96 % about its top edge as it fades in.
+constexpr double paletteEntryScale = 0.96;
+// A note opened without a card fades in and out as a whole.
+constexpr Animation noteFadeInWithoutCard = Animation::easeOut(0.16);
+constexpr Animation noteFadeWithoutCard = Animation::easeOut(ContentView::noteCloseWithoutCard);
+
 }  // namespace
 
 WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvironment environment, QWidget* parent)
@@ -97,7 +104,7 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
     progressToast_ = makeToast({}, progressText_, this);
     importToast_ = makeToast(QStringLiteral("checkmark.circle.fill"), importText_, this);
     exportToast_ = makeToast(QStringLiteral("checkmark.circle.fill"), exportText_, this,
-                             new Pill({.title = QStringLiteral("Show in Finder"), .action = [this] {
+                             new Pill({.title = QStringLiteral("Show in Folder"), .action = [this] {
                                            if (view_.exportNotice()) revealInFileManager(view_.exportNotice()->urls);
                                        }}));
     for (Toast* toast : {progressToast_, importToast_, exportToast_}) toast->installEventFilter(this);
@@ -242,7 +249,8 @@ void WindowBody::updateErrorsShown() {
 void WindowBody::spaceChanged() {
     const Space old = shownSpace_;
     shownSpace_ = view_.space();
-    if (old.id != shownSpace_.id) transitionSpace(old);
+    // Only a switch between spaces slides: the first load and the welcome hand-off just appear.
+    if (old.id != shownSpace_.id && view_.isSwitchingSpace()) transitionSpace(old);
     if (!handlersStarted_) return;
     if (old.id != shownSpace_.id) view_.stopPlayback();
     view_.spaceDidChange(old, shownSpace_);
@@ -271,6 +279,8 @@ void WindowBody::updateCanvas() {
 // MARK: Switcher and library menu
 
 void WindowBody::updateSwitcherGroup() {
+    // The Search button sits over the canvas like the switcher, so it takes the same scheme.
+    searchButton_->setDark(view_.overlayColorScheme() == ContentView::ColorScheme::dark);
     const bool present = view_.openFolderIDs().isEmpty() && !view_.isShowingEditor() && !view_.openedFile();
     const bool open = view_.isSwitcherOpen() || view_.isLibraryMenuOpen();
     switcherBackdrop_->setVisible(present && open);
@@ -415,15 +425,24 @@ void WindowBody::updateFolderLevels() {
 // MARK: Note slot and media viewer
 
 void WindowBody::updateNoteSlot() {
+    const bool animated = !view_.reduceMotion();
     if (!view_.isShowingEditor()) {
-        delete std::exchange(noteSlot_, nullptr);
+        // A note that opened without a card fades out whole; one that shrank into its card has
+        // already faded by itself.
+        if (noteSlot_ && animated && noteSlot_->drawnOpacity() > 0.5) {
+            QObject::disconnect(&view_, nullptr, noteSlot_, nullptr);  // it keeps its last look
+            scale_fade::leave(std::exchange(noteSlot_, nullptr), noteFadeWithoutCard);
+        } else {
+            delete std::exchange(noteSlot_, nullptr);
+        }
         return;
     }
     if (noteSlot_) return;
-    // The surface draws its own opacity, so no effect lies over the editor.
+    // The surface draws its own opacity, so no effect lies over the editor while it stands.
     noteSlot_ = new NoteSurface(view_, environment_.noteEditor, this);
     noteSlot_->setGeometry(rect());
     noteSlot_->show();
+    if (animated && !view_.openedCard()) scale_fade::enter(noteSlot_, 1, QPointF(0.5, 0.5), noteFadeInWithoutCard);
     restack();
 }
 
@@ -469,7 +488,10 @@ void WindowBody::updateMediaViewer() {
 
 void WindowBody::updateRecentlyDeleted() {
     if (!view_.showRecentlyDeleted()) {
-        delete std::exchange(recentlyDeleted_, nullptr);
+        if (recentlyDeleted_ && !view_.reduceMotion())
+            scale_fade::leave(std::exchange(recentlyDeleted_, nullptr), appFade);
+        else
+            delete std::exchange(recentlyDeleted_, nullptr);
         recentlyDeletedView_ = nullptr;
         return;
     }
@@ -492,6 +514,7 @@ void WindowBody::updateRecentlyDeleted() {
     recentlyDeleted_->setObjectName(QStringLiteral("recentlyDeleted"));
     recentlyDeleted_->setGeometry(rect());
     recentlyDeleted_->show();
+    if (!view_.reduceMotion()) scale_fade::enter(recentlyDeleted_, 1, QPointF(0.5, 0.5), appFade);
     restack();
 }
 
@@ -499,10 +522,12 @@ void WindowBody::updateToasts() {
     const bool loading = view_.isLoadingLibrary();
     progressToast_->setVisible(loading || view_.isImportingFile());
     progressText_->setText(loading ? QStringLiteral("Loading your library…") : QStringLiteral("Importing…"));
-    importToast_->setVisible(view_.importSummary().has_value());
-    importText_->setText(view_.importSummary().value_or(QString()));
-    exportToast_->setVisible(view_.exportNotice().has_value());
-    exportText_->setText(view_.exportNotice() ? view_.exportNotice()->message : QString());
+    // A toast that leaves keeps its words while it fades.
+    const bool animated = !view_.reduceMotion();
+    scale_fade::setVisible(importToast_, view_.importSummary().has_value(), appFade, animated);
+    if (view_.importSummary()) importText_->setText(*view_.importSummary());
+    scale_fade::setVisible(exportToast_, view_.exportNotice().has_value(), appFade, animated);
+    if (view_.exportNotice()) exportText_->setText(view_.exportNotice()->message);
     relayout();
     restack();
 }
@@ -513,8 +538,15 @@ void WindowBody::updateSearch() {
         searchOverlay_->setGeometry(rect());
         searchOverlay_->show();
         searchOverlay_->palette().setFocus();
+        if (!view_.reduceMotion()) {
+            scale_fade::enter(searchOverlay_, 1, QPointF(0.5, 0.5), appFade);  // the dim layer
+            scale_fade::enter(&searchOverlay_->palette(), paletteEntryScale, QPointF(0.5, 0), appFade);
+        }
     } else if (!view_.showSearch()) {
-        delete std::exchange(searchOverlay_, nullptr);
+        if (searchOverlay_ && !view_.reduceMotion())
+            scale_fade::leave(std::exchange(searchOverlay_, nullptr), appQuick);
+        else
+            delete std::exchange(searchOverlay_, nullptr);
     } else {
         searchOverlay_->refresh();
     }
@@ -526,8 +558,12 @@ void WindowBody::updateSearch() {
 GlassRoundButton* WindowBody::searchButton() const { return searchButton_->isVisible() ? searchButton_ : nullptr; }
 
 Toast* WindowBody::progressToast() const { return progressToast_->isVisible() ? progressToast_ : nullptr; }
-Toast* WindowBody::importToast() const { return importToast_->isVisible() ? importToast_ : nullptr; }
-Toast* WindowBody::exportToast() const { return exportToast_->isVisible() ? exportToast_ : nullptr; }
+Toast* WindowBody::importToast() const {
+    return importToast_->isVisible() && !scale_fade::isLeaving(importToast_) ? importToast_ : nullptr;
+}
+Toast* WindowBody::exportToast() const {
+    return exportToast_->isVisible() && !scale_fade::isLeaving(exportToast_) ? exportToast_ : nullptr;
+}
 
 // MARK: Alerts
 

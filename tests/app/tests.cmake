@@ -7,3 +7,6 @@ quillory_test(NAME tst_updates LABEL app-shell
 quillory_test(NAME tst_app_shell LABEL app-shell
     SOURCES tst_app_shell.cpp AppTestSupport.h
     DEPS quillory_app)
+quillory_test(NAME tst_desktop_fit LABEL desktop-fit
+    SOURCES tst_desktop_fit.cpp AppTestSupport.h
+    DEPS quillory_app)

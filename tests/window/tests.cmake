@@ -32,7 +32,11 @@ quillory_test(NAME tst_search_palette_ranking LABEL search-index
     DEPS quillory_window quillory_app)
 quillory_test(NAME tst_library_survives_files LABEL library-survives
     SOURCES tst_library_survives_files.cpp WindowTestSupport.h
+    DEPS quillory_window)
 quillory_test(NAME tst_review_faults_window LABEL review-faults SOURCES tst_review_faults_window.cpp WindowTestSupport.h
+    DEPS quillory_window)
 quillory_test(NAME tst_library_survives_import LABEL library-survives
     SOURCES tst_library_survives_import.cpp WindowTestSupport.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_window)
+quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)

@@ -3,6 +3,7 @@
 #include "canvas/SpaceView.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/KeyNames.h"
 #include "ui/kit/PlayfulText.h"
 #include "ui/kit/Toast.h"
 
@@ -49,7 +50,8 @@ bool canShowCanvasHints(const SpaceView& view) {
 }
 
 QString SpaceCanvasHint::instructionText() {
-    return QStringLiteral("Press \u2318N for a note, click + or right-click to add anything else, or drop files here.");
+    return QStringLiteral("Press %1 for a note, click + or right-click to add anything else, or drop files here.")
+        .arg(shortcutText(u"Ctrl+N"));
 }
 
 SpaceCanvasHint::SpaceCanvasHint(QWidget* parent) : QWidget(parent) {

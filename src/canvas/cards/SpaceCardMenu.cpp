@@ -15,6 +15,7 @@
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
 #include "ui/kit/PressableButton.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/Symbols.h"
 
 #include <QGridLayout>
@@ -308,6 +309,8 @@ SpaceCardMenuHost::~SpaceCardMenuHost() { delete panel_; }
 
 QWidget* SpaceCardMenuHost::panel() const { return panel_.data(); }
 
+QWidget* SpaceCardMenuHost::sendToList() const { return sendTo_.data(); }
+
 void SpaceCardMenuHost::sync() {
     const SpaceViewState& s = view_.state();
     if (s.hoveredCreationTitle != hovered_) {
@@ -318,16 +321,24 @@ void SpaceCardMenuHost::sync() {
     if (!menu) {
         // A panel may be closed from inside its own row's action, so it leaves later.
         if (panel_) panel_->deleteLater();
+        if (sendTo_) sendTo_->deleteLater();
         panel_ = nullptr;
+        sendTo_ = nullptr;
         shown_.clear();
         return;
     }
     const SpacePlacement& card = menu->placement;
-    QStringList key{card.id.toString(), QString::number(s.isChoosingColor), QString::number(s.isShowingSendTo),
-                    QString::number(s.selectedIDs.size())};
+    // The Send-to list comes and goes beside the panel without rebuilding it, so the keyboard
+    // selection in the panel stays.
+    QStringList key{card.id.toString(), QString::number(s.isChoosingColor), QString::number(s.selectedIDs.size())};
     for (const SpaceCardMenuRow& row : cardMenuRows(view_, card)) key.append(row.title);
-    if (panel_ && key == shown_) return;
+    if (panel_ && key == shown_) {
+        syncSendTo(card);
+        return;
+    }
     if (panel_) panel_->deleteLater();
+    if (sendTo_) sendTo_->deleteLater();
+    sendTo_ = nullptr;
     shown_ = key;
     QWidget* area = view_.viewport()->parentWidget() ? view_.viewport()->parentWidget() : &view_;
     panel_ = new SpaceCardMenuPanel(view_, card, area);
@@ -337,23 +348,45 @@ void SpaceCardMenuHost::sync() {
     panel_->placeCenter(centre);
     panel_->show();
     panel_->raise();
-    if (s.isShowingSendTo && !s.isChoosingColor) {
-        auto* list = new SendToPanel(view_, cardMenuTargets(view_, card), panel_);
-        // Its first row level with the "Send to" row, beside the menu.
-        const double x = sendToOpensLeft(centre.x(), size.width()) ? -(sendToWidth + sendToGap)
-                                                                     : cardMenuWidth + sendToGap;
-        panel_->layout()->activate();
-        double rowY = 0;
-        for (MenuRow* row : panel_->findChildren<MenuRow*>())
-            if (row->fields().title == sendToTitle) rowY = row->y() - SpaceMenuPanel::shadowMargin;
-        list->setParent(area);
-        list->move((panel_->pos() + QPointF(x, rowY - 8).toPoint()));
-        list->show();
-        list->raise();
-        connect(panel_, &QObject::destroyed, list, &QObject::deleteLater);
-        view_.changeState([rowY](SpaceViewState& st) { st.sendToRowY = rowY; });
-    }
+    syncSendTo(card);
     panel_->setFocus();
+}
+
+void SpaceCardMenuHost::syncSendTo(const SpacePlacement& card) {
+    const SpaceViewState& s = view_.state();
+    const bool wanted = s.isShowingSendTo && !s.isChoosingColor;
+    const bool animated = !Appearance::current().reduceMotion();
+    for (MenuRow* row : panel_->findChildren<MenuRow*>()) {
+        if (row->fields().title != sendToTitle || row->fields().isHighlighted == wanted) continue;
+        MenuRow::Fields fields = row->fields();
+        fields.isHighlighted = wanted;
+        row->setFields(std::move(fields));
+    }
+    if (!wanted && sendTo_) {
+        if (animated)
+            scale_fade::leave(sendTo_, appQuick);
+        else
+            sendTo_->deleteLater();
+        sendTo_ = nullptr;
+    }
+    if (!wanted || sendTo_) return;
+    QWidget* area = panel_->parentWidget();
+    auto* list = new SendToPanel(view_, cardMenuTargets(view_, card), area);
+    // Its first row level with the "Send to" row, beside the menu.
+    const double x = sendToOpensLeft(panel_->geometry().center().x(), s.viewportSize.width())
+                         ? -(sendToWidth + sendToGap)
+                         : cardMenuWidth + sendToGap;
+    panel_->layout()->activate();
+    double rowY = 0;
+    for (MenuRow* row : panel_->findChildren<MenuRow*>())
+        if (row->fields().title == sendToTitle) rowY = row->y() - SpaceMenuPanel::shadowMargin;
+    list->move((panel_->pos() + QPointF(x, rowY - 8).toPoint()));
+    list->show();
+    list->raise();
+    connect(panel_, &QObject::destroyed, list, &QObject::deleteLater);
+    sendTo_ = list;
+    if (animated) scale_fade::enter(list, 1, QPointF(0.5, 0.5), appQuick);
+    view_.changeState([rowY](SpaceViewState& st) { st.sendToRowY = rowY; });
 }
 
 }  // namespace quillory

@@ -63,12 +63,16 @@ public:
     ~SpaceCardMenuHost() override;
 
     QWidget* panel() const;
+    // The list of the other spaces beside the menu, while it shows.
+    QWidget* sendToList() const;
 
 private:
     void sync();
+    void syncSendTo(const SpacePlacement& card);
 
     SpaceView& view_;
     QPointer<SpaceCardMenuPanel> panel_;
+    QPointer<QWidget> sendTo_;
     QStringList shown_;  // what the panel was built for
     std::optional<QString> hovered_;
 };

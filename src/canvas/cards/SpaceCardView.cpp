@@ -32,6 +32,21 @@ namespace {
 constexpr double titleInset = 14;
 constexpr double smallestReadableText = 4;  // screen pixels
 constexpr Animation canvasSpring = Animation::spring(0.3, 0.85);
+// A card leaving for a folder or another space flies, shrinks and fades on one curve; a refused
+// move brings it back on the kit's fade.
+constexpr Animation departure = Animation::easeIn(0.34);
+constexpr Animation flyBack = appFade;
+
+// How a card's move between two looks plays; none for a jump.
+std::optional<Animation> lookMotion(const SpaceCardViewLook& from, const SpaceCardViewLook& to, bool reduceMotion) {
+    if (to.isRemoving && !from.isRemoving) return appQuick;  // a fade, kept under reduced motion
+    // A new folder pops in; under reduced motion it only fades in, from full size.
+    if (from.isArriving && !to.isArriving) return reduceMotion ? appFade : canvasSpring;
+    if (reduceMotion) return std::nullopt;
+    if (to.isDeparting && !from.isDeparting) return departure;
+    if (from.isDeparting && !to.isDeparting) return flyBack;
+    return appFade;
+}
 
 // What a card shows until its kind has a content view: its title.
 class TitleContent : public QGraphicsItem {
@@ -200,15 +215,20 @@ void SpaceCardView::show(const Shown& shown) {
     updatePile();
 
     const QPointF target = QPointF(d.x, d.y) + cardLayerOrigin + shown_.look.offset;
-    const bool animate = !first && target != target_ && shown_.springs && !Appearance::current().reduceMotion();
-    if (animate) {
+    const bool reduceMotion = Appearance::current().reduceMotion();
+    std::optional<Animation> flight;
+    if (!first && old.look.isDeparting != shown_.look.isDeparting)
+        flight = lookMotion(old.look, shown_.look, reduceMotion);  // the flight goes with the shrink and fade
+    else if (shown_.springs && !reduceMotion)
+        flight = canvasSpring;
+    if (!first && target != target_ && flight) {
         jump_ = target_ + jump_ * (move_ ? 1 - move_->value() : 0) - target;
         if (!move_) {
             move_ = new Tween(1, this);
             connect(move_, &Tween::valueChanged, this, &SpaceCardView::place);
         }
         move_->jumpTo(0);
-        move_->animateTo(1, canvasSpring);
+        move_->animateTo(1, *flight);
     } else if (target != target_ || first) {
         jump_ = {};
         if (move_) move_->jumpTo(1);
@@ -236,13 +256,7 @@ void SpaceCardView::place() {
 }
 
 void SpaceCardView::moveLook(const SpaceCardViewLook& from, const SpaceCardViewLook& to) {
-    std::optional<Animation> animation;
-    if (to.isRemoving && !from.isRemoving)
-        animation = appQuick;  // a fade, kept under reduced motion
-    else if (to.isDeparting && !from.isDeparting)
-        animation = Animation::easeInOut(0.34);
-    else if (!Appearance::current().reduceMotion())
-        animation = appFade;
+    const std::optional<Animation> animation = lookMotion(from, to, Appearance::current().reduceMotion());
     fromScale_ = scale();
     fromOpacity_ = opacity();
     toScale_ = to.scale;

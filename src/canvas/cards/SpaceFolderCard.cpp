@@ -489,7 +489,7 @@ SpaceFolderOpenButton::SpaceFolderOpenButton(QSizeF cardSize, bool isColored, st
       hover_(new Tween(0, this)) {
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    setToolTip(QStringLiteral("Open folder"));
+    setToolTip(accessibleLabel());
     setCursor(Qt::PointingHandCursor);
     connect(hover_, &Tween::valueChanged, this, [this] { update(); });
 }

@@ -129,6 +129,8 @@ public:
 
     void setCard(QSizeF cardSize, bool isColored);
     void setAction(std::function<void()> action) { action_ = std::move(action); }
+    // The button's accessible name, also its tooltip.
+    static QString accessibleLabel() { return QStringLiteral("Open folder"); }
     double diameter() const { return folder_card::openButtonDiameter(size_.width()); }
     bool isHovering() const { return hovering_; }
     void click();

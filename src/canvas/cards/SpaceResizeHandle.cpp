@@ -1,6 +1,7 @@
 #include "canvas/cards/SpaceResizeHandle.h"
 
 #include "canvas/SpaceView.h"
+#include "ui/kit/KeyNames.h"
 
 #include <QCursor>
 #include <QGraphicsScene>
@@ -63,7 +64,7 @@ void SpaceResizeHandle::setResizing(bool resizing) {
 }
 
 QString SpaceResizeHandle::helpText() {
-    return QStringLiteral("Drag to resize. Option\u2013arrow keys resize a focused card.");
+    return QStringLiteral("Drag to resize. %1\u2013arrow keys resize a focused card.").arg(modifierName(Qt::AltModifier));
 }
 
 }  // namespace quillory

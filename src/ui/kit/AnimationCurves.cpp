@@ -90,6 +90,8 @@ double Animation::progress(double elapsed) const {
     switch (curve) {
     case Curve::easeOut:
         return cubicBezierValue(easeOutControl[0], easeOutControl[1], easeOutControl[2], easeOutControl[3], elapsed / total);
+    case Curve::easeIn:
+        return cubicBezierValue(easeInControl[0], easeInControl[1], easeInControl[2], easeInControl[3], elapsed / total);
     case Curve::easeInOut:
         return cubicBezierValue(easeInOutControl[0], easeInOutControl[1], easeInOutControl[2], easeInOutControl[3], elapsed / total);
     case Curve::spring:
@@ -115,7 +117,9 @@ std::pair<Animation, QEasingCurve::EasingFunction> sharedSpring() {
 QEasingCurve Animation::easingCurve() const {
     QEasingCurve easing(QEasingCurve::BezierSpline);
     if (curve != Curve::spring) {
-        const double* c = curve == Curve::easeOut ? easeOutControl : easeInOutControl;
+        const double* c = curve == Curve::easeOut  ? easeOutControl
+                          : curve == Curve::easeIn ? easeInControl
+                                                   : easeInOutControl;
         easing.addCubicBezierSegment(QPointF(c[0], c[1]), QPointF(c[2], c[3]), QPointF(1, 1));
         return easing;
     }

@@ -8,7 +8,7 @@ namespace quillory {
 // designers give it (response: the period of the undamped spring in seconds; damping fraction:
 // 1 for no overshoot, lower for a little bounce).
 struct Animation {
-    enum class Curve { easeOut, easeInOut, spring };
+    enum class Curve { easeOut, easeIn, easeInOut, spring };
 
     Curve curve = Curve::easeOut;
     double duration = 0;         // ease curves
@@ -17,6 +17,7 @@ struct Animation {
     double blendDuration = 0;    // springs; kept for completeness, the kit's springs use 0
 
     static constexpr Animation easeOut(double seconds) { return {Curve::easeOut, seconds}; }
+    static constexpr Animation easeIn(double seconds) { return {Curve::easeIn, seconds}; }
     static constexpr Animation easeInOut(double seconds) { return {Curve::easeInOut, seconds}; }
     static constexpr Animation spring(double response, double dampingFraction, double blendDuration = 0) {
         return {Curve::spring, 0, response, dampingFraction, blendDuration};
@@ -41,6 +42,7 @@ double springValue(double response, double dampingFraction, double t);
 
 // The platform curves as cubic Béziers.
 inline constexpr double easeOutControl[4] = {0, 0, 0.58, 1};
+inline constexpr double easeInControl[4] = {0.42, 0, 1, 1};
 inline constexpr double easeInOutControl[4] = {0.42, 0, 0.58, 1};
 
 // The shared motions; views use these, not values of their own.

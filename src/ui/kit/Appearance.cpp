@@ -1,5 +1,6 @@
 #include "ui/kit/Appearance.h"
 
+#include "platform/DesktopMotion.h"
 #include "ui/kit/Colors.h"
 
 #include <QEvent>
@@ -41,6 +42,14 @@ void Appearance::setReduceMotion(bool on) {
     if (reduceMotion_ == on) return;
     reduceMotion_ = on;
     emit changed();
+}
+
+void Appearance::followDesktopMotion(DesktopMotion* desktop) {
+    if (desktopMotion_) desktopMotion_->disconnect(this);
+    desktopMotion_ = desktop;
+    if (!desktop) return;
+    connect(desktop, &DesktopMotion::changed, this, [this, desktop] { setReduceMotion(desktop->reduceMotion()); });
+    setReduceMotion(desktop->reduceMotion());
 }
 
 void Appearance::setReduceTransparency(bool on) {

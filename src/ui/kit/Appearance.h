@@ -3,9 +3,12 @@
 #include <QColor>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <optional>
 
 namespace quillory {
+
+class DesktopMotion;
 
 // True when the palette reads as dark: its window is darker than its text. A palette that is
 // neither (equal lightness) counts as light.
@@ -26,6 +29,9 @@ public:
     // None follows the application palette again.
     void setDarkOverride(std::optional<bool> dark);
     void setReduceMotion(bool on);
+    // Takes reduced motion from the desktop from now on, including its later changes; nullptr
+    // stops following (the flag keeps its value).
+    void followDesktopMotion(DesktopMotion* desktop);
     void setReduceTransparency(bool on);
 
     // The platform's hierarchical label colours: text and symbols, and translucent washes of
@@ -48,6 +54,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::optional<bool> darkOverride_;
+    QPointer<DesktopMotion> desktopMotion_;
     bool reduceMotion_ = false;
     bool reduceTransparency_ = false;
 };

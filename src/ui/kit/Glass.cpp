@@ -85,7 +85,7 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
 
 void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& look) {
     const Appearance& appearance = Appearance::current();
-    const bool dark = appearance.isDark();
+    const bool dark = look.dark.value_or(appearance.isDark());
     const QPainterPath shape = continuousRoundedRect(rect, cornerRadius);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

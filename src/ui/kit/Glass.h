@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
+#include <optional>
 
 class QPainter;
 
@@ -28,6 +29,7 @@ struct GlassLook {
     double tintOpacity = 0;
     bool shadow = false;      // black at 14 %, radius 24, 12 down: the panels' shadow
     bool interactive = false; // a slightly brighter rim, for glass that is also a button
+    std::optional<bool> dark{};  // the scheme to draw in; none: the appearance's
 };
 
 // Our glass: a translucent fill of the appearance with a faint top sheen, a hairline border and

@@ -23,6 +23,12 @@ GlassRoundButton::GlassRoundButton(Fields fields, QWidget* parent)
     setFields(std::move(fields));
 }
 
+void GlassRoundButton::setDark(std::optional<bool> dark) {
+    if (dark_ == dark) return;
+    dark_ = dark;
+    update();
+}
+
 void GlassRoundButton::setFields(Fields fields) {
     fields_ = std::move(fields);
     setAccessibleName(fields_.label);
@@ -60,9 +66,11 @@ void GlassRoundButton::paintLabel(QPainter& painter, const QRectF&) {
     const double d = circle.width();
     if (!Appearance::current().reduceTransparency())
         paintSoftShadow(painter, circle, d / 2, QColor::fromRgbF(0, 0, 0, 0.12f), 6, QPointF(0, 1));
-    paintGlass(painter, circle, d / 2, GlassLook{.tint = {}, .tintOpacity = 0, .shadow = false, .interactive = true});
-    paintSymbol(painter, circle, fields_.symbol, symbolPointSize(fields_.size), Appearance::current().primary(),
-                QFont::DemiBold);
+    paintGlass(painter, circle, d / 2,
+               GlassLook{.tint = {}, .tintOpacity = 0, .shadow = false, .interactive = true, .dark = dark_});
+    const QColor ink = dark_ ? (*dark_ ? QColor::fromRgbF(1, 1, 1, 0.85f) : QColor::fromRgbF(0, 0, 0, 0.85f))
+                             : Appearance::current().primary();
+    paintSymbol(painter, circle, fields_.symbol, symbolPointSize(fields_.size), ink, QFont::DemiBold);
 }
 
 }  // namespace quillory

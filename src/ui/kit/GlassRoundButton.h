@@ -26,6 +26,9 @@ public:
 
     explicit GlassRoundButton(Fields fields, QWidget* parent = nullptr);
     void setFields(Fields fields);
+    // Draws in this scheme instead of the appearance's (a button over a themed canvas).
+    void setDark(std::optional<bool> dark);
+    std::optional<bool> isDark() const { return dark_; }
     const Fields& fields() const { return fields_; }
 
     static double diameter(Size size);          // 36 or 28
@@ -45,6 +48,7 @@ protected:
 private:
     Fields fields_;
     BackButtonHover* hover_;
+    std::optional<bool> dark_;
 };
 
 }  // namespace quillory

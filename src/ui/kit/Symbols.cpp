@@ -20,17 +20,21 @@ namespace {
 const QHash<QString, QString>& symbolFiles() {
     static const QHash<QString, QString> files = [] {
         const char* names[] = {
-            "airplane", "arrow.down", "arrow.left", "arrow.right", "arrow.up", "arrow.up.left.and.arrow.down.right",
-            "bolt", "book", "bookmark", "briefcase", "camera", "checkmark", "checkmark.circle.fill",
-            "checkmark.square.fill", "chevron.down", "chevron.left", "chevron.right", "chevron.up", "circle.fill",
-            "doc.on.doc", "doc.richtext", "doc.text", "ellipsis", "exclamationmark.triangle", "face.smiling",
-            "film", "flag", "flame", "folder", "gearshape", "globe", "graduationcap", "heart", "house",
-            "info.circle", "leaf", "lightbulb", "link", "magnifyingglass", "minus", "music.note", "note",
-            "note.text", "paintpalette", "pencil", "person.crop.circle", "photo", "play.rectangle", "plus",
-            "questionmark.circle", "rectangle.portrait.and.arrow.right", "shippingbox.fill", "sidebar.left",
-            "square.3.layers.3d", "square.and.arrow.down", "square.and.arrow.down.fill", "square.and.arrow.up",
-            "square.grid.2x2", "square.on.circle", "star", "textformat", "trash", "tray.and.arrow.down",
-            "tray.full", "xmark", "xmark.circle.fill", "point.3.connected.trianglepath.dotted",
+            "airplane", "arrow.counterclockwise", "arrow.down", "arrow.down.circle", "arrow.down.doc", "arrow.left",
+            "arrow.left.arrow.right", "arrow.right", "arrow.up", "arrow.up.forward.square",
+            "arrow.up.left.and.arrow.down.right", "bolt", "book", "bookmark", "briefcase", "camera", "checklist",
+            "checkmark", "checkmark.circle.fill", "checkmark.square.fill", "chevron.down", "chevron.left",
+            "chevron.right", "chevron.up", "circle.fill", "doc.on.doc", "doc.richtext", "doc.text", "ellipsis",
+            "exclamationmark.bubble", "exclamationmark.octagon", "exclamationmark.triangle", "face.smiling", "film",
+            "flag", "flame", "folder", "folder.badge.minus", "gearshape", "globe", "graduationcap", "hand.raised",
+            "heart", "house", "info.circle", "leaf", "lightbulb", "link", "magnifyingglass", "minus", "music.note",
+            "note", "note.text", "paintpalette", "pencil", "person.crop.circle", "photo", "play.rectangle", "plus",
+            "plus.magnifyingglass", "plus.square.on.square", "point.3.connected.trianglepath.dotted",
+            "questionmark.circle", "rectangle.badge.minus", "rectangle.portrait.and.arrow.right", "shippingbox.fill",
+            "sidebar.left", "slash.circle", "square", "square.3.layers.3d", "square.and.arrow.down",
+            "square.and.arrow.down.fill", "square.and.arrow.up", "square.grid.2x2", "square.on.circle",
+            "square.on.square", "square.stack.3d.down.right", "star", "textformat", "trash", "tray.and.arrow.down",
+            "tray.full", "xmark", "xmark.circle.fill",
         };
         QHash<QString, QString> map;
         for (const char* name : names)

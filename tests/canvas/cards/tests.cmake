@@ -15,3 +15,5 @@ quillory_test(NAME tst_text_shape_cards LABEL text-shape-cards SOURCES tst_text_
 quillory_test(NAME tst_sticky_code_colours LABEL note-text-model SOURCES tst_sticky_code_colours.cpp DEPS ${card_deps})
 quillory_test(NAME tst_review_faults_focus LABEL review-faults SOURCES tst_review_faults_focus.cpp DEPS ${card_deps})
 quillory_test(NAME tst_review_faults_canvas LABEL review-faults SOURCES tst_review_faults_canvas.cpp DEPS ${card_deps})
+quillory_test(NAME tst_card_flights LABEL desktop-fit SOURCES tst_card_flights.cpp DEPS ${card_deps})
+quillory_test(NAME tst_canvas_motions LABEL desktop-fit SOURCES tst_canvas_motions.cpp DEPS ${card_deps})

@@ -203,7 +203,7 @@ private slots:
     void resizeHandle() {
         SpaceResizeHandle handle(0.5);
         QCOMPARE(handle.boundingRect(), QRectF(0, 0, 60, 60));
-        QCOMPARE(handle.toolTip(), QStringLiteral("Drag to resize. Option\u2013arrow keys resize a focused card."));
+        QCOMPARE(handle.toolTip(), QStringLiteral("Drag to resize. Alt\u2013arrow keys resize a focused card."));
     }
 
     void chromeMovesBetweenLooks() {

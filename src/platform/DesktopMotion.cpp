@@ -1,0 +1,96 @@
+#include "platform/DesktopMotion.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace quillory {
+
+namespace {
+const QString gnomeSchema = QStringLiteral("org.gnome.desktop.interface");
+const QString gnomeKey = QStringLiteral("enable-animations");
+}  // namespace
+
+FixedDesktopMotion::FixedDesktopMotion(bool reduce, QObject* parent) : DesktopMotion(parent), reduce_(reduce) {}
+
+void FixedDesktopMotion::setReduceMotion(bool reduce) {
+    if (reduce_ == reduce) return;
+    reduce_ = reduce;
+    emit changed();
+}
+
+std::optional<bool> gnomeAnimationsEnabled(QString output) {
+    output = output.trimmed();
+    if (output.startsWith(gnomeKey + u':')) output = output.mid(gnomeKey.size() + 1).trimmed();
+    if (output == u"true") return true;
+    if (output == u"false") return false;
+    return std::nullopt;
+}
+
+bool kdeAnimationsOff(const QString& kdeglobalsPath) {
+    if (!QFileInfo::exists(kdeglobalsPath)) return false;
+    QSettings globals(kdeglobalsPath, QSettings::IniFormat);
+    bool ok = false;
+    const double factor = globals.value(QStringLiteral("KDE/AnimationDurationFactor")).toDouble(&ok);
+    return ok && factor == 0;
+}
+
+SystemDesktopMotion::SystemDesktopMotion(QObject* parent) : DesktopMotion(parent) {
+    kdeglobals_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kdeglobals");
+    // KDE rewrites the file by replacing it, so the folder is watched too.
+    watcher_ = new QFileSystemWatcher(this);
+    watcher_->addPath(QFileInfo(kdeglobals_).absolutePath());
+    if (QFileInfo::exists(kdeglobals_)) watcher_->addPath(kdeglobals_);
+    const auto reread = [this] {
+        if (QFileInfo::exists(kdeglobals_) && !watcher_->files().contains(kdeglobals_)) watcher_->addPath(kdeglobals_);
+        readKde();
+    };
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, reread);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, reread);
+    kdeOff_ = kdeAnimationsOff(kdeglobals_);
+
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (!gsettings.isEmpty()) startGnome(gsettings);
+}
+
+SystemDesktopMotion::~SystemDesktopMotion() {
+    if (monitor_) {
+        monitor_->disconnect(this);
+        monitor_->kill();
+        monitor_->waitForFinished(1000);
+    }
+}
+
+void SystemDesktopMotion::startGnome(const QString& gsettings) {
+    // The first reading, without waiting: the window starts while gsettings answers.
+    auto* get = new QProcess(this);
+    connect(get, &QProcess::finished, this, [this, get] {
+        if (const auto enabled = gnomeAnimationsEnabled(QString::fromUtf8(get->readAllStandardOutput())))
+            update(!*enabled, kdeOff_);
+        get->deleteLater();
+    });
+    connect(get, &QProcess::errorOccurred, get, &QObject::deleteLater);
+    get->start(gsettings, {QStringLiteral("get"), gnomeSchema, gnomeKey});
+
+    // Later changes: the monitor prints one line per change.
+    monitor_ = new QProcess(this);
+    connect(monitor_, &QProcess::readyReadStandardOutput, this, [this] {
+        while (monitor_->canReadLine())
+            if (const auto enabled = gnomeAnimationsEnabled(QString::fromUtf8(monitor_->readLine())))
+                update(!*enabled, kdeOff_);
+    });
+    monitor_->start(gsettings, {QStringLiteral("monitor"), gnomeSchema, gnomeKey});
+}
+
+void SystemDesktopMotion::readKde() { update(gnomeOff_, kdeAnimationsOff(kdeglobals_)); }
+
+void SystemDesktopMotion::update(bool gnomeOff, bool kdeOff) {
+    const bool before = reduceMotion();
+    gnomeOff_ = gnomeOff;
+    kdeOff_ = kdeOff;
+    if (reduceMotion() != before) emit changed();
+}
+
+}  // namespace quillory

@@ -1,0 +1,134 @@
+#include "ui/kit/ScaleFade.h"
+
+#include "ui/kit/Tween.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+namespace quillory {
+
+ScaleFadeEffect::ScaleFadeEffect(QPointF anchor, QObject* parent) : QGraphicsEffect(parent), anchor_(anchor) {}
+
+void ScaleFadeEffect::setLook(double scale, double opacity) {
+    if (scale == scale_ && opacity == opacity_) return;
+    scale_ = scale;
+    opacity_ = opacity;
+    update();
+}
+
+ScaleFadeEffect* ScaleFadeEffect::of(const QWidget* widget) {
+    return widget ? qobject_cast<ScaleFadeEffect*>(widget->graphicsEffect()) : nullptr;
+}
+
+void ScaleFadeEffect::draw(QPainter* painter) {
+    if (scale_ == 1 && opacity_ == 1) {
+        drawSource(painter);
+        return;
+    }
+    if (opacity_ <= 0) return;
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    const QPointF pivot(bounds.left() + bounds.width() * anchor_.x(), bounds.top() + bounds.height() * anchor_.y());
+    painter->save();
+    painter->setOpacity(painter->opacity() * opacity_);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(pivot);
+    painter->scale(scale_, scale_);
+    painter->translate(-pivot);
+    painter->drawPixmap(offset, picture);
+    painter->restore();
+}
+
+namespace scale_fade {
+
+namespace {
+
+const char* const leavingProperty = "quilloryScaleFadeLeaving";
+
+// Gives a widget that was leaving its input back.
+void stopLeaving(QWidget* widget) {
+    if (!isLeaving(widget)) return;
+    widget->setProperty(leavingProperty, QVariant());
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    widget->setEnabled(true);
+}
+
+// Runs `animation` from 0 to 1 on a tween owned by the effect, calling `look` on every step and
+// `done` at the end.
+void play(ScaleFadeEffect* effect, const Animation& animation, std::function<void(double)> look,
+          std::function<void()> done) {
+    auto* progress = new Tween(0, effect);
+    QObject::connect(progress, &Tween::valueChanged, effect, [progress, look, done] {
+        look(progress->value());
+        if (!progress->isRunning() && progress->value() == 1) done();
+    });
+    look(0);
+    progress->animateTo(1, animation);
+}
+
+}  // namespace
+
+bool isLeaving(const QWidget* widget) { return widget && widget->property(leavingProperty).toBool(); }
+
+void enter(QWidget* widget, double fromScale, QPointF anchor, const Animation& animation) {
+    stopLeaving(widget);
+    auto* effect = new ScaleFadeEffect(anchor);
+    widget->setGraphicsEffect(effect);  // replaces (and deletes) an entry still running
+    const QPointer<QWidget> target(widget);
+    play(
+        effect, animation,
+        [effect, fromScale](double t) { effect->setLook(fromScale + (1 - fromScale) * t, std::clamp(t, 0.0, 1.0)); },
+        [target, effect] {
+            // Plain drawing again once the widget stands, after the tween's own signal is over.
+            QMetaObject::invokeMethod(effect, [target, effect] {
+                if (target && target->graphicsEffect() == effect) target->setGraphicsEffect(nullptr);
+            }, Qt::QueuedConnection);
+        });
+}
+
+void leave(QWidget* widget, const Animation& animation, AfterLeaving after) {
+    widget->setProperty(leavingProperty, true);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setEnabled(false);
+    widget->clearFocus();
+    const double startOpacity = ScaleFadeEffect::of(widget) ? ScaleFadeEffect::of(widget)->opacity() : 1;
+    const double startScale = ScaleFadeEffect::of(widget) ? ScaleFadeEffect::of(widget)->scale() : 1;
+    auto* effect = new ScaleFadeEffect(QPointF(0.5, 0.5));
+    widget->setGraphicsEffect(effect);
+    const QPointer<QWidget> target(widget);
+    play(
+        effect, animation,
+        [effect, startOpacity, startScale](double t) { effect->setLook(startScale, startOpacity * (1 - t)); },
+        [target, effect, after] {
+            if (!target) return;
+            if (after == AfterLeaving::destroy) {
+                target->deleteLater();
+                return;
+            }
+            QMetaObject::invokeMethod(effect, [target, effect] {
+                if (!target || target->graphicsEffect() != effect) return;
+                target->hide();
+                stopLeaving(target);
+                target->setGraphicsEffect(nullptr);
+            }, Qt::QueuedConnection);
+        });
+}
+
+void setVisible(QWidget* widget, bool visible, const Animation& animation, bool animated) {
+    const bool leaving = isLeaving(widget);
+    if (visible == (!widget->isHidden() && !leaving)) return;
+    if (visible) {
+        widget->show();
+        if (animated || leaving) enter(widget, 1, QPointF(0.5, 0.5), animated ? animation : Animation{});
+    } else if (animated) {
+        leave(widget, animation, AfterLeaving::hide);
+    } else {
+        widget->hide();
+    }
+}
+
+}  // namespace scale_fade
+
+}  // namespace quillory

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/kit/AnimationCurves.h"
+
+#include <QGraphicsEffect>
+#include <QPointF>
+
+class QWidget;
+
+namespace quillory {
+
+class Tween;
+
+// Draws a widget, children included, scaled about an anchor and faded: the entries and exits
+// that Qt widgets cannot play themselves. The widget keeps its geometry and its input.
+class ScaleFadeEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    // `anchor` is a fraction of the widget's rectangle: (1, 1) is its bottom-trailing corner.
+    explicit ScaleFadeEffect(QPointF anchor, QObject* parent = nullptr);
+
+    double scale() const { return scale_; }
+    double opacity() const { return opacity_; }
+    void setLook(double scale, double opacity);
+
+    // The effect on `widget`, if it is one of these.
+    static ScaleFadeEffect* of(const QWidget* widget);
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QPointF anchor_;
+    double scale_ = 1;
+    double opacity_ = 1;
+};
+
+// A widget's entry and exit on the kit's clock, through a ScaleFadeEffect that is removed once
+// the entry is over.
+namespace scale_fade {
+
+// The widget, shown and placed, grows from `fromScale` (1 for a fade alone) about `anchor`
+// while it fades in. An exit still running on it is called off.
+void enter(QWidget* widget, double fromScale, QPointF anchor, const Animation& animation);
+
+enum class AfterLeaving { destroy, hide };
+// The widget fades out, taking no input, and then is deleted or hidden.
+void leave(QWidget* widget, const Animation& animation, AfterLeaving after = AfterLeaving::destroy);
+// Whether the widget is on its way out.
+bool isLeaving(const QWidget* widget);
+
+// Shows the widget with a fade in, or fades it out and hides it; at once when not `animated`.
+// A widget already on its way there is left alone.
+void setVisible(QWidget* widget, bool visible, const Animation& animation, bool animated);
+
+}  // namespace scale_fade
+
+}  // namespace quillory

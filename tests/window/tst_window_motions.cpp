@@ -1,0 +1,268 @@
+#include "WindowTestSupport.h"
+
+#include "account/Account.h"
+#include "canvas/SpaceView.h"
+#include "onboarding/OnboardingAnswers.h"
+#include "platform/AppSettings.h"
+#include "search/SearchPalette.h"
+#include "support/TestSupport.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/DimmedPanel.h"
+#include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/KitClock.h"
+#include "ui/kit/ScaleFade.h"
+#include "ui/kit/Toast.h"
+#include "window/MainWindow.h"
+#include "window/NoteSurface.h"
+#include "window/NoteSurfaceModel.h"
+#include "window/SearchOverlay.h"
+#include "window/WindowBody.h"
+#include "window/WindowLayers.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+namespace {
+
+bool between(double value, double low, double high) { return value > low && value < high; }
+
+double opacityOf(const QWidget* widget) {
+    const ScaleFadeEffect* look = ScaleFadeEffect::of(widget);
+    return look ? look->opacity() : -1;
+}
+
+}  // namespace
+
+// The window's motions, sampled on the test's clock: the space slide, the note's flight out of
+// its card, and the overlays' fades.
+class WindowMotionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void slideOnlyOnASwitch();
+    void noSlideOnTheWelcomeHandOff();
+    void noteGrowsFromItsCard();
+    void noteWithoutCardFades();
+    void paletteGrowsAndFades();
+    void recentlyDeletedAndToastsFade();
+
+private:
+    void makeWindow(int spaces, bool onboarded = true);
+    void showAndLoad();
+    ContentView& view() { return window_->contentView(); }
+    WindowBody& body() { return window_->body(); }
+    SwitchSnapshot* snapshot() { return body().findChild<SwitchSnapshot*>(); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<Account> account_;
+    std::unique_ptr<MainWindow> window_;
+    QList<Space> spaces_;
+};
+
+void WindowMotionsTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    clock_ = std::make_unique<ManualClock>();
+    KitClock::setCurrent(clock_.get());
+    account_ = std::make_unique<Account>();
+    Appearance::current().setReduceMotion(false);
+}
+
+void WindowMotionsTest::cleanup() {
+    window_.reset();
+    account_.reset();
+    KitClock::setCurrent(nullptr);
+    clock_.reset();
+    settings_.reset();
+    folder_.reset();
+    spaces_.clear();
+}
+
+void WindowMotionsTest::makeWindow(int spaces, bool onboarded) {
+    const QString root = folder_->path();
+    settings_ = std::make_unique<AppSettings>(QDir(root).filePath(QStringLiteral("settings.ini")));
+    settings_->setHasCompletedOnboarding(onboarded);
+    const SpaceStorage storage{root};
+    SpaceIndex index;
+    for (int i = 0; i < spaces; ++i) {
+        Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), {}};
+        QVERIFY(storage.saveSpace(space, SpaceEntry::fileName(space.id)).has_value());
+        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+        spaces_.append(space);
+    }
+    if (!spaces_.isEmpty()) index.activeID = spaces_.first().id;
+    if (spaces > 0) QVERIFY(storage.saveIndex(index).has_value());
+
+    MainWindowEnvironment environment;
+    environment.content.libraryDirectory = root;
+    environment.content.settings = settings_.get();
+    environment.content.clock = clock_.get();
+    environment.content.account = account_.get();
+    window_ = std::make_unique<MainWindow>(std::move(environment));
+    window_->resize(1000, 700);
+}
+
+void WindowMotionsTest::showAndLoad() {
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_VERIFY(view().isStorageReady());
+    QTRY_VERIFY(!view().isLoadingLibrary());
+}
+
+void WindowMotionsTest::slideOnlyOnASwitch() {
+    makeWindow(2);
+    showAndLoad();
+    QCOMPARE(view().space().id, spaces_[0].id);
+    QVERIFY(snapshot() && !snapshot()->isPlaying());  // the first load just appears
+    QCOMPARE(body().spaceLevel().x(), 0);
+
+    view().openSpace(spaces_[1].id);
+    clock_->advance(0.02);  // the switch installs the space after a short wait
+    QTRY_COMPARE(view().space().id, spaces_[1].id);
+    clock_->advance(0.1);
+    QVERIFY(snapshot()->isPlaying());
+    const int x = body().spaceLevel().x();
+    QVERIFY2(x > 0 && x < 72, qPrintable(QString::number(x)));  // slides in from the right
+    clock_->advance(0.3);
+    QVERIFY(!snapshot()->isPlaying());
+    QCOMPARE(body().spaceLevel().x(), 0);
+}
+
+void WindowMotionsTest::noSlideOnTheWelcomeHandOff() {
+    makeWindow(1, false);
+    showAndLoad();
+    const QUuid before = view().space().id;
+    QFuture<void> finishing = view().finishOnboarding(OnboardingAnswers{});
+    QTRY_VERIFY(finishing.isFinished());
+    QVERIFY(view().space().id != before);
+    QVERIFY(!snapshot()->isPlaying());
+    QCOMPARE(body().spaceLevel().x(), 0);
+}
+
+void WindowMotionsTest::noteGrowsFromItsCard() {
+    makeWindow(1);
+    showAndLoad();
+    const Note idea{uuid::random(), {}};
+    view().setNotes({idea});
+    Space space = view().space();
+    const SpacePlacement placed = test::card({PlacedNote{idea.id}});
+    space.placements.append(placed);
+    view().setSpace(space);
+    const QRectF card(200, 200, 240, 160);
+    view().openCard(placed, SpaceCardGeometry{card, 1});
+    NoteSurface* surface = body().noteSlot();
+    QVERIFY(surface);
+    QCOMPARE(surface->surfaceRect(), card);
+    clock_->advance(ContentView::noteLaunchDelay + noteOpenCurve.duration / 2);
+    const QRectF half = surface->surfaceRect();
+    const QRectF full(body().rect());
+    QVERIFY2(half.left() < card.left() && half.left() > full.left(), qPrintable(QString::number(half.left())));
+    QVERIFY(half.top() < card.top() && half.top() > full.top());
+    QVERIFY(half.right() > card.right() && half.right() < full.right());
+    QVERIFY(half.bottom() > card.bottom() && half.bottom() < full.bottom());
+    QVERIFY(between(surface->drawnOpacity(), 0, 1) || surface->drawnOpacity() == 1);
+
+    // Grown, the editor and its buttons fade in.
+    clock_->advance(noteOpenCurve.duration / 2 + 0.01);
+    QTRY_VERIFY(surface->editor());
+    clock_->advance(ContentView::noteContentFadeIn / 2);
+    QVERIFY(between(opacityOf(surface->backButton()), 0, 1));
+    clock_->advance(ContentView::noteContentFadeIn);
+    QCOMPARE(surface->surfaceRect(), full);
+
+    // Closing shrinks it back onto the card.
+    view().closeNote();
+    clock_->advance(noteCloseCurve.duration / 2);
+    const QRectF shrinking = surface->surfaceRect();
+    QVERIFY(shrinking.width() > card.width() && shrinking.width() < full.width());
+    clock_->advance(1);
+    QTRY_VERIFY(!body().noteSlot());
+}
+
+void WindowMotionsTest::noteWithoutCardFades() {
+    makeWindow(1);
+    showAndLoad();
+    const Note idea{uuid::random(), {}};
+    view().setNotes({idea});
+    Space space = view().space();
+    const SpacePlacement placed = test::card({PlacedNote{idea.id}});
+    space.placements.append(placed);
+    view().setSpace(space);
+    view().openCard(placed, std::nullopt);
+    QPointer<NoteSurface> surface = body().noteSlot();
+    QVERIFY(surface);
+    clock_->advance(0.08);  // half of its 0.16 s fade in
+    QVERIFY(between(opacityOf(surface), 0, 1));
+    clock_->advance(0.2);
+    view().closeNote();
+    QVERIFY(!body().noteSlot());
+    clock_->advance(0.1);  // half of its 0.2 s fade out
+    QVERIFY(surface && between(opacityOf(surface), 0, 1));
+    clock_->advance(0.2);
+    QTRY_VERIFY(!surface);
+}
+
+void WindowMotionsTest::paletteGrowsAndFades() {
+    makeWindow(1);
+    showAndLoad();
+    view().openSearch(QString());
+    SearchOverlay* overlay = body().searchOverlay();
+    QVERIFY(overlay);
+    clock_->advance(0.05);  // a quarter of its entry
+    const ScaleFadeEffect* palette = ScaleFadeEffect::of(&overlay->palette());
+    QVERIFY(palette);
+    QVERIFY(between(palette->scale(), 0.96, 1));
+    QVERIFY(between(palette->opacity(), 0, 1));
+    QVERIFY(between(opacityOf(overlay), 0, 1));
+    clock_->advance(0.3);
+    view().setShowSearch(false);
+    QVERIFY(!body().searchOverlay());
+    const QPointer<SearchOverlay> leaving(overlay);
+    clock_->advance(0.06);  // half of its 0.12 s fade out
+    QVERIFY(leaving && between(opacityOf(leaving), 0, 1));
+    clock_->advance(0.1);
+    QTRY_VERIFY(!leaving);
+}
+
+void WindowMotionsTest::recentlyDeletedAndToastsFade() {
+    makeWindow(1);
+    showAndLoad();
+    view().setShowRecentlyDeleted(true);
+    QPointer<DimmedPanel> panel = body().recentlyDeletedPanel();
+    QVERIFY(panel);
+    clock_->advance(0.1);
+    QVERIFY(between(opacityOf(panel), 0, 1));
+    clock_->advance(0.2);
+    view().setShowRecentlyDeleted(false);
+    QVERIFY(!body().recentlyDeletedPanel());
+    clock_->advance(0.1);
+    QVERIFY(panel && between(opacityOf(panel), 0, 1));
+    clock_->advance(0.2);
+    QTRY_VERIFY(!panel);
+
+    view().setImportSummary(QStringLiteral("Imported 3 files"));
+    Toast* toast = body().importToast();
+    QVERIFY(toast);
+    clock_->advance(0.1);
+    QVERIFY(between(opacityOf(toast), 0, 1));
+    clock_->advance(0.2);
+    view().setImportSummary(std::nullopt);
+    QVERIFY(!body().importToast());  // on its way out
+    clock_->advance(0.1);
+    QVERIFY(toast->isVisible() && between(opacityOf(toast), 0, 1));
+    clock_->advance(0.2);
+    QTRY_VERIFY(toast->isHidden());
+}
+
+QUILLORY_TEST_MAIN(WindowMotionsTest)
+#include "tst_window_motions.moc"
