@@ -32,7 +32,13 @@ struct Literal {
     QString context;  // this line and the twelve before it
 };
 
+// The build folder lies inside the checkout, and __FILE__ may be relative to it, so the sources
+// are found by walking up from the test program.
 QString sourceRoot() {
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        if (dir.exists(QStringLiteral("src/ui/kit/KeyNames.h"))) return dir.absoluteFilePath(QStringLiteral("src"));
+    } while (dir.cdUp());
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../src"));
 }
 
@@ -160,7 +166,10 @@ void DesktopFitTest::everySymbolIsDrawn() {
         if (literal.file.startsWith(u"model/") || literal.file.startsWith(u"storage/") ||
             literal.file.startsWith(u"platform/") || literal.lineText.contains(u"setObjectName("))
             continue;
-        const bool isDotted = dotted.match(literal.text).hasMatch() && !fileName.match(literal.text).hasMatch();
+        // The system's own keys ("quillory.bold", "com.quillory.cards") are dotted too.
+        const bool isOwnKey = literal.text.startsWith(u"quillory.") || literal.text.startsWith(u"com.quillory.");
+        const bool isDotted = dotted.match(literal.text).hasMatch() && !fileName.match(literal.text).hasMatch() &&
+                              !isOwnKey;
         const bool isPlain = plain.match(literal.text).hasMatch() && literal.context.contains(u"ymbol");
         if (!isDotted && !isPlain) continue;
         names.insert(literal.text);

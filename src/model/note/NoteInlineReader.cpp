@@ -323,7 +323,9 @@ private:
         std::vector<int> brackets, parens;
         for (qsizetype i = 0; i < n_; ++i) {
             const char16_t c = unit(i);
-            if (c == u'(') {
+            if (c == u'\\' && i + 1 < n_ && (unit(i + 1) == u'(' || unit(i + 1) == u')')) {
+                ++i;  // an escaped parenthesis pairs with nothing
+            } else if (c == u'(') {
                 parens.push_back(int(i));
             } else if (c == u')' && !parens.empty()) {
                 parenMatch_[size_t(parens.back())] = int(i);
@@ -567,7 +569,11 @@ private:
         }
         if (destination.startsWith(u'<') && destination.endsWith(u'>'))
             destination = destination.sliced(1, destination.size() - 2);
-        const auto url = Url::parse(destination.toString());
+        QString address = destination.toString();
+        address.replace(QStringLiteral("\\("), QStringLiteral("("))
+            .replace(QStringLiteral("\\)"), QStringLiteral(")"))
+            .replace(QStringLiteral("%60"), QStringLiteral("`"));
+        const auto url = Url::parse(address);
         if (!url || !(isWebURL(*url) || isNoteLinkURL(*url))) return false;
         flush(f);
         f.i = end + 1;

@@ -94,8 +94,9 @@ QString escapeText(QStringView text) {
 QString linkTarget(QStringView address) {
     // The reader ends the address at the ")" that balances the "(" opening it, so parentheses
     // that pair up inside the address are written as they are; only one without a partner
-    // would end the link early or keep it open. Nothing else needs escaping: an address holds
-    // no white space, and a backtick inside it is passed over with the whole link.
+    // would end the link early or keep it open, so it is escaped with a backslash, which the
+    // reader drops again (a percent-encoding would change the address). An address holds no
+    // white space.
     QString target = address.toString();
     QList<qsizetype> open, unpaired;
     for (qsizetype i = 0; i < target.size(); ++i) {
@@ -109,7 +110,10 @@ QString linkTarget(QStringView address) {
     unpaired.append(open);
     std::sort(unpaired.begin(), unpaired.end(), std::greater<>());
     for (const qsizetype i : unpaired)
-        target.replace(i, 1, target[i] == u'(' ? QStringLiteral("%28") : QStringLiteral("%29"));
+        target.insert(i, u'\\');
+    // A backtick could pair with one outside the link and turn the link into code; the reader
+    // turns "%60" back into it, and a browser sends it encoded either way.
+    target.replace(u'`', QStringLiteral("%60"));
     return target;
 }
 

@@ -153,7 +153,7 @@ void NoteWriterTest::writer_data() {
                                          << u"[x](https://example.com/(a))\n"_qs;
     QTest::newRow("unpaired parenthesis in link")
         << doc({paragraph({run(u"x"_qs, {}, url(u"https://example.com/a)b("_qs))})})
-        << u"[x](https://example.com/a%29b%28)\n"_qs;
+        << u"[x](https://example.com/a\\)b\\()\n"_qs;
     QTest::newRow("link card") << doc({block(NoteBlockKind::linkCard(url(u"https://example.com"_qs)))})
                                << u"<https://example.com>\n"_qs;
 }

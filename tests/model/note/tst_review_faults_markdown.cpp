@@ -47,7 +47,10 @@ private slots:
                                                       run(u" or "_qs), run(u"c"_qs, C)}),
                                            bullet(0, u"x"_qs)});
         const QString written = NoteMarkdown::markdown(document);
-        QVERIFY2(written.contains(u"]("_qs + address + u')'), qPrintable(written));  // kept as written
+        // Kept as written, but for a backtick, written "%60" so that it never pairs with a code span's.
+        QString stored = address;
+        stored.replace(u'`', u"%60"_qs);
+        QVERIFY2(written.contains(u"]("_qs + stored + u')'), qPrintable(written));
         const NoteDocument read = NoteMarkdown::parse(written);
         QCOMPARE(linksOf(read), QStringList{address});
         QCOMPARE(read, document.normalized());
@@ -63,12 +66,12 @@ private slots:
     }
 
     void unpairedParenthesisIsTheOneEscape() {
-        // The link syntax cannot hold a parenthesis without its partner: that one is escaped,
-        // and what reads back is the same address in its percent-encoded form.
+        // The link syntax cannot hold a parenthesis without its partner as it is: that one is
+        // escaped with a backslash, and the same address reads back.
         const NoteDocument document = doc({paragraph({run(u"x"_qs, {}, url(u"https://example.com/a(b"_qs))})});
         const QString written = NoteMarkdown::markdown(document);
-        QCOMPARE(written, u"[x](https://example.com/a%28b)\n"_qs);
-        QCOMPARE(linksOf(NoteMarkdown::parse(written)), QStringList{u"https://example.com/a%28b"_qs});
+        QCOMPARE(written, u"[x](https://example.com/a\\(b)\n"_qs);
+        QCOMPARE(linksOf(NoteMarkdown::parse(written)), QStringList{u"https://example.com/a(b"_qs});
     }
 
     void oldNotesKeepTheirAddresses_data() {
@@ -76,7 +79,7 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::newRow("encoded parentheses") << u"[Pierre](https://en.wikipedia.org/wiki/Pierre_%28film%29)"_qs
                                              << u"https://en.wikipedia.org/wiki/Pierre_%28film%29"_qs;
-        QTest::newRow("encoded backtick") << u"[a](https://example.com/a%60b)"_qs << u"https://example.com/a%60b"_qs;
+        QTest::newRow("encoded backtick") << u"[a](https://example.com/a%60b)"_qs << u"https://example.com/a`b"_qs;
         QTest::newRow("encoded autolink") << u"see <https://example.com/a%28b%29>"_qs << u"https://example.com/a%28b%29"_qs;
         QTest::newRow("encoded non-ASCII") << u"[K](https://de.wikipedia.org/wiki/K%C3%B6ln)"_qs
                                            << u"https://de.wikipedia.org/wiki/K%C3%B6ln"_qs;
