@@ -1,13 +1,43 @@
-# Shared build rules: one static library per source folder, warnings on, precompiled Qt
-# headers, and test executables that link those libraries instead of recompiling sources.
+# Shared build rules: one static library per source folder, warnings on, precompiled headers
+# shared across the build, and test executables that link those libraries instead of
+# recompiling sources.
 
-set(QUILLORY_PCH_CORE <QtCore/QtCore> <QtGui/QtGui> <expected> <optional> <variant>
-    <vector> <functional> <memory> <algorithm>)
-set(QUILLORY_PCH_WIDGETS ${QUILLORY_PCH_CORE} <QtWidgets/QtWidgets>)
+# The precompiled headers hold what the code includes most, not whole Qt modules: every
+# translation unit maps the whole header file, so a smaller one is cheaper for most of them
+# (an umbrella of QtCore, QtGui and QtWidgets is ~300 MB and costs seconds per file). Sources
+# include what they use; these lists only make it cheaper.
+set(QUILLORY_PCH_CORE
+    <algorithm> <array> <cmath> <expected> <functional> <limits> <memory> <optional> <utility>
+    <variant> <vector>
+    <QtCore/QByteArray> <QtCore/QDir> <QtCore/QFile> <QtCore/QHash> <QtCore/QJsonArray>
+    <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QList> <QtCore/QObject> <QtCore/QPointer>
+    <QtCore/QPointF> <QtCore/QRectF> <QtCore/QSet> <QtCore/QSizeF> <QtCore/QString>
+    <QtCore/QStringList> <QtCore/QUrl> <QtCore/QUuid>
+    <QtGui/QColor> <QtGui/QImage> <QtGui/QPainter>)
+set(QUILLORY_PCH_WIDGETS ${QUILLORY_PCH_CORE}
+    <QtGui/QFontMetricsF> <QtGui/QKeyEvent> <QtGui/QPainterPath>
+    <QtWidgets/QApplication> <QtWidgets/QGraphicsObject> <QtWidgets/QGraphicsScene>
+    <QtWidgets/QGraphicsView> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QWidget>)
 
 function(quillory_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
+
+# One precompiled header for the libraries without widgets and one for those with, each
+# built once by a target of its own; every library reuses the one that fits. Qt's per-module
+# defines (QT_NETWORK_LIB, ...) may differ between the owner and the user of a header: they
+# do not appear in these headers, so the compiler still accepts it (-Winvalid-pch says when
+# it does not). Tests share a third one, see tests/CMakeLists.txt.
+function(quillory_pch_target name)
+    add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/Precompiled.cpp)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    quillory_warnings(${name})
+endfunction()
+quillory_pch_target(quillory_pch_core Qt6::Core Qt6::Gui)
+target_precompile_headers(quillory_pch_core PRIVATE ${QUILLORY_PCH_CORE})
+quillory_pch_target(quillory_pch_widgets Qt6::Core Qt6::Gui Qt6::Widgets)
+target_precompile_headers(quillory_pch_widgets PRIVATE ${QUILLORY_PCH_WIDGETS})
 
 # Library name from the folder: src/model/space -> quillory_model_space.
 function(quillory_library_name out dir)
@@ -34,9 +64,9 @@ function(quillory_library)
     endforeach()
     if(ARG_WIDGETS)
         list(APPEND qt Qt6::Widgets)
-        target_precompile_headers(${name} PRIVATE ${QUILLORY_PCH_WIDGETS})
+        target_precompile_headers(${name} REUSE_FROM quillory_pch_widgets)
     else()
-        target_precompile_headers(${name} PRIVATE ${QUILLORY_PCH_CORE})
+        target_precompile_headers(${name} REUSE_FROM quillory_pch_core)
     endif()
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${qt})
     quillory_warnings(${name})

@@ -13,11 +13,10 @@ foreach(entry IN LISTS QUILLORY_FUZZ_TARGETS)
     list(APPEND quillory_replay_names ${name})
 endforeach()
 
-set(quillory_replay_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 add_executable(quillory_fuzz_replay ${quillory_replay_sources})
 target_include_directories(quillory_fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(quillory_fuzz_replay PRIVATE ${quillory_replay_sanitizers})
-target_link_options(quillory_fuzz_replay PRIVATE ${quillory_replay_sanitizers})
+target_compile_options(quillory_fuzz_replay PRIVATE ${QUILLORY_FUZZ_SANITIZERS})
+target_link_options(quillory_fuzz_replay PRIVATE ${QUILLORY_FUZZ_SANITIZERS})
 target_link_libraries(quillory_fuzz_replay PRIVATE ${QUILLORY_FUZZ_DEPS})
 quillory_warnings(quillory_fuzz_replay)
 
