@@ -81,6 +81,10 @@ function(quillory_test)
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} quillory_test_support Qt6::Test)
     target_precompile_headers(${ARG_NAME} REUSE_FROM quillory_test_support)
+    # Tests declare their QObjects in the .cpp (moc'd into it), so this generated file is
+    # usually empty: mapping the ~280 MB test header just for it cost more than most tests.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     quillory_warnings(${ARG_NAME})
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME} PROPERTIES
