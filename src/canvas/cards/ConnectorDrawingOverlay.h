@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QGraphicsObject>
+#include <QGraphicsProxyWidget>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -14,8 +15,6 @@
 #include <QUuid>
 #include <functional>
 #include <optional>
-
-class QGraphicsProxyWidget;
 
 namespace quillory {
 
