@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QUuid>
@@ -16,7 +17,6 @@
 
 class QAction;
 class QLabel;
-class QMessageBox;
 
 namespace quillory {
 

@@ -5,6 +5,7 @@
 #include "canvas/SpaceDeleteKeyReader.h"
 #include "canvas/SpaceLinkEntry.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
