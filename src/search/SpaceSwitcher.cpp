@@ -416,8 +416,7 @@ void SpaceSwitcher::setDark(bool dark) {
 }
 
 QString SpaceSwitcher::symbolFor(const SpaceEntry* entry) {
-    if (entry && entry->icon && spaceIcons().contains(*entry->icon)) return *entry->icon;
-    return defaultSpaceIcon();
+    return entry ? shownSpaceIcon(entry->icon) : defaultSpaceIcon();
 }
 
 QSize SpaceSwitcher::panelSize() const {

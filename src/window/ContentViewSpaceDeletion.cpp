@@ -42,11 +42,6 @@ void collectContent(SpaceDeletion& run) {
     }
 }
 
-QString recordSymbol(const SpaceEntry& entry) {
-    if (entry.icon && spaceIcons().contains(*entry.icon)) return *entry.icon;
-    return QStringLiteral("square.3.layers.3d");
-}
-
 void failDeletion(ContentView& view, const SpaceDeletion& run) {
     if (run.rollbackErrors.isEmpty()) {
         view.setStatusMessage(QStringLiteral("Could not delete the space"));
@@ -167,7 +162,7 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
             record.kind = DeletedRecord::Kind::space;
             record.title = run->entry.name;
             record.kindLabel = QStringLiteral("Space");
-            record.symbol = recordSymbol(run->entry);
+            record.symbol = shownSpaceIcon(run->entry.icon);
             record.entry = run->entry;
             record.noteIDs = run->movedNoteIDs;
             record.fileIDs = run->movedFileIDs;

@@ -80,10 +80,6 @@ std::optional<QString> cardColor(const SpacePlacement& card) {
     return std::nullopt;
 }
 
-QString spaceEntrySymbol(const std::optional<QString>& icon) {
-    return icon && spaceIcons().contains(*icon) ? *icon : defaultSpaceIcon();
-}
-
 QList<SpaceCardMenuRow> cardMenuRows(SpaceView& view, const SpacePlacement& card) {
     using K = PlacedContent::Kind;
     const SpaceViewState& s = view.state();
@@ -290,7 +286,7 @@ public:
         setAccessibleName(sendToTitle);
         for (const SpaceEntry& entry : view.inputs().otherSpaces) {
             const QUuid target = entry.id;
-            stack()->addWidget(canvasMenuRow(view, entry.name, spaceEntrySymbol(entry.icon), std::nullopt,
+            stack()->addWidget(canvasMenuRow(view, entry.name, shownSpaceIcon(entry.icon), std::nullopt,
                                              closingFirst(view, [&view, targets, target] {
                                                  sendToSpace(view, targets, target);
                                              }),

@@ -49,8 +49,6 @@ QPointF cardMenuCenter(QPointF point, QSizeF viewportSize, double halfHeight);
 bool sendToOpensLeft(double centerX, double viewportWidth);
 // The hover protocol of the "Send to" list for a new hovered row title.
 void followHoveredMenuRow(SpaceView& view, const std::optional<QString>& title);
-// A space's symbol in the list: its icon when it is one of the space symbols.
-QString spaceEntrySymbol(const std::optional<QString>& icon);
 // The colour a card shows now: a sticky's, folder's or shape's; none otherwise or unset.
 std::optional<QString> cardColor(const SpacePlacement& card);
 

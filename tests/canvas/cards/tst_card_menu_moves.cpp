@@ -2,6 +2,7 @@
 
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCardMenu.h"
+#include "model/space/SpaceIcons.h"
 #include "canvas/cards/SpaceCardMoves.h"
 #include "model/Uuid.h"
 #include "model/space/PileChange.h"
@@ -275,8 +276,8 @@ void CardMenuMovesTest::menuHeightAndPlace() {
     // Opened 20 points from the right edge, the list goes to the left.
     QVERIFY(sendToOpensLeft(cardMenuCenter(QPointF(1180, 100), size, 100).x(), size.width()));
     QVERIFY(!sendToOpensLeft(cardMenuCenter(QPointF(100, 100), size, 100).x(), size.width()));
-    QCOMPARE(spaceEntrySymbol(QStringLiteral("not.a.symbol")), QStringLiteral("square.3.layers.3d"));
-    QCOMPARE(spaceEntrySymbol(QStringLiteral("house")), QStringLiteral("house"));
+    QCOMPARE(shownSpaceIcon(QStringLiteral("not.a.symbol")), QStringLiteral("square.3.layers.3d"));
+    QCOMPARE(shownSpaceIcon(QStringLiteral("house")), QStringLiteral("house"));
 }
 
 void CardMenuMovesTest::sendToHover() {
