@@ -53,8 +53,12 @@ NoteLayoutFragment::NoteLayoutFragment(const QTextBlock& paragraph)
     const double right = root.rightMargin() + root.padding();
     const double top = frameTop(paragraph);
     double bottom = bounds.bottom() + paragraph.blockFormat().bottomMargin();
+    // The frame reaches down to where the next paragraph's begins, so joined boxes meet.
     const QTextBlock next = paragraph.next();
-    if (next.isValid() && next.layout() && next.layout()->lineCount() > 0) bottom = std::max(bottom, frameTop(next));
+    if (next.isValid()) {
+        layout->blockBoundingRect(next);
+        if (next.layout() && next.layout()->lineCount() > 0) bottom = std::max(bottom, frameTop(next));
+    }
     const double width = text->textWidth() > 0 ? text->textWidth() - left - right : bounds.right() - left;
     frame_ = QRectF(left, top, std::max(0.0, width), std::max(0.0, bottom - top));
     containerWidth_ = frame_.width();

@@ -42,6 +42,7 @@ NoteTextView::NoteTextView(QWidget* parent) : QTextEdit(parent) {
     // The decorations reach past a paragraph's own bounds: every repaint of a paragraph is widened
     // to the whole line of the view and the boxes' margins.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, &NoteTextView::widenRepaint);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &NoteTextView::updateTypingAttributes);
 }
 
 NoteTextView::~NoteTextView() = default;

@@ -68,7 +68,7 @@ private slots:
         const QTextBlock title = controller.textView()->document()->begin();
         const QList<QTextLayout::FormatRange> looks = title.layout()->formats();
         QVERIFY(!looks.isEmpty());
-        QCOMPARE(looks.first().format.font().pointSizeF(), 21.0);
+        QCOMPARE(looks.first().format.font().pixelSize(), 21);
         QVERIFY(!test::saveGrab(*canvas.view, QStringLiteral("sticky_editor_spine")).isEmpty());
 
         // Typing 0.1 s before a save reaches the card through the window's flush.

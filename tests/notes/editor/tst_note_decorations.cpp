@@ -23,6 +23,7 @@ NoteBlock text(NoteBlockKind kind, const QString& words) { return NoteBlock{std:
 std::unique_ptr<QTextDocument> laidOut(QList<NoteBlock> blocks) {
     auto result = noteAttributedText(NoteDocument{std::move(blocks)}, nullptr);
     restyleNoteParagraphs(*result, 0, result->characterCount(), NoteStyleMode::note);
+    result->setDocumentMargin(0);
     result->setTextWidth(600);
     return result;
 }

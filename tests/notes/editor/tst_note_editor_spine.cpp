@@ -9,6 +9,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -334,6 +335,25 @@ private slots:
         item.list = NoteParagraphInfo::List{NoteListKind::bullet, 0, false};
         QVERIFY(editor.view().setParagraphInfo(item, editor.view().paragraphRange(6)));
         for (int i = 0; i < 2; ++i) QCOMPARE(editor.paragraph(i).blockFormat().alignment(), Qt::AlignLeft);
+    }
+
+    void emptyParagraphsTakeTheirSpacingBefore() {
+        Editor editor(document({plain(QStringLiteral("a")), plain(QString()), plain(QStringLiteral("b"))}),
+                      NoteEditorStyle::cell(false));
+        const QTextBlockFormat full = editor.paragraph(0).blockFormat();
+        QCOMPARE(full.lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+        QCOMPARE(full.lineHeight(), 4.0);
+        const QTextBlockFormat empty = editor.paragraph(1).blockFormat();
+        QCOMPARE(empty.lineHeightType(), int(QTextBlockFormat::SingleHeight));
+        QCOMPARE(empty.topMargin(), full.topMargin() + 4);
+        // Typed into, it spaces like the others again, in the typing's own undo step.
+        editor.caretAt(2);
+        QTest::keyClick(&editor.view(), Qt::Key_X);
+        QCOMPARE(editor.paragraph(1).blockFormat().lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+        QCOMPARE(editor.paragraph(1).blockFormat().topMargin(), full.topMargin());
+        editor.view().undo();
+        QCOMPARE(editor.paragraph(1).text(), QString());
+        QCOMPARE(editor.paragraph(1).blockFormat().lineHeightType(), int(QTextBlockFormat::SingleHeight));
     }
 
     void oneHistoryPerEditor() {
