@@ -138,6 +138,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     textView_->setTextCursor(start);
     textView_->setCurrentCharFormat(QTextCharFormat());
     textView_->invalidateListNumbers();
+    pendingChange_.reset();
     lastEmitted_ = noteDocumentFromText(*text);
     isDocumentDirty_ = false;
 }
@@ -152,9 +153,9 @@ void NoteEditorController::restyleEditedParagraphs(int position, int length) {
     if (!textView_) return;
     QTextDocument* text = textView_->document();
     ++restyling_;
-    // Paragraph spacing that follows from the edit joins the edit's own undo step.
+    // Inside an edit, paragraph spacing that follows from it joins the edit's undo step.
     QTextCursor step(text);
-    step.joinPreviousEditBlock();
+    step.beginEditBlock();
     restyleNoteParagraphs(*text, position, length, styleMode(), [this](const QTextBlock& block) {
         return style_.kind == NoteEditorStyle::Kind::sticky && block.position() == 0;
     });
@@ -179,7 +180,28 @@ void NoteEditorController::applyCellAlignment() {
 
 void NoteEditorController::handleContentsChange(int position, int, int added) {
     if (restyling_) return;
-    restyleEditedParagraphs(position, added);
+    // Restyled once the change is complete, outside Qt's notice: a change made while Qt reports
+    // one would be folded into the report of the next.
+    const int end = position + std::max(added, 0);
+    pendingChange_ = pendingChange_ ? std::pair{std::min(pendingChange_->first, position), std::max(pendingChange_->second, end)}
+                                    : std::pair{position, end};
+    if (changeNoticeQueued_) return;
+    changeNoticeQueued_ = true;
+    // Edits the view does not see (a menu of Qt's own) are noticed one turn later.
+    QMetaObject::invokeMethod(this, [self = QPointer(this)] {
+        if (!self) return;
+        self->changeNoticeQueued_ = false;
+        if (self->pendingChange_) self->textDidChange(std::nullopt);
+    }, Qt::QueuedConnection);
+}
+
+void NoteEditorController::textDidChange(std::optional<std::pair<int, int>> edited) {
+    // The view knows what its edit touched; Qt's report may reach further (it folds in layout
+    // changes), and is the fallback for edits the view did not make itself.
+    std::optional<std::pair<int, int>> range = std::exchange(pendingChange_, std::nullopt);
+    if (edited) range = edited;
+    if (!range) return;
+    restyleEditedParagraphs(range->first, range->second - range->first);
     handleTextChange();
 }
 

@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace quillory {
 
@@ -75,6 +77,10 @@ public:
     void restyleEditedParagraphs(int position, int length);
     // Runs a change of the text's looks alone (layouts, display formats): it is no edit.
     void changeLooksOnly(const std::function<void()>& change);
+    // The view's notice after each edit (typed, own, undo, redo), with the range from its start
+    // to its end when the view knows it: the edited paragraphs are restyled and the emit restarts.
+    void textDidChange(std::optional<std::pair<int, int>> edited);
+    bool hasPendingChange() const { return pendingChange_.has_value(); }
 
     std::function<void(const NoteDocument&)> onDocumentChange = [](const NoteDocument&) {};
     // Imports one image file; calls back with the new asset or with a one-sentence error.
@@ -121,6 +127,8 @@ private:
     bool isFocused_ = false;
     int emitTask_ = 0;
     int restyling_ = 0;  // above zero while the text changes only its looks
+    std::optional<std::pair<int, int>> pendingChange_;  // changed since the last notice: start, end
+    bool changeNoticeQueued_ = false;
 };
 
 // Makes sure the window's note and stickies hold everything typed before a save, export or

@@ -129,6 +129,8 @@ bool NoteTextView::applyOwnEdit(NoteTextRange range, const std::optional<QString
         if (controller_)
             controller_->restyleEditedParagraphs(range.location, replacement ? int(replacement->size()) : range.length);
         cursor.endEditBlock();
+        if (controller_)
+            controller_->textDidChange(std::pair{range.location, range.location + (replacement ? int(replacement->size()) : range.length)});
         invalidateListNumbers();
         updateTypingAttributes();
     }
@@ -305,21 +307,27 @@ void NoteTextView::showFindInterface() {
             setTextCursor(from);
             findNext(false);
         });
-        connect(findField_, &QLineEdit::returnPressed, this, [this] { findNext(false); });
-        auto* close = new QAction(findField_);
-        close->setShortcut(Qt::Key_Escape);
-        close->setShortcutContext(Qt::WidgetShortcut);
-        connect(close, &QAction::triggered, this, [this] {
-            findField_->hide();
-            setFocus(Qt::ShortcutFocusReason);
-        });
-        findField_->addAction(close);
+        findField_->installEventFilter(this);
     }
     placeFindField();
     findField_->show();
     findField_->raise();
     findField_->setFocus(Qt::ShortcutFocusReason);
     findField_->selectAll();
+}
+
+bool NoteTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != findField_ || event->type() != QEvent::KeyPress) return QTextEdit::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: findNext(key->modifiers() & Qt::ShiftModifier); return true;
+    case Qt::Key_Escape:
+        findField_->hide();
+        setFocus(Qt::ShortcutFocusReason);
+        return true;
+    default: return false;
+    }
 }
 
 void NoteTextView::findNext(bool backwards) {
@@ -346,12 +354,54 @@ void NoteTextView::undo() {
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history == document()) QTextEdit::undo();
     else if (history) history->undo();
+    if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(std::nullopt);
 }
 
 void NoteTextView::redo() {
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history == document()) QTextEdit::redo();
     else if (history) history->redo();
+    if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(std::nullopt);
+}
+
+void NoteTextView::userEdit(bool grouped, const std::function<void()>& edit) {
+    if (!controller_) {
+        edit();
+        return;
+    }
+    const int before = textCursor().selectionStart();
+    const auto hint = [&] {
+        const int after = textCursor().position();
+        return std::pair{std::min(before, after), std::max(before, after)};
+    };
+    if (!grouped) {
+        edit();
+        if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(hint());
+        return;
+    }
+    const int length = textLength();
+    const bool replacesSelection = textCursor().hasSelection();
+    const QString paragraph = document()->findBlock(before).text();
+    QTextCursor group(document());
+    group.beginEditBlock();
+    edit();
+    const bool changed = textLength() != length || replacesSelection || document()->findBlock(before).text() != paragraph;
+    const auto range = hint();
+    if (changed && controller_) controller_->restyleEditedParagraphs(range.first, range.second - range.first);
+    group.endEditBlock();
+    if (controller_ && (changed || controller_->hasPendingChange())) controller_->textDidChange(range);
+}
+
+bool NoteTextView::groupsKey(QKeyEvent* event) const {
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || cursor.block().length() <= 2) return true;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return true;
+    case Qt::Key_Backspace: return cursor.atBlockStart();
+    case Qt::Key_Delete: return cursor.atBlockEnd();
+    default: return false;
+    }
 }
 
 bool NoteTextView::handleCommandKey(QKeyEvent* event) {
@@ -431,8 +481,10 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
             QTextCursor cursor = textCursor();
             cursor.setPosition(range->location);
             cursor.setPosition(range->end(), QTextCursor::KeepAnchor);
-            removeNoteText(cursor);
-            setTextCursor(cursor);
+            userEdit(true, [&] {
+                removeNoteText(cursor);
+                setTextCursor(cursor);
+            });
             event->accept();
             return;
         }
@@ -443,17 +495,17 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
             return;
         }
         if (paragraphRange(range.location).end() < range.end()) {
-            QTextCursor cursor = textCursor();
-            cursor.beginEditBlock();
-            removeNoteText(cursor);
-            cursor.insertText(event->text());
-            cursor.endEditBlock();
-            setTextCursor(cursor);
+            userEdit(true, [&] {
+                QTextCursor cursor = textCursor();
+                removeNoteText(cursor);
+                cursor.insertText(event->text());
+                setTextCursor(cursor);
+            });
             event->accept();
             return;
         }
     }
-    QTextEdit::keyPressEvent(event);
+    userEdit(groupsKey(event), [&] { QTextEdit::keyPressEvent(event); });
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
@@ -468,7 +520,7 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
             return;
         }
     }
-    QTextEdit::inputMethodEvent(event);
+    userEdit(false, [&] { QTextEdit::inputMethodEvent(event); });
 }
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
@@ -477,12 +529,12 @@ void NoteTextView::insertFromMimeData(const QMimeData* source) {
     if (!source->hasText()) return;
     const QString text = source->text();
     if (!allowsChange(selectedRange(), text)) return;
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    removeNoteText(cursor);
-    cursor.insertText(text);
-    cursor.endEditBlock();
-    setTextCursor(cursor);
+    userEdit(true, [&] {
+        QTextCursor cursor = textCursor();
+        removeNoteText(cursor);
+        cursor.insertText(text);
+        setTextCursor(cursor);
+    });
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {

@@ -101,7 +101,13 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Runs an edit of the user's (a key, typed text, a paste) and gives the controller its
+    // notice. A grouped edit is one undo step with the restyling it causes.
+    void userEdit(bool grouped, const std::function<void()>& edit);
+    bool groupsKey(QKeyEvent* event) const;
     bool handleCommandKey(QKeyEvent* event);
     std::optional<NoteTextRange> deletionRange(QKeyEvent* event) const;
     void findNext(bool backwards);

@@ -58,41 +58,41 @@ private slots:
     void cleanup() { Appearance::current().setDarkOverride(std::nullopt); }
 
     void codeBoxesJoinWithinALanguage() {
-        const auto text = laidOut({text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a")),
+        const auto note = laidOut({text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a")),
                                    text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let b"))});
-        const auto first = fragment(*text, 0).codeBlockBackgroundFrame();
-        const auto last = fragment(*text, 1).codeBlockBackgroundFrame();
+        const auto first = fragment(*note, 0).codeBlockBackgroundFrame();
+        const auto last = fragment(*note, 1).codeBlockBackgroundFrame();
         QVERIFY(first && last);
         QVERIFY(first->roundsTop && !first->roundsBottom);
         QVERIFY(!last->roundsTop && last->roundsBottom);
         QCOMPARE(last->frame.top(), 0.0);
-        QCOMPARE(first->frame.bottom(), fragment(*text, 0).frame().height());
+        QCOMPARE(first->frame.bottom(), fragment(*note, 0).frame().height());
         // One continuous box: the first ends where the second's fragment begins.
-        QCOMPARE(fragment(*text, 0).frame().bottom(), fragment(*text, 1).frame().top());
+        QCOMPARE(fragment(*note, 0).frame().bottom(), fragment(*note, 1).frame().top());
         // 12 points before the text, 5 short of the container's right edge.
-        QCOMPARE(first->frame.left(), fragment(*text, 0).firstLineX() - 12);
+        QCOMPARE(first->frame.left(), fragment(*note, 0).firstLineX() - 12);
         QCOMPARE(first->frame.right(), 600.0 - 5);
     }
 
     void aChangeOfLanguageStartsANewBox() {
-        const auto text = laidOut({text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a")),
+        const auto note = laidOut({text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a")),
                                    text(NoteBlockKind::codeBlock(), QStringLiteral("plain"))});
         for (int i = 0; i < 2; ++i) {
-            const auto box = fragment(*text, i).codeBlockBackgroundFrame();
+            const auto box = fragment(*note, i).codeBlockBackgroundFrame();
             QVERIFY(box && box->roundsTop && box->roundsBottom);
         }
     }
 
     void codeWinsOverQuoteAndList() {
-        const auto text = laidOut({text(NoteBlockKind::paragraph(), QStringLiteral("code and quote"))});
+        const auto note = laidOut({text(NoteBlockKind::paragraph(), QStringLiteral("code and quote"))});
         NoteParagraphInfo both;
         both.isCode = true;
         both.isQuote = true;
         both.list = NoteParagraphInfo::List{NoteListKind::bullet, 0, false};
-        QTextBlockFormat format = text->begin().blockFormat();
+        QTextBlockFormat format = note->begin().blockFormat();
         setNoteParagraphInfo(format, both);
-        QTextCursor(text->begin()).setBlockFormat(format);
-        const NoteLayoutFragment piece = fragment(*text, 0);
+        QTextCursor(note->begin()).setBlockFormat(format);
+        const NoteLayoutFragment piece = fragment(*note, 0);
         const auto box = piece.codeBlockBackgroundFrame();
         QVERIFY(box);
         QCOMPARE(piece.renderingSurfaceBounds(), QRectF(0, 0, piece.frame().width(), piece.frame().height()).united(box->frame));
@@ -134,12 +134,12 @@ private slots:
         Appearance::current().setDarkOverride(true);
         const std::optional<QImage> dark = calloutIconImage(QStringLiteral("caution"));
         QCOMPARE(calloutIconCacheCount(), made + 1);
-        QVERIFY(dark->toImage() != light->toImage());
+        QVERIFY(*dark != *light);
     }
 
     void calloutBoxSurroundsItsText() {
-        const auto text = laidOut({text(NoteBlockKind::callout(QStringLiteral("tip")), QStringLiteral("Remember"))});
-        const NoteLayoutFragment piece = fragment(*text, 0);
+        const auto note = laidOut({text(NoteBlockKind::callout(QStringLiteral("tip")), QStringLiteral("Remember"))});
+        const NoteLayoutFragment piece = fragment(*note, 0);
         const auto box = piece.calloutFrame();
         QVERIFY(box);
         QCOMPARE(box->left(), piece.firstLineX() - 40);
@@ -151,39 +151,45 @@ private slots:
     }
 
     void quoteBarsJoin() {
-        const auto text = laidOut({text(NoteBlockKind::paragraph(), QStringLiteral("body")),
+        const auto note = laidOut({text(NoteBlockKind::paragraph(), QStringLiteral("body")),
                                    text(NoteBlockKind::quote(), QStringLiteral("first")),
                                    text(NoteBlockKind::quote(), QStringLiteral("second"))});
-        const NoteLayoutFragment first = fragment(*text, 1);
-        const NoteLayoutFragment second = fragment(*text, 2);
+        // Room above each quote's text, so where a bar starts shows.
+        for (int i : {1, 2}) {
+            QTextBlockFormat room;
+            room.setTopMargin(10);
+            QTextCursor(note->findBlockByNumber(i)).mergeBlockFormat(room);
+        }
+        const NoteLayoutFragment first = fragment(*note, 1);
+        const NoteLayoutFragment second = fragment(*note, 2);
         QVERIFY(!first.followsQuoteParagraph());
         QVERIFY(second.followsQuoteParagraph());
         const QImage afterBody = drawn(first, false);
         const QImage afterQuote = drawn(second, false);
         const int barX = 40 - 17;
-        QCOMPARE(qAlpha(afterBody.pixel(barX, 20)), 0);    // starts at the text's top
-        QVERIFY(qAlpha(afterQuote.pixel(barX, 20)) > 0);   // starts at the fragment's top
+        QCOMPARE(qAlpha(afterBody.pixel(barX, 22)), 0);    // starts at the text's top
+        QVERIFY(qAlpha(afterQuote.pixel(barX, 22)) > 0);   // starts at the fragment's top
         QVERIFY(qAlpha(afterBody.pixel(barX, 20 + int(*first.firstBaseline()))) > 0);
         QCOMPARE(first.renderingSurfaceBounds().left(), first.firstLineX() - 18);
     }
 
     void listMarkers() {
-        const auto text = laidOut({text(NoteBlockKind::listItem(NoteListKind::bullet, 0), QStringLiteral("zero")),
+        const auto note = laidOut({text(NoteBlockKind::listItem(NoteListKind::bullet, 0), QStringLiteral("zero")),
                                    text(NoteBlockKind::listItem(NoteListKind::bullet, 1), QStringLiteral("one")),
                                    text(NoteBlockKind::listItem(NoteListKind::bullet, 2), QStringLiteral("two")),
                                    text(NoteBlockKind::listItem(NoteListKind::bullet, 3), QStringLiteral("three")),
                                    text(NoteBlockKind::listItem(NoteListKind::numbered, 0), QStringLiteral("n"))});
-        const QImage level0 = drawn(fragment(*text, 0), true);
-        const QImage level3 = drawn(fragment(*text, 3), true);
+        const QImage level0 = drawn(fragment(*note, 0), true);
+        const QImage level3 = drawn(fragment(*note, 3), true);
         QVERIFY(!isClear(level0));
         QCOMPARE(level3.copy(0, 0, 40, 30), level0.copy(0, 0, 40, 30));
-        QVERIFY(fragment(*text, 3).firstLineX() > fragment(*text, 0).firstLineX());
-        QCOMPARE(fragment(*text, 0).renderingSurfaceBounds().left(), fragment(*text, 0).firstLineX() - 26);
+        QVERIFY(fragment(*note, 3).firstLineX() > fragment(*note, 0).firstLineX());
+        QCOMPARE(fragment(*note, 0).renderingSurfaceBounds().left(), fragment(*note, 0).firstLineX() - 26);
 
-        NoteLayoutFragment unnumbered = fragment(*text, 4);
+        NoteLayoutFragment unnumbered = fragment(*note, 4);
         unnumbered.numberProvider = [](int) { return std::optional<int>(); };
         QVERIFY(isClear(drawn(unnumbered, true)));
-        NoteLayoutFragment numbered = fragment(*text, 4);
+        NoteLayoutFragment numbered = fragment(*note, 4);
         numbered.numberProvider = [](int) { return std::optional<int>(7); };
         QVERIFY(!isClear(drawn(numbered, true)));
         QVERIFY(isClear(drawn(numbered, false)));  // markers are drawn over the text only

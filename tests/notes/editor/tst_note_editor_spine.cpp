@@ -202,7 +202,9 @@ private slots:
         QVERIFY(done);
         QVERIFY(!editor.view().isApplyingOwnEdit());
         QCOMPARE(editor.paragraph(1).text(), QStringLiteral("three"));
-        QCOMPARE(editor.text().availableUndoSteps(), 1);
+        editor.view().undo();  // one step
+        QCOMPARE(editor.paragraph(1).text(), QStringLiteral("two"));
+        QVERIFY(!editor.text().isUndoAvailable());
     }
 
     void checkboxClickToggles() {
@@ -220,10 +222,10 @@ private slots:
         NoteParagraphInfo expected;
         expected.list = NoteParagraphInfo::List{NoteListKind::checklist, 2, false};
         QCOMPARE(NoteParagraphInfo::ofParagraph(editor.paragraph(3)), expected);
-        QCOMPARE(editor.text().availableUndoSteps(), 1);
         QCOMPARE(editor.view().textCursor().position(), 1);
-        editor.view().undo();
+        editor.view().undo();  // one step
         QVERIFY(NoteParagraphInfo::ofParagraph(editor.paragraph(3)).list->isChecked);
+        QVERIFY(!editor.text().isUndoAvailable());
     }
 
     void clickLeftOfABulletIsPlain() {
@@ -233,7 +235,7 @@ private slots:
                            fragment.frame().top() + *fragment.firstBaseline() - 4);
         QTest::mouseClick(editor.view().viewport(), Qt::LeftButton, {}, left.toPoint());
         QCOMPARE(NoteParagraphInfo::ofParagraph(editor.paragraph(0)).list->kind, NoteListKind::bullet);
-        QCOMPARE(editor.text().availableUndoSteps(), 0);
+        QVERIFY(!editor.text().isUndoAvailable());
     }
 
     void controlClickFollowsLinksAndTags() {
