@@ -1,5 +1,6 @@
 // The note editor on its hot paths: loading a note and handing it back, a keystroke in a long
 // note (which must not grow with the note's length), and painting one screen of it.
+#include "BenchNotes.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextView.h"
 #include "ui/kit/KitClock.h"
@@ -13,27 +14,9 @@
 #include <benchmark/benchmark.h>
 
 using namespace quillory;
+using bench::makeNote;
 
 namespace {
-
-NoteDocument makeNote(int count) {
-    NoteDocument document;
-    for (int i = 0; i < count; ++i) {
-        NoteBlock block;
-        switch (i % 8) {
-        case 0: block.kind = NoteBlockKind::heading(1 + i % 3); break;
-        case 1: block.kind = NoteBlockKind::listItem(NoteListKind::bullet); break;
-        case 2: block.kind = NoteBlockKind::listItem(NoteListKind::checklist, 0, i % 16 == 2); break;
-        case 3: block.kind = NoteBlockKind::codeBlock(QStringLiteral("swift")); break;
-        case 4: block.kind = NoteBlockKind::quote(); break;
-        case 5: block.kind = NoteBlockKind::listItem(NoteListKind::numbered); break;
-        default: break;
-        }
-        block.runs = {NoteRun{QStringLiteral("Paragraph %1 with words and a #tag to colour").arg(i), {}, {}}};
-        document.blocks.append(block);
-    }
-    return document;
-}
 
 void loadAndFlush(benchmark::State& state) {
     const NoteDocument note = makeNote(int(state.range(0)));

@@ -95,6 +95,10 @@ NoteStyleMode NoteEditorController::styleMode() const {
     return style_.isHeader ? NoteStyleMode::headerCell : NoteStyleMode::cell;
 }
 
+bool NoteEditorController::isStickyTitle(const QTextBlock& paragraph) const {
+    return style_.kind == NoteEditorStyle::Kind::sticky && paragraph.position() == 0;
+}
+
 void NoteEditorController::setIsFocused(bool focused) {
     if (isFocused_ == focused) return;
     isFocused_ = focused;
@@ -130,7 +134,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     writeNoteText(*text, document, context_);
     placeText(*text, style_);
     restyleNoteParagraphs(*text, 0, text->characterCount(), styleMode(),
-                          [this](const QTextBlock& block) { return style_.kind == NoteEditorStyle::Kind::sticky && block.position() == 0; });
+                          [this](const QTextBlock& block) { return isStickyTitle(block); });
     applyCellAlignment();
     text->setUndoRedoEnabled(true);
     --restyling_;
@@ -156,9 +160,8 @@ void NoteEditorController::restyleEditedParagraphs(int position, int length) {
     // Inside an edit, paragraph spacing that follows from it joins the edit's undo step.
     QTextCursor step(text);
     step.beginEditBlock();
-    restyleNoteParagraphs(*text, position, length, styleMode(), [this](const QTextBlock& block) {
-        return style_.kind == NoteEditorStyle::Kind::sticky && block.position() == 0;
-    });
+    restyleNoteParagraphs(*text, position, length, styleMode(),
+                          [this](const QTextBlock& block) { return isStickyTitle(block); });
     applyCellAlignment();
     step.endEditBlock();
     --restyling_;
@@ -233,7 +236,7 @@ void NoteEditorController::refreshAppearance() {
     QTextDocument* text = textView_->document();
     changeLooksOnly([&] {
         for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
-            applyNoteStyling(block, style_.kind == NoteEditorStyle::Kind::sticky && block.position() == 0, styleMode());
+            applyNoteStyling(block, isStickyTitle(block), styleMode());
     });
     textView_->viewport()->update();
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUuid>
 #include <functional>
@@ -111,6 +112,8 @@ signals:
     void isFocusedChanged();
 
 private:
+    // A sticky's first paragraph reads as its title.
+    bool isStickyTitle(const QTextBlock& paragraph) const;
     void handleContentsChange(int position, int removed, int added);
     void handleTextChange();
     void applyCellAlignment();

@@ -3,6 +3,7 @@
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardActions.h"
+#include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceInlineEditorHost.h"
 #include "canvas/cards/SpaceStickyCard.h"
 #include "notes/editor/NoteEditorController.h"
