@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
@@ -43,6 +45,26 @@ void keystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(keystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same keystroke in a plain QTextEdit of the same text: what Qt's own layout and painting cost.
+void keystrokePlainQt(benchmark::State& state) {
+    QTextEdit view;
+    QStringList lines;
+    for (int i = 0; i < state.range(0); ++i) lines.append(QStringLiteral("Paragraph %1 with bold words and a #tag to colour.").arg(i));
+    view.setPlainText(lines.join(u'\n'));
+    view.resize(800, 900);
+    view.show();
+    QCoreApplication::processEvents();
+    QTextCursor caret(view.document()->findBlockByNumber(int(state.range(0)) / 2));
+    caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+    view.setTextCursor(caret);
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&view, &press);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(keystrokePlainQt)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void paintOneScreen(benchmark::State& state) {
     NoteEditorController controller(makeNote(int(state.range(0))), nullptr, NoteEditorStyle::note());
