@@ -118,8 +118,8 @@ private slots:
         const auto placeOf = [&](int paragraph) {
             return textView->layoutFragment(textView->document()->findBlockByNumber(paragraph));
         };
-        const auto inSurface = [&](const NoteLayoutFragment& piece, const QRectF& local) {
-            return local.translated(piece.frame().topLeft() + QPointF(textOrigin)).toAlignedRect();
+        const auto inSurface = [&](const NoteLayoutFragment& laid, const QRectF& local) {
+            return local.translated(laid.frame().topLeft() + QPointF(textOrigin)).toAlignedRect();
         };
 
         // The code box with coloured tokens: «let» in the keyword colour.

@@ -32,13 +32,13 @@ NoteLayoutFragment fragment(const QTextDocument& text, int index) { return NoteL
 
 // What the fragment draws, under the text and over it, into a clear picture of its rendering
 // bounds with its text starting at x = 40.
-QImage drawn(const NoteLayoutFragment& piece, bool over) {
-    QImage image(200, int(piece.frame().height()) + 40, QImage::Format_ARGB32_Premultiplied);
+QImage drawn(const NoteLayoutFragment& laid, bool over) {
+    QImage image(200, int(laid.frame().height()) + 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    const QPointF origin(40 - piece.firstLineX(), 20);
-    if (over) piece.drawOverText(painter, origin);
-    else piece.drawUnderText(painter, origin);
+    const QPointF origin(40 - laid.firstLineX(), 20);
+    if (over) laid.drawOverText(painter, origin);
+    else laid.drawUnderText(painter, origin);
     return image;
 }
 
@@ -92,15 +92,15 @@ private slots:
         QTextBlockFormat format = note->begin().blockFormat();
         setNoteParagraphInfo(format, both);
         QTextCursor(note->begin()).setBlockFormat(format);
-        const NoteLayoutFragment piece = fragment(*note, 0);
-        const auto box = piece.codeBlockBackgroundFrame();
+        const NoteLayoutFragment laid = fragment(*note, 0);
+        const auto box = laid.codeBlockBackgroundFrame();
         QVERIFY(box);
-        QCOMPARE(piece.renderingSurfaceBounds(), QRectF(0, 0, piece.frame().width(), piece.frame().height()).united(box->frame));
-        const QImage under = drawn(piece, false);
-        const int middle = 20 + int(*piece.firstBaseline()) - 4;
+        QCOMPARE(laid.renderingSurfaceBounds(), QRectF(0, 0, laid.frame().width(), laid.frame().height()).united(box->frame));
+        const QImage under = drawn(laid, false);
+        const int middle = 20 + int(*laid.firstBaseline()) - 4;
         QCOMPARE(qAlpha(under.pixel(40 - 17, middle)), 0);  // no quote bar outside the box
         QVERIFY(qAlpha(under.pixel(40 - 6, middle)) > 0);    // the box
-        QVERIFY(isClear(drawn(piece, true)));               // no list marker
+        QVERIFY(isClear(drawn(laid, true)));               // no list marker
     }
 
     void calloutSymbols_data() {
@@ -139,14 +139,14 @@ private slots:
 
     void calloutBoxSurroundsItsText() {
         const auto note = laidOut({text(NoteBlockKind::callout(QStringLiteral("tip")), QStringLiteral("Remember"))});
-        const NoteLayoutFragment piece = fragment(*note, 0);
-        const auto box = piece.calloutFrame();
+        const NoteLayoutFragment laid = fragment(*note, 0);
+        const auto box = laid.calloutFrame();
         QVERIFY(box);
-        QCOMPARE(box->left(), piece.firstLineX() - 40);
+        QCOMPARE(box->left(), laid.firstLineX() - 40);
         QCOMPARE(box->right(), 600.0 - 5);
-        QVERIFY(!piece.codeBlockBackgroundFrame());
+        QVERIFY(!laid.codeBlockBackgroundFrame());
         // The tinted box with its accent icon.
-        const QImage under = drawn(piece, false);
+        const QImage under = drawn(laid, false);
         QVERIFY(!isClear(under));
     }
 
