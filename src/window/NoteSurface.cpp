@@ -2,17 +2,14 @@
 
 #include "canvas/SpaceCanvasBackdrop.h"
 #include "storage/FileAssetStorage.h"
-#include "ui/kit/Fonts.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/ScaleFade.h"
 #include "window/ContentView.h"
+#include "window/NoteTextEditor.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace quillory {
 
@@ -24,49 +21,6 @@ constexpr double cardCornerRadius = 16;
 constexpr Animation contentIn = Animation::easeOut(ContentView::noteContentFadeIn);
 constexpr Animation contentOut = Animation::easeOut(ContentView::noteFadeOut);
 
-// The note as plain text under its title, for the time before the note editor exists.
-class PlainNoteView final : public NoteEditorWidget {
-public:
-    PlainNoteView(const NoteEditorFields& fields, QWidget* parent) : NoteEditorWidget(parent) {
-        setObjectName(QStringLiteral("noteEditor"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(96, 84, 96, 24);
-        layout->setSpacing(12);
-        title_ = new QLabel(this);
-        title_->setFont(appTitle());
-        title_->setTextFormat(Qt::PlainText);
-        title_->setWordWrap(true);
-        body_ = new QLabel(this);
-        body_->setFont(appBody());
-        body_->setTextFormat(Qt::PlainText);
-        body_->setWordWrap(true);
-        body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        backlinks_ = new QLabel(this);
-        backlinks_->setFont(appCaption());
-        backlinks_->setTextFormat(Qt::PlainText);
-        backlinks_->setWordWrap(true);
-        layout->addWidget(title_);
-        layout->addWidget(body_, 1);
-        layout->addWidget(backlinks_);
-        update(fields);
-    }
-
-    void update(const NoteEditorFields& fields) override {
-        title_->setText(fields.note.document.title().value_or(QStringLiteral("Untitled Note")));
-        body_->setText(fields.note.document.plainText());
-        QStringList titles;
-        for (const NoteLinkTarget& target : fields.backlinks) titles.append(target.title);
-        backlinks_->setText(titles.isEmpty() ? QString() : QStringLiteral("Linked from: ") + titles.join(u", "));
-        backlinks_->setVisible(!titles.isEmpty());
-    }
-
-private:
-    QLabel* title_;
-    QLabel* body_;
-    QLabel* backlinks_;
-};
-
 QRectF between(const QRectF& from, const QRectF& to, double t) {
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
     return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
@@ -75,14 +29,10 @@ QRectF between(const QRectF& from, const QRectF& to, double t) {
 
 }  // namespace
 
-NoteEditorWidget* makePlainNoteView(const NoteEditorFields& fields, QWidget* parent) {
-    return new PlainNoteView(fields, parent);
-}
-
 NoteSurface::NoteSurface(ContentView& view, NoteEditorFactory editor, QWidget* parent)
     : QWidget(parent),
       view_(view),
-      makeEditor_(editor ? std::move(editor) : NoteEditorFactory(makePlainNoteView)),
+      makeEditor_(editor ? std::move(editor) : NoteEditorFactory(makeNoteTextEditor)),
       clock_(KitClock::current()) {
     setObjectName(QStringLiteral("noteSurface"));
     setAttribute(Qt::WA_NoSystemBackground);

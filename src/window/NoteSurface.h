@@ -40,9 +40,6 @@ public:
 };
 using NoteEditorFactory = std::function<NoteEditorWidget*(const NoteEditorFields& fields, QWidget* parent)>;
 
-// Shows the note read-only until the note editor takes its place.
-NoteEditorWidget* makePlainNoteView(const NoteEditorFields& fields, QWidget* parent);
-
 // The open note's surface: it grows out of the note's card until it fills the window, then
 // shows the editor with the Back and Export buttons; closing runs the same way back. It draws
 // what the window's state says and animates between the states it is given.

@@ -40,7 +40,7 @@ class WindowLibrary;
 
 struct WindowBodyEnvironment {
     std::function<void()> openSettings;  // the library menu's "Settings"
-    NoteEditorFactory noteEditor;        // none: the note shown read-only
+    NoteEditorFactory noteEditor;        // none: the note text editor
 };
 
 // The main window's content: the current space's canvas, the switcher and library menu, the

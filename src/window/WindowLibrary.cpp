@@ -5,6 +5,7 @@
 #include "model/Log.h"
 #include "model/space/SpaceCardCopy.h"
 #include "model/space/SpacePiles.h"
+#include "notes/editor/NoteEditorController.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -117,6 +118,7 @@ WindowLibrary::~WindowLibrary() {
 
 void WindowLibrary::flushEditor() {
     if (editorFlush_) editorFlush_();
+    NoteEditorFlush::flushActiveEditor();
 }
 
 bool WindowLibrary::hasUnsavedChanges() const {
@@ -127,7 +129,7 @@ bool WindowLibrary::hasUnsavedChanges() const {
 }
 
 bool WindowLibrary::save() {
-    if (editorFlush_) editorFlush_();
+    flushEditor();
     Space repaired = view_.space();
     if (SpacePiles::normalize(repaired.placements)) view_.setSpace(repaired);
 
@@ -186,7 +188,7 @@ void WindowLibrary::saveFailedWith(const QString& error) {
 
 bool WindowLibrary::flushAndSaveIfNeeded() {
     if (view_.isImportingFile() || view_.isRenamingFile() || view_.isChangingLibrary()) return false;
-    if (editorFlush_) editorFlush_();
+    flushEditor();
     // Before a load succeeded nothing may go on as if saved: refuse as every save does.
     if (!view_.isStorageReady()) return save();
     if (!hasUnsavedChanges()) return true;

@@ -37,7 +37,7 @@ public:
     const NoteStorage& noteStorage() const { return storage_; }
     const TrashStorage& trashStorage() const { return trash_; }
 
-    // Makes the note editor hand out its pending typing; none while no editor exists.
+    // A flush of its own run before the open editors hand out their pending typing (tests).
     void setEditorFlush(std::function<void()> flush) { editorFlush_ = std::move(flush); }
 
     void flushEditor() override;

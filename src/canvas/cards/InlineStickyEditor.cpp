@@ -1,8 +1,10 @@
 #include "canvas/cards/InlineStickyEditor.h"
 
-#include "canvas/cards/NoteEditorController.h"
 #include "canvas/cards/StickyChecklistHits.h"
 #include "model/note/NoteMarkdown.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteTextView.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -11,13 +13,11 @@
 
 namespace quillory {
 
-using namespace basic_note_editor;
-
 InlineStickyEditor::InlineStickyEditor(const Sticky& sticky, Change onChange, Finish onFinish, QWidget* parent)
     : QWidget(parent), sticky_(sticky), onChange_(std::move(onChange)), onFinish_(std::move(onFinish)),
-      context_(std::make_shared<NoteMediaContext>()) {
+      context_(std::make_shared<NoteMediaContext>(nullptr, nullptr)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    controller_ = new NoteEditorController(stickyDocument(sticky_), context_, NoteEditorStyle::sticky, this);
+    controller_ = new NoteEditorController(stickyDocument(sticky_), context_, NoteEditorStyle::sticky(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controller_->scrollView());
@@ -30,13 +30,18 @@ InlineStickyEditor::InlineStickyEditor(const Sticky& sticky, Change onChange, Fi
     controller_->scrollView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The keyboard focus comes one turn later, once the host has put the editor on screen.
     QMetaObject::invokeMethod(
-        this, [self = QPointer(this)] { if (self) self->controller_->focus(); }, Qt::QueuedConnection);
+        this,
+        [self = QPointer(this)] {
+            if (self && self->controller_->textView()->isVisible())
+                self->controller_->textView()->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 InlineStickyEditor::~InlineStickyEditor() {
     // Going away is no finish: the focus leaving with the view must not end the edit again.
-    controller_->onFocusLost = nullptr;
-    controller_->textView()->onCancel = nullptr;
+    controller_->onFocusLost = {};
+    controller_->textView()->onCancel = {};
     context_->keepTyping();
     controller_->flushDocumentChange();
     delete controller_;

@@ -8,10 +8,8 @@
 
 namespace quillory {
 
-namespace basic_note_editor {
 class NoteEditorController;
-struct NoteMediaContext;
-}  // namespace basic_note_editor
+class NoteMediaContext;
 
 // A sticky edited in place: a note editor in the sticky style over the card. It reads the
 // sticky's text once, when made; hands the edited text out as Markdown through `onChange` a
@@ -30,10 +28,12 @@ public:
     // An update: the callbacks are replaced, the text is not read again.
     void setCallbacks(Change onChange, Finish onFinish);
 
-    basic_note_editor::NoteEditorController& controller() const { return *controller_; }
+    NoteEditorController& controller() const { return *controller_; }
     QWidget* textView() const;
 
     static QString accessibleLabel() { return QStringLiteral("Sticky text"); }
+    // The room a sticky editor keeps around its text.
+    static constexpr double textInset = 14;
 
 private:
     void configure();
@@ -42,8 +42,8 @@ private:
     Sticky sticky_;
     Change onChange_;
     Finish onFinish_;
-    basic_note_editor::NoteEditorController* controller_;
-    std::shared_ptr<basic_note_editor::NoteMediaContext> context_;
+    NoteEditorController* controller_;
+    std::shared_ptr<NoteMediaContext> context_;
 };
 
 }  // namespace quillory

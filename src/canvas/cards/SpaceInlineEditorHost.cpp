@@ -2,7 +2,8 @@
 
 #include "canvas/SpaceView.h"
 #include "canvas/cards/InlineStickyEditor.h"
-#include "canvas/cards/NoteEditorController.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteMediaContext.h"
 #include "canvas/cards/SpaceShapeCard.h"
 #include "canvas/cards/SpaceTextCard.h"
 #include "canvas/cards/StickyTextLayout.h"
@@ -77,9 +78,10 @@ InlineEditorItem::InlineEditorItem(SpaceView& view, const SpacePlacement& stored
             if (!state->dismissed && state->view) stickyEditorFinished(*state->view, state->stored);
         };
         auto* editor = new InlineStickyEditor(sticky, onChange, onFinish);
-        // The editor's text sits where the resting text stood.
-        editor->setContentsMargins(StickyTextLayout::horizontalPadding, StickyTextLayout::verticalPadding,
-                                   StickyTextLayout::horizontalPadding, StickyTextLayout::verticalPadding);
+        // The editor's text sits where the resting text stood; the editor keeps a sticky's inset itself.
+        const double left = StickyTextLayout::horizontalPadding - InlineStickyEditor::textInset;
+        const double top = StickyTextLayout::verticalPadding - InlineStickyEditor::textInset;
+        editor->setContentsMargins(int(left), int(top), int(left), int(top));
         setWidget(editor);
         break;
     }

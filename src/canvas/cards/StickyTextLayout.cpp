@@ -1,6 +1,6 @@
 #include "canvas/cards/StickyTextLayout.h"
 
-#include "canvas/cards/NoteTextServices.h"
+#include "notes/editor/NoteLayoutFragment.h"
 #include "model/note/NoteLinks.h"
 #include "notes/editor/NoteCodeHighlighter.h"
 #include "notes/editor/NoteStyling.h"

@@ -185,6 +185,12 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
         style.spacingBefore = 12;
         style.spacingAfter = 12;
     }
+    // An empty paragraph takes its line spacing before it instead, keeping the text's rhythm
+    // without extra room below its single line.
+    if (length <= 1 && style.lineHeightMultiple <= 0 && style.lineSpacing > 0) {
+        style.spacingBefore += style.lineSpacing;
+        style.lineSpacing = 0;
+    }
     const QTextBlockFormat current = paragraph.blockFormat();
     QTextBlockFormat changes;
     for (const auto& [property, value] : style.blockProperties())

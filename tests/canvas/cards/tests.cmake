@@ -17,3 +17,6 @@ quillory_test(NAME tst_review_faults_focus LABEL review-faults SOURCES tst_revie
 quillory_test(NAME tst_review_faults_canvas LABEL review-faults SOURCES tst_review_faults_canvas.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_flights LABEL desktop-fit SOURCES tst_card_flights.cpp DEPS ${card_deps})
 quillory_test(NAME tst_canvas_motions LABEL desktop-fit SOURCES tst_canvas_motions.cpp DEPS ${card_deps})
+
+# The sticky editor on the note editor spine.
+quillory_test(NAME tst_sticky_editor_spine LABEL note-editor-spine SOURCES tst_sticky_editor_spine.cpp DEPS ${card_deps})

@@ -1,7 +1,9 @@
 #include "canvas/SpaceViewFixture.h"
 
 #include "canvas/cards/InlineStickyEditor.h"
-#include "canvas/cards/NoteEditorController.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteTextBridge.h"
+#include "notes/editor/NoteTextView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardActions.h"
@@ -214,7 +216,7 @@ private slots:
         // Opening and reading back changes nothing: no edit, no change handed out.
         const Sticky s = sticky(markdownSticky, true);
         InlineStickyEditor editor(s, {}, {});
-        QCOMPARE(editor.controller().document(), stickyDocument(s));
+        QCOMPARE(noteDocumentFromText(*editor.controller().textView()->document()), stickyDocument(s));
     }
 
     void stickyEditorOpensAtTheEndWithFocusNextTurn() {
@@ -312,7 +314,7 @@ private slots:
         QCOMPARE(edits.size(), 1);
         InlineEditorItem* reloaded = inlineEditorOf(*layer->card(card.id));
         QVERIFY(reloaded);
-        QCOMPARE(reloaded->stickyEditor()->controller().document(), stickyDocument(*card.content.as<Sticky>()));
+        QCOMPARE(noteDocumentFromText(*reloaded->stickyEditor()->controller().textView()->document()), stickyDocument(*card.content.as<Sticky>()));
     }
 
     void notePreviewOfAnEmptyNote() {
@@ -454,7 +456,7 @@ private slots:
         QWidget host;
         host.resize(300, 520);
         auto* editor = new InlineStickyEditor(*placement.content.as<Sticky>(), {}, {}, &host);
-        editor->setContentsMargins(19, 14, 19, 14);
+        editor->setContentsMargins(5, 0, 5, 0);
         editor->resize(300, 520);
         QVERIFY(!test::saveGrab(host, QStringLiteral("sticky_editor")).isEmpty());
     }

@@ -2,3 +2,7 @@ set(note_editor_deps quillory_notes_editor)
 quillory_test(NAME tst_note_text_vocabulary LABEL note-text-model SOURCES tst_note_text_vocabulary.cpp DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_styling LABEL note-text-model SOURCES tst_note_styling.cpp DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_text_bridge LABEL note-text-model SOURCES tst_note_text_bridge.cpp DEPS ${note_editor_deps})
+
+# The editor spine: controller, text view, decorations.
+quillory_test(NAME tst_note_editor_spine LABEL note-editor-spine SOURCES tst_note_editor_spine.cpp DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_decorations LABEL note-editor-spine SOURCES tst_note_decorations.cpp DEPS ${note_editor_deps})

@@ -1,0 +1,273 @@
+#include "notes/editor/NoteEditorController.h"
+
+#include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteStyling.h"
+#include "notes/editor/NoteTextBridge.h"
+#include "notes/editor/NoteTextView.h"
+#include "storage/AssetError.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/KitClock.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+namespace quillory {
+
+namespace {
+
+QPointer<NoteEditorController>& activeSticky() {
+    static QPointer<NoteEditorController> controller;
+    return controller;
+}
+
+QPointer<NoteEditorController>& openNoteEditor() {
+    static QPointer<NoteEditorController> controller;
+    return controller;
+}
+
+// Where the text sits inside its view: a note leaves room to scroll its end up from the bottom
+// edge, a sticky keeps its card's inset, a cell uses its whole room.
+void placeText(QTextDocument& text, NoteEditorStyle style) {
+    QTextFrameFormat root = text.rootFrame()->frameFormat();
+    switch (style.kind) {
+    case NoteEditorStyle::Kind::note:
+        root.setMargin(0);
+        root.setLeftMargin(5);
+        root.setRightMargin(5);
+        root.setBottomMargin(160);
+        break;
+    case NoteEditorStyle::Kind::sticky: root.setMargin(14); break;
+    case NoteEditorStyle::Kind::cell: root.setMargin(0); break;
+    }
+    text.rootFrame()->setFrameFormat(root);
+}
+
+}  // namespace
+
+NoteEditorController::NoteEditorController(const NoteDocument& document, std::shared_ptr<NoteMediaContext> context,
+                                           NoteEditorStyle style, QObject* parent)
+    : QObject(parent),
+      context_(context ? std::move(context) : std::make_shared<NoteMediaContext>(nullptr, nullptr)),
+      style_(style),
+      clock_(KitClock::current()),
+      textView_(new NoteTextView()) {
+    importImage = [](const QString&, std::function<void(const FileAsset*, const QString&)> done) {
+        done(nullptr, AssetError(AssetError::unsupportedFile).message());
+    };
+    NoteTextView* view = textView_;
+    view->setController(this);
+    view->setAcceptRichText(false);
+    view->setUndoRedoEnabled(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setAutoFillBackground(false);
+    view->viewport()->setAutoFillBackground(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setAccessibleName(QStringLiteral("Note content"));
+    view->applyAppearanceColors();
+    if (style_.kind == NoteEditorStyle::Kind::cell) {
+        // A cell's text never scrolls inside its cell.
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [view](int value) {
+            if (value != 0) view->verticalScrollBar()->setValue(0);
+        });
+    }
+    connect(view->document(), &QTextDocument::contentsChange, this, &NoteEditorController::handleContentsChange);
+    connect(&Appearance::current(), &Appearance::changed, this, &NoteEditorController::refreshAppearance);
+    installContextCallbacks();
+    setDocument(document);
+}
+
+NoteEditorController::~NoteEditorController() {
+    if (emitTask_) clock_.cancel(emitTask_);
+    delete textView_.data();
+}
+
+NoteStyleMode NoteEditorController::styleMode() const {
+    switch (style_.kind) {
+    case NoteEditorStyle::Kind::note: return NoteStyleMode::note;
+    case NoteEditorStyle::Kind::sticky: return NoteStyleMode::sticky;
+    case NoteEditorStyle::Kind::cell: break;
+    }
+    return style_.isHeader ? NoteStyleMode::headerCell : NoteStyleMode::cell;
+}
+
+bool NoteEditorController::isStickyTitle(const QTextBlock& paragraph) const {
+    return style_.kind == NoteEditorStyle::Kind::sticky && paragraph.position() == 0;
+}
+
+void NoteEditorController::setIsFocused(bool focused) {
+    if (isFocused_ == focused) return;
+    isFocused_ = focused;
+    emit isFocusedChanged();
+}
+
+QTextDocument* NoteEditorController::undoManager() const {
+    if (undoManagerOverride_) return undoManagerOverride_;
+    return textView_ ? textView_->document() : nullptr;
+}
+
+void NoteEditorController::installContextCallbacks() {
+    const QPointer<NoteEditorController> self(this);
+    context_->undoManager = [self]() -> QTextDocument* { return self ? self->undoManager() : nullptr; };
+    context_->tableSizeChanged = [self](NoteAttachment* attachment) {
+        if (!self || !self->textView_) return;
+        QTextDocument* text = self->textView_->document();
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (NoteAttachmentObject::attachment(it.fragment().charFormat()) == attachment) {
+                    self->textView_->invalidateLayout({it.fragment().position(), 1});
+                    return;
+                }
+    };
+}
+
+void NoteEditorController::setDocument(const NoteDocument& document) {
+    if (!textView_) return;
+    QTextDocument* text = textView_->document();
+    ++restyling_;
+    // Loading is no edit: it records no undo step, and it clears the history.
+    text->setUndoRedoEnabled(false);
+    writeNoteText(*text, document, context_);
+    placeText(*text, style_);
+    restyleNoteParagraphs(*text, 0, text->characterCount(), styleMode(),
+                          [this](const QTextBlock& block) { return isStickyTitle(block); });
+    applyCellAlignment();
+    text->setUndoRedoEnabled(true);
+    --restyling_;
+    QTextCursor start(text);
+    textView_->setTextCursor(start);
+    textView_->setCurrentCharFormat(QTextCharFormat());
+    textView_->invalidateListNumbers();
+    pendingChange_.reset();
+    lastEmitted_ = noteDocumentFromText(*text);
+    isDocumentDirty_ = false;
+}
+
+void NoteEditorController::changeLooksOnly(const std::function<void()>& change) {
+    ++restyling_;
+    change();
+    --restyling_;
+}
+
+void NoteEditorController::restyleEditedParagraphs(int position, int length) {
+    if (!textView_) return;
+    QTextDocument* text = textView_->document();
+    ++restyling_;
+    // Inside an edit, paragraph spacing that follows from it joins the edit's undo step.
+    QTextCursor step(text);
+    step.beginEditBlock();
+    restyleNoteParagraphs(*text, position, length, styleMode(),
+                          [this](const QTextBlock& block) { return isStickyTitle(block); });
+    applyCellAlignment();
+    step.endEditBlock();
+    --restyling_;
+}
+
+void NoteEditorController::applyCellAlignment() {
+    if (style_.kind != NoteEditorStyle::Kind::cell || cellAlignment == Qt::AlignLeft || !textView_) return;
+    QTextDocument* text = textView_->document();
+    if (text->characterCount() <= 1) return;
+    const bool listAtEnd = NoteParagraphInfo::ofParagraph(text->lastBlock()).list.has_value();
+    const Qt::Alignment alignment = listAtEnd ? Qt::Alignment(Qt::AlignLeft) : cellAlignment;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().alignment() == alignment) continue;
+        QTextBlockFormat format;
+        format.setAlignment(alignment);
+        QTextCursor(block).mergeBlockFormat(format);
+    }
+}
+
+void NoteEditorController::handleContentsChange(int position, int, int added) {
+    if (restyling_) return;
+    // Restyled once the change is complete, outside Qt's notice: a change made while Qt reports
+    // one would be folded into the report of the next.
+    const int end = position + std::max(added, 0);
+    pendingChange_ = pendingChange_ ? std::pair{std::min(pendingChange_->first, position), std::max(pendingChange_->second, end)}
+                                    : std::pair{position, end};
+    if (changeNoticeQueued_) return;
+    changeNoticeQueued_ = true;
+    // Edits the view does not see (a menu of Qt's own) are noticed one turn later.
+    QMetaObject::invokeMethod(this, [self = QPointer(this)] {
+        if (!self) return;
+        self->changeNoticeQueued_ = false;
+        if (self->pendingChange_) self->textDidChange(std::nullopt);
+    }, Qt::QueuedConnection);
+}
+
+void NoteEditorController::textDidChange(std::optional<std::pair<int, int>> edited) {
+    // The view knows what its edit touched; Qt's report may reach further (it folds in layout
+    // changes), and is the fallback for edits the view did not make itself.
+    std::optional<std::pair<int, int>> range = std::exchange(pendingChange_, std::nullopt);
+    if (edited) range = edited;
+    if (!range) return;
+    restyleEditedParagraphs(range->first, range->second - range->first);
+    handleTextChange();
+}
+
+void NoteEditorController::handleTextChange() {
+    if (onCellChange) onCellChange();
+    isDocumentDirty_ = true;
+    if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
+    if (style_.kind == NoteEditorStyle::Kind::sticky) activeSticky() = this;
+    emitTask_ = clock_.after(emitDelay, this, [this] {
+        emitTask_ = 0;
+        flushDocumentChange();
+    });
+    if (textView_) textView_->invalidateListNumbers();
+}
+
+void NoteEditorController::flushDocumentChange() {
+    if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
+    if (!isDocumentDirty_ || !textView_) return;
+    isDocumentDirty_ = false;
+    NoteDocument document = noteDocumentFromText(*textView_->document());
+    if (document.blocks == lastEmitted_.blocks) return;
+    lastEmitted_ = document;
+    if (onDocumentChange) onDocumentChange(lastEmitted_);
+}
+
+void NoteEditorController::refreshAppearance() {
+    if (!textView_) return;
+    textView_->applyAppearanceColors();
+    QTextDocument* text = textView_->document();
+    changeLooksOnly([&] {
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+            applyNoteStyling(block, isStickyTitle(block), styleMode());
+    });
+    textView_->viewport()->update();
+}
+
+NoteEditorController* NoteEditorController::activeStickyEditor() { return activeSticky(); }
+
+NoteEditorController* NoteEditorController::openNoteEditorController() { return openNoteEditor(); }
+
+void NoteEditorController::setOpenNoteEditorController(NoteEditorController* controller) {
+    openNoteEditor() = controller;
+}
+
+void NoteEditorController::clearOpenNoteEditorController(NoteEditorController* controller) {
+    if (openNoteEditor() == controller) openNoteEditor() = nullptr;
+}
+
+namespace NoteEditorFlush {
+
+std::function<void()>& flush() {
+    static std::function<void()> installed;
+    return installed;
+}
+
+void flushActiveEditor() {
+    if (const auto& installed = flush()) installed();
+    if (NoteEditorController* sticky = NoteEditorController::activeStickyEditor()) {
+        sticky->context().keepTyping();
+        sticky->flushDocumentChange();
+    }
+}
+
+}  // namespace NoteEditorFlush
+
+}  // namespace quillory

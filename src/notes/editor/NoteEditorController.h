@@ -1,0 +1,146 @@
+#pragma once
+
+#include "model/note/NoteDocument.h"
+#include "notes/editor/NoteTextView.h"
+#include "storage/FileAsset.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace quillory {
+
+class KitClock;
+class NoteMediaContext;
+enum class NoteStyleMode;
+
+// Where an editor runs: a note page, a sticky card, or one table cell (of the header row or not).
+struct NoteEditorStyle {
+    enum class Kind { note, sticky, cell };
+    Kind kind = Kind::note;
+    bool isHeader = false;
+
+    static NoteEditorStyle note() { return {Kind::note, false}; }
+    static NoteEditorStyle sticky() { return {Kind::sticky, false}; }
+    static NoteEditorStyle cell(bool isHeader) { return {Kind::cell, isHeader}; }
+    bool operator==(const NoteEditorStyle&) const = default;
+};
+
+// The commands a text view hands to its table while the table's cells, not text, are selected.
+enum class NoteTextCommand { copy, cut, paste, selectAll, cancel };
+
+// The spine of every note editor: one text view over one text, loaded from a document, restyled
+// paragraph by paragraph as it is edited, and read back into a document a quarter second after
+// the last change, which goes to `onDocumentChange` only when it differs from the last one.
+class NoteEditorController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isFocused READ isFocused NOTIFY isFocusedChanged)
+public:
+    static constexpr double emitDelay = 0.25;  // seconds after the last change
+
+    NoteEditorController(const NoteDocument& document, std::shared_ptr<NoteMediaContext> context,
+                         NoteEditorStyle style, QObject* parent = nullptr);
+    ~NoteEditorController() override;
+
+    // The view to place: the text view scrolls itself.
+    NoteTextView* scrollView() const { return textView_; }
+    NoteTextView* textView() const { return textView_; }
+    NoteMediaContext& context() const { return *context_; }
+    const std::shared_ptr<NoteMediaContext>& sharedContext() const { return context_; }
+    NoteEditorStyle style() const { return style_; }
+    NoteStyleMode styleMode() const;
+
+    bool isFocused() const { return isFocused_; }
+    void setIsFocused(bool focused);
+    bool isInFocusMode() const { return false; }
+
+    // The text whose undo history the editor uses: the override when one is set (a table cell
+    // joins its table's history), else the text view's own.
+    QTextDocument* undoManager() const;
+    QTextDocument* undoManagerOverride() const { return undoManagerOverride_; }
+    void setUndoManagerOverride(QTextDocument* history) { undoManagerOverride_ = history; }
+
+    const NoteDocument& lastEmitted() const { return lastEmitted_; }
+    bool isDocumentDirty() const { return isDocumentDirty_; }
+
+    // Replaces the text with the document and forgets the editor's own undo history.
+    void setDocument(const NoteDocument& document);
+    // Hands out the edited document now, when there is a change pending.
+    void flushDocumentChange();
+    // Styles the paragraphs an edit touched (and the code lines on either side).
+    void restyleEditedParagraphs(int position, int length);
+    // Runs a change of the text's looks alone (layouts, display formats): it is no edit.
+    void changeLooksOnly(const std::function<void()>& change);
+    // The view's notice after each edit (typed, own, undo, redo), with the range from its start
+    // to its end when the view knows it: the edited paragraphs are restyled and the emit restarts.
+    void textDidChange(std::optional<std::pair<int, int>> edited);
+    bool hasPendingChange() const { return pendingChange_.has_value(); }
+
+    std::function<void(const NoteDocument&)> onDocumentChange = [](const NoteDocument&) {};
+    // Imports one image file; calls back with the new asset or with a one-sentence error.
+    std::function<void(const QString& path, std::function<void(const FileAsset*, const QString& error)> done)>
+        importImage;
+    std::function<void(const QString&)> onError = [](const QString&) {};
+    std::function<void()> onFocusLost = [] {};
+    std::function<void()> onCellReturn;
+    std::function<void(bool isBacktab)> onCellTab;
+    std::function<void()> onCellChange;
+    bool selectsCells = false;
+    std::function<void(NoteTextCommand)> onCellCommand;
+    std::function<void()> onCellWillType;
+    Qt::Alignment cellAlignment = Qt::AlignLeft;
+    std::function<void()> onCellMenu;
+    std::function<void(const QUuid&)> onOpenNote = [](const QUuid&) {};
+    std::function<void(const QString&)> onSearchTag = [](const QString&) {};
+
+    // The sticky editor last typed into; empty when it went away.
+    static NoteEditorController* activeStickyEditor();
+    // The controller of the note editor on screen, registered by that editor while it shows.
+    static NoteEditorController* openNoteEditorController();
+    static void setOpenNoteEditorController(NoteEditorController* controller);
+    // Clears the registration only when `controller` is the one registered.
+    static void clearOpenNoteEditorController(NoteEditorController* controller);
+
+signals:
+    void isFocusedChanged();
+
+private:
+    // A sticky's first paragraph reads as its title.
+    bool isStickyTitle(const QTextBlock& paragraph) const;
+    void handleContentsChange(int position, int removed, int added);
+    void handleTextChange();
+    void applyCellAlignment();
+    void installContextCallbacks();
+    void refreshAppearance();
+
+    std::shared_ptr<NoteMediaContext> context_;
+    NoteEditorStyle style_;
+    KitClock& clock_;
+    QPointer<NoteTextView> textView_;
+    QPointer<QTextDocument> undoManagerOverride_;
+    NoteDocument lastEmitted_;
+    bool isDocumentDirty_ = false;
+    bool isFocused_ = false;
+    int emitTask_ = 0;
+    int restyling_ = 0;  // above zero while the text changes only its looks
+    std::optional<std::pair<int, int>> pendingChange_;  // changed since the last notice: start, end
+    bool changeNoticeQueued_ = false;
+};
+
+// Makes sure the window's note and stickies hold everything typed before a save, export or
+// switch reads them.
+namespace NoteEditorFlush {
+// The open note editor's own flush; the note editor installs it while it shows.
+std::function<void()>& flush();
+// Runs the installed flush, then has the sticky editor last typed into hand out its text.
+void flushActiveEditor();
+}  // namespace NoteEditorFlush
+
+}  // namespace quillory

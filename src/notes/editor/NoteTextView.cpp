@@ -1,0 +1,661 @@
+#include "notes/editor/NoteTextView.h"
+
+#include "model/WebUrl.h"
+#include "model/note/NoteLinks.h"
+#include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteLayoutFragment.h"
+#include "notes/editor/NoteTextBridge.h"
+#include "platform/Workspace.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace quillory {
+
+namespace {
+
+bool isParagraphBreak(QChar c) { return c == QChar::ParagraphSeparator || c == u'\n'; }
+
+// The text's characters, its final newline included.
+QChar characterAt(const QTextDocument& text, int index) {
+    if (index < 0 || index >= text.characterCount()) return {};
+    return text.characterAt(index);
+}
+
+}  // namespace
+
+NoteTextView::NoteTextView(QWidget* parent) : QTextEdit(parent) {
+    // The decorations reach past a paragraph's own bounds: every repaint of a paragraph is widened
+    // to the whole line of the view and the boxes' margins.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, &NoteTextView::widenRepaint);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &NoteTextView::updateTypingAttributes);
+}
+
+NoteTextView::~NoteTextView() = default;
+
+NoteEditorController* NoteTextView::controller() const { return controller_; }
+
+void NoteTextView::setController(NoteEditorController* controller) { controller_ = controller; }
+
+int NoteTextView::textLength() const { return document()->characterCount(); }
+
+NoteTextRange NoteTextView::selectedRange() const {
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+NoteTextRange NoteTextView::clampSelection(NoteTextRange range, int length) {
+    const int last = std::max(length - 1, 0);
+    const int start = std::min(last, std::max(range.location, 0));
+    const int end = std::min(last, std::max(range.location, 0) + std::max(range.length, 0));
+    return {start, std::max(end - start, 0)};
+}
+
+void NoteTextView::setSelectedRange(NoteTextRange range) {
+    const NoteTextRange clamped = clampSelection(range, textLength());
+    QTextCursor cursor(document());
+    cursor.setPosition(clamped.location);
+    cursor.setPosition(clamped.end(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+NoteTextRange NoteTextView::paragraphRange(int index) const {
+    const int length = textLength();
+    if (length <= 0) return {};
+    const QTextBlock block = document()->findBlock(std::clamp(index, 0, length - 1));
+    return {block.position(), block.length()};
+}
+
+QList<NoteTextRange> NoteTextView::paragraphRanges(int location, int length) const {
+    QList<NoteTextRange> ranges;
+    const int total = textLength();
+    if (total <= 0) return ranges;
+    const int end = std::min(total, location + (length < 1 ? 1 : length));
+    for (QTextBlock block = document()->findBlock(std::clamp(location, 0, total - 1)); block.isValid();
+         block = block.next()) {
+        if (!ranges.isEmpty() && block.position() >= end) break;
+        ranges.append({block.position(), block.length()});
+    }
+    return ranges;
+}
+
+bool NoteTextView::isMediaParagraph(NoteTextRange range) const {
+    if (range.length <= 0) return false;
+    const QTextBlock block = document()->findBlock(range.location);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() != range.location) break;
+        return fragment.text().startsWith(QChar::ObjectReplacementCharacter) &&
+               NoteAttachmentObject::attachment(fragment.charFormat());
+    }
+    return false;
+}
+
+bool NoteTextView::allowsChange(NoteTextRange range, const std::optional<QString>& replacement) const {
+    if (isApplyingOwnEdit_ || !replacement) return true;
+    const int length = textLength();
+    if (range.length > 0 && range.end() >= length) return false;
+    if (replacement->isEmpty() && range.length == 1 && isParagraphBreak(characterAt(*document(), range.location))) {
+        const NoteTextRange first = paragraphRange(range.location);
+        const NoteTextRange second = paragraphRange(range.location + 1);
+        if (isMediaParagraph(first) && second.length != 1) return false;
+        if (isMediaParagraph(second) && first.length != 1) return false;
+    }
+    return true;
+}
+
+bool NoteTextView::applyOwnEdit(NoteTextRange range, const std::optional<QString>& replacement,
+                                const std::function<void(QTextCursor&)>& change) {
+    isApplyingOwnEdit_ = true;
+    const bool allowed = allowsChange(range, replacement);
+    if (allowed) {
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        change(cursor);
+        if (controller_)
+            controller_->restyleEditedParagraphs(range.location, replacement ? int(replacement->size()) : range.length);
+        cursor.endEditBlock();
+        if (controller_)
+            controller_->textDidChange(std::pair{range.location, range.location + (replacement ? int(replacement->size()) : range.length)});
+        invalidateListNumbers();
+        updateTypingAttributes();
+    }
+    isApplyingOwnEdit_ = false;
+    return allowed;
+}
+
+void NoteTextView::writeParagraphInfo(QTextCursor& cursor, const NoteParagraphInfo& info, NoteTextRange range) {
+    for (const NoteTextRange& paragraph : paragraphRanges(range.location, range.length)) {
+        const QTextBlock block = document()->findBlock(paragraph.location);
+        QTextBlockFormat format = block.blockFormat();
+        setNoteParagraphInfo(format, info);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    // A quote paragraph below joins its bar to the one above, or stops joining it.
+    const int end = range.end();
+    if (end < textLength()) {
+        const QTextBlock next = document()->findBlock(end);
+        if (next.isValid() && NoteParagraphInfo::ofParagraph(next).isQuote) invalidateLayout({next.position(), next.length()});
+    }
+}
+
+bool NoteTextView::setParagraphInfo(const NoteParagraphInfo& info, NoteTextRange range) {
+    return applyOwnEdit(range, std::nullopt, [&](QTextCursor& cursor) { writeParagraphInfo(cursor, info, range); });
+}
+
+void NoteTextView::invalidateLayout(NoteTextRange range) {
+    const int length = textLength();
+    if (range.location < 0 || range.location >= length) return;
+    const auto dirty = [&] {
+        document()->markContentsDirty(range.location, std::min(range.length, length - range.location));
+    };
+    if (controller_) controller_->changeLooksOnly(dirty);
+    else dirty();
+}
+
+void NoteTextView::updateTypingAttributes() {
+    const int length = textLength();
+    if (length <= 1 || textCursor().hasSelection()) return;
+    const QTextBlock paragraph = document()->findBlock(std::min(textCursor().position(), length - 1));
+    if (!NoteParagraphInfo::ofParagraph(paragraph).isCode) return;
+    // Code carries no inline styles: typing in it starts plain.
+    QTextCharFormat typing = currentCharFormat();
+    bool changed = false;
+    for (const NoteInlineStyleKey& key : noteInlineStyleKeys()) {
+        if (!typing.hasProperty(key.key)) continue;
+        typing.clearProperty(key.key);
+        changed = true;
+    }
+    if (changed) setCurrentCharFormat(typing);
+}
+
+std::optional<std::pair<Url, NoteTextRange>> NoteTextView::linkAtIndex(int index) const {
+    const int length = textLength();
+    if (length <= 1 || index < 0 || index > length) return std::nullopt;
+    const int at = std::min(index, length - 1);
+    const QTextBlock block = document()->findBlock(at);
+    // The fragments of the paragraph in order, with the one holding the character.
+    QList<QTextFragment> fragments;
+    int holding = -1;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() <= at && at < fragment.position() + fragment.length()) holding = int(fragments.size());
+        fragments.append(fragment);
+    }
+    if (holding < 0) return std::nullopt;
+    const QVariant value = fragments[holding].charFormat().property(QTextFormat::AnchorHref);
+    const std::optional<Url> link = noteLink(fragments[holding].charFormat());
+    if (!link) return std::nullopt;
+    int first = holding, last = holding;
+    while (first > 0 && fragments[first - 1].charFormat().property(QTextFormat::AnchorHref) == value) --first;
+    while (last + 1 < fragments.size() && fragments[last + 1].charFormat().property(QTextFormat::AnchorHref) == value)
+        ++last;
+    const int start = fragments[first].position();
+    return std::pair{*link, NoteTextRange{start, fragments[last].position() + fragments[last].length() - start}};
+}
+
+std::optional<int> NoteTextView::computeListNumbers(int paragraphStart) {
+    if (!cachedNumbers_) {
+        QList<NoteListEntry> entries;
+        QList<int> starts;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
+            entries.append(info.list ? NoteListEntry{info.list->kind, info.list->level} : NoteListEntry{});
+            starts.append(block.position());
+        }
+        const QList<std::optional<int>> numbers = noteListNumbers(entries);
+        QHash<int, int> cache;
+        for (qsizetype i = 0; i < numbers.size(); ++i)
+            if (numbers[i]) cache.insert(starts[i], *numbers[i]);
+        cachedNumbers_ = std::move(cache);
+    }
+    const auto hit = cachedNumbers_->constFind(paragraphStart);
+    if (hit == cachedNumbers_->cend()) return std::nullopt;
+    return *hit;
+}
+
+void NoteTextView::invalidateListNumbers() {
+    if (!cachedNumbers_) return;
+    const bool heldNumbers = !cachedNumbers_->isEmpty();
+    cachedNumbers_.reset();
+    if (heldNumbers) viewport()->update();
+}
+
+void NoteTextView::applyAppearanceColors() {
+    const bool dark = Appearance::current().isDark();
+    QPalette colors = palette();
+    const QColor accent = AppAccent(dark);
+    QColor selection = accent;
+    selection.setAlphaF(dark ? 0.35f : 0.28f);
+    // The caret is drawn in the text colour; every character gets its own colour from the styling.
+    colors.setColor(QPalette::Text, accent);
+    colors.setColor(QPalette::Highlight, selection);
+    colors.setColor(QPalette::HighlightedText, Appearance::current().primary());
+    colors.setBrush(QPalette::Base, Qt::transparent);
+    setPalette(colors);
+}
+
+NoteLayoutFragment NoteTextView::layoutFragment(const QTextBlock& paragraph) {
+    NoteLayoutFragment fragment(paragraph);
+    fragment.numberProvider = [view = QPointer<NoteTextView>(this)](int start) -> std::optional<int> {
+        if (!view) return std::nullopt;
+        return view->computeListNumbers(start);
+    };
+    return fragment;
+}
+
+bool NoteTextView::toggleCheckboxAtPoint(const QPointF& point) {
+    const int index = document()->documentLayout()->hitTest(point, Qt::FuzzyHit);
+    if (index < 0) return false;
+    const QTextBlock paragraph = document()->findBlock(index);
+    const NoteLayoutFragment fragment = layoutFragment(paragraph);
+    const auto& list = fragment.info.list;
+    const std::optional<double> baseline = fragment.firstBaseline();
+    if (!list || list->kind != NoteListKind::checklist || !baseline) return false;
+    const QRectF frame = fragment.frame();
+    const double x = frame.left() + fragment.firstLineX();
+    const QRectF box(x - 22, frame.top() + *baseline - 14, 15, 15);
+    if (!box.adjusted(-6, -6, 6, 6).contains(point)) return false;
+    NoteParagraphInfo toggled;
+    toggled.list = NoteParagraphInfo::List{NoteListKind::checklist, list->level, !list->isChecked};
+    setParagraphInfo(toggled, {paragraph.position(), paragraph.length()});
+    return true;
+}
+
+bool NoteTextView::validatesCommand(NoteTextCommand command) const {
+    if (controller_ && controller_->selectsCells && command != NoteTextCommand::cancel) return true;
+    switch (command) {
+    case NoteTextCommand::copy:
+    case NoteTextCommand::cut: return textCursor().hasSelection();
+    case NoteTextCommand::paste: return canPaste();
+    case NoteTextCommand::selectAll: return textLength() > 1;
+    case NoteTextCommand::cancel: return true;
+    }
+    return false;
+}
+
+bool NoteTextView::editsNote() const {
+    return controller_ && controller_->style().kind == NoteEditorStyle::Kind::note;
+}
+
+void NoteTextView::showFindInterface() {
+    if (!findField_) {
+        findField_ = new QLineEdit(this);
+        findField_->setObjectName(QStringLiteral("noteFindField"));
+        findField_->setPlaceholderText(QStringLiteral("Find"));
+        findField_->setClearButtonEnabled(true);
+        findField_->setAccessibleName(QStringLiteral("Find in note"));
+        connect(findField_, &QLineEdit::textEdited, this, [this] {
+            // Incremental: each change searches again from where the last match started.
+            QTextCursor from = textCursor();
+            from.setPosition(from.selectionStart());
+            setTextCursor(from);
+            findNext(false);
+        });
+        findField_->installEventFilter(this);
+    }
+    placeFindField();
+    findField_->show();
+    findField_->raise();
+    findField_->setFocus(Qt::ShortcutFocusReason);
+    findField_->selectAll();
+}
+
+bool NoteTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != findField_ || event->type() != QEvent::KeyPress) return QTextEdit::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: findNext(key->modifiers() & Qt::ShiftModifier); return true;
+    case Qt::Key_Escape:
+        findField_->hide();
+        setFocus(Qt::ShortcutFocusReason);
+        return true;
+    default: return false;
+    }
+}
+
+void NoteTextView::findNext(bool backwards) {
+    const QString needle = findField_ ? findField_->text() : QString();
+    if (needle.isEmpty()) return;
+    const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    QTextCursor found = document()->find(needle, textCursor(), flags);
+    if (found.isNull()) {
+        QTextCursor wrap(document());
+        if (backwards) wrap.movePosition(QTextCursor::End);
+        found = document()->find(needle, wrap, flags);
+    }
+    if (!found.isNull()) setTextCursor(found);
+}
+
+void NoteTextView::placeFindField() {
+    if (!findField_) return;
+    const int width = std::min(240, std::max(120, viewport()->width() / 3));
+    findField_->setGeometry(viewport()->geometry().right() - width - 12, viewport()->geometry().top() + 8, width,
+                            findField_->sizeHint().height());
+}
+
+void NoteTextView::undo() {
+    QTextDocument* history = controller_ ? controller_->undoManager() : document();
+    if (history == document()) QTextEdit::undo();
+    else if (history) history->undo();
+    if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(std::nullopt);
+}
+
+void NoteTextView::redo() {
+    QTextDocument* history = controller_ ? controller_->undoManager() : document();
+    if (history == document()) QTextEdit::redo();
+    else if (history) history->redo();
+    if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(std::nullopt);
+}
+
+void NoteTextView::userEdit(bool grouped, const std::function<void()>& edit) {
+    if (!controller_) {
+        edit();
+        return;
+    }
+    const int before = textCursor().selectionStart();
+    const auto hint = [&] {
+        const int after = textCursor().position();
+        return std::pair{std::min(before, after), std::max(before, after)};
+    };
+    if (!grouped) {
+        edit();
+        if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(hint());
+        return;
+    }
+    const int length = textLength();
+    const bool replacesSelection = textCursor().hasSelection();
+    const QString paragraph = document()->findBlock(before).text();
+    QTextCursor group(document());
+    group.beginEditBlock();
+    edit();
+    const bool changed = textLength() != length || replacesSelection || document()->findBlock(before).text() != paragraph;
+    const auto range = hint();
+    if (changed && controller_) controller_->restyleEditedParagraphs(range.first, range.second - range.first);
+    group.endEditBlock();
+    if (controller_ && (changed || controller_->hasPendingChange())) controller_->textDidChange(range);
+}
+
+bool NoteTextView::groupsKey(QKeyEvent* event) const {
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || cursor.block().length() <= 2) return true;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return true;
+    case Qt::Key_Backspace: return cursor.atBlockStart();
+    case Qt::Key_Delete: return cursor.atBlockEnd();
+    default: return false;
+    }
+}
+
+bool NoteTextView::handleCommandKey(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (controller_ && controller_->selectsCells) {
+            if (controller_->onCellCommand) controller_->onCellCommand(NoteTextCommand::cancel);
+            return true;
+        }
+        if (onCancel) {
+            onCancel();
+            return true;
+        }
+        return false;  // goes on up to the views around
+    }
+    if (controller_ && controller_->selectsCells) {
+        const std::pair<QKeySequence::StandardKey, NoteTextCommand> commands[] = {
+            {QKeySequence::Copy, NoteTextCommand::copy},
+            {QKeySequence::Cut, NoteTextCommand::cut},
+            {QKeySequence::Paste, NoteTextCommand::paste},
+            {QKeySequence::SelectAll, NoteTextCommand::selectAll}};
+        for (const auto& [key, command] : commands) {
+            if (!event->matches(key)) continue;
+            if (controller_->onCellCommand) controller_->onCellCommand(command);
+            return true;
+        }
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        return true;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        redo();
+        return true;
+    }
+    if (event->matches(QKeySequence::Find)) {
+        showFindInterface();
+        return true;
+    }
+    return false;
+}
+
+std::optional<NoteTextRange> NoteTextView::deletionRange(QKeyEvent* event) const {
+    const QTextCursor cursor = textCursor();
+    const bool backward = event->key() == Qt::Key_Backspace || event->matches(QKeySequence::DeleteStartOfWord);
+    const bool forward = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord) ||
+                         event->key() == Qt::Key_Delete;
+    if (!backward && !forward && !event->matches(QKeySequence::Cut)) return std::nullopt;
+    if (cursor.hasSelection()) return selectedRange();
+    if (event->matches(QKeySequence::Cut)) return std::nullopt;
+    QTextCursor moved = cursor;
+    if (event->matches(QKeySequence::DeleteStartOfWord)) moved.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+    else if (event->matches(QKeySequence::DeleteEndOfWord)) moved.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    else if (backward) moved.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    else moved.setPosition(std::min(cursor.position() + 1, textLength()), QTextCursor::KeepAnchor);
+    const int start = std::min(moved.anchor(), moved.position());
+    const int end = std::max(moved.anchor(), moved.position());
+    if (end == start) return std::nullopt;
+    return NoteTextRange{start, end - start};
+}
+
+void NoteTextView::keyPressEvent(QKeyEvent* event) {
+    if (handleCommandKey(event)) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    if (const std::optional<NoteTextRange> range = deletionRange(event)) {
+        if (!allowsChange(*range, QString())) {
+            event->accept();  // refused quietly
+            return;
+        }
+        if (paragraphRange(range->location).end() < range->end() && !event->matches(QKeySequence::Cut)) {
+            // Joined paragraphs keep the block of the surviving newline.
+            QTextCursor cursor = textCursor();
+            cursor.setPosition(range->location);
+            cursor.setPosition(range->end(), QTextCursor::KeepAnchor);
+            userEdit(true, [&] {
+                removeNoteText(cursor);
+                setTextCursor(cursor);
+            });
+            event->accept();
+            return;
+        }
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint() && textCursor().hasSelection()) {
+        const NoteTextRange range = selectedRange();
+        if (!allowsChange(range, event->text())) {
+            event->accept();
+            return;
+        }
+        if (paragraphRange(range.location).end() < range.end()) {
+            userEdit(true, [&] {
+                QTextCursor cursor = textCursor();
+                removeNoteText(cursor);
+                cursor.insertText(event->text());
+                setTextCursor(cursor);
+            });
+            event->accept();
+            return;
+        }
+    }
+    userEdit(groupsKey(event), [&] { QTextEdit::keyPressEvent(event); });
+}
+
+void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        const QTextCursor cursor = textCursor();
+        const NoteTextRange range = cursor.hasSelection() || event->replacementLength() == 0
+                                        ? selectedRange()
+                                        : NoteTextRange{cursor.position() + event->replacementStart(),
+                                                        event->replacementLength()};
+        if (!allowsChange(range, event->commitString())) {
+            event->accept();
+            return;
+        }
+    }
+    userEdit(false, [&] { QTextEdit::inputMethodEvent(event); });
+}
+
+bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
+
+void NoteTextView::insertFromMimeData(const QMimeData* source) {
+    if (!source->hasText()) return;
+    const QString text = source->text();
+    if (!allowsChange(selectedRange(), text)) return;
+    userEdit(true, [&] {
+        QTextCursor cursor = textCursor();
+        removeNoteText(cursor);
+        cursor.insertText(text);
+        setTextCursor(cursor);
+    });
+}
+
+void NoteTextView::mousePressEvent(QMouseEvent* event) {
+    const QPointF point = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        const int index = document()->documentLayout()->hitTest(point, Qt::FuzzyHit);
+        if (const auto link = linkAtIndex(index); link && link->second.location <= index && index < link->second.end()) {
+            if (isWebURL(link->first)) {
+                workspace::open(link->first.qurl());
+                event->accept();
+                return;
+            }
+            if (const std::optional<QUuid> note = noteLinkID(link->first); note && controller_) {
+                controller_->onOpenNote(*note);
+                event->accept();
+                return;
+            }
+        }
+        const QTextBlock paragraph = document()->findBlock(std::max(index, 0));
+        if (index >= 0 && paragraph.length() > 1 && controller_) {
+            if (const std::optional<QString> tag = NoteTags::tag(index - paragraph.position(), paragraph.text())) {
+                controller_->onSearchTag(*tag);
+                event->accept();
+                return;
+            }
+        }
+    }
+    if (event->button() == Qt::LeftButton && toggleCheckboxAtPoint(point)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void NoteTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (controller_ && controller_->style().kind == NoteEditorStyle::Kind::cell) {
+        setFocus(Qt::MouseFocusReason);
+        setSelectedRange({0, textLength() - 1});
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+void NoteTextView::contextMenuEvent(QContextMenuEvent* event) {
+    if (controller_ && controller_->onCellMenu) {
+        controller_->onCellMenu();
+        event->accept();
+        return;
+    }
+    QMenu* menu = createStandardContextMenu(event->pos());
+    if (controller_ && controller_->selectsCells) {
+        const std::pair<const char*, NoteTextCommand> routed[] = {{"edit-copy", NoteTextCommand::copy},
+                                                                   {"edit-cut", NoteTextCommand::cut},
+                                                                   {"edit-paste", NoteTextCommand::paste},
+                                                                   {"select-all", NoteTextCommand::selectAll}};
+        for (QAction* action : menu->actions()) {
+            for (const auto& [name, command] : routed) {
+                if (action->objectName() != QLatin1String(name)) continue;
+                action->disconnect();
+                action->setEnabled(true);
+                connect(action, &QAction::triggered, this, [this, command = command] {
+                    if (controller_ && controller_->onCellCommand) controller_->onCellCommand(command);
+                });
+            }
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void NoteTextView::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    if (controller_) controller_->setIsFocused(true);
+}
+
+void NoteTextView::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    // Another window or a popup coming up keeps this view the first responder of its window.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+    if (findField_ && findField_->hasFocus()) return;
+    if (!controller_) return;
+    controller_->setIsFocused(false);
+    if (controller_->onFocusLost) controller_->onFocusLost();
+}
+
+void NoteTextView::paintEvent(QPaintEvent* event) {
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QRectF visible = QRectF(event->rect()).translated(-offset);
+    QList<NoteLayoutFragment> fragments;
+    const int first = document()->documentLayout()->hitTest(QPointF(0, visible.top()), Qt::FuzzyHit);
+    for (QTextBlock block = document()->findBlock(std::max(first, 0)); block.isValid(); block = block.next()) {
+        const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
+        if (info.list || info.isCode || info.isQuote || info.callout) {
+            NoteLayoutFragment fragment = layoutFragment(block);
+            if (fragment.frame().top() > visible.bottom()) break;
+            fragments.append(std::move(fragment));
+        } else if (block.layout() && block.layout()->position().y() > visible.bottom()) {
+            break;
+        }
+    }
+    {
+        QPainter under(viewport());
+        for (const NoteLayoutFragment& fragment : fragments)
+            fragment.drawUnderText(under, fragment.frame().topLeft() + offset);
+    }
+    QTextEdit::paintEvent(event);
+    QPainter over(viewport());
+    for (const NoteLayoutFragment& fragment : fragments)
+        fragment.drawOverText(over, fragment.frame().topLeft() + offset);
+}
+
+void NoteTextView::widenRepaint(const QRectF& rect) {
+    if (rect.isNull()) return;
+    const double top = rect.top() - verticalScrollBar()->value();
+    viewport()->update(QRect(0, int(std::floor(top)) - 12, viewport()->width(), int(std::ceil(rect.height())) + 24));
+}
+
+void NoteTextView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    placeFindField();
+}
+
+}  // namespace quillory

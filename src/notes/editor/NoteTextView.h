@@ -1,0 +1,123 @@
+#pragma once
+
+#include "model/Url.h"
+#include "notes/editor/NoteTextAttributes.h"
+#include "platform/EditorHooks.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTextEdit>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QTextCursor;
+
+namespace quillory {
+
+class NoteEditorController;
+class NoteLayoutFragment;
+enum class NoteTextCommand;
+
+// A stretch of the text in UTF-16 units; the text's length counts its final newline.
+struct NoteTextRange {
+    int location = 0;
+    int length = 0;
+    int end() const { return location + length; }
+    bool operator==(const NoteTextRange&) const = default;
+};
+
+// The text view of every note editor. It keeps the text's invariants (the final newline is never
+// selected or replaced; a media block's paragraph break goes only with an empty neighbour),
+// makes its own edits one undo step each, draws the paragraph decorations, and routes clicks on
+// checkboxes, links and tags.
+class NoteTextView : public QTextEdit, public NoteTextViewFocus {
+    Q_OBJECT
+public:
+    explicit NoteTextView(QWidget* parent = nullptr);
+    ~NoteTextView() override;
+
+    NoteEditorController* controller() const;
+    void setController(NoteEditorController* controller);
+
+    // What Escape does when nothing else claims it.
+    std::function<void()> onCancel;
+    bool isApplyingOwnEdit() const { return isApplyingOwnEdit_; }
+
+    int textLength() const;
+    NoteTextRange selectedRange() const;
+    // Selects the range clamped off the final newline.
+    void setSelectedRange(NoteTextRange range);
+    static NoteTextRange clampSelection(NoteTextRange range, int length);
+
+    NoteTextRange paragraphRange(int index) const;
+    QList<NoteTextRange> paragraphRanges(int location, int length) const;
+    bool isMediaParagraph(NoteTextRange range) const;
+
+    // The change rule: whether `range` may become `replacement` (none for attributes alone).
+    bool allowsChange(NoteTextRange range, const std::optional<QString>& replacement) const;
+    // One own edit: checked, made in one edit block (one undo step) with the edited paragraphs
+    // restyled in it. False when the change rule refused it.
+    bool applyOwnEdit(NoteTextRange range, const std::optional<QString>& replacement,
+                      const std::function<void(QTextCursor&)>& change);
+
+    void writeParagraphInfo(QTextCursor& cursor, const NoteParagraphInfo& info, NoteTextRange range);
+    bool setParagraphInfo(const NoteParagraphInfo& info, NoteTextRange range);
+    void invalidateLayout(NoteTextRange range);
+    void updateTypingAttributes();
+
+    std::optional<std::pair<Url, NoteTextRange>> linkAtIndex(int index) const;
+    std::optional<int> computeListNumbers(int paragraphStart);
+    void invalidateListNumbers();
+    void applyAppearanceColors();
+
+    bool toggleCheckboxAtPoint(const QPointF& point);
+    // The decorations of the paragraph, as drawn.
+    NoteLayoutFragment layoutFragment(const QTextBlock& paragraph);
+
+    // Whether a command is offered now (the cell selection keeps the pasteboard ones on).
+    bool validatesCommand(NoteTextCommand command) const;
+
+    // NoteTextViewFocus
+    bool editsNote() const override;
+    void beginLinkEdit(bool) override {}
+    bool usesFindBar() const override { return true; }
+    void showFindInterface() override;
+    QLineEdit* findField() const { return findField_; }
+
+    void undo();
+    void redo();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Runs an edit of the user's (a key, typed text, a paste) and gives the controller its
+    // notice. A grouped edit is one undo step with the restyling it causes.
+    void userEdit(bool grouped, const std::function<void()>& edit);
+    bool groupsKey(QKeyEvent* event) const;
+    bool handleCommandKey(QKeyEvent* event);
+    std::optional<NoteTextRange> deletionRange(QKeyEvent* event) const;
+    void findNext(bool backwards);
+    void placeFindField();
+    void widenRepaint(const QRectF& rect);
+
+    QPointer<NoteEditorController> controller_;
+    bool isApplyingOwnEdit_ = false;
+    std::optional<QHash<int, int>> cachedNumbers_;
+    QLineEdit* findField_ = nullptr;
+};
+
+}  // namespace quillory
