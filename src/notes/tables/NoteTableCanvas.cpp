@@ -276,9 +276,9 @@ void NoteTableCanvas::draw(QPainter& painter, const State& state, const NoteTabl
     context.palette.setColor(QPalette::Text, appearance.primary());
     const QFont numberFont = withMonospacedDigits(systemFont(16));
     const QFontMetricsF numberMetrics(numberFont);
-    for (int r = 0; r < rows; ++r) {
-        const QRectF rowRect = layout.cellRect(r, 0).adjusted(0, 0, width, 0);
-        if (columns == 0 || rowRect.bottom() < exposed.top() || rowRect.top() > exposed.bottom()) continue;
+    for (int r = 0; r < rows && columns > 0; ++r) {
+        const QRectF rowRect = layout.cellRect(r, 0);
+        if (rowRect.bottom() < exposed.top() || rowRect.top() > exposed.bottom()) continue;
         for (int c = 0; c < columns; ++c) {
             if (state.editing && state.editing->row == r && state.editing->column == c) continue;
             const QRectF cell = layout.cellRect(r, c);

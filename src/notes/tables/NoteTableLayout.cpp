@@ -370,18 +370,19 @@ namespace {
 
 // The character whose glyphs lie under `point` (text coordinates) and their box, or none.
 std::optional<std::pair<int, QRectF>> characterUnder(const QTextDocument& text, QPointF point) {
+    text.documentLayout()->documentSize();  // lays the text out
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        const QRectF bounds = text.documentLayout()->blockBoundingRect(block);
         const QTextLayout* layout = block.layout();
+        const QPointF origin = layout->position();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            const QRectF lineRect = line.rect().translated(bounds.topLeft());
+            const QRectF lineRect = line.rect().translated(origin);
             const bool lastLine = !block.next().isValid() && i == layout->lineCount() - 1;
             if (point.y() >= lineRect.bottom() && !lastLine) continue;
-            const int at = line.xToCursor(point.x() - bounds.left(), QTextLine::CursorOnCharacter);
+            const int at = line.xToCursor(point.x() - origin.x(), QTextLine::CursorOnCharacter);
             if (at >= line.textStart() + line.textLength() || at >= block.length() - 1) return std::nullopt;
             const double left = line.cursorToX(at), right = line.cursorToX(at + 1);
-            const QRectF glyph(bounds.left() + std::min(left, right), lineRect.top(), std::abs(right - left),
+            const QRectF glyph(origin.x() + std::min(left, right), lineRect.top(), std::abs(right - left),
                                lineRect.height());
             return std::pair{block.position() + at, glyph};
         }
