@@ -1,5 +1,6 @@
 #include "notes/tables/NoteTableCanvas.h"
 #include "notes/tables/NoteTableLayout.h"
+#include "TableFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -13,22 +14,13 @@
 #include <memory>
 
 using namespace quillory;
+using quillory::test::emptyTable;
+using quillory::test::makeTable;
 
 namespace {
 
 using A = NoteTable::Alignment;
 using Layout = std::shared_ptr<const NoteTableLayout>;
-
-NoteTable makeTable(const QStringList& header, const QList<QStringList>& rows = {}) {
-    NoteTable table;
-    table.header = header;
-    table.rows = rows;
-    return table.normalized();
-}
-
-NoteTable emptyTable(int columns, int bodyRows) {
-    return makeTable(QStringList(columns), QList<QStringList>(bodyRows, QStringList(columns)));
-}
 
 Layout measure(const NoteTable& table, double width = 2000) {
     return std::make_shared<const NoteTableLayout>(table, nullptr, width);

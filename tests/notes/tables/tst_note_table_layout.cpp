@@ -2,6 +2,7 @@
 #include "notes/tables/InstalledNoteTables.h"
 #include "notes/tables/NoteTableLayout.h"
 #include "notes/tables/NoteTableValues.h"
+#include "TableFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Fonts.h"
 
@@ -12,22 +13,12 @@
 #include <limits>
 
 using namespace quillory;
+using quillory::test::emptyTable;
+using quillory::test::makeTable;
 
 namespace {
 
 using A = NoteTable::Alignment;
-
-NoteTable makeTable(const QStringList& header, const QList<QStringList>& rows = {}) {
-    NoteTable table;
-    table.header = header;
-    table.rows = rows;
-    return table.normalized();
-}
-
-// Empty cells: every column is 120 wide and every row one line of the default font tall.
-NoteTable emptyTable(int columns, int bodyRows) {
-    return makeTable(QStringList(columns), QList<QStringList>(bodyRows, QStringList(columns)));
-}
 
 double lineHeight() { return std::ceil(QFontMetricsF(systemFont(16)).lineSpacing()); }
 
