@@ -230,7 +230,7 @@ private slots:
 
     // Column 2 holds a ticked box; the move brings it to the front.
     void slideMovesPictures() {
-        const NoteTable table = makeTable({u"A"_qs, u"B"_qs, u"C"_qs}, {{u"a"_qs, u"WWWWWWWW"_qs, u"[x] c"_qs}});
+        const NoteTable table = makeTable({u"A"_qs, u"B"_qs, u"C"_qs}, {{u"a"_qs, u"WWWW"_qs, u"[x] c"_qs}});
         const Layout before = measure(table), after = measure(table.movingColumn(2, 0));
         Host host(before);
         const NoteTableSlide slide{{true, 2, 0}, QUuid::createUuid()};
