@@ -47,10 +47,6 @@ public:
     // A palette of this appearance for plain Qt widgets inside kit controls.
     QPalette palette() const;
 
-signals:
-    // Any of the above changed; controls repaint.
-    void changed();
-
     // While one lives, isDark() answers its value without telling anyone: drawing for another
     // appearance than the window's (a printed table is always light) happens inside one.
     class Drawing {
@@ -63,6 +59,10 @@ signals:
     private:
         std::optional<bool> previous_;
     };
+
+signals:
+    // Any of the above changed; controls repaint.
+    void changed();
 
 private:
     Appearance();
