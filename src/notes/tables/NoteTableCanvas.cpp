@@ -107,7 +107,8 @@ void NoteTableCanvas::startSlide(const NoteTableReorder& moved, const NoteTableL
 }
 
 void NoteTableCanvas::slideOn() {
-    if (sliding_ && clock_ && clock_->seconds() - sliding_->start >= slideDuration) stopSlide();
+    // A hair of slack: start + 0.3 − start may come out just below 0.3.
+    if (sliding_ && clock_ && clock_->seconds() - sliding_->start >= slideDuration - 1e-9) stopSlide();
     update();
 }
 

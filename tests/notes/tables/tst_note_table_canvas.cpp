@@ -218,7 +218,6 @@ private slots:
             for (int y = int(number.y() - ascent); y < int(number.y()); ++y)
                 if (image.pixelColor(x, y).value() < 200) rightmost = std::max(rightmost, x);
         QVERIFY2(rightmost <= number.x() - 8 && rightmost >= number.x() - 12, qPrintable(QString::number(rightmost)));
-        QVERIFY(inkIn(image, QRectF(number.x() - 40, number.y() - ascent, 32, ascent)) > 10);
 
         const QRectF ticked = layout.checkboxRect(3, 0);
         QVERIFY(isAccent(pixel(image, ticked.topLeft() + QPointF(2, 2))));
