@@ -82,7 +82,7 @@ QSizeF NoteAttachment::bounds(double lineWidth, std::optional<double> imageWidth
     tableRoom = room;
     const NoteTable& shown = liveTable_ ? *liveTable_ : table->table;
     const auto layout = tableLayout(shown, room);
-    const QSizeF content = layout ? NoteTableSupport::current()->contentSize(*layout) : QSizeF();
+    const QSizeF content = layout ? NoteTableSupport::current()->contentSize(*layout) : QSizeF(0, 0);
     const double tableWidth = std::min(room, content.width());
     tablePlace = TablePlace{roundPoint((w - tableWidth) / 2) - 12, tableWidth + 36};
     emit tablePlaced();

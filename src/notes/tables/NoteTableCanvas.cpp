@@ -7,11 +7,15 @@
 #include "ui/kit/KitClock.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QColor>
 #include <QEvent>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
+#include <QPixmap>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>

@@ -366,6 +366,26 @@ private slots:
         QVERIFY(inkIn(host.image(), layout->textRect(1, 0), true) > 10);
     }
 
+    // A layout made in one appearance and drawn in the other shows the other's colours.
+    void coloursFollowTheAppearanceAtDrawing() {
+        const Layout layout = measure(makeTable({u"Head"_qs}, {{u"[link](https://example.com)"_qs}}));
+        const auto linkInk = [&](Host& host, const QColor& colour) {
+            const QImage image = host.image();
+            const QRect area = layout->textRect(1, 0).toAlignedRect();
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (near(image.pixelColor(x, y), colour, 12)) ++count;
+            return count;
+        };
+        Host light(layout);
+        QVERIFY(linkInk(light, AppAccent(false)) > 0);
+        Appearance::current().setDarkOverride(true);
+        Host dark(layout, std::nullopt, Qt::black);
+        QVERIFY(linkInk(dark, AppAccent(true)) > 0);
+        QCOMPARE(linkInk(dark, AppAccent(false)), 0);
+    }
+
     void seenWorking_data() {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
