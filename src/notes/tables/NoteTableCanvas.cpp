@@ -246,7 +246,10 @@ void NoteTableCanvas::draw(QPainter& painter, const State& state, const NoteTabl
     QPainterPath outline;
     outline.addRoundedRect(QRectF(0, 0, width, height).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter.save();
-    painter.setClipPath(outline, Qt::IntersectClip);
+    // Away from the rounded corners the outline is a plain rectangle, much cheaper as a clip.
+    const bool nearCorners = exposed.top() < 8.5 || exposed.bottom() > height - 8.5;
+    if (nearCorners) painter.setClipPath(outline, Qt::IntersectClip);
+    else painter.setClipRect(QRectF(0.5, exposed.top(), std::max(0.0, width - 1), exposed.height()), Qt::IntersectClip);
 
     if (rows > 0) painter.fillRect(QRectF(0, 0, width, layout.rowHeights[0]), appearance.primary(0.05));
     if (state.isInNoteSelection) painter.fillRect(QRectF(0, 0, width, height), noteSelectionTint(dark));
@@ -267,14 +270,17 @@ void NoteTableCanvas::draw(QPainter& painter, const State& state, const NoteTabl
         painter.fillRect(stripRect(layout, state.reordering->isColumn, state.reordering->from), withOpacity(accent, 0.1));
 
     double edge = 0;
+    // Only the lines in the exposed part: a printed row of a long table draws its own two.
+    const QRectF shown = exposed.intersected(QRectF(0, 0, width, height));
     for (int r = 0; r + 1 < rows; ++r) {
         edge += layout.rowHeights[r];
-        painter.fillRect(QRectF(0, edge - 0.5, width, 1), separator);
+        if (edge + 0.5 >= shown.top() && edge - 0.5 <= shown.bottom())
+            painter.fillRect(QRectF(0, edge - 0.5, width, 1), separator);
     }
     edge = 0;
     for (int c = 0; c + 1 < columns; ++c) {
         edge += layout.columnWidths[c];
-        painter.fillRect(QRectF(edge - 0.5, 0, 1, height), separator);
+        painter.fillRect(QRectF(edge - 0.5, shown.top(), 1, shown.height()), separator);
     }
 
     QAbstractTextDocumentLayout::PaintContext context;
