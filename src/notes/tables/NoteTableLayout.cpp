@@ -180,10 +180,6 @@ const QFont& NoteTableLayout::defaultCellFont() {
     return font;
 }
 
-QSizeF NoteTableLayout::measureCell(const NoteTableCellText& text, double width) {
-    return {text.unboundedWidth(), text.height(width)};
-}
-
 std::pair<std::shared_ptr<const NoteTableCellText>, std::optional<NoteTableLayout::Marker>>
 NoteTableLayout::cellContent(const QString& cellText, bool isHeader, NoteTable::Alignment alignment) {
     const NoteBlock block = NoteTable::blocksFromCellText(cellText);

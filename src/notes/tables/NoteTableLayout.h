@@ -32,7 +32,8 @@ public:
     bool hasLink() const { return hasLink_; }
     // The ascender of the font at the first character; the default cell font's when it has none.
     double ascender() const;
-    // The width the text takes on one unbounded line, and its height at `width`, rounded up.
+    // The width the text takes on one unbounded line, and its height at `width` (at least 1),
+    // both rounded up; an empty text measures as one space of the default cell font.
     double unboundedWidth() const;
     double height(double width) const;
 
@@ -107,9 +108,6 @@ public:
     // without width or height.
     QList<QImage> printImage() const;
 
-    // The size a text takes at `width` (at least 1): its unbounded width and its height, both
-    // rounded up; an empty text measures as one space of the default cell font.
-    static QSizeF measureCell(const NoteTableCellText& text, double width);
     // The display text and marker of a cell's source text.
     static std::pair<std::shared_ptr<const NoteTableCellText>, std::optional<Marker>>
     cellContent(const QString& cellText, bool isHeader, NoteTable::Alignment alignment);
