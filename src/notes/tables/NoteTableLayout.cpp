@@ -48,9 +48,9 @@ QList<QTextLayout::FormatRange> withLinkColour(const QList<QTextLayout::FormatRa
                     next = std::min(next, link.start);
                 }
             }
-            QTextLayout::FormatRange piece{at, next - at, range.format};
-            if (inLink) piece.format.setForeground(colour);
-            result.append(piece);
+            QTextLayout::FormatRange stretch{at, next - at, range.format};
+            if (inLink) stretch.format.setForeground(colour);
+            result.append(stretch);
             at = next;
         }
     }
