@@ -5,6 +5,7 @@
 #include "app/SettingsWindow.h"
 #include "app/Updates.h"
 #include "app/WindowHooks.h"
+#include "notes/tables/InstalledNoteTables.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 namespace quillory {
 
 QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) : QObject(parent) {
+    // Notes measure and print their tables through the editor's table interface.
+    InstalledNoteTables::install();
     if (!environment.requestQuit) environment.requestQuit = [this] { requestQuit(); };
     delegate_ = std::make_unique<AppDelegate>(std::move(environment));
 

@@ -170,6 +170,24 @@ NoteTable NoteTable::removingColumn(qsizetype column) const {
     return table.normalized();
 }
 
+NoteTable NoteTable::removingRows(qsizetype firstTableRow, qsizetype lastTableRow) const {
+    NoteTable table = normalized();
+    for (qsizetype k = lastTableRow; k >= firstTableRow && k >= 1; --k) {
+        if (!inRange(k - 1, table.rows.size())) continue;
+        table.rows.removeAt(k - 1);
+        if (!table.heights.isEmpty()) table.heights.removeAt(k);
+        if (!table.cellAlignments.isEmpty()) table.cellAlignments.removeAt(k);
+        table = table.normalized();
+    }
+    return table;
+}
+
+NoteTable NoteTable::removingColumns(qsizetype firstColumn, qsizetype lastColumn) const {
+    NoteTable table = normalized();
+    for (qsizetype k = lastColumn; k >= firstColumn; --k) table = table.removingColumn(k);
+    return table;
+}
+
 NoteTable NoteTable::settingCellAlignment(qsizetype firstTableRow, qsizetype lastTableRow, qsizetype firstColumn,
                                           qsizetype lastColumn, Alignment alignment) const {
     NoteTable table = normalized();

@@ -38,6 +38,10 @@ struct NoteTable {
     NoteTable insertingRow(qsizetype bodyRow) const;
     NoteTable insertingColumn(qsizetype column) const;
     NoteTable removingColumn(qsizetype column) const;
+    // Table rows first...last, header excluded, with their heights and cell alignments.
+    NoteTable removingRows(qsizetype firstTableRow, qsizetype lastTableRow) const;
+    // Columns first...last; the last remaining column always stays.
+    NoteTable removingColumns(qsizetype firstColumn, qsizetype lastColumn) const;
     NoteTable settingCellAlignment(qsizetype firstTableRow, qsizetype lastTableRow, qsizetype firstColumn,
                                    qsizetype lastColumn, Alignment alignment) const;
     NoteTable settingColumnAlignment(qsizetype column, Alignment alignment) const;

@@ -39,13 +39,18 @@ void NoteAttachment::setIsInSelection(bool inSelection) {
 }
 
 std::shared_ptr<const NoteTableLayout> NoteAttachment::tableLayout(const NoteTable& table, double width) {
+    const NoteTableSupport* support = NoteTableSupport::current();
+    if (!support) return nullptr;
     if (measuredTable_ != table) {
         tableLayouts_.clear();
         measuredTable_ = table;
     }
-    if (const auto cached = tableLayouts_.constFind(width); cached != tableLayouts_.cend()) return *cached;
-    auto layout = NoteTableSupport::current().layout(table, lastTableLayout_.get(), width);
-    tableLayouts_.insert(width, layout);
+    const double key = roundPoint(width);
+    std::shared_ptr<const NoteTableLayout> layout = tableLayouts_.value(key);
+    if (!layout) layout = support->layout(table, lastTableLayout_.get(), key);
+    // Five widths at most; past that only the one asked for now stays.
+    if (tableLayouts_.size() >= maximumTableLayouts) tableLayouts_.clear();
+    tableLayouts_.insert(key, layout);
     lastTableLayout_ = layout;
     return layout;
 }
@@ -76,7 +81,8 @@ QSizeF NoteAttachment::bounds(double lineWidth, std::optional<double> imageWidth
     if (viewWidth) room = std::max(room, *viewWidth - 96);
     tableRoom = room;
     const NoteTable& shown = liveTable_ ? *liveTable_ : table->table;
-    const QSizeF content = tableLayout(shown, room)->contentSize();
+    const auto layout = tableLayout(shown, room);
+    const QSizeF content = layout ? NoteTableSupport::current()->contentSize(*layout) : QSizeF(0, 0);
     const double tableWidth = std::min(room, content.width());
     tablePlace = TablePlace{roundPoint((w - tableWidth) / 2) - 12, tableWidth + 36};
     emit tablePlaced();

@@ -3,6 +3,7 @@
 #include "notes/editor/NoteMedia.h"
 #include "notes/editor/NoteTableSupport.h"
 
+#include <QHashFunctions>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +24,8 @@ struct NoteTableCellPosition {
     int column = 0;
     bool operator==(const NoteTableCellPosition&) const = default;
 };
+
+inline size_t qHash(const NoteTableCellPosition& cell, size_t seed = 0) { return qHashMulti(seed, cell.row, cell.column); }
 
 // The object behind the U+FFFC character of one media block, with the editing state its block
 // view keeps. `media`, `liveTable` and `isInSelection` are observed: each signals only when it
@@ -56,7 +59,8 @@ public:
     std::function<void()> showTableMenu;
     std::function<void()> selectCellText;
 
-    // The table's layout at `width`, measured once per width and table value.
+    // The table's layout at `width` rounded to a whole point, measured once per width and table
+    // value; at most five widths are kept. None while no table support is installed.
     std::shared_ptr<const NoteTableLayout> tableLayout(const NoteTable& table, double width);
     const std::optional<NoteTable>& measuredTable() const { return measuredTable_; }
     int cachedTableLayoutCount() const { return int(tableLayouts_.size()); }
@@ -74,6 +78,8 @@ signals:
     void tablePlaced();
 
 private:
+    static constexpr qsizetype maximumTableLayouts = 5;
+
     NoteMedia media_;
     const std::shared_ptr<NoteMediaContext> context_;
     std::optional<NoteTable> liveTable_;

@@ -28,6 +28,7 @@ bool Appearance::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Appearance::isDark() const {
+    if (drawingDark_) return *drawingDark_;
     if (darkOverride_) return *darkOverride_;
     return qGuiApp && isDarkAppearance(QGuiApplication::palette());
 }
@@ -37,6 +38,10 @@ void Appearance::setDarkOverride(std::optional<bool> dark) {
     darkOverride_ = dark;
     emit changed();
 }
+
+Appearance::Drawing::Drawing(bool dark) : previous_(current().drawingDark_) { current().drawingDark_ = dark; }
+
+Appearance::Drawing::~Drawing() { current().drawingDark_ = previous_; }
 
 void Appearance::setReduceMotion(bool on) {
     if (reduceMotion_ == on) return;
@@ -68,6 +73,7 @@ QColor Appearance::primary(double opacity) const { return label(isDark(), 0.85 *
 QColor Appearance::secondary() const { return label(isDark(), isDark() ? 0.55 : 0.5); }
 QColor Appearance::tertiary() const { return label(isDark(), 0.26); }
 QColor Appearance::windowBackground() const { return isDark() ? QColor(40, 40, 42) : QColor(246, 246, 247); }
+QColor Appearance::separator() const { return label(isDark(), 0.1); }
 QColor Appearance::destructiveRed() const { return isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48); }
 
 QPalette Appearance::palette() const {

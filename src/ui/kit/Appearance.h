@@ -41,9 +41,24 @@ public:
     QColor tertiary() const;
     QColor windowBackground() const;
     QColor destructiveRed() const;
+    // Hairlines between parts of a control: the label colour at a tenth.
+    QColor separator() const;
 
     // A palette of this appearance for plain Qt widgets inside kit controls.
     QPalette palette() const;
+
+    // While one lives, isDark() answers its value without telling anyone: drawing for another
+    // appearance than the window's (a printed table is always light) happens inside one.
+    class Drawing {
+    public:
+        explicit Drawing(bool dark);
+        ~Drawing();
+        Drawing(const Drawing&) = delete;
+        Drawing& operator=(const Drawing&) = delete;
+
+    private:
+        std::optional<bool> previous_;
+    };
 
 signals:
     // Any of the above changed; controls repaint.
@@ -54,6 +69,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::optional<bool> darkOverride_;
+    std::optional<bool> drawingDark_;
     QPointer<DesktopMotion> desktopMotion_;
     bool reduceMotion_ = false;
     bool reduceTransparency_ = false;

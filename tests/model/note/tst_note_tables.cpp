@@ -42,6 +42,7 @@ private slots:
     void sizes();
     void movingAndInserting();
     void removingColumns();
+    void removingSpans();
     void alignments();
     void cellTexts();
     void gridsAndPasting();
@@ -95,6 +96,29 @@ void NoteTablesTest::removingColumns() {
     QCOMPARE(abc().removingColumn(-1), abc());
     QCOMPARE(abc().removingColumn(1).header, (QStringList{u"A"_qs, u"C"_qs}));
     QVERIFY(abc().settingColumnWidth(1, 5.0).removingColumn(1).widths.isEmpty());
+}
+
+void NoteTablesTest::removingSpans() {
+    // Rows 1 to 2 go with their heights and alignment rows; the header in the span stays.
+    const NoteTable t =
+        grid3x3().settingRowHeight(1, 30.0).settingRowHeight(3, 40.0).settingCellAlignment(2, 2, 0, 0, A::right);
+    const NoteTable removed = t.removingRows(0, 2);
+    QCOMPARE(removed.header, t.header);
+    QCOMPARE(removed.rows, (QList<QStringList>{{u"20"_qs, u"21"_qs, u"22"_qs}}));
+    QCOMPARE(removed.heights, (Sizes{std::nullopt, 40.0}));
+    QVERIFY(removed.cellAlignments.isEmpty());
+    QCOMPARE(t.removingRows(3, 3).heights, (Sizes{std::nullopt, 30.0, std::nullopt}));
+    QCOMPARE(t.removingRows(3, 3).cellAlignments[2][0], A::right);
+    QCOMPARE(t.removingRows(0, 0), t);
+    QCOMPARE(t.removingRows(4, 9), t);
+    QCOMPARE(t.removingRows(1, 3).rows.size(), 0);
+
+    // Every column at once leaves the first one.
+    const NoteTable columns = abc().removingColumns(0, 2);
+    QCOMPARE(columns.header, (QStringList{u"A"_qs}));
+    QCOMPARE(columns.rows.first(), (QStringList{u"a"_qs}));
+    QCOMPARE(abc().removingColumns(1, 2).header, (QStringList{u"A"_qs}));
+    QCOMPARE(abc().removingColumns(0, 1).header, (QStringList{u"C"_qs}));
 }
 
 void NoteTablesTest::alignments() {

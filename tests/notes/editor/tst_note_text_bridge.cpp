@@ -34,23 +34,33 @@ NoteTable smallTable() {
     return table.normalized();
 }
 
+}  // namespace
+
+// This program links no note tables: its layouts are plain sizes.
+namespace quillory {
+class NoteTableLayout {
+public:
+    QSizeF size;
+};
+}  // namespace quillory
+
+namespace {
+
 // A table whose content is a fixed size, counting how often it is measured.
 class FixedTables : public NoteTableSupport {
 public:
     explicit FixedTables(QSizeF size) : size_(size) {}
-    struct Layout : NoteTableLayout {
-        QSizeF size;
-        QSizeF contentSize() const override { return size; }
-    };
     std::shared_ptr<const NoteTableLayout> layout(const NoteTable&, const NoteTableLayout* earlier,
                                                   double width) const override {
         ++measured;
         lastEarlier = earlier;
         lastWidth = width;
-        auto result = std::make_shared<Layout>();
+        auto result = std::make_shared<NoteTableLayout>();
         result->size = size_;
         return result;
     }
+    QSizeF contentSize(const NoteTableLayout& layout) const override { return layout.size; }
+    QList<QImage> printImage(const NoteTableLayout&) const override { return {}; }
     mutable int measured = 0;
     mutable const NoteTableLayout* lastEarlier = nullptr;
     mutable double lastWidth = 0;
@@ -159,13 +169,10 @@ private slots:
         QCOMPARE(attachment.cachedTableLayoutCount(), 1);
     }
 
-    void leastTablesMeasureOneLinePerCell() {
+    void tablesTakeNoRoomWithoutSupport() {
         NoteAttachment attachment(NoteMedia{NoteMedia::Table{smallTable()}}, makeContext());
-        const QSizeF size = attachment.tableLayout(smallTable(), 600)->contentSize();
-        QVERIFY(size.width() > 0 && size.width() <= 600);
-        const QSizeF narrow = attachment.tableLayout(smallTable(), 40)->contentSize();
-        QCOMPARE(narrow.width(), 40.0);
-        QCOMPARE(narrow.height(), size.height());
+        QVERIFY(!attachment.tableLayout(smallTable(), 600));
+        QCOMPARE(attachment.bounds(700, std::nullopt), QSizeF(24, 36));
     }
 
     void observedFieldsSignalOnlyChanges() {

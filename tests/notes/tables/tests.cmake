@@ -1,0 +1,3 @@
+set(note_tables_deps quillory_notes_tables)
+quillory_test(NAME tst_note_table_layout LABEL table-layout SOURCES tst_note_table_layout.cpp TableFixtures.h DEPS ${note_tables_deps})
+quillory_test(NAME tst_note_table_canvas LABEL table-layout SOURCES tst_note_table_canvas.cpp TableFixtures.h DEPS ${note_tables_deps})
