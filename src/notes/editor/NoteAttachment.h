@@ -23,9 +23,11 @@ struct NoteTableCellPosition {
     int row = 0;
     int column = 0;
     bool operator==(const NoteTableCellPosition&) const = default;
+    // A friend, found only by argument lookup, so it never hides qHash of other types in the namespace.
+    friend size_t qHash(const NoteTableCellPosition& cell, size_t seed = 0) {
+        return qHashMulti(seed, cell.row, cell.column);
+    }
 };
-
-inline size_t qHash(const NoteTableCellPosition& cell, size_t seed = 0) { return qHashMulti(seed, cell.row, cell.column); }
 
 // The object behind the U+FFFC character of one media block, with the editing state its block
 // view keeps. `media`, `liveTable` and `isInSelection` are observed: each signals only when it
