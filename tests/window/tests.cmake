@@ -40,3 +40,10 @@ quillory_test(NAME tst_library_survives_import LABEL library-survives
     DEPS quillory_window)
 quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
+# Hand-offs from the notch panel, autosave, banners, toasts, the loading overlay and Recently Deleted.
+quillory_test(NAME tst_library_plumbing LABEL library-plumbing
+    SOURCES tst_library_plumbing.cpp WindowTestSupport.h
+    DEPS quillory_window)
+quillory_test(NAME tst_library_plumbing_window LABEL library-plumbing
+    SOURCES tst_library_plumbing_window.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)

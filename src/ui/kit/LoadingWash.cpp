@@ -2,19 +2,17 @@
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/ProgressSpinner.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
 #include <QPainter>
 #include <QShowEvent>
-#include <cmath>
 
 namespace quillory {
 
 namespace {
 constexpr double titleSymbolSize = 22;  // the platform's title font
-constexpr double spinnerSide = 16;      // the small control size
-constexpr int spinnerSpokes = 8;
 }  // namespace
 
 LoadingWash::LoadingWash(std::optional<QString> symbol, QWidget* parent)
@@ -81,19 +79,8 @@ void LoadingWash::paintEvent(QPaintEvent*) {
     }
     const double opacity = spinnerOpacity();
     if (opacity <= 0) return;
-    // Our indeterminate spinner: spokes fading behind a head that steps round twelve times a second.
-    const int head = int(std::floor(clock_.seconds() * 12)) % spinnerSpokes;
-    painter.translate(bounds.center());
     painter.setOpacity(opacity);
-    for (int i = 0; i < spinnerSpokes; ++i) {
-        const int age = (head - i + spinnerSpokes) % spinnerSpokes;
-        QPen pen(appearance.primary(1.0 - 0.1 * age), 1.8, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.save();
-        painter.rotate(360.0 / spinnerSpokes * i);
-        painter.drawLine(QPointF(0, -spinnerSide * 0.24), QPointF(0, -spinnerSide * 0.46));
-        painter.restore();
-    }
+    ProgressSpinner::paint(painter, bounds.center(), clock_.seconds());
 }
 
 }  // namespace quillory
