@@ -191,7 +191,8 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
                         &ContentView::recentlyDeletedNoticeChanged})
         on(signal, &WindowBody::updateRecentlyDeleted);
     for (auto signal : {&ContentView::isImportingFileChanged, &ContentView::isLoadingLibraryChanged,
-                        &ContentView::importSummaryChanged, &ContentView::exportNoticeChanged})
+                        &ContentView::importSummaryChanged, &ContentView::exportNoticeChanged,
+                        &ContentView::appearanceChanged})
         on(signal, &WindowBody::updateToasts);
     for (auto signal : {&ContentView::spaceIndexChanged, &ContentView::isStorageReadyChanged,
                         &ContentView::isImportingFileChanged, &ContentView::isRenamingFileChanged,
@@ -565,6 +566,9 @@ void WindowBody::updateToasts() {
     }
     progressToast_->setVisible(overlay);
     const bool animated = !view_.reduceMotion() && isVisible();
+    // The summary's symbol takes the secondary colour of the appearance now.
+    if (auto* symbol = importToast_->findChild<ToastSymbol*>())
+        symbol->setFields({QStringLiteral("square.and.arrow.down.fill"), Appearance::current().secondary()});
     // A toast that leaves keeps its words while it goes.
     if (view_.importSummary()) fitToastText(importText_, *view_.importSummary(), toastTextWidth);
     importSlide_->setShown(view_.importSummary().has_value(), animated);
@@ -796,7 +800,7 @@ void WindowBody::relayout() {
         const int top = area.height() - inset - size.height();
         toast->setGeometry((area.width() - size.width()) / 2, top + travel, size.width(), size.height());
     };
-    if (progressToast_->isVisible()) bottomCentre(progressToast_, loadingOverlayInset, 0);
+    if (!progressToast_->isHidden()) bottomCentre(progressToast_, loadingOverlayInset, 0);
     int summaryInset = summaryToastInset;
     for (const auto& [toast, slide] : {std::pair{importToast_, importSlide_}, std::pair{exportToast_, exportSlide_}}) {
         if (!slide || toast->isHidden()) continue;

@@ -5,6 +5,7 @@
 #include "app/WindowHooks.h"
 #include "platform/AppSettings.h"
 #include "platform/Workspace.h"
+#include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"
@@ -287,7 +288,7 @@ void LibraryPlumbingWindowTest::loadingOverlayLines() {
     QVERIFY(body().progressToast());
     QCOMPARE(body().progressText()->fields().lines, loadingLines);
     QCOMPARE(body().progressText()->fields().interval, 2.6);
-    QCOMPARE(body().progressText()->fields().font.pointSizeF(), 14.0);
+    QCOMPARE(body().progressText()->fields().font.pixelSize(), 14);
     QCOMPARE(body().progressText()->fields().font.weight(), QFont::Medium);
     // An import that starts during the load switches the lines at once.
     view().setImportingFile(true);
@@ -430,11 +431,14 @@ void LibraryPlumbingWindowTest::recentlyDeletedPanel() {
     QVERIFY(view().isChangingLibrary());
     view().setShowRecentlyDeleted(false);
     QTRY_VERIFY(!view().isChangingLibrary());
-    QTRY_VERIFY(std::ranges::any_of(view().space().placements, [&](const SpacePlacement& card) { return card.id == gone.id; }));
+    QTRY_COMPARE(view().space().placements.size(), 2);
     QVERIFY(view().deletedRecords().isEmpty());
 
     // Emptying leaves it open with the empty list and the action's sentence.
-    QFuture<QList<DeletedPlacement>> again = view().deletePlacements({gone.id}, false);
+    QSet<QUuid> back;
+    for (const SpacePlacement& card : view().space().placements)
+        if (card.id != kept.id) back.insert(card.id);
+    QFuture<QList<DeletedPlacement>> again = view().deletePlacements(back, false);
     QTRY_VERIFY(again.isFinished());
     QTRY_COMPARE(view().deletedRecords().size(), 1);
     clock_->advance(0.3);
@@ -478,6 +482,18 @@ void LibraryPlumbingWindowTest::quickFilesThroughTheDelegate() {
     QCOMPARE(delegate_->pendingQuickStickies().size(), 1);
     view().setImportingFile(false);
     QTRY_VERIFY(delegate_->pendingQuickStickies().isEmpty());
+    QCOMPARE(view().space().placements.size(), 4);
+
+    // A sticky whose space cannot be written to stays queued, with the cause on the console.
+    const QUuid otherID = uuid::random();
+    SpaceIndex index = view().spaceIndex();
+    index.entries.append(SpaceEntry{otherID, QStringLiteral("Other"), SpaceEntry::fileName(otherID), std::nullopt, std::nullopt});
+    view().setSpaceIndex(index);
+    QVERIFY(QDir().mkpath(QDir(folder_->path()).filePath(SpaceEntry::fileName(otherID))));
+    test::StdoutCapture output;
+    QVERIFY(delegate_->enqueueQuickSticky({QStringLiteral("Eggs"), otherID}));
+    QVERIFY(output.text().contains(QStringLiteral("Could not add the quick sticky: ")));
+    QCOMPARE(delegate_->pendingQuickStickies().size(), 1);
     QCOMPARE(view().space().placements.size(), 4);
 }
 
