@@ -7,6 +7,7 @@
 #include "ui/kit/Tween.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QShowEvent>
 
 namespace quillory {
@@ -18,13 +19,15 @@ constexpr double titleSymbolSize = 22;  // the platform's title font
 LoadingWash::LoadingWash(std::optional<QString> symbol, QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), clock_(KitClock::current()), spinnerFade_(new Tween(0, this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(spinnerFade_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    if (symbol_) return;
+    spinner_ = new ProgressSpinner(this);
+    spinner_->hide();
+    connect(spinnerFade_, &Tween::valueChanged, spinner_, [this] { spinner_->setOpacity(spinnerFade_->value()); });
 }
 
 LoadingWash::~LoadingWash() {
     if (timer_) clock_.cancel(timer_);
-    setSpinning(false);
 }
 
 double LoadingWash::spinnerOpacity() const { return showsSpinner() ? spinnerFade_->value() : 0; }
@@ -44,27 +47,22 @@ void LoadingWash::hideEvent(QHideEvent* event) {
     // Off screen the wait is over; a wash shown again waits afresh unless it already turned slow.
     if (timer_) clock_.cancel(timer_);
     timer_ = 0;
-    setSpinning(false);
+}
+
+void LoadingWash::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!spinner_) return;
+    const QSize side = spinner_->sizeHint();
+    spinner_->setGeometry(QRect(rect().center() - QPoint(side.width() / 2, side.height() / 2), side));
 }
 
 void LoadingWash::becomeSlow() {
     if (slow_) return;
     slow_ = true;
     if (symbol_) return;
+    spinner_->setOpacity(0);
+    spinner_->show();
     spinnerFade_->animateTo(1, appFade);
-    setSpinning(isVisible());
-}
-
-void LoadingWash::setSpinning(bool spinning) {
-    if (spinning == spinning_) return;
-    spinning_ = spinning;
-    if (spinning) {
-        clock_.holdFrames();
-        connect(&clock_, &KitClock::frame, this, qOverload<>(&QWidget::update));
-    } else {
-        disconnect(&clock_, &KitClock::frame, this, nullptr);
-        clock_.releaseFrames();
-    }
 }
 
 void LoadingWash::paintEvent(QPaintEvent*) {
@@ -75,12 +73,7 @@ void LoadingWash::paintEvent(QPaintEvent*) {
     painter.fillRect(bounds, appearance.primary(0.05));
     if (symbol_) {
         paintSymbol(painter, bounds, *symbol_, titleSymbolSize, appearance.tertiary());
-        return;
     }
-    const double opacity = spinnerOpacity();
-    if (opacity <= 0) return;
-    painter.setOpacity(opacity);
-    ProgressSpinner::paint(painter, bounds.center(), clock_.seconds());
 }
 
 }  // namespace quillory

@@ -23,12 +23,21 @@ ProgressSpinner::~ProgressSpinner() { setSpinning(false); }
 
 QSize ProgressSpinner::sizeHint() const { return QSize(int(side), int(side)); }
 
-void ProgressSpinner::paint(QPainter& painter, QPointF centre, double seconds) {
+void ProgressSpinner::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
+// Our indeterminate spinner: spokes fading behind a head that steps round twelve times a second.
+void ProgressSpinner::paintEvent(QPaintEvent*) {
+    if (opacity_ <= 0) return;
     const Appearance& appearance = Appearance::current();
-    const int head = int(std::floor(seconds * 12)) % spokes;
-    painter.save();
+    const int head = int(std::floor(clock_.seconds() * 12)) % spokes;
+    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(centre);
+    painter.setOpacity(opacity_);
+    painter.translate(QRectF(rect()).center());
     for (int i = 0; i < spokes; ++i) {
         const int age = (head - i + spokes) % spokes;
         painter.setPen(QPen(appearance.primary(1.0 - 0.1 * age), 1.8, Qt::SolidLine, Qt::RoundCap));
@@ -37,12 +46,6 @@ void ProgressSpinner::paint(QPainter& painter, QPointF centre, double seconds) {
         painter.drawLine(QPointF(0, -side * 0.24), QPointF(0, -side * 0.46));
         painter.restore();
     }
-    painter.restore();
-}
-
-void ProgressSpinner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paint(painter, QRectF(rect()).center(), clock_.seconds());
 }
 
 void ProgressSpinner::showEvent(QShowEvent* event) {

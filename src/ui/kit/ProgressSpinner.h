@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QPointF>
 #include <QWidget>
-
-class QPainter;
 
 namespace quillory {
 
@@ -19,8 +16,8 @@ public:
     explicit ProgressSpinner(QWidget* parent = nullptr);
     ~ProgressSpinner() override;
 
-    // The spokes around `centre` as they stand at `seconds` of the clock.
-    static void paint(QPainter& painter, QPointF centre, double seconds);
+    // Drawn at this opacity (a caller fading it in), 1 at first.
+    void setOpacity(double opacity);
 
     QSize sizeHint() const override;
 
@@ -33,6 +30,7 @@ private:
     void setSpinning(bool spinning);
 
     KitClock& clock_;
+    double opacity_ = 1;
     bool spinning_ = false;
 };
 
