@@ -237,7 +237,9 @@ void LibraryBanners::retryLibrary() { library_.retryLoad(); }
 
 void LibraryBanners::refresh() {
     warningLabel_->setText(warningText());
-    warningSlide_->setShown(showsWarning(), !view_.reduceMotion() && isVisible());
+    // The layer itself is hidden while it holds no row, so the window decides whether it moves.
+    const QWidget* window = parentWidget() ? parentWidget() : this;
+    warningSlide_->setShown(showsWarning(), !view_.reduceMotion() && window->isVisible());
     const bool error = showsError();
     errorLabel_->setText(errorText());
     errorShow_->setVisible(!view_.isStorageReady());

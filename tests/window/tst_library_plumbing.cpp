@@ -355,7 +355,7 @@ void LibraryPlumbingTest::autosaveDebouncesSpaceChanges() {
     QSignalSpy saves(&view(), &ContentView::savedSpaceChanged);
     for (int i = 0; i < 10; ++i) {
         Space space = view().space();
-        space.placements.append(test::card(PlacedText{QString::number(i)}));
+        space.placements.append(test::card(PlacedContent{PlacedText{QString::number(i)}}));
         view().setSpace(space);
         clock.advance(0.1);
     }
@@ -379,7 +379,7 @@ void LibraryPlumbingTest::autosaveWaitsForLoadAndEditor() {
     view().setStorageReady(false);
     view().setStatusMessage(QStringLiteral("Ready"));
     Space space = view().space();
-    space.placements.append(test::card(PlacedText{QStringLiteral("a")}));
+    space.placements.append(test::card(PlacedContent{PlacedText{QStringLiteral("a")}}));
     view().setSpace(space);
     QVERIFY(!window_->library->isAutosaveWaiting());
     clock.advance(1);
