@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,7 @@ public:
 
     // As wide as its content on one line, at most `maxWidth`.
     int preferredWidth(QLabel* label, int maxWidth) const {
+        if (!label->wordWrap()) return std::min(layout_->sizeHint().width(), maxWidth);
         int width = layout_->contentsMargins().left() + layout_->contentsMargins().right();
         int items = 0;
         for (int i = 0; i < layout_->count(); ++i) {
@@ -67,6 +69,7 @@ public:
                 width += item->spacerItem()->minimumSize().width();
             } else if (QWidget* widget = item->widget()) {
                 if (widget->isHidden()) continue;
+                // A wrapping label reports no one-line width of its own.
                 width += widget == label ? QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2
                                          : widget->sizeHint().width();
             }
@@ -178,11 +181,14 @@ LibraryBanners::LibraryBanners(ContentView& view, WindowLibrary& library, QWidge
                         &ContentView::isLoadingLibraryChanged, &ContentView::didAttemptInitialLoadChanged,
                         &ContentView::saveFailedChanged, &ContentView::statusMessageChanged})
         connect(&view_, signal, this, &LibraryBanners::refresh);
-    connect(&Appearance::current(), &Appearance::changed, this, [this] {
-        errorLabel_->setStyleSheet(QStringLiteral("color: %1").arg(red().name()));
+    const auto paintRed = [this] {
+        QPalette palette = errorLabel_->palette();
+        palette.setColor(QPalette::WindowText, red());
+        errorLabel_->setPalette(palette);
         update();
-    });
-    errorLabel_->setStyleSheet(QStringLiteral("color: %1").arg(red().name()));
+    };
+    connect(&Appearance::current(), &Appearance::changed, this, paintRed);
+    paintRed();
     refresh();
 }
 
@@ -262,11 +268,15 @@ void LibraryBanners::layoutRows() {
     // `slides`: the row moves in from above the top edge as its slide goes.
     const auto placeRow = [&](QWidget* row, QLabel* label, int maxWidth, bool slides) {
         auto* banner = static_cast<BannerRow*>(row);
+        // The texts may have changed this very turn: measure afresh and lay out at once, so a
+        // grab or a click right after sees the new row.
+        banner->layout()->invalidate();
         const int width = std::min(available, banner->preferredWidth(label, maxWidth));
         const int rowHeight = banner->layout()->hasHeightForWidth() ? banner->layout()->heightForWidth(width)
                                                                      : banner->layout()->sizeHint().height();
         const int top = topInset - (slides ? warningSlide_->offset(topInset + rowHeight) : 0);
         row->setGeometry((windowWidth_ - width) / 2, top, width, rowHeight);
+        banner->layout()->activate();
         height = std::max(height, topInset + rowHeight);
         shape += row->geometry();
     };
