@@ -4,7 +4,6 @@
 #include "app/Updates.h"
 #include "feedback/FeedbackBoard.h"
 #include "window/MainWindow.h"
-#include "window/WindowLibrary.h"
 
 #include <QPointer>
 
@@ -13,7 +12,6 @@ namespace quillory {
 void installDelegateHooks(AppDelegate& delegate, MainWindow& window) {
     // The closures read the window's state when they run, never a copy taken now.
     ContentView* view = &window.contentView();
-    WindowLibrary* library = &window.library();
 
     delegate.saveBeforeQuitting = [view] { return view->canCloseWindow(); };
     delegate.isBusy = [view] { return view->isBusy(); };
@@ -63,10 +61,11 @@ void installDelegateHooks(AppDelegate& delegate, MainWindow& window) {
         return reach;
     });
 
-    delegate.addQuickSticky = [library](const QuickStickyDraft& draft) { return library->addQuickSticky(draft); };
+    delegate.addQuickSticky = [view](const QuickStickyDraft& draft) { return view->receiveQuickSticky(draft); };
     delegate.deliverPendingQuickStickies();
-    // Files dropped on the panel are taken once the window imports files.
-    delegate.addQuickFiles = [](const QList<QUrl>&, const std::optional<QUuid>&) { return false; };
+    delegate.addQuickFiles = [view](const QList<QUrl>& files, const std::optional<QUuid>& spaceID) {
+        return view->receiveQuickFiles(files, spaceID);
+    };
 }
 
 void linkQuickStickies(AppDelegate& delegate, MainWindow& window) {

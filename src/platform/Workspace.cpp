@@ -2,7 +2,14 @@
 
 #include "platform/TestRunner.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QObject>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QStringList>
 
 namespace quillory::workspace {
 
@@ -11,6 +18,44 @@ namespace {
 Opener& installed() {
     static Opener opener;
     return opener;
+}
+
+Revealer& installedRevealer() {
+    static Revealer revealer;
+    return revealer;
+}
+
+QStringList foldersOf(const QList<QUrl>& urls) {
+    QStringList folders;
+    for (const QUrl& url : urls) {
+        const QFileInfo info(url.toLocalFile());
+        const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+        if (!folders.contains(folder)) folders.append(folder);
+    }
+    return folders;
+}
+
+void openFolders(const QList<QUrl>& urls) {
+    for (const QString& folder : foldersOf(urls)) open(QUrl::fromLocalFile(folder));
+}
+
+// The freedesktop file manager interface selects files across folders in one window. The call
+// does not wait for the answer, so a slow bus never holds up the window.
+bool showItemsOverBus(const QList<QUrl>& urls) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QStringList uris;
+    for (const QUrl& url : urls) uris.append(url.toString(QUrl::FullyEncoded));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, urls] {
+        if (watcher->isError()) openFolders(urls);
+        watcher->deleteLater();
+    });
+    return true;
 }
 
 }  // namespace
@@ -22,5 +67,16 @@ bool open(const QUrl& url) {
 }
 
 void setOpener(Opener opener) { installed() = std::move(opener); }
+
+void reveal(const QList<QUrl>& urls) {
+    if (installedRevealer()) return installedRevealer()(urls);
+    QList<QUrl> local;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) local.append(url);
+    if (local.isEmpty() || isRunningUnderTests()) return;
+    if (!showItemsOverBus(local)) openFolders(local);
+}
+
+void setRevealer(Revealer revealer) { installedRevealer() = std::move(revealer); }
 
 }  // namespace quillory::workspace

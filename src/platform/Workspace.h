@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QUrl>
 #include <functional>
 
@@ -14,5 +15,15 @@ bool open(const QUrl& url);
 
 // Replaces the opener for the whole process; an empty one restores the default.
 void setOpener(Opener opener);
+
+using Revealer = std::function<void(const QList<QUrl>&)>;
+
+// "Show in Folder": a file manager window that selects the files, all of them in one call; where
+// no file manager answers on the session bus, each of their folders is opened instead. Under our
+// test runner nothing is launched unless a test installed a revealer of its own.
+void reveal(const QList<QUrl>& urls);
+
+// Replaces the revealer for the whole process; an empty one restores the default.
+void setRevealer(Revealer revealer);
 
 }  // namespace quillory::workspace

@@ -426,6 +426,14 @@ public:
     QFuture<void> linkImportedNotes(const ImportTally& tally);
     void reportImport(const ImportTally& tally, int urlCount);
 
+    // Hand-offs from the notch panel; both answer at once and register no undo step. The target
+    // is the listed space named, else the space on screen. A sticky for another space is written
+    // into its file; false leaves the sticky queued. Files are taken (true) unless the library
+    // cannot change; their import closes the gate until it ends and puts the cards into the
+    // target kept by id, in memory when it is on screen by then, else into its file.
+    bool receiveQuickSticky(const QuickStickyDraft& draft);
+    bool receiveQuickFiles(const QList<QUrl>& urls, const std::optional<QUuid>& spaceID);
+
     // Exports into the Downloads folder (ContentViewExport.cpp); each ends in `exportNotice` or
     // `exportError`.
     // Where exports go; none: the user's Downloads folder.

@@ -1,5 +1,6 @@
 #include "window/ContentView.h"
 
+#include "model/Log.h"
 #include "model/Uuid.h"
 #include "model/note/NoteStorage.h"
 #include "model/space/SpaceLayout.h"
@@ -319,6 +320,97 @@ QFuture<void> ContentView::importFiles(const QList<QUrl>& urls, std::optional<QP
             reportImport(*tally, urlCount);
             setImportingFile(false);
         });
+}
+
+namespace {
+
+// The listed space a hand-off names when it is not the one on screen; none: the one on screen.
+std::optional<SpaceEntry> handOffTarget(const SpaceIndex& index, const QUuid& active, const std::optional<QUuid>& id) {
+    if (!id || *id == active) return std::nullopt;
+    const auto found = std::ranges::find(index.entries, *id, &SpaceEntry::id);
+    if (found == index.entries.end()) return std::nullopt;
+    return *found;
+}
+
+}  // namespace
+
+bool ContentView::receiveQuickSticky(const QuickStickyDraft& draft) {
+    if (!canChangeLibrary()) return false;
+    if (const auto target = handOffTarget(spaceIndex_, space_.id, draft.spaceID)) {
+        auto other = readSpace(*target);
+        if (other) {
+            addQuickSticky(*other, draft);
+            if (const auto saved = spaceStorage_.saveSpace(*other, target->file); !saved)
+                other = std::unexpected(saved.error());
+        }
+        if (!other) {
+            logLine(QStringLiteral("Could not add the quick sticky: ") + other.error().text());
+            return false;
+        }
+    } else {
+        // Once in the space on screen the sticky is the window's: its saving retries it.
+        Space changed = space_;
+        addQuickSticky(changed, draft);
+        setSpace(changed);
+        save();
+    }
+    markBasicsStepsDone({BasicsStep::quickSticky});
+    return true;
+}
+
+bool ContentView::receiveQuickFiles(const QList<QUrl>& urls, const std::optional<QUuid>& spaceID) {
+    if (!canChangeLibrary() || urls.isEmpty()) return false;
+    // The gate closes before the answer, so a hand-off right after this one is refused.
+    setImportingFile(true);
+    const auto other = handOffTarget(spaceIndex_, space_.id, spaceID);
+    // Kept by id: the space on screen may change before the import ends.
+    SpaceEntry target;
+    if (other) {
+        target = *other;
+    } else if (const auto shown = entry(space_.id)) {
+        target = *shown;
+    } else {
+        target.id = space_.id;
+    }
+    auto tally = std::make_shared<ImportTally>();
+    auto placed = std::make_shared<Cards>();
+    QStringList paths;
+    for (const QUrl& url : urls) paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
+    const int urlCount = int(urls.size());
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths, target, tally, placed, urlCount] {
+            ImportSteps(*this)
+                .each(paths, 0, std::nullopt, std::nullopt, tally, placed)
+                .then(this, [this, tally] { return linkImportedNotes(*tally); })
+                .unwrap()
+                .then(this, [this, target, tally, placed, urlCount] {
+                    if (!placed->isEmpty()) {
+                        if (target.id == space_.id) {
+                            Space changed = space_;
+                            changed.appendPlacementsInRows(*placed, tally->inside);
+                            setSpace(changed);
+                            save();
+                        } else {
+                            // Its file is read afresh: it holds whatever was saved meanwhile.
+                            auto stored = readSpace(target);
+                            if (stored) {
+                                stored->appendPlacementsInRows(*placed, tally->inside);
+                                if (const auto saved = spaceStorage_.saveSpace(*stored, target.file); !saved)
+                                    stored = std::unexpected(saved.error());
+                            }
+                            if (!stored) {
+                                tally->skipped += int(placed->size());
+                                tally->firstError = stored.error().text();
+                            }
+                        }
+                    }
+                    reportImport(*tally, urlCount);
+                    setImportingFile(false);
+                });
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void ContentView::importDroppedFiles(const QList<QUrl>& urls, QPointF point, const std::optional<QUuid>& dropContainer,

@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -347,6 +348,14 @@ std::optional<NoteDocument> rewriteImportedWikiLinks(const QList<NoteBlock>& blo
     return NoteDocument{result}.normalized();
 }
 
+namespace {
+
+constexpr QStringView stagingPrefix = u"quillory-import-";
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QStringView earlierStagingPrefix = u"import-";
+
+}  // namespace
+
 std::optional<QString> convertImageForImport(const QString& path) {
     constexpr int largestSide = 8192;
     QImageReader reader(path);
@@ -357,8 +366,9 @@ std::optional<QString> convertImageForImport(const QString& path) {
     if (std::max(image.width(), image.height()) > largestSide)
         image = image.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
+    // The copy is the user's picture: only the user may read it while it waits for the import.
     const QString folder = stagingRoot() + u'/' + uuid::text(uuid::random());
-    if (!QDir().mkpath(folder)) return std::nullopt;
+    if (!QDir().mkdir(folder, ownerOnly)) return std::nullopt;
     const bool png = image.hasAlphaChannel();
     const QString target = folder + u'/' + QFileInfo(path).completeBaseName() + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
     QImageWriter writer(target, png ? "png" : "jpeg");
@@ -370,13 +380,6 @@ std::optional<QString> convertImageForImport(const QString& path) {
     return target;
 }
 
-namespace {
-
-constexpr QStringView stagingPrefix = u"quillory-import-";
-constexpr QStringView earlierStagingPrefix = u"import-";
-
-}  // namespace
-
 QString stagingRoot() {
     static const QString root = [] {
         const QString folder = QDir::tempPath() + u'/' + stagingPrefix.toString() + uuid::text(uuid::random());
@@ -384,7 +387,7 @@ QString stagingRoot() {
         static QLockFile owner(folder + QStringLiteral(".lock"));
         owner.setStaleLockTime(0);
         (void)owner.tryLock(0);
-        QDir().mkpath(folder);
+        QDir().mkdir(folder, ownerOnly);
         return folder;
     }();
     return root;
@@ -409,46 +412,6 @@ void sweepStaleStaging(const QString& temporaryFolder) {
         QDir(path).removeRecursively();
         owner.unlock();
     }
-}
-
-QList<QPointF> layoutImportedCards(const QList<QSizeF>& sizes, QPointF centre, double rowWidth, double gap) {
-    if (sizes.isEmpty()) return {};
-    QList<QList<qsizetype>> rows{{}};
-    double running = 0;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-        const double width = sizes[i].width();
-        if (rows.last().isEmpty()) {
-            rows.last().append(i);
-            running = width;
-        } else if (running + gap + width <= rowWidth) {
-            rows.last().append(i);
-            running += gap + width;
-        } else {
-            rows.append(QList<qsizetype>{i});
-            running = width;
-        }
-    }
-    QList<double> heights;
-    double blockHeight = gap * double(rows.size() - 1);
-    for (const auto& row : rows) {
-        double height = 0;
-        for (const qsizetype i : row) height = std::max(height, sizes[i].height());
-        heights.append(height);
-        blockHeight += height;
-    }
-    QList<QPointF> origins(sizes.size());
-    double top = centre.y() - blockHeight / 2;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        double width = gap * double(rows[r].size() - 1);
-        for (const qsizetype i : rows[r]) width += sizes[i].width();
-        double left = centre.x() - width / 2;
-        for (const qsizetype i : rows[r]) {
-            origins[i] = QPointF(left, top);
-            left += sizes[i].width() + gap;
-        }
-        top += heights[r] + gap;
-    }
-    return origins;
 }
 
 QSizeF importedCardSize(int pixelWidth, int pixelHeight) {

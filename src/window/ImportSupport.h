@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/note/NoteDocument.h"
+#include "model/space/SpaceLayout.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -82,8 +83,7 @@ QString stagingRoot();
 // and the "import-<UUID>" folders of earlier versions; never a folder of a running process.
 void sweepStaleStaging(const QString& temporaryFolder);
 
-// Greedy rows no wider than `rowWidth`, each centred on the centre, the block centred vertically.
-QList<QPointF> layoutImportedCards(const QList<QSizeF>& sizes, QPointF centre, double rowWidth, double gap);
+using SpaceLayout::layoutImportedCards;
 
 // A file card's size: the longer side at most 420 points, neither side below 1.
 QSizeF importedCardSize(int pixelWidth, int pixelHeight);

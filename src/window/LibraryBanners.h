@@ -1,47 +1,90 @@
 #pragma once
 
+#include "ui/kit/PressableButton.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 
 namespace quillory {
 
 class ContentView;
-class Pill;
+class EdgeSlide;
 class WindowLibrary;
 
-// The banners at the top of the window: a library warning with "Show in Folder", and the error
-// banner after a failed load or save with "Retry Load". Hidden when neither applies.
+// A text button of the banners and toasts: its title in `font`, in the colour `tint` gives at
+// each paint (so it follows the appearance), pressed to 0.94.
+class TintedTextButton : public PressableButton {
+    Q_OBJECT
+public:
+    TintedTextButton(const QString& title, QFont font, std::function<QColor()> tint, std::function<void()> action,
+                     QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintLabel(QPainter& painter, const QRectF& rect) override;
+
+private:
+    std::function<QColor()> tint_;
+};
+
+// The two banners at the top of the window, drawn from the window's state. The library warning
+// (parts of a loaded library that could not be read) offers "Show in Folder" and "Dismiss"; the
+// error banner (a failed load or save) offers "Show in Folder" and "Retry Load" while the library
+// is not loaded, else only "Retry Save". Both lie 16 points from the top, centred, one over the
+// other with the error in front; nothing shows while a load runs.
 class LibraryBanners : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int topInset = 16;
+    static constexpr int warningMaxWidth = 700;
+    static constexpr int errorMaxWidth = 660;
+
     LibraryBanners(ContentView& view, WindowLibrary& library, QWidget* parent = nullptr);
 
     bool showsWarning() const;
     bool showsError() const;
     QString warningText() const;
     QString errorText() const;
-    // The banners' buttons, as a click runs them.
-    void showWarningInFolder();
-    void retryLoad();
+    // The rows while shown (the warning also while it slides in), else none.
+    QWidget* warningRow() const;
+    QWidget* errorRow() const;
+    // The titles of the buttons each row offers now, left to right.
+    QStringList warningButtons() const;
+    QStringList errorButtons() const;
+    // The button of that title in the rows, for a click; none when not offered.
+    QAbstractButton* button(const QString& title) const;
+    const EdgeSlide& warningSlide() const { return *warningSlide_; }
 
-    QSize sizeHint() const override;
+    // The buttons' actions.
+    void revealInFolder(const QList<QUrl>& urls);
+    void dismissLibraryWarning();
+    void openLibraryFolder();
+    void retryLibrary();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // Takes the window's width and sizes itself: as wide as the window, as high as its rows.
+    void place(int windowWidth);
 
 private:
     void refresh();
+    void layoutRows();
 
     ContentView& view_;
     WindowLibrary& library_;
     QWidget* warning_;
     QLabel* warningLabel_;
+    EdgeSlide* warningSlide_;
     QWidget* error_;
     QLabel* errorLabel_;
+    QAbstractButton* errorShow_;
+    QAbstractButton* errorRetry_;
+    int windowWidth_ = 0;
 };
-
-// Opens the folders holding `urls` in the file manager (the desktop's "Show in Folder").
-void revealInFileManager(const QList<QUrl>& urls);
 
 }  // namespace quillory

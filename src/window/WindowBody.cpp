@@ -1,6 +1,7 @@
 #include "window/WindowBody.h"
 
 #include "account/Account.h"
+#include "platform/Workspace.h"
 #include "canvas/SpaceView.h"
 #include "canvas/SpaceViewGeometry.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
@@ -10,11 +11,15 @@
 #include "search/SearchPalette.h"
 #include "search/SpaceSwitcher.h"
 #include "storage/FileAssetStorage.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/DimmedPanel.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Pill.h"
+#include "ui/kit/PlayfulText.h"
+#include "ui/kit/ProgressSpinner.h"
 #include "ui/kit/RecentlyDeletedView.h"
 #include "ui/kit/ScaleFade.h"
 #include "ui/kit/Toast.h"
@@ -30,6 +35,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMessageBox>
@@ -50,17 +56,35 @@ QList<QUuid> placementIDs(const Space& space) {
     return ids;
 }
 
-Toast* makeToast(const QString& symbol, QLabel*& text, QWidget* parent, QWidget* extra = nullptr) {
+// A toast of a symbol and a text: `lines` lines at most.
+Toast* makeToast(ToastSymbol::Fields symbol, QLabel*& text, int lines, QWidget* parent, QWidget* extra = nullptr) {
     auto* toast = new Toast({}, parent);
-    if (!symbol.isEmpty()) toast->addContent(new ToastSymbol({symbol, QColor()}, toast));
+    toast->addContent(new ToastSymbol(std::move(symbol), toast));
     text = new QLabel(toast);
     text->setTextFormat(Qt::PlainText);
-    text->setFont(appBody());
+    text->setFont(appBodyMedium());
+    text->setWordWrap(lines > 1);
+    text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * lines + 2);
     toast->addContent(text);
     if (extra) toast->addContent(extra);
     toast->hide();
     return toast;
 }
+
+// Sizes a toast's label for its text: one line up to `maxWidth`, wrapping beyond it.
+void fitToastText(QLabel* label, const QString& text, int maxWidth) {
+    label->setText(text);
+    const int width = std::min(QFontMetrics(label->font()).horizontalAdvance(text) + 2, maxWidth);
+    label->setFixedWidth(width);
+    label->setFixedHeight(std::min(label->heightForWidth(width), label->maximumHeight()));
+}
+
+constexpr int toastTextWidth = 420;
+
+const QStringList importingLines{QStringLiteral("Importing…"), QStringLiteral("Unpacking your files…"),
+                                 QStringLiteral("Sorting things out…")};
+const QStringList loadingLines{QStringLiteral("Loading space…"), QStringLiteral("Gathering your things…"),
+                               QStringLiteral("Dusting off the shelves…")};
 
 // The search palette grows from 96 % about its top edge as it fades in.
 constexpr double paletteEntryScale = 0.96;
@@ -101,12 +125,25 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
     searchButton_ = makeSearchButton(view_, this);
     banners_ = new LibraryBanners(view_, library_, this);
     banners_->installEventFilter(this);
-    progressToast_ = makeToast({}, progressText_, this);
-    importToast_ = makeToast(QStringLiteral("checkmark.circle.fill"), importText_, this);
-    exportToast_ = makeToast(QStringLiteral("checkmark.circle.fill"), exportText_, this,
-                             new Pill({.title = QStringLiteral("Show in Folder"), .action = [this] {
-                                           if (view_.exportNotice()) revealInFileManager(view_.exportNotice()->urls);
-                                       }}));
+    // The overlay of a running import or load: a spinner and playful lines.
+    progressToast_ = new Toast({}, this);
+    progressToast_->setObjectName(QStringLiteral("loadingOverlay"));
+    progressToast_->addContent(new ProgressSpinner(progressToast_));
+    progressText_ = new PlayfulText({.lines = loadingLines, .font = appBodyMedium(), .color = std::nullopt,
+                                     .alignment = Qt::AlignLeft, .interval = loadingLineSeconds, .isActive = true},
+                                    progressToast_);
+    progressToast_->addContent(progressText_);
+    progressToast_->hide();
+    // The import summary lets clicks through to the cards beneath it.
+    importToast_ = makeToast({QStringLiteral("square.and.arrow.down.fill"), Appearance::current().secondary()}, importText_, 2, this);
+    importToast_->setObjectName(QStringLiteral("importToast"));
+    importToast_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    exportToast_ = makeToast({QStringLiteral("checkmark.circle.fill"), QColor(52, 199, 89)}, exportText_, 1, this,
+                             new TintedTextButton(QStringLiteral("Show in Folder"), appBodyMedium(),
+                                                  [] { return AppAccent(); }, [this] { revealExportedFiles(); }));
+    exportToast_->setObjectName(QStringLiteral("exportToast"));
+    importSlide_ = new EdgeSlide(importToast_, [this] { relayout(); });
+    exportSlide_ = new EdgeSlide(exportToast_, [this] { relayout(); });
     for (Toast* toast : {progressToast_, importToast_, exportToast_}) toast->installEventFilter(this);
     // The file picker of the canvas's import command.
     new FileImportPicker(view_, this);
@@ -154,7 +191,8 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
                         &ContentView::recentlyDeletedNoticeChanged})
         on(signal, &WindowBody::updateRecentlyDeleted);
     for (auto signal : {&ContentView::isImportingFileChanged, &ContentView::isLoadingLibraryChanged,
-                        &ContentView::importSummaryChanged, &ContentView::exportNoticeChanged})
+                        &ContentView::importSummaryChanged, &ContentView::exportNoticeChanged,
+                        &ContentView::appearanceChanged})
         on(signal, &WindowBody::updateToasts);
     for (auto signal : {&ContentView::spaceIndexChanged, &ContentView::isStorageReadyChanged,
                         &ContentView::isImportingFileChanged, &ContentView::isRenamingFileChanged,
@@ -519,17 +557,31 @@ void WindowBody::updateRecentlyDeleted() {
 }
 
 void WindowBody::updateToasts() {
-    const bool loading = view_.isLoadingLibrary();
-    progressToast_->setVisible(loading || view_.isImportingFile());
-    progressText_->setText(loading ? QStringLiteral("Loading your library…") : QStringLiteral("Importing…"));
-    // A toast that leaves keeps its words while it fades.
-    const bool animated = !view_.reduceMotion();
-    scale_fade::setVisible(importToast_, view_.importSummary().has_value(), appFade, animated);
-    if (view_.importSummary()) importText_->setText(*view_.importSummary());
-    scale_fade::setVisible(exportToast_, view_.exportNotice().has_value(), appFade, animated);
-    if (view_.exportNotice()) exportText_->setText(view_.exportNotice()->message);
+    const bool importing = view_.isImportingFile();
+    const bool overlay = importing || view_.isLoadingLibrary();
+    if (overlay) {
+        PlayfulText::Fields fields = progressText_->fields();
+        fields.lines = importing ? importingLines : loadingLines;
+        if (fields.lines != progressText_->fields().lines) progressText_->setFields(std::move(fields));
+    }
+    progressToast_->setVisible(overlay);
+    const bool animated = !view_.reduceMotion() && isVisible();
+    // The summary's symbol takes the secondary colour of the appearance now.
+    if (auto* symbol = importToast_->findChild<ToastSymbol*>())
+        symbol->setFields({QStringLiteral("square.and.arrow.down.fill"), Appearance::current().secondary()});
+    // A toast that leaves keeps its words while it goes.
+    if (view_.importSummary()) fitToastText(importText_, *view_.importSummary(), toastTextWidth);
+    importSlide_->setShown(view_.importSummary().has_value(), animated);
+    if (view_.exportNotice()) fitToastText(exportText_, view_.exportNotice()->message, toastTextWidth);
+    exportSlide_->setShown(view_.exportNotice().has_value(), animated);
     relayout();
     restack();
+}
+
+void WindowBody::revealExportedFiles() {
+    if (!view_.exportNotice()) return;
+    workspace::reveal(view_.exportNotice()->urls);
+    view_.setExportNotice(std::nullopt);
 }
 
 void WindowBody::updateSearch() {
@@ -558,12 +610,8 @@ void WindowBody::updateSearch() {
 GlassRoundButton* WindowBody::searchButton() const { return searchButton_->isVisible() ? searchButton_ : nullptr; }
 
 Toast* WindowBody::progressToast() const { return progressToast_->isVisible() ? progressToast_ : nullptr; }
-Toast* WindowBody::importToast() const {
-    return importToast_->isVisible() && !scale_fade::isLeaving(importToast_) ? importToast_ : nullptr;
-}
-Toast* WindowBody::exportToast() const {
-    return exportToast_->isVisible() && !scale_fade::isLeaving(exportToast_) ? exportToast_ : nullptr;
-}
+Toast* WindowBody::importToast() const { return importSlide_->isShown() ? importToast_ : nullptr; }
+Toast* WindowBody::exportToast() const { return exportSlide_->isShown() ? exportToast_ : nullptr; }
 
 // MARK: Alerts
 
@@ -743,15 +791,21 @@ void WindowBody::relayout() {
                           static_cast<QWidget*>(searchOverlay_)}) {
         if (full) full->setGeometry(area);
     }
-    const QSize banners = banners_->sizeHint();
-    const int bannerWidth = std::min(area.width() - 48, std::max(banners.width(), 560));
-    banners_->setGeometry((area.width() - bannerWidth) / 2, 12, bannerWidth, banners.height());
-    int bottom = area.height() - 24;
-    for (Toast* toast : {exportToast_, importToast_, progressToast_}) {
-        if (!toast->isVisible()) continue;
+    banners_->place(area.width());
+    banners_->move(0, 0);
+    // The overlay sits 24 points above the bottom edge; the summaries 72, moving up from the
+    // edge as they come. A notice above a summary when both show.
+    const auto bottomCentre = [&](QWidget* toast, int inset, int travel) {
         const QSize size = toast->sizeHint();
-        toast->setGeometry((area.width() - size.width()) / 2, bottom - size.height(), size.width(), size.height());
-        bottom -= size.height() + 8;
+        const int top = area.height() - inset - size.height();
+        toast->setGeometry((area.width() - size.width()) / 2, top + travel, size.width(), size.height());
+    };
+    if (!progressToast_->isHidden()) bottomCentre(progressToast_, loadingOverlayInset, 0);
+    int summaryInset = summaryToastInset;
+    for (const auto& [toast, slide] : {std::pair{importToast_, importSlide_}, std::pair{exportToast_, exportSlide_}}) {
+        if (!slide || toast->isHidden()) continue;
+        bottomCentre(toast, summaryInset, slide->offset(summaryInset + toast->sizeHint().height()));
+        summaryInset += toast->sizeHint().height() + 8;
     }
     if (checklist_) checklist_->setGeometry(checklist_->placement(area));
     if (onboarding_) onboarding_->setGeometry(area);

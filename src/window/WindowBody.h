@@ -22,6 +22,7 @@ namespace quillory {
 
 class ContentView;
 class DimmedPanel;
+class EdgeSlide;
 class FolderLevelView;
 class GlassRoundButton;
 class SearchOverlay;
@@ -30,6 +31,7 @@ class LibraryBanners;
 class LibraryMenu;
 class BasicsChecklistOverlay;
 class OnboardingOverlay;
+class PlayfulText;
 class RecentlyDeletedView;
 class SpaceSwitcher;
 class SpaceView;
@@ -58,6 +60,10 @@ public:
     static constexpr int menusBottom = 24;
     static constexpr double importToastSeconds = 5;
     static constexpr double exportToastSeconds = 6;
+    // The loading overlay's distance from the bottom edge, the summaries' and the overlay's pace.
+    static constexpr int loadingOverlayInset = 24;
+    static constexpr int summaryToastInset = 72;
+    static constexpr double loadingLineSeconds = 2.6;
 
     WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvironment environment = {},
                QWidget* parent = nullptr);
@@ -78,7 +84,9 @@ public:
     QWidget* mediaViewer() const { return mediaViewer_; }
     DimmedPanel* recentlyDeletedPanel() const { return recentlyDeleted_; }
     LibraryBanners& banners() const { return *banners_; }
+    // The loading overlay, while an import or a load runs, and its playful lines.
     Toast* progressToast() const;
+    PlayfulText* progressText() const { return progressText_; }
     Toast* importToast() const;
     Toast* exportToast() const;
     QList<QAction*> spaceShortcuts() const { return shortcuts_; }
@@ -109,6 +117,8 @@ private:
     void updateMediaViewer();
     void updateRecentlyDeleted();
     void updateToasts();
+    // The export notice's "Show in Folder": every file in one window, and the notice goes.
+    void revealExportedFiles();
     void updateShortcuts();
     void updateCloseSpaces();
     void updateAlerts();
@@ -141,11 +151,13 @@ private:
     RecentlyDeletedView* recentlyDeletedView_ = nullptr;
     LibraryBanners* banners_;
     Toast* progressToast_;
-    QLabel* progressText_;
+    PlayfulText* progressText_;
     Toast* importToast_;
     QLabel* importText_;
     Toast* exportToast_;
     QLabel* exportText_;
+    EdgeSlide* importSlide_ = nullptr;
+    EdgeSlide* exportSlide_ = nullptr;
     int importDismissal_ = 0;
     int exportDismissal_ = 0;
     QList<QAction*> shortcuts_;

@@ -4,12 +4,14 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/Tween.h"
 #include "window/ContentView.h"
 #include "window/SpaceLevelCanvas.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace quillory {
 
@@ -164,6 +166,50 @@ void FolderLevelView::resizeEvent(QResizeEvent*) {
     // The canvas keeps the full size while the backdrop grows, so it never relays out mid-way.
     if (canvas_ && !motion_->isRunning()) canvas_->setGeometry(rect());
     cover_->setGeometry(rect());
+}
+
+// MARK: Edge slide
+
+EdgeSlide::EdgeSlide(QWidget* widget, std::function<void()> onStep)
+    : QObject(widget), widget_(widget), onStep_(std::move(onStep)), progress_(new Tween(0, this)) {
+    widget_->hide();
+    connect(progress_, &Tween::valueChanged, this, &EdgeSlide::step);
+}
+
+void EdgeSlide::setShown(bool shown, bool animated) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (shown && widget_->isHidden()) {
+        progress_->jumpTo(0);
+        widget_->setGraphicsEffect(new ScaleFadeEffect(QPointF(0.5, 0.5)));
+        widget_->show();
+    }
+    progress_->moveTo(shown ? 1 : 0, Animation::easeOut(seconds), animated);
+    step();
+}
+
+bool EdgeSlide::isLeaving() const { return !shown_; }
+
+double EdgeSlide::progress() const { return progress_->value(); }
+
+int EdgeSlide::offset(int travel) const { return int(std::lround((1 - progress_->value()) * travel)); }
+
+void EdgeSlide::step() {
+    const double p = progress_->value();
+    const bool resting = !progress_->isRunning();
+    if (resting && !shown_) {
+        widget_->setGraphicsEffect(nullptr);
+        widget_->hide();
+    } else if (resting && p >= 1) {
+        widget_->setGraphicsEffect(nullptr);  // at rest it draws itself, sharp
+    } else if (auto* look = ScaleFadeEffect::of(widget_)) {
+        look->setLook(1, p);
+    } else {
+        auto* effect = new ScaleFadeEffect(QPointF(0.5, 0.5));
+        effect->setLook(1, p);
+        widget_->setGraphicsEffect(effect);
+    }
+    if (onStep_) onStep_();
 }
 
 }  // namespace quillory

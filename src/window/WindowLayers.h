@@ -92,4 +92,32 @@ private:
     bool leaving_ = false;
 };
 
+// The entry and exit of a banner or a toast: it moves in from the window's edge while it fades
+// in, over the kit's 0.2 s ease-out, and goes the same way back; at once with reduced motion.
+// The owner places the widget from `offset` on every step; the widget is hidden once out.
+class EdgeSlide : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double seconds = 0.2;
+
+    EdgeSlide(QWidget* widget, std::function<void()> onStep);
+
+    void setShown(bool shown, bool animated);
+    bool isShown() const { return shown_; }
+    // Hidden or on its way out.
+    bool isLeaving() const;
+    // How far in it is: 0 off screen, 1 at rest.
+    double progress() const;
+    // The distance still to travel, of `travel` points in all.
+    int offset(int travel) const;
+
+private:
+    void step();
+
+    QWidget* widget_;
+    std::function<void()> onStep_;
+    Tween* progress_;
+    bool shown_ = false;
+};
+
 }  // namespace quillory

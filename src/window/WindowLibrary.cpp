@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <utility>
 
 namespace quillory {
 
@@ -105,12 +106,13 @@ WindowLibrary::WindowLibrary(ContentView& view, KitClock* clock, QObject* parent
       storage_{view.spaceStorage().directory},
       trash_{view.spaceStorage().directory} {
     view_.setLibraryActions(this);
-    connect(&view_, &ContentView::spaceChanged, this, &WindowLibrary::scheduleAutosave);
-    connect(&view_, &ContentView::noteChanged, this, &WindowLibrary::scheduleAutosave);
+    connect(&view_, &ContentView::spaceChanged, this, &WindowLibrary::autosaveSpace);
+    connect(&view_, &ContentView::noteChanged, this, &WindowLibrary::autosaveNote);
 }
 
 WindowLibrary::~WindowLibrary() {
-    clock_->cancel(autosave_);
+    clock_->cancel(spaceAutosave_);
+    clock_->cancel(noteAutosave_);
     view_.setLibraryActions(nullptr);
 }
 
@@ -197,15 +199,32 @@ bool WindowLibrary::flushAndSaveIfNeeded() {
 
 void WindowLibrary::resetCanvasUndoHistory() { emit canvasUndoHistoryReset(); }
 
-void WindowLibrary::scheduleAutosave() {
-    clock_->cancel(autosave_);
-    autosave_ = 0;
-    if (!view_.isStorageReady() || !hasUnsavedChanges()) return;
-    autosave_ = clock_->after(autosaveDelaySeconds, this, [this] {
-        autosave_ = 0;
-        if (view_.isStorageReady() && hasUnsavedChanges()) view_.save();
+// Each wait restarts with a change of its own value only; either one saves everything pending.
+void WindowLibrary::autosaveSpace() {
+    clock_->cancel(std::exchange(spaceAutosave_, 0));
+    if (!view_.isStorageReady() || !view_.hasUnsavedChanges()) return;
+    spaceAutosave_ = clock_->after(autosaveDelaySeconds, this, [this] {
+        spaceAutosave_ = 0;
+        saveIfStillNeeded();
     });
 }
+
+void WindowLibrary::autosaveNote() {
+    clock_->cancel(std::exchange(noteAutosave_, 0));
+    // A note changed while the editor is hidden is written by the next save anything starts.
+    if (!view_.isStorageReady() || !view_.isShowingEditor() || !view_.hasUnsavedChanges()) return;
+    noteAutosave_ = clock_->after(autosaveDelaySeconds, this, [this] {
+        noteAutosave_ = 0;
+        saveIfStillNeeded();
+    });
+}
+
+void WindowLibrary::saveIfStillNeeded() {
+    // A save meanwhile (by hand, by the other wait) leaves nothing to do.
+    if (view_.isStorageReady() && view_.hasUnsavedChanges()) view_.save();
+}
+
+bool WindowLibrary::isAutosaveWaiting() const { return spaceAutosave_ != 0 || noteAutosave_ != 0; }
 
 // MARK: Idle gate
 
@@ -477,32 +496,6 @@ void WindowLibrary::failLoad(const QString& error) {
         account->setWaitsForWelcomeStory(false);
     view_.setLoadFailed(true);
     view_.setLoadingLibrary(false);
-}
-
-bool WindowLibrary::addQuickSticky(const QuickStickyDraft& draft) {
-    if (!canChangeLibrary()) return false;
-    const auto& entries = view_.spaceIndex().entries;
-    const auto entry = draft.spaceID ? std::ranges::find(entries, *draft.spaceID, &SpaceEntry::id) : entries.end();
-    if (entry == entries.end() || entry->id == view_.space().id) {
-        // Once in the space on screen the sticky is the window's: its saving retries it.
-        Space space = view_.space();
-        quillory::addQuickSticky(space, draft);
-        view_.setSpace(space);
-        view_.save();
-    } else {
-        auto space = view_.readSpace(*entry);
-        if (!space) {
-            logLine(QStringLiteral("Could not add quick sticky: ") + space.error().text());
-            return false;
-        }
-        quillory::addQuickSticky(*space, draft);
-        if (const auto saved = view_.spaceStorage().saveSpace(*space, entry->file); !saved) {
-            logLine(QStringLiteral("Could not add quick sticky: ") + saved.error().text());
-            return false;
-        }
-    }
-    view_.markBasicsStepsDone({BasicsStep::quickSticky});
-    return true;
 }
 
 void WindowLibrary::retryLoad() {

@@ -56,10 +56,11 @@ public:
 
     bool canChangeLibrary() const;
 
-    // A sticky written in the notch panel, into its space (the one on screen when it names none
-    // the list knows). False keeps it queued: the library is not ready, busy, or the sticky
-    // could not be stored.
-    bool addQuickSticky(const QuickStickyDraft& draft);
+    // The debounced saves: the space's wait restarts with each change of the space, the note's
+    // with each change of the note while the editor shows it; 0.5 s after the last change the
+    // save runs, if the library is loaded and something is still unsaved then.
+    bool isAutosaveWaiting() const;
+
     // Finishes once no busy flag is set, with whether the library is ready then; false at once
     // while busy and not ready. Polls every 50 ms on the clock.
     QFuture<bool> waitUntilLibraryIdle() override;
@@ -71,7 +72,9 @@ signals:
 private:
     struct LoadRun;
 
-    void scheduleAutosave();
+    void autosaveSpace();
+    void autosaveNote();
+    void saveIfStillNeeded();
     void pollIdle(const std::shared_ptr<QPromise<bool>>& promise);
     QFuture<void> purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next);
     QFuture<void> repairTrash(const std::shared_ptr<LoadRun>& run);
@@ -85,7 +88,8 @@ private:
     NoteStorage storage_;
     TrashStorage trash_;
     std::function<void()> editorFlush_;
-    int autosave_ = 0;
+    int spaceAutosave_ = 0;
+    int noteAutosave_ = 0;
 };
 
 }  // namespace quillory

@@ -44,3 +44,11 @@ quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motio
 # The note text editor in the running window.
 quillory_test(NAME tst_note_editor_window LABEL note-editor-spine SOURCES tst_note_editor_window.cpp WindowTestSupport.h
     DEPS quillory_window)
+
+# Hand-offs from the notch panel, autosave, banners, toasts, the loading overlay and Recently Deleted.
+quillory_test(NAME tst_library_plumbing LABEL library-plumbing
+    SOURCES tst_library_plumbing.cpp WindowTestSupport.h
+    DEPS quillory_window)
+quillory_test(NAME tst_library_plumbing_window LABEL library-plumbing
+    SOURCES tst_library_plumbing_window.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)

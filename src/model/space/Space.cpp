@@ -1,8 +1,13 @@
 #include "model/space/Space.h"
 
 #include "model/space/SpaceCoding.h"
+#include "model/space/SpaceLayout.h"
 #include "model/space/SpacePiles.h"
 #include "model/space/SpaceRepairs.h"
+
+#include <QPointF>
+#include <QSizeF>
+#include <algorithm>
 
 namespace quillory {
 
@@ -98,6 +103,35 @@ Space Space::fromNotes(const QList<QUuid>& noteIDs) {
         card.height = 420;
     }
     return space;
+}
+
+void Space::appendPlacementsInRows(const QList<SpacePlacement>& cards, const QList<SpacePlacement>& inside) {
+    if (cards.isEmpty()) return;
+    constexpr double rowWidth = 1500;
+    constexpr double gap = 30;
+    QList<QSizeF> sizes;
+    for (const SpacePlacement& card : cards) sizes.append(QSizeF(card.width, card.height));
+    const QList<QPointF> origins = SpaceLayout::layoutImportedCards(sizes, QPointF(0, 0), rowWidth, gap);
+    double left = origins.first().x();
+    double top = origins.first().y();
+    for (const QPointF& origin : origins) {
+        left = std::min(left, origin.x());
+        top = std::min(top, origin.y());
+    }
+    QList<SpacePlacement> laid = cards;
+    for (qsizetype i = 0; i < laid.size(); ++i) {
+        laid[i].x = origins[i].x() - left + SpaceLayout::smallestOriginX;
+        laid[i].y = origins[i].y() - top + SpaceLayout::smallestOriginY;
+    }
+    const SpaceFrames beside = SpaceLayout::framesBesideTopLevelCards(laid, placements);
+    for (SpacePlacement& card : laid) {
+        const auto frame = beside.constFind(card.id);
+        if (frame == beside.constEnd()) continue;
+        card.x = frame->x;
+        card.y = frame->y;
+    }
+    placements.append(inside);
+    placements.append(laid);
 }
 
 }  // namespace quillory

@@ -43,6 +43,13 @@ struct Space {
     // "My Space" with a document card for each note, in rows of three.
     static Space fromNotes(const QList<QUuid>& noteIDs);
 
+    // Files handed over from outside the window: the new top-level `cards` (only their sizes
+    // count) laid out in rows 1500 wide with gaps of 30, the block's top-left corner at
+    // (-29500, -23500), or 40 points right of the top-level cards and level with their top when
+    // there are any; then `inside` (the cards within new containers) and the cards are appended,
+    // in that order. Nothing happens without cards.
+    void appendPlacementsInRows(const QList<SpacePlacement>& cards, const QList<SpacePlacement>& inside);
+
     bool operator==(const Space& other) const;
 };
 

@@ -129,4 +129,44 @@ bool canMoveIntoContainer(const QSet<QUuid>& ids, const QUuid& target, const QLi
     return !ancestry(target, placements).intersects(ids);
 }
 
+QList<QPointF> layoutImportedCards(const QList<QSizeF>& sizes, QPointF centre, double rowWidth, double gap) {
+    if (sizes.isEmpty()) return {};
+    QList<QList<qsizetype>> rows{{}};
+    double running = 0;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const double width = sizes[i].width();
+        if (rows.last().isEmpty()) {
+            rows.last().append(i);
+            running = width;
+        } else if (running + gap + width <= rowWidth) {
+            rows.last().append(i);
+            running += gap + width;
+        } else {
+            rows.append(QList<qsizetype>{i});
+            running = width;
+        }
+    }
+    QList<double> heights;
+    double blockHeight = gap * double(rows.size() - 1);
+    for (const auto& row : rows) {
+        double height = 0;
+        for (const qsizetype i : row) height = std::max(height, sizes[i].height());
+        heights.append(height);
+        blockHeight += height;
+    }
+    QList<QPointF> origins(sizes.size());
+    double top = centre.y() - blockHeight / 2;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        double width = gap * double(rows[r].size() - 1);
+        for (const qsizetype i : rows[r]) width += sizes[i].width();
+        double left = centre.x() - width / 2;
+        for (const qsizetype i : rows[r]) {
+            origins[i] = QPointF(left, top);
+            left += sizes[i].width() + gap;
+        }
+        top += heights[r] + gap;
+    }
+    return origins;
+}
+
 }  // namespace quillory::SpaceLayout

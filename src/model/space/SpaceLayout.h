@@ -4,7 +4,9 @@
 #include "model/space/SpacePlacement.h"
 
 #include <QList>
+#include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QSet>
 #include <QUuid>
 #include <optional>
@@ -42,6 +44,11 @@ SpaceFrames framesBesideSiblings(const QList<SpacePlacement>& newPlacements, con
 // row's first card never wraps.
 SpaceFrames flowFrames(const QList<SpacePlacement>& placements, double originX, double originY,
                        double rowWidth);
+
+// The top-left corner of each card of an import, in input order: greedy top-aligned rows no wider
+// than `rowWidth` (a wider card gets a row of its own), each row centred on the centre, the block
+// centred vertically on it.
+QList<QPointF> layoutImportedCards(const QList<QSizeF>& sizes, QPointF centre, double rowWidth, double gap);
 
 // A 300 × 240 container frame centred on the cards, origin kept within the canvas.
 std::optional<QRectF> groupFrame(const QList<SpacePlacement>& placements);

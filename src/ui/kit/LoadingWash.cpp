@@ -2,31 +2,32 @@
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/ProgressSpinner.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QShowEvent>
-#include <cmath>
 
 namespace quillory {
 
 namespace {
 constexpr double titleSymbolSize = 22;  // the platform's title font
-constexpr double spinnerSide = 16;      // the small control size
-constexpr int spinnerSpokes = 8;
 }  // namespace
 
 LoadingWash::LoadingWash(std::optional<QString> symbol, QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), clock_(KitClock::current()), spinnerFade_(new Tween(0, this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(spinnerFade_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    if (symbol_) return;
+    spinner_ = new ProgressSpinner(this);
+    spinner_->hide();
+    connect(spinnerFade_, &Tween::valueChanged, spinner_, [this] { spinner_->setOpacity(spinnerFade_->value()); });
 }
 
 LoadingWash::~LoadingWash() {
     if (timer_) clock_.cancel(timer_);
-    setSpinning(false);
 }
 
 double LoadingWash::spinnerOpacity() const { return showsSpinner() ? spinnerFade_->value() : 0; }
@@ -46,27 +47,22 @@ void LoadingWash::hideEvent(QHideEvent* event) {
     // Off screen the wait is over; a wash shown again waits afresh unless it already turned slow.
     if (timer_) clock_.cancel(timer_);
     timer_ = 0;
-    setSpinning(false);
+}
+
+void LoadingWash::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!spinner_) return;
+    const QSize side = spinner_->sizeHint();
+    spinner_->setGeometry(QRect(rect().center() - QPoint(side.width() / 2, side.height() / 2), side));
 }
 
 void LoadingWash::becomeSlow() {
     if (slow_) return;
     slow_ = true;
     if (symbol_) return;
+    spinner_->setOpacity(0);
+    spinner_->show();
     spinnerFade_->animateTo(1, appFade);
-    setSpinning(isVisible());
-}
-
-void LoadingWash::setSpinning(bool spinning) {
-    if (spinning == spinning_) return;
-    spinning_ = spinning;
-    if (spinning) {
-        clock_.holdFrames();
-        connect(&clock_, &KitClock::frame, this, qOverload<>(&QWidget::update));
-    } else {
-        disconnect(&clock_, &KitClock::frame, this, nullptr);
-        clock_.releaseFrames();
-    }
 }
 
 void LoadingWash::paintEvent(QPaintEvent*) {
@@ -77,22 +73,6 @@ void LoadingWash::paintEvent(QPaintEvent*) {
     painter.fillRect(bounds, appearance.primary(0.05));
     if (symbol_) {
         paintSymbol(painter, bounds, *symbol_, titleSymbolSize, appearance.tertiary());
-        return;
-    }
-    const double opacity = spinnerOpacity();
-    if (opacity <= 0) return;
-    // Our indeterminate spinner: spokes fading behind a head that steps round twelve times a second.
-    const int head = int(std::floor(clock_.seconds() * 12)) % spinnerSpokes;
-    painter.translate(bounds.center());
-    painter.setOpacity(opacity);
-    for (int i = 0; i < spinnerSpokes; ++i) {
-        const int age = (head - i + spinnerSpokes) % spinnerSpokes;
-        QPen pen(appearance.primary(1.0 - 0.1 * age), 1.8, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.save();
-        painter.rotate(360.0 / spinnerSpokes * i);
-        painter.drawLine(QPointF(0, -spinnerSide * 0.24), QPointF(0, -spinnerSide * 0.46));
-        painter.restore();
     }
 }
 

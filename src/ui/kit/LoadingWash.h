@@ -6,6 +6,7 @@
 namespace quillory {
 
 class KitClock;
+class ProgressSpinner;
 class Tween;
 
 // The placeholder of media still loading: a faint wash that shows a small spinner only after
@@ -26,17 +27,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void becomeSlow();
-    void setSpinning(bool spinning);
 
     std::optional<QString> symbol_;
     KitClock& clock_;
     Tween* spinnerFade_;
+    ProgressSpinner* spinner_ = nullptr;
     int timer_ = 0;
     bool slow_ = false;
-    bool spinning_ = false;
 };
 
 }  // namespace quillory

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShowEvent>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,10 +22,10 @@ constexpr Animation bounceMotion = Animation::easeOut(0.6);
 }  // namespace
 
 Toast::Toast(const QList<QWidget*>& content, QWidget* parent) : QWidget(parent), layout_(new QHBoxLayout(this)) {
-    layout_->setContentsMargins(padding, 0, padding, 0);
+    layout_->setContentsMargins(padding, 6, padding, 6);
     layout_->setSpacing(12);
     layout_->setAlignment(Qt::AlignVCenter);
-    setFixedHeight(toastHeight);
+    setMinimumHeight(toastHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(appBodyMedium());
     const auto applyPalette = [this] {
@@ -38,9 +39,11 @@ Toast::Toast(const QList<QWidget*>& content, QWidget* parent) : QWidget(parent),
 
 void Toast::addContent(QWidget* widget) { layout_->addWidget(widget, 0, Qt::AlignVCenter); }
 
+QSize Toast::sizeHint() const { return QWidget::sizeHint().expandedTo(QSize(0, toastHeight)); }
+
 void Toast::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintGlass(painter, rect(), toastHeight / 2.0);
+    paintGlass(painter, rect(), std::min(height(), toastHeight) / 2.0);
 }
 
 ToastSymbol::ToastSymbol(Fields fields, QWidget* parent) : QWidget(parent), bounce_(new Tween(1, this)) {

@@ -10,13 +10,15 @@ class KitClock;
 class Tween;
 
 // The look of the small transient notices: a 36-high glass capsule around the caller's content
-// (usually a ToastSymbol, a one-line label and sometimes a small button). Where it stands, how
+// (usually a ToastSymbol, a one-line label and sometimes a small button); taller content, such
+// as two lines of text, makes it a rounded rectangle of the same corners. Where it stands, how
 // it comes and goes and how long it stays belong to the view that shows it.
 class Toast : public QWidget {
     Q_OBJECT
 public:
     explicit Toast(const QList<QWidget*>& content = {}, QWidget* parent = nullptr);
     void addContent(QWidget* widget);
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
