@@ -71,29 +71,33 @@ void LoadingWash::setSpinning(bool spinning) {
 
 void LoadingWash::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paint(painter, rect(), symbol_, spinnerOpacity(), clock_.seconds());
+}
+
+void LoadingWash::paint(QPainter& painter, const QRectF& bounds, const std::optional<QString>& symbol,
+                        double opacity, double seconds) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance& appearance = Appearance::current();
-    const QRectF bounds = rect();
     painter.fillRect(bounds, appearance.primary(0.05));
-    if (symbol_) {
-        paintSymbol(painter, bounds, *symbol_, titleSymbolSize, appearance.tertiary());
-        return;
+    if (symbol) {
+        paintSymbol(painter, bounds, *symbol, titleSymbolSize, appearance.tertiary());
+    } else if (opacity > 0) {
+        // Our indeterminate spinner: spokes fading behind a head that steps round twelve times a second.
+        const int head = int(std::floor(seconds * 12)) % spinnerSpokes;
+        painter.translate(bounds.center());
+        painter.setOpacity(painter.opacity() * opacity);
+        for (int i = 0; i < spinnerSpokes; ++i) {
+            const int age = (head - i + spinnerSpokes) % spinnerSpokes;
+            QPen pen(appearance.primary(1.0 - 0.1 * age), 1.8, Qt::SolidLine, Qt::RoundCap);
+            painter.setPen(pen);
+            painter.save();
+            painter.rotate(360.0 / spinnerSpokes * i);
+            painter.drawLine(QPointF(0, -spinnerSide * 0.24), QPointF(0, -spinnerSide * 0.46));
+            painter.restore();
+        }
     }
-    const double opacity = spinnerOpacity();
-    if (opacity <= 0) return;
-    // Our indeterminate spinner: spokes fading behind a head that steps round twelve times a second.
-    const int head = int(std::floor(clock_.seconds() * 12)) % spinnerSpokes;
-    painter.translate(bounds.center());
-    painter.setOpacity(opacity);
-    for (int i = 0; i < spinnerSpokes; ++i) {
-        const int age = (head - i + spinnerSpokes) % spinnerSpokes;
-        QPen pen(appearance.primary(1.0 - 0.1 * age), 1.8, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.save();
-        painter.rotate(360.0 / spinnerSpokes * i);
-        painter.drawLine(QPointF(0, -spinnerSide * 0.24), QPointF(0, -spinnerSide * 0.46));
-        painter.restore();
-    }
+    painter.restore();
 }
 
 }  // namespace quillory

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPainter>
+#include <QRectF>
 #include <QWidget>
 #include <optional>
 
@@ -21,6 +23,11 @@ public:
     bool isSlow() const { return slow_; }
     bool showsSpinner() const { return !symbol_ && slow_; }
     double spinnerOpacity() const;
+
+    // The wash as this widget draws it, for views that paint it themselves (canvas cards):
+    // the symbol when given, else the spinner at `spinnerOpacity`, stepping with `seconds`.
+    static void paint(QPainter& painter, const QRectF& bounds, const std::optional<QString>& symbol,
+                      double spinnerOpacity, double seconds);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

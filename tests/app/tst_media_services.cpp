@@ -1,0 +1,186 @@
+#include "support/TestSupport.h"
+
+#include "../platform/LocalHttpServer.h"
+#include "../storage/MediaFixtures.h"
+#include "app/QuilloryApp.h"
+#include "media/SpaceLinkCard.h"
+#include "model/Uuid.h"
+#include "storage/FileAssetStorage.h"
+#include "storage/LinkPreviewStorage.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillory;
+using test::LocalHttpServer;
+
+namespace {
+
+template <class T>
+T await(QFuture<T> future) {
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000); }();
+    return future.result();
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return path;
+}
+
+}  // namespace
+
+// The window's media services as the application makes them: poster frames through the
+// media framework and link previews over the network (here only 127.0.0.1).
+class MediaServicesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir library_;
+    QTemporaryDir inbox_;
+    std::unique_ptr<QuilloryApp> app_;
+    std::unique_ptr<QGraphicsScene> scene_;
+
+    ContentView& view() { return app_->mainWindow().contentView(); }
+    QStringList assetFolders() const {
+        return QDir(library_.filePath(QStringLiteral("Files"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    SpaceLinkCard* linkCard(const QString& text) {
+        auto* card = new SpaceLinkCard(*Url::parse(text), view().linkStorage());
+        card->resize(320, 240);
+        scene_->addItem(card);
+        return card;
+    }
+    QString cacheFile(const QString& text) const {
+        return library_.filePath(QStringLiteral("LinkPreviews/") + LinkPreviewStorage::fileName(*Url::parse(text)));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(library_.isValid());
+        AppDelegate::Environment environment;
+        environment.libraryDirectory = library_.path();
+        app_ = std::make_unique<QuilloryApp>(std::move(environment));
+        scene_ = std::make_unique<QGraphicsScene>();
+    }
+    void cleanupTestCase() {
+        scene_.reset();
+        app_.reset();
+    }
+
+    void videoImportsWithARealPosterFrame() {
+        const fixtures::PlayableMovie movie;  // two seconds of one colour
+        const QString path = writeFile(inbox_, QStringLiteral("Clip.mov"), fixtures::playableMovie(movie));
+        const auto imported = await(view().assetStorage().importFile(path));
+        QVERIFY2(imported.has_value(), qPrintable(imported ? QString() : imported.error().text()));
+        QCOMPARE(imported->contentType, QString::fromUtf16(contenttypes::quickTimeMovie));
+        QVERIFY(imported->duration);
+        QCOMPARE(*imported->duration, 2.0);
+        QCOMPARE(QSize(imported->pixelWidth, imported->pixelHeight), movie.size);
+        const QImage thumbnail(library_.filePath(QStringLiteral("Files/") + uuid::text(imported->id) +
+                                                 QStringLiteral("/thumbnail.png")));
+        QCOMPARE(thumbnail.size(), movie.size);
+        const QColor centre = thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2);
+        QVERIFY2(std::abs(centre.red() - movie.color.red()) <= 12 && std::abs(centre.green() - movie.color.green()) <= 12 &&
+                     std::abs(centre.blue() - movie.color.blue()) <= 12,
+                 qPrintable(centre.name()));
+    }
+
+    void movieWithoutFramesFailsAndLeavesNothing() {
+        const QStringList before = assetFolders();
+        const QString path = writeFile(inbox_, QStringLiteral("Empty.mp4"), fixtures::movie());
+        const auto imported = await(view().assetStorage().importFile(path));
+        QVERIFY(!imported.has_value());
+        QCOMPARE(assetFolders(), before);
+    }
+
+    void linkCardsFetchOnceThenReadTheCache() {
+        LocalHttpServer server;
+        server.routes["/page"] = {200, "text/html; charset=utf-8",
+                                  "<html><head><title>  A Quiet Page \n</title></head><body>hi</body></html>", {}, false};
+        const QString address = server.url("/page").toString();
+        SpaceLinkCard* first = linkCard(address);
+        QSignalSpy firstLoading(first, &SpaceLinkCard::isLoadingChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(first->preview().has_value() && !first->isLoading(), 20000);
+        QCOMPARE(firstLoading.size(), 2);  // on while fetching, then off
+        QCOMPARE(server.requested.count("/page"), 1);
+        QCOMPARE(first->titleText(), QStringLiteral("A Quiet Page"));
+        QCOMPARE(first->hostText(), QStringLiteral("127.0.0.1"));
+        QTRY_VERIFY(QFile::exists(cacheFile(address)));
+        const QStringList cached = QDir(library_.filePath(QStringLiteral("LinkPreviews"))).entryList(QDir::Files);
+        QVERIFY(cached.contains(QFileInfo(cacheFile(address)).fileName()));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}\\.json$")).match(QFileInfo(cacheFile(address)).fileName()).hasMatch());
+
+        SpaceLinkCard* second = linkCard(address);
+        QSignalSpy secondLoading(second, &SpaceLinkCard::isLoadingChanged);
+        QTRY_VERIFY(second->preview().has_value());
+        QCOMPARE(second->titleText(), QStringLiteral("A Quiet Page"));
+        QCOMPARE(secondLoading.size(), 0);
+        QCOMPARE(server.requested.count("/page"), 1);
+        delete first;
+        delete second;
+    }
+
+    void linkCardTexts_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("no title") << "/untitled" << true;
+        QTest::newRow("not found") << "/missing" << false;
+    }
+    void linkCardTexts() {
+        QFETCH(QString, path);
+        QFETCH(bool, found);
+        LocalHttpServer server;
+        server.routes["/untitled"] = {200, "text/html", "<html><head></head><body>no title</body></html>", {}, false};
+        SpaceLinkCard* card = linkCard(server.url(path.toUtf8()).toString());
+        QTRY_VERIFY_WITH_TIMEOUT(server.requested.contains(path.toUtf8()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!card->isLoading(), 20000);
+        QCOMPARE(card->preview().has_value(), found);
+        // Without a title both lines show the host.
+        QCOMPARE(card->titleText(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(card->hostText(), QStringLiteral("127.0.0.1"));
+        QVERIFY(!card->showsImage());
+        QCOMPARE(card->washSymbol(), std::optional(QStringLiteral("link")));
+        delete card;
+    }
+
+    void linkWithoutHostShowsItsText() {
+        const QString address = QStringLiteral("mailto:someone@example.com");
+        SpaceLinkCard* card = linkCard(address);
+        QSignalSpy loading(card, &SpaceLinkCard::isLoadingChanged);
+        QTRY_COMPARE(loading.size(), 2);  // the fetch was tried and failed
+        QVERIFY(!card->preview());
+        QCOMPARE(card->titleText(), address);
+        QCOMPARE(card->hostText(), address);
+        delete card;
+    }
+
+    void cardRemovedMidFetchWritesNothing() {
+        LocalHttpServer server;
+        server.routes["/held"] = {200, "text/html", "<html><head><title>Late</title></head></html>", {}, false, true};
+        server.routes["/later"] = {200, "text/html", "<html><head><title>Later</title></head></html>", {}, false};
+        const QString held = server.url("/held").toString();
+        SpaceLinkCard* card = linkCard(held);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requested.contains("/held"), 20000);
+        QVERIFY(card->isLoading());
+        delete card;
+        server.release("/held");
+        // A later card's fetch, asked after the first answer was sent, is saved after it.
+        const QString later = server.url("/later").toString();
+        SpaceLinkCard* next = linkCard(later);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cacheFile(later)), 20000);
+        QVERIFY(!QFile::exists(cacheFile(held)));
+        delete next;
+    }
+};
+
+QUILLORY_TEST_MAIN(MediaServicesTest)
+#include "tst_media_services.moc"
