@@ -3,14 +3,22 @@
 #include "../platform/LocalHttpServer.h"
 #include "../storage/MediaFixtures.h"
 #include "app/QuilloryApp.h"
+#include "canvas/SpaceView.h"
+#include "media/SpaceImageCard.h"
 #include "media/SpaceLinkCard.h"
+#include "media/SpaceVideoCard.h"
+#include "ui/kit/AssetImage.h"
 #include "model/Uuid.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/LinkPreviewStorage.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QImage>
@@ -89,8 +97,10 @@ private slots:
                                                  QStringLiteral("/thumbnail.png")));
         QCOMPARE(thumbnail.size(), movie.size);
         const QColor centre = thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2);
-        QVERIFY2(std::abs(centre.red() - movie.color.red()) <= 12 && std::abs(centre.green() - movie.color.green()) <= 12 &&
-                     std::abs(centre.blue() - movie.color.blue()) <= 12,
+        // JPEG and the decoder's conversion through YUV move each channel a little.
+        auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+        QVERIFY2(near(centre.red(), movie.color.red()) && near(centre.green(), movie.color.green()) &&
+                     near(centre.blue(), movie.color.blue()),
                  qPrintable(centre.name()));
     }
 
@@ -161,6 +171,80 @@ private slots:
         QCOMPARE(card->titleText(), address);
         QCOMPARE(card->hostText(), address);
         delete card;
+    }
+
+    // The whole road in the shown window: files imported, a link pasted with Ctrl+V, then the
+    // pointer resting on the video. The grabs are for looking at.
+    void windowShowsTheCards() {
+        MainWindow& window = app_->mainWindow();
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(view().isStorageReady() && !view().isLoadingLibrary(), 20000);
+
+        LocalHttpServer server;
+        QImage favicon(64, 64, QImage::Format_ARGB32);
+        favicon.fill(QColor(235, 120, 40));
+        server.routes["/article"] = {200, "text/html",
+                                     "<html><head><title>Notes on Quiet Rooms</title>"
+                                     "<link rel=\"icon\" href=\"/icon.png\"></head></html>",
+                                     {}, false};
+        server.routes["/icon.png"] = {200, "image/png", fixtures::png(favicon), {}, false};
+
+        QImage photo(1200, 800, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, 800);
+        sky.setColorAt(0, QColor(70, 130, 200));
+        sky.setColorAt(1, QColor(250, 200, 150));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(255, 230, 120));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(850, 300), 90, 90);
+        painter.end();
+        const QString image = writeFile(inbox_, QStringLiteral("Evening.png"), fixtures::png(photo));
+        fixtures::PlayableMovie movie;
+        movie.size = QSize(320, 180);
+        movie.frames = 30;
+        const QString video = writeFile(inbox_, QStringLiteral("Harbour.mov"), fixtures::playableMovie(movie));
+        await(view().importFiles({QUrl::fromLocalFile(image)}, QPointF(-260, 0), std::nullopt));
+        await(view().importFiles({QUrl::fromLocalFile(video)}, QPointF(60, 0), std::nullopt));
+
+        auto* canvas = window.findChild<SpaceView*>();
+        QVERIFY(canvas);
+        QGuiApplication::clipboard()->setText(server.url("/article").toString());
+        canvas->setFocus();
+        QTest::keyClick(canvas->viewport(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requested.contains("/article"), 20000);
+
+        auto cardsOf = [&]<class Card>() {
+            QList<Card*> found;
+            for (QGraphicsItem* item : canvas->scene()->items())
+                if (auto* card = dynamic_cast<Card*>(item)) found.append(card);
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(cardsOf.template operator()<SpaceLinkCard>().size(), 1, 20000);
+        SpaceLinkCard* link = cardsOf.template operator()<SpaceLinkCard>().first();
+        QTRY_VERIFY_WITH_TIMEOUT(link->preview().has_value(), 20000);
+        QCOMPARE(link->titleText(), QStringLiteral("Notes on Quiet Rooms"));
+        QTRY_COMPARE(cardsOf.template operator()<SpaceVideoCard>().size(), 1);
+        SpaceVideoCard* card = cardsOf.template operator()<SpaceVideoCard>().first();
+        QTRY_VERIFY_WITH_TIMEOUT(!card->poster().image().isNull(), 20000);
+        QCOMPARE(card->badgeText(), std::optional(QStringLiteral("0:03")));
+        QTRY_COMPARE(cardsOf.template operator()<SpaceImageCard>().size(), 1);
+        SpaceImageCard* picture = cardsOf.template operator()<SpaceImageCard>().first();
+        QTRY_COMPARE_WITH_TIMEOUT(picture->loader().imageOpacity(), 1.0, 20000);
+        QTRY_COMPARE(card->poster().imageOpacity(), 1.0);
+        test::saveGrab(window, QStringLiteral("media-cards-at-rest"));
+
+        const QPoint centre = canvas->mapFromScene(card->sceneBoundingRect().center());
+        QTest::mouseMove(canvas->viewport(), centre);
+        QTRY_VERIFY_WITH_TIMEOUT(card->isLive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view().playback().model()->position() > 0.5, 20000);
+        QVERIFY(card->badgeText()->startsWith(u'-'));
+        QVERIFY(!card->progressBar().first.isEmpty());
+        test::saveGrab(window, QStringLiteral("media-cards-live"));
+        QTest::mouseMove(canvas->viewport(), QPoint(5, 5));
+        QTRY_VERIFY(!card->isLive());
     }
 
     void cardRemovedMidFetchWritesNothing() {
