@@ -47,9 +47,14 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
 }  // namespace
 
 SpaceLinkCard::SpaceLinkCard(Url url, LinkPreviewStorage& storage, QGraphicsItem* parent)
-    : QGraphicsWidget(parent), url_(std::move(url)), storage_(storage), imageFade_(new Tween(0, this)) {
+    : QGraphicsWidget(parent),
+      url_(std::move(url)),
+      storage_(storage),
+      imageFade_(new Tween(0, this)),
+      spinner_(new WashSpinner(this)) {
     setAcceptedMouseButtons(Qt::NoButton);
     connect(imageFade_, &Tween::valueChanged, this, [this] { update(); });
+    connect(spinner_, &WashSpinner::changed, this, [this] { update(); });
     connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
 }
 
@@ -124,6 +129,7 @@ void SpaceLinkCard::setPreview(std::optional<LinkPreview> preview) {
 void SpaceLinkCard::setLoading(bool loading) {
     if (loading == isLoading_) return;
     isLoading_ = loading;
+    spinner_->setWaiting(loading);
     update();
     emit isLoadingChanged();
 }
@@ -153,7 +159,7 @@ void SpaceLinkCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     painter->save();
     painter->setClipRect(media, Qt::IntersectClip);
     const double fade = imageFade_->value();
-    if (!images_.image || fade < 1) LoadingWash::paint(*painter, media, washSymbol(), 0, 0);
+    if (!images_.image || fade < 1) LoadingWash::paint(*painter, media, washSymbol(), spinner_->opacity(), spinner_->seconds());
     if (images_.image && !images_.image->isNull()) {
         const QSizeF filled = QSizeF(images_.image->size()).scaled(media.size(), Qt::KeepAspectRatioByExpanding);
         painter->setOpacity(fade);

@@ -11,6 +11,7 @@ namespace quillory {
 
 class LinkPreviewStorage;
 class Tween;
+class WashSpinner;
 
 // A web link on the canvas: the page's image, the site's icon, the title and the host. The
 // preview comes from the library's cache, else from one fetch that the store saves there;
@@ -60,6 +61,7 @@ private:
     int generation_ = 0;
     QFuture<LinkFetchResult> fetch_;
     Tween* imageFade_;
+    WashSpinner* spinner_;
 };
 
 }  // namespace quillory

@@ -37,15 +37,13 @@ AssetImageLoader::AssetImageLoader(const FileAsset& asset, FileAssetStorage& sto
       clock_(KitClock::current()),
       highResolution_(highResolution),
       fade_(new Tween(0, this)),
-      spinner_(new Tween(0, this)) {
+      spinner_(new WashSpinner(this)) {
     connect(fade_, &Tween::valueChanged, this, &AssetImageLoader::changed);
-    connect(spinner_, &Tween::valueChanged, this, &AssetImageLoader::changed);
+    connect(spinner_, &WashSpinner::changed, this, &AssetImageLoader::changed);
 }
 
 AssetImageLoader::~AssetImageLoader() {
     if (wait_) clock_.cancel(wait_);
-    if (spinnerWait_) clock_.cancel(spinnerWait_);
-    if (spinnerHeld_) clock_.releaseFrames();
 }
 
 void AssetImageLoader::setAsset(const FileAsset& asset) {
@@ -79,7 +77,7 @@ void AssetImageLoader::disappear() {
 }
 
 double AssetImageLoader::imageOpacity() const { return image_.isNull() ? 0 : fade_->value(); }
-double AssetImageLoader::spinnerOpacity() const { return isLoading() ? spinner_->value() : 0; }
+double AssetImageLoader::spinnerOpacity() const { return isLoading() ? spinner_->opacity() : 0; }
 double AssetImageLoader::seconds() const { return clock_.seconds(); }
 
 void AssetImageLoader::run() {
@@ -88,6 +86,7 @@ void AssetImageLoader::run() {
     if (wait_) clock_.cancel(wait_);
     wait_ = 0;
     setFailure(std::nullopt);
+    updateSpinner();
     if (image_.isNull()) {
         load(run);
         return;
@@ -151,29 +150,7 @@ void AssetImageLoader::setFailure(std::optional<QString> failure) {
     emit changed();
 }
 
-void AssetImageLoader::updateSpinner() {
-    const bool waiting = shown_ && isLoading();
-    if (!waiting) {
-        if (spinnerWait_) clock_.cancel(spinnerWait_);
-        spinnerWait_ = 0;
-        if (spinnerHeld_) {
-            disconnect(&clock_, &KitClock::frame, this, nullptr);
-            clock_.releaseFrames();
-            spinnerHeld_ = false;
-        }
-        spinner_->jumpTo(0);
-        return;
-    }
-    if (spinnerWait_ || spinnerHeld_) return;
-    spinnerWait_ = clock_.after(loadingSpinnerDelay, this, [this] {
-        spinnerWait_ = 0;
-        if (!shown_ || !isLoading()) return;
-        spinnerHeld_ = true;
-        clock_.holdFrames();
-        connect(&clock_, &KitClock::frame, this, &AssetImageLoader::changed);
-        spinner_->animateTo(1, appFade);
-    });
-}
+void AssetImageLoader::updateSpinner() { spinner_->setWaiting(shown_ && isLoading()); }
 
 void AssetImageLoader::paint(QPainter& painter, const QRectF& area, Qt::Alignment alignment) const {
     if (area.isEmpty()) return;

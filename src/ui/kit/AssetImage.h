@@ -14,6 +14,7 @@ namespace quillory {
 class FileAssetStorage;
 class KitClock;
 class Tween;
+class WashSpinner;
 
 // Loads the picture of a stored file (an image, a video's poster, a PDF's thumbnail) for one
 // view: the stored thumbnail, or, when the view wishes for high resolution and the file is an
@@ -83,12 +84,10 @@ private:
     std::optional<Key> ranFor_;
     int run_ = 0;
     int wait_ = 0;
-    int spinnerWait_ = 0;
-    bool spinnerHeld_ = false;
     QImage image_;
     std::optional<QString> failure_;
     Tween* fade_;
-    Tween* spinner_;
+    WashSpinner* spinner_;
     int storeRequests_ = 0;
 };
 

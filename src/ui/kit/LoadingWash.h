@@ -46,4 +46,29 @@ private:
     bool spinning_ = false;
 };
 
+// The spinner of a wash that a view paints itself: while waiting it turns on after the wash's
+// delay and fades in, animating on the kit clock's frames; `changed` asks for a repaint.
+class WashSpinner : public QObject {
+    Q_OBJECT
+public:
+    explicit WashSpinner(QObject* parent = nullptr);
+    ~WashSpinner() override;
+
+    void setWaiting(bool waiting);
+    double opacity() const;
+    double seconds() const;
+
+signals:
+    void changed();
+
+private:
+    void hold(bool held);
+
+    KitClock& clock_;
+    Tween* fade_;
+    int timer_ = 0;
+    bool waiting_ = false;
+    bool held_ = false;
+};
+
 }  // namespace quillory
