@@ -95,7 +95,7 @@ class MediaCanvasCardsTest : public QObject {
     // A video card inside its card chrome on a scene, as the canvas holds it.
     std::pair<SpaceCard*, SpaceVideoCard*> videoCard(const FileAsset& asset, QSizeF size = {400, 300}) {
         SpacePlacement placement;
-        placement.content = PlacedFile{asset.id};
+        placement.content = PlacedContent{PlacedFile{asset.id}};
         placement.width = size.width();
         placement.height = size.height();
         auto* chrome = new SpaceCard(placement, 1.0);
