@@ -7,6 +7,7 @@
 #include "media/SpaceImageCard.h"
 #include "media/SpaceLinkCard.h"
 #include "media/SpaceVideoCard.h"
+#include "media/VideoPlaybackCenter.h"
 #include "ui/kit/AssetImage.h"
 #include "model/Uuid.h"
 #include "storage/FileAssetStorage.h"
@@ -15,6 +16,7 @@
 #include "window/MainWindow.h"
 
 #include <QClipboard>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -36,6 +38,10 @@ template <class T>
 T await(QFuture<T> future) {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000); }();
     return future.result();
+}
+
+void await(QFuture<void> future) {
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000); }();
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -177,6 +183,7 @@ private slots:
     // pointer resting on the video. The grabs are for looking at.
     void windowShowsTheCards() {
         MainWindow& window = app_->mainWindow();
+        view().setHasCompletedOnboarding(true);  // a returning user: the canvas, not the welcome
         window.resize(1280, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -212,6 +219,8 @@ private slots:
         auto* canvas = window.findChild<SpaceView*>();
         QVERIFY(canvas);
         QGuiApplication::clipboard()->setText(server.url("/article").toString());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         canvas->setFocus();
         QTest::keyClick(canvas->viewport(), Qt::Key_V, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(server.requested.contains("/article"), 20000);
