@@ -59,8 +59,9 @@ SpaceLinkCard::SpaceLinkCard(Url url, LinkPreviewStorage& storage, QGraphicsItem
 }
 
 SpaceLinkCard::~SpaceLinkCard() {
-    // A fetch still running ends unsaved.
-    fetch_.cancel();
+    // A fetch still running ends unsaved. A finished one is left alone: cancelling it would run
+    // its continuations again.
+    if (!fetch_.isFinished()) fetch_.cancel();
 }
 
 std::optional<QString> SpaceLinkCard::washSymbol() const {
@@ -86,7 +87,8 @@ QVariant SpaceLinkCard::itemChange(GraphicsItemChange change, const QVariant& va
             // Off the canvas: the load ends; a later showing starts it again.
             started_ = false;
             ++generation_;
-            fetch_.cancel();
+            if (!fetch_.isFinished()) fetch_.cancel();
+            fetch_ = {};
             setLoading(false);
         }
     }
@@ -108,6 +110,7 @@ void SpaceLinkCard::load() {
             card.fetch_.then([self = QPointer<SpaceLinkCard>(&card), generation](const LinkFetchResult& fetched) {
                 whileAliveOnMainThread(self, [generation, fetched](SpaceLinkCard& card) {
                     if (generation != card.generation_) return;
+                    card.fetch_ = {};
                     if (fetched) card.setPreview(*fetched);
                     card.setLoading(false);
                 });
