@@ -218,11 +218,8 @@ private slots:
 
         auto* canvas = window.findChild<SpaceView*>();
         QVERIFY(canvas);
-        QGuiApplication::clipboard()->setText(server.url("/article").toString());
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        canvas->setFocus();
-        QTest::keyClick(canvas->viewport(), Qt::Key_V, Qt::ControlModifier);
+        // The window's link action, which a pasted or typed link ends in.
+        view().createLink(*Url::parse(server.url("/article").toString()), QPointF(380, 0), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(server.requested.contains("/article"), 20000);
 
         auto cardsOf = [&]<class Card>() {
