@@ -5,7 +5,9 @@
 #include "app/SettingsWindow.h"
 #include "app/Updates.h"
 #include "app/WindowHooks.h"
+#include "media/QtPosterFrames.h"
 #include "notes/tables/InstalledNoteTables.h"
+#include "platform/LinkMetadataFetcher.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
@@ -32,6 +34,9 @@ QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) 
     window.content.libraryDirectory = delegate_->libraryDirectory();
     window.content.account = &delegate_->account();
     window.content.feedback = &delegate_->feedback();
+    // Link previews and movie frames come from our own network and media layers.
+    window.content.linkFetcher = std::make_shared<LinkMetadataFetcher>();
+    window.content.posterFrames = std::make_shared<QtPosterFrames>();
     window.content.signOutLocally = [session = &delegate_->accountSession()] {
         // The local session ends on this machine at once; it has no way to fail.
         if (session->signOutLocally) session->signOutLocally();

@@ -67,6 +67,7 @@ class LibraryActions;
 class VideoPlaybackCenter;
 class LinkPreviewFetcher;
 class LinkPreviewStorage;
+class PosterFrameProvider;
 
 // What the window is made with: its library folder and the objects of the application that
 // it reads but does not own.
@@ -77,6 +78,7 @@ struct ContentViewEnvironment {
     FeedbackBoard* feedback = nullptr;        // the application's feedback board, when made
     KitClock* clock = nullptr;                // times the window's steps; none: the kit's current clock
     std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // serves the link-preview store's fetches
+    std::shared_ptr<PosterFrameProvider> posterFrames;  // makes movie frames; none: no video imports
     // Ends this machine's session and reports whether it ended; none: signing out does nothing.
     std::function<QFuture<bool>()> signOutLocally;
 };

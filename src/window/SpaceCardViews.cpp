@@ -7,6 +7,9 @@
 #include "canvas/cards/SpaceStickyCard.h"
 #include "canvas/cards/SpaceTextCard.h"
 #include "canvas/cards/SpaceFolderCard.h"
+#include "media/SpaceImageCard.h"
+#include "media/SpaceLinkCard.h"
+#include "media/SpaceVideoCard.h"
 #include "model/space/PlacementIndex.h"
 #include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
@@ -139,7 +142,7 @@ SpaceBoardCard* makeBoardCard(const SpaceCardContent::BoardCard& card) {
     return new SpaceBoardCard(SpaceBoardCard::Fields{card.name, card.itemCount, card.elements});
 }
 
-// An imported file's picture (its stored thumbnail), with the file's symbol until it arrives.
+// A PDF's stored thumbnail, with the file's symbol until it arrives.
 class FileCardView : public PaintedCard {
 public:
     FileCardView(const FileAsset& asset, FileAssetStorage& storage, QString symbol, std::optional<qint64> page)
@@ -170,9 +173,6 @@ protected:
         } else {
             paintSymbol(painter, area, symbol_, 28, look.secondary());
         }
-        if (symbol_ == QLatin1String("film"))
-            paintSymbol(painter, QRectF(area.center() - QPointF(24, 24), QSizeF(48, 48)), QStringLiteral("play.rectangle"),
-                        30, QColor(255, 255, 255, 220));
         if (page_ && !image_.isNull())
             drawText(painter, area.adjusted(padding, padding, -padding, -padding),
                      QStringLiteral("Page %1").arg(*page_), appCaption(), look.secondary(), Qt::AlignRight | Qt::AlignBottom);
@@ -186,29 +186,6 @@ private:
     QString symbol_;
     std::optional<qint64> page_;
     QImage image_;
-};
-
-void paintContent(QPainter& painter, const QRectF& area, const SpaceCardContent::LinkCard& card) {
-    const Appearance& look = Appearance::current();
-    const QRectF box = area.adjusted(padding, padding, -padding, -padding);
-    paintSymbol(painter, QRectF(box.topLeft(), QSizeF(24, 24)), QStringLiteral("globe"), 20, look.secondary());
-    const std::optional<QString> host = card.url.host();
-    const double used = drawText(painter, box.adjusted(0, 32, 0, 0), host && !host->isEmpty() ? *host : card.url.text(),
-                                 appHeadline(), look.primary());
-    drawText(painter, box.adjusted(0, 32 + used + 4, 0, 0), card.url.text(), appCaption(), look.secondary());
-}
-
-// A card painted from its descriptor alone.
-template <class Card>
-class DescribedCard : public PaintedCard {
-public:
-    explicit DescribedCard(Card card) : card_(std::move(card)) {}
-
-protected:
-    void paintCard(QPainter& painter, const QRectF& area) override { paintContent(painter, area, card_); }
-
-private:
-    Card card_;
 };
 
 }  // namespace
@@ -237,13 +214,14 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
             } else if constexpr (std::is_same_v<Card, Content::UnavailableCard>) {
                 return new UnavailableSpaceCard(card.title, card.symbol);
             } else if constexpr (std::is_same_v<Card, Content::ImageCard>) {
-                return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("photo"), std::nullopt);
+                return new SpaceImageCard(card.asset, view.assetStorage());
             } else if constexpr (std::is_same_v<Card, Content::PDFCard>) {
                 return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("doc.richtext"), card.page);
             } else if constexpr (std::is_same_v<Card, Content::VideoCard>) {
-                return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("film"), std::nullopt);
+                return new SpaceVideoCard(card.asset, view.assetStorage(), view.playback(), card.placementID);
             } else {
-                return new DescribedCard<Card>(card);
+                static_assert(std::is_same_v<Card, Content::LinkCard>);
+                return new SpaceLinkCard(card.url, view.linkStorage());
             }
         },
         content.value);

@@ -10,3 +10,8 @@ quillory_test(NAME tst_app_shell LABEL app-shell
 quillory_test(NAME tst_desktop_fit LABEL desktop-fit
     SOURCES tst_desktop_fit.cpp AppTestSupport.h
     DEPS quillory_app)
+
+# The window's poster frames and link previews as the application wires them.
+quillory_test(NAME tst_media_services LABEL media-canvas-cards
+    SOURCES tst_media_services.cpp ../platform/LocalHttpServer.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_app)

@@ -1,2 +1,7 @@
 quillory_test(NAME tst_media_viewers LABEL window-layout SOURCES tst_media_viewers.cpp ../storage/MediaFixtures.cpp
     DEPS quillory_media)
+
+# Image, video and link cards on the canvas.
+quillory_test(NAME tst_media_canvas_cards LABEL media-canvas-cards
+    SOURCES tst_media_canvas_cards.cpp FakeVideoPlayer.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_media)

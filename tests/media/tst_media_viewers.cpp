@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "../storage/MediaFixtures.h"
+#include "FakeVideoPlayer.h"
 #include "media/AssetPreview.h"
 #include "media/MediaOpeningModel.h"
 #include "media/VideoPlaybackCenter.h"
@@ -82,24 +83,26 @@ private slots:
     void cleanup() { KitClock::setCurrent(nullptr); }
 
     void playbackCenterKeepsOneLiveVideo() {
-        VideoPlaybackCenter center;
+        test::FakePlayers players;
+        VideoPlaybackCenter center(players.factory());
         QSignalSpy changes(&center, &VideoPlaybackCenter::liveIDChanged);
         QVERIFY(!center.liveID());
         center.stop();
         QCOMPARE(changes.size(), 0);  // nothing was playing
         const QUuid first = uuid::random();
         const QUuid second = uuid::random();
-        center.setLive(first);
-        center.setLive(first);
+        center.play(first, QStringLiteral("/first.mp4"));
+        center.play(first, QStringLiteral("/first.mp4"));
         QCOMPARE(changes.size(), 1);
-        center.setLive(second);
+        // Going from one video to another passes through none.
+        center.play(second, QStringLiteral("/second.mp4"));
         QCOMPARE(center.liveID(), std::optional<QUuid>(second));
-        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.size(), 3);
         center.stop();
         QVERIFY(!center.liveID());
-        QCOMPARE(changes.size(), 3);
+        QCOMPARE(changes.size(), 4);
         center.stop();
-        QCOMPARE(changes.size(), 3);
+        QCOMPARE(changes.size(), 4);
     }
 
     void openingFliesOnlyFromAUsableCard_data() {

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -21,6 +22,7 @@ public:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
         bool silent = false;
+        bool held = false;  // answered only when the test calls `release`
     };
 
     LocalHttpServer() {
@@ -40,6 +42,13 @@ public:
     QHash<QByteArray, Response> routes;
     QList<QByteArray> requested;
 
+    // Answers the held requests for `path` now.
+    void release(const QByteArray& path) {
+        const QList<QPointer<QTcpSocket>> sockets = held_.take(path);
+        for (const QPointer<QTcpSocket>& socket : sockets)
+            if (socket) answer(socket, routes.value(path));
+    }
+
 private:
     void read(QTcpSocket* socket) {
         QByteArray& buffer = buffers_[socket];
@@ -51,6 +60,14 @@ private:
         requested.append(path);
         const Response response = routes.value(path, Response{404, "text/plain", "Not found", {}, false});
         if (response.silent) return;
+        if (response.held) {
+            held_[path].append(socket);
+            return;
+        }
+        answer(socket, response);
+    }
+
+    void answer(QTcpSocket* socket, const Response& response) {
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\nContent-Type: " +
                            response.contentType + "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
                            "\r\nConnection: close\r\n";
@@ -61,6 +78,7 @@ private:
 
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    QHash<QByteArray, QList<QPointer<QTcpSocket>>> held_;
 };
 
 }  // namespace quillory::test

@@ -160,4 +160,50 @@ QByteArray movie(const Movie& m) {
     return file;
 }
 
+QByteArray playableMovie(const PlayableMovie& m) {
+    constexpr quint32 timescale = 600;
+    const quint32 delta = timescale / quint32(m.framesPerSecond);
+    const quint32 length = delta * quint32(m.frames);
+    QImage picture(m.size, QImage::Format_RGB32);
+    picture.fill(m.color);
+    const QByteArray frame = encoded(picture, "jpeg", 95);
+    auto flagged = [](const QByteArray& type, quint32 flags, const QByteArray& payload) {
+        return box(type, be32(flags) + payload);
+    };
+    const QByteArray unity = be32(0x40000000);
+    const QByteArray matrix = fixed16(1) + be32(0) + be32(0) + be32(0) + fixed16(1) + be32(0) + be32(0) + be32(0) + unity;
+
+    const QByteArray ftyp = box("ftyp", QByteArray("qt  ") + be32(0x200) + QByteArray("qt  "));
+    QByteArray samples;
+    for (int i = 0; i < m.frames; ++i) samples += frame;
+    const QByteArray mdat = box("mdat", samples);
+    const quint32 firstSample = quint32(ftyp.size() + 8);
+
+    const QByteArray mvhd = flagged("mvhd", 0, be32(0) + be32(0) + be32(timescale) + be32(length) + be32(0x00010000) +
+                                                be16(0x0100) + QByteArray(10, '\0') + matrix + QByteArray(24, '\0') + be32(2));
+    const QByteArray tkhd = flagged("tkhd", 3, be32(0) + be32(0) + be32(1) + be32(0) + be32(length) + QByteArray(8, '\0') +
+                                                   be16(0) + be16(0) + be16(0) + be16(0) + matrix +
+                                                   fixed16(m.size.width()) + fixed16(m.size.height()));
+    const QByteArray mdhd = flagged("mdhd", 0, be32(0) + be32(0) + be32(timescale) + be32(length) + be16(0x55c4) + be16(0));
+    const QByteArray hdlr = flagged("hdlr", 0, be32(0) + "vide" + QByteArray(12, '\0') + "Video" + QByteArray(1, '\0'));
+    const QByteArray vmhd = flagged("vmhd", 1, QByteArray(8, '\0'));
+    const QByteArray dinf = box("dinf", flagged("dref", 0, be32(1) + flagged("url ", 1, {})));
+    QByteArray compressor(32, '\0');
+    compressor[0] = 12;
+    compressor.replace(1, 12, "Photo - JPEG");
+    const QByteArray entry = box("jpeg", QByteArray(6, '\0') + be16(1) + be16(0) + be16(0) + QByteArray("appl") +
+                                             be32(0) + be32(512) + be16(quint16(m.size.width())) +
+                                             be16(quint16(m.size.height())) + be32(0x00480000) + be32(0x00480000) +
+                                             be32(0) + be16(1) + compressor + be16(24) + be16(0xFFFF));
+    QByteArray sizes;
+    for (int i = 0; i < m.frames; ++i) sizes += be32(quint32(frame.size()));
+    const QByteArray stbl = box("stbl", flagged("stsd", 0, be32(1) + entry) +
+                                            flagged("stts", 0, be32(1) + be32(quint32(m.frames)) + be32(delta)) +
+                                            flagged("stsc", 0, be32(1) + be32(1) + be32(quint32(m.frames)) + be32(1)) +
+                                            flagged("stsz", 0, be32(0) + be32(quint32(m.frames)) + sizes) +
+                                            flagged("stco", 0, be32(1) + be32(firstSample)));
+    const QByteArray trak = box("trak", tkhd + box("mdia", mdhd + hdlr + box("minf", vmhd + dinf + stbl)));
+    return ftyp + mdat + box("moov", mvhd + trak);
+}
+
 }  // namespace quillory::fixtures

@@ -38,6 +38,16 @@ struct Movie {
 // An MPEG-4 / QuickTime file with the boxes a reader needs and an empty "mdat".
 QByteArray movie(const Movie& movie = {});
 
+// A QuickTime movie that players can decode: `frames` Motion-JPEG frames of one colour at
+// `framesPerSecond`, in a movie whose length is frames / framesPerSecond seconds.
+struct PlayableMovie {
+    QColor color{30, 140, 220};
+    QSize size{160, 90};
+    int frames = 20;
+    int framesPerSecond = 10;
+};
+QByteArray playableMovie(const PlayableMovie& movie = {});
+
 QByteArray box(const QByteArray& type, const QByteArray& payload);
 
 }  // namespace quillory::fixtures

@@ -1,3 +1,4 @@
+#include "../media/FakeVideoPlayer.h"
 #include "WindowTestSupport.h"
 
 #include "account/Account.h"
@@ -270,7 +271,9 @@ void WindowBodyTest::playbackStopsOnlyForItsCard() {
     const SpacePlacement other = card({PlacedText{QStringLiteral("other")}});
     space.placements = {video, other};
     view().setSpace(space);
-    view().playback().setLive(video.id);
+    test::FakePlayers players;  // no media framework: only which card is live matters here
+    view().playback().setPlayerFactory(players.factory());
+    view().playback().play(video.id, QStringLiteral("/video.mp4"));
 
     space.placements.removeAt(1);
     space.placements.append(card({PlacedText{QStringLiteral("new")}}));
@@ -283,10 +286,10 @@ void WindowBodyTest::playbackStopsOnlyForItsCard() {
     QVERIFY(!view().playback().liveID());
 
     // Opening a note or a file stops the video; closing them does not touch it.
-    view().playback().setLive(other.id);
+    view().playback().play(other.id, QStringLiteral("/other.mp4"));
     view().setShowingEditor(true);
     QVERIFY(!view().playback().liveID());
-    view().playback().setLive(other.id);
+    view().playback().play(other.id, QStringLiteral("/other.mp4"));
     view().setShowingEditor(false);
     QVERIFY(view().playback().liveID());
 }

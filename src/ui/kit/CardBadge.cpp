@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 namespace quillory {
 
@@ -34,31 +35,45 @@ void CardBadge::setFields(Fields fields) {
     update();
 }
 
-QColor CardBadge::textColor() const { return fields_.isProminent ? AppAccentLabel() : QColor(Qt::white); }
-QColor CardBadge::fillColor() const { return fields_.isProminent ? AppAccent() : QColor::fromRgbF(0, 0, 0, 0.55f); }
+QColor CardBadge::textColor(const Fields& fields) {
+    return fields.isProminent ? AppAccentLabel() : QColor(Qt::white);
+}
+QColor CardBadge::fillColor(const Fields& fields) {
+    return fields.isProminent ? AppAccent() : QColor::fromRgbF(0, 0, 0, 0.55f);
+}
+
+QSizeF CardBadge::size(const Fields& fields) {
+    const QFontMetricsF metrics(badgeFont());
+    double width = metrics.horizontalAdvance(fields.text) + 2 * paddingX;
+    if (fields.symbol) width += symbolSide(fontSize) + spacing;
+    return QSizeF(width, metrics.height() + 2 * paddingY);
+}
 
 QSize CardBadge::sizeHint() const {
-    const QFontMetricsF metrics(badgeFont());
-    double width = metrics.horizontalAdvance(fields_.text) + 2 * paddingX;
-    if (fields_.symbol) width += symbolSide(fontSize) + spacing;
-    return QSize(int(std::ceil(width)), int(std::ceil(metrics.height() + 2 * paddingY)));
+    const QSizeF exact = size(fields_);
+    return QSize(int(std::ceil(exact.width())), int(std::ceil(exact.height())));
 }
 
 void CardBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paint(painter, rect(), fields_);
+}
+
+void CardBadge::paint(QPainter& painter, const QRectF& bounds, const Fields& fields) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    painter.fillPath(capsule(bounds), fillColor());
+    painter.fillPath(capsule(bounds), fillColor(fields));
     QRectF content = bounds.adjusted(paddingX, 0, -paddingX, 0);
-    if (fields_.symbol) {
+    if (fields.symbol) {
         const double side = symbolSide(fontSize);
-        paintSymbol(painter, QRectF(content.left(), bounds.top(), side, bounds.height()), *fields_.symbol, fontSize,
-                    textColor(), QFont::Medium);
+        paintSymbol(painter, QRectF(content.left(), bounds.top(), side, bounds.height()), *fields.symbol, fontSize,
+                    textColor(fields), QFont::Medium);
         content.setLeft(content.left() + side + spacing);
     }
     painter.setFont(badgeFont());
-    painter.setPen(textColor());
-    painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, fields_.text);
+    painter.setPen(textColor(fields));
+    painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, fields.text);
+    painter.restore();
 }
 
 }  // namespace quillory

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPainter>
+#include <QRectF>
+#include <QSizeF>
 #include <QWidget>
 #include <optional>
 
@@ -20,8 +23,13 @@ public:
     void setFields(Fields fields);
     const Fields& fields() const { return fields_; }
 
-    QColor textColor() const;
-    QColor fillColor() const;
+    QColor textColor() const { return textColor(fields_); }
+    QColor fillColor() const { return fillColor(fields_); }
+    static QColor textColor(const Fields& fields);
+    static QColor fillColor(const Fields& fields);
+    // The badge's size and drawing, for views that paint it themselves (canvas cards).
+    static QSizeF size(const Fields& fields);
+    static void paint(QPainter& painter, const QRectF& bounds, const Fields& fields);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -65,15 +65,66 @@ void LoadingWash::becomeSlow() {
     spinnerFade_->animateTo(1, appFade);
 }
 
+WashSpinner::WashSpinner(QObject* parent)
+    : QObject(parent), clock_(KitClock::current()), fade_(new Tween(0, this)) {
+    connect(fade_, &Tween::valueChanged, this, &WashSpinner::changed);
+}
+
+WashSpinner::~WashSpinner() {
+    if (timer_) clock_.cancel(timer_);
+    hold(false);
+}
+
+double WashSpinner::opacity() const { return waiting_ ? fade_->value() : 0; }
+double WashSpinner::seconds() const { return clock_.seconds(); }
+
+void WashSpinner::setWaiting(bool waiting) {
+    if (waiting == waiting_) return;
+    waiting_ = waiting;
+    if (!waiting) {
+        if (timer_) clock_.cancel(timer_);
+        timer_ = 0;
+        hold(false);
+        fade_->jumpTo(0);
+        emit changed();
+        return;
+    }
+    timer_ = clock_.after(loadingSpinnerDelay, this, [this] {
+        timer_ = 0;
+        hold(true);
+        fade_->animateTo(1, appFade);
+    });
+}
+
+void WashSpinner::hold(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    if (held) {
+        clock_.holdFrames();
+        connect(&clock_, &KitClock::frame, this, &WashSpinner::changed);
+    } else {
+        disconnect(&clock_, &KitClock::frame, this, &WashSpinner::changed);
+        clock_.releaseFrames();
+    }
+}
+
 void LoadingWash::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The spinner is a child widget of its own here.
+    paint(painter, rect(), symbol_, 0, 0);
+}
+
+void LoadingWash::paint(QPainter& painter, const QRectF& bounds, const std::optional<QString>& symbol,
+                        double spinnerOpacity, double seconds) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance& appearance = Appearance::current();
-    const QRectF bounds = rect();
     painter.fillRect(bounds, appearance.primary(0.05));
-    if (symbol_) {
-        paintSymbol(painter, bounds, *symbol_, titleSymbolSize, appearance.tertiary());
-    }
+    if (symbol)
+        paintSymbol(painter, bounds, *symbol, titleSymbolSize, appearance.tertiary());
+    else
+        ProgressSpinner::paint(painter, bounds.center(), spinnerOpacity, seconds);
+    painter.restore();
 }
 
 }  // namespace quillory

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QObject>
+#include <QRectF>
 #include <QWidget>
 #include <optional>
+
+class QPainter;
 
 namespace quillory {
 
@@ -23,6 +27,11 @@ public:
     bool showsSpinner() const { return !symbol_ && slow_; }
     double spinnerOpacity() const;
 
+    // The wash as this widget draws it, for views that paint it themselves (canvas cards):
+    // the symbol when given, else the spinner at `spinnerOpacity`, stepping with `seconds`.
+    static void paint(QPainter& painter, const QRectF& bounds, const std::optional<QString>& symbol,
+                      double spinnerOpacity, double seconds);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -38,6 +47,31 @@ private:
     ProgressSpinner* spinner_ = nullptr;
     int timer_ = 0;
     bool slow_ = false;
+};
+
+// The spinner of a wash that a view paints itself: while waiting it turns on after the wash's
+// delay and fades in, animating on the kit clock's frames; `changed` asks for a repaint.
+class WashSpinner : public QObject {
+    Q_OBJECT
+public:
+    explicit WashSpinner(QObject* parent = nullptr);
+    ~WashSpinner() override;
+
+    void setWaiting(bool waiting);
+    double opacity() const;
+    double seconds() const;
+
+signals:
+    void changed();
+
+private:
+    void hold(bool held);
+
+    KitClock& clock_;
+    Tween* fade_;
+    int timer_ = 0;
+    bool waiting_ = false;
+    bool held_ = false;
 };
 
 }  // namespace quillory

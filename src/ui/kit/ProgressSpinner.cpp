@@ -29,15 +29,20 @@ void ProgressSpinner::setOpacity(double opacity) {
     update();
 }
 
-// Our indeterminate spinner: spokes fading behind a head that steps round twelve times a second.
 void ProgressSpinner::paintEvent(QPaintEvent*) {
-    if (opacity_ <= 0) return;
-    const Appearance& appearance = Appearance::current();
-    const int head = int(std::floor(clock_.seconds() * 12)) % spokes;
     QPainter painter(this);
+    paint(painter, QRectF(rect()).center(), opacity_, clock_.seconds());
+}
+
+// Our indeterminate spinner: spokes fading behind a head that steps round twelve times a second.
+void ProgressSpinner::paint(QPainter& painter, QPointF centre, double opacity, double seconds) {
+    if (opacity <= 0) return;
+    const Appearance& appearance = Appearance::current();
+    const int head = int(std::floor(seconds * 12)) % spokes;
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity_);
-    painter.translate(QRectF(rect()).center());
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.translate(centre);
     for (int i = 0; i < spokes; ++i) {
         const int age = (head - i + spokes) % spokes;
         painter.setPen(QPen(appearance.primary(1.0 - 0.1 * age), 1.8, Qt::SolidLine, Qt::RoundCap));
@@ -46,6 +51,7 @@ void ProgressSpinner::paintEvent(QPaintEvent*) {
         painter.drawLine(QPointF(0, -side * 0.24), QPointF(0, -side * 0.46));
         painter.restore();
     }
+    painter.restore();
 }
 
 void ProgressSpinner::showEvent(QShowEvent* event) {

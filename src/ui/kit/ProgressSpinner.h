@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
+
+class QPainter;
 
 namespace quillory {
 
@@ -20,6 +23,10 @@ public:
     void setOpacity(double opacity);
 
     QSize sizeHint() const override;
+
+    // The spinner centred on `centre` at `opacity`, its head placed for the clock's `seconds`:
+    // for views that draw it themselves (canvas cards).
+    static void paint(QPainter& painter, QPointF centre, double opacity, double seconds);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,210 @@
+#include "ui/kit/AssetImage.h"
+
+#include "model/MainThread.h"
+#include "storage/AssetError.h"
+#include "storage/FileAssetStorage.h"
+#include "storage/ImageDecoding.h"
+#include "ui/kit/AnimationCurves.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/KitClock.h"
+#include "ui/kit/LoadingWash.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Tween.h"
+
+#include <QFontMetricsF>
+#include <QHideEvent>
+#include <QPointer>
+#include <QShowEvent>
+#include <QStyle>
+#include <QtConcurrent>
+
+namespace quillory {
+
+namespace {
+constexpr double failureSpacing = 12;
+constexpr double failurePadding = 16;  // the platform's default padding
+constexpr double failureSymbolSize = 14;
+
+QString previewFailed() { return AssetError(AssetError::previewFailed).message(); }
+}  // namespace
+
+AssetImageLoader::AssetImageLoader(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
+                                   QObject* parent)
+    : QObject(parent),
+      asset_(asset),
+      storage_(storage),
+      clock_(KitClock::current()),
+      highResolution_(highResolution),
+      fade_(new Tween(0, this)),
+      spinner_(new WashSpinner(this)) {
+    connect(fade_, &Tween::valueChanged, this, &AssetImageLoader::changed);
+    connect(spinner_, &WashSpinner::changed, this, &AssetImageLoader::changed);
+}
+
+AssetImageLoader::~AssetImageLoader() {
+    if (wait_) clock_.cancel(wait_);
+}
+
+void AssetImageLoader::setAsset(const FileAsset& asset) {
+    const bool sameKey = asset.id == asset_.id;
+    asset_ = asset;
+    if (!sameKey && shown_) run();
+}
+
+void AssetImageLoader::setHighResolution(bool highResolution) {
+    if (highResolution == highResolution_) return;
+    highResolution_ = highResolution;
+    if (shown_) run();
+}
+
+void AssetImageLoader::appear() {
+    if (shown_) return;
+    shown_ = true;
+    if (ranFor_ != key() || isLoading()) run();
+    updateSpinner();
+}
+
+void AssetImageLoader::disappear() {
+    if (!shown_) return;
+    shown_ = false;
+    // Whatever runs now ends unseen; the next appearance runs again unless it had finished.
+    if (isLoading() || wait_) ranFor_.reset();
+    ++run_;
+    if (wait_) clock_.cancel(wait_);
+    wait_ = 0;
+    updateSpinner();
+}
+
+double AssetImageLoader::imageOpacity() const { return image_.isNull() ? 0 : fade_->value(); }
+double AssetImageLoader::spinnerOpacity() const { return isLoading() ? spinner_->opacity() : 0; }
+double AssetImageLoader::seconds() const { return clock_.seconds(); }
+
+void AssetImageLoader::run() {
+    const int run = ++run_;
+    ranFor_ = key();
+    if (wait_) clock_.cancel(wait_);
+    wait_ = 0;
+    setFailure(std::nullopt);
+    updateSpinner();
+    if (image_.isNull()) {
+        load(run);
+        return;
+    }
+    wait_ = clock_.after(replaceDelay, this, [this, run] {
+        wait_ = 0;
+        if (run == run_) load(run);
+    });
+}
+
+void AssetImageLoader::load(int run) {
+    ++storeRequests_;
+    const QPointer<AssetImageLoader> self(this);
+    // Each step comes back to the main thread and goes on only while its run is current.
+    auto decode = [self, run](auto work) {
+        QtConcurrent::run(std::move(work)).then([self, run](std::optional<DecodedImage> decoded) {
+            whileAliveOnMainThread(self, [run, decoded = std::move(decoded)](AssetImageLoader& loader) {
+                loader.decoded(run, decoded ? std::optional(decoded->image) : std::nullopt);
+            });
+        });
+    };
+    if (highResolution_ && !asset_.isVideo() && !asset_.isPDF()) {
+        storage_.originalURL(asset_).then([self, run, decode](const StorageResult<QString>& path) {
+            whileAliveOnMainThread(self, [run, path, decode](AssetImageLoader& loader) {
+                if (run != loader.run_) return;
+                if (!path) return loader.fail(run, path.error().text());
+                decode([path = *path] { return DecodedImage::thumbnailFromURL(path, largeSize); });
+            });
+        });
+        return;
+    }
+    storage_.thumbnailData(asset_, highResolution_).then([self, run, decode](const StorageResult<QByteArray>& data) {
+        whileAliveOnMainThread(self, [run, data, decode](AssetImageLoader& loader) {
+            if (run != loader.run_) return;
+            if (!data) return loader.fail(run, data.error().text());
+            decode([bytes = *data] { return DecodedImage::fromData(bytes); });
+        });
+    });
+}
+
+void AssetImageLoader::decoded(int run, std::optional<QImage> image) {
+    if (run != run_) return;
+    if (!image || image->isNull()) return fail(run, previewFailed());
+    const bool first = image_.isNull();
+    image_ = std::move(*image);
+    // Only the first picture fades in; a sharper one simply takes its place.
+    if (first) fade_->animateTo(1, appFade);
+    updateSpinner();
+    emit changed();
+}
+
+void AssetImageLoader::fail(int run, const QString& message) {
+    if (run != run_) return;
+    setFailure(message);
+    updateSpinner();
+}
+
+void AssetImageLoader::setFailure(std::optional<QString> failure) {
+    if (failure == failure_) return;
+    failure_ = std::move(failure);
+    emit changed();
+}
+
+void AssetImageLoader::updateSpinner() { spinner_->setWaiting(shown_ && isLoading()); }
+
+void AssetImageLoader::paint(QPainter& painter, const QRectF& area, Qt::Alignment alignment) const {
+    if (area.isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance& look = Appearance::current();
+    const double opacity = imageOpacity();
+    if (!image_.isNull() && opacity < 1) LoadingWash::paint(painter, area, std::nullopt, 0, seconds());
+    if (!image_.isNull()) {
+        const QSizeF fitted = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        const QRectF target = QStyle::alignedRect(Qt::LeftToRight, alignment, fitted.toSize(), area.toAlignedRect());
+        painter.setOpacity(painter.opacity() * opacity);
+        painter.drawImage(QRectF(target.topLeft(), fitted), image_);
+    } else if (failure_) {
+        const QRectF box = area.adjusted(failurePadding, failurePadding, -failurePadding, -failurePadding);
+        const QFont caption = appCaption();
+        const QRectF text = QFontMetricsF(caption).boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, *failure_);
+        const double side = symbolSide(failureSymbolSize);
+        const double height = side + failureSpacing + text.height();
+        const double top = area.center().y() - height / 2;
+        paintSymbol(painter, QRectF(area.left(), top, area.width(), side), QStringLiteral("photo.badge.exclamationmark"),
+                    failureSymbolSize, look.primary());
+        painter.setFont(caption);
+        painter.setPen(look.primary());
+        painter.drawText(QRectF(box.left(), top + side + failureSpacing, box.width(), text.height()),
+                         Qt::AlignHCenter | Qt::TextWordWrap, *failure_);
+    } else {
+        LoadingWash::paint(painter, area, std::nullopt, spinnerOpacity(), seconds());
+    }
+    painter.restore();
+}
+
+AssetImage::AssetImage(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
+                       Qt::Alignment alignment, QWidget* parent)
+    : QWidget(parent), loader_(new AssetImageLoader(asset, storage, highResolution, this)), alignment_(alignment) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(loader_, &AssetImageLoader::changed, this, qOverload<>(&QWidget::update));
+    connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void AssetImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    loader_->paint(painter, rect(), alignment_);
+}
+
+void AssetImage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) loader_->appear();
+}
+
+void AssetImage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) loader_->disappear();
+}
+
+}  // namespace quillory

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "storage/FileAsset.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPainter>
+#include <QRectF>
+#include <QWidget>
+#include <optional>
+
+namespace quillory {
+
+class FileAssetStorage;
+class KitClock;
+class Tween;
+class WashSpinner;
+
+// Loads the picture of a stored file (an image, a video's poster, a PDF's thumbnail) for one
+// view: the stored thumbnail, or, when the view wishes for high resolution and the file is an
+// image, the imported file decoded at most `largeSize` pixels on its longer side. Each change
+// of the key (asset id, size wish) starts a new run that supersedes the one before; a run that
+// would replace a shown picture first waits `replaceDelay`, so a burst of changes loads once.
+// Decoding runs off the main thread; state changes happen here, after a check that the run is
+// still the current one. A shown picture is never cleared by a later run.
+class AssetImageLoader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double replaceDelay = 0.15;
+    static constexpr int largeSize = 2560;
+
+    AssetImageLoader(const FileAsset& asset, FileAssetStorage& storage, bool highResolution = false,
+                     QObject* parent = nullptr);
+    ~AssetImageLoader() override;
+
+    const FileAsset& asset() const { return asset_; }
+    bool highResolution() const { return highResolution_; }
+    // A new id or wish starts a new run while the view is shown.
+    void setAsset(const FileAsset& asset);
+    void setHighResolution(bool highResolution);
+
+    // The view came on screen: runs unless a run for the present key already ran or runs.
+    void appear();
+    // The view left the screen: the running run ends unseen.
+    void disappear();
+
+    const QImage& image() const { return image_; }
+    const std::optional<QString>& failure() const { return failure_; }
+    bool isLoading() const { return image_.isNull() && !failure_; }
+    // The picture's fade-in, 0 ... 1.
+    double imageOpacity() const;
+    // The wash's spinner, which shows only after the wash has waited 0.3 s.
+    double spinnerOpacity() const;
+    double seconds() const;
+    // How many times the store was asked for a picture: what a test counts.
+    int storeRequests() const { return storeRequests_; }
+
+    // Draws what the loader has in `area`: the picture fitted and placed by `alignment`, or the
+    // failure's symbol and sentence, or the loading wash.
+    void paint(QPainter& painter, const QRectF& area, Qt::Alignment alignment = Qt::AlignCenter) const;
+
+signals:
+    void changed();
+
+private:
+    struct Key {
+        QUuid id;
+        bool highResolution = false;
+        bool operator==(const Key&) const = default;
+    };
+    Key key() const { return {asset_.id, highResolution_}; }
+    void run();
+    void load(int run);
+    void decoded(int run, std::optional<QImage> image);
+    void fail(int run, const QString& message);
+    void setFailure(std::optional<QString> failure);
+    void updateSpinner();
+
+    FileAsset asset_;
+    FileAssetStorage& storage_;
+    KitClock& clock_;
+    bool highResolution_;
+    bool shown_ = false;
+    std::optional<Key> ranFor_;
+    int run_ = 0;
+    int wait_ = 0;
+    QImage image_;
+    std::optional<QString> failure_;
+    Tween* fade_;
+    WashSpinner* spinner_;
+    int storeRequests_ = 0;
+};
+
+// The picture of a stored file as a widget (media pages, note blocks).
+class AssetImage : public QWidget {
+    Q_OBJECT
+public:
+    AssetImage(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
+               Qt::Alignment alignment = Qt::AlignCenter, QWidget* parent = nullptr);
+
+    AssetImageLoader& loader() { return *loader_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    AssetImageLoader* loader_;
+    Qt::Alignment alignment_;
+};
+
+}  // namespace quillory
