@@ -68,9 +68,9 @@ private slots:
 
         const QStringList rows = palette.rowIdentifiers();
         QVERIFY(rows.size() >= 2);
-        QCOMPARE(rows[0], titleHit.id.toString());
-        QCOMPARE(rows[1], bodyHit.id.toString());
-        QVERIFY(!rows.contains(miss.id.toString()));
+        QCOMPARE(rows[0], uuid::text(titleHit.id));
+        QCOMPARE(rows[1], uuid::text(bodyHit.id));
+        QVERIFY(!rows.contains(uuid::text(miss.id)));
         test::saveGrab(*window, QStringLiteral("search-palette-cafe"));
 
         window.reset();
