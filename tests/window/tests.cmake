@@ -40,3 +40,7 @@ quillory_test(NAME tst_library_survives_import LABEL library-survives
     DEPS quillory_window)
 quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
+
+# The search palette in the running window.
+quillory_test(NAME tst_search_palette_window LABEL search-palette
+    SOURCES tst_search_palette_window.cpp WindowTestSupport.h DEPS quillory_window)
