@@ -244,7 +244,9 @@ public:
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
         setAttribute(Qt::WA_MacShowFocusRect, false);
-        setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+        QPalette clear = palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        setPalette(clear);
     }
     QRect itemRect(const QModelIndex& index) const { return visualRect(index); }
 };
@@ -254,7 +256,8 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
       fields_(std::move(fields)),
       model_(new SearchPaletteModel(inputsOf(fields_), std::move(sink), this)),
       clock_(KitClock::current()),
-      magnifier_(new Tween(0, this)) {
+      magnifier_(new Tween(0, this)),
+      height_(new Tween(headerHeight, this)) {
     setObjectName(QStringLiteral("searchPalette"));
     setAttribute(Qt::WA_TranslucentBackground);
 
@@ -264,8 +267,8 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
     field_->setFont(appField());
     field_->setAccessibleName(QStringLiteral("Search"));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     field_->installEventFilter(this);
+    colourField();
 
     PlayfulText::Fields placeholder;
     placeholder.lines = SearchPaletteModel::placeholderLines();
@@ -295,10 +298,13 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
         update();
     });
     connect(magnifier_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(height_, &Tween::valueChanged, this, &SearchPalette::heightChanged);
     connect(&Appearance::current(), &Appearance::changed, this, [this] {
         PlayfulText::Fields placeholder = placeholder_->fields();
         placeholder.color = Appearance::current().primary(0.3);
         placeholder_->setFields(placeholder);
+        colourField();
+        updateMagnifier();
         for (Thumbnail& thumbnail : thumbnails_) thumbnail.pixmap.reset();
         update();
         list_->viewport()->update();
@@ -380,7 +386,14 @@ int SearchPalette::preferredHeight() const {
     return int(std::ceil(headerHeight + 1 + area));
 }
 
-QSize SearchPalette::sizeHint() const { return {width, preferredHeight()}; }
+QSize SearchPalette::sizeHint() const { return {width, int(std::ceil(height_->value()))}; }
+
+void SearchPalette::colourField() {
+    QPalette colours = field_->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, Appearance::current().primary());
+    field_->setPalette(colours);
+}
 
 double SearchPalette::magnifierAngle() const { return poseAngle(magnifier_->value()); }
 QPointF SearchPalette::magnifierOffset() const { return poseOffset(magnifier_->value()); }
@@ -473,12 +486,11 @@ void SearchPalette::layoutChildren() {
     list_->setVisible(showsRows);
     if (showsRows) list_->setGeometry(0, int(headerHeight) + 1, QWidget::width(), int(std::ceil(model_->listHeight())));
     list_->doItemsLayout();
-    // The host places the palette; it may give it less height than it asks for.
+    // The host places the palette at sizeHint(), which eases to the new height; it may give it
+    // less than it asks for.
     const int wanted = preferredHeight();
-    if (announcedHeight_ != wanted) {
-        announcedHeight_ = wanted;
-        emit heightChanged();
-    }
+    if (height_->target() != wanted)
+        height_->moveTo(wanted, appFade, isVisible() && !Appearance::current().reduceMotion());
 }
 
 void SearchPalette::paintEvent(QPaintEvent*) {

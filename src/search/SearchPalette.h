@@ -78,7 +78,8 @@ public:
     // the window cannot draw.
     std::optional<QPixmap> thumbnailFor(const SearchEntry& entry);
 
-    // The height the palette asks for: header, divider and list area.
+    // The height the palette asks for: header, divider and list area. sizeHint() is the height
+    // shown, which follows it with a short ease-out (at once under reduced motion).
     int preferredHeight() const;
     QSize sizeHint() const override;
 
@@ -100,6 +101,7 @@ private:
     void updateMagnifier();
     void frame();
     void layoutChildren();
+    void colourField();
     void paintHeader(QPainter& painter);
     bool listEvent(QEvent* event);
 
@@ -122,7 +124,7 @@ private:
     double wiggleFrom_ = 0;
     bool holdsFrames_ = false;
     std::optional<int> pressedRow_;
-    int announcedHeight_ = -1;
+    Tween* height_;  // the panel's height as shown, easing to preferredHeight()
 };
 
 }  // namespace quillory

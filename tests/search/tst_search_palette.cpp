@@ -400,8 +400,9 @@ private slots:
         QCOMPARE(palette->model().selection(), beneath);
         QVERIFY(opened_.isEmpty());
         // A click opens the row under it.
+        const QString title = palette->model().rows()[beneath].result()->entry.title;
         QTest::mouseClick(viewport, Qt::LeftButton, {}, over1 + QPoint(4, 0));
-        QCOMPARE(opened_, QList<QString>{QStringLiteral("plan %1").arg(beneath)});
+        QCOMPARE(opened_, QList<QString>{title});
     }
 
     // MARK: Usage events

@@ -76,6 +76,7 @@ private slots:
         clock.advance(0.5);  // the palette's entrance
         SearchPalette& palette = body.searchOverlay()->palette();
         QTRY_VERIFY(!palette.rowIdentifiers().isEmpty());
+        clock.advance(0.3);  // the panel eases to its new height
         const SearchPaletteModel& model = palette.model();
         QCOMPARE(palette.rowIdentifiers().mid(0, 2), (QStringList{uuid::text(weekendCard.id), uuid::text(tripCard.id)}));
         QCOMPARE(model.sectionTitle(0), QStringLiteral("Recent"));
@@ -85,6 +86,7 @@ private slots:
         test::saveGrab(*window, dark ? QStringLiteral("window-search-recent-dark") : QStringLiteral("window-search-recent-light"));
 
         QTest::keyClicks(palette.queryField(), QStringLiteral("plan"));
+        clock.advance(0.3);
         const QStringList rows = palette.rowIdentifiers();
         QVERIFY(rows.contains(uuid::text(tripCard.id)));
         QVERIFY(rows.contains(uuid::text(weekendCard.id)));
