@@ -225,6 +225,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+    bool event(QEvent* event) override {
+        // At once, not after the animated press a button's shortcut plays.
+        if (event->type() == QEvent::Shortcut) {
+            click();
+            return true;
+        }
+        return QAbstractButton::event(event);
+    }
 };
 
 }  // namespace
@@ -548,7 +556,7 @@ bool SearchPalette::eventFilter(QObject* watched, QEvent* event) {
         }
         return model_->handleKey(key->key(), key->modifiers(), key->isAutoRepeat());
     }
-    if (watched == list_->viewport() && listEvent(event)) return true;
+    if (list_ && watched == list_->viewport() && listEvent(event)) return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -108,10 +108,10 @@ private:
     Fields fields_;
     SearchPaletteModel* model_;
     KitClock& clock_;
-    QLineEdit* field_;
-    PlayfulText* placeholder_;
-    SearchPaletteList* list_;
-    QAbstractButton* closeButton_;
+    QLineEdit* field_ = nullptr;
+    PlayfulText* placeholder_ = nullptr;
+    SearchPaletteList* list_ = nullptr;
+    QAbstractButton* closeButton_ = nullptr;
     struct Thumbnail {
         std::optional<CardPainter> painter;
         std::optional<QPixmap> pixmap;  // none until drawn, and again after the card changed

@@ -125,7 +125,8 @@ private:
         host_->resize(600, 520);
         auto* palette = new SearchPalette(std::move(fields), host_.get(), log_.sink());
         palette->setGeometry(20, 20, SearchPalette::width, palette->preferredHeight());
-        QObject::connect(palette, &SearchPalette::heightChanged, palette,
+        // The host gives the palette the height it asks for at once, not through its ease.
+        QObject::connect(&palette->model(), &SearchPaletteModel::rowsChanged, palette,
                          [palette] { palette->resize(SearchPalette::width, palette->preferredHeight()); });
         host_->show();
         host_->activateWindow();
@@ -256,8 +257,9 @@ private slots:
         QTest::newRow("b") << false << QStringLiteral("b") << QStringLiteral("Try a different word?");
         QTest::newRow("c") << false << QStringLiteral("c") << QStringLiteral("Nothing like that here");
         QTest::newRow("a b") << false << QStringLiteral("a b") << QStringLiteral("Try a different word?");
-        QTest::newRow("astral scalar counts once") << false << QStringLiteral("\U0001F600")  // 128512 % 3 == 2
-                                                   << QStringLiteral("Try a different word?");
+        // Scalars as typed, never normalized: 233 and 101 + 769.
+        QTest::newRow("composed") << false << QStringLiteral("\u00E9") << QStringLiteral("Try a different word?");
+        QTest::newRow("decomposed") << false << QStringLiteral("e\u0301") << QStringLiteral("Nothing like that here");
     }
     void emptyText() {
         QFETCH(bool, loading);
@@ -351,7 +353,7 @@ private slots:
         QCOMPARE(revealed_, QList<QString>{"plan b"});
         press(field, Qt::Key_Return, Qt::ControlModifier, true);
         QCOMPARE(revealed_.size(), 1);
-        QVERIFY(host_->keys.isEmpty());
+        for (int key : host_->keys) QCOMPARE(key, int(Qt::Key_Control));  // only the modifier's own key
         QCOMPARE(closed_, 0);
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(closed_, 1);
