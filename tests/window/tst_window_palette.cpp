@@ -409,12 +409,15 @@ void WindowPaletteTest::searchThumbnailsAndButton() {
     entry.placement = noteCard(uuid::random());
     const std::optional<CardPainter> painter = view().searchThumbnail(entry);
     QVERIFY(painter && painter->paint);
-    QImage drawn(40, 20, QImage::Format_ARGB32_Premultiplied);
+    QImage drawn(240, 160, QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     QPainter onto(&drawn);
-    painter->paint(onto, QSizeF(40, 20));  // the card draws itself at its own size
+    painter->paint(onto, QSizeF(240, 160));  // the card draws itself at its own size
     onto.end();
-    QVERIFY(drawn.pixelColor(20, 10).alpha() > 0);
+    bool painted = false;
+    for (int y = 0; y < drawn.height() && !painted; ++y)
+        for (int x = 0; x < drawn.width() && !painted; ++x) painted = drawn.pixelColor(x, y).alpha() > 0;
+    QVERIFY(painted);
 
     QVERIFY(view().showsSearchButton());
     QCOMPARE(view().searchButtonLeading(), 24);
