@@ -1,3 +1,4 @@
+#include "FoldedEntries.h"
 #include "model/Uuid.h"
 #include "search/SearchFolding.h"
 #include "search/SearchPalette.h"
@@ -24,13 +25,7 @@ Q_DECLARE_METATYPE(quillory::SpacePlacement)
 namespace {
 
 SearchEntry entry(const QString& title, const QString& body = {}, SearchEntry::Kind kind = SearchEntry::Kind::card) {
-    SearchEntry result;
-    result.id = uuid::random();
-    result.kind = kind;
-    result.title = title;
-    result.body = body;
-    result.searchableTitle = searchFolded(title);
-    result.searchableBody = searchFolded(body);
+    SearchEntry result = test::foldedEntry(title, body, kind);
     result.symbol = QStringLiteral("note.text");
     result.spaceName = QStringLiteral("Home");
     return result;

@@ -35,12 +35,7 @@ private slots:
         const SpacePlacement miss = test::card({PlacedText{QStringLiteral("Tea room")}}, std::nullopt, 600);
         // The body hit comes first on the canvas, so only the ranking can put the title first.
         const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {bodyHit, miss, titleHit}};
-        SpaceIndex index;
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        index.activeID = space.id;
-        const SpaceStorage storage{folder.path()};
-        QVERIFY(storage.saveSpace(space, index.entries[0].file).has_value());
-        QVERIFY(storage.saveIndex(index).has_value());
+        QVERIFY(test::writeOneSpaceLibrary(folder.path(), space));
 
         MainWindowEnvironment environment;
         environment.content.libraryDirectory = folder.path();

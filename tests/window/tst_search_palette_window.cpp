@@ -48,12 +48,7 @@ private slots:
         const SpacePlacement weekendCard = test::card({weekend}, std::nullopt, 320);
         const SpacePlacement title = test::card({PlacedText{QStringLiteral("Garden <b>ideas</b>")}}, std::nullopt, 600);
         const Space space{uuid::random(), std::nullopt, QStringLiteral("Home"), {plans, tripCard, weekendCard, title}};
-        SpaceIndex index;
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        index.activeID = space.id;
-        const SpaceStorage storage{folder.path()};
-        QVERIFY(storage.saveSpace(space, index.entries[0].file).has_value());
-        QVERIFY(storage.saveIndex(index).has_value());
+        QVERIFY(test::writeOneSpaceLibrary(folder.path(), space));
         settings.setRecentlyOpenedCards(uuid::text(weekendCard.id) + u',' + uuid::text(tripCard.id));
 
         MainWindowEnvironment environment;
