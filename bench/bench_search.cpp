@@ -1,6 +1,7 @@
 #include "model/Uuid.h"
 #include "search/SearchEntry.h"
 #include "search/SearchMatching.h"
+#include "search/SearchPaletteModel.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -133,6 +134,37 @@ void BM_Search(benchmark::State& state) {
     state.counters["results"] = double(found);
 }
 BENCHMARK(BM_Search)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the palette: the query changes, commands and entries are matched again, and
+// the rows in view (a full list shows seven) get their highlight ranges.
+void BM_PaletteKeystroke(benchmark::State& state) {
+    SearchPaletteModel::Inputs inputs;
+    inputs.entries = foldedEntries();
+    for (int i = 0; i < 20; ++i)
+        inputs.commands.append({QStringLiteral("Command %1 ").arg(i) + titleWords[i % titleWords.size()],
+                                QStringLiteral("gearshape"), std::nullopt, {}});
+    SearchPaletteModel model(inputs, [](const AnalyticsEvent&) {});
+    const QString query = queries[state.range(0)];
+    state.SetLabel(query.toStdString());
+    constexpr int rowsInView = 7;
+    qsizetype ranges = 0;
+    for (auto _ : state) {
+        model.setQuery(QString());
+        model.setQuery(query);
+        for (int i = 0; i < std::min<int>(rowsInView, model.rows().size()); ++i) {
+            const PaletteRow& row = model.rows()[i];
+            if (const PaletteCommand* command = row.command()) {
+                ranges += SearchPaletteModel::highlightRanges(command->title, model.words()).size();
+            } else {
+                ranges += SearchPaletteModel::highlightRanges(row.result()->entry.title, model.words()).size();
+                ranges += SearchPaletteModel::highlightRanges(row.result()->snippet, model.words()).size();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(ranges);
+    state.counters["rows"] = double(model.rows().size());
+}
+BENCHMARK(BM_PaletteKeystroke)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

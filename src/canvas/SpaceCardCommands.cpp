@@ -1,6 +1,6 @@
 #include "canvas/SpaceCardCommands.h"
 
-#include "canvas/SpaceDroppedItems.h"
+#include "ui/kit/DroppedItems.h"
 #include "canvas/SpaceView.h"
 #include "model/MainThread.h"
 #include "model/Uuid.h"

@@ -5,7 +5,7 @@
 #include "canvas/SpaceCanvasMenus.h"
 #include "canvas/SpaceCardCommands.h"
 #include "canvas/SpaceCreationCluster.h"
-#include "canvas/SpaceDroppedItems.h"
+#include "ui/kit/DroppedItems.h"
 #include "canvas/SpaceCameraMath.h"
 #include "canvas/SpaceFolderCloseButton.h"
 #include "canvas/SpaceFolderTitle.h"

@@ -1,147 +1,595 @@
 #include "search/SearchPalette.h"
 
-#include "search/SearchFolding.h"
-#include "search/SearchMatching.h"
+#include "model/Uuid.h"
+#include "ui/kit/AnimationCurves.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/Glass.h"
+#include "ui/kit/KitClock.h"
+#include "ui/kit/PlayfulText.h"
+#include "ui/kit/PressableButton.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Tween.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTextOption>
+#include <cmath>
 
 namespace quillory {
 
 namespace {
 
-constexpr int maxResults = 40;
+constexpr double headerPadding = 20;
+constexpr double headerSpacing = 12;
+constexpr double rowPadding = 12;
+constexpr double rowSpacing = 12;
+constexpr double iconBox = 36;
+constexpr double trailingShare = 0.4;  // of a row's width, at most, for a breadcrumb or shortcut
+constexpr double magnifierPoints = 18;
+constexpr double spinnerSide = 16;
+constexpr double wiggleHalfPeriod = 1.3;
+
+QFont titleFont() { return systemFont(14); }
+QFont snippetFont() { return systemFont(12); }
+QFont sectionFont() { return systemFont(11, QFont::Medium); }
+
+double poseAngle(double t) { return -6 + 16 * t; }
+QPointF poseOffset(double t) { return QPointF(-2 + 4 * t, 1 - 2 * t); }
+
+// One line of plain text (never markup) in `box`, elided at its end, with the query's matches
+// in the semibold weight of `font` and the primary colour.
+void drawHighlighted(QPainter& painter, const QRectF& box, const QString& text, const QStringList& words,
+                     const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft) {
+    QString line = text;
+    for (QChar& c : line) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
+    }
+    const QString shown = QFontMetricsF(font).elidedText(line, Qt::ElideRight, box.width());
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    if (!words.isEmpty()) {
+        QFont bold = font;
+        bold.setWeight(QFont::DemiBold);
+        for (const TextRange& range : SearchPaletteModel::highlightRanges(shown, words)) {
+            QTextLayout::FormatRange format;
+            format.start = int(range.first);
+            format.length = int(range.second - range.first);
+            format.format.setFont(bold);
+            format.format.setForeground(Appearance::current().primary());
+            formats.append(format);
+        }
+    }
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    if (textLine.isValid()) textLine.setLineWidth(std::max(box.width() * 2, 1.0));
+    layout.endLayout();
+    if (!textLine.isValid()) return;
+    const double width = std::min(textLine.naturalTextWidth(), box.width());
+    const double x = alignment.testFlag(Qt::AlignRight) ? box.right() - width : box.left();
+    painter.save();
+    painter.setClipRect(box.adjusted(0, -2, 0, 2));
+    painter.setPen(color);
+    layout.draw(&painter, QPointF(x, box.top() + (box.height() - textLine.height()) / 2));
+    painter.restore();
+}
+
+double textWidth(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+// The rows' item rectangles hold the list's padding (8 above the first and below the last row)
+// and a row's section title above it.
+struct ItemParts {
+    QRectF title;  // empty without one
+    QRectF row;
+};
+
+ItemParts itemParts(const QRectF& item, int index, const SearchPaletteModel& model) {
+    const double pad = SearchPaletteModel::listPadding;
+    double top = item.top() + (index == 0 ? pad : 0);
+    ItemParts parts;
+    if (!model.sectionTitle(index).isEmpty()) {
+        parts.title = QRectF(item.left() + pad, top, item.width() - 2 * pad, SearchPaletteModel::titleHeight);
+        top += SearchPaletteModel::titleHeight;
+    }
+    parts.row = QRectF(item.left() + pad, top, item.width() - 2 * pad, SearchPaletteModel::rowHeight);
+    return parts;
+}
+
+double itemHeight(int index, const SearchPaletteModel& model) {
+    const double pad = SearchPaletteModel::listPadding;
+    const bool hasTitle = !model.sectionTitle(index).isEmpty();
+    return SearchPaletteModel::rowHeight + (hasTitle ? SearchPaletteModel::titleHeight : 0) + (index == 0 ? pad : 0) +
+           (index == model.rows().size() - 1 ? pad : 0);
+}
+
+class PaletteRows final : public QAbstractListModel {
+public:
+    PaletteRows(SearchPaletteModel& model, QObject* parent) : QAbstractListModel(parent), model_(model) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(model_.rows().size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= model_.rows().size()) return {};
+        const PaletteRow& row = model_.rows()[index.row()];
+        switch (role) {
+        case Qt::DisplayRole: return row.identity();
+        case Qt::AccessibleTextRole: return SearchPaletteModel::accessibilityLabel(row);
+        default: return {};
+        }
+    }
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    SearchPaletteModel& model_;
+};
+
+class PaletteRowDelegate final : public QAbstractItemDelegate {
+public:
+    PaletteRowDelegate(SearchPalette& palette, QObject* parent) : QAbstractItemDelegate(parent), palette_(palette) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(option.rect.width(), int(itemHeight(index.row(), palette_.model())));
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const SearchPaletteModel& model = palette_.model();
+        if (index.row() >= model.rows().size()) return;
+        const Appearance& look = Appearance::current();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        const ItemParts parts = itemParts(option.rect, index.row(), model);
+        if (!parts.title.isEmpty())
+            drawHighlighted(*painter, parts.title.adjusted(rowPadding, 0, -rowPadding, 0), model.sectionTitle(index.row()),
+                            {}, sectionFont(), look.tertiary());
+        const bool selected = model.selection() == index.row();
+        const bool pressed = option.state.testFlag(QStyle::State_Sunken);
+        RowButtonStyle::paint(*painter, parts.row, RowButtonStyle{selected ? 0.1 : 0}.levelFor(pressed));
+
+        const PaletteRow& row = model.rows()[index.row()];
+        const QRectF inner = parts.row.adjusted(rowPadding, 0, -rowPadding, 0);
+        const QRectF icon(inner.left(), inner.center().y() - iconBox / 2, iconBox, iconBox);
+        const double textLeft = icon.right() + rowSpacing;
+        const QStringList& words = model.words();
+        QString trailing;
+        QFont trailingFont = snippetFont();
+        if (const PaletteCommand* command = row.command()) {
+            paintSymbol(*painter, icon, command->symbol, 16, look.secondary());
+            trailing = command->shortcut.value_or(QString());
+        } else {
+            const SearchResult& result = *row.result();
+            if (const auto picture = const_cast<SearchPalette&>(palette_).thumbnailFor(result.entry))
+                painter->drawPixmap(icon.topLeft(), *picture);
+            else
+                paintSymbol(*painter, icon, result.entry.symbol, 16, look.secondary());
+            trailing = SearchPaletteModel::breadcrumb(result.entry);
+        }
+        const double trailingRoom = std::min(textWidth(trailing, trailingFont), inner.width() * trailingShare);
+        const QRectF trailingBox(inner.right() - trailingRoom, inner.top(), trailingRoom, inner.height());
+        if (!trailing.isEmpty()) drawHighlighted(*painter, trailingBox, trailing, {}, trailingFont, look.tertiary(), Qt::AlignRight);
+        const double textRight = (trailing.isEmpty() ? inner.right() : trailingBox.left()) - rowSpacing;
+        const double textWidthLeft = std::max(0.0, textRight - textLeft);
+        if (const PaletteCommand* command = row.command()) {
+            drawHighlighted(*painter, QRectF(textLeft, inner.top(), textWidthLeft, inner.height()), command->title, words,
+                            titleFont(), look.primary());
+        } else {
+            const SearchResult& result = *row.result();
+            const double titleLine = QFontMetricsF(titleFont()).height();
+            const double snippetLine = QFontMetricsF(snippetFont()).height();
+            const bool hasSnippet = !result.snippet.isEmpty();
+            const double block = titleLine + (hasSnippet ? 1 + snippetLine : 0);
+            const double top = inner.center().y() - block / 2;
+            drawHighlighted(*painter, QRectF(textLeft, top, textWidthLeft, titleLine), result.entry.title, words,
+                            titleFont(), look.primary());
+            if (hasSnippet)
+                drawHighlighted(*painter, QRectF(textLeft, top + titleLine + 1, textWidthLeft, snippetLine), result.snippet,
+                                words, snippetFont(), look.secondary());
+        }
+        painter->restore();
+    }
+
+private:
+    SearchPalette& palette_;
+};
+
+// The palette's Escape: a button without looks, there only for its Cancel shortcut.
+class CloseButton final : public QAbstractButton {
+public:
+    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
+        setText(QStringLiteral("Close"));
+        setShortcut(QKeySequence::Cancel);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QString());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    bool event(QEvent* event) override {
+        // At once, not after the animated press a button's shortcut plays.
+        if (event->type() == QEvent::Shortcut) {
+            click();
+            return true;
+        }
+        return QAbstractButton::event(event);
+    }
+};
 
 }  // namespace
 
-SearchPalette::SearchPalette(Fields fields, QWidget* parent)
-    : QWidget(parent), fields_(std::move(fields)) {
+class SearchPaletteList final : public QListView {
+public:
+    explicit SearchPaletteList(QWidget* parent) : QListView(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setUniformItemSizes(false);
+        setMouseTracking(true);
+        viewport()->setMouseTracking(true);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        setAttribute(Qt::WA_MacShowFocusRect, false);
+        QPalette clear = palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        setPalette(clear);
+    }
+    QRect itemRect(const QModelIndex& index) const { return visualRect(index); }
+};
+
+SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel::EventSink sink)
+    : QWidget(parent),
+      fields_(std::move(fields)),
+      model_(new SearchPaletteModel(inputsOf(fields_), std::move(sink), this)),
+      clock_(KitClock::current()),
+      magnifier_(new Tween(0, this)),
+      height_(new Tween(headerHeight, this)) {
     setObjectName(QStringLiteral("searchPalette"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->setSpacing(8);
+    setAttribute(Qt::WA_TranslucentBackground);
+
     field_ = new QLineEdit(this);
-    field_->setPlaceholderText(QStringLiteral("Search cards, spaces and commands"));
+    field_->setObjectName(QStringLiteral("searchField"));
     field_->setFrame(false);
-    field_->setFont(appBody());
-    field_->setText(fields_.initialQuery);
+    field_->setFont(appField());
+    field_->setAccessibleName(QStringLiteral("Search"));
+    field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->installEventFilter(this);
-    loading_ = new QLabel(QStringLiteral("Searching…"), this);
-    loading_->setFont(appBody());
-    list_ = new QListWidget(this);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setFont(appBody());
-    list_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    layout->addWidget(field_);
-    layout->addWidget(loading_);
-    layout->addWidget(list_);
-    connect(field_, &QLineEdit::textChanged, this, &SearchPalette::refreshRows);
-    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { activateRow(list_->row(item)); });
+    colourField();
+
+    PlayfulText::Fields placeholder;
+    placeholder.lines = SearchPaletteModel::placeholderLines();
+    placeholder.font = appField();
+    placeholder.color = Appearance::current().primary(0.3);
+    placeholder.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    placeholder.interval = 3.6;
+    placeholder_ = new PlayfulText(placeholder, this);
+    placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    list_ = new SearchPaletteList(this);
+    list_->setModel(new PaletteRows(*model_, list_));
+    list_->setItemDelegate(new PaletteRowDelegate(*this, list_));
+    list_->viewport()->installEventFilter(this);
+
+    closeButton_ = new CloseButton(this);
+    closeButton_->setGeometry(0, 0, 1, 1);
+    connect(closeButton_, &QAbstractButton::clicked, model_, &SearchPaletteModel::close);
+
+    connect(field_, &QLineEdit::textChanged, model_, &SearchPaletteModel::setQuery);
+    connect(model_, &SearchPaletteModel::queryChanged, this, &SearchPalette::queryChanged);
+    connect(model_, &SearchPaletteModel::rowsChanged, this, &SearchPalette::rowsChanged);
+    connect(model_, &SearchPaletteModel::selectionChanged, this, &SearchPalette::selectionChanged);
+    connect(model_, &SearchPaletteModel::loadingChanged, this, [this] {
+        layoutChildren();
+        updateMagnifier();
+        update();
+    });
+    connect(magnifier_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(height_, &Tween::valueChanged, this, &SearchPalette::heightChanged);
+    connect(&Appearance::current(), &Appearance::changed, this, [this] {
+        PlayfulText::Fields placeholder = placeholder_->fields();
+        placeholder.color = Appearance::current().primary(0.3);
+        placeholder_->setFields(placeholder);
+        colourField();
+        updateMagnifier();
+        for (Thumbnail& thumbnail : thumbnails_) thumbnail.pixmap.reset();
+        update();
+        list_->viewport()->update();
+    });
     setFocusProxy(field_);
-    refreshRows();
+    resize(width, preferredHeight());
+    layoutChildren();
 }
 
-SearchPalette::~SearchPalette() = default;
+SearchPalette::~SearchPalette() {
+    if (holdsFrames_) clock_.releaseFrames();
+    model_->disappear();
+}
+
+SearchPaletteModel::Inputs SearchPalette::inputsOf(const Fields& fields) {
+    return {fields.entries, fields.commands, fields.recents, fields.isLoading, fields.initialQuery,
+            fields.onOpen,  fields.onReveal, fields.onClose};
+}
 
 void SearchPalette::setFields(Fields fields) {
     fields_ = std::move(fields);
-    refreshRows();
+    model_->setInputs(inputsOf(fields_));
 }
 
-QString SearchPalette::query() const { return field_->text(); }
+QString SearchPalette::query() const { return model_->query(); }
 void SearchPalette::setQuery(const QString& query) { field_->setText(query); }
 
 QStringList SearchPalette::rowIdentifiers() const {
     QStringList ids;
-    for (const Row& row : rows_) ids.append(row.command ? row.command->identifier() : row.entry->id.toString());
+    for (const PaletteRow& row : model_->rows()) ids.append(row.identity());
     return ids;
 }
 
-void SearchPalette::refreshRows() {
-    loading_->setVisible(fields_.isLoading);
-    const QString typed = field_->text();
-    rows_.clear();
-    if (searchWords(typed).isEmpty()) {
-        for (const SearchEntry& entry : fields_.recents) rows_.append({entry, std::nullopt});
-    } else {
-        for (const SearchResult& result : searchEntries(typed, fields_.entries, maxResults))
-            rows_.append({result.entry, std::nullopt});
+void SearchPalette::activateRow(int row, bool reveal) { model_->activateRow(row, reveal); }
+
+QListView* SearchPalette::list() const { return list_; }
+
+QRect SearchPalette::rowRect(int row) const {
+    const QModelIndex index = list_->model()->index(row, 0);
+    const QRect item = list_->itemRect(index);
+    if (!index.isValid() || item.isEmpty()) return {};
+    const QRectF rect = itemParts(item, row, *model_).row;
+    return QRectF(list_->viewport()->mapTo(this, rect.topLeft().toPoint()), rect.size()).toRect();
+}
+
+std::optional<QPixmap> SearchPalette::thumbnailFor(const SearchEntry& entry) {
+    if (!entry.placement || !fields_.thumbnail) return std::nullopt;
+    const QUuid id = entry.placement->id;
+    auto found = thumbnails_.find(id);
+    if (found == thumbnails_.end()) {
+        // The window is asked once per card; its painter is kept for the presentation.
+        Thumbnail made{fields_.thumbnail(entry), std::nullopt};
+        if (made.painter && made.painter->watch)
+            made.painter->watch(this, [this, id] {
+                // A card whose picture arrives later is drawn again.
+                if (auto it = thumbnails_.find(id); it != thumbnails_.end()) it->pixmap.reset();
+                list_->viewport()->update();
+            });
+        found = thumbnails_.insert(id, std::move(made));
     }
-    const QByteArray folded = searchFolded(typed.trimmed());
-    for (const PaletteCommand& command : fields_.commands) {
-        if (folded.isEmpty() || searchFolded(command.title).contains(folded)) rows_.append({std::nullopt, command});
+    if (!found->painter) return std::nullopt;
+    if (!found->pixmap) {
+        const qreal ratio = devicePixelRatioF();
+        const int pixels = int(std::ceil(thumbnailSide * ratio));
+        QPixmap pixmap(pixels, pixels);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintSearchThumbnail(painter, *found->painter, *entry.placement, thumbnailSide);
+        painter.end();
+        found->pixmap = pixmap;
     }
-    list_->clear();
-    for (const Row& row : rows_) {
-        QString text;
-        if (row.command) {
-            text = row.command->title;
-            if (row.command->shortcut) text += QStringLiteral("\t") + *row.command->shortcut;
+    return found->pixmap;
+}
+
+int SearchPalette::preferredHeight() const {
+    if (!model_->showsListArea()) return int(headerHeight);
+    const double area = model_->rows().isEmpty() ? emptyTextHeight : model_->listHeight();
+    return int(std::ceil(headerHeight + 1 + area));
+}
+
+QSize SearchPalette::sizeHint() const { return {width, int(std::ceil(height_->value()))}; }
+
+void SearchPalette::colourField() {
+    QPalette colours = field_->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, Appearance::current().primary());
+    field_->setPalette(colours);
+}
+
+double SearchPalette::magnifierAngle() const { return poseAngle(magnifier_->value()); }
+QPointF SearchPalette::magnifierOffset() const { return poseOffset(magnifier_->value()); }
+
+void SearchPalette::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (scanning_) return;
+    scanning_ = true;
+    field_->setFocus();
+    model_->appear();
+    // The first rows are built right after the palette is on screen; later ones at each change.
+    QMetaObject::invokeMethod(model_, &SearchPaletteModel::buildRows, Qt::QueuedConnection);
+    updateMagnifier();
+}
+
+void SearchPalette::queryChanged(const QString& query) {
+    if (field_->text() != query) field_->setText(query);
+    placeholder_->setVisible(query.isEmpty());
+    updateMagnifier();
+}
+
+void SearchPalette::rowsChanged() {
+    static_cast<PaletteRows*>(list_->model())->reset();
+    layoutChildren();
+    update();
+}
+
+void SearchPalette::selectionChanged(int selection) {
+    const QModelIndex index = list_->model()->index(selection, 0);
+    if (!index.isValid()) return;
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list_->scrollTo(index, QAbstractItemView::EnsureVisible);
+    list_->viewport()->update();
+}
+
+void SearchPalette::updateMagnifier() {
+    const bool wiggles = scanning_ && model_->query().isEmpty() && !Appearance::current().reduceMotion();
+    if (wiggles && !wiggleStart_) {
+        wiggleStart_ = clock_.seconds();
+        wiggleFrom_ = magnifier_->value();
+    } else if (!wiggles && wiggleStart_) {
+        wiggleStart_.reset();
+    }
+    if (!wiggles) magnifier_->animateTo(scanning_ && model_->query().isEmpty() ? 1 : 0, appFade);
+    // Frames drive the wiggle and the spinner.
+    const bool wantsFrames = (wiggles || model_->inputs().isLoading) && !Appearance::current().reduceMotion();
+    if (wantsFrames != holdsFrames_) {
+        holdsFrames_ = wantsFrames;
+        if (wantsFrames) {
+            connect(&clock_, &KitClock::frame, this, &SearchPalette::frame, Qt::UniqueConnection);
+            clock_.holdFrames();
         } else {
-            text = row.entry->title.isEmpty() ? QStringLiteral("Untitled") : row.entry->title;
+            disconnect(&clock_, &KitClock::frame, this, &SearchPalette::frame);
+            clock_.releaseFrames();
         }
-        list_->addItem(text);
     }
-    if (!rows_.isEmpty()) list_->setCurrentRow(0);
 }
 
-void SearchPalette::activateRow(int row, bool reveal) {
-    if (row < 0 || row >= rows_.size()) return;
-    const Row chosen = rows_[row];
-    if (chosen.command) {
-        // A command leaves the palette open; the ones that close it do so themselves.
-        if (chosen.command->run) chosen.command->run();
-        return;
+void SearchPalette::frame() {
+    if (wiggleStart_) {
+        // Out to the scanning pose and back, for ever: an ease-in-out each way.
+        const double elapsed = clock_.seconds() - *wiggleStart_;
+        const double half = elapsed / wiggleHalfPeriod;
+        const double within = half - std::floor(half);
+        const double leg = (qint64(std::floor(half)) % 2 == 0) ? within : 1 - within;
+        const double eased = Animation::easeInOut(1).progress(leg);
+        magnifier_->jumpTo(wiggleFrom_ + (1 - wiggleFrom_) * eased);
     }
-    // A copy: the action may close the search, and the palette with its fields goes with it.
-    const auto action = reveal ? fields_.onReveal : fields_.onOpen;
-    if (action) action(*chosen.entry);
+    update(QRect(0, 0, width, int(headerHeight)));
 }
 
-QSize SearchPalette::sizeHint() const { return {width, 420}; }
+void SearchPalette::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void SearchPalette::layoutChildren() {
+    const double magnifierSide = symbolSide(magnifierPoints);
+    const double fieldLeft = headerPadding + magnifierSide + headerSpacing;
+    double fieldRight = QWidget::width() - headerPadding;
+    if (model_->inputs().isLoading) fieldRight -= spinnerSide + headerSpacing;
+    const int fieldHeight = 30;
+    const QRect fieldRect(int(fieldLeft), int((headerHeight - fieldHeight) / 2), int(fieldRight - fieldLeft), fieldHeight);
+    field_->setGeometry(fieldRect);
+    // The placeholder starts where the field's text does.
+    const int textInset = 2;
+    placeholder_->setGeometry(fieldRect.adjusted(textInset, 0, 0, 0));
+    placeholder_->setVisible(model_->query().isEmpty());
+    const bool showsRows = model_->showsListArea() && !model_->rows().isEmpty();
+    list_->setVisible(showsRows);
+    if (showsRows) list_->setGeometry(0, int(headerHeight) + 1, QWidget::width(), int(std::ceil(model_->listHeight())));
+    list_->doItemsLayout();
+    // The host places the palette at sizeHint(), which eases to the new height; it may give it
+    // less than it asks for.
+    const int wanted = preferredHeight();
+    if (height_->target() != wanted)
+        height_->moveTo(wanted, appFade, isVisible() && !Appearance::current().reduceMotion());
+}
 
 void SearchPalette::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
-    painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Appearance& look = Appearance::current();
+    GlassLook glass;
+    glass.tint = look.windowBackground();
+    glass.tintOpacity = 0.4;
+    paintGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, glass);
+    paintHeader(painter);
+    if (!model_->showsListArea()) return;
+    painter.setPen(QPen(look.primary(0.25 * 0.4), 1));
+    painter.drawLine(QPointF(0, headerHeight + 0.5), QPointF(QWidget::width(), headerHeight + 0.5));
+    if (model_->rows().isEmpty()) {
+        const QRectF box(headerPadding, headerHeight + 1, QWidget::width() - 2 * headerPadding, emptyTextHeight);
+        drawHighlighted(painter, box, model_->emptyText(), {}, appBody(), look.secondary());
+    }
 }
 
-void SearchPalette::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        if (fields_.onClose) fields_.onClose();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+void SearchPalette::paintHeader(QPainter& painter) {
+    const Appearance& look = Appearance::current();
+    const double side = symbolSide(magnifierPoints);
+    const QRectF box(headerPadding, (headerHeight - side) / 2, side, side);
+    painter.save();
+    painter.translate(box.center() + magnifierOffset());
+    painter.rotate(magnifierAngle());
+    paintSymbol(painter, QRectF(-side / 2, -side / 2, side, side), QStringLiteral("magnifyingglass"), magnifierPoints,
+                look.secondary(), QFont::Medium);
+    painter.restore();
+    if (!model_->inputs().isLoading) return;
+    // A small busy indicator: an arc that turns while motion is allowed.
+    const QRectF spinner(QWidget::width() - headerPadding - spinnerSide, (headerHeight - spinnerSide) / 2, spinnerSide,
+                         spinnerSide);
+    const double turn = look.reduceMotion() ? 0 : std::fmod(clock_.seconds(), 1.0) * 360;
+    painter.save();
+    painter.setPen(QPen(look.primary(0.15), 2));
+    painter.drawEllipse(spinner.adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(look.secondary(), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(spinner.adjusted(1, 1, -1, -1), int((90 - turn) * 16), int(-100 * 16));
+    painter.restore();
 }
 
 bool SearchPalette::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_ && event->type() == QEvent::KeyPress) {
+    if (watched == field_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            activateRow(list_->currentRow(), key->modifiers() & Qt::ControlModifier);
+        const bool ours = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
+                          key->key() == Qt::Key_Enter;
+        if (!ours) return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The palette's keys before any shortcut of the window.
+            event->accept();
             return true;
-        case Qt::Key_Down:
-            list_->setCurrentRow(std::min(list_->currentRow() + 1, int(list_->count()) - 1));
-            return true;
-        case Qt::Key_Up:
-            list_->setCurrentRow(std::max(list_->currentRow() - 1, 0));
-            return true;
-        case Qt::Key_Escape:
-            if (fields_.onClose) fields_.onClose();
-            return true;
-        default: break;
         }
+        return model_->handleKey(key->key(), key->modifiers(), key->isAutoRepeat());
     }
+    if (list_ && watched == list_->viewport() && listEvent(event)) return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool SearchPalette::listEvent(QEvent* event) {
+    const auto rowAt = [this](QPoint position) -> std::optional<int> {
+        const QModelIndex index = list_->indexAt(position);
+        if (!index.isValid()) return std::nullopt;
+        if (!itemParts(list_->itemRect(index), index.row(), *model_).row.contains(position)) return std::nullopt;
+        return index.row();
+    };
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint position = mouse->position().toPoint();
+        const QModelIndex index = list_->indexAt(position);
+        model_->pointerMoved(index.isValid() ? index.row() : -1, list_->viewport()->mapTo(window(), mouse->position()));
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) pressedRow_ = rowAt(mouse->position().toPoint());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto pressed = std::exchange(pressedRow_, std::nullopt);
+        if (mouse->button() == Qt::LeftButton && pressed && rowAt(mouse->position().toPoint()) == pressed)
+            model_->activateRow(*pressed, false);  // may take the palette away
+        return true;
+    }
+    default: return false;
+    }
 }
 
 }  // namespace quillory

@@ -1,19 +1,32 @@
 #pragma once
 
 #include "search/SearchEntry.h"
+#include "search/SearchPaletteModel.h"
+#include "search/SearchThumbnail.h"
 
+#include <QHash>
+#include <QPixmap>
+#include <QPointF>
+#include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
-class QLabel;
+class QAbstractButton;
 class QLineEdit;
-class QListWidget;
+class QListView;
 
 namespace quillory {
 
-// The search and command palette over the whole library: a query field, then the matching
-// cards and spaces and the matching commands. This is its least form: the ranked results
-// of searchEntries, one list of rows, Return to open, Command-Return to reveal.
+class KitClock;
+class PlayfulText;
+class Tween;
+class SearchPaletteList;
+
+// The search and command palette: a header with the magnifier and the query field, then the
+// rows (commands and results with their miniatures) or a short text in place of none. What it
+// shows and does is SearchPaletteModel's; this view lays it out, paints it and feeds it keys and
+// pointer moves.
 class SearchPalette : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +34,8 @@ public:
         QList<SearchEntry> entries{};
         QList<PaletteCommand> commands{};
         QList<SearchEntry> recents{};
-        std::function<QWidget*(const SearchEntry&)> thumbnail{};  // none: no thumbnail
+        // The card of an entry, drawn for its row's miniature; none shows the entry's symbol.
+        std::function<std::optional<CardPainter>(const SearchEntry&)> thumbnail{};
         bool isLoading = false;
         QString initialQuery{};
         std::function<void(const SearchEntry&)> onOpen{};
@@ -29,41 +43,88 @@ public:
         std::function<void()> onClose{};
     };
 
-    static constexpr int width = 640;
+    static constexpr int width = 560;
+    static constexpr double headerHeight = 58;
+    static constexpr double emptyTextHeight = 52;
+    static constexpr double cornerRadius = 28;
+    static constexpr double thumbnailSide = 36;
 
-    explicit SearchPalette(Fields fields, QWidget* parent = nullptr);
+    // `sink` receives the usage events; none sends them to the analytics client.
+    explicit SearchPalette(Fields fields, QWidget* parent = nullptr, SearchPaletteModel::EventSink sink = {});
     ~SearchPalette() override;
 
-    // Keeps the typed query; the initial query is taken only when the palette is made.
+    // Keeps the typed query; the initial query is taken only when the palette appears.
     void setFields(Fields fields);
-    const Fields& fields() const { return fields_; }
 
+    SearchPaletteModel& model() const { return *model_; }
     QString query() const;
     void setQuery(const QString& query);
     // The rows as shown: a result's entry id, or "command-" and a command's title.
     QStringList rowIdentifiers() const;
-    // Acts on one row as Return would, with Command held when `reveal` is true.
+    // Acts on one row as Return would, with Ctrl held when `reveal` is true.
     void activateRow(int row, bool reveal = false);
 
+    QLineEdit* queryField() const { return field_; }
+    QListView* list() const;
+    QAbstractButton* closeButton() const { return closeButton_; }
+    // The row's rectangle in the palette's coordinates (without its section title); empty when
+    // it is not laid out.
+    QRect rowRect(int row) const;
+    // The magnifier's turn in degrees and its offset in points, as drawn now.
+    double magnifierAngle() const;
+    QPointF magnifierOffset() const;
+
+    // The miniature of a result's card, made once per card for this palette; none for a card
+    // the window cannot draw.
+    std::optional<QPixmap> thumbnailFor(const SearchEntry& entry);
+
+    // The height the palette asks for: header, divider and list area. sizeHint() is the height
+    // shown, which follows it with a short ease-out (at once under reduced motion).
+    int preferredHeight() const;
     QSize sizeHint() const override;
+
+signals:
+    // The preferred height changed; the host places the palette again.
+    void heightChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Row {
-        std::optional<SearchEntry> entry;
-        std::optional<PaletteCommand> command;
-    };
-    void refreshRows();
+    static SearchPaletteModel::Inputs inputsOf(const Fields& fields);
+    void rowsChanged();
+    void selectionChanged(int selection);
+    void queryChanged(const QString& query);
+    void updateMagnifier();
+    void frame();
+    void layoutChildren();
+    void colourField();
+    void paintHeader(QPainter& painter);
+    bool listEvent(QEvent* event);
 
     Fields fields_;
-    QLineEdit* field_;
-    QLabel* loading_;
-    QListWidget* list_;
-    QList<Row> rows_;
+    SearchPaletteModel* model_;
+    KitClock& clock_;
+    QLineEdit* field_ = nullptr;
+    PlayfulText* placeholder_ = nullptr;
+    SearchPaletteList* list_ = nullptr;
+    QAbstractButton* closeButton_ = nullptr;
+    struct Thumbnail {
+        std::optional<CardPainter> painter;
+        std::optional<QPixmap> pixmap;  // none until drawn, and again after the card changed
+    };
+    QHash<QUuid, Thumbnail> thumbnails_;
+    bool scanning_ = false;
+    // The magnifier between its resting pose (0) and its scanning pose (1).
+    Tween* magnifier_;
+    std::optional<double> wiggleStart_;
+    double wiggleFrom_ = 0;
+    bool holdsFrames_ = false;
+    std::optional<int> pressedRow_;
+    Tween* height_;  // the panel's height as shown, easing to preferredHeight()
 };
 
 }  // namespace quillory

@@ -16,6 +16,7 @@
 #include "onboarding/BasicsLearned.h"
 #include "onboarding/OnboardingAnswers.h"
 #include "search/SearchEntry.h"
+#include "search/SearchThumbnail.h"
 #include "storage/DeletedRecord.h"
 #include "storage/FileAsset.h"
 #include "storage/SpaceStorage.h"
@@ -285,8 +286,10 @@ public:
     QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
     // Where the palette's commands reach the application: asked each time the list is built.
     void setPaletteDelegate(std::function<PaletteDelegate()> source);
-    enum class SearchThumbnail { none, cardView, fileImage };
-    SearchThumbnail searchThumbnail(const SearchEntry& entry) const;
+    // The card of a result drawn at its placement's size, for the palette's miniature; none for
+    // an entry without a card, a text card, a file whose record is missing and a container of
+    // another space (its children are not at hand).
+    std::optional<CardPainter> searchThumbnail(const SearchEntry& entry);
     bool showsSearchButton() const;
     // The search button's distance from the leading edge: further in while a folder is open.
     int searchButtonLeading() const;

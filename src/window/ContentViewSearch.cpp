@@ -7,8 +7,12 @@
 #include "platform/MakerPages.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KeyNames.h"
+#include "window/SpaceCardViews.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsWidget>
 #include <QKeySequence>
+#include <QPainter>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -183,14 +187,28 @@ QList<PaletteCommand> ContentView::paletteCommands(const std::function<void()>& 
 
 // MARK: Thumbnails and the Search button
 
-ContentView::SearchThumbnail ContentView::searchThumbnail(const SearchEntry& entry) const {
-    if (!entry.placement) return SearchThumbnail::none;
-    const PlacedContent& content = entry.placement->content;
-    if (content.isContainer()) return entry.spaceID == space_.id ? SearchThumbnail::cardView : SearchThumbnail::none;
-    if (content.as<PlacedText>()) return SearchThumbnail::none;
-    if (const auto* file = content.as<PlacedFile>())
-        return fileAssets_.contains(file->id) ? SearchThumbnail::fileImage : SearchThumbnail::none;
-    return SearchThumbnail::cardView;
+std::optional<CardPainter> ContentView::searchThumbnail(const SearchEntry& entry) {
+    if (!entry.placement) return std::nullopt;
+    const SpacePlacement& placement = *entry.placement;
+    const PlacedContent& content = placement.content;
+    if (content.isContainer() && entry.spaceID != space_.id) return std::nullopt;
+    if (content.as<PlacedText>()) return std::nullopt;
+    if (const auto* file = content.as<PlacedFile>(); file && !fileAssets_.contains(file->id)) return std::nullopt;
+    // One live card in a scene of its own, kept as long as the palette keeps the painter: a
+    // file's picture that loads later shows up through `watch`.
+    auto scene = std::make_shared<QGraphicsScene>();
+    QGraphicsWidget* card = space_card_views::make(cardContent(placement), *this);
+    card->resize(QSizeF(std::max(placement.width, 1.0), std::max(placement.height, 1.0)));
+    scene->addItem(card);
+    CardPainter painter;
+    painter.paint = [scene](QPainter& target, const QSizeF& size) {
+        const QRectF box(QPointF(0, 0), size);
+        scene->render(&target, box, box);
+    };
+    painter.watch = [scene](QObject* context, std::function<void()> changed) {
+        QObject::connect(scene.get(), &QGraphicsScene::changed, context, [changed] { changed(); });
+    };
+    return painter;
 }
 
 bool ContentView::showsSearchButton() const {

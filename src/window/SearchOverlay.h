@@ -29,6 +29,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placePalette();
+
     ContentView& view_;
     std::function<void()> openSettings_;
     SearchPalette* palette_;

@@ -3,7 +3,7 @@
 #include "canvas/SpaceCardCommands.h"
 #include "canvas/SpaceCreationCluster.h"
 #include "canvas/SpaceCreationMenu.h"
-#include "canvas/SpaceDroppedItems.h"
+#include "ui/kit/DroppedItems.h"
 #include "canvas/SpaceLostCueView.h"
 #include "canvas/SpaceView.h"
 #include "model/Files.h"

@@ -1,3 +1,4 @@
+#include "FoldedEntries.h"
 #include "model/Uuid.h"
 #include "search/SearchFolding.h"
 #include "search/SearchMatching.h"
@@ -7,16 +8,7 @@ using namespace quillory;
 
 namespace {
 
-SearchEntry entry(const QString& title, const QString& body = {}, SearchEntry::Kind kind = SearchEntry::Kind::card) {
-    SearchEntry result;
-    result.id = uuid::random();
-    result.kind = kind;
-    result.title = title;
-    result.body = body;
-    result.searchableTitle = searchFolded(title);
-    result.searchableBody = searchFolded(body);
-    return result;
-}
+using test::foldedEntry;
 
 QStringList titles(const QList<SearchResult>& results) {
     QStringList list;
@@ -78,15 +70,15 @@ private slots:
         QFETCH(QString, title);
         QFETCH(bool, isSpace);
         QFETCH(int, score);
-        const auto results = searchEntries(query, {entry(title, {}, isSpace ? SearchEntry::Kind::space : SearchEntry::Kind::card)}, 40);
+        const auto results = searchEntries(query, {foldedEntry(title, {}, isSpace ? SearchEntry::Kind::space : SearchEntry::Kind::card)}, 40);
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first().score, score);
         QCOMPARE(results.first().snippet, QString());
     }
 
     void everyWordMustMatch() {
-        const SearchEntry both = entry(QStringLiteral("Plan for summer"), QStringLiteral("A trip to the coast"));
-        const SearchEntry planOnly = entry(QStringLiteral("Plan B"), QStringLiteral("nothing else"));
+        const SearchEntry both = foldedEntry(QStringLiteral("Plan for summer"), QStringLiteral("A trip to the coast"));
+        const SearchEntry planOnly = foldedEntry(QStringLiteral("Plan B"), QStringLiteral("nothing else"));
         const auto results = searchEntries(u"plan Trip", {planOnly, both}, 40);
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first().entry, both);
@@ -96,15 +88,15 @@ private slots:
     }
 
     void ordering() {
-        const SearchEntry banana = entry(QStringLiteral("banana plan"));
-        const SearchEntry apple = entry(QStringLiteral("apple plan"));
-        const SearchEntry first = entry(QStringLiteral("same plan"), QStringLiteral("one"));
-        const SearchEntry second = entry(QStringLiteral("Same plan"), QStringLiteral("two"));
-        const SearchEntry best = entry(QStringLiteral("plan"));
-        const SearchEntry accented = entry(QStringLiteral("ébauche plan"));
-        const SearchEntry stroke = entry(QStringLiteral("øre plan"));
-        const SearchEntry emoji = entry(QStringLiteral("😀 plan"));
-        const SearchEntry wide = entry(QStringLiteral("ｚ plan"));
+        const SearchEntry banana = foldedEntry(QStringLiteral("banana plan"));
+        const SearchEntry apple = foldedEntry(QStringLiteral("apple plan"));
+        const SearchEntry first = foldedEntry(QStringLiteral("same plan"), QStringLiteral("one"));
+        const SearchEntry second = foldedEntry(QStringLiteral("Same plan"), QStringLiteral("two"));
+        const SearchEntry best = foldedEntry(QStringLiteral("plan"));
+        const SearchEntry accented = foldedEntry(QStringLiteral("ébauche plan"));
+        const SearchEntry stroke = foldedEntry(QStringLiteral("øre plan"));
+        const SearchEntry emoji = foldedEntry(QStringLiteral("😀 plan"));
+        const SearchEntry wide = foldedEntry(QStringLiteral("ｚ plan"));
         const auto results = searchEntries(u"plan", {emoji, banana, first, stroke, accented, second, wide, apple, best}, 40);
         // 120 first; the 80s by folded title in scalar order (U+FF5A before U+1F600, unlike
         // UTF-16), the two equal folded titles in entry order.
@@ -114,7 +106,7 @@ private slots:
 
     void limitAndEmptyQueries() {
         QList<SearchEntry> many;
-        for (int i = 0; i < 100; ++i) many.append(entry(QStringLiteral("note %1").arg(i), QStringLiteral("body text")));
+        for (int i = 0; i < 100; ++i) many.append(foldedEntry(QStringLiteral("note %1").arg(i), QStringLiteral("body text")));
         QCOMPARE(searchEntries(u"note", many, 40).size(), 40);
         QCOMPARE(searchEntries(u"body", many, 3).size(), 3);
         QVERIFY(searchEntries(u"note", many, 0).isEmpty());
@@ -123,18 +115,18 @@ private slots:
     }
 
     void nothingMatchesUnfoldedEntriesOrEmptyWords() {
-        SearchEntry unfolded = entry(QStringLiteral("Plan"), QStringLiteral("plan"));
+        SearchEntry unfolded = foldedEntry(QStringLiteral("Plan"), QStringLiteral("plan"));
         unfolded.searchableTitle.clear();
         unfolded.searchableBody.clear();
         QVERIFY(searchEntries(u"plan", {unfolded}, 40).isEmpty());
         // A lone combining accent folds to nothing, and so finds nothing, even with a good word beside it.
-        QVERIFY(searchEntries(u"\u0301", {entry(QStringLiteral("Café"))}, 40).isEmpty());
-        QVERIFY(searchEntries(u"\u0301 cafe", {entry(QStringLiteral("Café"))}, 40).isEmpty());
+        QVERIFY(searchEntries(u"\u0301", {foldedEntry(QStringLiteral("Café"))}, 40).isEmpty());
+        QVERIFY(searchEntries(u"\u0301 cafe", {foldedEntry(QStringLiteral("Café"))}, 40).isEmpty());
     }
 
     void bodyHitsKeepTheirResultWithoutASnippet() {
         // The shown body no longer holds what the folded one did: the result stays, the snippet is empty.
-        SearchEntry stale = entry(QStringLiteral("Title"), QStringLiteral("other words"));
+        SearchEntry stale = foldedEntry(QStringLiteral("Title"), QStringLiteral("other words"));
         stale.searchableBody = searchFolded(u"hidden words");
         const auto results = searchEntries(u"hidden", {stale}, 40);
         QCOMPARE(results.size(), 1);

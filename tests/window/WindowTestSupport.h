@@ -49,6 +49,15 @@ inline bool loadOneSpace(ContentView& view) {
     return true;
 }
 
+// Writes a library of the one space, active, into `folder`; false when a write failed.
+inline bool writeOneSpaceLibrary(const QString& folder, const Space& space) {
+    SpaceIndex index;
+    index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+    index.activeID = space.id;
+    const SpaceStorage storage{folder};
+    return storage.saveSpace(space, index.entries[0].file).has_value() && storage.saveIndex(index).has_value();
+}
+
 // The names of the usage events captured since `before` of them were pending.
 inline QStringList eventNamesSince(qsizetype before) {
     QStringList names;

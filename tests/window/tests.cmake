@@ -52,3 +52,7 @@ quillory_test(NAME tst_library_plumbing LABEL library-plumbing
 quillory_test(NAME tst_library_plumbing_window LABEL library-plumbing
     SOURCES tst_library_plumbing_window.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
+
+# The search palette in the running window.
+quillory_test(NAME tst_search_palette_window LABEL search-palette
+    SOURCES tst_search_palette_window.cpp WindowTestSupport.h DEPS quillory_window)

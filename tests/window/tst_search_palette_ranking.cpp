@@ -35,12 +35,7 @@ private slots:
         const SpacePlacement miss = test::card({PlacedText{QStringLiteral("Tea room")}}, std::nullopt, 600);
         // The body hit comes first on the canvas, so only the ranking can put the title first.
         const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {bodyHit, miss, titleHit}};
-        SpaceIndex index;
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        index.activeID = space.id;
-        const SpaceStorage storage{folder.path()};
-        QVERIFY(storage.saveSpace(space, index.entries[0].file).has_value());
-        QVERIFY(storage.saveIndex(index).has_value());
+        QVERIFY(test::writeOneSpaceLibrary(folder.path(), space));
 
         MainWindowEnvironment environment;
         environment.content.libraryDirectory = folder.path();
@@ -68,9 +63,9 @@ private slots:
 
         const QStringList rows = palette.rowIdentifiers();
         QVERIFY(rows.size() >= 2);
-        QCOMPARE(rows[0], titleHit.id.toString());
-        QCOMPARE(rows[1], bodyHit.id.toString());
-        QVERIFY(!rows.contains(miss.id.toString()));
+        QCOMPARE(rows[0], uuid::text(titleHit.id));
+        QCOMPARE(rows[1], uuid::text(bodyHit.id));
+        QVERIFY(!rows.contains(uuid::text(miss.id)));
         test::saveGrab(*window, QStringLiteral("search-palette-cafe"));
 
         window.reset();

@@ -18,6 +18,8 @@
 #include "window/WindowLibrary.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -391,21 +393,31 @@ void WindowPaletteTest::searchThumbnailsAndButton() {
     makeView();
     SearchEntry entry;
     entry.spaceID = spaces_[1].id;
-    QCOMPARE(view().searchThumbnail(entry), ContentView::SearchThumbnail::none);
+    QVERIFY(!view().searchThumbnail(entry));
     entry.placement = card(folderContent());
-    QCOMPARE(view().searchThumbnail(entry), ContentView::SearchThumbnail::none);  // another space's folder
+    QVERIFY(!view().searchThumbnail(entry));  // another space's folder
     entry.spaceID = spaces_[0].id;
-    QCOMPARE(view().searchThumbnail(entry), ContentView::SearchThumbnail::cardView);
+    QVERIFY(view().searchThumbnail(entry));
     entry.placement = card({PlacedText{QStringLiteral("x")}});
-    QCOMPARE(view().searchThumbnail(entry), ContentView::SearchThumbnail::none);
+    QVERIFY(!view().searchThumbnail(entry));
     const QUuid file = uuid::random();
     entry.placement = card({PlacedFile{file}});
-    QCOMPARE(view().searchThumbnail(entry), ContentView::SearchThumbnail::none);
+    QVERIFY(!view().searchThumbnail(entry));
     view().setFileAssets({{file, image(file)}});
-    QCOMPARE(view().searchThumbnail(entry), ContentView::SearchThumbnail::fileImage);
+    QVERIFY(view().searchThumbnail(entry));
     entry.spaceID = spaces_[1].id;
     entry.placement = noteCard(uuid::random());
-    QCOMPARE(view().searchThumbnail(entry), ContentView::SearchThumbnail::cardView);
+    const std::optional<CardPainter> painter = view().searchThumbnail(entry);
+    QVERIFY(painter && painter->paint);
+    QImage drawn(240, 160, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter onto(&drawn);
+    painter->paint(onto, QSizeF(240, 160));  // the card draws itself at its own size
+    onto.end();
+    bool painted = false;
+    for (int y = 0; y < drawn.height() && !painted; ++y)
+        for (int x = 0; x < drawn.width() && !painted; ++x) painted = drawn.pixelColor(x, y).alpha() > 0;
+    QVERIFY(painted);
 
     QVERIFY(view().showsSearchButton());
     QCOMPARE(view().searchButtonLeading(), 24);
@@ -891,7 +903,7 @@ void WindowPaletteTest::bodyShowsPaletteAndSurface() {
     SearchPalette& palette = body.searchOverlay()->palette();
     QCOMPARE(palette.geometry().top(), SearchOverlay::topInset);
     palette.setQuery(QStringLiteral("space 2"));
-    QVERIFY(palette.rowIdentifiers().contains(spaces_[1].id.toString()));
+    QVERIFY(palette.rowIdentifiers().contains(uuid::text(spaces_[1].id)));
     palette.setQuery(QStringLiteral("new space"));
     QCOMPARE(palette.rowIdentifiers(), QStringList{QStringLiteral("command-New Space")});
     test::saveGrab(*window_, QStringLiteral("window-palette"));

@@ -1,6 +1,5 @@
 #include "canvas/cards/SpaceCardChrome.h"
 
-#include "model/space/FolderGradient.h"
 #include "ui/kit/Glass.h"
 
 #include <QPainter>
@@ -81,23 +80,6 @@ SpaceCardBackground cardBackgroundStyle(const SpacePlacement& placement, bool da
         return {Kind::material, dark ? QColor(44, 46, 52, 204) : QColor(250, 250, 251, 214)};
     if (dark) return {Kind::opaqueDark, QColor(19, 26, 35)};
     return {Kind::controlBackground, QColor(255, 255, 255)};
-}
-
-std::optional<QLinearGradient> stickyTintGradient(const SpacePlacement& placement) {
-    const Sticky* sticky = placement.content.as<Sticky>();
-    if (!sticky || !sticky->color) return std::nullopt;
-    const std::optional<FolderGradient> preset = FolderGradient::preset(sticky->color);
-    if (!preset) return std::nullopt;
-    const auto colour = [](quint32 rgb) {
-        QColor colour = QColor::fromRgb(QRgb(rgb));
-        colour.setAlphaF(0.42f);
-        return colour;
-    };
-    QLinearGradient gradient(0, 0, 1, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, colour(preset->start));
-    gradient.setColorAt(1, colour(preset->end));
-    return gradient;
 }
 
 QPainterPath cardShape(const QRectF& rect, double cornerRadius) { return continuousRoundedRect(rect, cornerRadius); }

@@ -2,6 +2,7 @@
 
 #include "model/space/SpacePlacement.h"
 #include "ui/kit/AnimationCurves.h"
+#include "ui/kit/StickyTint.h"
 
 #include <QColor>
 #include <QLinearGradient>
@@ -79,10 +80,6 @@ struct SpaceCardBackground {
 // Stickies and notes in sticky style get the translucent material unless reduced transparency
 // is on; everything else, and those then, an opaque fill of the appearance.
 SpaceCardBackground cardBackgroundStyle(const SpacePlacement& placement, bool dark, bool reduceTransparency);
-
-// The tint over a coloured sticky: its preset from the top-leading to the bottom-trailing
-// corner at 0.42 opacity, in the coordinates of the shape it fills. None without a known preset.
-std::optional<QLinearGradient> stickyTintGradient(const SpacePlacement& placement);
 
 // The card shape: a rounded rectangle with continuous corners.
 QPainterPath cardShape(const QRectF& rect, double cornerRadius = spaceCardCornerRadius);

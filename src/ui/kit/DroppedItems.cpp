@@ -1,4 +1,4 @@
-#include "canvas/SpaceDroppedItems.h"
+#include "ui/kit/DroppedItems.h"
 
 #include "model/Uuid.h"
 

@@ -10,9 +10,10 @@ class QMimeData;
 
 namespace quillory {
 
-// Turns what is dropped or pasted onto a canvas into files for the import. An image that exists
-// only as data is written to a file first, in a folder of this process that only the user can
-// read (0700) and that goes when the application quits; the import copies it into the library.
+// Turns what is dropped or pasted onto a canvas, or any other target that imports, into files for
+// the import. An image that exists only as data is written to a file first, in a folder of this
+// process that only the user can read (0700) and that goes when the application quits; the
+// import copies it into the library.
 
 // True when the data holds a file URL or any image.
 bool canLoadDroppedItems(const QMimeData& data);
