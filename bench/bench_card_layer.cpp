@@ -1,3 +1,4 @@
+#include "BenchMain.h"
 #include "BenchCanvas.h"
 #include "canvas/cards/SpaceCardDrag.h"
 
@@ -56,12 +57,4 @@ BENCHMARK(dragStep)->Arg(1000)->Arg(5000);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }

@@ -1,3 +1,4 @@
+#include "BenchMain.h"
 #include "BenchCanvas.h"
 #include "canvas/cards/SpaceCardDragging.h"
 #include "canvas/cards/SpaceCardViewLook.h"
@@ -69,12 +70,4 @@ BENCHMARK(stillFrame)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }

@@ -1,3 +1,4 @@
+#include "BenchMain.h"
 #include "model/Uuid.h"
 #include "platform/AppSettings.h"
 #include "storage/SpaceStorage.h"
@@ -71,11 +72,4 @@ BENCHMARK(importFolder)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }

@@ -1,3 +1,4 @@
+#include "BenchMain.h"
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
@@ -97,11 +98,4 @@ BENCHMARK(saveLargeSpace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }

@@ -1,3 +1,4 @@
+#include "BenchMain.h"
 #include "media/SpaceImageCard.h"
 #include "model/Uuid.h"
 #include "storage/FileAssetStorage.h"
@@ -82,11 +83,4 @@ BENCHMARK(decodeLargePhoto)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }

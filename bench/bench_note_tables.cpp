@@ -1,5 +1,6 @@
 // Note tables' hot paths: measuring again after one keystroke in a cell, a cached layout,
 // measuring while a column is dragged, and the printed rows of a long table.
+#include "BenchMain.h"
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/tables/InstalledNoteTables.h"
@@ -77,11 +78,5 @@ BENCHMARK(BM_PrintImage)->Arg(500)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InstalledNoteTables::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillory::bench::runWithApplication(argc, argv, [] { InstalledNoteTables::install(); });
 }

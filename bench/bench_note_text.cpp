@@ -1,5 +1,6 @@
 // The note text system's hot paths: loading a note into editor text and reading it back,
 // highlighting code, and restyling the paragraph being typed in.
+#include "BenchMain.h"
 #include "BenchNotes.h"
 #include "notes/editor/NoteCodeHighlighter.h"
 #include "notes/editor/NoteStyling.h"
@@ -79,12 +80,4 @@ BENCHMARK(restyleOneParagraphLaidOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }
