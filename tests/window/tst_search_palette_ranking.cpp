@@ -1,3 +1,4 @@
+#include "SearchPaletteWindow.h"
 #include "WindowTestSupport.h"
 
 #include "search/SearchPalette.h"
@@ -37,24 +38,11 @@ private slots:
         const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {bodyHit, miss, titleHit}};
         QVERIFY(test::writeOneSpaceLibrary(folder.path(), space));
 
-        MainWindowEnvironment environment;
-        environment.content.libraryDirectory = folder.path();
-        environment.content.settings = &settings;
-        environment.content.clock = &clock;
-        auto window = std::make_unique<MainWindow>(std::move(environment));
-        window->resize(1000, 700);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        ContentView& view = window->contentView();
-        QTRY_VERIFY(view.isStorageReady());
-        QTRY_VERIFY(!view.isLoadingLibrary());
-
-        WindowBody& body = window->body();
-        QVERIFY(body.searchButton());
-        QTest::mouseClick(body.searchButton(), Qt::LeftButton);
-        QTRY_VERIFY(body.searchOverlay());
-        QTRY_VERIFY(!view.isBuildingSearch());
-        SearchPalette& palette = body.searchOverlay()->palette();
+        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(1000, 700));
+        QVERIFY(window);
+        SearchPalette* opened = test::openSearchPalette(*window);
+        QVERIFY(opened);
+        SearchPalette& palette = *opened;
         auto* field = palette.findChild<QLineEdit*>();
         QVERIFY(field);
         field->setFocus();

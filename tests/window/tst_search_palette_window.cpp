@@ -1,3 +1,4 @@
+#include "SearchPaletteWindow.h"
 #include "WindowTestSupport.h"
 
 #include "model/Uuid.h"
@@ -51,25 +52,13 @@ private slots:
         QVERIFY(test::writeOneSpaceLibrary(folder.path(), space));
         settings.setRecentlyOpenedCards(uuid::text(weekendCard.id) + u',' + uuid::text(tripCard.id));
 
-        MainWindowEnvironment environment;
-        environment.content.libraryDirectory = folder.path();
-        environment.content.settings = &settings;
-        environment.content.clock = &clock;
-        auto window = std::make_unique<MainWindow>(std::move(environment));
-        window->resize(900, 640);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
+        QVERIFY(window);
         ContentView& view = window->contentView();
-        QTRY_VERIFY(view.isStorageReady());
-        QTRY_VERIFY(!view.isLoadingLibrary());
-
-        WindowBody& body = window->body();
-        QVERIFY(body.searchButton());
-        QTest::mouseClick(body.searchButton(), Qt::LeftButton);
-        QTRY_VERIFY(body.searchOverlay());
-        QTRY_VERIFY(!view.isBuildingSearch());
+        SearchPalette* opened = test::openSearchPalette(*window);
+        QVERIFY(opened);
         clock.advance(0.5);  // the palette's entrance
-        SearchPalette& palette = body.searchOverlay()->palette();
+        SearchPalette& palette = *opened;
         QTRY_VERIFY(!palette.rowIdentifiers().isEmpty());
         clock.advance(0.3);  // the panel eases to its new height
         const SearchPaletteModel& model = palette.model();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/AppSettings.h"
+#include "search/SearchPalette.h"
+#include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/KitClock.h"
+#include "window/MainWindow.h"
+#include "window/SearchOverlay.h"
+#include "window/WindowBody.h"
+
+#include <QSize>
+#include <QTest>
+#include <memory>
+
+namespace quillory::test {
+
+// A main window over the library in `folder`, shown at `size` and done loading; null when it
+// did not get there in time.
+inline std::unique_ptr<MainWindow> loadedWindow(const QString& folder, AppSettings& settings, KitClock& clock,
+                                                QSize size) {
+    MainWindowEnvironment environment;
+    environment.content.libraryDirectory = folder;
+    environment.content.settings = &settings;
+    environment.content.clock = &clock;
+    auto window = std::make_unique<MainWindow>(std::move(environment));
+    window->resize(size);
+    window->show();
+    const ContentView& view = window->contentView();
+    if (!QTest::qWaitForWindowExposed(window.get()) ||
+        !QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }))
+        return nullptr;
+    return window;
+}
+
+// The search palette, opened with a click on the window's search button once its index is
+// built; null when it did not open.
+inline SearchPalette* openSearchPalette(MainWindow& window) {
+    WindowBody& body = window.body();
+    if (!body.searchButton()) return nullptr;
+    QTest::mouseClick(body.searchButton(), Qt::LeftButton);
+    const ContentView& view = window.contentView();
+    if (!QTest::qWaitFor([&] { return body.searchOverlay() && !view.isBuildingSearch(); })) return nullptr;
+    return &body.searchOverlay()->palette();
+}
+
+}  // namespace quillory::test
