@@ -1,4 +1,5 @@
 #include "BenchMain.h"
+#include "BenchWindow.h"
 #include "model/Uuid.h"
 #include "platform/AppSettings.h"
 #include "storage/SpaceStorage.h"
@@ -51,13 +52,7 @@ void importFolder(benchmark::State& state) {
         environment.clock = &clock;
         ContentView view(environment);
         WindowLibrary actions(view, &clock);
-        const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-        SpaceIndex index;
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        (void)view.spaceStorage().saveIndex(index);
-        view.setSpaceIndex(index);
-        view.setSpace(space);
-        view.setStorageReady(true);
+        quillory::bench::loadEmptyDesk(view);
         state.ResumeTiming();
 
         QFutureWatcher<void> watcher;

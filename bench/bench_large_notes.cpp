@@ -1,4 +1,5 @@
 #include "BenchMain.h"
+#include "BenchWindow.h"
 #include "model/Uuid.h"
 #include "platform/AppSettings.h"
 #include "storage/SpaceStorage.h"
@@ -128,13 +129,7 @@ void importLargeMarkdown(benchmark::State& state) {
         Library library;
         ContentView view(library.environment());
         WindowLibrary actions(view, &library.clock);
-        const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-        SpaceIndex index;
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        (void)view.spaceStorage().saveIndex(index);
-        view.setSpaceIndex(index);
-        view.setSpace(space);
-        view.setStorageReady(true);
+        quillory::bench::loadEmptyDesk(view);
         state.ResumeTiming();
         stall = std::max(stall, waitMeasuringStall(view.importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt)));
         if (view.notes().size() != 1) state.SkipWithError("the note was not imported");
