@@ -20,10 +20,10 @@ QUILLORY_FUZZ_TARGET(note_table) {
         const auto* table = block.kind.as<NoteBlockKind::Table>();
         if (!table) continue;
         // Each table alone writes a form that reads back as that one table.
-        const NoteDocument again = NoteMarkdown::parse(table->table.markdown());
+        const NoteDocument again = NoteMarkdown::parse(table->table().markdown());
         if (again.blocks.size() != 1 || again.blocks.front() != block)
             fuzz::fail("note_table", "a table's Markdown reads back different");
-        (void)table->table.plainText();
-        (void)table->table.pastingCells(grid, 1, 1);
+        (void)table->table().plainText();
+        (void)table->table().pastingCells(grid, 1, 1);
     }
 }

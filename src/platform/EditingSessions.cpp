@@ -14,8 +14,8 @@ using Format = AnalyticsEvent::NoteFormat;
 
 QString blockText(const NoteBlock& block) {
     if (const auto* table = block.kind.as<NoteBlockKind::Table>()) {
-        QStringList rows{table->table.header.join(u' ')};
-        for (const auto& row : table->table.rows) rows.append(row.join(u' '));
+        QStringList rows{table->table().header.join(u' ')};
+        for (const auto& row : table->table().rows) rows.append(row.join(u' '));
         return rows.join(u'\n');
     }
     return block.plainText();

@@ -37,7 +37,7 @@ QString blockLines(const NoteDocument& document) {
     QStringList lines;
     for (qsizetype i = 1; i < document.blocks.size(); ++i) {
         const NoteBlock& block = document.blocks[i];
-        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) lines.append(table->table.plainText());
+        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) lines.append(table->table().plainText());
         else lines.append(block.plainText());
     }
     return lines.join(u'\n');

@@ -6,6 +6,11 @@
 
 namespace quillory {
 
+const NoteTable& NoteBlockKind::Table::table() const {
+    static const NoteTable empty;
+    return table_ ? *table_ : empty;
+}
+
 namespace {
 
 bool optionalTextEqual(const std::optional<QString>& a, const std::optional<QString>& b) {
@@ -101,7 +106,7 @@ NoteBlock normalizedBlock(const NoteBlock& block, int& carriedLevel) {
         item->isChecked = item->isChecked && item->kind == NoteListKind::checklist;
         carriedLevel = item->level;
     } else if (auto* table = kind.as<NoteBlockKind::Table>()) {
-        table->table = table->table.normalized();
+        table->setTable(table->table().normalized());
         carriedLevel = -1;
     } else if (auto* code = kind.as<NoteBlockKind::CodeBlock>()) {
         // Code keeps every space and line break: one plain run of all its text.
@@ -210,7 +215,7 @@ QString NoteDocument::plainText() const {
         else if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>())
             lines.append(linkCardLine(card->url));
         else if (const auto* table = block.kind.as<NoteBlockKind::Table>())
-            lines.append(tableHeaderLine(table->table));
+            lines.append(tableHeaderLine(table->table()));
         else
             lines.append(block.plainText());
     }
@@ -230,7 +235,7 @@ QList<NotePreviewSegment> NoteDocument::previewSegments() const {
         if (it == leftOut) continue;
         if (const auto* table = it->kind.as<NoteBlockKind::Table>()) {
             flush();
-            result.append({NotePreviewSegment::Table{table->table}});
+            result.append({NotePreviewSegment::Table{table->table()}});
         } else if (const auto* image = it->kind.as<NoteBlockKind::Image>()) {
             flush();
             result.append({NotePreviewSegment::Image{image->fileID, image->width}});

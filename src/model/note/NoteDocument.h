@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 #include <array>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -53,9 +54,17 @@ struct NoteBlockKind {
         Url url;
         bool operator==(const LinkCard&) const = default;
     };
+    // The table sits behind a shared pointer: blocks are mostly text, and holding a table's lists
+    // inline would double the size of every block of a long note.
     struct Table {
-        NoteTable table;
-        bool operator==(const Table&) const = default;
+        Table() = default;
+        Table(NoteTable table) : table_(std::make_shared<const NoteTable>(std::move(table))) {}
+        const NoteTable& table() const;
+        void setTable(NoteTable table) { table_ = std::make_shared<const NoteTable>(std::move(table)); }
+        bool operator==(const Table& other) const { return table_ == other.table_ || table() == other.table(); }
+
+    private:
+        std::shared_ptr<const NoteTable> table_;
     };
     struct CodeBlock {
         std::optional<QString> language;

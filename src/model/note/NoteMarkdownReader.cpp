@@ -473,7 +473,14 @@ NoteDocument parse(const QString& text) {
         normalized.replace(u'\r', u'\n');
     }
     BlockParser parser;
-    for (const QStringView line : QStringView(normalized).split(u'\n')) parser.consume(line);
+    // Line by line without a list of every line: a long note has millions of them.
+    const QStringView all(normalized);
+    qsizetype start = 0;
+    for (qsizetype end = all.indexOf(u'\n'); end >= 0; end = all.indexOf(u'\n', start)) {
+        parser.consume(all.sliced(start, end - start));
+        start = end + 1;
+    }
+    parser.consume(all.sliced(start));
     return parser.finish();
 }
 

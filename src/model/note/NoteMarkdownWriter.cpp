@@ -224,7 +224,7 @@ QString blockMarkdown(const NoteBlock& block, std::optional<int> listNumber) {
     if (const auto* code = kind.as<K::CodeBlock>()) return codeFence({block.plainText()}, code->language);
     if (const auto* image = kind.as<K::Image>()) return imageMarkdown(*image);
     if (const auto* card = kind.as<K::LinkCard>()) return u'<' + card->url.text() + u'>';
-    if (const auto* table = kind.as<K::Table>()) return table->table.markdown();
+    if (const auto* table = kind.as<K::Table>()) return table->table().markdown();
     if (kind.is<K::Divider>()) return QStringLiteral("---");
 
     const QString text = escapeLineStarts(inlineMarkdown(block.runs));

@@ -274,7 +274,7 @@ NoteTable::Grid NoteTable::pastedGrid(const QString& text) {
     if (NoteMarkdown::containsTablePipe(text)) {
         for (const NoteBlock& block : NoteMarkdown::parse(text).blocks) {
             if (const auto* table = block.kind.as<NoteBlockKind::Table>()) {
-                const NoteTable t = table->table.normalized();
+                const NoteTable t = table->table().normalized();
                 return Grid{t.header} + t.rows;
             }
         }

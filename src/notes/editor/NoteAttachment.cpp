@@ -80,7 +80,7 @@ QSizeF NoteAttachment::bounds(double lineWidth, std::optional<double> imageWidth
     double room = w - 24;
     if (viewWidth) room = std::max(room, *viewWidth - 96);
     tableRoom = room;
-    const NoteTable& shown = liveTable_ ? *liveTable_ : table->table;
+    const NoteTable& shown = liveTable_ ? *liveTable_ : table->table();
     const auto layout = tableLayout(shown, room);
     const QSizeF content = layout ? NoteTableSupport::current()->contentSize(*layout) : QSizeF(0, 0);
     const double tableWidth = std::min(room, content.width());
