@@ -441,7 +441,7 @@ void placeGrid(const QList<QAbstractButton*>& cells, const QRectF& area) {
 }  // namespace
 
 void SpaceSwitcherPanel::paintEvent(QPaintEvent*) {
-    // The dragged row's shadow, under the rows that lie on the panel.
+    // The dragged row's shadow (black at 0.28, radius 12, 6 down), under the rows on the panel.
     QPainter painter(this);
     for (SpaceSwitcherRow* row : std::as_const(switcher_->rows_)) {
         const double lift = row->lift();
@@ -450,7 +450,8 @@ void SpaceSwitcherPanel::paintEvent(QPaintEvent*) {
         const double scale = 1 + (liftScale - 1) * lift;
         const QRectF scaled(body.center().x() - body.width() * scale / 2, body.center().y() - body.height() * scale / 2,
                             body.width() * scale, body.height() * scale);
-        paintSoftShadow(painter, scaled, 12, QColor::fromRgbF(0, 0, 0, float(0.28 * lift)), 12, QPointF(0, 6));
+        // The shadow falls from what the row draws: mostly its faint 0.14 fill.
+        paintSoftShadow(painter, scaled, 12, QColor::fromRgbF(0, 0, 0, float(0.28 * 0.14 * lift)), 12, QPointF(0, 6));
     }
 }
 
@@ -458,7 +459,6 @@ SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent) {
     static const bool accessibleRows = (QAccessible::installFactory(rowAccessibleFactory), true);
     Q_UNUSED(accessibleRows);
     setAttribute(Qt::WA_TranslucentBackground);
-    wasPresented_ = fields.isPresented;
     arrivals_ = fields.arrivals;
     model_ = new SpaceSwitcherModel(std::move(fields), this);
 
@@ -525,6 +525,20 @@ QString SpaceSwitcher::symbolFor(const SpaceEntry* entry) {
 }
 
 void SpaceSwitcher::sync() {
+    // Hiding a row under the pointer reports a hover change, which asks for another pass.
+    if (syncing_) {
+        resync_ = true;
+        return;
+    }
+    syncing_ = true;
+    do {
+        resync_ = false;
+        syncOnce();
+    } while (resync_);
+    syncing_ = false;
+}
+
+void SpaceSwitcher::syncOnce() {
     const QSize before = sizeHint();
     pill_->setEnabled(fields().isEnabled);
     pill_->update();
@@ -534,7 +548,7 @@ void SpaceSwitcher::sync() {
     }
     syncRows();
     const bool list = model_->mode().kind == Mode::Kind::list;
-    for (SpaceSwitcherRow* row : std::as_const(rows_)) {
+    for (SpaceSwitcherRow* row : QList(rows_)) {
         row->setVisible(list);
         row->sync();
     }

@@ -70,6 +70,7 @@ private:
     friend class SpaceSwitcherRow;
     friend class SpaceSwitcherPanel;
     void sync();
+    void syncOnce();
     void syncRows();
     void rebuildModePage();
     void placeChildren();
@@ -80,6 +81,8 @@ private:
     SpaceSwitcherModel* model_;
     bool dark_ = false;
     bool wasPresented_ = false;
+    bool syncing_ = false;
+    bool resync_ = false;
     int arrivals_ = 0;
     QAbstractButton* pill_ = nullptr;
     SpaceSwitcherPanel* panel_ = nullptr;

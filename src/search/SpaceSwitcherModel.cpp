@@ -56,7 +56,7 @@ const SpaceEntry* SpaceSwitcherModel::modeEntry() const {
     return mode_.kind == Mode::Kind::list ? nullptr : entry(mode_.id);
 }
 
-QList<SpaceSwitcherModel::MenuItem> SpaceSwitcherModel::actionItems() const {
+QList<SpaceSwitcherModel::MenuItem> SpaceSwitcherModel::actionItems() {
     if (mode_.kind != Mode::Kind::actions) return {};
     const SpaceEntry* shown = modeEntry();
     if (!shown) return {};
@@ -71,7 +71,7 @@ QList<SpaceSwitcherModel::MenuItem> SpaceSwitcherModel::actionItems() const {
     };
 }
 
-std::optional<SpaceSwitcherModel::MenuItem> SpaceSwitcherModel::pickerBackItem() const {
+std::optional<SpaceSwitcherModel::MenuItem> SpaceSwitcherModel::pickerBackItem() {
     const bool icons = mode_.kind == Mode::Kind::icons;
     if (!icons && mode_.kind != Mode::Kind::colors) return std::nullopt;
     if (!modeEntry()) return std::nullopt;

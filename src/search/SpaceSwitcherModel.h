@@ -61,7 +61,7 @@ public:
     static constexpr double closeDelay = 0.35;
     static constexpr double minimumDragDistance = 4;
 
-    explicit SpaceSwitcherModel(Fields fields = {}, QObject* parent = nullptr);
+    explicit SpaceSwitcherModel(Fields fields, QObject* parent = nullptr);
     ~SpaceSwitcherModel() override;
 
     const Fields& fields() const { return fields_; }
@@ -83,10 +83,11 @@ public:
     // The space of the current mode; none in the list or when that space is gone.
     const SpaceEntry* modeEntry() const;
     bool canDelete() const { return fields_.entries.size() >= 2; }
-    // The rows of the actions mode, the back row first; empty when the space is gone.
-    QList<MenuItem> actionItems() const;
+    // The rows of the actions mode, the back row first; empty when the space is gone. Their
+    // actions act on this model.
+    QList<MenuItem> actionItems();
     // The back row of the icon or colour picker; none in the other modes or when the space is gone.
-    std::optional<MenuItem> pickerBackItem() const;
+    std::optional<MenuItem> pickerBackItem();
 
     // The shortcut named on the row at `index` ("Ctrl+1" … "Ctrl+9"): the first nine rows only.
     static std::optional<QString> shortcutLabel(int index);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QtTest>
+#include <memory>
 
 using namespace quillory;
 
@@ -86,8 +87,15 @@ struct Host {
     const SpaceEntry& at(int index) const { return switcher->fields().entries.at(index); }
     QWidget* row(int index) const { return switcher->rowFor(at(index).id); }
     QWidget* panel() const { return switcher->findChild<QWidget*>(QStringLiteral("spaceSwitcherPanel")); }
-    // A point of the row's body, in the switcher.
-    QPoint centerOf(int index) const { return row(index)->geometry().center(); }
+    // The pointer over a row, as the screen sees it: the row moves while it is dragged.
+    QPoint centerOf(int index) const { return row(index)->mapToGlobal(row(index)->rect().center()); }
+    void press(int index, QPoint global) {
+        QTest::mousePress(row(index), Qt::LeftButton, {}, row(index)->mapFromGlobal(global));
+    }
+    void move(int index, QPoint global) { QTest::mouseMove(row(index), row(index)->mapFromGlobal(global)); }
+    void release(int index, QPoint global) {
+        QTest::mouseRelease(row(index), Qt::LeftButton, {}, row(index)->mapFromGlobal(global));
+    }
 
     void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(widget, button, {}, widget->rect().center());
@@ -122,11 +130,13 @@ struct Host {
 
 class SpaceSwitcherTest : public QObject {
     Q_OBJECT
-    ManualClock clock;
+    // Fresh for each test, so its times start at zero.
+    std::unique_ptr<ManualClock> clock;
 
 private slots:
     void init() {
-        KitClock::setCurrent(&clock);
+        clock = std::make_unique<ManualClock>();
+        KitClock::setCurrent(clock.get());
         Appearance::current().setReduceMotion(false);
     }
     void cleanup() {
@@ -159,12 +169,12 @@ private slots:
         // The chevron turns over while the panel opens, and back.
         QCOMPARE(host.switcher->chevronTurn(), 0.0);
         host.click(pill);
-        clock.advance(0.1);
+        clock->advance(0.1);
         QVERIFY(host.switcher->chevronTurn() > 0.2 && host.switcher->chevronTurn() < 1);
-        clock.advance(0.2);
+        clock->advance(0.2);
         QCOMPARE(host.switcher->chevronTurn(), 1.0);
         host.click(pill);
-        clock.advance(0.3);
+        clock->advance(0.3);
         QCOMPARE(host.switcher->chevronTurn(), 0.0);
         QCOMPARE(host.log, (QStringList{"presented 1", "presented 0"}));
     }
@@ -187,9 +197,9 @@ private slots:
         Host host(named({"Home", "Work", "Travel"}));
         host.click(host.row(row));
         // The panel stays a moment so the choice is seen, then closes.
-        clock.advance(0.34);
+        clock->advance(0.34);
         QCOMPARE(host.log, expected.mid(0, expected.size() - 1));
-        clock.advance(0.01);
+        clock->advance(0.01);
         QCOMPARE(host.log, expected);
         QVERIFY(!host.switcher->fields().isPresented);
     }
@@ -198,7 +208,7 @@ private slots:
         Host host(named({"Home", "Work"}));
         host.click(host.row(1));
         QTest::mouseDClick(host.row(1), Qt::LeftButton, {}, host.row(1)->rect().center());
-        clock.advance(1);
+        clock->advance(1);
         QCOMPARE(host.log, QStringList{"select Work"});
         QVERIFY(host.switcher->fields().isPresented);
         QTRY_VERIFY(host.switcher->renameEditor() && host.switcher->renameEditor()->hasFocus());
@@ -209,7 +219,7 @@ private slots:
         Host host(named({"Home", "Work"}));
         host.click(host.row(0));
         host.rightClick(1);
-        clock.advance(1);
+        clock->advance(1);
         QVERIFY(host.switcher->fields().isPresented);  // the click's close was called off
         QCOMPARE(host.switcher->model().mode(), Mode::actions(host.at(1).id));
         QCOMPARE(host.menuTitles(), (QStringList{"Work", "Rename", "Change Icon", "Change Color",
@@ -421,21 +431,21 @@ private slots:
         const auto top = [&](int index) { return host.row(index)->geometry().top(); };
         const int restC = top(2), restB = top(1);
         const QPoint start = host.centerOf(1);
-        QTest::mousePress(host.switcher.get(), Qt::LeftButton, {}, start);
-        QTest::mouseMove(host.switcher.get(), start + QPoint(0, 40));
-        QTest::mouseMove(host.switcher.get(), start + QPoint(0, 70));
+        host.press(1, start);
+        host.move(1, start + QPoint(0, 40));
+        host.move(1, start + QPoint(0, 70));
         QVERIFY(host.switcher->model().draggingID() == host.at(1).id);
         QCOMPARE(top(1), restB + 70);  // the dragged row follows the pointer
-        clock.advance(0.05);
+        clock->advance(0.05);
         QVERIFY(top(2) < restC && top(2) > restC - 40);  // mid-flight
-        clock.advance(1);
+        clock->advance(1);
         QCOMPARE(top(2), restC - 40);
         QCOMPARE(top(3), restC);  // the fourth row moved up one step into the third's slot
-        QTest::mouseRelease(host.switcher.get(), Qt::LeftButton, {}, start + QPoint(0, 70));
-        clock.advance(0.05);
+        host.release(1, start + QPoint(0, 70));
+        clock->advance(0.05);
         QVERIFY(host.log.isEmpty());
         QVERIFY(top(1) > restB + 70 && top(1) < restB + 81);
-        clock.advance(1);
+        clock->advance(1);
         QCOMPARE(host.log, QStringList{"move B D"});
         QVERIFY(!host.switcher->model().draggingID());
         QCOMPARE(top(1), restB);
@@ -452,11 +462,11 @@ private slots:
         QFETCH(QStringList, expected);
         Host host(named({"A", "B", "C"}));
         const QPoint start = host.centerOf(1);
-        QTest::mousePress(host.switcher.get(), Qt::LeftButton, {}, start);
-        for (int dy : moves) QTest::mouseMove(host.switcher.get(), start + QPoint(0, dy));
+        host.press(1, start);
+        for (int dy : moves) host.move(1, start + QPoint(0, dy));
         QCOMPARE(bool(host.switcher->model().draggingID()), moves.size() > 1);
-        QTest::mouseRelease(host.switcher.get(), Qt::LeftButton, {}, start + QPoint(0, moves.last()));
-        clock.advance(1);
+        host.release(1, start + QPoint(0, moves.last()));
+        clock->advance(1);
         QCOMPARE(host.log, expected);
         QVERIFY(!host.switcher->model().draggingID());
     }
@@ -480,12 +490,12 @@ private slots:
             host.show();
         };
         const QPoint start = host.centerOf(1);
-        QTest::mousePress(host.switcher.get(), Qt::LeftButton, {}, start);
-        QTest::mouseMove(host.switcher.get(), start + QPoint(0, 52));
-        clock.advance(0.1);
+        host.press(1, start);
+        host.move(1, start + QPoint(0, 52));
+        clock->advance(0.1);
         grab("space_switcher_dragging_");
-        QTest::mouseRelease(host.switcher.get(), Qt::LeftButton, {}, start + QPoint(0, 52));
-        clock.advance(1);
+        host.release(1, start + QPoint(0, 52));
+        clock->advance(1);
         QTest::mouseDClick(host.row(3), Qt::LeftButton, {}, host.row(3)->rect().center());
         grab("space_switcher_renaming_");
         host.switcher->setFields(host.switcher->fields());

@@ -81,12 +81,14 @@ struct Owner {
 
 class SpaceSwitcherModelTest : public QObject {
     Q_OBJECT
-    ManualClock clock;
+    // Fresh for each test, so its times start at zero.
+    std::unique_ptr<ManualClock> clock;
     HapticRecorder haptics;
 
 private slots:
     void init() {
-        KitClock::setCurrent(&clock);
+        clock = std::make_unique<ManualClock>();
+        KitClock::setCurrent(clock.get());
         HapticPerformer::setCurrent(&haptics);
         haptics.performed.clear();
         Appearance::current().setReduceMotion(false);
@@ -108,10 +110,10 @@ private slots:
         QFETCH(QStringList, expected);
         Owner owner(spaces(3));
         owner.model->handleRowClick(owner.at(row), 1);
-        clock.advance(0.34);
+        clock->advance(0.34);
         QCOMPARE(owner.log, expected.mid(0, expected.size() - 1));
         QVERIFY(owner.model->isClosePending());
-        clock.advance(0.01);
+        clock->advance(0.01);
         QCOMPARE(owner.log, expected);
         QVERIFY(!owner.model->fields().isPresented);
     }
@@ -129,16 +131,16 @@ private slots:
         QFETCH(QString, by);
         Owner owner(spaces(3));
         owner.model->handleRowClick(owner.at(1), 1);
-        clock.advance(0.2);
+        clock->advance(0.2);
         if (by == u"double click") owner.model->handleRowClick(owner.at(1), 2);
         else if (by == u"right click") owner.model->rightClickRow(owner.at(2));
         else if (by == u"drag start") owner.model->dragChanged(owner.at(2), 5);
         else if (by == u"newer click") owner.model->handleRowClick(owner.at(0), 1);
         else owner.setPresented(false), owner.setPresented(true);
-        clock.advance(0.2);  // past the first click's 0.35 s
+        clock->advance(0.2);  // past the first click's 0.35 s
         QVERIFY(owner.model->fields().isPresented);
         if (by == u"newer click") {
-            clock.advance(0.2);
+            clock->advance(0.2);
             QVERIFY(!owner.model->fields().isPresented);
         }
     }
@@ -147,13 +149,13 @@ private slots:
         Owner owner(spaces(2));
         owner.model->handleRowClick(owner.at(1), 1);
         owner.model->handleRowClick(owner.at(1), 2);
-        clock.advance(1);
+        clock->advance(1);
         QCOMPARE(owner.log, QStringList{"select B"});
         QVERIFY(owner.model->renamingID() == owner.at(1));
         QCOMPARE(owner.model->draftName(), QStringLiteral("B"));
         // Clicks on the row being renamed do nothing.
         owner.model->handleRowClick(owner.at(1), 1);
-        clock.advance(1);
+        clock->advance(1);
         QCOMPARE(owner.log, QStringList{"select B"});
     }
 
@@ -161,7 +163,7 @@ private slots:
         Owner owner(spaces(2));
         owner.model->startRename(owner.at(0));
         owner.model->handleRowClick(owner.at(1), 1);
-        clock.advance(1);
+        clock->advance(1);
         QCOMPARE(owner.log, QStringList{"select B"});
         QVERIFY(owner.model->fields().isPresented);
     }
@@ -298,7 +300,7 @@ private slots:
         Owner owner(spaces(2));
         owner.model->handleRowClick(owner.at(1), 1);
         owner.model->startRename(owner.at(0));
-        clock.advance(1);
+        clock->advance(1);
         QVERIFY(owner.model->fields().isPresented);
     }
 
@@ -360,11 +362,11 @@ private slots:
                                                           HapticPattern::alignment}));
         owner.model->dragEnded(owner.at(1));
         // Mid-flight: the row is on its way to the fourth slot, nothing reported yet.
-        clock.advance(0.05);
+        clock->advance(0.05);
         QVERIFY(owner.model->dragOffset() > 70 && owner.model->dragOffset() < 80);
         QVERIFY(owner.model->draggingID() == owner.at(1));
         QVERIFY(owner.log.isEmpty());
-        clock.advance(1);
+        clock->advance(1);
         QCOMPARE(owner.log, QStringList{"move B D"});
         QVERIFY(!owner.model->draggingID());
         QCOMPARE(owner.model->dragOffset(), 0.0);
@@ -383,7 +385,7 @@ private slots:
         Owner owner(spaces(3));
         owner.model->dragChanged(owner.at(1), 15);
         owner.model->dragEnded(owner.at(1));
-        clock.advance(1);
+        clock->advance(1);
         QVERIFY(owner.log.isEmpty());
         QVERIFY(!owner.model->draggingID());
         QCOMPARE(owner.model->dragOffset(), 0.0);
