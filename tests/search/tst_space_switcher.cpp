@@ -1,4 +1,5 @@
 #include "PopoverGrab.h"
+#include "SwitcherOwner.h"
 #include "support/TestSupport.h"
 
 #include "model/Uuid.h"
@@ -23,47 +24,17 @@ namespace {
 
 using Mode = SpaceSwitcher::Mode;
 
-SpaceEntry entry(const QString& name, std::optional<QString> icon = std::nullopt,
-                 std::optional<QString> color = std::nullopt) {
-    SpaceEntry result;
-    result.id = uuid::random();
-    result.name = name;
-    result.file = SpaceEntry::fileName(result.id);
-    result.icon = std::move(icon);
-    result.color = std::move(color);
-    return result;
-}
+using test::switcherEntry;
 
 QList<SpaceEntry> named(const QStringList& names) {
     QList<SpaceEntry> entries;
-    for (const QString& name : names) entries.append(entry(name));
+    for (const QString& name : names) entries.append(switcherEntry(name));
     return entries;
 }
 
-// Plays the window: holds the open flag the switcher writes and records every callback in order.
-struct Host {
-    QStringList log;
-    std::unique_ptr<SpaceSwitcher> switcher;
-
-    explicit Host(QList<SpaceEntry> entries, bool presented = true, bool enabled = true) {
-        SpaceSwitcher::Fields fields;
-        fields.entries = entries;
-        fields.activeID = entries.isEmpty() ? std::nullopt : std::optional<QUuid>(entries.first().id);
-        fields.isPresented = presented;
-        fields.isEnabled = enabled;
-        fields.setPresented = [this](bool open) {
-            log << QStringLiteral("presented %1").arg(open);
-            setPresented(open);
-        };
-        fields.onSelect = [this](const QUuid& id) { log << "select " + name(id); };
-        fields.onCreate = [this] { log << QStringLiteral("create"); };
-        fields.onRename = [this](const QUuid& id, const QString& text) { log << "rename " + name(id) + " [" + text + "]"; };
-        fields.onChangeIcon = [this](const QUuid& id, const QString& symbol) { log << "icon " + name(id) + " " + symbol; };
-        fields.onChangeColor = [this](const QUuid& id, const QString& theme) { log << "color " + name(id) + " " + theme; };
-        fields.onDelete = [this](const SpaceEntry& e) { log << "delete " + e.name; };
-        fields.onExport = [this](const SpaceEntry& e) { log << "export " + e.name; };
-        fields.onMove = [this](const QUuid& moved, const QUuid& onto) { log << "move " + name(moved) + " " + name(onto); };
-        switcher = std::make_unique<SpaceSwitcher>(fields);
+struct Host : test::SwitcherOwner<SpaceSwitcher> {
+    explicit Host(QList<SpaceEntry> entries, bool presented = true, bool enabled = true)
+        : SwitcherOwner(std::move(entries), presented, enabled) {
         switcher->resize(switcher->sizeHint());
         show();
     }
@@ -74,16 +45,6 @@ struct Host {
         QVERIFY(QTest::qWaitForWindowActive(switcher.get()));
     }
 
-    void setPresented(bool open) {
-        auto next = switcher->fields();
-        next.isPresented = open;
-        switcher->setFields(next);
-    }
-    QString name(const QUuid& id) const {
-        for (const SpaceEntry& e : switcher->fields().entries)
-            if (e.id == id) return e.name;
-        return QStringLiteral("?");
-    }
     const SpaceEntry& at(int index) const { return switcher->fields().entries.at(index); }
     QWidget* row(int index) const { return switcher->rowFor(at(index).id); }
     QWidget* panel() const { return switcher->findChild<QWidget*>(QStringLiteral("spaceSwitcherPanel")); }
@@ -158,7 +119,7 @@ private slots:
         QFETCH(bool, active);
         QFETCH(QString, icon);
         QFETCH(QString, shown);
-        Host host({entry("Home", icon.isEmpty() ? std::nullopt : std::optional(icon))}, false);
+        Host host({switcherEntry("Home", icon.isEmpty() ? std::nullopt : std::optional(icon))}, false);
         auto fields = host.switcher->fields();
         if (!active) fields.activeID = uuid::random();
         host.switcher->setFields(fields);
@@ -180,7 +141,7 @@ private slots:
     }
 
     void disabledPillIgnoresClicks() {
-        Host host({entry("Home")}, false, false);
+        Host host({switcherEntry("Home")}, false, false);
         host.click(host.switcher->pill());
         QVERIFY(host.log.isEmpty());
     }
@@ -270,7 +231,7 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, picked);
         QFETCH(int, height);
-        Host host({entry("Home"), entry("Work", "globe", "ember")});
+        Host host({switcherEntry("Home"), switcherEntry("Work", "globe", "ember")});
         host.rightClick(1);
         host.click(host.menuRow(change));
         QCOMPARE(host.menuTitles(), QStringList{back});
@@ -288,7 +249,7 @@ private slots:
     }
 
     void pickerCellsInOrderWithTheirMarks() {
-        Host host({entry("Home", "not-a-symbol", "not-a-theme")});
+        Host host({switcherEntry("Home", "not-a-symbol", "not-a-theme")});
         host.rightClick(0);
         host.click(host.menuRow("Change Icon"));
         QCOMPARE(host.cells(), spaceIcons());
@@ -479,8 +440,8 @@ private slots:
     void grabs() {
         QFETCH(bool, dark);
         Appearance::current().setDarkOverride(dark);
-        QList<SpaceEntry> entries{entry("Home", "house"), entry("Work", "briefcase", "dusk"),
-                                  entry("A very long space name that does not fit", "globe"), entry("Reading", "book")};
+        QList<SpaceEntry> entries{switcherEntry("Home", "house"), switcherEntry("Work", "briefcase", "dusk"),
+                                  switcherEntry("A very long space name that does not fit", "globe"), switcherEntry("Reading", "book")};
         Host host(entries);
         host.switcher->setDark(dark);
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
