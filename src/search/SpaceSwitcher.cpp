@@ -13,6 +13,7 @@
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
 #include "ui/kit/PressableButton.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/SpaceRightClickReader.h"
 #include "ui/kit/SpaceThemeGradient.h"
 #include "ui/kit/Symbols.h"
@@ -21,12 +22,17 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
 #include <cmath>
 #include <utility>
 
@@ -71,6 +77,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     SpaceSwitcher* switcher_;
@@ -147,7 +154,6 @@ public:
     }
 
     const SpaceEntry& entry() const { return entry_; }
-    int index() const { return index_; }
     bool isActiveSpace() const { return model_.fields().activeID == entry_.id; }
     bool isDragged() const { return model_.draggingID() == entry_.id; }
     bool isRenaming() const { return model_.renamingID() == entry_.id; }
@@ -440,9 +446,20 @@ void placeGrid(const QList<QAbstractButton*>& cells, const QRectF& area) {
 
 }  // namespace
 
+void SpaceSwitcherPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The end of a fade out (the panel itself hidden, not a window going away): the switcher
+    // gives back the panel's room on the next turn.
+    if (!isHidden() || switcher_->destroying_) return;
+    QTimer::singleShot(0, switcher_, [switcher = switcher_] {
+        if (!switcher->fields().isPresented) switcher->sync();
+    });
+}
+
 void SpaceSwitcherPanel::paintEvent(QPaintEvent*) {
-    // The dragged row's shadow (black at 0.28, radius 12, 6 down), under the rows on the panel.
     QPainter painter(this);
+    paintPopoverPanel(painter, rect());
+    // The dragged row's shadow (black at 0.28, radius 12, 6 down), under the rows on the panel.
     for (SpaceSwitcherRow* row : std::as_const(switcher_->rows_)) {
         const double lift = row->lift();
         if (lift <= 0 || row->isHidden()) continue;
@@ -491,16 +508,20 @@ SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent) {
         if (auto* row = static_cast<SpaceSwitcherRow*>(rowFor(id))) row->focusEditor();
     });
 
-    chevron_->jumpTo(model_->fields().isPresented ? 1 : 0);
+    // The first look is shown as it is, without motion.
+    constructing_ = true;
     sync();
+    constructing_ = false;
     resize(sizeHint());
 }
 
 SpaceSwitcher::~SpaceSwitcher() {
-    // Rows read the model while they go.
+    // The panel and its rows go first, while the model they read is still here.
+    destroying_ = true;
     disconnect(model_, nullptr, this, nullptr);
-    qDeleteAll(rows_);
     rows_.clear();
+    delete panel_;
+    panel_ = nullptr;
 }
 
 void SpaceSwitcher::setFields(Fields fields) {
@@ -544,7 +565,7 @@ void SpaceSwitcher::syncOnce() {
     pill_->update();
     if (fields().isPresented != wasPresented_) {
         wasPresented_ = fields().isPresented;
-        presentedChanged();
+        presentedChanged(!constructing_);
     }
     syncRows();
     const bool list = model_->mode().kind == Mode::Kind::list;
@@ -727,7 +748,7 @@ QSize SpaceSwitcher::panelSize() const {
 
 QSize SpaceSwitcher::sizeHint() const {
     const QSize pill(int(pillLabelWidth + 2 * pillPadding), int(pillLabelHeight + 2 * pillPadding));
-    if (!fields().isPresented) return pill;
+    if (!fields().isPresented && (!panel_ || panel_->isHidden())) return pill;
     const QSize panel = panelSize();
     return QSize(std::max(pill.width(), panel.width()), panel.height() + int(panelLift));
 }
@@ -791,15 +812,20 @@ void SpaceSwitcher::placeRows() {
 
 void SpaceSwitcher::resizeEvent(QResizeEvent*) { placeChildren(); }
 
-void SpaceSwitcher::paintEvent(QPaintEvent*) {
-    if (panel_->isHidden()) return;
-    QPainter painter(this);
-    paintPopoverPanel(painter, panel_->geometry());
-}
-
-void SpaceSwitcher::presentedChanged() {
-    panel_->setVisible(fields().isPresented);
-    chevron_->moveTo(fields().isPresented ? 1 : 0, appFade, !Appearance::current().reduceMotion());
+void SpaceSwitcher::presentedChanged(bool animated) {
+    const bool open = fields().isPresented;
+    animated = animated && !Appearance::current().reduceMotion();
+    chevron_->moveTo(open ? 1 : 0, appFade, animated);
+    if (!animated) {
+        panel_->setVisible(open);
+    } else if (open) {
+        // Grows out of the pill's side of the panel while it fades in.
+        panel_->show();
+        scale_fade::enter(panel_, 0.96, QPointF(0, 1), appFade);
+    } else if (panel_->isVisible()) {
+        // Keeps its place while it fades out; the switcher shrinks once it is hidden.
+        scale_fade::leave(panel_, appQuick, scale_fade::AfterLeaving::hide);
+    }
     update();
 }
 

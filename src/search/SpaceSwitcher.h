@@ -62,7 +62,6 @@ public:
     static QString symbolFor(const SpaceEntry* entry);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,12 +74,14 @@ private:
     void rebuildModePage();
     void placeChildren();
     void placeRows();
-    void presentedChanged();
+    void presentedChanged(bool animated);
     QSize panelSize() const;
 
     SpaceSwitcherModel* model_;
     bool dark_ = false;
     bool wasPresented_ = false;
+    bool constructing_ = false;
+    bool destroying_ = false;
     bool syncing_ = false;
     bool resync_ = false;
     int arrivals_ = 0;

@@ -10,6 +10,7 @@
 #include "ui/kit/KitClock.h"
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
+#include "ui/kit/ScaleFade.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -138,6 +139,40 @@ private slots:
         clock->advance(0.3);
         QCOMPARE(host.switcher->chevronTurn(), 0.0);
         QCOMPARE(host.log, (QStringList{"presented 1", "presented 0"}));
+    }
+
+    void panelMotion_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("grows and fades") << false;
+        QTest::newRow("reduced motion: at once") << true;
+    }
+    void panelMotion() {
+        QFETCH(bool, reduceMotion);
+        Appearance::current().setReduceMotion(reduceMotion);
+        Host host(named({"Home", "Work"}), false);
+        QWidget* panel = host.panel();
+        host.click(host.switcher->pill());
+        QVERIFY(panel->isVisible());
+        clock->advance(0.08);
+        auto* entering = ScaleFadeEffect::of(panel);
+        QCOMPARE(bool(entering), !reduceMotion);
+        if (entering) {
+            // Mid-flight: growing from 0.96 about the pill's corner while it fades in.
+            QVERIFY(entering->scale() > 0.96 && entering->scale() < 1);
+            QVERIFY(entering->opacity() > 0 && entering->opacity() < 1);
+        }
+        clock->advance(0.3);
+        QVERIFY(!ScaleFadeEffect::of(panel) || ScaleFadeEffect::of(panel)->opacity() == 1);
+        host.click(host.switcher->pill());
+        QCOMPARE(panel->isVisible(), !reduceMotion);  // fading out, in its place
+        if (!reduceMotion) {
+            QCOMPARE(host.switcher->sizeHint().height(), 2 * 40 + 61 + 44);
+            clock->advance(0.06);
+            QVERIFY(ScaleFadeEffect::of(panel)->opacity() > 0 && ScaleFadeEffect::of(panel)->opacity() < 1);
+            clock->advance(0.2);
+            QTRY_VERIFY(panel->isHidden());
+        }
+        QCOMPARE(host.switcher->sizeHint(), QSize(104, 36));
     }
 
     void disabledPillIgnoresClicks() {
