@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -217,6 +218,9 @@ void SpaceSwitcherWindowTest::grabsOfTheWindow() {
 
     view().setLibraryMenuOpen(true);
     QVERIFY(window_->body().libraryMenu()->fields().isPresented);
+    // The switcher's panel fades out as the menu opens.
+    clock_->advance(1);
+    QTRY_VERIFY(!switcher().findChild<QWidget*>(QStringLiteral("spaceSwitcherPanel"))->isVisible());
     QCOMPARE(window_->body().libraryMenu()->rows().size(), 3);
     QVERIFY(!QImage(test::saveGrab(*window_, QStringLiteral("library_menu_window_open"))).isNull());
 }
