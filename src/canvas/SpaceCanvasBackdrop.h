@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/space/SpaceTheme.h"
+#include "ui/kit/SpaceThemeGradient.h"
 
 #include <QColor>
-#include <QGradient>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -19,16 +19,6 @@ QColor darkCardFill();  // sRGB (19, 26, 35)
 // The solid fill behind boards and connector labels: the dark card fill in the dark appearance,
 // the window background in the light one.
 QColor canvasFillColor(bool dark);
-
-// A theme's layers as a backdrop: each layer a linear or radial gradient over the backdrop, its
-// colours evenly spread, the last made transparent when the layer fades, drawn at its opacity.
-struct SpaceThemeGradient {
-    SpaceTheme theme;
-
-    // One layer's gradient for a backdrop of `size` (radial radii are fractions of the longer side).
-    static QGradient layerGradient(const SpaceTheme::Layer& layer, QSizeF size);
-    void paint(QPainter& painter, const QRectF& rect) const;
-};
 
 // The "SpaceGrain" image: a small seamlessly tiling film grain of our own making, drawn tiled at
 // its own size, unsmoothed, at grainOpacity over a theme without dots.

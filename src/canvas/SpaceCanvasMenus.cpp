@@ -3,7 +3,7 @@
 #include "canvas/SpaceCreationMenu.h"
 #include "canvas/SpaceDeleteKeyReader.h"
 #include "canvas/SpaceLinkEntry.h"
-#include "canvas/SpaceRightClickReader.h"
+#include "ui/kit/SpaceRightClickReader.h"
 #include "canvas/SpaceView.h"
 #include "model/WebUrl.h"
 #include "ui/kit/MenuRow.h"

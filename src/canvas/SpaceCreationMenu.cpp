@@ -1,7 +1,7 @@
 #include "canvas/SpaceCreationMenu.h"
 
 #include "canvas/SpaceCanvasMenus.h"
-#include "canvas/SpaceRightClickReader.h"
+#include "ui/kit/SpaceRightClickReader.h"
 #include "canvas/SpaceView.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"

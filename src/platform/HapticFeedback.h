@@ -4,10 +4,11 @@
 
 namespace quillory {
 
-// The feedback patterns the canvas asks the trackpad for.
+// The feedback patterns the canvas and the space switcher ask the trackpad for.
 enum class HapticPattern {
-    alignment,    // a card snapped into line
+    alignment,    // a card snapped into line; a dragged row reached another slot
     levelChange,  // the zoom crossed actual size
+    generic,      // a row was picked up
 };
 
 // What plays a haptic pattern, at once. The platform's performer does nothing: Qt offers no

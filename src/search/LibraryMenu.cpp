@@ -35,7 +35,7 @@ LibraryMenu::LibraryMenu(Fields fields, QWidget* parent) : QWidget(parent), fiel
                                    this);
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("libraryMenuPanel"));
-    for (int index = 0; index < 4; ++index) rows_.append(new MenuRow({}, panel_));
+    for (int index = 0; index < 3; ++index) rows_.append(new MenuRow({}, panel_));
     divider_ = new PopoverDivider(panel_);
     menuKeyboardNavigation(panel_, [this] {
         if (fields_.setPresented) fields_.setPresented(false);
@@ -86,10 +86,7 @@ void LibraryMenu::refreshRows() {
                          .symbol = QStringLiteral("trash"),
                          .trailing = count,
                          .action = [this] { run(&Fields::onShowRecentlyDeleted); }});
-    rows_[2]->setFields({.title = tr("Settings"),
-                         .symbol = QStringLiteral("gearshape"),
-                         .action = [this] { run(&Fields::onShowSettings); }});
-    rows_[3]->setFields({.title = tr("Sign Out"),
+    rows_[2]->setFields({.title = tr("Sign Out"),
                          .symbol = QStringLiteral("rectangle.portrait.and.arrow.right"),
                          .action = [this] { run(&Fields::onSignOut); }});
 }
@@ -115,7 +112,7 @@ void LibraryMenu::placeChildren() {
     const int rowWidth = int(panelWidth - 2 * panelPadding);
     double y = panelPadding;
     for (int index = 0; index < rows_.size(); ++index) {
-        if (index == 3) {
+        if (index == 2) {
             divider_->setGeometry(int(panelPadding), int(y), rowWidth, int(dividerHeight));
             y += dividerHeight + stackSpacing;
         }

@@ -10,7 +10,7 @@ class GlassRoundButton;
 class MenuRow;
 
 // The round button at the bottom right that opens the library's menu: the account, the
-// recently deleted items, the settings and signing out.
+// recently deleted items and signing out. Settings… stays in the application menu and the palette.
 class LibraryMenu : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +22,6 @@ public:
         std::function<void()> onShowRecentlyDeleted{};
         QString accountName{};
         std::function<void()> onShowAccount{};
-        std::function<void()> onShowSettings{};
         std::function<void()> onSignOut{};
     };
 
@@ -39,7 +38,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     GlassRoundButton* button() const { return button_; }
-    // The presented rows, top to bottom: the account, Recently Deleted, Settings, Sign Out.
+    // The presented rows, top to bottom: the account, Recently Deleted, Sign Out.
     QList<MenuRow*> rows() const { return rows_; }
 
 protected:

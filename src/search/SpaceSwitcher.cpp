@@ -1,34 +1,40 @@
 #include "search/SpaceSwitcher.h"
 
-#include "search/PopoverChrome.h"
 #include "model/Uuid.h"
 #include "model/space/SpaceIcons.h"
 #include "model/space/SpaceTheme.h"
+#include "search/PopoverChrome.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/KeyNames.h"
-#include "ui/kit/KitClock.h"
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
 #include "ui/kit/PressableButton.h"
-#include "ui/kit/RowButton.h"
+#include "ui/kit/ScaleFade.h"
+#include "ui/kit/SpaceRightClickReader.h"
+#include "ui/kit/SpaceThemeGradient.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
-#include <QContextMenuEvent>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QFontMetricsF>
-#include <QGridLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
-#include <QWidgetAction>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -40,99 +46,48 @@ constexpr double panelWidth = 260;
 constexpr double panelPadding = 8;
 constexpr double panelLift = 44;  // the panel's bottom sits this far above the pill's bottom
 constexpr double rowHeight = 36;
-constexpr double rowStep = 40;  // row height plus the stack spacing
+constexpr double rowStep = SpaceSwitcherModel::rowStep;
 constexpr double stackSpacing = 4;
 constexpr double dividerHeight = 5;  // a hairline with 2 points above and below
 constexpr double rowPadding = 12;
 constexpr double rowSpacing = 14;
 constexpr double iconColumn = 24;
-constexpr double closeDelay = 0.35;
-constexpr int shortcutRows = 9;
-
-// The shortcut that opens the space in `row` (0-based).
-QString rowShortcut(int row) { return shortcutText(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + row))); }
+constexpr int gridColumns = 5;
+constexpr double gridSpacing = 4;
+constexpr double swatchDiameter = 28;
+constexpr double liftScale = 1.04;
+// A row widget reaches this far past its 36-point body, so the dragged row can grow by 4 %.
+constexpr int liftMarginX = 6;
+constexpr int liftMarginY = 1;
 
 QFont nameFont() { return systemFont(14, QFont::Medium); }
 
-// The theme's painted colours in a circle, sampled on a coarse grid: enough for a small swatch.
-void paintThemeSwatch(QPainter& painter, const QRectF& circle, const SpaceTheme& theme) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addEllipse(circle);
-    painter.setClipPath(clip, Qt::IntersectClip);
-    constexpr int steps = 14;
-    const double cell = circle.width() / steps;
-    for (int y = 0; y < steps; ++y) {
-        for (int x = 0; x < steps; ++x) {
-            const auto color = SpaceTheme::colorAt(theme.layers, (x + 0.5) / steps, (y + 0.5) / steps, 1);
-            painter.fillRect(QRectF(circle.left() + x * cell, circle.top() + y * cell, cell + 0.3, cell + 0.3),
-                             QColor::fromRgbF(float(color.red), float(color.green), float(color.blue)));
-        }
-    }
-    if (theme.dots) {
-        // The dots mark keeps its light-scheme colour whatever the window's appearance.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 66));
-        for (int y = -1; y <= 1; ++y)
-            for (int x = -1; x <= 1; ++x)
-                painter.drawEllipse(QPointF(circle.center().x() + x * 4.5, circle.center().y() + y * 4.5), 1.2, 1.2);
-    }
-    painter.restore();
-}
+bool animates(const SpaceSwitcherModel& model) { return !Appearance::current().reduceMotion() && !model.isSettling(); }
 
-// One cell of the icon and colour pickers: pressable, marked when current, named by its value.
-class PickerCell final : public PressableButton {
-public:
-    PickerCell(const QString& value, const QString& label, bool current, bool hoverHighlight,
-               std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
-        : PressableButton({0.94}, parent), hoverHighlight_(hoverHighlight), paint_(std::move(paint)) {
-        setObjectName(value);
-        // Checked marks the current value, also for accessibility; a pick closes the menu at once.
-        setCheckable(true);
-        setChecked(current);
-        setAccessibleName(label);
-        setToolTip(label);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    QSize sizeHint() const override { return QSize(44, int(rowHeight)); }
-
-protected:
-    void paintLabel(QPainter& painter, const QRectF& rect) override {
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isChecked() && hoverHighlight_) painter.fillPath(continuousRoundedRect(rect, 12), withOpacity(AppAccent(), 0.25));
-        else if (hoverHighlight_ && isHovered()) painter.fillPath(continuousRoundedRect(rect, 12), Appearance::current().primary(0.1));
-        paint_(painter, rect);
-    }
-    void hoverChanged(bool) override { update(); }
-
-private:
-    bool hoverHighlight_;
-    std::function<void(QPainter&, const QRectF&)> paint_;
-};
-
-// A five-column grid of picker cells shown as the whole content of a submenu.
-QWidgetAction* pickerGrid(QMenu* menu, const QList<PickerCell*>& cells) {
-    auto* grid = new QWidget;
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(4);
-    for (int index = 0; index < cells.size(); ++index) {
-        cells[index]->setParent(grid);
-        layout->addWidget(cells[index], index / 5, index % 5);
-    }
-    auto* action = new QWidgetAction(menu);
-    action->setDefaultWidget(grid);
-    menu->addAction(action);
-    return action;
-}
+int gridRows(int count) { return (count + gridColumns - 1) / gridColumns; }
 
 }  // namespace
 
-// The pill: the active space's symbol and a chevron that turns over while the list is open.
+// The panel's surface: the rows lie on it and the dragged row's shadow is drawn on it.
+class SpaceSwitcherPanel final : public QWidget {
+public:
+    SpaceSwitcherPanel(SpaceSwitcher* switcher) : QWidget(switcher), switcher_(switcher) {
+        setObjectName(QStringLiteral("spaceSwitcherPanel"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    SpaceSwitcher* switcher_;
+};
+
+// The pill: the active space's symbol and a chevron that turns over while the panel is open.
 class SpaceSwitcherPill final : public PressableButton {
 public:
     SpaceSwitcherPill(SpaceSwitcher* switcher) : PressableButton({0.94}, switcher), switcher_(switcher) {
+        setObjectName(QStringLiteral("spaceSwitcherPill"));
         setAccessibleName(SpaceSwitcher::tr("Spaces"));
         setToolTip(SpaceSwitcher::tr("Spaces (%1–%2)").arg(shortcutText(u"Ctrl+1"), shortcutText(u"Ctrl+9")));
         setCursor(Qt::PointingHandCursor);
@@ -140,13 +95,17 @@ public:
     double bounce = 1;   // the symbol's scale, for the arrival cue
     double chevron = 0;  // 0 closed, 1 turned over
 
+    QString shownSymbol() const {
+        const auto& fields = switcher_->fields();
+        return SpaceSwitcher::symbolFor(fields.activeID ? switcher_->model().entry(*fields.activeID) : nullptr);
+    }
+
 protected:
     void paintLabel(QPainter& painter, const QRectF& rect) override {
         const Appearance& appearance = Appearance::current();
         GlassLook look;
         look.interactive = true;
         paintGlass(painter, rect, rect.height() / 2, look);
-        const QString symbol = SpaceSwitcher::symbolFor(activeEntry());
         const double symbolBox = symbolSide(16);
         const double chevronBox = symbolSide(11);
         const double total = symbolBox + 8 + chevronBox;
@@ -155,7 +114,7 @@ protected:
         painter.save();
         painter.translate(symbolRect.center());
         painter.scale(bounce, bounce);
-        paintSymbol(painter, QRectF(-symbolBox / 2, -symbolBox / 2, symbolBox, symbolBox), symbol, 16,
+        paintSymbol(painter, QRectF(-symbolBox / 2, -symbolBox / 2, symbolBox, symbolBox), shownSymbol(), 16,
                     appearance.primary());
         painter.restore();
         const QRectF chevronRect(symbolRect.right() + 8, rect.center().y() - chevronBox / 2, chevronBox, chevronBox);
@@ -172,112 +131,105 @@ protected:
     }
 
 private:
-    const SpaceEntry* activeEntry() const {
-        const auto& fields = switcher_->fields();
-        if (!fields.activeID) return nullptr;
-        for (const SpaceEntry& entry : fields.entries)
-            if (entry.id == *fields.activeID) return &entry;
-        return nullptr;
-    }
     SpaceSwitcher* switcher_;
 };
 
-// One space in the list: its symbol, its name (or the rename field) and its shortcut.
-class SpaceSwitcherRow final : public RowButton {
+// One space in the list: its symbol, its name (or the rename field) and its shortcut. Clicks,
+// double clicks, right clicks, hover and drags go to the model; the row draws what it says.
+class SpaceSwitcherRow final : public QWidget, public MenuKeyboardPublisher {
 public:
-    SpaceSwitcherRow(SpaceSwitcher* switcher, QWidget* parent) : RowButton(parent), switcher_(switcher) {}
+    SpaceSwitcherRow(SpaceSwitcher* switcher, QWidget* parent)
+        : QWidget(parent), switcher_(switcher), model_(*switcher->model_) {
+        setAttribute(Qt::WA_Hover);
+        setMouseTracking(true);
+        lift_ = new Tween(0, this);
+        shift_ = new Tween(0, this);
+        for (Tween* tween : {lift_, shift_})
+            connect(tween, &Tween::valueChanged, this, [this] {
+                switcher_->placeRows();
+                update();
+            });
+        rightClicks_ = new SpaceRightClickReader(this);
+        rightClicks_->onRightClick = [this](QPointF) { model_.rightClickRow(entry_.id); };
+    }
 
     const SpaceEntry& entry() const { return entry_; }
+    bool isActiveSpace() const { return model_.fields().activeID == entry_.id; }
+    bool isDragged() const { return model_.draggingID() == entry_.id; }
+    bool isRenaming() const { return model_.renamingID() == entry_.id; }
+    QLineEdit* editor() const { return editor_ && !editor_->isHidden() ? editor_ : nullptr; }
+    double lift() const { return lift_->value(); }
+    // Where the row's body sits relative to its resting slot.
+    double offset() const { return shift_->value() + (isDragged() ? model_.dragOffset() : 0); }
+    QRectF body() const { return QRectF(rect()).adjusted(liftMarginX, liftMarginY, -liftMarginX, -liftMarginY); }
+    void showActions() { model_.showActions(entry_.id); }
 
-    void setEntry(const SpaceEntry& entry, int index, bool active) {
-        const bool idChanged = entry.id != entry_.id;
-        if (entry == entry_ && index == index_ && active == active_) return;
+    void setEntry(const SpaceEntry& entry, int index) {
+        const bool keyChanged = entry.id != entry_.id;
         entry_ = entry;
         index_ = index;
-        active_ = active;
         setAccessibleName(entry.name);
-        if (idChanged) menuKeyboardItemsChanged(this);
-        update();
+        if (keyChanged) menuKeyboardItemsChanged(this);
     }
 
-    void setActive(bool active) {
-        if (active_ == active) return;
-        active_ = active;
-        update();
-    }
-
-    QLineEdit* editor() const { return editor_; }
-
-    void startEditing() {
-        if (!editor_) {
-            editor_ = new QLineEdit(this);
-            editor_->setFrame(false);
-            editor_->setFont(nameFont());
-            editor_->setPlaceholderText(SpaceSwitcher::tr("Name"));
-            QPalette palette = Appearance::current().palette();
-            palette.setColor(QPalette::Base, Qt::transparent);
-            editor_->setPalette(palette);
-            editor_->installEventFilter(this);
+    // Follows the model: rename field, right clicks, lift, displacement, pointer.
+    void sync() {
+        const bool renaming = isRenaming();
+        if (renaming != bool(editor())) {
+            if (renaming) startEditing();
+            else stopEditing();
+            menuKeyboardItemsChanged(this);
         }
-        editor_->setText(entry_.name);
-        editor_->selectAll();
-        placeEditor();
-        editor_->show();
-        editor_->setFocus(Qt::OtherFocusReason);
-        // The panel's keyboard host takes focus when it shows; hand it back on the next turn.
-        QTimer::singleShot(0, editor_, [editor = editor_] {
-            if (editor->isVisible()) editor->setFocus(Qt::OtherFocusReason);
-        });
-        menuKeyboardItemsChanged(this);
+        rightClicks_->isActive = model_.fields().isPresented
+                                 && model_.mode().kind == SpaceSwitcherModel::Mode::Kind::list && !model_.renamingID();
+        const bool animated = animates(model_);
+        lift_->moveTo(isDragged() ? 1 : 0, appHoverSpring, animated);
+        shift_->moveTo(isDragged() ? 0 : model_.rowDisplacement(index_), appHoverSpring, animated);
+        setCursor(renaming ? Qt::ArrowCursor : isDragged() ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
         update();
     }
 
-    void stopEditing() {
-        if (!editor_ || editor_->isHidden()) return;
-        editor_->hide();
-        menuKeyboardItemsChanged(this);
-        update();
-    }
-
-    bool isEditing() const { return editor_ && !editor_->isHidden(); }
-
-    double highlightLevel() const override {
-        if (isHovered()) return 0.1;
-        const auto selection = menuKeyboardSelection(this);
-        return selection && *selection == uuid::text(entry_.id) ? 0.1 : 0;
+    void focusEditor() {
+        if (editor()) editor_->setFocus(Qt::OtherFocusReason);
     }
 
     QList<MenuKeyboardItem> menuKeyboardItems() const override {
-        if (switcher_->renamingID()) return {};
-        QPointer<SpaceSwitcher> switcher(switcher_);
-        const SpaceEntry entry = entry_;
-        const bool active = active_;
-        return {MenuKeyboardItem{uuid::text(entry.id), [switcher, entry, active] {
-                                     if (!switcher) return;
-                                     if (!active && switcher->fields().onSelect) switcher->fields().onSelect(entry.id);
-                                     if (switcher) switcher->setPresented(false);
+        if (model_.renamingID()) return {};
+        QPointer<SpaceSwitcherModel> model(&model_);
+        const QUuid id = entry_.id;
+        return {MenuKeyboardItem{uuid::text(id), [model, id] {
+                                     if (model) model->selectFromKeyboard(id);
                                  }}};
     }
 
 protected:
-    void paintRow(QPainter& painter, const QRectF& bounds) override {
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF bounds = body();
+        const double scale = 1 + (liftScale - 1) * lift();
+        painter.translate(bounds.center());
+        painter.scale(scale, scale);
+        painter.translate(-bounds.center());
+
         const Appearance& appearance = Appearance::current();
-        const QColor ink = active_ ? appearance.primary() : appearance.secondary();
+        const double level = model_.rowHighlight(entry_.id, menuKeyboardSelection(this));
+        if (level > 0) painter.fillPath(continuousRoundedRect(bounds, 12), appearance.primary(level));
+
+        const QColor ink = isActiveSpace() ? appearance.primary() : appearance.secondary();
         QRectF content = bounds.adjusted(rowPadding, 0, -rowPadding, 0);
         paintSymbol(painter, QRectF(content.left(), bounds.top(), iconColumn, bounds.height()),
                     SpaceSwitcher::symbolFor(&entry_), 16, ink);
         content.setLeft(content.left() + iconColumn + rowSpacing);
-        if (index_ < shortcutRows) {
-            const QString shortcut = rowShortcut(index_);
+        if (const auto shortcut = SpaceSwitcherModel::shortcutLabel(index_)) {
             const QFont font = systemFont(12);
-            const double width = QFontMetricsF(font).horizontalAdvance(shortcut);
             painter.setFont(font);
             painter.setPen(appearance.secondary());
-            painter.drawText(QRectF(content.right() - width, bounds.top(), width, bounds.height()),
-                             Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, shortcut);
-            content.setRight(content.right() - width - 8);
+            painter.drawText(content, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, *shortcut);
+            content.setRight(content.right() - QFontMetricsF(font).horizontalAdvance(*shortcut) - 8);
         }
-        if (isEditing()) return;
+        if (editor()) return;
         painter.setFont(nameFont());
         painter.setPen(ink);
         const QString name =
@@ -285,83 +237,260 @@ protected:
         painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
     }
 
-    void activated() override { switcher_->rowClicked(entry_); }
+    void enterEvent(QEnterEvent* event) override {
+        QWidget::enterEvent(event);
+        model_.hoverEntered(uuid::text(entry_.id));
+    }
+    void leaveEvent(QEvent* event) override {
+        QWidget::leaveEvent(event);
+        model_.hoverLeft(uuid::text(entry_.id));
+    }
 
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        // The first click has selected the space; the second keeps the list open and renames it.
-        if (event->button() == Qt::LeftButton) switcher_->rowDoubleClicked(entry_);
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+        pressedAt_ = event->globalPosition();
+        dragging_ = false;
         event->accept();
     }
 
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        switcher_->rowMenuRequested(entry_, event->globalPos());
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+        // The second click of a double click: the first one already went through a click.
+        pressedAt_ = event->globalPosition();
+        dragging_ = false;
+        secondClick_ = true;
         event->accept();
+        model_.handleRowClick(entry_.id, 2);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!pressedAt_ || isRenaming()) return QWidget::mouseMoveEvent(event);
+        // Measured on the screen: the row itself moves with the pointer.
+        const QPointF travel = event->globalPosition() - *pressedAt_;
+        if (!dragging_ && std::hypot(travel.x(), travel.y()) < SpaceSwitcherModel::minimumDragDistance) return;
+        dragging_ = true;
+        model_.dragChanged(entry_.id, travel.y());
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || !pressedAt_) return QWidget::mouseReleaseEvent(event);
+        pressedAt_.reset();
+        const bool dragged = std::exchange(dragging_, false);
+        const bool second = std::exchange(secondClick_, false);
+        event->accept();
+        if (dragged) model_.dragEnded(entry_.id);
+        else if (!second && rect().contains(event->position().toPoint())) model_.handleRowClick(entry_.id, 1);
     }
 
     void resizeEvent(QResizeEvent* event) override {
-        RowButton::resizeEvent(event);
+        QWidget::resizeEvent(event);
         placeEditor();
+    }
+
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        menuKeyboardItemsChanged(this);
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        menuKeyboardItemsChanged(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != editor_) return false;
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            // Kept from the panel's keyboard host, which would run or close the menu.
+            // Kept from the panel's keyboard host, which would run a row or close the panel.
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                switcher_->commitRename(entry_.id, editor_->text());
+                model_.commitRename(entry_.id);
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                switcher_->cancelRename();
+                model_.cancelRename();
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut && !editor_->isHidden()) {
+        } else if (event->type() == QEvent::FocusOut) {
             // Leaving the field commits, but only a rename still in progress.
-            const QUuid id = entry_.id;
-            const QString text = editor_->text();
-            QTimer::singleShot(0, switcher_, [switcher = QPointer<SpaceSwitcher>(switcher_), id, text] {
-                if (switcher && switcher->renamingID() == id) switcher->commitRename(id, text);
-            });
+            model_.commitRename(entry_.id);
         }
         return false;
     }
 
 private:
+    void startEditing() {
+        if (!editor_) {
+            editor_ = new QLineEdit(this);
+            editor_->setObjectName(QStringLiteral("spaceNameField"));
+            editor_->setFrame(false);
+            editor_->setFont(nameFont());
+            editor_->setPlaceholderText(SpaceSwitcher::tr("Name"));
+            QPalette palette = Appearance::current().palette();
+            palette.setColor(QPalette::Base, Qt::transparent);
+            editor_->setPalette(palette);
+            editor_->installEventFilter(this);
+            connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setDraftName(text); });
+        }
+        editor_->setText(model_.draftName());
+        editor_->selectAll();
+        placeEditor();
+        editor_->show();
+    }
+
+    void stopEditing() {
+        if (!editor_ || editor_->isHidden()) return;
+        const bool hadFocus = editor_->hasFocus();
+        editor_->hide();
+        // The keyboard goes back to the panel's navigation.
+        if (hadFocus && parentWidget()) parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+
     void placeEditor() {
         if (!editor_) return;
-        double right = width() - rowPadding;
-        if (index_ < shortcutRows)
-            right -= QFontMetricsF(systemFont(12)).horizontalAdvance(rowShortcut(index_)) + 8;
-        const double left = rowPadding + iconColumn + rowSpacing;
-        editor_->setGeometry(QRectF(left - 1, 4, std::max(20.0, right - left + 1), height() - 8).toRect());
+        const QRectF bounds = body();
+        double right = bounds.right() - rowPadding;
+        if (const auto shortcut = SpaceSwitcherModel::shortcutLabel(index_))
+            right -= QFontMetricsF(systemFont(12)).horizontalAdvance(*shortcut) + 8;
+        const double left = bounds.left() + rowPadding + iconColumn + rowSpacing;
+        editor_->setGeometry(
+            QRectF(left - 1, bounds.top() + 4, std::max(20.0, right - left + 1), bounds.height() - 8).toRect());
     }
 
     SpaceSwitcher* switcher_;
+    SpaceSwitcherModel& model_;
     SpaceEntry entry_;
     int index_ = -1;
-    bool active_ = false;
     QLineEdit* editor_ = nullptr;
+    SpaceRightClickReader* rightClicks_ = nullptr;
+    Tween* lift_ = nullptr;   // 0 at rest, 1 lifted for the drag
+    Tween* shift_ = nullptr;  // the displacement while another row is dragged
+    std::optional<QPointF> pressedAt_;
+    bool dragging_ = false;
+    bool secondClick_ = false;
 };
 
-SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent), clock_(KitClock::current()) {
+namespace {
+
+// The row to assistive technology: named by its space, selected when it is the space on screen,
+// with the action "Actions" that opens the space's action menu.
+class SpaceSwitcherRowAccessible final : public QAccessibleWidget {
+public:
+    explicit SpaceSwitcherRowAccessible(SpaceSwitcherRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+    static QString actionsName() { return SpaceSwitcher::tr("Actions"); }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return row()->entry().name;
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State result = QAccessibleWidget::state();
+        result.selectable = true;
+        result.selected = row()->isActiveSpace();
+        return result;
+    }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << actionsName(); }
+    void doAction(const QString& name) override {
+        if (name == actionsName()) row()->showActions();
+        else QAccessibleWidget::doAction(name);
+    }
+
+private:
+    SpaceSwitcherRow* row() const { return static_cast<SpaceSwitcherRow*>(widget()); }
+};
+
+QAccessibleInterface* rowAccessibleFactory(const QString&, QObject* object) {
+    if (auto* row = dynamic_cast<SpaceSwitcherRow*>(object)) return new SpaceSwitcherRowAccessible(row);
+    return nullptr;
+}
+
+// One cell of the icon and colour pickers: pressable, named by its value, checked when current.
+class PickerCell final : public PressableButton {
+public:
+    PickerCell(SpaceSwitcherModel& model, const QString& value, const QString& label, bool current,
+               std::function<void(QPainter&, const QRectF&, PickerCell&)> paint, QWidget* parent)
+        : PressableButton({0.94}, parent), model_(model), value_(value), paint_(std::move(paint)) {
+        setObjectName(value);
+        setCheckable(true);
+        setChecked(current);
+        setAccessibleName(label);
+        setFocusPolicy(Qt::NoFocus);
+        // The model's choice decides, not the button's own toggle.
+        connect(this, &QAbstractButton::toggled, this, [this, current] { setChecked(current); });
+    }
+    const QString& value() const { return value_; }
+    bool isHoveredInModel() const { return model_.hovered() == value_; }
+
+protected:
+    void paintLabel(QPainter& painter, const QRectF& rect) override {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint_(painter, rect, *this);
+    }
+
+private:
+    SpaceSwitcherModel& model_;
+    QString value_;
+    std::function<void(QPainter&, const QRectF&, PickerCell&)> paint_;
+};
+
+// Lays the cells out in five flexible columns, 36 high, 4 apart both ways.
+void placeGrid(const QList<QAbstractButton*>& cells, const QRectF& area) {
+    const double width = (area.width() - (gridColumns - 1) * gridSpacing) / gridColumns;
+    for (int index = 0; index < cells.size(); ++index) {
+        const int column = index % gridColumns, row = index / gridColumns;
+        const QRectF cell(area.left() + column * (width + gridSpacing), area.top() + row * (rowHeight + gridSpacing),
+                          width, rowHeight);
+        cells[index]->setGeometry(cell.toRect());
+    }
+}
+
+}  // namespace
+
+void SpaceSwitcherPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The end of a fade out (the panel itself hidden, not a window going away): the switcher
+    // gives back the panel's room on the next turn.
+    if (!isHidden() || switcher_->destroying_) return;
+    QTimer::singleShot(0, switcher_, [switcher = switcher_] {
+        if (!switcher->fields().isPresented) switcher->sync();
+    });
+}
+
+void SpaceSwitcherPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintPopoverPanel(painter, rect());
+    // The dragged row's shadow (black at 0.28, radius 12, 6 down), under the rows on the panel.
+    for (SpaceSwitcherRow* row : std::as_const(switcher_->rows_)) {
+        const double lift = row->lift();
+        if (lift <= 0 || row->isHidden()) continue;
+        const QRectF body = row->body().translated(row->pos());
+        const double scale = 1 + (liftScale - 1) * lift;
+        const QRectF scaled(body.center().x() - body.width() * scale / 2, body.center().y() - body.height() * scale / 2,
+                            body.width() * scale, body.height() * scale);
+        // The shadow falls from what the row draws: mostly its faint 0.14 fill.
+        paintSoftShadow(painter, scaled, 12, QColor::fromRgbF(0, 0, 0, float(0.28 * 0.14 * lift)), 12, QPointF(0, 6));
+    }
+}
+
+SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent) {
+    static const bool accessibleRows = (QAccessible::installFactory(rowAccessibleFactory), true);
+    Q_UNUSED(accessibleRows);
     setAttribute(Qt::WA_TranslucentBackground);
+    arrivals_ = fields.arrivals;
+    model_ = new SpaceSwitcherModel(std::move(fields), this);
+
     auto* pill = new SpaceSwitcherPill(this);
     pill_ = pill;
-    connect(pill_, &QAbstractButton::clicked, this, [this] {
-        if (fields_.isEnabled) setPresented(!fields_.isPresented);
-    });
+    connect(pill_, &QAbstractButton::clicked, model_, &SpaceSwitcherModel::togglePresented);
 
-    panel_ = new QWidget(this);
-    panel_->setObjectName(QStringLiteral("spaceSwitcherPanel"));
+    panel_ = new SpaceSwitcherPanel(this);
     panel_->hide();
     divider_ = new PopoverDivider(panel_);
     newRow_ = new MenuRow({.title = tr("New Space"), .symbol = QStringLiteral("plus"), .action = [this] {
-                               setPresented(false);
-                               if (fields_.onCreate) fields_.onCreate();
+                               model_->createSpace();
                            }},
                           panel_);
-    menuKeyboardNavigation(panel_, [this] { setPresented(false); });
+    menuKeyboardNavigation(panel_, [this] { model_->setPresented(false); });
 
     bounce_ = new Tween(1, this);
     connect(bounce_, &Tween::valueChanged, this, [this, pill] {
@@ -374,39 +503,36 @@ SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent), 
         pill->update();
     });
     connect(&Appearance::current(), &Appearance::changed, this, [this] { repaintTree(this); });
+    connect(model_, &SpaceSwitcherModel::changed, this, &SpaceSwitcher::sync);
+    connect(model_, &SpaceSwitcherModel::renameFocusRequested, this, [this](const QUuid& id) {
+        if (auto* row = static_cast<SpaceSwitcherRow*>(rowFor(id))) row->focusEditor();
+    });
 
-    fields_ = std::move(fields);
-    pill_->setEnabled(fields_.isEnabled);
-    syncRows();
-    presentedChanged();
-    chevron_->jumpTo(fields_.isPresented ? 1 : 0);
+    // The first look is shown as it is, without motion.
+    constructing_ = true;
+    sync();
+    constructing_ = false;
     resize(sizeHint());
 }
 
-SpaceSwitcher::~SpaceSwitcher() { cancelClose(); }
+SpaceSwitcher::~SpaceSwitcher() {
+    // The panel and its rows go first, while the model they read is still here.
+    destroying_ = true;
+    disconnect(model_, nullptr, this, nullptr);
+    rows_.clear();
+    delete panel_;
+    panel_ = nullptr;
+}
 
 void SpaceSwitcher::setFields(Fields fields) {
-    const QSize before = sizeHint();
-    const bool rowsChanged = fields.entries != fields_.entries || fields.activeID != fields_.activeID;
-    const bool presentedChanged = fields.isPresented != fields_.isPresented;
-    const bool arrived = fields.arrivals != fields_.arrivals;
-    fields_ = std::move(fields);
-    pill_->setEnabled(fields_.isEnabled);
-    if (rowsChanged) {
-        syncRows();
-        pill_->update();
-    }
-    if (presentedChanged) this->presentedChanged();
-    if (arrived) {
+    const bool arrived = fields.arrivals != arrivals_;
+    arrivals_ = fields.arrivals;
+    model_->setFields(std::move(fields));
+    if (arrived && !Appearance::current().reduceMotion()) {
         // The symbol hops once: up by a quarter, then springs back.
-        const bool animated = !Appearance::current().reduceMotion();
-        if (animated) {
-            bounce_->jumpTo(1.25);
-            bounce_->animateTo(1, Animation::spring(0.3, 0.5));
-        }
+        bounce_->jumpTo(1.25);
+        bounce_->animateTo(1, Animation::spring(0.3, 0.5));
     }
-    if (sizeHint() != before) updateGeometry();
-    placeChildren();
 }
 
 void SpaceSwitcher::setDark(bool dark) {
@@ -419,53 +545,243 @@ QString SpaceSwitcher::symbolFor(const SpaceEntry* entry) {
     return entry ? shownSpaceIcon(entry->icon) : defaultSpaceIcon();
 }
 
+void SpaceSwitcher::sync() {
+    // Hiding a row under the pointer reports a hover change, which asks for another pass.
+    if (syncing_) {
+        resync_ = true;
+        return;
+    }
+    syncing_ = true;
+    do {
+        resync_ = false;
+        syncOnce();
+    } while (resync_);
+    syncing_ = false;
+}
+
+void SpaceSwitcher::syncOnce() {
+    const QSize before = sizeHint();
+    pill_->setEnabled(fields().isEnabled);
+    pill_->update();
+    if (fields().isPresented != wasPresented_) {
+        wasPresented_ = fields().isPresented;
+        presentedChanged(!constructing_);
+    }
+    syncRows();
+    const bool list = model_->mode().kind == Mode::Kind::list;
+    for (SpaceSwitcherRow* row : QList(rows_)) {
+        row->setVisible(list);
+        row->sync();
+    }
+    divider_->setVisible(list);
+    newRow_->setVisible(list);
+    rebuildModePage();
+    // The dragged row draws over the others.
+    if (const auto dragged = model_->draggingID())
+        if (QWidget* row = rowFor(*dragged)) row->raise();
+    if (sizeHint() != before) {
+        updateGeometry();
+        // A window of its own sizes itself; inside the window the owner lays it out at once.
+        if (!parentWidget()) {
+            resize(sizeHint());
+        } else {
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(this, &request);
+        }
+    }
+    placeChildren();
+    panel_->update();
+}
+
+void SpaceSwitcher::syncRows() {
+    // Rows are kept by space, so a rename in progress survives a refresh of the entries.
+    QList<SpaceSwitcherRow*> kept;
+    const auto& entries = fields().entries;
+    for (int index = 0; index < entries.size(); ++index) {
+        const SpaceEntry& entry = entries[index];
+        auto* row = static_cast<SpaceSwitcherRow*>(rowFor(entry.id));
+        if (!row || kept.contains(row)) row = new SpaceSwitcherRow(this, panel_);
+        row->setEntry(entry, index);
+        kept.append(row);
+    }
+    for (SpaceSwitcherRow* row : std::as_const(rows_)) {
+        if (kept.contains(row)) continue;
+        row->hide();
+        row->deleteLater();
+    }
+    rows_ = kept;
+}
+
+void SpaceSwitcher::rebuildModePage() {
+    const Mode mode = model_->mode();
+    PageKey key{mode, std::nullopt, model_->canDelete()};
+    if (const SpaceEntry* entry = model_->modeEntry()) key.entry = *entry;
+    if (pageKey_ == key) return;
+    pageKey_ = key;
+    // The old page may hold the row whose click brought us here: it goes on the next turn.
+    if (modePage_) {
+        modePage_->hide();
+        modePage_->deleteLater();
+        modePage_ = nullptr;
+    }
+    if (mode.kind == Mode::Kind::list || !key.entry) return;
+
+    modePage_ = new QWidget(panel_);
+    modePage_->setObjectName(QStringLiteral("spaceSwitcherModePage"));
+    const double width = panelWidth - 2 * panelPadding;
+    double y = 0;
+    const auto addRow = [&](const SpaceSwitcherModel::MenuItem& item) {
+        auto* row = new MenuRow({.title = item.title, .symbol = item.symbol, .isDimmed = item.isDimmed,
+                                 .action = item.action},
+                                modePage_);
+        row->setGeometry(0, int(y), int(width), int(rowHeight));
+        y += rowHeight + stackSpacing;
+    };
+    const auto addDivider = [&] {
+        auto* divider = new PopoverDivider(modePage_);
+        divider->setGeometry(0, int(y), int(width), int(dividerHeight));
+        y += dividerHeight + stackSpacing;
+    };
+
+    const SpaceEntry entry = *key.entry;
+    if (mode.kind == Mode::Kind::actions) {
+        const auto items = model_->actionItems();
+        for (int index = 0; index < items.size(); ++index) {
+            addRow(items[index]);
+            if (index == 0) addDivider();
+        }
+    } else {
+        addRow(*model_->pickerBackItem());
+        addDivider();
+        QList<QAbstractButton*> cells;
+        QPointer<SpaceSwitcherModel> model(model_);
+        const QUuid id = entry.id;
+        if (mode.kind == Mode::Kind::icons) {
+            const QString current = symbolFor(&entry);
+            for (const QString& symbol : spaceIcons()) {
+                auto* cell = new PickerCell(
+                    *model_, symbol, symbol, symbol == current,
+                    [](QPainter& painter, const QRectF& rect, PickerCell& self) {
+                        const Appearance& appearance = Appearance::current();
+                        if (self.isChecked())
+                            painter.fillPath(continuousRoundedRect(rect, 12), withOpacity(AppAccent(), 0.25));
+                        else if (self.isHoveredInModel())
+                            painter.fillPath(continuousRoundedRect(rect, 12), appearance.primary(0.1));
+                        paintSymbol(painter, rect, self.value(), 16, appearance.primary());
+                    },
+                    modePage_);
+                cell->setAttribute(Qt::WA_Hover);
+                cell->installEventFilter(this);
+                cell->setAction([model, id, symbol] {
+                    if (model) model->chooseIcon(id, symbol);
+                });
+                cells.append(cell);
+            }
+        } else {
+            const QString current = entry.theme().id;
+            for (const SpaceTheme& theme : SpaceTheme::presets()) {
+                const bool isCurrent = theme.id == current;
+                auto* cell = new PickerCell(
+                    *model_, theme.id, theme.name, isCurrent,
+                    [theme, isCurrent](QPainter& painter, const QRectF& rect, PickerCell&) {
+                        const QRectF circle(rect.center().x() - swatchDiameter / 2,
+                                            rect.center().y() - swatchDiameter / 2, swatchDiameter, swatchDiameter);
+                        const Appearance& appearance = Appearance::current();
+                        paintThemeSwatch(painter, circle, theme, appearance.primary(isCurrent ? 0.9 : 0.15),
+                                         isCurrent ? 2 : 1);
+                        if (theme.dots) {
+                            // The mark keeps its light-scheme colour whatever the window's appearance.
+                            QColor mark;
+                            {
+                                const Appearance::Drawing light(false);
+                                mark = Appearance::current().tertiary();
+                            }
+                            paintSymbol(painter, circle, QStringLiteral("circle.grid.3x3.fill"), 11, mark,
+                                        QFont::Medium);
+                        }
+                    },
+                    modePage_);
+                cell->setToolTip(theme.name);
+                cell->setProperty("dotsMark", theme.dots.has_value());
+                cell->setAction([model, id, themeID = theme.id] {
+                    if (model) model->chooseColor(id, themeID);
+                });
+                cells.append(cell);
+            }
+        }
+        placeGrid(cells, QRectF(0, y, width, gridRows(int(cells.size())) * rowStep - gridSpacing));
+    }
+    modePage_->show();
+}
+
+bool SpaceSwitcher::eventFilter(QObject* watched, QEvent* event) {
+    // Icon cells report hover to the model, which decides what is highlighted.
+    if (auto* cell = dynamic_cast<PickerCell*>(watched)) {
+        if (event->type() == QEvent::Enter) model_->hoverEntered(cell->value());
+        else if (event->type() == QEvent::Leave) model_->hoverLeft(cell->value());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QSize SpaceSwitcher::panelSize() const {
-    const double height = 2 * panelPadding + rows_.size() * rowStep + dividerHeight + stackSpacing + rowHeight;
-    return QSize(int(panelWidth), int(height));
+    double content = 0;
+    const Mode mode = model_->mode();
+    const double header = rowHeight + stackSpacing + dividerHeight + stackSpacing;
+    switch (mode.kind) {
+    case Mode::Kind::list:
+        content = rows_.size() * rowStep + dividerHeight + stackSpacing + rowHeight;
+        break;
+    case Mode::Kind::actions:
+        if (model_->modeEntry()) content = header + 5 * rowStep - stackSpacing;
+        break;
+    case Mode::Kind::icons:
+    case Mode::Kind::colors:
+        if (model_->modeEntry()) {
+            const int count = mode.kind == Mode::Kind::icons ? int(spaceIcons().size())
+                                                             : int(SpaceTheme::presets().size());
+            content = header + gridRows(count) * rowStep - gridSpacing;
+        }
+        break;
+    }
+    return QSize(int(panelWidth), int(2 * panelPadding + content));
 }
 
 QSize SpaceSwitcher::sizeHint() const {
     const QSize pill(int(pillLabelWidth + 2 * pillPadding), int(pillLabelHeight + 2 * pillPadding));
-    if (!fields_.isPresented) return pill;
+    if (!fields().isPresented && (!panel_ || panel_->isHidden())) return pill;
     const QSize panel = panelSize();
     return QSize(std::max(pill.width(), panel.width()), panel.height() + int(panelLift));
 }
 
 QRect SpaceSwitcher::pillRect() const { return pill_->geometry(); }
 
-QAbstractButton* SpaceSwitcher::rowFor(const QUuid& id) const {
+QString SpaceSwitcher::pillSymbol() const { return static_cast<SpaceSwitcherPill*>(pill_)->shownSymbol(); }
+
+double SpaceSwitcher::chevronTurn() const { return chevron_->value(); }
+
+QWidget* SpaceSwitcher::rowFor(const QUuid& id) const {
     for (SpaceSwitcherRow* row : rows_)
         if (row->entry().id == id) return row;
     return nullptr;
 }
 
-QLineEdit* SpaceSwitcher::renameEditor() const {
-    if (!renamingID_) return nullptr;
-    auto* row = static_cast<SpaceSwitcherRow*>(rowFor(*renamingID_));
-    return row && row->isEditing() ? row->editor() : nullptr;
+QList<MenuRow*> SpaceSwitcher::menuRows() const {
+    if (!modePage_) return {};
+    return modePage_->findChildren<MenuRow*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void SpaceSwitcher::syncRows() {
-    // Rows are kept by space, so a rename in progress survives a refresh of the entries.
-    QList<SpaceSwitcherRow*> kept;
-    for (int index = 0; index < fields_.entries.size(); ++index) {
-        const SpaceEntry& entry = fields_.entries[index];
-        SpaceSwitcherRow* row = static_cast<SpaceSwitcherRow*>(rowFor(entry.id));
-        if (!row || kept.contains(row)) {
-            row = new SpaceSwitcherRow(this, panel_);
-            row->show();
-        }
-        row->setEntry(entry, index, fields_.activeID == entry.id);
-        kept.append(row);
-    }
-    for (SpaceSwitcherRow* row : std::as_const(rows_)) {
-        if (kept.contains(row)) continue;
-        if (renamingID_ == row->entry().id) renamingID_.reset();
-        row->deleteLater();
-        row->hide();
-    }
-    rows_ = kept;
-    placeChildren();
+QList<QAbstractButton*> SpaceSwitcher::pickerCells() const {
+    QList<QAbstractButton*> cells;
+    if (!modePage_) return cells;
+    for (QAbstractButton* button : modePage_->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (dynamic_cast<PickerCell*>(button)) cells.append(button);
+    return cells;
+}
+
+QLineEdit* SpaceSwitcher::renameEditor() const {
+    if (!renamingID()) return nullptr;
+    auto* row = static_cast<SpaceSwitcherRow*>(rowFor(*renamingID()));
+    return row ? row->editor() : nullptr;
 }
 
 void SpaceSwitcher::placeChildren() {
@@ -473,178 +789,44 @@ void SpaceSwitcher::placeChildren() {
     pill_->setGeometry(0, height() - pill.height(), pill.width(), pill.height());
     const QSize panel = panelSize();
     panel_->setGeometry(0, height() - int(panelLift) - panel.height(), panel.width(), panel.height());
-    const int rowWidth = int(panelWidth - 2 * panelPadding);
-    double y = panelPadding;
-    for (SpaceSwitcherRow* row : std::as_const(rows_)) {
-        row->setGeometry(int(panelPadding), int(y), rowWidth, int(rowHeight));
-        y += rowStep;
-    }
-    divider_->setGeometry(int(panelPadding), int(y), rowWidth, int(dividerHeight));
-    y += dividerHeight + stackSpacing;
-    newRow_->setGeometry(int(panelPadding), int(y), rowWidth, int(rowHeight));
+    const int innerWidth = int(panelWidth - 2 * panelPadding);
+    placeRows();
+    const double below = panelPadding + rows_.size() * rowStep;
+    divider_->setGeometry(int(panelPadding), int(below), innerWidth, int(dividerHeight));
+    newRow_->setGeometry(int(panelPadding), int(below + dividerHeight + stackSpacing), innerWidth, int(rowHeight));
+    if (modePage_)
+        modePage_->setGeometry(int(panelPadding), int(panelPadding), innerWidth, panel.height() - int(2 * panelPadding));
     update();
+}
+
+void SpaceSwitcher::placeRows() {
+    const int innerWidth = int(panelWidth - 2 * panelPadding);
+    for (int index = 0; index < rows_.size(); ++index) {
+        SpaceSwitcherRow* row = rows_[index];
+        const double top = panelPadding + index * rowStep + row->offset();
+        row->setGeometry(QRect(int(panelPadding), int(std::lround(top)), innerWidth, int(rowHeight))
+                             .adjusted(-liftMarginX, -liftMarginY, liftMarginX, liftMarginY));
+    }
+    panel_->update();
 }
 
 void SpaceSwitcher::resizeEvent(QResizeEvent*) { placeChildren(); }
 
-void SpaceSwitcher::paintEvent(QPaintEvent*) {
-    if (panel_->isHidden()) return;
-    QPainter painter(this);
-    paintPopoverPanel(painter, panel_->geometry());
-}
-
-void SpaceSwitcher::presentedChanged() {
-    cancelClose();
-    if (!fields_.isPresented && renamingID_) {
-        // Closing drops a rename in progress without reporting it.
-        const QUuid id = *renamingID_;
-        renamingID_.reset();
-        if (auto* row = static_cast<SpaceSwitcherRow*>(rowFor(id))) row->stopEditing();
+void SpaceSwitcher::presentedChanged(bool animated) {
+    const bool open = fields().isPresented;
+    animated = animated && !Appearance::current().reduceMotion();
+    chevron_->moveTo(open ? 1 : 0, appFade, animated);
+    if (!animated) {
+        panel_->setVisible(open);
+    } else if (open) {
+        // Grows out of the pill's side of the panel while it fades in.
+        panel_->show();
+        scale_fade::enter(panel_, 0.96, QPointF(0, 1), appFade);
+    } else if (panel_->isVisible()) {
+        // Keeps its place while it fades out; the switcher shrinks once it is hidden.
+        scale_fade::leave(panel_, appQuick, scale_fade::AfterLeaving::hide);
     }
-    panel_->setVisible(fields_.isPresented);
-    chevron_->moveTo(fields_.isPresented ? 1 : 0, Animation::easeOut(0.2), !Appearance::current().reduceMotion());
     update();
-}
-
-void SpaceSwitcher::setPresented(bool presented) {
-    if (fields_.setPresented) fields_.setPresented(presented);
-}
-
-void SpaceSwitcher::rowClicked(const SpaceEntry& entry) {
-    if (renamingID_ == entry.id) return;
-    if (fields_.activeID != entry.id && fields_.onSelect) fields_.onSelect(entry.id);
-    scheduleClose();
-}
-
-void SpaceSwitcher::rowDoubleClicked(const SpaceEntry& entry) {
-    if (renamingID_ == entry.id) return;
-    cancelClose();
-    beginRename(entry.id);
-}
-
-void SpaceSwitcher::rowMenuRequested(const SpaceEntry& entry, const QPoint& globalPosition) {
-    if (!fields_.isPresented || renamingID_) return;
-    cancelClose();
-    QMenu* menu = makeMenu(entry, this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPosition);
-}
-
-QMenu* SpaceSwitcher::makeMenu(const SpaceEntry& entry, QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    menu->setPalette(Appearance::current().palette());
-    const QColor ink = Appearance::current().primary();
-    const QPointer<SpaceSwitcher> self(this);
-    const QUuid id = entry.id;
-
-    menu->addAction(symbolIcon(QStringLiteral("pencil"), ink), tr("Rename"),
-                    this, [self, id] {
-                        if (self) self->beginRename(id);
-                    });
-
-    QMenu* icons = menu->addMenu(symbolIcon(QStringLiteral("face.smiling"), ink), tr("Change Icon"));
-    icons->setPalette(menu->palette());  // popups do not inherit their parent menu's palette
-    // A pick closes the whole menu chain; the list stays open behind it.
-    const QPointer<QMenu> top(menu);
-    const auto closeMenus = [top] {
-        if (top) top->close();
-    };
-    const QString current = symbolFor(&entry);
-    QList<PickerCell*> iconCells;
-    for (const QString& symbol : spaceIcons()) {
-        auto* cell = new PickerCell(symbol, symbol, symbol == current, true,
-                                    [symbol](QPainter& painter, const QRectF& rect) {
-                                        paintSymbol(painter, rect, symbol, 16, Appearance::current().primary());
-                                    },
-                                    nullptr);
-        cell->setAction([self, id, symbol, closeMenus] {
-            closeMenus();
-            if (self && self->fields_.onChangeIcon) self->fields_.onChangeIcon(id, symbol);
-        });
-        iconCells.append(cell);
-    }
-    pickerGrid(icons, iconCells);
-
-    QMenu* colors = menu->addMenu(symbolIcon(QStringLiteral("paintpalette"), ink), tr("Change Color"));
-    colors->setPalette(menu->palette());
-    const QString currentTheme = entry.theme().id;
-    QList<PickerCell*> colorCells;
-    for (const SpaceTheme& theme : SpaceTheme::presets()) {
-        const bool isCurrent = theme.id == currentTheme;
-        auto* cell = new PickerCell(theme.id, theme.name, isCurrent, false,
-                                    [theme, isCurrent](QPainter& painter, const QRectF& rect) {
-                                        const QRectF circle(rect.center().x() - 14, rect.center().y() - 14, 28, 28);
-                                        paintThemeSwatch(painter, circle, theme);
-                                        const double line = isCurrent ? 2 : 1;
-                                        painter.setPen(QPen(Appearance::current().primary(isCurrent ? 0.9 : 0.15), line));
-                                        painter.setBrush(Qt::NoBrush);
-                                        painter.drawEllipse(circle.adjusted(line / 2, line / 2, -line / 2, -line / 2));
-                                    },
-                                    nullptr);
-        cell->setAction([self, id, themeID = theme.id, closeMenus] {
-            closeMenus();
-            if (self && self->fields_.onChangeColor) self->fields_.onChangeColor(id, themeID);
-        });
-        colorCells.append(cell);
-    }
-    pickerGrid(colors, colorCells);
-
-    menu->addSeparator();
-    menu->addAction(symbolIcon(QStringLiteral("square.and.arrow.up"), ink), tr("Export to Downloads"), this,
-                    [self, entry] {
-                        if (!self) return;
-                        self->setPresented(false);
-                        if (self && self->fields_.onExport) self->fields_.onExport(entry);
-                    });
-    QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash"), Appearance::current().destructiveRed()),
-                                      tr("Delete…"), this, [self, entry] {
-                                          // The last space is never deleted.
-                                          if (!self || self->fields_.entries.size() < 2) return;
-                                          self->setPresented(false);
-                                          if (self && self->fields_.onDelete) self->fields_.onDelete(entry);
-                                      });
-    remove->setEnabled(fields_.entries.size() >= 2);
-    return menu;
-}
-
-void SpaceSwitcher::beginRename(const QUuid& id) {
-    auto* row = static_cast<SpaceSwitcherRow*>(rowFor(id));
-    if (!row) return;
-    if (renamingID_ && *renamingID_ != id) {
-        if (auto* other = static_cast<SpaceSwitcherRow*>(rowFor(*renamingID_))) other->stopEditing();
-    }
-    cancelClose();
-    renamingID_ = id;
-    row->startEditing();
-}
-
-void SpaceSwitcher::commitRename(const QUuid& id, const QString& text) {
-    if (renamingID_ != id) return;
-    renamingID_.reset();
-    if (auto* row = static_cast<SpaceSwitcherRow*>(rowFor(id))) row->stopEditing();
-    panel_->setFocus(Qt::OtherFocusReason);
-    if (fields_.onRename) fields_.onRename(id, text);
-}
-
-void SpaceSwitcher::cancelRename() {
-    if (!renamingID_) return;
-    const QUuid id = *renamingID_;
-    renamingID_.reset();
-    if (auto* row = static_cast<SpaceSwitcherRow*>(rowFor(id))) row->stopEditing();
-    panel_->setFocus(Qt::OtherFocusReason);
-}
-
-void SpaceSwitcher::scheduleClose() {
-    cancelClose();
-    closeTask_ = clock_.after(closeDelay, this, [this] {
-        closeTask_.reset();
-        if (!renamingID_) setPresented(false);
-    });
-}
-
-void SpaceSwitcher::cancelClose() {
-    if (closeTask_) clock_.cancel(*closeTask_);
-    closeTask_.reset();
 }
 
 }  // namespace quillory

@@ -1,106 +1,103 @@
 #pragma once
 
-#include "model/space/SpaceEntry.h"
+#include "search/SpaceSwitcherModel.h"
 
 #include <QList>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QAbstractButton;
 class QLineEdit;
-class QMenu;
 
 namespace quillory {
 
-class KitClock;
 class MenuRow;
+class SpaceSwitcherPanel;
 class SpaceSwitcherRow;
 class Tween;
 
-// The pill at the bottom left that names the space on screen and, when presented, lists every
-// space above itself with a menu per space (rename, icon, colour, export, delete).
+// The pill at the bottom left that names the space on screen and, when presented, the panel
+// above it: every space with "New Space" below, or one space's actions, icon picker or colour
+// picker. Rows are dragged to reorder spaces. What it decides lives in SpaceSwitcherModel.
 class SpaceSwitcher : public QWidget {
     Q_OBJECT
 public:
-    struct Fields {
-        QList<SpaceEntry> entries{};
-        std::optional<QUuid> activeID{};
-        bool isEnabled = true;
-        bool isPresented = false;                  // the list is open
-        int arrivals = 0;                          // grows when cards arrive in another space
-        std::function<void(bool)> setPresented{};  // the switcher asks to open or close through it
-        std::function<void(const QUuid&)> onSelect{};
-        std::function<void()> onCreate{};
-        std::function<void(const QUuid&, const QString&)> onRename{};      // typed name, unsanitised
-        std::function<void(const QUuid&, const QString&)> onChangeIcon{};  // one of spaceIcons()
-        std::function<void(const QUuid&, const QString&)> onChangeColor{}; // a SpaceTheme id
-        std::function<void(const SpaceEntry&)> onDelete{};
-        std::function<void(const SpaceEntry&)> onExport{};
-        std::function<void(const QUuid&, const QUuid&)> onMove{};  // dragged id, dropped-onto id
-    };
+    using Fields = SpaceSwitcherModel::Fields;
+    using Mode = SpaceSwitcherModel::Mode;
 
     explicit SpaceSwitcher(Fields fields, QWidget* parent = nullptr);
     ~SpaceSwitcher() override;
 
-    // Cheap when nothing shown changed; an inline rename in progress survives.
+    // Cheap when nothing shown changed; a rename in progress survives.
     void setFields(Fields fields);
-    const Fields& fields() const { return fields_; }
+    const Fields& fields() const { return model_->fields(); }
+    const SpaceSwitcherModel& model() const { return *model_; }
     void setDark(bool dark);
     bool isDark() const { return dark_; }
 
-    // Closed: the pill. Presented: the list panel above the pill.
+    // Closed: the pill. Presented: the panel above the pill.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     // The pill's rectangle in this widget.
     QRect pillRect() const;
-    // The presented list's row of a space, or none.
-    QAbstractButton* rowFor(const QUuid& id) const;
+    QAbstractButton* pill() const { return pill_; }
+    // The symbol the pill shows, and how far its chevron has turned (0 closed, 1 open).
+    QString pillSymbol() const;
+    double chevronTurn() const;
+    // The row of a space in the list, or none.
+    QWidget* rowFor(const QUuid& id) const;
     // The "New Space" row.
     MenuRow* newSpaceRow() const { return newRow_; }
-    // The actions of one space (rename, icon, colour, export, delete), as a menu made fresh.
-    QMenu* makeMenu(const SpaceEntry& entry, QWidget* parent);
-    // Starts the inline rename of a space's row; Return or leaving the field commits through
-    // onRename, Escape cancels.
-    void beginRename(const QUuid& id);
+    // The menu rows of the actions mode, or the picker's back row, top to bottom.
+    QList<MenuRow*> menuRows() const;
+    // The cells of the icon or colour picker, in order.
+    QList<QAbstractButton*> pickerCells() const;
     // The field of the rename in progress, or none.
     QLineEdit* renameEditor() const;
-    const std::optional<QUuid>& renamingID() const { return renamingID_; }
+    const std::optional<QUuid>& renamingID() const { return model_->renamingID(); }
     // The symbol shown for an entry: its icon when it is one of spaceIcons(), else the default.
     static QString symbolFor(const SpaceEntry* entry);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class SpaceSwitcherRow;
+    friend class SpaceSwitcherPanel;
+    void sync();
+    void syncOnce();
     void syncRows();
+    void rebuildModePage();
     void placeChildren();
-    void presentedChanged();
-    void rowClicked(const SpaceEntry& entry);
-    void rowDoubleClicked(const SpaceEntry& entry);
-    void rowMenuRequested(const SpaceEntry& entry, const QPoint& globalPosition);
-    void commitRename(const QUuid& id, const QString& text);
-    void cancelRename();
-    void scheduleClose();
-    void cancelClose();
-    void setPresented(bool presented);
+    void placeRows();
+    void presentedChanged(bool animated);
     QSize panelSize() const;
 
-    Fields fields_;
+    SpaceSwitcherModel* model_;
     bool dark_ = false;
-    KitClock& clock_;
+    bool wasPresented_ = false;
+    bool constructing_ = false;
+    bool destroying_ = false;
+    bool syncing_ = false;
+    bool resync_ = false;
+    int arrivals_ = 0;
     QAbstractButton* pill_ = nullptr;
-    QWidget* panel_ = nullptr;
+    SpaceSwitcherPanel* panel_ = nullptr;
     QList<SpaceSwitcherRow*> rows_;
     QWidget* divider_ = nullptr;
     MenuRow* newRow_ = nullptr;
-    std::optional<QUuid> renamingID_;
-    std::optional<int> closeTask_;
+    QWidget* modePage_ = nullptr;
+    struct PageKey {
+        Mode mode;
+        std::optional<SpaceEntry> entry;
+        bool canDelete = false;
+        bool operator==(const PageKey&) const = default;
+    };
+    std::optional<PageKey> pageKey_;
     Tween* bounce_ = nullptr;
     Tween* chevron_ = nullptr;
 };

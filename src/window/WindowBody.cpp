@@ -354,7 +354,6 @@ void WindowBody::updateSwitcherGroup() {
     menu.onShowRecentlyDeleted = [view] { view->setShowRecentlyDeleted(true); };
     menu.accountName = view_.accountName();
     menu.onShowAccount = [view] { view->showAccount(); };
-    menu.onShowSettings = environment_.openSettings;
     menu.onSignOut = [view] { view->signOut(); };
     libraryMenu_->setFields(std::move(menu));
     libraryMenu_->setDark(dark);

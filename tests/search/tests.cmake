@@ -1,7 +1,10 @@
-quillory_test(NAME tst_space_switcher LABEL window-layout SOURCES tst_space_switcher.cpp PopoverGrab.h DEPS quillory_search)
-quillory_test(NAME tst_library_menu LABEL window-layout SOURCES tst_library_menu.cpp PopoverGrab.h DEPS quillory_search)
 quillory_test(NAME tst_search_index LABEL search-index SOURCES tst_search_index.cpp ../storage/MediaFixtures.cpp DEPS quillory_search)
 quillory_test(NAME tst_search_matching LABEL search-index SOURCES tst_search_matching.cpp FoldedEntries.h DEPS quillory_search)
 
 # The search and command palette: its model, keys, pointer, events, miniatures and looks.
 quillory_test(NAME tst_search_palette LABEL search-palette SOURCES tst_search_palette.cpp FoldedEntries.h DEPS quillory_search)
+
+# The space switcher (its model, panel modes, pickers and drag) and the library menu.
+quillory_test(NAME tst_space_switcher_model LABEL space-switcher SOURCES tst_space_switcher_model.cpp SwitcherOwner.h DEPS quillory_search)
+quillory_test(NAME tst_space_switcher LABEL space-switcher SOURCES tst_space_switcher.cpp PopoverGrab.h SwitcherOwner.h DEPS quillory_search)
+quillory_test(NAME tst_library_menu LABEL space-switcher SOURCES tst_library_menu.cpp PopoverGrab.h DEPS quillory_search)

@@ -32,7 +32,6 @@ struct Host {
         };
         fields.onShowAccount = [this] { log << QStringLiteral("account"); };
         fields.onShowRecentlyDeleted = [this] { log << QStringLiteral("deleted"); };
-        fields.onShowSettings = [this] { log << QStringLiteral("settings"); };
         fields.onSignOut = [this] { log << QStringLiteral("sign out"); };
         menu = std::make_unique<LibraryMenu>(fields);
         menu->resize(menu->sizeHint());
@@ -60,8 +59,7 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::newRow("account") << 0 << "account";
         QTest::newRow("recently deleted") << 1 << "deleted";
-        QTest::newRow("settings") << 2 << "settings";
-        QTest::newRow("sign out") << 3 << "sign out";
+        QTest::newRow("sign out") << 2 << "sign out";
     }
     void rowsCloseThenRun() {
         QFETCH(int, row);
@@ -89,13 +87,13 @@ private slots:
         QFETCH(QString, accountTitle);
         Host host(true, true, count, account);
         const auto rows = host.menu->rows();
-        QCOMPARE(rows.size(), 4);
+        // Three rows: Settings… lives in the application menu and the palette.
+        QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0]->fields().title, accountTitle);
         QCOMPARE(rows[1]->fields().title, QStringLiteral("Recently Deleted"));
         const auto trailing = rows[1]->fields().trailing;
         QCOMPARE(trailing ? trailing->value : QString(), countText);
-        QCOMPARE(rows[2]->fields().title, QStringLiteral("Settings"));
-        QCOMPARE(rows[3]->fields().title, QStringLiteral("Sign Out"));
+        QCOMPARE(rows[2]->fields().title, QStringLiteral("Sign Out"));
     }
 
     void buttonToggles_data() {
@@ -128,7 +126,13 @@ private slots:
         fields.isPresented = true;
         host.menu->setFields(fields);
         QTest::keyClick(panel, Qt::Key_Escape);
-        QCOMPARE(host.log, QStringList{"presented 0"});
+        QCOMPARE(host.log, QStringList{"presented 0"});  // and nothing else
+        Host fresh(true);
+        panel = fresh.menu->findChild<QWidget*>("libraryMenuPanel");
+        QTest::keyClick(panel, Qt::Key_Down);  // the first row
+        QTest::keyClick(panel, Qt::Key_Up);    // stays there
+        QTest::keyClick(panel, Qt::Key_Return);
+        QCOMPARE(fresh.log, (QStringList{"presented 0", "account"}));
     }
 
     void sizeFollowsThePanel() {
@@ -138,7 +142,8 @@ private slots:
         fields.isPresented = true;
         host.menu->setFields(fields);
         QCOMPARE(host.menu->sizeHint().width(), 260);
-        QVERIFY(host.menu->sizeHint().height() > 4 * 36 + 44);
+        // Three rows, a divider, padding, lifted 44 points over the button.
+        QCOMPARE(host.menu->sizeHint().height(), 16 + 3 * 40 + 5 + 44);
     }
 
     void grabs_data() {

@@ -56,3 +56,7 @@ quillory_test(NAME tst_library_plumbing_window LABEL library-plumbing
 # The search palette in the running window.
 quillory_test(NAME tst_search_palette_window LABEL search-palette
     SOURCES tst_search_palette_window.cpp WindowTestSupport.h DEPS quillory_window)
+
+# The space switcher in the running window: drags and pickers into the stored index, and grabs.
+quillory_test(NAME tst_space_switcher_window LABEL space-switcher SOURCES tst_space_switcher_window.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)

@@ -36,6 +36,7 @@ const QHash<QString, QString>& symbolFiles() {
             "square.and.arrow.down.fill", "square.and.arrow.up", "square.grid.2x2", "square.on.circle",
             "square.on.square", "square.stack.3d.down.right", "star", "textformat", "trash", "tray.and.arrow.down",
             "tray.full", "xmark", "xmark.circle.fill",
+            "circle.grid.3x3.fill",
         };
         QHash<QString, QString> map;
         for (const char* name : names)

@@ -9,10 +9,10 @@ class QWidget;
 
 namespace quillory {
 
-// Sees right-button presses over an area (the visible canvas) before any widget under it does,
-// and reports them in that area's own points; left clicks, drags and scrolls pass untouched. An
-// application event filter, installed while the reader lives; it acts while `isActive`, whether
-// or not the window is active.
+// Sees right-button presses over an area (the visible canvas, a switcher row) before any widget
+// under it does, and reports them in that area's own points; left clicks, drags and scrolls pass
+// untouched. An application event filter, installed while the reader lives; it acts while
+// `isActive`, whether or not the window is active.
 class SpaceRightClickReader : public QObject {
     Q_OBJECT
 public:

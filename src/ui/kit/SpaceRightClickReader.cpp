@@ -1,4 +1,4 @@
-#include "canvas/SpaceRightClickReader.h"
+#include "ui/kit/SpaceRightClickReader.h"
 
 #include <QApplication>
 #include <QMouseEvent>
