@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/FloatingPanel.h"
+#include "platform/GlobalDragSource.h"
 #include "platform/QuickStickyPanel.h"
+#include "platform/ScreenInfo.h"
 #include "quicksticky/FileDragWatcher.h"
 #include "quicksticky/NotchGeometry.h"
 #include "quicksticky/QuickStickyModel.h"
@@ -15,10 +18,7 @@
 
 namespace quillory {
 
-class FloatingPanel;
-class GlobalDragSource;
 class KitClock;
-class ScreenInfo;
 
 // What the controller is made with; every empty member takes the desktop's own.
 struct QuickStickyControllerEnvironment {

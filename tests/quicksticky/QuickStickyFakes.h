@@ -21,7 +21,7 @@ public:
 };
 
 // A 1512 × 982 screen whose menu bar is `menuBar` high, at the origin.
-inline ScreenDescription laptopScreen(double menuBar = 37) {
+inline ScreenDescription laptopScreen(double menuBar = 32) {
     ScreenDescription screen;
     screen.frame = QRectF(0, 0, 1512, 982);
     screen.visibleFrame = QRectF(0, 0, 1512, 982 - menuBar);

@@ -346,7 +346,7 @@ void QuickStickyModelTest::receiveFiles() {
         QVERIFY(!f.model.didAddFiles());
         return;
     }
-    QCOMPARE(f.fileDrops, QList{files});
+    QCOMPARE(f.fileDrops, QList<QList<QUrl>>{files});
     QCOMPARE(f.model.phase(), Phase::saved);
     QVERIFY(f.model.didAddFiles());
     QCOMPARE(f.model.savedSpace(), std::optional(work));
