@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <optional>
 
+class QScreen;
+
 namespace quillory {
 
 // One screen as the notch panel sees it, in desktop points with y growing upward (see
@@ -43,7 +45,7 @@ public:
     QList<ScreenDescription> screens() const override;
 
 private:
-    void watch(class QScreen* screen);
+    void watch(QScreen* screen);
 };
 
 }  // namespace quillory

@@ -3,8 +3,8 @@
 #include "platform/FloatingPanel.h"
 #include "platform/GlobalDragSource.h"
 #include "platform/ScreenInfo.h"
-#include "platform/X11FloatingPanel.h"
-#include "platform/X11GlobalDragSource.h"
+#include "platform/x11/X11FloatingPanel.h"
+#include "platform/x11/X11GlobalDragSource.h"
 #include "quicksticky/QuickStickySetting.h"
 #include "ui/kit/KitClock.h"
 

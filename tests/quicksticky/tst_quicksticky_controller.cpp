@@ -1,5 +1,5 @@
 #include "QuickStickyFakes.h"
-#include "platform/X11FloatingPanel.h"
+#include "platform/x11/X11FloatingPanel.h"
 #include "quicksticky/QuickStickyController.h"
 #include "quicksticky/QuickStickySetting.h"
 #include "support/TestSupport.h"
@@ -378,6 +378,7 @@ void QuickStickyControllerTest::realPanelAtTheTopCentre() {
     environment.isEnabled = [] { return true; };
     environment.restsHidden = false;
     QuickStickyController controller(std::move(environment));
+    controller.setSubmit([](const QuickStickyDraft&) { return true; });
     controller.start();
     auto* panel = dynamic_cast<X11FloatingPanel*>(controller.panel());
     QVERIFY(panel);
@@ -399,8 +400,10 @@ void QuickStickyControllerTest::realPanelAtTheTopCentre() {
     QVERIFY(!panel->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
     controller.model().setText(QStringLiteral("milk"));
     controller.model().send();
+    QCOMPARE(controller.model().phase(), Phase::sending);
     QVERIFY(panel->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
     QVERIFY(panel->isVisible());
+    test::saveGrab(*panel, QStringLiteral("quicksticky-panel-open"));
 }
 
 QUILLORY_TEST_MAIN(QuickStickyControllerTest)

@@ -1,4 +1,4 @@
-#include "platform/X11FloatingPanel.h"
+#include "platform/x11/X11FloatingPanel.h"
 
 #include "platform/DesktopCoordinates.h"
 

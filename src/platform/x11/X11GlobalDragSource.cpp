@@ -1,4 +1,4 @@
-#include "platform/X11GlobalDragSource.h"
+#include "platform/x11/X11GlobalDragSource.h"
 
 #include "platform/DesktopCoordinates.h"
 
@@ -73,6 +73,8 @@ bool X11GlobalDragSource::setUp(xcb_connection_t* connection) {
     typeList_ = atom("XdndTypeList");
     targets_ = atom("TARGETS");
     answer_ = atom("QUILLORY_DRAG_TYPES");
+    uriList_ = atom("text/uri-list");
+    png_ = atom("image/png");
 
     // A window of our own, never shown, that receives the answers about offered types.
     requestor_ = xcb_generate_id(connection);
@@ -128,28 +130,37 @@ bool X11GlobalDragSource::nativeEventFilter(const QByteArray& eventType, void* m
     }
     if (type == selectionNotifyEvent_) {
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-        if (notify->selection == dragSelection_) ownerChanged(notify->owner);
+        if (notify->selection == dragSelection_) ownerChanged(notify->owner, notify->selection_timestamp);
         return false;
     }
     if (type == XCB_SELECTION_NOTIFY) {
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
         if (notify->requestor != requestor_) return false;
-        QList<uint32_t> atoms;
-        if (notify->property != XCB_ATOM_NONE) {
-            Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-                connection_, xcb_get_property(connection_, 1, requestor_, answer_, XCB_ATOM_ATOM, 0, 1024), nullptr)};
-            if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-                const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.reply));
-                atoms = QList<uint32_t>(values, values + xcb_get_property_value_length(reply.reply) / 4);
-            }
+        // An answer about an earlier drag, or to no question of ours.
+        if (probes_.isEmpty() || notify->time != probeTime_) return true;
+        const uint32_t asked = probes_.takeFirst();
+        if (notify->property == XCB_ATOM_NONE) {
+            if (probes_.isEmpty()) typesArrived({});
+            else askNext();
+            return true;
         }
+        Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 1, requestor_, answer_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr)};
+        QList<uint32_t> atoms{asked};
+        if (asked == targets_ && reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+            const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.reply));
+            atoms = QList<uint32_t>(values, values + xcb_get_property_value_length(reply.reply) / 4);
+        }
+        probes_.clear();
         typesArrived(atoms);
         return true;
     }
     return false;
 }
 
-void X11GlobalDragSource::ownerChanged(uint32_t owner) {
+void X11GlobalDragSource::ownerChanged(uint32_t owner, uint32_t time) {
+    probes_.clear();
     // No owner: the drag data went away. Our own windows: a drag this application started.
     if (owner == XCB_WINDOW_NONE || (owner & ~ownMask_) == ownBase_) return;
     Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
@@ -159,8 +170,16 @@ void X11GlobalDragSource::ownerChanged(uint32_t owner) {
         typesArrived(QList<uint32_t>(values, values + xcb_get_property_value_length(reply.reply) / 4));
         return;
     }
-    // Sources with three types or fewer keep no list: ask the selection; the answer counts.
-    xcb_convert_selection(connection_, requestor_, dragSelection_, targets_, answer_, XCB_CURRENT_TIME);
+    // Sources with three types or fewer keep no list. Ask the selection for its targets; sources
+    // that give no list of targets are asked for a file list and then for a picture, and the
+    // first answer counts.
+    probes_ = {targets_, uriList_, png_};
+    probeTime_ = time;
+    askNext();
+}
+
+void X11GlobalDragSource::askNext() {
+    xcb_convert_selection(connection_, requestor_, dragSelection_, probes_.front(), answer_, probeTime_);
     xcb_flush(connection_);
 }
 

@@ -13,7 +13,7 @@ namespace quillory {
 // Watches drags over the X11 desktop from the side: XInput 2 raw button and motion events
 // reach us whichever application holds the pointer, and XFixes tells when an application
 // takes the drag selection ("XdndSelection"), whose offered types it lists in "XdndTypeList"
-// (or, for short lists, answers when asked for its targets). Drags that this application starts
+// (short lists are learnt by asking the selection, see `ownerChanged`). Drags that this application starts
 // are not counted, so only other applications' drags are seen. Does nothing without an X11
 // connection or without those extensions.
 class X11GlobalDragSource final : public GlobalDragSource, public QAbstractNativeEventFilter {
@@ -32,7 +32,8 @@ public:
 
 private:
     bool setUp(xcb_connection_t* connection);
-    void ownerChanged(uint32_t owner);
+    void ownerChanged(uint32_t owner, uint32_t time);
+    void askNext();
     void typesArrived(const QList<uint32_t>& atoms);
     QStringList namesOf(const QList<uint32_t>& atoms);
     uint32_t atom(const char* name) const;
@@ -46,6 +47,11 @@ private:
     uint32_t typeList_ = 0;
     uint32_t targets_ = 0;
     uint32_t answer_ = 0;
+    uint32_t uriList_ = 0;
+    uint32_t png_ = 0;
+    // The targets still to ask the drag selection for, and the time of the owner change asked about.
+    QList<uint32_t> probes_;
+    uint32_t probeTime_ = 0;
     uint32_t ownBase_ = 0;
     uint32_t ownMask_ = 0;
     int changeCount_ = 0;
