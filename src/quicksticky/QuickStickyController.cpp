@@ -32,8 +32,10 @@ QuickStickyController::QuickStickyController(Environment environment, QObject* p
       resize_(environment.clock ? *environment.clock : KitClock::current(), this) {}
 
 QuickStickyController::~QuickStickyController() {
-    // The model outlives nothing of ours that it might call back into.
+    // A panel losing the keyboard as it goes, or a model step, must not reach a controller
+    // that is half gone.
     model_->onPhaseChange = nullptr;
+    if (panel_) panel_->onEnter = panel_->onExit = panel_->onResignKey = nullptr;
 }
 
 void QuickStickyController::setSubmit(Submit submit) { model_->submit = std::move(submit); }
