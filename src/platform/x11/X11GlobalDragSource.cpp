@@ -144,15 +144,20 @@ bool X11GlobalDragSource::nativeEventFilter(const QByteArray& eventType, void* m
             else askNext();
             return true;
         }
+        probes_.clear();
+        if (asked != targets_) {
+            // An answer is all we need; the data stays unread, so a large picture is never
+            // transferred (deleting the property would start an incremental transfer).
+            typesArrived({asked});
+            return true;
+        }
         Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 1, requestor_, answer_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-            nullptr)};
-        QList<uint32_t> atoms{asked};
-        if (asked == targets_ && reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+            connection_, xcb_get_property(connection_, 1, requestor_, answer_, XCB_ATOM_ATOM, 0, 1024), nullptr)};
+        QList<uint32_t> atoms;
+        if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
             const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.reply));
             atoms = QList<uint32_t>(values, values + xcb_get_property_value_length(reply.reply) / 4);
         }
-        probes_.clear();
         typesArrived(atoms);
         return true;
     }
