@@ -12,8 +12,9 @@ namespace quillory {
 
 // Lets one running instance serve the whole user session: a second start hands its
 // "quillory:" link (or, with none, a request to show the window; with "--quick-sticky", a request
-// to open the quick sticky) to the instance already running and exits. The socket lies in the user's private runtime folder and only this user
-// may connect, so no other account can read a sign-in link or feed one in.
+// to open the quick sticky) to the instance already running and exits. The socket lies in the
+// user's private runtime folder and only this user may connect, so no other account can read a
+// sign-in link or feed one in.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
