@@ -9,6 +9,7 @@
 #include "platform/TestRunner.h"
 #include "platform/UsageAnalytics.h"
 #include "platform/Workspace.h"
+#include "quicksticky/QuickStickyController.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -58,7 +59,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
                                                                : std::function<void()>(quillory::recordInstallOrUpdate)),
       requestQuit_(std::move(environment.requestQuit)) {
     commands = AppCommandHandlers::defaults();
-    quickSticky_ = environment.quickSticky ? std::move(environment.quickSticky) : std::make_unique<NoQuickStickyPanel>();
+    quickSticky_ = environment.quickSticky ? std::move(environment.quickSticky)
+                                           : std::make_unique<QuickStickyController>();
     account_ = new Account(this);
     accountSession_.signOutLocally = [account = QPointer<Account>(account_)] {
         if (account) account->setState(Account::State::signedOut());

@@ -68,7 +68,7 @@ struct AccountSession {
 struct AppDelegateEnvironment {
     std::optional<bool> underTests;                 // none: the test-runner key decides
     AlertPresenter alerts;                          // none: modal warning message boxes
-    std::unique_ptr<QuickStickyPanel> quickSticky;  // none: no panel on this platform yet
+    std::unique_ptr<QuickStickyPanel> quickSticky;  // none: the notch panel of the desktop
     std::function<AppLocation()> appLocation;       // none: the platform's answer
     std::optional<QString> libraryDirectory;        // where queued stickies go; none: the library
     std::function<void()> setUpAnalytics;           // none: the usage-analytics set-up

@@ -11,6 +11,7 @@ namespace {
 
 constexpr QByteArrayView openPrefix = "open ";
 constexpr QByteArrayView showMessage = "show";
+constexpr QByteArrayView quickStickyMessage = "quick-sticky";
 
 bool isAppLink(const QUrl& url) { return url.isValid() && url.scheme() == u"quillory"; }
 
@@ -67,6 +68,8 @@ void InstanceChannel::accept() {
 void InstanceChannel::handle(const QByteArray& line) {
     if (line == showMessage) {
         emit showRequested();
+    } else if (line == quickStickyMessage) {
+        emit quickStickyRequested();
     } else if (line.startsWith(openPrefix)) {
         const QUrl link(QString::fromUtf8(line.sliced(openPrefix.size())), QUrl::StrictMode);
         if (isAppLink(link)) emit linkReceived(link);
@@ -74,7 +77,14 @@ void InstanceChannel::handle(const QByteArray& line) {
 }
 
 bool InstanceChannel::forward(const QString& socketPath, const std::optional<QUrl>& link, int timeoutMs) {
-    QByteArray message = link ? openPrefix.toByteArray() + link->toEncoded() : showMessage.toByteArray();
+    return send(socketPath, link ? openPrefix.toByteArray() + link->toEncoded() : showMessage.toByteArray(), timeoutMs);
+}
+
+bool InstanceChannel::forwardQuickSticky(const QString& socketPath, int timeoutMs) {
+    return send(socketPath, quickStickyMessage.toByteArray(), timeoutMs);
+}
+
+bool InstanceChannel::send(const QString& socketPath, QByteArray message, int timeoutMs) {
     if (message.size() >= maximumMessageSize) return false;
     message.append('\n');
     QLocalSocket socket;
@@ -94,6 +104,10 @@ std::optional<QUrl> InstanceChannel::linkFromArguments(const QStringList& argume
         if (isAppLink(url)) return url;
     }
     return std::nullopt;
+}
+
+bool InstanceChannel::asksForQuickSticky(const QStringList& arguments) {
+    return arguments.sliced(std::min<qsizetype>(1, arguments.size())).contains(QStringLiteral("--quick-sticky"));
 }
 
 }  // namespace quillory

@@ -11,9 +11,10 @@ class QLocalSocket;
 namespace quillory {
 
 // Lets one running instance serve the whole user session: a second start hands its
-// "quillory:" link (or, with none, a request to show the window) to the instance already
-// running and exits. The socket lies in the user's private runtime folder and only this user
-// may connect, so no other account can read a sign-in link or feed one in.
+// "quillory:" link (or, with none, a request to show the window; with "--quick-sticky", a request
+// to open the quick sticky) to the instance already running and exits. The socket lies in the
+// user's private runtime folder and only this user may connect, so no other account can read a
+// sign-in link or feed one in.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -33,17 +34,24 @@ public:
     // From a second start: hands `link` (none: show the window) to the running instance. False
     // when no instance took it. Blocks at most about `timeoutMs` per step; there is no event loop yet.
     static bool forward(const QString& socketPath, const std::optional<QUrl>& link, int timeoutMs = 2000);
+    // From a second start with "--quick-sticky": asks the running instance to open the quick sticky.
+    static bool forwardQuickSticky(const QString& socketPath, int timeoutMs = 2000);
 
     // The "quillory:" link on a command line, as the desktop file passes it; none otherwise.
     static std::optional<QUrl> linkFromArguments(const QStringList& arguments);
+    // Whether the command line asks for the quick sticky ("--quick-sticky"), as a desktop
+    // shortcut does where the desktop gives no notch to rest the pointer on.
+    static bool asksForQuickSticky(const QStringList& arguments);
 
 signals:
     void linkReceived(const QUrl& link);
     void showRequested();
+    void quickStickyRequested();
 
 private:
     void accept();
     void handle(const QByteArray& line);
+    static bool send(const QString& socketPath, QByteArray message, int timeoutMs);
 
     QString socketPath_;
     QLocalServer* server_ = nullptr;

@@ -70,6 +70,9 @@ void buildMenuBar(QMenuBar& bar, AppDelegate& delegate, const StandardMenuItems&
     QMenu* file = bar.addMenu(QStringLiteral("&File"));
     addCommand(file, delegate, QStringLiteral("New Note"), key("Ctrl+N"), handler(&H::newNote));
     addCommand(file, delegate, QStringLiteral("New Space"), key("Ctrl+Shift+N"), handler(&H::newSpace));
+    addCommand(file, delegate, QStringLiteral("Quick Sticky"), {}, [run = standard.showQuickSticky](AppDelegate&) {
+        if (run) run();
+    });
     file->addSeparator();
     addCommand(file, delegate, QStringLiteral("Save Now"), key("Ctrl+S"), [](AppDelegate& d) {
         // Save Now shows nothing of its own; the window reports a failed save.

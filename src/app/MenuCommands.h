@@ -16,6 +16,8 @@ struct StandardMenuItems {
     std::function<void()> showSettings;
     std::function<void()> showAbout;
     std::function<void()> quit;
+    // Opens the notch sticky for writing.
+    std::function<void()> showQuickSticky;
     // The window's undo registry, whose Undo and Redo open the Edit menu; none: no such items.
     UndoRegistry* undo = nullptr;
 };

@@ -49,7 +49,7 @@ QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) 
     mainWindow_->installEventFilter(this);
     buildMenuBar(*mainWindow_->menuBar(), *delegate_,
                  {[this] { showSettings(); }, [this] { showAbout(); }, [this] { requestQuit(); },
-                  &mainWindow_->contentView().windowUndo()});
+                  [this] { showQuickSticky(); }, &mainWindow_->contentView().windowUndo()});
 }
 
 QuilloryApp::~QuilloryApp() {
@@ -64,6 +64,7 @@ void QuilloryApp::start() {
 void QuilloryApp::serve(InstanceChannel& channel) {
     connect(&channel, &InstanceChannel::linkReceived, this, &QuilloryApp::openLink);
     connect(&channel, &InstanceChannel::showRequested, this, &QuilloryApp::showMainWindow);
+    connect(&channel, &InstanceChannel::quickStickyRequested, this, &QuilloryApp::showQuickSticky);
 }
 
 void QuilloryApp::openLink(const QUrl& link) { delegate_->openLink(link); }
@@ -72,6 +73,11 @@ void QuilloryApp::showMainWindow() {
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+}
+
+void QuilloryApp::showQuickSticky() {
+    // Queued behind the launch, which `start` also queues.
+    QTimer::singleShot(0, delegate_.get(), [delegate = delegate_.get()] { delegate->quickSticky().showPanel(); });
 }
 
 SettingsWindow& QuilloryApp::settingsWindow() {

@@ -33,6 +33,9 @@ public:
     void openLink(const QUrl& link);
     // A second start without a link: brings the main window back.
     void showMainWindow();
+    // The "Quick Sticky" command, "--quick-sticky" on the command line or from a second start:
+    // opens the sticky once the delegate's launch has started the panel.
+    void showQuickSticky();
 
     AppDelegate& delegate() { return *delegate_; }
     MainWindow& mainWindow() { return *mainWindow_; }

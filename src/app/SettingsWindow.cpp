@@ -6,6 +6,7 @@
 #include "platform/AppSettings.h"
 #include "platform/MakerPages.h"
 #include "platform/UsageAnalytics.h"
+#include "quicksticky/QuickStickySetting.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
@@ -127,14 +128,6 @@ QWidget* page(const QList<QWidget*>& parts) {
     return widget;
 }
 
-bool readBool(const QVariant& value, bool fallback) {
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    // Written to disk, a Boolean reads back as text.
-    if (value.typeId() == QMetaType::QString && (value.toString() == u"true" || value.toString() == u"false"))
-        return value.toString() == u"true";
-    return fallback;
-}
-
 QIcon tabIcon(const QString& symbol) {
     return hasSymbol(symbol) ? symbolIcon(symbol, Appearance::current().primary(0.85)) : QIcon();
 }
@@ -178,7 +171,7 @@ SettingsWindow::SettingsWindow(Account& account, Updates& updates, Environment e
 SettingsWindow::~SettingsWindow() = default;
 
 bool SettingsWindow::readQuickStickyEnabled(AppSettings& settings) {
-    return readBool(settings.store().value(QLatin1StringView(quickStickyEnabledKey)), true);
+    return isQuickStickyEnabled(settings.store());
 }
 
 QWidget* SettingsWindow::makeGeneralTab() {

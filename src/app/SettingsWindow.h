@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quicksticky/QuickStickySetting.h"
+
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -23,7 +25,7 @@ class SettingsWindow : public QWidget {
 
 public:
     static constexpr int fixedWidth = 460;
-    static constexpr const char* quickStickyEnabledKey = "quickStickyEnabled";
+    static constexpr const char* quickStickyEnabledKey = quillory::quickStickyEnabledKey;
 
     struct Environment {
         AppSettings* settings = nullptr;           // none: the application's own

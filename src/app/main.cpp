@@ -19,11 +19,15 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
 
     const auto link = quillory::InstanceChannel::linkFromArguments(QApplication::arguments());
+    const bool quickSticky = quillory::InstanceChannel::asksForQuickSticky(QApplication::arguments());
     // One instance serves the session: a second start hands over its link and ends.
     std::unique_ptr<quillory::InstanceChannel> channel;
     if (const auto path = quillory::InstanceChannel::defaultSocketPath()) {
         channel = std::make_unique<quillory::InstanceChannel>(*path);
-        if (!channel->listen() && quillory::InstanceChannel::forward(*path, link)) return 0;
+        if (!channel->listen()) {
+            if (quickSticky && quillory::InstanceChannel::forwardQuickSticky(*path)) return 0;
+            if (!quickSticky && quillory::InstanceChannel::forward(*path, link)) return 0;
+        }
     }
 
     quillory::SystemDesktopMotion desktopMotion;
@@ -33,5 +37,6 @@ int main(int argc, char* argv[]) {
     if (channel) quillory.serve(*channel);
     quillory.start();
     if (link) quillory.openLink(*link);
+    if (quickSticky) quillory.showQuickSticky();
     return app.exec();
 }

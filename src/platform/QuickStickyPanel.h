@@ -11,8 +11,7 @@
 namespace quillory {
 
 // What the application delegate needs of the quick sticky's notch panel: its two hand-over
-// callbacks, its start and the "quickStickyEnabled" setting. The quick-sticky feature brings
-// the panel; where it is missing, `NoQuickStickyPanel` stands in.
+// callbacks, its start, the "quickStickyEnabled" setting and a way to open it on request.
 class QuickStickyPanel {
 public:
     // A sticky saved in the panel; true when it was accepted.
@@ -27,19 +26,9 @@ public:
     virtual void start() = 0;
     // "quickStickyEnabled" changed: show the panel or take it away at once.
     virtual void setEnabled(bool enabled) = 0;
-};
-
-// A platform without the panel: keeps the callbacks, shows nothing.
-class NoQuickStickyPanel : public QuickStickyPanel {
-public:
-    void setSubmit(Submit submit) override { submit_ = std::move(submit); }
-    void setSubmitFiles(SubmitFiles submitFiles) override { submitFiles_ = std::move(submitFiles); }
-    void start() override {}
-    void setEnabled(bool) override {}
-
-private:
-    Submit submit_;
-    SubmitFiles submitFiles_;
+    // The "Quick Sticky" command or a second start with "--quick-sticky": the sticky opens for
+    // writing, also where the desktop lets the panel neither rest at the notch nor see the pointer.
+    virtual void showPanel() = 0;
 };
 
 }  // namespace quillory

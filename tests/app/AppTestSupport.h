@@ -64,11 +64,13 @@ public:
     void setSubmitFiles(SubmitFiles submitFiles) override { this->submitFiles = std::move(submitFiles); }
     void start() override { ++starts; }
     void setEnabled(bool enabled) override { enabledChanges.append(enabled); }
+    void showPanel() override { ++showRequests; }
 
     Submit submit;
     SubmitFiles submitFiles;
     int starts = 0;
     QList<bool> enabledChanges;
+    int showRequests = 0;
 };
 
 // A feed reader whose answers the test gives.

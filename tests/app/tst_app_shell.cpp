@@ -114,7 +114,7 @@ private slots:
 void AppShellTest::menuTable() {
     QuilloryApp app;
     const QList<MenuItem> expected{
-        {"New Note", "Ctrl+N"}, {"New Space", "Ctrl+Shift+N"}, {"Save Now", "Ctrl+S"},
+        {"New Note", "Ctrl+N"}, {"New Space", "Ctrl+Shift+N"}, {"Quick Sticky", ""}, {"Save Now", "Ctrl+S"},
         {"Recently Deleted…", "Ctrl+Shift+Backspace"}, {"Print Note…", "Ctrl+P"}, {"Export Note as PDF", "Ctrl+Alt+P"},
         {"Settings…", "Ctrl+,"}, {"Quit Quillory", "Ctrl+Q"},
         {"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Shift+Z"}, {"Search Everything…", "Ctrl+K"}, {"Find…", "Ctrl+F"},
