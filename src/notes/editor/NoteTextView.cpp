@@ -187,7 +187,9 @@ void NoteTextView::updateTypingAttributes() {
 std::optional<std::pair<Url, NoteTextRange>> NoteTextView::linkAtIndex(int index) const {
     const int length = textLength();
     if (length <= 1 || index < 0 || index > length) return std::nullopt;
-    const int at = std::min(index, length - 1);
+    // The final paragraph separator carries no character format: the text's end reads the last
+    // character before it.
+    const int at = std::min(index, length - 2);
     const QTextBlock block = document()->findBlock(at);
     // The fragments of the paragraph in order, with the one holding the character.
     QList<QTextFragment> fragments;
@@ -408,6 +410,10 @@ bool NoteTextView::handleCommandKey(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (controller_ && controller_->selectsCells) {
             if (controller_->onCellCommand) controller_->onCellCommand(NoteTextCommand::cancel);
+            return true;
+        }
+        if (controller_ && controller_->isInFocusMode()) {
+            controller_->toggleFocusMode();
             return true;
         }
         if (onCancel) {
