@@ -189,6 +189,12 @@ void NoteTextView::setLink(const std::optional<Url>& link, NoteTextRange range) 
             else clearLink(format);
         });
     });
+    clearTypingLink();
+}
+
+void NoteTextView::clearTypingLink() {
+    // With a selection Qt's typing attributes are the selection's own: nothing to clear.
+    if (textCursor().hasSelection()) return;
     QTextCharFormat typing = currentCharFormat();
     clearLink(typing);
     setCurrentCharFormat(typing);
@@ -204,9 +210,7 @@ void NoteTextView::insertLink(const Url& link, int location, const std::optional
         cursor.insertText(words, format);
     });
     setSelectedRange({at + int(words.size()), 0});
-    QTextCharFormat typing = currentCharFormat();
-    clearLink(typing);
-    setCurrentCharFormat(typing);
+    clearTypingLink();
 }
 
 QList<NoteTextRange> NoteTextView::codeBlockLines(int offset) const {

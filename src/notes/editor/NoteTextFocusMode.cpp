@@ -1,8 +1,8 @@
 // Focus mode on the text view: the word count, the faint paragraphs around the caret's, and the
 // typewriter scroll. Dimming is drawing only: layout formats, never the text or its history.
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextView.h"
-#include "ui/kit/Appearance.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
@@ -13,11 +13,6 @@
 namespace quillory {
 
 namespace {
-
-// Marks the layout formats that dimming adds, so that others (an input method's) are left alone.
-constexpr int dimmingMark = QTextFormat::UserProperty + 0x4E80;
-
-bool isDimming(const QTextLayout::FormatRange& range) { return range.format.hasProperty(dimmingMark); }
 
 bool holdsLetterOrDigit(QStringView segment) {
     for (const char32_t scalar : segment.toUcs4())
@@ -45,17 +40,14 @@ void NoteTextView::updateFocusDimming(bool on) {
     const int length = textLength();
     QTextBlock caretParagraph;
     if (on && length > 1) caretParagraph = document()->findBlock(std::min(selectedRange().location, length - 1));
-    QTextCharFormat faint;
-    faint.setForeground(Appearance::current().tertiary());
-    faint.setProperty(dimmingMark, true);
     QList<QTextBlock> changed;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextLayout* layout = block.layout();
         if (!layout) continue;
         QList<QTextLayout::FormatRange> formats = layout->formats();
         const QList<QTextLayout::FormatRange> before = formats;
-        formats.removeIf(isDimming);
-        if (caretParagraph.isValid() && block != caretParagraph) formats.append({0, block.length(), faint});
+        formats.removeIf(isNoteFocusDimming);
+        if (caretParagraph.isValid() && block != caretParagraph) formats.append(noteFocusDimming(block.length()));
         if (formats == before) continue;
         layout->setFormats(formats);
         changed.append(block);

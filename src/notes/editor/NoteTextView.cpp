@@ -187,9 +187,7 @@ void NoteTextView::updateTypingAttributes() {
 std::optional<std::pair<Url, NoteTextRange>> NoteTextView::linkAtIndex(int index) const {
     const int length = textLength();
     if (length <= 1 || index < 0 || index > length) return std::nullopt;
-    // The final paragraph separator carries no character format: the text's end reads the last
-    // character before it.
-    const int at = std::min(index, length - 2);
+    const int at = std::min(index, length - 1);
     const QTextBlock block = document()->findBlock(at);
     // The fragments of the paragraph in order, with the one holding the character.
     QList<QTextFragment> fragments;

@@ -86,7 +86,7 @@ public:
     bool shiftListLevels(int step);
     void shiftListParagraphs(QTextCursor& cursor, const QList<NoteTextRange>& ranges, int step);
 
-    // Links. `linkAtIndex` reads the text's last character at its end.
+    // Links. `linkAtIndex` reads the text's last character (its final newline) at its end.
     std::optional<std::pair<Url, NoteTextRange>> linkAtIndex(int index) const;
     void setLink(const std::optional<Url>& link, NoteTextRange range);
     void insertLink(const Url& link, int location, const std::optional<QString>& title);
@@ -163,6 +163,7 @@ private:
     void changeCharacterFormats(QTextCursor& cursor, NoteTextRange range,
                                 const std::function<void(QTextCharFormat&)>& change);
     void storeTable(const NoteTable& table, NoteAttachment* attachment);
+    void clearTypingLink();
 
     QPointer<NoteEditorController> controller_;
     bool isApplyingOwnEdit_ = false;

@@ -313,12 +313,20 @@ private slots:
     void linkAtTheEndReadsTheLastCharacter() {
         const Url link = url(QStringLiteral("https://example.com/a"));
         Editor editor(document({runs(NoteBlockKind::paragraph(), {NoteRun{QStringLiteral("see "), {}, {}}, NoteRun{QStringLiteral("here"), {}, link}})}));
-        const auto found = editor.view().linkAtIndex(editor.view().textLength());
-        QVERIFY(found);
-        QCOMPARE(found->first, link);
-        QCOMPARE(found->second, (NoteTextRange{4, 4}));
+        const int length = editor.view().textLength();
+        const auto inside = editor.view().linkAtIndex(length - 2);
+        QVERIFY(inside);
+        QCOMPARE(inside->first, link);
+        QCOMPARE(inside->second, (NoteTextRange{4, 4}));
+        // The text's length reads its last character, the final newline, which carries no link.
+        QVERIFY(!editor.view().linkAtIndex(length));
+        QVERIFY(!editor.view().linkAtIndex(length - 1));
         QVERIFY(!editor.view().linkAtIndex(2));
-        QVERIFY(!editor.view().linkAtIndex(editor.view().textLength() + 1));
+        QVERIFY(!editor.view().linkAtIndex(length + 1));
+        // A caret at the text's end still edits the link just before it.
+        editor.caretAt(length - 1);
+        editor.controller->beginLinkEdit(false);
+        QCOMPARE(editor.controller->linkEdit()->range, (NoteTextRange{4, 4}));
     }
 
     void tableEditIsItsOwnUndoStep() {
