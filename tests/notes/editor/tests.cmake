@@ -10,3 +10,4 @@ quillory_test(NAME tst_note_decorations LABEL note-editor-spine SOURCES tst_note
 # Editing operations, selection state, links, focus mode and the outline.
 quillory_test(NAME tst_note_editing_ops LABEL note-editing-ops SOURCES tst_note_editing_ops.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_selection_state LABEL note-editing-ops SOURCES tst_note_selection_state.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_outline LABEL note-editing-ops SOURCES tst_note_outline.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
