@@ -6,6 +6,7 @@
 #include "notes/editor/NoteTextView.h"
 #include "platform/AppSettings.h"
 #include "platform/EditorHooks.h"
+#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -51,17 +52,12 @@ class NoteEditorWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-        Appearance::current().setDarkOverride(false);
-        Appearance::current().setReduceMotion(true);
+        kit_ = std::make_unique<test::KitTestEnvironment>(true);
+        clock_ = &kit_->clock;
     }
     void cleanup() {
         note_.reset();
-        KitClock::setCurrent(nullptr);
-        clock_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
-        Appearance::current().setReduceMotion(false);
+        kit_.reset();
     }
 
     void openNoteShowsItsDecoratedText() {
@@ -130,7 +126,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    ManualClock* clock_ = nullptr;
     std::unique_ptr<test::NoteWindow> note_;
 };
 

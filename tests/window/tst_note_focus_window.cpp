@@ -3,6 +3,7 @@
 #include "app/MenuCommands.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextView.h"
+#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -39,18 +40,13 @@ class NoteFocusWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-        Appearance::current().setDarkOverride(false);
-        Appearance::current().setReduceMotion(true);
+        kit_ = std::make_unique<test::KitTestEnvironment>(true);
+        clock_ = &kit_->clock;
     }
     void cleanup() {
         note_.reset();
         delegate_.reset();
-        KitClock::setCurrent(nullptr);
-        clock_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
-        Appearance::current().setReduceMotion(false);
+        kit_.reset();
     }
 
     void focusModeDimsAllButTheCaretParagraph() {
@@ -103,7 +99,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    ManualClock* clock_ = nullptr;
     std::unique_ptr<test::NoteWindow> note_;
     std::unique_ptr<AppDelegate> delegate_;
 };

@@ -3,6 +3,7 @@
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteMedia.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -74,14 +75,11 @@ class NoteEditingOpsTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-        Appearance::current().setDarkOverride(false);
+        kit_ = std::make_unique<test::KitTestEnvironment>();
+        clock_ = &kit_->clock;
     }
     void cleanup() {
-        KitClock::setCurrent(nullptr);
-        clock_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
+        kit_.reset();
     }
 
     void toggledStyleCoversTheSelectionOneUndoStepEach() {
@@ -368,7 +366,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    ManualClock* clock_ = nullptr;
 };
 
 QUILLORY_TEST_MAIN(NoteEditingOpsTest)

@@ -6,6 +6,7 @@
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 #include "platform/Workspace.h"
+#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -30,15 +31,12 @@ class NoteEditorSpineTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-        Appearance::current().setDarkOverride(false);
+        kit_ = std::make_unique<test::KitTestEnvironment>();
+        clock_ = &kit_->clock;
     }
     void cleanup() {
-        KitClock::setCurrent(nullptr);
-        clock_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
         workspace::setOpener({});
+        kit_.reset();
     }
 
     void emitsAfterThePauseOnly() {
@@ -373,7 +371,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    ManualClock* clock_ = nullptr;
 };
 
 QUILLORY_TEST_MAIN(NoteEditorSpineTest)

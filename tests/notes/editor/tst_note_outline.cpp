@@ -4,6 +4,7 @@
 #include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NoteMedia.h"
 #include "notes/editor/NoteOutline.h"
+#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -57,16 +58,11 @@ class NoteOutlineTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-        Appearance::current().setDarkOverride(false);
-        Appearance::current().setReduceMotion(true);
+        kit_ = std::make_unique<test::KitTestEnvironment>(true);
+        clock_ = &kit_->clock;
     }
     void cleanup() {
-        KitClock::setCurrent(nullptr);
-        clock_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
-        Appearance::current().setReduceMotion(false);
+        kit_.reset();
     }
 
     void thinning_data() {
@@ -240,7 +236,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    ManualClock* clock_ = nullptr;
 };
 
 QUILLORY_TEST_MAIN(NoteOutlineTest)

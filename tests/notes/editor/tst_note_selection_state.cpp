@@ -1,6 +1,7 @@
 #include "NoteEditorTestSupport.h"
 #include "model/Uuid.h"
 #include "model/note/NoteLinks.h"
+#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -47,14 +48,11 @@ class NoteSelectionStateTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-        Appearance::current().setDarkOverride(false);
+        kit_ = std::make_unique<test::KitTestEnvironment>();
+        clock_ = &kit_->clock;
     }
     void cleanup() {
-        KitClock::setCurrent(nullptr);
-        clock_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
+        kit_.reset();
     }
 
     void activeStyleIsWhatTheSelectionShares() {
@@ -233,7 +231,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    ManualClock* clock_ = nullptr;
 };
 
 QUILLORY_TEST_MAIN(NoteSelectionStateTest)
