@@ -70,8 +70,9 @@ void NoteTextEditor::hideEvent(QHideEvent* event) {
 
 void NoteTextEditor::registerOpen() {
     NoteEditorController::setOpenNoteEditorController(controller_);
-    // Focus mode comes with the editor view; until then the command has nothing to change.
-    setActiveNoteEditor(controller_, [] {});
+    setActiveNoteEditor(controller_, [controller = QPointer<NoteEditorController>(controller_)] {
+        if (controller) controller->toggleFocusMode();
+    });
     NoteEditorFlush::flush() = [controller = QPointer<NoteEditorController>(controller_)] {
         if (controller) controller->flushDocumentChange();
     };

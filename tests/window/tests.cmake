@@ -42,7 +42,7 @@ quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motio
     DEPS quillory_window quillory_app)
 
 # The note text editor in the running window.
-quillory_test(NAME tst_note_editor_window LABEL note-editor-spine SOURCES tst_note_editor_window.cpp WindowTestSupport.h
+quillory_test(NAME tst_note_editor_window LABEL note-editor-spine SOURCES tst_note_editor_window.cpp WindowTestSupport.h NoteWindowSupport.h
     DEPS quillory_window)
 
 # Hand-offs from the notch panel, autosave, banners, toasts, the loading overlay and Recently Deleted.
@@ -59,4 +59,8 @@ quillory_test(NAME tst_search_palette_window LABEL search-palette
 
 # The space switcher in the running window: drags and pickers into the stored index, and grabs.
 quillory_test(NAME tst_space_switcher_window LABEL space-switcher SOURCES tst_space_switcher_window.cpp WindowTestSupport.h
+    DEPS quillory_window quillory_app)
+
+# Focus mode from the View menu on the open note.
+quillory_test(NAME tst_note_focus_window LABEL note-editing-ops SOURCES tst_note_focus_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app)

@@ -1,4 +1,4 @@
-#include "WindowTestSupport.h"
+#include "NoteWindowSupport.h"
 #include "account/Account.h"
 #include "notes/editor/NoteCodeHighlighter.h"
 #include "notes/editor/NoteEditorController.h"
@@ -6,6 +6,7 @@
 #include "notes/editor/NoteTextView.h"
 #include "platform/AppSettings.h"
 #include "platform/EditorHooks.h"
+#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -51,60 +52,26 @@ class NoteEditorWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        folder_ = std::make_unique<QTemporaryDir>();
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-        account_ = std::make_unique<Account>();
-        Appearance::current().setDarkOverride(false);
-        Appearance::current().setReduceMotion(true);
+        kit_ = std::make_unique<test::KitTestEnvironment>(true);
+        clock_ = &kit_->clock;
     }
     void cleanup() {
-        window_.reset();
-        account_.reset();
-        KitClock::setCurrent(nullptr);
-        clock_.reset();
-        settings_.reset();
-        folder_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
-        Appearance::current().setReduceMotion(false);
+        note_.reset();
+        kit_.reset();
     }
 
     void openNoteShowsItsDecoratedText() {
-        const QString root = folder_->path();
-        settings_ = std::make_unique<AppSettings>(QDir(root).filePath(QStringLiteral("settings.ini")));
-        settings_->setHasCompletedOnboarding(true);
-        MainWindowEnvironment environment;
-        environment.content.libraryDirectory = root;
-        environment.content.settings = settings_.get();
-        environment.content.clock = clock_.get();
-        environment.content.account = account_.get();
-        window_ = std::make_unique<MainWindow>(std::move(environment));
-        window_->resize(1000, 800);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        ContentView& view = window_->contentView();
-        QTRY_VERIFY(view.isStorageReady());
-        QTRY_VERIFY(!view.isLoadingLibrary());
-
-        const Note note{uuid::random(),
-                        NoteDocument{{text(NoteBlockKind::heading(1), QStringLiteral("Weekend plan")),
-                                      text(NoteBlockKind::quote(), QStringLiteral("Keep it simple")),
-                                      text(NoteBlockKind::listItem(NoteListKind::checklist, 0, true), QStringLiteral("Buy milk")),
-                                      text(NoteBlockKind::listItem(NoteListKind::numbered), QStringLiteral("First stop")),
-                                      text(NoteBlockKind::listItem(NoteListKind::numbered), QStringLiteral("Second stop")),
-                                      text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let total = 42"))}}};
-        view.setNotes({note});
-        Space space = view.space();
-        const SpacePlacement placed = test::card({PlacedNote{note.id}});
-        space.placements.append(placed);
-        view.setSpace(space);
-        view.openCard(placed, std::nullopt);
-        clock_->advance(1);
-        NoteSurface* surface = window_->body().noteSlot();
-        QVERIFY(surface);
-        QTRY_VERIFY(surface->editor() && surface->editor()->isVisible());
-        auto* editor = qobject_cast<NoteTextEditor*>(surface->editor());
-        QVERIFY(editor);
+        note_ = std::make_unique<test::NoteWindow>();
+        QVERIFY(note_->open(NoteDocument{{text(NoteBlockKind::heading(1), QStringLiteral("Weekend plan")),
+                                          text(NoteBlockKind::quote(), QStringLiteral("Keep it simple")),
+                                          text(NoteBlockKind::listItem(NoteListKind::checklist, 0, true), QStringLiteral("Buy milk")),
+                                          text(NoteBlockKind::listItem(NoteListKind::numbered), QStringLiteral("First stop")),
+                                          text(NoteBlockKind::listItem(NoteListKind::numbered), QStringLiteral("Second stop")),
+                                          text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let total = 42"))}},
+                            *clock_));
+        ContentView& view = note_->window->contentView();
+        NoteSurface* surface = note_->surface;
+        NoteTextEditor* editor = note_->editor;
         NoteEditorController& controller = editor->controller();
         QCOMPARE(NoteEditorController::openNoteEditorController(), &controller);
         QVERIFY(hasActiveNoteEditor());
@@ -154,16 +121,14 @@ private slots:
 
         view.closeNote();
         clock_->advance(1);
-        QTRY_VERIFY(!window_->body().noteSlot());
+        QTRY_VERIFY(!note_->window->body().noteSlot());
         QVERIFY(!NoteEditorController::openNoteEditorController());
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<Account> account_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    ManualClock* clock_ = nullptr;
+    std::unique_ptr<test::NoteWindow> note_;
 };
 
 QUILLORY_TEST_MAIN(NoteEditorWindowTest)

@@ -76,6 +76,10 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
         });
     }
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteEditorController::handleContentsChange);
+    connect(view, &QTextEdit::cursorPositionChanged, this, &NoteEditorController::handleSelectionChange);
+    connect(view, &QTextEdit::selectionChanged, this, &NoteEditorController::handleSelectionChange);
+    if (style_.kind == NoteEditorStyle::Kind::note)
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteEditorController::refreshActiveOutlineIndex);
     connect(&Appearance::current(), &Appearance::changed, this, &NoteEditorController::refreshAppearance);
     installContextCallbacks();
     setDocument(document);
@@ -83,6 +87,7 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
 
 NoteEditorController::~NoteEditorController() {
     if (emitTask_) clock_.cancel(emitTask_);
+    if (outlineTask_) clock_.cancel(outlineTask_);
     delete textView_.data();
 }
 
@@ -113,6 +118,18 @@ QTextDocument* NoteEditorController::undoManager() const {
 void NoteEditorController::installContextCallbacks() {
     const QPointer<NoteEditorController> self(this);
     context_->undoManager = [self]() -> QTextDocument* { return self ? self->undoManager() : nullptr; };
+    context_->removeAttachment = [self](NoteAttachment* attachment) {
+        if (self && self->textView_) self->textView_->removeAttachment(attachment);
+    };
+    context_->setTable = [self](NoteAttachment* attachment, const NoteTable& table) {
+        if (self && self->textView_) self->textView_->setTable(table, attachment);
+    };
+    context_->typeAfter = [self](NoteAttachment* attachment) {
+        if (self && self->textView_) self->textView_->typeAfterAttachment(attachment);
+    };
+    context_->resizeImage = [self](NoteAttachment* attachment, double width, bool final) {
+        if (self && self->textView_) self->textView_->resizeImage(attachment, final, width);
+    };
     context_->tableSizeChanged = [self](NoteAttachment* attachment) {
         if (!self || !self->textView_) return;
         QTextDocument* text = self->textView_->document();
@@ -145,6 +162,9 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     pendingChange_.reset();
     lastEmitted_ = noteDocumentFromText(*text);
     isDocumentDirty_ = false;
+    if (isInFocusMode_) textView_->updateFocusDimming(true);
+    refreshSelectionState();
+    refreshOutline();
 }
 
 void NoteEditorController::changeLooksOnly(const std::function<void()>& change) {
@@ -218,12 +238,15 @@ void NoteEditorController::handleTextChange() {
         flushDocumentChange();
     });
     if (textView_) textView_->invalidateListNumbers();
+    if (style_.kind == NoteEditorStyle::Kind::note) scheduleOutlineRefresh();
+    refreshSelectionState();
 }
 
 void NoteEditorController::flushDocumentChange() {
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
     if (!isDocumentDirty_ || !textView_) return;
     isDocumentDirty_ = false;
+    if (isInFocusMode_) setWordCount(textView_->countWords());
     NoteDocument document = noteDocumentFromText(*textView_->document());
     if (document.blocks == lastEmitted_.blocks) return;
     lastEmitted_ = document;
@@ -238,6 +261,7 @@ void NoteEditorController::refreshAppearance() {
         for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
             applyNoteStyling(block, isStickyTitle(block), styleMode());
     });
+    if (isInFocusMode_) textView_->updateFocusDimming(true);  // the faint colour follows the appearance
     textView_->viewport()->update();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/note/NoteDocument.h"
+#include "notes/editor/NoteOutline.h"
 #include "notes/editor/NoteTextView.h"
 #include "storage/FileAsset.h"
+#include "ui/kit/AnimationCurves.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +21,7 @@ namespace quillory {
 
 class KitClock;
 class NoteMediaContext;
+class Tween;
 enum class NoteStyleMode;
 
 // Where an editor runs: a note page, a sticky card, or one table cell (of the header row or not).
@@ -44,6 +47,17 @@ class NoteEditorController : public QObject {
     Q_PROPERTY(bool isFocused READ isFocused NOTIFY isFocusedChanged)
 public:
     static constexpr double emitDelay = 0.25;  // seconds after the last change
+    static constexpr double outlineDelay = 0.15;  // seconds after the last change
+    static constexpr double activityInterval = 0.5;  // `activity` rises at most this often
+    static constexpr Animation outlineScroll = Animation::easeInOut(0.35);
+
+    // The text a link entry works on: `range` empty inserts linked text at its location.
+    struct LinkEdit {
+        NoteTextRange range;
+        std::optional<Url> existing;
+        bool noteMode = false;
+        bool operator==(const LinkEdit&) const = default;
+    };
 
     NoteEditorController(const NoteDocument& document, std::shared_ptr<NoteMediaContext> context,
                          NoteEditorStyle style, QObject* parent = nullptr);
@@ -59,7 +73,43 @@ public:
 
     bool isFocused() const { return isFocused_; }
     void setIsFocused(bool focused);
-    bool isInFocusMode() const { return false; }
+
+    // The state the surrounding views observe; each signals only when it changes.
+    bool hasSelection() const { return hasSelection_; }
+    NoteInlineStyle activeStyle() const { return activeStyle_; }
+    const NoteParagraphInfo& paragraph() const { return paragraph_; }
+    const std::optional<NoteInlineStyle>& copiedStyle() const { return copiedStyle_; }
+    void setCopiedStyle(const std::optional<NoteInlineStyle>& style);
+    const std::optional<LinkEdit>& linkEdit() const { return linkEdit_; }
+    // The view cancels an edit by setting none.
+    void setLinkEdit(const std::optional<LinkEdit>& edit);
+    // Rises with selection changes, at most every `activityInterval` seconds.
+    int activity() const { return activity_; }
+    std::optional<double> lastActivity() const { return lastActivity_; }
+    bool isInFocusMode() const { return isInFocusMode_; }
+    int wordCount() const { return wordCount_; }
+    const QList<NoteOutlineEntry>& outline() const { return outline_; }
+    std::optional<int> activeOutlineIndex() const { return activeOutlineIndex_; }
+    int slashMenuRequest() const { return slashMenuRequest_; }
+    std::optional<int> pendingSlash() const { return pendingSlash_; }
+
+    void refreshSelectionState();
+    void beginLinkEdit(bool noteMode);
+    void applyNoteLink(const QUuid& note, const QString& title);
+    // False when the text is no web address; the edit then stays open.
+    bool commitLinkEdit(const QString& text);
+    // The format painter's copy.
+    void copyStyle();
+    void toggleFocusMode();
+
+    void refreshOutline();
+    void scheduleOutlineRefresh();
+    void refreshActiveOutlineIndex();
+    std::optional<int> characterOffsetAtY(double y) const;
+    void scrollToOutlineEntry(int index);
+    void requestSlashMenu(int location);
+    void insertDivider();
+    void insertTable();
 
     // The text whose undo history the editor uses: the override when one is set (a table cell
     // joins its table's history), else the text view's own.
@@ -110,6 +160,17 @@ public:
 
 signals:
     void isFocusedChanged();
+    void hasSelectionChanged();
+    void activeStyleChanged();
+    void paragraphChanged();
+    void copiedStyleChanged();
+    void linkEditChanged();
+    void activityChanged();
+    void isInFocusModeChanged();
+    void wordCountChanged();
+    void outlineChanged();
+    void activeOutlineIndexChanged();
+    void slashMenuRequestChanged();
 
 private:
     // A sticky's first paragraph reads as its title.
@@ -119,6 +180,13 @@ private:
     void applyCellAlignment();
     void installContextCallbacks();
     void refreshAppearance();
+    void handleSelectionChange();
+    void setWordCount(int count);
+    void setActiveOutlineIndex(std::optional<int> index);
+    // The block commands' first step: the slash that opened the menu goes.
+    void consumePendingSlash();
+    // The text's height without the room left below it.
+    double textHeight() const;
 
     std::shared_ptr<NoteMediaContext> context_;
     NoteEditorStyle style_;
@@ -132,6 +200,22 @@ private:
     int restyling_ = 0;  // above zero while the text changes only its looks
     std::optional<std::pair<int, int>> pendingChange_;  // changed since the last notice: start, end
     bool changeNoticeQueued_ = false;
+
+    bool hasSelection_ = false;
+    NoteInlineStyle activeStyle_;
+    NoteParagraphInfo paragraph_;
+    std::optional<NoteInlineStyle> copiedStyle_;
+    std::optional<LinkEdit> linkEdit_;
+    int activity_ = 0;
+    std::optional<double> lastActivity_;
+    bool isInFocusMode_ = false;
+    int wordCount_ = 0;
+    QList<NoteOutlineEntry> outline_;
+    std::optional<int> activeOutlineIndex_;
+    int outlineTask_ = 0;
+    int slashMenuRequest_ = 0;
+    std::optional<int> pendingSlash_;
+    Tween* outlineScroll_ = nullptr;
 };
 
 // Makes sure the window's note and stickies hold everything typed before a save, export or

@@ -100,6 +100,9 @@ QList<QTextLayout::FormatRange> mergedRanges(const QList<QTextLayout::FormatRang
     return result;
 }
 
+// Marks the layout format of focus mode's dimming.
+constexpr int focusDimmingMark = QTextFormat::UserProperty + 0x4E80;
+
 bool sameFormats(const QList<QTextLayout::FormatRange>& a, const QList<QTextLayout::FormatRange>& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
@@ -256,13 +259,24 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
             stretches.append({fragment.position() - location, fragment.length(), format});
         }
     }
-    const QList<QTextLayout::FormatRange> formats = mergedRanges(stretches, colors);
+    QList<QTextLayout::FormatRange> formats = mergedRanges(stretches, colors);
     QTextLayout* layout = paragraph.layout();
+    const QList<QTextLayout::FormatRange> shown = layout->formats();
+    if (std::any_of(shown.begin(), shown.end(), isNoteFocusDimming)) formats.append(noteFocusDimming(length));
     if (!sameFormats(layout->formats(), formats)) {
         layout->setFormats(formats);
         document->markContentsDirty(location, length);
     }
 }
+
+QTextLayout::FormatRange noteFocusDimming(int length) {
+    QTextCharFormat faint;
+    faint.setForeground(Appearance::current().tertiary());
+    faint.setProperty(focusDimmingMark, true);
+    return {0, length, faint};
+}
+
+bool isNoteFocusDimming(const QTextLayout::FormatRange& range) { return range.format.hasProperty(focusDimmingMark); }
 
 void restyleNoteParagraphs(QTextDocument& text, int position, int length, NoteStyleMode mode,
                            const std::function<bool(const QTextBlock&)>& isStickyTitle) {

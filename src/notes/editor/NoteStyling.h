@@ -28,6 +28,11 @@ QColor noteHighlightColor(bool dark);
 // The paragraph's display properties of its block format.
 const QList<int>& noteDisplayBlockProperties();
 
+// Focus mode's faint colour over a whole paragraph (`length` characters): the last layout format,
+// so it wins over the text's own colours. Restyling keeps it on a paragraph that has it.
+QTextLayout::FormatRange noteFocusDimming(int length);
+bool isNoteFocusDimming(const QTextLayout::FormatRange& range);
+
 // Styles one paragraph in the current appearance.
 void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode);
 

@@ -410,6 +410,10 @@ bool NoteTextView::handleCommandKey(QKeyEvent* event) {
             if (controller_->onCellCommand) controller_->onCellCommand(NoteTextCommand::cancel);
             return true;
         }
+        if (controller_ && controller_->isInFocusMode()) {
+            controller_->toggleFocusMode();
+            return true;
+        }
         if (onCancel) {
             onCancel();
             return true;

@@ -8,15 +8,20 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QClipboard;
 class QLineEdit;
 class QTextCursor;
 
 namespace quillory {
 
+class NoteAttachment;
 class NoteEditorController;
 class NoteLayoutFragment;
+class NoteMediaContext;
+struct NoteMedia;
 enum class NoteTextCommand;
 
 // A stretch of the text in UTF-16 units; the text's length counts its final newline.
@@ -66,10 +71,51 @@ public:
     void invalidateLayout(NoteTextRange range);
     void updateTypingAttributes();
 
+    // Inline styles: on the selection, or in the typing attributes when nothing is selected.
+    void toggleInlineStyle(NoteInlineStyle style);
+    // The format painter's paste: exactly these inline styles; links and blocks stay.
+    void applyStyleToSelection(NoteInlineStyle style);
+    // The styles every stretch of the range without an attachment shares; empty when none does.
+    NoteInlineStyle commonInlineStyle(NoteTextRange range) const;
+
+    // Blocks.
+    void setBlockChoice(const NoteBlockChoice& choice);
+    // Deletes the "/" that is the only character of its paragraph at `location`.
+    void removeSlashCommand(int location);
+    // Tab (+1) or Backtab (-1) on the selection's list items; false when it holds none.
+    bool shiftListLevels(int step);
+    void shiftListParagraphs(QTextCursor& cursor, const QList<NoteTextRange>& ranges, int step);
+
+    // Links. `linkAtIndex` reads the text's last character (its final newline) at its end.
     std::optional<std::pair<Url, NoteTextRange>> linkAtIndex(int index) const;
+    void setLink(const std::optional<Url>& link, NoteTextRange range);
+    void insertLink(const Url& link, int location, const std::optional<QString>& title);
+
+    // Code blocks: the lines of one language around an offset.
+    QList<NoteTextRange> codeBlockLines(int offset) const;
+    void setCodeBlockLanguage(const std::optional<QString>& language, int start);
+    std::optional<QString> codeBlockMarkdown(int offset) const;
+    void copyCodeBlockAsMarkdown(int start, QClipboard* pasteboard);
+
+    // Media blocks.
+    QList<std::shared_ptr<NoteAttachment>> insertMedia(const QList<NoteMedia>& medias,
+                                                       const std::shared_ptr<NoteMediaContext>& context);
+    void removeAttachment(NoteAttachment* attachment);
+    void setTable(const NoteTable& table, NoteAttachment* attachment);
+    void resizeImage(NoteAttachment* attachment, bool final, double width);
+    void typeAfterAttachment(NoteAttachment* attachment);
+    void updateSelectedTables();
+    std::optional<int> attachmentPosition(const NoteAttachment* attachment) const;
+
     std::optional<int> computeListNumbers(int paragraphStart);
     void invalidateListNumbers();
     void applyAppearanceColors();
+
+    // Focus mode: words in the text, every paragraph but the caret's drawn faint, and the
+    // caret line kept a little above the middle.
+    int countWords() const;
+    void updateFocusDimming(bool on);
+    void centerCaretLine();
 
     bool toggleCheckboxAtPoint(const QPointF& point);
     // The decorations of the paragraph, as drawn.
@@ -80,7 +126,7 @@ public:
 
     // NoteTextViewFocus
     bool editsNote() const override;
-    void beginLinkEdit(bool) override {}
+    void beginLinkEdit(bool noteMode) override;
     bool usesFindBar() const override { return true; }
     void showFindInterface() override;
     QLineEdit* findField() const { return findField_; }
@@ -113,10 +159,16 @@ private:
     void findNext(bool backwards);
     void placeFindField();
     void widenRepaint(const QRectF& rect);
+    // Replaces the character formats of the range piece by piece (attachments included).
+    void changeCharacterFormats(QTextCursor& cursor, NoteTextRange range,
+                                const std::function<void(QTextCharFormat&)>& change);
+    void storeTable(const NoteTable& table, NoteAttachment* attachment);
+    void clearTypingLink();
 
     QPointer<NoteEditorController> controller_;
     bool isApplyingOwnEdit_ = false;
     std::optional<QHash<int, int>> cachedNumbers_;
+    QList<QPointer<NoteAttachment>> selectedTables_;
     QLineEdit* findField_ = nullptr;
 };
 

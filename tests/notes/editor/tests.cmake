@@ -4,5 +4,10 @@ quillory_test(NAME tst_note_styling LABEL note-text-model SOURCES tst_note_styli
 quillory_test(NAME tst_note_text_bridge LABEL note-text-model SOURCES tst_note_text_bridge.cpp DEPS ${note_editor_deps})
 
 # The editor spine: controller, text view, decorations.
-quillory_test(NAME tst_note_editor_spine LABEL note-editor-spine SOURCES tst_note_editor_spine.cpp DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_editor_spine LABEL note-editor-spine SOURCES tst_note_editor_spine.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_decorations LABEL note-editor-spine SOURCES tst_note_decorations.cpp DEPS ${note_editor_deps})
+
+# Editing operations, selection state, links, focus mode and the outline.
+quillory_test(NAME tst_note_editing_ops LABEL note-editing-ops SOURCES tst_note_editing_ops.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_selection_state LABEL note-editing-ops SOURCES tst_note_selection_state.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_outline LABEL note-editing-ops SOURCES tst_note_outline.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})

@@ -1,3 +1,4 @@
+#include "NoteEditorTestSupport.h"
 #include "model/Uuid.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteLayoutFragment.h"
@@ -5,6 +6,7 @@
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 #include "platform/Workspace.h"
+#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -20,57 +22,21 @@
 
 using namespace quillory;
 
-namespace {
-
-NoteBlock text(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
-NoteBlock plain(const QString& words) { return text(NoteBlockKind::paragraph(), words); }
-
-NoteDocument document(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}; }
-
-// An editor on screen, so its text is laid out at a known width.
-struct Editor {
-    std::unique_ptr<NoteEditorController> controller;
-    QList<NoteDocument> emitted;
-
-    Editor(const NoteDocument& loaded, NoteEditorStyle style = NoteEditorStyle::note())
-        : controller(std::make_unique<NoteEditorController>(loaded, nullptr, style)) {
-        controller->onDocumentChange = [this](const NoteDocument& changed) { emitted.append(changed); };
-        NoteTextView* view = controller->textView();
-        view->resize(600, 400);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-    }
-    NoteTextView& view() const { return *controller->textView(); }
-    QTextDocument& text() const { return *view().document(); }
-    QTextBlock paragraph(int index) const { return text().findBlockByNumber(index); }
-    void caretAt(int position) const { view().setSelectedRange({position, 0}); }
-    // The middle of the character at `position`, in the view's viewport.
-    QPoint pointAt(int position) const {
-        const QTextBlock block = text().findBlock(position);
-        const QTextLayout* layout = block.layout();
-        const QTextLine line = layout->lineForTextPosition(position - block.position());
-        const double left = line.cursorToX(position - block.position());
-        const double right = line.cursorToX(position - block.position() + 1);
-        return QPointF(layout->position().x() + (left + right) / 2, layout->position().y() + line.y() + line.height() / 2)
-            .toPoint();
-    }
-};
-
-}  // namespace
+using test::document;
+using test::Editor;
+using test::plain;
+using test::text;
 
 class NoteEditorSpineTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-        Appearance::current().setDarkOverride(false);
+        kit_ = std::make_unique<test::KitTestEnvironment>();
+        clock_ = &kit_->clock;
     }
     void cleanup() {
-        KitClock::setCurrent(nullptr);
-        clock_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
         workspace::setOpener({});
+        kit_.reset();
     }
 
     void emitsAfterThePauseOnly() {
@@ -405,7 +371,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    ManualClock* clock_ = nullptr;
 };
 
 QUILLORY_TEST_MAIN(NoteEditorSpineTest)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/note/NoteDocument.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteTextView.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <memory>
+
+namespace quillory::test {
+
+inline NoteBlock text(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
+inline NoteBlock plain(const QString& words) { return text(NoteBlockKind::paragraph(), words); }
+inline NoteDocument document(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}; }
+
+// An editor on screen, so its text is laid out at a known width.
+struct Editor {
+    std::unique_ptr<NoteEditorController> controller;
+    QList<NoteDocument> emitted;
+
+    Editor(const NoteDocument& loaded, NoteEditorStyle style = NoteEditorStyle::note(), QSize size = {600, 400})
+        : controller(std::make_unique<NoteEditorController>(loaded, nullptr, style)) {
+        controller->onDocumentChange = [this](const NoteDocument& changed) { emitted.append(changed); };
+        NoteTextView* view = controller->textView();
+        view->resize(size);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    NoteTextView& view() const { return *controller->textView(); }
+    QTextDocument& text() const { return *view().document(); }
+    QTextBlock paragraph(int index) const { return text().findBlockByNumber(index); }
+    void caretAt(int position) const { view().setSelectedRange({position, 0}); }
+    void select(int location, int length) const { view().setSelectedRange({location, length}); }
+    // The document the text holds now.
+    NoteDocument read() const {
+        controller->flushDocumentChange();
+        return controller->lastEmitted();
+    }
+    // The middle of the character at `position`, in the view's viewport.
+    QPoint pointAt(int position) const {
+        const QTextBlock block = text().findBlock(position);
+        const QTextLayout* layout = block.layout();
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        const double left = line.cursorToX(position - block.position());
+        const double right = line.cursorToX(position - block.position() + 1);
+        return QPointF(layout->position().x() + (left + right) / 2, layout->position().y() + line.y() + line.height() / 2)
+            .toPoint();
+    }
+};
+
+}  // namespace quillory::test
