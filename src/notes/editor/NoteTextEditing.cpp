@@ -352,10 +352,10 @@ void NoteTextView::removeAttachment(NoteAttachment* attachment) {
 void NoteTextView::setTable(const NoteTable& table, NoteAttachment* attachment) {
     if (!attachment) return;
     const auto* stored = attachment->media().as<NoteMedia::Table>();
-    if (!stored || stored->table == table) return;
+    if (!stored || stored->table() == table) return;
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history)
-        history->appendUndoItem(new TableUndoItem(this, attachment, stored->table, table,
+        history->appendUndoItem(new TableUndoItem(this, attachment, stored->table(), table,
                                                   [](NoteTextView* view, NoteAttachment* owner, const NoteTable& value) {
                                                       view->storeTable(value, owner);
                                                   }));

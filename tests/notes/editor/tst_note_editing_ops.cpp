@@ -341,10 +341,10 @@ private slots:
         QCOMPARE(steps.count(), 1);
         QCOMPARE(editor.read().blocks[0].kind, NoteBlockKind::table(edited));
         editor.view().undo();
-        QCOMPARE(table->media().as<NoteMedia::Table>()->table, stored);
+        QCOMPARE(table->media().as<NoteMedia::Table>()->table(), stored);
         QCOMPARE(editor.read().blocks[0].kind, NoteBlockKind::table(stored));
         editor.view().redo();
-        QCOMPARE(table->media().as<NoteMedia::Table>()->table, edited);
+        QCOMPARE(table->media().as<NoteMedia::Table>()->table(), edited);
     }
 
     void tablesInTheSelectionAreMarked() {
