@@ -56,3 +56,8 @@ quillory_test(NAME tst_library_plumbing_window LABEL library-plumbing
 # The search palette in the running window.
 quillory_test(NAME tst_search_palette_window LABEL search-palette
     SOURCES tst_search_palette_window.cpp WindowTestSupport.h DEPS quillory_window)
+
+# A PDF in the running window: its search text and its card leafing under the pointer.
+quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
+    SOURCES tst_pdf_card_window.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    DEPS quillory_window)
