@@ -24,8 +24,9 @@ using namespace quillory;
 
 namespace {
 
-// Page n of the test document is filled with its own colour; page 2 also carries a word.
-QColor pageColor(int page) { return QColor::fromHsv((page * 36) % 360, 200, 200); }
+// Page n of the test document is filled with its own colour, page 6 orange, far from the accent;
+// page 2 also carries a word.
+QColor pageColor(int page) { return QColor::fromHsv((page * 36 + 180) % 360, 200, 200); }
 
 QByteArray tenPagePDF() {
     QList<fixtures::PdfPage> pages;
@@ -154,11 +155,13 @@ private slots:
         };
         const QRectF rect = card->sceneBoundingRect();
         QVERIFY(near(grab.pixelColor(inWindow(rect.center())), pageColor(6)));
-        // The accent bar along the bottom edge reaches 60 % of the width.
-        const double bar = rect.bottom() - 1;
+        // The accent bar along the bottom edge reaches 60 % of the width; the darkened track goes on.
+        const double bar = rect.bottom() - 2.5;  // the chrome's edge covers the last row
         QVERIFY(near(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.3, bar})), AppAccent(), 24));
         QVERIFY(near(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.57, bar})), AppAccent(), 24));
-        QVERIFY(!near(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.63, bar})), AppAccent(), 24));
+        const QColor track = grab.pixelColor(inWindow({rect.left() + rect.width() * 0.63, bar}));
+        QVERIFY(!near(track, AppAccent(), 24));
+        QVERIFY(track.lightness() < pageColor(6).lightness());
     }
 };
 
