@@ -200,7 +200,15 @@ void AssetImageLoader::paint(QPainter& painter, const QRectF& area, Qt::Alignmen
 
 AssetImage::AssetImage(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
                        Qt::Alignment alignment, QWidget* parent)
-    : QWidget(parent), loader_(new AssetImageLoader(asset, storage, highResolution, this)), alignment_(alignment) {
+    : AssetImage(new AssetImageLoader(asset, storage, highResolution), alignment, parent) {}
+
+AssetImage::AssetImage(const FileAsset& asset, FileAssetStorage& storage, AssetImageLoader::PDFPage page,
+                       QWidget* parent)
+    : AssetImage(new AssetImageLoader(asset, storage, page), Qt::AlignCenter, parent) {}
+
+AssetImage::AssetImage(AssetImageLoader* loader, Qt::Alignment alignment, QWidget* parent)
+    : QWidget(parent), loader_(loader), alignment_(alignment) {
+    loader_->setParent(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(loader_, &AssetImageLoader::changed, this, qOverload<>(&QWidget::update));
     connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));

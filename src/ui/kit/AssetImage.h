@@ -112,6 +112,9 @@ class AssetImage : public QWidget {
 public:
     AssetImage(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
                Qt::Alignment alignment = Qt::AlignCenter, QWidget* parent = nullptr);
+    // One page of a PDF, centred.
+    AssetImage(const FileAsset& asset, FileAssetStorage& storage, AssetImageLoader::PDFPage page,
+               QWidget* parent = nullptr);
 
     AssetImageLoader& loader() { return *loader_; }
 
@@ -121,6 +124,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    AssetImage(AssetImageLoader* loader, Qt::Alignment alignment, QWidget* parent);
+
     AssetImageLoader* loader_;
     Qt::Alignment alignment_;
 };
