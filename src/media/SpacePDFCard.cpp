@@ -110,6 +110,10 @@ void SpacePDFCard::findChrome() {
 
 void SpacePDFCard::refresh() {
     hovered_ = spaceCardIsHovered(this);
+    // Every pointer move over any file card lands here; only a change of page redraws.
+    const auto page = hoveredPage();
+    if (page == drawnHoveredPage_) return;
+    drawnHoveredPage_ = page;
     loader_->setPage(shownPage());
     update();
 }

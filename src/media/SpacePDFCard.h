@@ -58,6 +58,7 @@ private:
     AssetImageLoader* loader_;
     QPointer<SpaceCard> chrome_;
     bool hovered_ = false;
+    std::optional<qint64> drawnHoveredPage_;
 };
 
 }  // namespace quillory
