@@ -370,7 +370,8 @@ QFuture<StorageResult<void>> FileAssetStorage::savePDFMarks(const QList<PDFMark>
         if (!files) return std::unexpected(files.error());
         const QString path = child(assetFolder(*files, id), pdfMarksFileName);
         if (marks.isEmpty()) {
-            if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) return {};
+            const QFileInfo existing(path);
+            if (!existing.exists() && !existing.isSymLink()) return {};
             return fileResult(files::remove(path));
         }
         const auto json = writePDFMarks(marks);
