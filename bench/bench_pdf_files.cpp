@@ -4,11 +4,16 @@
 #include "storage/ImageDecoding.h"
 #include "storage/PDFMark.h"
 
-#include <QDir>
+#include <QColor>
 #include <QFile>
+#include <QFont>
+#include <QList>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRectF>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
