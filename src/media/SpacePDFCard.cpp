@@ -8,6 +8,7 @@
 #include "ui/kit/Colors.h"
 #include "ui/kit/Glass.h"
 
+#include <QColor>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <algorithm>
