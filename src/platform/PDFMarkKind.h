@@ -1,15 +1,14 @@
 #pragma once
 
 #include "platform/RawValues.h"
+#include "storage/PDFMark.h"
 
 namespace quillory {
 
-// What a mark in the PDF reader is.
-enum class PDFMarkKind { highlight, underline, note };
-
+// The usage event names a mark's kind by its stored text.
 template <>
 struct RawValues<PDFMarkKind> {
-    static constexpr std::array<const char*, 3> values{"highlight", "underline", "note"};
+    static constexpr std::array<const char*, 3> values = pdfMarkKindNames;
 };
 
 }  // namespace quillory

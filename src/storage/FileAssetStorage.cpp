@@ -5,15 +5,18 @@
 #include "storage/ImageDecoding.h"
 #include "storage/LibraryFolders.h"
 #include "storage/MovieHeader.h"
+#include "storage/PDFPageImageCache.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QStringDecoder>
 #include <QtPdf/QPdfDocument>
 #include <QtPdf/QPdfSelection>
 
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -299,28 +302,101 @@ QFuture<StorageResult<FileAsset>> FileAssetStorage::setNote(const QUuid& id, con
     });
 }
 
-QFuture<std::optional<QString>> FileAssetStorage::pdfSearchText(const FileAsset& record) {
-    return queue_.run<std::optional<QString>>([this, record](auto&) -> std::optional<QString> {
-        if (!record.isPDF()) return std::nullopt;
+QFuture<QString> FileAssetStorage::pdfSearchText(const FileAsset& record) {
+    return queue_.run<QString>([this, record](auto&) -> QString {
+        if (!record.isPDF()) return {};
         const auto files = resolveFiles();
-        if (!files) return std::nullopt;
+        if (!files) return {};
         const QString textPath = child(assetFolder(*files, record.id), pdfTextFileName);
-        if (const auto stored = files::read(textPath)) return QString::fromUtf8(*stored);
+        if (const auto stored = files::read(textPath)) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = utf8(*stored);
+            if (!utf8.hasError()) return text;
+        }
         const auto original = originalPath(record);
-        if (!original) return std::nullopt;
+        if (!original) return {};
         QPdfDocument document;
-        if (document.load(*original) != QPdfDocument::Error::None) return std::nullopt;
+        if (document.load(*original) != QPdfDocument::Error::None) return {};
         QString text;
         for (int page = 0; page < document.pageCount(); ++page) {
             if (page > 0) text += u'\n';
             text += document.getAllText(page).text();
             // Characters never outnumber UTF-16 units, so counting starts once the units suffice.
-            if (text.size() >= pdfSearchTextLength && text::graphemeCount(text) >= pdfSearchTextLength) break;
+            if (text.size() > pdfSearchTextLength && text::graphemeCount(text) > pdfSearchTextLength) break;
         }
         text = text::graphemePrefix(text, pdfSearchTextLength);
         // A failed write only loses the shortcut for next time.
         (void)files::writeAtomically(textPath, text.toUtf8());
         return text;
+    });
+}
+
+QFuture<StorageResult<QByteArray>> FileAssetStorage::pdfPageImage(const FileAsset& record, qint64 page, qint64 pixelSize) {
+    using Result = StorageResult<QByteArray>;
+    return queue_.run<Result>([this, record, page, pixelSize](auto&) -> Result {
+        if (!record.isPDF()) return std::unexpected(asset(AssetError::unsupportedFile));
+        const QString key = pdf_page_image_cache::key(record.id, page, pixelSize);
+        if (auto cached = pdf_page_image_cache::find(key)) return std::move(*cached);
+        const auto original = originalPath(record);
+        if (!original) return std::unexpected(original.error());
+        QPdfDocument document;
+        if (document.load(*original) != QPdfDocument::Error::None)
+            return std::unexpected(asset(AssetError::missingOriginal));
+        if (page < 1 || page > std::max(1, document.pageCount())) return std::unexpected(asset(AssetError::missingOriginal));
+        if (pixelSize < 1 || pixelSize > INT_MAX) return std::unexpected(asset(AssetError::previewFailed));
+        auto png = renderPDFPagePNG(document, int(page - 1), int(pixelSize));
+        if (png) pdf_page_image_cache::insert(key, *png);
+        return png;
+    });
+}
+
+QFuture<QList<PDFMark>> FileAssetStorage::pdfMarks(const QUuid& id) {
+    return queue_.run<QList<PDFMark>>([this, id](auto&) -> QList<PDFMark> {
+        const auto files = resolveFiles();
+        if (!files) return {};
+        const QString folder = assetFolder(*files, id);
+        const auto bytes = files::read(child(folder, pdfMarksFileName));
+        if (!bytes) return {};
+        PDFMarksRead read = readPDFMarks(*bytes);
+        // The first damaged version is the one kept: an existing copy is never replaced.
+        if (!read.clean) (void)files::writeNew(child(folder, pdfUnreadableMarksFileName), *bytes);
+        return std::move(read.marks);
+    });
+}
+
+QFuture<StorageResult<void>> FileAssetStorage::savePDFMarks(const QList<PDFMark>& marks, const QUuid& id) {
+    return queue_.run<StorageResult<void>>([this, marks, id](auto&) -> StorageResult<void> {
+        const auto files = resolveFiles();
+        if (!files) return std::unexpected(files.error());
+        const QString path = child(assetFolder(*files, id), pdfMarksFileName);
+        if (marks.isEmpty()) {
+            const QFileInfo existing(path);
+            if (!existing.exists() && !existing.isSymLink()) return {};
+            return fileResult(files::remove(path));
+        }
+        const auto json = writePDFMarks(marks);
+        if (!json) return std::unexpected(StorageError::encoding(json.error()));
+        return fileResult(files::writeAtomically(path, *json));
+    });
+}
+
+QFuture<std::optional<PDFReadingPosition>> FileAssetStorage::pdfReadingPosition(const QUuid& id) {
+    return queue_.run<std::optional<PDFReadingPosition>>([this, id](auto&) -> std::optional<PDFReadingPosition> {
+        const auto files = resolveFiles();
+        if (!files) return std::nullopt;
+        const auto bytes = files::read(child(assetFolder(*files, id), pdfReadingFileName));
+        if (!bytes) return std::nullopt;
+        return readPDFReadingPosition(*bytes);
+    });
+}
+
+QFuture<void> FileAssetStorage::savePDFReadingPosition(const PDFReadingPosition& position, const QUuid& id) {
+    return queue_.run<void>([this, position, id](auto&) {
+        const auto files = resolveFiles();
+        if (!files) return;
+        const auto json = writePDFReadingPosition(position);
+        if (!json) return;
+        (void)files::writeAtomically(child(assetFolder(*files, id), pdfReadingFileName), *json);
     });
 }
 

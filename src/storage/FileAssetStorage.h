@@ -3,6 +3,7 @@
 #include "model/space/ColorPalette.h"
 #include "storage/FileAsset.h"
 #include "storage/MediaProbe.h"
+#include "storage/PDFMark.h"
 #include "storage/PosterFrameProvider.h"
 #include "storage/SerialExecutor.h"
 #include "storage/StorageError.h"
@@ -36,6 +37,9 @@ public:
     static constexpr char16_t thumbnailFileName[] = u"thumbnail.png";
     static constexpr char16_t pdfTextFileName[] = u"text.txt";
     static constexpr qsizetype pdfSearchTextLength = 400'000;  // user-perceived characters
+    static constexpr char16_t pdfMarksFileName[] = u"marks.json";
+    static constexpr char16_t pdfUnreadableMarksFileName[] = u"marks.unreadable.json";
+    static constexpr char16_t pdfReadingFileName[] = u"reading.json";
 
     struct Options {
         // Makes poster frames of movies; without one no movie can be imported or get a thumbnail.
@@ -101,10 +105,24 @@ public:
     // The thumbnail's four dominant colours, computed once per asset and kept in memory.
     QFuture<StorageResult<QList<RGBColor>>> palette(const FileAsset& asset);
 
-    // A PDF's text for search: its "text.txt" beside the document when there is one, else the
-    // document's text cut to `pdfSearchTextLength` characters and written there atomically.
-    // None for a file that is not a PDF or a document that cannot be read.
-    QFuture<std::optional<QString>> pdfSearchText(const FileAsset& asset);
+    // A PDF's text for search: its "text.txt" beside the document when that holds UTF-8, else
+    // the document's text cut to `pdfSearchTextLength` characters and written there atomically.
+    // Empty for a file that is not a PDF or a document that cannot be read.
+    QFuture<QString> pdfSearchText(const FileAsset& asset);
+    // One page (1-based) as PNG, its longer side `pixelSize` pixels, from the process-wide page
+    // cache or rendered into it. unsupportedFile for a file that is no PDF, missingOriginal for
+    // a document that does not open or a page it does not have.
+    QFuture<StorageResult<QByteArray>> pdfPageImage(const FileAsset& asset, qint64 page, qint64 pixelSize);
+
+    // The marks kept beside a PDF, read leniently; a marks.json that did not read cleanly is
+    // first set aside as marks.unreadable.json, unless an earlier one already was. Never fails.
+    QFuture<QList<PDFMark>> pdfMarks(const QUuid& id);
+    // Replaces marks.json; an empty list removes it. The asset folder is never created.
+    QFuture<StorageResult<void>> savePDFMarks(const QList<PDFMark>& marks, const QUuid& id);
+    // None when reading.json is missing or unreadable.
+    QFuture<std::optional<PDFReadingPosition>> pdfReadingPosition(const QUuid& id);
+    // Replaces reading.json; a failure keeps the previous one and is not reported.
+    QFuture<void> savePDFReadingPosition(const PDFReadingPosition& position, const QUuid& id);
     // Removes the staging folders Files/.import-<UUID> that imports of an ended run left behind
     // (a crash mid-import); those of this store's imports in flight stay.
     QFuture<void> sweepStaleImports();

@@ -210,6 +210,8 @@ private:
         ContentView::FileAssets assets = view.fileAssets();
         assets.insert(asset.id, asset);
         view.setFileAssets(assets);
+        // Extracted now, behind the import on the store's queue, so that search finds it ready.
+        if (asset.isPDF()) view.assetStorage().pdfSearchText(asset);
     }
 
     // The text's picture references, one after another.

@@ -56,19 +56,16 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
     return library;
 }
 
-// The search text of every PDF among the files; a PDF without one is left out.
+// The search text of every PDF among the files, from its text.txt or extracted into it.
 QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const QList<FileAsset>& pdfs) {
     if (pdfs.isEmpty()) return QtFuture::makeReadyFuture(QHash<QUuid, QString>());
-    QList<QFuture<std::optional<QString>>> reads;
+    QList<QFuture<QString>> reads;
     for (const FileAsset& pdf : pdfs) reads.append(storage.pdfSearchText(pdf));
-    return QtFuture::whenAll(reads.begin(), reads.end())
-        .then([pdfs](const QList<QFuture<std::optional<QString>>>& done) {
-            QHash<QUuid, QString> texts;
-            for (qsizetype i = 0; i < done.size(); ++i) {
-                if (const auto text = done[i].result()) texts.insert(pdfs[i].id, *text);
-            }
-            return texts;
-        });
+    return QtFuture::whenAll(reads.begin(), reads.end()).then([pdfs](const QList<QFuture<QString>>& done) {
+        QHash<QUuid, QString> texts;
+        for (qsizetype i = 0; i < done.size(); ++i) texts.insert(pdfs[i].id, done[i].result());
+        return texts;
+    });
 }
 
 }  // namespace

@@ -9,72 +9,21 @@
 #include "canvas/cards/SpaceFolderCard.h"
 #include "media/SpaceImageCard.h"
 #include "media/SpaceLinkCard.h"
+#include "media/SpacePDFCard.h"
 #include "media/SpaceVideoCard.h"
 #include "model/space/PlacementIndex.h"
-#include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
-#include "ui/kit/Appearance.h"
-#include "ui/kit/Fonts.h"
-#include "ui/kit/Symbols.h"
 #include "window/ContentView.h"
 #include "window/SpaceLevelCanvas.h"
 
-#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
-#include <QPainterPath>
-#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 
 namespace quillory {
 
 namespace {
-
-constexpr double padding = 16;
-// Text under this many screen pixels is not drawn.
-constexpr double smallestReadable = 4;
-
-double screenScale(const QPainter& painter) {
-    return std::sqrt(std::abs(painter.worldTransform().determinant()));
-}
-
-bool readable(const QPainter& painter, const QFont& font) {
-    return QFontInfo(font).pixelSize() * screenScale(painter) >= smallestReadable;
-}
-
-// Wrapped text from the top of `box`; returns the height used.
-double drawText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
-                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-    if (box.width() <= 0 || box.height() <= 0 || !readable(painter, font)) return 0;
-    painter.setFont(font);
-    painter.setPen(colour);
-    QRectF used;
-    painter.drawText(box, int(alignment) | Qt::TextWordWrap, text, &used);
-    return used.height();
-}
-
-// The card views paint themselves whole; they take no clicks (the card view around them does).
-class PaintedCard : public QGraphicsWidget {
-public:
-    PaintedCard() {
-        setAcceptedMouseButtons(Qt::NoButton);
-        QObject::connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
-    }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        const QRectF area(QPointF(0, 0), size());
-        if (area.isEmpty()) return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setClipRect(area);
-        paintCard(*painter, area);
-        painter->restore();
-    }
-
-protected:
-    virtual void paintCard(QPainter& painter, const QRectF& area) = 0;
-
-};
 
 // The records of the note's images among the window's imported files.
 QHash<QUuid, FileAsset> noteAssets(const Note& note, const QHash<QUuid, FileAsset>& all) {
@@ -142,52 +91,6 @@ SpaceBoardCard* makeBoardCard(const SpaceCardContent::BoardCard& card) {
     return new SpaceBoardCard(SpaceBoardCard::Fields{card.name, card.itemCount, card.elements});
 }
 
-// A PDF's stored thumbnail, with the file's symbol until it arrives.
-class FileCardView : public PaintedCard {
-public:
-    FileCardView(const FileAsset& asset, FileAssetStorage& storage, QString symbol, std::optional<qint64> page)
-        : asset_(asset), symbol_(std::move(symbol)), page_(page) {
-        const QPointer<FileCardView> self(this);
-        storage.thumbnailData(asset, false)
-            .then(QtFuture::Launch::Async,
-                  [](const StorageResult<QByteArray>& data) {
-                      // Decoded off the window's thread: a large picture would stall it.
-                      return data ? QImage::fromData(*data, "PNG") : QImage();
-                  })
-            .then([self](const QImage& image) {
-                if (image.isNull()) return;
-                whileAliveOnMainThread(self, [image](FileCardView& view) {
-                    view.image_ = image;
-                    view.update();
-                });
-            });
-    }
-
-protected:
-    void paintCard(QPainter& painter, const QRectF& area) override {
-        const Appearance& look = Appearance::current();
-        if (!image_.isNull()) {
-            const QSizeF picture = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(area.center() - QPointF(picture.width() / 2, picture.height() / 2), picture),
-                              image_);
-        } else {
-            paintSymbol(painter, area, symbol_, 28, look.secondary());
-        }
-        if (page_ && !image_.isNull())
-            drawText(painter, area.adjusted(padding, padding, -padding, -padding),
-                     QStringLiteral("Page %1").arg(*page_), appCaption(), look.secondary(), Qt::AlignRight | Qt::AlignBottom);
-        if (image_.isNull())
-            drawText(painter, area.adjusted(padding, padding, -padding, -padding), asset_.displayName(), appCaption(),
-                     look.secondary(), Qt::AlignHCenter | Qt::AlignBottom);
-    }
-
-private:
-    FileAsset asset_;
-    QString symbol_;
-    std::optional<qint64> page_;
-    QImage image_;
-};
-
 }  // namespace
 
 namespace space_card_views {
@@ -216,7 +119,7 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
             } else if constexpr (std::is_same_v<Card, Content::ImageCard>) {
                 return new SpaceImageCard(card.asset, view.assetStorage());
             } else if constexpr (std::is_same_v<Card, Content::PDFCard>) {
-                return new FileCardView(card.asset, view.assetStorage(), QStringLiteral("doc.richtext"), card.page);
+                return new SpacePDFCard(card.asset, view.assetStorage(), card.page, card.placementID);
             } else if constexpr (std::is_same_v<Card, Content::VideoCard>) {
                 return new SpaceVideoCard(card.asset, view.assetStorage(), view.playback(), card.placementID);
             } else {

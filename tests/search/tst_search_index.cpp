@@ -422,25 +422,24 @@ private slots:
         }
         const auto imported = await(storage.importFile(source));
         QVERIFY(imported.has_value());
-        const auto text = await(storage.pdfSearchText(*imported));
-        QVERIFY(text.has_value());
-        QVERIFY2(text->contains(QStringLiteral("Quarterly harvest report")), qPrintable(*text));
+        const QString text = await(storage.pdfSearchText(*imported));
+        QVERIFY2(text.contains(QStringLiteral("Quarterly harvest report")), qPrintable(text));
 
         // The text is kept beside the document and read from there from now on.
         const QString kept = root.filePath(QStringLiteral("Files/%1/text.txt").arg(uuid::text(imported->id)));
         QFile stored(kept);
         QVERIFY(stored.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(stored.readAll()), *text);
+        QCOMPARE(QString::fromUtf8(stored.readAll()), text);
         stored.close();
         QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
         stored.write(QStringLiteral("Ernte — kept text").toUtf8());
         stored.close();
-        QCOMPARE(await(storage.pdfSearchText(*imported)), std::optional(QStringLiteral("Ernte — kept text")));
+        QCOMPARE(await(storage.pdfSearchText(*imported)), QStringLiteral("Ernte — kept text"));
 
-        // Not a PDF: none.
+        // Not a PDF: no text.
         FileAsset picture = *imported;
         picture.contentType = QStringView(contenttypes::png).toString();
-        QVERIFY(!await(storage.pdfSearchText(picture)));
+        QCOMPARE(await(storage.pdfSearchText(picture)), QString());
     }
 };
 

@@ -122,6 +122,33 @@ QList<QByteArray> pageObjects(const PdfPage& page) {
 
 QByteArray pdf(const PdfPage& page) { return pdfFile(pageObjects(page), {}); }
 
+QByteArray pdfPages(const QList<PdfPage>& pages) {
+    // Pages first (objects 3 ...), then their content streams, so every number is known up front.
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    QByteArray kids;
+    qsizetype nextStream = 3 + pages.size();
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        kids += QByteArray::number(3 + i) + " 0 R ";
+        QByteArray contents;
+        if (!pages[i].content.isEmpty()) contents = " /Contents " + QByteArray::number(nextStream++) + " 0 R";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pages[i].extra + contents + " >>";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    for (const PdfPage& page : pages) {
+        if (!page.content.isEmpty())
+            objects << "<< /Length " + QByteArray::number(page.content.size()) + " >>\nstream\n" + page.content +
+                           "\nendstream";
+    }
+    return pdfFile(objects, {});
+}
+
+PdfPage textPage(const QByteArray& text) {
+    QByteArray escaped = text;
+    escaped.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+    return {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+            "BT /F1 24 Tf 72 700 Td (" + escaped + ") Tj ET"};
+}
+
 QByteArray passwordPdf() {
     // A standard security handler whose user key no empty password matches.
     QList<QByteArray> objects = pageObjects({});

@@ -22,6 +22,10 @@ struct PdfPage {
 };
 // A one-page PDF with a 612 by 792 media box.
 QByteArray pdf(const PdfPage& page = {});
+// A PDF of these pages in order, each 612 by 792.
+QByteArray pdfPages(const QList<PdfPage>& pages);
+// A page that shows one line of Latin-1 text in Helvetica.
+PdfPage textPage(const QByteArray& text);
 // A PDF that cannot be opened without a password.
 QByteArray passwordPdf();
 

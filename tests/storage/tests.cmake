@@ -6,3 +6,6 @@ quillory_test(NAME tst_trash_storage LABEL trash-links SOURCES tst_trash_storage
 quillory_test(NAME tst_link_preview_storage LABEL trash-links SOURCES tst_link_preview_storage.cpp MediaFixtures.cpp DEPS quillory_storage)
 quillory_test(NAME tst_library_survives_storage LABEL library-survives SOURCES tst_library_survives_storage.cpp
     DEPS quillory_storage)
+
+# Files kept beside a PDF: marks, reading position, search text and page images.
+quillory_test(NAME tst_pdf_files LABEL pdf-files-card SOURCES tst_pdf_files.cpp MediaFixtures.cpp DEPS quillory_storage)

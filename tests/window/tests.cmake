@@ -64,3 +64,8 @@ quillory_test(NAME tst_space_switcher_window LABEL space-switcher SOURCES tst_sp
 # Focus mode from the View menu on the open note.
 quillory_test(NAME tst_note_focus_window LABEL note-editing-ops SOURCES tst_note_focus_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app)
+
+# A PDF in the running window: its search text and its card leafing under the pointer.
+quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
+    SOURCES tst_pdf_card_window.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    DEPS quillory_window)

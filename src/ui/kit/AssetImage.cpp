@@ -42,6 +42,11 @@ AssetImageLoader::AssetImageLoader(const FileAsset& asset, FileAssetStorage& sto
     connect(spinner_, &WashSpinner::changed, this, &AssetImageLoader::changed);
 }
 
+AssetImageLoader::AssetImageLoader(const FileAsset& asset, FileAssetStorage& storage, PDFPage page, QObject* parent)
+    : AssetImageLoader(asset, storage, false, parent) {
+    page_ = page.number;
+}
+
 AssetImageLoader::~AssetImageLoader() {
     if (wait_) clock_.cancel(wait_);
 }
@@ -55,6 +60,12 @@ void AssetImageLoader::setAsset(const FileAsset& asset) {
 void AssetImageLoader::setHighResolution(bool highResolution) {
     if (highResolution == highResolution_) return;
     highResolution_ = highResolution;
+    if (shown_) run();
+}
+
+void AssetImageLoader::setPage(qint64 page) {
+    if (!page_ || *page_ == page) return;
+    page_ = page;
     if (shown_) run();
 }
 
@@ -91,7 +102,7 @@ void AssetImageLoader::run() {
         load(run);
         return;
     }
-    wait_ = clock_.after(replaceDelay, this, [this, run] {
+    wait_ = clock_.after(page_ ? pageReplaceDelay : replaceDelay, this, [this, run] {
         wait_ = 0;
         if (run == run_) load(run);
     });
@@ -118,7 +129,9 @@ void AssetImageLoader::load(int run) {
         });
         return;
     }
-    storage_.thumbnailData(asset_, highResolution_).then([self, run, decode](const StorageResult<QByteArray>& data) {
+    auto bytes = page_ && *page_ != 1 ? storage_.pdfPageImage(asset_, *page_, pdfPageSize)
+                                      : storage_.thumbnailData(asset_, highResolution_);
+    bytes.then([self, run, decode](const StorageResult<QByteArray>& data) {
         whileAliveOnMainThread(self, [run, data, decode](AssetImageLoader& loader) {
             if (run != loader.run_) return;
             if (!data) return loader.fail(run, data.error().text());
@@ -172,7 +185,8 @@ void AssetImageLoader::paint(QPainter& painter, const QRectF& area, Qt::Alignmen
         const double side = symbolSide(failureSymbolSize);
         const double height = side + failureSpacing + text.height();
         const double top = area.center().y() - height / 2;
-        paintSymbol(painter, QRectF(area.left(), top, area.width(), side), QStringLiteral("photo.badge.exclamationmark"),
+        paintSymbol(painter, QRectF(area.left(), top, area.width(), side),
+                    page_ ? QStringLiteral("doc.badge.exclamationmark") : QStringLiteral("photo.badge.exclamationmark"),
                     failureSymbolSize, look.primary());
         painter.setFont(caption);
         painter.setPen(look.primary());
@@ -186,7 +200,15 @@ void AssetImageLoader::paint(QPainter& painter, const QRectF& area, Qt::Alignmen
 
 AssetImage::AssetImage(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
                        Qt::Alignment alignment, QWidget* parent)
-    : QWidget(parent), loader_(new AssetImageLoader(asset, storage, highResolution, this)), alignment_(alignment) {
+    : AssetImage(new AssetImageLoader(asset, storage, highResolution), alignment, parent) {}
+
+AssetImage::AssetImage(const FileAsset& asset, FileAssetStorage& storage, AssetImageLoader::PDFPage page,
+                       QWidget* parent)
+    : AssetImage(new AssetImageLoader(asset, storage, page), Qt::AlignCenter, parent) {}
+
+AssetImage::AssetImage(AssetImageLoader* loader, Qt::Alignment alignment, QWidget* parent)
+    : QWidget(parent), loader_(loader), alignment_(alignment) {
+    loader_->setParent(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(loader_, &AssetImageLoader::changed, this, qOverload<>(&QWidget::update));
     connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));

@@ -29,8 +29,18 @@ public:
     static constexpr double replaceDelay = 0.15;
     static constexpr int largeSize = 2560;
 
+    // PDF pages: page 1 is the stored thumbnail, any other page the store's rendering at
+    // `pdfPageSize`; a shown page is replaced after `pageReplaceDelay`.
+    static constexpr double pageReplaceDelay = 0.04;
+    static constexpr int pdfPageSize = 1024;
+    struct PDFPage {
+        qint64 number = 1;
+    };
+
     AssetImageLoader(const FileAsset& asset, FileAssetStorage& storage, bool highResolution = false,
                      QObject* parent = nullptr);
+    // Loads one page of a PDF, keyed by the asset and the page.
+    AssetImageLoader(const FileAsset& asset, FileAssetStorage& storage, PDFPage page, QObject* parent = nullptr);
     ~AssetImageLoader() override;
 
     const FileAsset& asset() const { return asset_; }
@@ -38,6 +48,9 @@ public:
     // A new id or wish starts a new run while the view is shown.
     void setAsset(const FileAsset& asset);
     void setHighResolution(bool highResolution);
+    // A loader of PDF pages moves to another page; a shown page stays until the next arrives.
+    void setPage(qint64 page);
+    std::optional<qint64> page() const { return page_; }
 
     // The view came on screen: runs unless a run for the present key already ran or runs.
     void appear();
@@ -66,9 +79,10 @@ private:
     struct Key {
         QUuid id;
         bool highResolution = false;
+        std::optional<qint64> page;
         bool operator==(const Key&) const = default;
     };
-    Key key() const { return {asset_.id, highResolution_}; }
+    Key key() const { return {asset_.id, highResolution_, page_}; }
     void run();
     void load(int run);
     void decoded(int run, std::optional<QImage> image);
@@ -80,6 +94,7 @@ private:
     FileAssetStorage& storage_;
     KitClock& clock_;
     bool highResolution_;
+    std::optional<qint64> page_;
     bool shown_ = false;
     std::optional<Key> ranFor_;
     int run_ = 0;
@@ -97,6 +112,9 @@ class AssetImage : public QWidget {
 public:
     AssetImage(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
                Qt::Alignment alignment = Qt::AlignCenter, QWidget* parent = nullptr);
+    // One page of a PDF, centred.
+    AssetImage(const FileAsset& asset, FileAssetStorage& storage, AssetImageLoader::PDFPage page,
+               QWidget* parent = nullptr);
 
     AssetImageLoader& loader() { return *loader_; }
 
@@ -106,6 +124,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    AssetImage(AssetImageLoader* loader, Qt::Alignment alignment, QWidget* parent);
+
     AssetImageLoader* loader_;
     Qt::Alignment alignment_;
 };

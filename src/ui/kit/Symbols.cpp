@@ -24,7 +24,7 @@ const QHash<QString, QString>& symbolFiles() {
             "arrow.left.arrow.right", "arrow.right", "arrow.up", "arrow.up.forward.square",
             "arrow.up.left.and.arrow.down.right", "bolt", "book", "bookmark", "briefcase", "camera", "checklist",
             "checkmark", "checkmark.circle.fill", "checkmark.square.fill", "chevron.down", "chevron.left",
-            "chevron.right", "chevron.up", "circle.fill", "doc.on.doc", "doc.richtext", "doc.text", "ellipsis",
+            "chevron.right", "chevron.up", "circle.fill", "doc.badge.exclamationmark", "doc.on.doc", "doc.richtext", "doc.text", "ellipsis",
             "exclamationmark.bubble", "exclamationmark.circle.fill", "exclamationmark.octagon",
             "exclamationmark.triangle", "exclamationmark.triangle.fill", "face.smiling", "film", "film.stack",
             "flag", "flame", "folder", "folder.badge.minus", "gearshape", "globe", "graduationcap", "hand.raised",

@@ -1,0 +1,169 @@
+#include "../storage/MediaFixtures.h"
+#include "SearchPaletteWindow.h"
+#include "WindowTestSupport.h"
+
+#include "canvas/SpaceView.h"
+#include "media/SpacePDFCard.h"
+#include "model/Uuid.h"
+#include "search/SearchPalette.h"
+#include "support/TestSupport.h"
+#include "ui/kit/AssetImage.h"
+#include "ui/kit/Colors.h"
+#include "window/MainWindow.h"
+#include "window/WindowBody.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+namespace {
+
+// Page n of the test document is filled with its own colour, page 6 orange, far from the accent;
+// page 2 also carries a word.
+QColor pageColor(int page) { return QColor::fromHsv((page * 36 + 180) % 360, 200, 200); }
+
+QByteArray tenPagePDF() {
+    QList<fixtures::PdfPage> pages;
+    for (int page = 1; page <= 10; ++page) {
+        const QColor c = pageColor(page);
+        QByteArray content = QByteArray::number(c.redF(), 'f', 4) + ' ' + QByteArray::number(c.greenF(), 'f', 4) + ' ' +
+                             QByteArray::number(c.blueF(), 'f', 4) + " rg 0 0 612 792 re f";
+        fixtures::PdfPage filled{{}, content};
+        if (page == 2) {
+            filled = fixtures::textPage("Quincunx orchard");
+            filled.content = content + " 0 0 0 rg " + filled.content;
+        }
+        pages.append(filled);
+    }
+    return fixtures::pdfPages(pages);
+}
+
+bool near(QColor a, QColor b, int tolerance = 10) {
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+}  // namespace
+
+// A PDF imported into the running window: its text reaches search, and its card leafs
+// through the pages under the pointer.
+class PDFCardWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<AppSettings> settings_;
+    ManualClock clock_;
+    std::unique_ptr<MainWindow> window_;
+    SpacePlacement placement_;
+    FileAsset asset_;
+
+    ContentView& view() { return window_->contentView(); }
+
+    SpacePDFCard* pdfCard() {
+        for (QGraphicsItem* item : window_->body().spaceLevel().scene()->items())
+            if (auto* card = dynamic_cast<SpacePDFCard*>(item)) return card;
+        return nullptr;
+    }
+
+    // The card's middle at `fraction` of its width, in the canvas's viewport.
+    QPoint across(SpacePDFCard& card, double fraction) {
+        const QRectF rect = card.sceneBoundingRect();
+        const QPointF at(rect.left() + rect.width() * fraction, rect.center().y());
+        return window_->body().spaceLevel().mapFromScene(at);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
+
+    void init() {
+        KitClock::setCurrent(&clock_);
+        folder_ = std::make_unique<QTemporaryDir>();
+        settings_ = std::make_unique<AppSettings>(QDir(folder_->path()).filePath(QStringLiteral("settings.ini")));
+        settings_->setHasCompletedOnboarding(true);
+        const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
+        QVERIFY(test::writeOneSpaceLibrary(folder_->path(), space));
+        window_ = test::loadedWindow(folder_->path(), *settings_, clock_, QSize(1000, 760));
+        QVERIFY(window_);
+
+        const QString source = QDir(folder_->path()).filePath(QStringLiteral("Orchard report.pdf"));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(tenPagePDF());
+        file.close();
+        QFuture<void> run = view().importFiles({QUrl::fromLocalFile(source)}, QPointF(0, 0), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 20000);
+        QCOMPARE(view().space().placements.size(), 1);
+        placement_ = view().space().placements.first();
+        asset_ = view().fileAssets().value(placement_.content.as<PlacedFile>()->id);
+        QCOMPARE(asset_.pageCount, std::optional<qint64>(10));
+    }
+
+    void cleanup() {
+        window_.reset();
+        settings_.reset();
+        folder_.reset();
+        KitClock::setCurrent(nullptr);
+    }
+
+    void importWritesTheTextThatSearchFinds() {
+        const QString text = folder_->path() + QStringLiteral("/Files/") + uuid::text(asset_.id) + QStringLiteral("/text.txt");
+        QTRY_VERIFY(QFileInfo::exists(text));
+        QFile stored(text);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains("Quincunx"));
+
+        SearchPalette* palette = test::openSearchPalette(*window_);
+        QVERIFY(palette);
+        clock_.advance(0.5);
+        QTest::keyClicks(palette->queryField(), QStringLiteral("quincunx"));
+        clock_.advance(0.3);
+        QTRY_VERIFY(palette->rowIdentifiers().contains(uuid::text(placement_.id)));
+    }
+
+    void cardLeafsUnderThePointer() {
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = pdfCard()));
+        clock_.advance(0.5);
+        QTRY_VERIFY(!card->loader().image().isNull());
+        clock_.advance(0.5);
+        QCOMPARE(card->shownPage(), qint64(1));
+        QCOMPARE(card->pageLabel(), std::optional(QStringLiteral("10 pages")));
+        QWidget* viewport = window_->body().spaceLevel().viewport();
+        QVERIFY(near(window_->grab().toImage().pixelColor(viewport->mapTo(window_.get(), across(*card, 0.5))), pageColor(1)));
+        test::saveGrab(*window_, QStringLiteral("window-pdf-card-rest"));
+
+        // The pointer comes in from the left and rests in the middle.
+        QTest::mouseMove(viewport, across(*card, 0.05));
+        clock_.advance(0.1);
+        QTest::mouseMove(viewport, across(*card, 0.5));
+        clock_.advance(0.1);
+        QTRY_COMPARE(card->shownPage(), qint64(6));
+        QCOMPARE(card->pageLabel(), std::optional(QStringLiteral("6 / 10")));
+        QTRY_VERIFY(near(card->loader().image().pixelColor(20, 20), pageColor(6)));
+        clock_.advance(0.5);
+
+        const QImage grab = window_->grab().toImage();
+        test::saveGrab(*window_, QStringLiteral("window-pdf-card-hovered"));
+        const auto inWindow = [&](QPointF scene) {
+            return viewport->mapTo(window_.get(), window_->body().spaceLevel().mapFromScene(scene));
+        };
+        const QRectF rect = card->sceneBoundingRect();
+        QVERIFY(near(grab.pixelColor(inWindow(rect.center())), pageColor(6)));
+        // The accent bar along the bottom edge reaches 60 % of the width; the darkened track goes on.
+        const double bar = rect.bottom() - 2.5;  // the chrome's edge covers the last row
+        QVERIFY(near(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.3, bar})), AppAccent(), 24));
+        QVERIFY(near(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.57, bar})), AppAccent(), 24));
+        const QColor track = grab.pixelColor(inWindow({rect.left() + rect.width() * 0.63, bar}));
+        QVERIFY(!near(track, AppAccent(), 24));
+        QVERIFY(track.lightness() < pageColor(6).lightness());
+    }
+};
+
+QUILLORY_TEST_MAIN(PDFCardWindowTest)
+#include "tst_pdf_card_window.moc"
