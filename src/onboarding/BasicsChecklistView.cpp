@@ -221,7 +221,7 @@ public:
     bool isLearned() const { return view_.fields_.learned.contains(step_); }
 
     void refresh() {
-        setAccessibleName(QStringLiteral("Mark ") + title(step_)
+        setAccessibleName(QStringLiteral("Mark ") + stepTitle(step_)
                           + (isLearned() ? QStringLiteral(" as not done") : QStringLiteral(" as done")));
         update();
     }
@@ -258,10 +258,10 @@ public:
           open_(new Tween(0, this)) {
         setObjectName(QStringLiteral("basicsStep-") + rawValue(step));
         setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(title(step));
+        setAccessibleName(stepTitle(step));
         detail_.setDocumentMargin(0);
         detail_.setDefaultFont(detailFont());
-        detail_.setHtml(boldMarkupHtml(detail(step)));
+        detail_.setHtml(boldMarkupHtml(stepDetail(step)));
         QTextCursor all(&detail_);
         all.select(QTextCursor::Document);
         QTextBlockFormat spacing;
@@ -307,7 +307,7 @@ protected:
         const double lineTop = rowVerticalInset;
         const double lineHeight = rowFirstLineHeight();
         double right = bounds.right() - rowSideInset;
-        if (const auto hint = shortcutHint(step_)) {
+        if (const auto hint = stepShortcutHint(step_)) {
             const double width = QFontMetricsF(hintFont()).horizontalAdvance(*hint);
             painter.setFont(hintFont());
             painter.setPen(look.tertiary());
@@ -321,7 +321,7 @@ protected:
         painter.setPen(learned ? look.secondary() : look.primary());
         const QRectF titleBox(titleLeft, lineTop, std::max(0.0, right - titleLeft), lineHeight);
         painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(font).elidedText(title(step_), Qt::ElideRight, titleBox.width()));
+                         QFontMetricsF(font).elidedText(stepTitle(step_), Qt::ElideRight, titleBox.width()));
 
         if (open > 0) {
             painter.save();

@@ -9,7 +9,7 @@
 
 namespace quillory {
 
-QString title(BasicsStep step) {
+QString stepTitle(BasicsStep step) {
     switch (step) {
     case BasicsStep::note: return QStringLiteral("Create a note");
     case BasicsStep::sticky: return QStringLiteral("Create a sticky");
@@ -26,7 +26,7 @@ QString title(BasicsStep step) {
     return {};
 }
 
-QString detail(BasicsStep step) {
+QString stepDetail(BasicsStep step) {
     switch (step) {
     case BasicsStep::note:
         return QStringLiteral("Right-click the space and pick **Note**, or press %1. Notes are for longer writing, "
@@ -68,7 +68,7 @@ QString detail(BasicsStep step) {
     return {};
 }
 
-std::optional<QString> shortcutHint(BasicsStep step) {
+std::optional<QString> stepShortcutHint(BasicsStep step) {
     switch (step) {
     case BasicsStep::note: return shortcutText(u"Ctrl+N");
     case BasicsStep::search: return shortcutText(u"Ctrl+K");

@@ -19,10 +19,10 @@ inline constexpr int basicsStepCount = int(RawValues<BasicsStep>::values.size())
 
 // The texts of a step's checklist row. The detail marks bold parts with "**"; key names in it
 // and in the hint are this platform's.
-QString title(BasicsStep step);
-QString detail(BasicsStep step);
+QString stepTitle(BasicsStep step);
+QString stepDetail(BasicsStep step);
 // The shortcut shown at the end of the row; only note, search and space have one.
-std::optional<QString> shortcutHint(BasicsStep step);
+std::optional<QString> stepShortcutHint(BasicsStep step);
 
 // The steps named in the stored "learnedBasics" text: names split at ",", empty pieces and
 // names of no step dropped, no trimming, case-sensitive.

@@ -56,28 +56,28 @@ void BasicsStepsTest::stepsInOrder() {
     QCOMPARE(int(steps.size()), 11);
     QCOMPARE(basicsStepCount, 11);
     for (int i = 0; i < 11; ++i) {
-        QCOMPARE(title(steps[i]), titles[i]);
+        QCOMPARE(stepTitle(steps[i]), titles[i]);
         QCOMPARE(rawValue(steps[i]), raw[i]);
         QCOMPARE(fromRawValue<BasicsStep>(raw[i]), std::optional(steps[i]));
-        QVERIFY(!detail(steps[i]).isEmpty());
+        QVERIFY(!stepDetail(steps[i]).isEmpty());
         // The bold parts are paired.
-        QCOMPARE(detail(steps[i]).count(QStringLiteral("**")) % 2, 0);
+        QCOMPARE(stepDetail(steps[i]).count(QStringLiteral("**")) % 2, 0);
     }
     QVERIFY(!fromRawValue<BasicsStep>(u"Note"));
 
     // Hints only on three steps, in this platform's key names.
     for (const BasicsStep step : steps) {
         const bool hinted = step == BasicsStep::note || step == BasicsStep::search || step == BasicsStep::space;
-        QCOMPARE(shortcutHint(step).has_value(), hinted);
+        QCOMPARE(stepShortcutHint(step).has_value(), hinted);
     }
-    QCOMPARE(*shortcutHint(BasicsStep::note), shortcutText(u"Ctrl+N"));
-    QCOMPARE(*shortcutHint(BasicsStep::search), shortcutText(u"Ctrl+K"));
-    QCOMPARE(*shortcutHint(BasicsStep::space), shortcutText(u"Ctrl+Shift+N"));
-    QVERIFY(!detail(BasicsStep::note).contains(QChar(0x2318)));  // no Command sign on this platform
-    QVERIFY(detail(BasicsStep::note).contains(shortcutText(u"Ctrl+N")));
-    QVERIFY(detail(BasicsStep::space).startsWith(QStringLiteral("Press ") + shortcutText(u"Ctrl+Shift+N") + u','));
-    QVERIFY(detail(BasicsStep::quickSticky).contains(QStringLiteral("Don\u2019t want it there? Turn it off in **Settings**.")));
-    QVERIFY(detail(BasicsStep::image).endsWith(QStringLiteral("pick **Import\u2026**.")));
+    QCOMPARE(*stepShortcutHint(BasicsStep::note), shortcutText(u"Ctrl+N"));
+    QCOMPARE(*stepShortcutHint(BasicsStep::search), shortcutText(u"Ctrl+K"));
+    QCOMPARE(*stepShortcutHint(BasicsStep::space), shortcutText(u"Ctrl+Shift+N"));
+    QVERIFY(!stepDetail(BasicsStep::note).contains(QChar(0x2318)));  // no Command sign on this platform
+    QVERIFY(stepDetail(BasicsStep::note).contains(shortcutText(u"Ctrl+N")));
+    QVERIFY(stepDetail(BasicsStep::space).startsWith(QStringLiteral("Press ") + shortcutText(u"Ctrl+Shift+N") + u','));
+    QVERIFY(stepDetail(BasicsStep::quickSticky).contains(QStringLiteral("Don\u2019t want it there? Turn it off in **Settings**.")));
+    QVERIFY(stepDetail(BasicsStep::image).endsWith(QStringLiteral("pick **Import\u2026**.")));
 }
 
 void BasicsStepsTest::readingTheStoredSet_data() {

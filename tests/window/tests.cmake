@@ -56,3 +56,7 @@ quillory_test(NAME tst_library_plumbing_window LABEL library-plumbing
 # The search palette in the running window.
 quillory_test(NAME tst_search_palette_window LABEL search-palette
     SOURCES tst_search_palette_window.cpp WindowTestSupport.h DEPS quillory_window)
+
+# The basics checklist and the welcome space in the running window.
+quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
+    SOURCES tst_basics_welcome_window.cpp WindowTestSupport.h DEPS quillory_window)
