@@ -297,8 +297,7 @@ protected:
         const SchemeScope scheme(view_.dark_);
         const Appearance& look = Appearance::current();
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         const QRectF bounds = rect();
         const double open = openness();
         if (open > 0) painter.fillPath(continuousRoundedRect(bounds, 12), look.primary(0.06 * open));
@@ -415,8 +414,7 @@ protected:
         const SchemeScope scheme(view_.dark_);
         const Appearance& look = Appearance::current();
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         paintGlass(painter, QRectF(rect()), cardRadius,
                    GlassLook{.tint = look.windowBackground(), .tintOpacity = 0.4, .shadow = false, .interactive = false, .dark = view_.dark_});
 

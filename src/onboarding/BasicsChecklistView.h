@@ -105,9 +105,6 @@ private:
     Tween* unfold_;
     Pill* pill_;
     Card* card_;
-    friend class Pill;
-    friend class Card;
-    friend class StepRow;
 };
 
 }  // namespace quillory
