@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <set>
 
 namespace quillory { struct Space; }
@@ -13,13 +14,24 @@ namespace quillory {
 // A set of basics steps; iterates in the checklist's order.
 using BasicsSteps = std::set<BasicsStep>;
 
-// The steps named in the stored "learnedBasics" text: names split at ",", unknown ones dropped.
-BasicsSteps learnedBasicsSteps(QStringView stored);
+// How many steps there are: the checklist's denominator and its test for completion.
+inline constexpr int basicsStepCount = int(RawValues<BasicsStep>::values.size());
+
+// The texts of a step's checklist row. The detail marks bold parts with "**"; key names in it
+// and in the hint are this platform's.
+QString stepTitle(BasicsStep step);
+QString stepDetail(BasicsStep step);
+// The shortcut shown at the end of the row; only note, search and space have one.
+std::optional<QString> stepShortcutHint(BasicsStep step);
+
+// The steps named in the stored "learnedBasics" text: names split at ",", empty pieces and
+// names of no step dropped, no trimming, case-sensitive.
+BasicsSteps learnedSet(QStringView stored);
 // The text stored for `steps`: their names in the checklist's order, joined by ",".
-QString learnedBasicsText(const BasicsSteps& steps);
+QString learnedString(const BasicsSteps& steps);
 
 // The steps a change of the current space shows the user has learned: new cards by their kind,
 // a card joining a pile, a colour set, changed or cleared. A switch to another space shows none.
-BasicsSteps detectLearnedBasics(const Space& old, const Space& now);
+BasicsSteps detectLearned(const Space& old, const Space& now);
 
 }  // namespace quillory

@@ -3,12 +3,11 @@
 #include "model/note/NoteDocument.h"
 #include "model/space/Space.h"
 #include "onboarding/OnboardingAnswers.h"
+#include "platform/RawValues.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
-#include <array>
 #include <map>
 #include <optional>
 
@@ -17,12 +16,14 @@ namespace quillory {
 // The demo pictures (and one movie) of the welcome space, in the order they are imported.
 enum class DemoArt { swatch, flatiron, constructivist, palms, bridge, tree, riso, ink, lacabra, video };
 
-inline constexpr std::array<DemoArt, 10> allDemoArt{DemoArt::swatch, DemoArt::flatiron, DemoArt::constructivist,
-                                                    DemoArt::palms,  DemoArt::bridge,   DemoArt::tree,
-                                                    DemoArt::riso,   DemoArt::ink,      DemoArt::lacabra,
-                                                    DemoArt::video};
+template <>
+struct RawValues<DemoArt> {
+    static constexpr std::array<const char*, 10> values{"swatch", "flatiron", "constructivist", "palms", "bridge",
+                                                        "tree",   "riso",     "ink",            "lacabra", "video"};
+};
 
-QString rawValue(DemoArt art);
+inline constexpr auto allDemoArt = allCases<DemoArt>();
+
 // "png", "jpg" or "mov".
 QString demoArtExtension(DemoArt art);
 // The resource "demo-<raw value>.<extension>" among the application's resources; none when it
@@ -31,10 +32,17 @@ std::optional<QString> demoArtResource(DemoArt art);
 
 using DemoArtFiles = std::map<DemoArt, QUuid>;
 
-// The demo notes of the welcome space, in order, each with a fresh id.
+// The three demo notes of the welcome space, in order (the trip, the sky, writing in a note),
+// each with a fresh id.
 QList<Note> makeWelcomeNotes();
-// The welcome space: a fresh id, named from the answers, with a card for each given note and
-// each imported picture, and nothing that refers to anything else.
-Space makeWelcomeSpace(const OnboardingAnswers& answers, const DemoArtFiles& files, const QList<Note>& notes);
+
+// The welcome space: a fresh id, the answers' space name, a saved view, a title card, a card
+// for each imported picture (the bridge, tree and café photos piled), the notes (all but the
+// last piled) and twelve fixed stickies and a folder that teach the basics.
+Space makeWelcomeSpace(const OnboardingAnswers& answers, const QList<Note>& notes, const DemoArtFiles& files);
+
+// The height of the title card for `name`: the text wrapped at 464 points in the 40-point
+// semibold system font, rounded up, plus 16.
+double welcomeTitleHeight(const QString& name);
 
 }  // namespace quillory

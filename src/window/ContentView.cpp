@@ -315,12 +315,12 @@ void ContentView::replayWelcome() {
 }
 
 void ContentView::markBasicsStepsDone(const BasicsSteps& steps) {
-    BasicsSteps learned = learnedBasicsSteps(learnedBasicsSaved());
+    BasicsSteps learned = learnedSet(learnedBasicsSaved());
     BasicsSteps added;
     std::ranges::set_difference(steps, learned, std::inserter(added, added.end()));
     if (added.empty()) return;
     learned.insert(added.begin(), added.end());
-    setLearnedBasicsSaved(learnedBasicsText(learned));
+    setLearnedBasicsSaved(learnedString(learned));
     for (const BasicsStep step : added) AnalyticsEvent::send(AnalyticsEvent::ChecklistStepDone{step, false});
 }
 

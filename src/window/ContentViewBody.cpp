@@ -28,7 +28,7 @@ bool ContentView::canCloseWindow() {
 void ContentView::stopPlayback() { playback_->stop(); }
 
 void ContentView::spaceDidChange(const Space& old, const Space& now) {
-    markBasicsStepsDone(detectLearnedBasics(old, now));
+    markBasicsStepsDone(detectLearned(old, now));
     sendEventsForSpaceChange(old, now);
 }
 

@@ -83,7 +83,7 @@ QFuture<void> ContentView::finishOnboarding(const OnboardingAnswers& answers) {
         }
         setNotes(notes_ + saved);
 
-        const Space welcome = makeWelcomeSpace(answers, run->pictures, saved);
+        const Space welcome = makeWelcomeSpace(answers, saved, run->pictures);
         const std::optional<QString> color =
             answers.theme == u"lagoon" ? std::nullopt : std::optional<QString>(answers.theme);
         SpaceIndex index = spaceIndex_;
@@ -120,12 +120,12 @@ bool ContentView::showsBasicsChecklistOverlay() const {
 }
 
 void ContentView::toggleBasicsStep(BasicsStep step) {
-    BasicsSteps learned = learnedBasicsSteps(learnedBasicsSaved());
+    BasicsSteps learned = learnedSet(learnedBasicsSaved());
     if (!learned.erase(step)) {
         learned.insert(step);
         AnalyticsEvent::send(AnalyticsEvent::ChecklistStepDone{step, true});
     }
-    setLearnedBasicsSaved(learnedBasicsText(learned));
+    setLearnedBasicsSaved(learnedString(learned));
 }
 
 void ContentView::closeBasicsChecklist() { setShowsBasicsChecklist(false); }

@@ -696,7 +696,7 @@ void WindowBody::updateChecklist() {
         checklist_->appear(isVisible());
     }
     ContentView* view = &view_;
-    checklist_->setFields({learnedBasicsSteps(view_.learnedBasicsSaved()), view_.isBasicsChecklistCollapsed(),
+    checklist_->setFields({learnedSet(view_.learnedBasicsSaved()), view_.isBasicsChecklistCollapsed(),
                            [view](bool collapsed) { view->setBasicsChecklistCollapsed(collapsed); },
                            [view](BasicsStep step) { view->toggleBasicsStep(step); },
                            [view] { view->closeBasicsChecklist(); }});
@@ -806,7 +806,7 @@ void WindowBody::relayout() {
         bottomCentre(toast, summaryInset, slide->offset(summaryInset + toast->sizeHint().height()));
         summaryInset += toast->sizeHint().height() + 8;
     }
-    if (checklist_) checklist_->setGeometry(checklist_->placement(area));
+    if (checklist_) checklist_->place(area);
     if (onboarding_) onboarding_->setGeometry(area);
 }
 

@@ -69,3 +69,7 @@ quillory_test(NAME tst_note_focus_window LABEL note-editing-ops SOURCES tst_note
 quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
     SOURCES tst_pdf_card_window.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
     DEPS quillory_window)
+
+# The basics checklist and the welcome space in the running window.
+quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
+    SOURCES tst_basics_welcome_window.cpp WindowTestSupport.h DEPS quillory_window)

@@ -250,7 +250,7 @@ void LibraryPlumbingTest::quickStickyTargets() {
     QCOMPARE(view().space().placements.size(), 1);
     QCOMPARE(view().space().placements[0].content.as<Sticky>()->text, QStringLiteral("Milk"));
     QVERIFY(!view().hasUnsavedChanges());
-    QVERIFY(learnedBasicsSteps(view().learnedBasicsSaved()).contains(BasicsStep::quickSticky));
+    QVERIFY(learnedSet(view().learnedBasicsSaved()).contains(BasicsStep::quickSticky));
 
     // Another listed space without a file: the file is made with the sticky as its only card.
     const QString path = *view().spaceStorage().spaceFilePath(other.file);

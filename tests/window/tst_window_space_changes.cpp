@@ -635,11 +635,13 @@ void WindowSpaceChangesTest::welcomeSpaceTakesOverAFreshLibrary() {
     QVERIFY(view.space().id != fresh.id);
     QCOMPARE(view.spaceIndex().activeID, std::optional(view.space().id));
     // Every picture of the resources is imported and placed; the notes are saved and placed.
+    // The movie needs a video decoder, which this window has not: it is left out.
     int pictures = 0;
-    for (DemoArt art : allDemoArt) pictures += demoArtResource(art) ? 1 : 0;
+    for (DemoArt art : allDemoArt) pictures += demoArtResource(art) && art != DemoArt::video ? 1 : 0;
     QCOMPARE(view.fileAssets().size(), pictures);
     QCOMPARE(view.notes().size(), 3);
-    QCOMPARE(view.space().placements.size(), pictures + 3);
+    // Beside them the title card and the twelve fixed cards.
+    QCOMPARE(view.space().placements.size(), 1 + pictures + 3 + 12);
     for (const Note& note : view.notes()) QVERIFY(NoteStorage{root()}.load(note.id).has_value());
     const auto stored = Space::decode(bytes(file));
     QVERIFY(stored.has_value());
@@ -859,12 +861,12 @@ void WindowSpaceChangesTest::overlaysInTheWindow() {
     QVERIFY(checklist);
     QCOMPARE(checklist->geometry().top(), BasicsChecklistOverlay::topPadding);
     QCOMPARE(checklist->geometry().right() + 1, body.width() - BasicsChecklistOverlay::trailingPadding);
-    checklist->stepBox(BasicsStep::folder)->click();
+    checklist->checklist()->checkBox(BasicsStep::folder)->click();
     QCOMPARE(view.learnedBasicsSaved(), QStringLiteral("folder"));
-    QVERIFY(checklist->stepBox(BasicsStep::folder)->isChecked());
-    checklist->foldButton()->click();
+    QVERIFY(checklist->checklist()->fields().learned.contains(BasicsStep::folder));
+    checklist->checklist()->headerButton()->click();
     QVERIFY(view.isBasicsChecklistCollapsed());
-    checklist->foldButton()->click();
+    checklist->checklist()->pill()->click();
     clock_->advance(0.5);  // faded in
     test::saveGrab(body, QStringLiteral("basics-checklist"));
     view.setOpenFolderIDs({uuid::random()});
@@ -893,7 +895,11 @@ void WindowSpaceChangesTest::overlaysInTheWindow() {
     const QList<QWidget*> layers = body.layers();
     QVERIFY(layers.contains(body.checklistOverlay()));
 
-    body.checklistOverlay()->closeButton()->click();
+    // Once everything is learned the header button closes it.
+    view.setLearnedBasicsSaved(learnedString(learnedSet(
+        u"note,sticky,quickSticky,title,image,imageNote,color,folder,pile,search,space")));
+    body.checklistOverlay()->checklist()->pill()->click();
+    body.checklistOverlay()->checklist()->headerButton()->click();
     QVERIFY(!view.showsBasicsChecklist());
     QVERIFY(!body.checklistOverlay());
 }
