@@ -126,6 +126,9 @@ NoteBlock normalizedBlock(const NoteBlock& block, int& carriedLevel) {
         result.runs = splitAndMergedRuns(result.runs);
     }
     trimBlockEnds(result.runs);
+    // A long note holds millions of runs: growth slack left in them would outweigh the text.
+    result.runs.squeeze();
+    for (NoteRun& run : result.runs) run.text.squeeze();
     return result;
 }
 
@@ -183,6 +186,7 @@ NoteDocument normalizedInPlace(NoteDocument&& document) {
     QList<NoteBlock>& blocks = document.blocks;
     int carriedLevel = -1;
     for (NoteBlock& block : blocks) block = normalizedBlock(block, carriedLevel);
+    blocks.squeeze();
     if (blocks.size() == 1 && blocks.first().kind.is<NoteBlockKind::Paragraph>() && blocks.first().runs.isEmpty())
         blocks.clear();
     return std::move(document);
