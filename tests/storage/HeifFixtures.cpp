@@ -44,20 +44,33 @@ QImage stored(const QImage& picture, int orientation) {
     }
 }
 
-std::unique_ptr<heif_image, FreeImage> heifImage(const QImage& picture, bool alpha) {
-    const QImage source = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+std::unique_ptr<heif_image, FreeImage> heifImage(const QImage& picture, bool alpha, int bitDepth) {
+    const QImage source = picture.convertToFormat(QImage::Format_RGBA8888);
+    const bool deep = bitDepth > 8;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image* raw = nullptr;
-    if (heif_image_create(source.width(), source.height(), heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &raw)
-            .code != heif_error_Ok)
-        return nullptr;
+    if (heif_image_create(source.width(), source.height(), heif_colorspace_RGB, chroma, &raw).code != heif_error_Ok) return nullptr;
     std::unique_ptr<heif_image, FreeImage> image(raw);
-    if (heif_image_add_plane(raw, heif_channel_interleaved, source.width(), source.height(), 8).code != heif_error_Ok)
+    if (heif_image_add_plane(raw, heif_channel_interleaved, source.width(), source.height(), bitDepth).code != heif_error_Ok)
         return nullptr;
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
-    const qsizetype rowBytes = qsizetype(source.width()) * (alpha ? 4 : 3);
-    for (int y = 0; y < source.height(); ++y) std::memcpy(plane + qsizetype(y) * stride, source.constScanLine(y), rowBytes);
+    const int channels = alpha ? 4 : 3;
+    const int top = (1 << bitDepth) - 1;
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar* from = source.constScanLine(y);
+        uint8_t* row = plane + qsizetype(y) * stride;
+        for (int x = 0; x < source.width(); ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const uchar value = from[x * 4 + c];
+                if (deep)
+                    qToLittleEndian(quint16(value * top / 255), row + (x * channels + c) * 2);
+                else
+                    row[x * channels + c] = value;
+            }
+        }
+    }
     return image;
 }
 
@@ -103,6 +116,16 @@ bool nearColor(QColor a, QColor b) {
            std::abs(a.blue() - b.blue()) < tolerance && std::abs(a.alpha() - b.alpha()) < tolerance;
 }
 
+QString landmarkDifference(const QImage& expected, const QImage& actual) {
+    const QList<QColor> wanted = landmarks(expected), seen = landmarks(actual);
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+        if (!nearColor(seen[i], wanted[i]))
+            return QStringLiteral("landmark %1 is %2, not %3")
+                .arg(i)
+                .arg(seen[i].name(QColor::HexArgb), wanted[i].name(QColor::HexArgb));
+    return {};
+}
+
 bool canEncodeHeic() { return heif_have_encoder_for_format(heif_compression_HEVC) != 0; }
 
 QByteArray heic(const Heic& options) {
@@ -120,7 +143,7 @@ QByteArray heic(const Heic& options) {
         QImage picture = stored(options.picture, options.orientation);
         // Later images of a burst differ, so a reader that takes the wrong one is seen.
         if (index > 0) picture.fill(QColor::fromHsv(index * 97 % 360, 255, 255));
-        const auto image = heifImage(picture, options.alpha);
+        const auto image = heifImage(picture, options.alpha, options.bitDepth);
         if (!image) return {};
         heif_image_handle* rawHandle = nullptr;
         if (heif_context_encode_image(context.get(), image.get(), rawEncoder, encoding.get(), &rawHandle).code != heif_error_Ok)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <QString>
 
 // HEIC files encoded here with libheif's HEVC encoder, so the tests carry no photo of anyone.
 namespace quillory::fixtures {
@@ -15,6 +16,7 @@ struct Heic {
     int orientation = 1;      // the EXIF numbering: 6 turns a quarter clockwise, 2 mirrors
     int exifOrientation = 0;  // an EXIF block that claims this orientation too (0: none)
     int images = 1;           // more than one: a burst whose first image is the primary one
+    int bitDepth = 8;         // 10: a high-dynamic-range photo's depth
 };
 
 // Quadrants of red, green, blue and yellow (or transparent) around a magenta square in the
@@ -25,6 +27,8 @@ QImage quadrants(QSize size, bool transparentCorner = false);
 QList<QColor> landmarks(const QImage& image);
 // Within what a lossy coding keeps of a colour; a wrong landmark is ~255 off.
 bool nearColor(QColor a, QColor b);
+// Empty when the two pictures' landmarks agree, else the first that differs.
+QString landmarkDifference(const QImage& expected, const QImage& actual);
 
 // True when this libheif can encode HEVC; the Debian package links the x265 encoder.
 bool canEncodeHeic();

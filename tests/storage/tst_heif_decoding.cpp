@@ -44,17 +44,20 @@ void HeifDecodingTest::decodesUpright_data() {
     QTest::addColumn<int>("exifOrientation");
     QTest::addColumn<bool>("alpha");
     QTest::addColumn<int>("images");
-    QTest::newRow("plain") << 1 << 0 << false << 1;
-    QTest::newRow("turned clockwise") << 6 << 0 << false << 1;
-    QTest::newRow("turned counter-clockwise") << 8 << 0 << false << 1;
-    QTest::newRow("upside down") << 3 << 0 << false << 1;
-    QTest::newRow("mirrored") << 2 << 0 << false << 1;
+    QTest::addColumn<int>("bitDepth");
+    QTest::newRow("plain") << 1 << 0 << false << 1 << 8;
+    QTest::newRow("turned clockwise") << 6 << 0 << false << 1 << 8;
+    QTest::newRow("turned counter-clockwise") << 8 << 0 << false << 1 << 8;
+    QTest::newRow("upside down") << 3 << 0 << false << 1 << 8;
+    QTest::newRow("mirrored") << 2 << 0 << false << 1 << 8;
     // The file's own transform is applied once; its EXIF block repeats it and is not applied again.
-    QTest::newRow("turned, EXIF says so too") << 6 << 6 << false << 1;
-    QTest::newRow("EXIF alone") << 1 << 6 << false << 1;
-    QTest::newRow("alpha") << 1 << 0 << true << 1;
-    QTest::newRow("alpha, turned") << 8 << 0 << true << 1;
-    QTest::newRow("burst") << 1 << 0 << false << 3;
+    QTest::newRow("turned, EXIF says so too") << 6 << 6 << false << 1 << 8;
+    QTest::newRow("EXIF alone") << 1 << 6 << false << 1 << 8;
+    QTest::newRow("alpha") << 1 << 0 << true << 1 << 8;
+    QTest::newRow("alpha, turned") << 8 << 0 << true << 1 << 8;
+    QTest::newRow("burst") << 1 << 0 << false << 3 << 8;
+    QTest::newRow("10 bits") << 1 << 0 << false << 1 << 10;
+    QTest::newRow("10 bits, alpha, turned") << 6 << 0 << true << 1 << 10;
 }
 
 void HeifDecodingTest::decodesUpright() {
@@ -62,18 +65,17 @@ void HeifDecodingTest::decodesUpright() {
     QFETCH(int, exifOrientation);
     QFETCH(bool, alpha);
     QFETCH(int, images);
+    QFETCH(int, bitDepth);
     const QImage picture = fixtures::quadrants(QSize(96, 64), alpha);
-    const QByteArray bytes = fixtures::heic({picture, alpha, orientation, exifOrientation, images});
+    const QByteArray bytes = fixtures::heic({picture, alpha, orientation, exifOrientation, images, bitDepth});
     QVERIFY(!bytes.isEmpty());
 
     const auto decoded = DecodedImage::thumbnailFromURL(write(QStringLiteral("photo.heic"), bytes), 4096);
     QVERIFY(decoded);
     QCOMPARE(decoded->image.size(), QSize(96, 64));
     QCOMPARE(decoded->image.hasAlphaChannel(), alpha);
-    const QList<QColor> expected = fixtures::landmarks(picture), actual = fixtures::landmarks(decoded->image);
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        QVERIFY2(fixtures::nearColor(actual[i], expected[i]),
-                 qPrintable(QStringLiteral("landmark %1 is %2").arg(i).arg(actual[i].name(QColor::HexArgb))));
+    const QString difference = fixtures::landmarkDifference(picture, decoded->image);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void HeifDecodingTest::boundedLikeOtherPictures() {

@@ -53,6 +53,7 @@ private slots:
 
     void arrivesAsAPicture_data();
     void arrivesAsAPicture();
+    void notePictureArrivesConverted();
     void damagedPhotoFails_data();
     void damagedPhotoFails();
     void showsAsAPictureCard();
@@ -171,12 +172,30 @@ void HeicImportTest::arrivesAsAPicture() {
     QVERIFY(head.startsWith(alpha ? QByteArray("\x89PNG") : QByteArray("\xFF\xD8\xFF")));
     QCOMPARE(kept.size(), QSize(240, 160));
     QCOMPARE(kept.hasAlphaChannel(), alpha);
-    const QList<QColor> expected = fixtures::landmarks(picture), actual = fixtures::landmarks(kept);
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        QVERIFY2(fixtures::nearColor(actual[i], expected[i]),
-                 qPrintable(QStringLiteral("landmark %1 is %2").arg(i).arg(actual[i].name(QColor::HexArgb))));
+    const QString difference = fixtures::landmarkDifference(picture, kept);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     for (const QString& file : filesUnder(filesFolder())) QVERIFY2(!file.endsWith(QStringLiteral(".heic"), Qt::CaseInsensitive), qPrintable(file));
+    QCOMPARE(filesUnder(ImportSupport::stagingRoot()), QStringList());
+}
+
+// A Markdown note's HEIC picture comes in the same way, as a JPEG the note refers to.
+void HeicImportTest::notePictureArrivesConverted() {
+    const QImage picture = fixtures::quadrants(QSize(120, 80));
+    QVERIFY(writeFile(path(QStringLiteral("beach.HEIC")), fixtures::heic({picture})));
+    const QString note = path(QStringLiteral("Trip.md"));
+    QVERIFY(writeFile(note, "# Trip\n\n![Beach](beach.HEIC)\n"));
+
+    drop({note});
+    QCOMPARE(view().importSummary(), std::optional(QStringLiteral("Imported 1 note, with 1 picture from the notes")));
+    QCOMPARE(view().fileAssets().size(), 1);
+    const FileAsset asset = view().fileAssets().values().first();
+    QCOMPARE(asset.contentType, str(contenttypes::jpeg));
+    QCOMPARE(QSize(asset.pixelWidth, asset.pixelHeight), QSize(120, 80));
+    QCOMPARE(view().notes().size(), 1);
+    const auto* image = view().notes().first().document.blocks.last().kind.as<NoteBlockKind::Image>();
+    QVERIFY(image);
+    QCOMPARE(image->fileID, asset.id);
     QCOMPARE(filesUnder(ImportSupport::stagingRoot()), QStringList());
 }
 
