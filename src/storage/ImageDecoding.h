@@ -24,7 +24,9 @@ struct DecodedImage {
     // The image as stored (no orientation applied); none when the bytes hold no image.
     static std::optional<DecodedImage> fromData(const QByteArray& bytes);
     // The file's image upright, its longer side at most `maxPixelSize`; none when the file
-    // cannot be opened or decoded.
+    // cannot be opened or decoded, or when its picture would pass the decoding memory limit.
+    // HEIF files (HEIC photos among them) are told by their bytes and decoded through libheif,
+    // their primary image only; every other format goes through Qt's readers.
     static std::optional<DecodedImage> thumbnailFromURL(const QString& path, int maxPixelSize);
 };
 

@@ -3,13 +3,14 @@
 #include "model/Uuid.h"
 #include "model/note/NoteLinks.h"
 #include "model/note/NoteMarkdown.h"
+#include "storage/ImageDecoding.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QImage>
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QLockFile>
@@ -358,13 +359,9 @@ constexpr QStringView earlierStagingPrefix = u"import-";
 
 std::optional<QString> convertImageForImport(const QString& path) {
     constexpr int largestSide = 8192;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.canRead()) return std::nullopt;
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    if (std::max(image.width(), image.height()) > largestSide)
-        image = image.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const auto decoded = DecodedImage::thumbnailFromURL(path, largestSide);
+    if (!decoded) return std::nullopt;
+    const QImage& image = decoded->image;
 
     // The copy is the user's picture: only the user may read it while it waits for the import.
     const QString folder = stagingRoot() + u'/' + uuid::text(uuid::random());

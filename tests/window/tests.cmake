@@ -73,3 +73,8 @@ quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
 # The basics checklist and the welcome space in the running window.
 quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
     SOURCES tst_basics_welcome_window.cpp WindowTestSupport.h DEPS quillory_window)
+
+# HEIC and HEIF photos dropped on the running window's canvas.
+quillory_test(NAME tst_heic_import LABEL heic-import
+    SOURCES tst_heic_import.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp
+    DEPS quillory_window PkgConfig::QUILLORY_HEIF)
