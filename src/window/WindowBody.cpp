@@ -6,6 +6,7 @@
 #include "canvas/SpaceViewGeometry.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "media/AssetPreview.h"
+#include "pdf/PDFAssetPreview.h"
 #include "media/MediaOpeningModel.h"
 #include "search/LibraryMenu.h"
 #include "search/SearchPalette.h"
