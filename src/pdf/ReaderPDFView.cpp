@@ -14,6 +14,7 @@
 #include <QPolygonF>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -103,10 +104,14 @@ double ReaderPDFView::contentWidth() const {
 void ReaderPDFView::layoutPages() {
     const QSize area = viewport()->size();
     const int count = pageCount();
-    if (autoScales_ && count > 0 && area.width() > 2 * pageGap) {
+    // Fitted as if the vertical scroll bar were always there, so that its coming and going
+    // cannot change the scale that made it come or go.
+    const double fitWidth = width() - 2 * frameWidth() -
+                            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    if (autoScales_ && count > 0 && fitWidth > 2 * pageGap) {
         double widest = 0;
         for (int page = 0; page < count; ++page) widest = std::max(widest, geometry(page).size().width());
-        const double fitted = widest > 0 ? std::clamp((area.width() - 2 * pageGap) / widest, minimumScale, maximumScale)
+        const double fitted = widest > 0 ? std::clamp((fitWidth - 2 * pageGap) / widest, minimumScale, maximumScale)
                                          : 1.0;
         if (std::abs(fitted - scale_) > 1e-9) {
             const auto keep = didLayout_ ? currentDestination() : std::nullopt;

@@ -73,3 +73,7 @@ quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
 # The basics checklist and the welcome space in the running window.
 quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
     SOURCES tst_basics_welcome_window.cpp WindowTestSupport.h DEPS quillory_window)
+
+# The PDF reader in the running window: marks drawn over the pages, and the reading position kept.
+quillory_test(NAME tst_pdf_reader_window LABEL pdf-reader-view
+    SOURCES tst_pdf_reader_window.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
