@@ -1,16 +1,14 @@
 #include "BenchMain.h"
+#include "BenchPDF.h"
 #include "pdf/MarkAnnotation.h"
 #include "pdf/PdfObjectReader.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/PDFMark.h"
 
-#include <QColor>
 #include <QFile>
-#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfWriter>
 #include <QRectF>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -32,22 +30,7 @@ struct ReaderFixture {
 
     ReaderFixture() {
         const QString path = folder.filePath(QStringLiteral("long.pdf"));
-        {
-            QPdfWriter writer(path);
-            writer.setResolution(72);
-            QPainter painter(&writer);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPointSizeF(8);
-            painter.setFont(font);
-            const QString words = QStringLiteral("Orchard quince harvest ledger rain cellar barrel ");
-            for (int page = 0; page < 500; ++page) {
-                if (page > 0) writer.newPage();
-                painter.fillRect(QRectF(40, 40, 200, 60), QColor::fromHsv(page * 7 % 360, 120, 220));
-                QString text = QStringLiteral("Page %1. ").arg(page + 1);
-                while (text.size() < 1100) text += words;
-                painter.drawText(QRectF(40, 120, 500, 600), Qt::TextWordWrap, text);
-            }
-        }
+        bench::writeLongPDF(path);
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         document.load(path);

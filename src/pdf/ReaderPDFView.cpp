@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +62,8 @@ void ReaderPDFView::setDocument(QPdfDocument* document, std::vector<PdfPageGeome
     pendingClick_.reset();
     scrollX_ = scrollY_ = 0;
     currentPage_ = -1;
+    widestPage_ = 0;
+    for (int page = 0; page < pageCount(); ++page) widestPage_ = std::max(widestPage_, geometry(page).size().width());
     layoutPages();
     setCurrentPage(pageCount() > 0 ? 0 : -1);
 }
@@ -87,6 +90,11 @@ void ReaderPDFView::setScaleFactor(double scale) {
     scale = std::clamp(scale, minimumScale, maximumScale);
     autoScales_ = false;
     if (scale == scale_) return;
+    applyScale(scale);
+}
+
+void ReaderPDFView::applyScale(double scale) {
+    // The point at the top-left corner stays where it is.
     const auto keep = didLayout_ ? currentDestination() : std::nullopt;
     scale_ = scale;
     rendered_.clear();
@@ -95,11 +103,7 @@ void ReaderPDFView::setScaleFactor(double scale) {
     emit scaleChanged();
 }
 
-double ReaderPDFView::contentWidth() const {
-    double widest = 0;
-    for (int page = 0; page < pageCount(); ++page) widest = std::max(widest, geometry(page).size().width());
-    return widest * scale_ + 2 * pageGap;
-}
+double ReaderPDFView::contentWidth() const { return widestPage_ * scale_ + 2 * pageGap; }
 
 void ReaderPDFView::layoutPages() {
     const QSize area = viewport()->size();
@@ -109,19 +113,9 @@ void ReaderPDFView::layoutPages() {
     const double fitWidth = width() - 2 * frameWidth() -
                             style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     if (autoScales_ && count > 0 && fitWidth > 2 * pageGap) {
-        double widest = 0;
-        for (int page = 0; page < count; ++page) widest = std::max(widest, geometry(page).size().width());
-        const double fitted = widest > 0 ? std::clamp((fitWidth - 2 * pageGap) / widest, minimumScale, maximumScale)
-                                         : 1.0;
-        if (std::abs(fitted - scale_) > 1e-9) {
-            const auto keep = didLayout_ ? currentDestination() : std::nullopt;
-            scale_ = fitted;
-            rendered_.clear();
-            layoutPages();
-            if (keep) goToDestination(*keep);
-            emit scaleChanged();
-            return;
-        }
+        const double fitted =
+            widestPage_ > 0 ? std::clamp((fitWidth - 2 * pageGap) / widestPage_, minimumScale, maximumScale) : 1.0;
+        if (std::abs(fitted - scale_) > 1e-9) return applyScale(fitted);
     }
     pageTops_.assign(size_t(count), 0);
     double y = pageGap;
@@ -416,7 +410,8 @@ void ReaderPDFView::press(QMouseEvent* event, int clickCount) {
 
     // A press whose release was already taken by the handling above ends the click here.
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
-    finishClick(window() ? std::optional(viewport()->mapFromGlobal(QCursor::pos()).toPointF()) : std::nullopt);
+    const bool onScreen = window() && window()->windowHandle();
+    finishClick(onScreen ? std::optional(viewport()->mapFromGlobal(QCursor::pos()).toPointF()) : std::nullopt);
 }
 
 void ReaderPDFView::mouseMoveEvent(QMouseEvent* event) {

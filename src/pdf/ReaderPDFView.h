@@ -120,6 +120,7 @@ private:
     };
 
     void layoutPages();
+    void applyScale(double scale);
     void press(QMouseEvent* event, int clickCount);
     void finishClick(std::optional<QPointF> viewPoint);
     void updateCurrentPage();
@@ -137,6 +138,7 @@ private:
     std::vector<PdfPageGeometry> geometry_;
     std::vector<double> pageTops_;  // content coordinates at scale
     double contentHeight_ = 0;
+    double widestPage_ = 0;  // points
     bool autoScales_ = true;
     double scale_ = 1;
     double scrollX_ = 0;
