@@ -270,7 +270,7 @@ std::optional<QByteArray> inflate(const QByteArray& input) {
 
 // Undoes the PNG row filters that cross-reference and object streams commonly use.
 std::optional<QByteArray> unpredict(const QByteArray& data, int columns) {
-    if (columns < 1) return std::nullopt;
+    if (columns < 1 || columns > data.size()) return std::nullopt;
     const int row = columns + 1;
     QByteArray output;
     QByteArray previous(columns, '\0');

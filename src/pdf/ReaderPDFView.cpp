@@ -26,10 +26,7 @@ ReaderPDFView::ReaderPDFView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
-    viewport()->setMouseTracking(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // A user's drag of a scroll bar is the new position; the view's own moves are set exactly.
+    // One wheel line or arrow press moves the pages by 20 points.
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) bar->setSingleStep(20);
 }
 
