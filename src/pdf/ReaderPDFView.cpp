@@ -60,7 +60,7 @@ void ReaderPDFView::setDocument(QPdfDocument* document, std::vector<PdfPageGeome
     scrollX_ = scrollY_ = 0;
     currentPage_ = -1;
     widestPage_ = 0;
-    for (int page = 0; page < pageCount(); ++page) widestPage_ = std::max(widestPage_, geometry(page).size().width());
+    for (int page = 0; page < pageCount(); ++page) widestPage_ = std::max(widestPage_, this->geometry(page).size().width());
     layoutPages();
     setCurrentPage(pageCount() > 0 ? 0 : -1);
 }

@@ -58,6 +58,8 @@ class PDFReaderWindowTest : public QObject {
         SpacePDFCard* card = nullptr;
         [&] { QTRY_VERIFY((card = pdfCard())); }();
         if (!card) return nullptr;
+        // The canvas takes double clicks again once it knows no page covers it.
+        [&] { QTRY_VERIFY(window_->body().spaceLevel().inputs().isVisible); }();
         QWidget* viewport = window_->body().spaceLevel().viewport();
         const QPoint at = window_->body().spaceLevel().mapFromScene(card->sceneBoundingRect().center());
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
