@@ -1,17 +1,11 @@
 #include "../storage/MediaFixtures.h"
-#include "SearchPaletteWindow.h"
-#include "WindowTestSupport.h"
+#include "PDFWindowSupport.h"
 
-#include "canvas/SpaceView.h"
-#include "media/SpacePDFCard.h"
-#include "model/Uuid.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFPageControls.h"
 #include "pdf/PDFReaderModel.h"
 #include "pdf/ReaderPDFView.h"
 #include "support/TestSupport.h"
-#include "window/MainWindow.h"
-#include "window/WindowBody.h"
 
 #include <QFile>
 #include <QGraphicsScene>
@@ -39,32 +33,20 @@ QByteArray threePagePDF() {
 class PDFReaderWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
     ManualClock clock_;
-    std::unique_ptr<MainWindow> window_;
-    SpacePlacement placement_;
-    FileAsset asset_;
-
-    ContentView& view() { return window_->contentView(); }
-
-    SpacePDFCard* pdfCard() {
-        for (QGraphicsItem* item : window_->body().spaceLevel().scene()->items())
-            if (auto* card = dynamic_cast<SpacePDFCard*>(item)) return card;
-        return nullptr;
-    }
+    std::unique_ptr<test::PDFWindow> pdf_;
 
     PDFAssetPreview* openByDoubleClick() {
         SpacePDFCard* card = nullptr;
-        [&] { QTRY_VERIFY((card = pdfCard())); }();
+        [&] { QTRY_VERIFY((card = test::pdfCard(*pdf_->window))); }();
         if (!card) return nullptr;
         // The canvas takes double clicks again once it knows no page covers it.
-        [&] { QTRY_VERIFY(window_->body().spaceLevel().inputs().isVisible); }();
-        QWidget* viewport = window_->body().spaceLevel().viewport();
-        const QPoint at = window_->body().spaceLevel().mapFromScene(card->sceneBoundingRect().center());
+        [&] { QTRY_VERIFY(pdf_->window->body().spaceLevel().inputs().isVisible); }();
+        QWidget* viewport = pdf_->window->body().spaceLevel().viewport();
+        const QPoint at = pdf_->window->body().spaceLevel().mapFromScene(card->sceneBoundingRect().center());
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-        auto* reader = qobject_cast<PDFAssetPreview*>(window_->body().mediaViewer());
+        auto* reader = qobject_cast<PDFAssetPreview*>(pdf_->window->body().mediaViewer());
         if (!reader) return nullptr;
         [&] { QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), 20000); }();
         [&] { QTRY_VERIFY(reader->model().currentPosition().has_value()); }();
@@ -76,29 +58,12 @@ class PDFReaderWindowTest : public QObject {
 private slots:
     void init() {
         KitClock::setCurrent(&clock_);
-        folder_ = std::make_unique<QTemporaryDir>();
-        settings_ = std::make_unique<AppSettings>(QDir(folder_->path()).filePath(QStringLiteral("settings.ini")));
-        settings_->setHasCompletedOnboarding(true);
-        const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-        QVERIFY(test::writeOneSpaceLibrary(folder_->path(), space));
-        window_ = test::loadedWindow(folder_->path(), *settings_, clock_, QSize(1000, 760));
-        QVERIFY(window_);
-        const QString source = QDir(folder_->path()).filePath(QStringLiteral("Orchard ledger.pdf"));
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(threePagePDF());
-        file.close();
-        QFuture<void> run = view().importFiles({QUrl::fromLocalFile(source)}, QPointF(0, 0), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 20000);
-        QCOMPARE(view().space().placements.size(), 1);
-        placement_ = view().space().placements.first();
-        asset_ = view().fileAssets().value(placement_.content.as<PlacedFile>()->id);
+        pdf_ = test::windowWithPDF(clock_, QStringLiteral("Orchard ledger.pdf"), threePagePDF());
+        QVERIFY(pdf_);
     }
 
     void cleanup() {
-        window_.reset();
-        settings_.reset();
-        folder_.reset();
+        pdf_.reset();
         KitClock::setCurrent(nullptr);
     }
 
@@ -115,8 +80,7 @@ private slots:
         note.page = 1;
         note.rects = {QRectF(480, 640, 22, 22)};
         note.text = QStringLiteral("Check the totals");
-        const QString marks = folder_->path() + QStringLiteral("/Files/") + uuid::text(asset_.id) + QStringLiteral("/marks.json");
-        QFile file(marks);
+        QFile file(pdf_->assetFile(QStringLiteral("marks.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(*writePDFMarks({highlight, note}));
         file.close();
@@ -130,10 +94,10 @@ private slots:
         QCOMPARE(reader->pageControls()->field()->text(), QStringLiteral("1"));
 
         // The grab shows the highlight over its line and the pin in yellow.
-        const QImage grab = window_->grab().toImage();
-        test::saveGrab(*window_, QStringLiteral("window-pdf-reader"));
+        const QImage grab = pdf_->window->grab().toImage();
+        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader"));
         const auto inWindow = [&](QPointF pagePoint) {
-            return pages->viewport()->mapTo(window_.get(), pages->convertFromPage(pagePoint, 0).toPoint());
+            return pages->viewport()->mapTo(pdf_->window.get(), pages->convertFromPage(pagePoint, 0).toPoint());
         };
         const QColor overLine = grab.pixelColor(inWindow(QPointF(360, 698)));
         QVERIFY2(overLine.blue() < overLine.red() - 60 && overLine.green() > 150, qPrintable(overLine.name()));
@@ -147,18 +111,17 @@ private slots:
         // Reading on to page 3, then closing: reopening shows page 3.
         pages->verticalScrollBar()->setValue(int(pages->pageRect(2).top() - pages->pageRect(0).top()) + 40);
         QCOMPARE(reader->model().currentPage(), 3);
-        test::saveGrab(*window_, QStringLiteral("window-pdf-reader-scrolled"));
+        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader-scrolled"));
         QTest::keyClick(reader, Qt::Key_Escape);
         clock_.advance(1);
-        QTRY_VERIFY(!window_->body().mediaViewer());
-        const QString reading = folder_->path() + QStringLiteral("/Files/") + uuid::text(asset_.id) + QStringLiteral("/reading.json");
-        QTRY_VERIFY(QFile::exists(reading));
+        QTRY_VERIFY(!pdf_->window->body().mediaViewer());
+        QTRY_VERIFY(QFile::exists(pdf_->assetFile(QStringLiteral("reading.json"))));
 
         reader = openByDoubleClick();
         QVERIFY(reader);
         QCOMPARE(reader->model().currentPage(), 3);
         QCOMPARE(reader->pageControls()->field()->text(), QStringLiteral("3"));
-        test::saveGrab(*window_, QStringLiteral("window-pdf-reader-reopened"));
+        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader-reopened"));
     }
 };
 
