@@ -21,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace quillory {
 
 class FileAssetStorage;
