@@ -1,15 +1,12 @@
 #include "BenchMain.h"
+#include "BenchPDF.h"
 #include "model/Uuid.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/ImageDecoding.h"
 #include "storage/PDFMark.h"
 
-#include <QColor>
 #include <QFile>
-#include <QFont>
 #include <QList>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QRectF>
 #include <QTemporaryDir>
 
@@ -30,22 +27,7 @@ struct PDFLibrary {
     PDFLibrary() {
         storage = std::make_unique<FileAssetStorage>(folder.path());
         const QString source = folder.filePath(QStringLiteral("long.pdf"));
-        {
-            QPdfWriter writer(source);
-            writer.setResolution(72);
-            QPainter painter(&writer);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPointSizeF(8);
-            painter.setFont(font);
-            const QString words = QStringLiteral("Orchard quince harvest ledger rain cellar barrel ");
-            for (int page = 0; page < 500; ++page) {
-                if (page > 0) writer.newPage();
-                painter.fillRect(QRectF(40, 40, 200, 60), QColor::fromHsv(page * 7 % 360, 120, 220));
-                QString text = QStringLiteral("Page %1. ").arg(page + 1);
-                while (text.size() < 1100) text += words;
-                painter.drawText(QRectF(40, 120, 500, 600), Qt::TextWordWrap, text);
-            }
-        }
+        bench::writeLongPDF(source);
         asset = storage->importFile(source).result().value();
     }
 

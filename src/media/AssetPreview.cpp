@@ -13,7 +13,6 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPointer>
 #include <cmath>
 
@@ -23,7 +22,6 @@ namespace {
 constexpr double titleBarHeight = 64;
 constexpr double margin = 32;
 constexpr double pictureRadius = 12;
-constexpr int pdfPagePixels = 2000;  // the rendered page's longer side
 
 QString loadFailure() { return AssetPreviewBase::tr("This file can’t be shown."); }
 
@@ -42,11 +40,6 @@ QString durationText(double seconds) {
     return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
 }
 
-struct Rendered {
-    QImage image;
-    int page = 0;
-    int pageCount = 0;
-};
 }  // namespace
 
 AssetPreviewBase::AssetPreviewBase(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent)
@@ -222,62 +215,6 @@ VideoAssetPreview::VideoAssetPreview(AssetPreviewFields fields, MediaOpeningMode
 QString VideoAssetPreview::subtitle() const {
     const auto& duration = fields().asset.duration;
     return duration && std::isfinite(*duration) && *duration >= 0 ? durationText(*duration) : QString();
-}
-
-PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<int> startPage, MediaOpeningModel opening,
-                                 QWidget* parent)
-    : AssetPreviewBase(std::move(fields), std::move(opening), parent), page_(std::max(0, startPage.value_or(0))) {
-    load();
-}
-
-void PDFAssetPreview::load() {
-    if (!fields().storage) {
-        setMessage(loadFailure());
-        return;
-    }
-    const QPointer<PDFAssetPreview> self(this);
-    const int wanted = page_;
-    fields()
-        .storage->originalURL(fields().asset)
-        .then(QtFuture::Launch::Async,
-              [wanted](const StorageResult<QString>& path) {
-                  // Opened and drawn on a pool thread; the document lives and dies there.
-                  Rendered result;
-                  if (!path) return result;
-                  QPdfDocument document;
-                  if (document.load(*path) != QPdfDocument::Error::None || document.pageCount() < 1) return result;
-                  result.pageCount = document.pageCount();
-                  result.page = std::clamp(wanted, 0, result.pageCount - 1);
-                  QSizeF size = document.pagePointSize(result.page);
-                  if (size.isEmpty()) return result;
-                  size.scale(pdfPagePixels, pdfPagePixels, Qt::KeepAspectRatio);
-                  QImage page(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-                  page.fill(Qt::white);
-                  const QImage drawn = document.render(result.page, size.toSize());
-                  QPainter painter(&page);
-                  painter.drawImage(0, 0, drawn);
-                  painter.end();
-                  // Shown at about half its pixels, so it stays sharp on high-density screens.
-                  page.setDevicePixelRatio(2);
-                  result.image = page;
-                  return result;
-              })
-        .then([self](const Rendered& rendered) {
-            whileAliveOnMainThread(self, [rendered](PDFAssetPreview& preview) {
-                if (rendered.image.isNull()) {
-                    preview.setMessage(loadFailure());
-                    return;
-                }
-                preview.page_ = rendered.page;
-                preview.pageCount_ = rendered.pageCount;
-                preview.setImage(rendered.image);
-            });
-        });
-}
-
-QString PDFAssetPreview::subtitle() const {
-    if (pageCount_ < 1) return {};
-    return tr("Page %1 of %2").arg(page_ + 1).arg(pageCount_);
 }
 
 }  // namespace quillory

@@ -94,25 +94,4 @@ protected:
     QString subtitle() const override;
 };
 
-class PDFAssetPreview : public AssetPreviewBase {
-    Q_OBJECT
-public:
-    PDFAssetPreview(AssetPreviewFields fields, std::optional<int> startPage, MediaOpeningModel opening,
-                    QWidget* parent = nullptr);
-
-    // The page shown, 0-based, once the document is open.
-    int page() const { return page_; }
-    int pageCount() const { return pageCount_; }
-
-protected:
-    QString placeholderSymbol() const override { return QStringLiteral("doc.richtext"); }
-    QString subtitle() const override;
-
-private:
-    void load();
-
-    int page_ = 0;
-    int pageCount_ = 0;
-};
-
 }  // namespace quillory

@@ -7,6 +7,7 @@
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "media/AssetPreview.h"
 #include "media/MediaOpeningModel.h"
+#include "pdf/PDFAssetPreview.h"
 #include "search/LibraryMenu.h"
 #include "search/SearchPalette.h"
 #include "search/SpaceSwitcher.h"

@@ -1,5 +1,5 @@
 quillory_test(NAME tst_media_viewers LABEL window-layout SOURCES tst_media_viewers.cpp ../storage/MediaFixtures.cpp
-    DEPS quillory_media)
+    DEPS quillory_media quillory_pdf)
 
 # Image, video and link cards on the canvas.
 quillory_test(NAME tst_media_canvas_cards LABEL media-canvas-cards

@@ -6,6 +6,8 @@
 #include "media/MediaOpeningModel.h"
 #include "media/VideoPlaybackCenter.h"
 #include "model/Uuid.h"
+#include "pdf/PDFAssetPreview.h"
+#include "pdf/PDFReaderModel.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
@@ -168,7 +170,9 @@ private slots:
         QSignalSpy loaded(viewer.get(), &AssetPreviewBase::contentChanged);
         QVERIFY(loaded.wait(20000));
         QVERIFY(viewer->image().isNull());
-        QCOMPARE(viewer->message(), QStringLiteral("This file can’t be shown."));
+        // The PDF reader names what is wrong with the file.
+        QCOMPARE(viewer->message(), kind == "pdf" ? QStringLiteral("The imported file could not be found.")
+                                                  : QStringLiteral("This file can’t be shown."));
         clock.advance(1);
         test::saveGrab(window, "media_viewer_missing_" + kind);
     }
@@ -201,9 +205,11 @@ private slots:
         PDFAssetPreview viewer({.asset = asset, .storage = storage.get()}, 5, MediaOpeningModel(), &window);
         QSignalSpy loaded(&viewer, &AssetPreviewBase::contentChanged);
         QVERIFY(loaded.wait(20000));
-        QVERIFY(!viewer.image().isNull());
-        QCOMPARE(viewer.page(), 0);
-        QCOMPARE(viewer.pageCount(), 1);
+        QVERIFY(viewer.message().isEmpty());
+        QVERIFY(viewer.model().document());
+        QCOMPARE(viewer.model().pageCount(), 1);
+        QTRY_COMPARE(viewer.model().currentPage(), 1);
+        QVERIFY(!viewer.model().pdfView()->isHidden());
         clock.advance(1);
         test::saveGrab(window, "media_viewer_pdf");
     }

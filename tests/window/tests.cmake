@@ -67,7 +67,7 @@ quillory_test(NAME tst_note_focus_window LABEL note-editing-ops SOURCES tst_note
 
 # A PDF in the running window: its search text and its card leafing under the pointer.
 quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
-    SOURCES tst_pdf_card_window.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    SOURCES tst_pdf_card_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
     DEPS quillory_window)
 
 # The basics checklist and the welcome space in the running window.
@@ -78,3 +78,7 @@ quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
 quillory_test(NAME tst_heic_import LABEL heic-import
     SOURCES tst_heic_import.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp
     DEPS quillory_window PkgConfig::QUILLORY_HEIF)
+
+# The PDF reader in the running window: marks drawn over the pages, and the reading position kept.
+quillory_test(NAME tst_pdf_reader_window LABEL pdf-reader-view
+    SOURCES tst_pdf_reader_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)

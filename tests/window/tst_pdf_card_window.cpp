@@ -1,6 +1,5 @@
 #include "../storage/MediaFixtures.h"
-#include "SearchPaletteWindow.h"
-#include "WindowTestSupport.h"
+#include "PDFWindowSupport.h"
 
 #include "canvas/SpaceView.h"
 #include "media/SpacePDFCard.h"
@@ -56,26 +55,17 @@ bool near(QColor a, QColor b, int tolerance = 10) {
 class PDFCardWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
     ManualClock clock_;
-    std::unique_ptr<MainWindow> window_;
-    SpacePlacement placement_;
-    FileAsset asset_;
+    std::unique_ptr<test::PDFWindow> pdf_;
 
-    ContentView& view() { return window_->contentView(); }
-
-    SpacePDFCard* pdfCard() {
-        for (QGraphicsItem* item : window_->body().spaceLevel().scene()->items())
-            if (auto* card = dynamic_cast<SpacePDFCard*>(item)) return card;
-        return nullptr;
-    }
+    ContentView& view() { return pdf_->view(); }
+    SpacePDFCard* pdfCard() { return test::pdfCard(*pdf_->window); }
 
     // The card's middle at `fraction` of its width, in the canvas's viewport.
     QPoint across(SpacePDFCard& card, double fraction) {
         const QRectF rect = card.sceneBoundingRect();
         const QPointF at(rect.left() + rect.width() * fraction, rect.center().y());
-        return window_->body().spaceLevel().mapFromScene(at);
+        return pdf_->window->body().spaceLevel().mapFromScene(at);
     }
 
 private slots:
@@ -83,47 +73,29 @@ private slots:
 
     void init() {
         KitClock::setCurrent(&clock_);
-        folder_ = std::make_unique<QTemporaryDir>();
-        settings_ = std::make_unique<AppSettings>(QDir(folder_->path()).filePath(QStringLiteral("settings.ini")));
-        settings_->setHasCompletedOnboarding(true);
-        const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-        QVERIFY(test::writeOneSpaceLibrary(folder_->path(), space));
-        window_ = test::loadedWindow(folder_->path(), *settings_, clock_, QSize(1000, 760));
-        QVERIFY(window_);
-
-        const QString source = QDir(folder_->path()).filePath(QStringLiteral("Orchard report.pdf"));
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(tenPagePDF());
-        file.close();
-        QFuture<void> run = view().importFiles({QUrl::fromLocalFile(source)}, QPointF(0, 0), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 20000);
-        QCOMPARE(view().space().placements.size(), 1);
-        placement_ = view().space().placements.first();
-        asset_ = view().fileAssets().value(placement_.content.as<PlacedFile>()->id);
-        QCOMPARE(asset_.pageCount, std::optional<qint64>(10));
+        pdf_ = test::windowWithPDF(clock_, QStringLiteral("Orchard report.pdf"), tenPagePDF());
+        QVERIFY(pdf_);
+        QCOMPARE(pdf_->asset.pageCount, std::optional<qint64>(10));
     }
 
     void cleanup() {
-        window_.reset();
-        settings_.reset();
-        folder_.reset();
+        pdf_.reset();
         KitClock::setCurrent(nullptr);
     }
 
     void importWritesTheTextThatSearchFinds() {
-        const QString text = folder_->path() + QStringLiteral("/Files/") + uuid::text(asset_.id) + QStringLiteral("/text.txt");
+        const QString text = pdf_->folder.path() + QStringLiteral("/Files/") + uuid::text(pdf_->asset.id) + QStringLiteral("/text.txt");
         QTRY_VERIFY(QFileInfo::exists(text));
         QFile stored(text);
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QVERIFY(stored.readAll().contains("Quincunx"));
 
-        SearchPalette* palette = test::openSearchPalette(*window_);
+        SearchPalette* palette = test::openSearchPalette(*pdf_->window);
         QVERIFY(palette);
         clock_.advance(0.5);
         QTest::keyClicks(palette->queryField(), QStringLiteral("quincunx"));
         clock_.advance(0.3);
-        QTRY_VERIFY(palette->rowIdentifiers().contains(uuid::text(placement_.id)));
+        QTRY_VERIFY(palette->rowIdentifiers().contains(uuid::text(pdf_->placement.id)));
     }
 
     void cardLeafsUnderThePointer() {
@@ -134,9 +106,9 @@ private slots:
         clock_.advance(0.5);
         QCOMPARE(card->shownPage(), qint64(1));
         QCOMPARE(card->pageLabel(), std::optional(QStringLiteral("10 pages")));
-        QWidget* viewport = window_->body().spaceLevel().viewport();
-        QVERIFY(near(window_->grab().toImage().pixelColor(viewport->mapTo(window_.get(), across(*card, 0.5))), pageColor(1)));
-        test::saveGrab(*window_, QStringLiteral("window-pdf-card-rest"));
+        QWidget* viewport = pdf_->window->body().spaceLevel().viewport();
+        QVERIFY(near(pdf_->window->grab().toImage().pixelColor(viewport->mapTo(pdf_->window.get(), across(*card, 0.5))), pageColor(1)));
+        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-card-rest"));
 
         // The pointer comes in from the left and rests in the middle.
         QTest::mouseMove(viewport, across(*card, 0.05));
@@ -148,10 +120,10 @@ private slots:
         QTRY_VERIFY(near(card->loader().image().pixelColor(20, 20), pageColor(6)));
         clock_.advance(0.5);
 
-        const QImage grab = window_->grab().toImage();
-        test::saveGrab(*window_, QStringLiteral("window-pdf-card-hovered"));
+        const QImage grab = pdf_->window->grab().toImage();
+        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-card-hovered"));
         const auto inWindow = [&](QPointF scene) {
-            return viewport->mapTo(window_.get(), window_->body().spaceLevel().mapFromScene(scene));
+            return viewport->mapTo(pdf_->window.get(), pdf_->window->body().spaceLevel().mapFromScene(scene));
         };
         const QRectF rect = card->sceneBoundingRect();
         QVERIFY(near(grab.pixelColor(inWindow(rect.center())), pageColor(6)));

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRectF>
+#include <QString>
+
+namespace quillory::bench {
+
+// Writes a 500-page PDF with a coloured block and about 1100 characters of text on every page.
+inline void writeLongPDF(const QString& path) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(8);
+    painter.setFont(font);
+    const QString words = QStringLiteral("Orchard quince harvest ledger rain cellar barrel ");
+    for (int page = 0; page < 500; ++page) {
+        if (page > 0) writer.newPage();
+        painter.fillRect(QRectF(40, 40, 200, 60), QColor::fromHsv(page * 7 % 360, 120, 220));
+        QString text = QStringLiteral("Page %1. ").arg(page + 1);
+        while (text.size() < 1100) text += words;
+        painter.drawText(QRectF(40, 120, 500, 600), Qt::TextWordWrap, text);
+    }
+}
+
+}  // namespace quillory::bench

@@ -1,0 +1,77 @@
+#include "BenchMain.h"
+#include "BenchPDF.h"
+#include "pdf/MarkAnnotation.h"
+#include "pdf/PdfObjectReader.h"
+#include "pdf/ReaderPDFView.h"
+#include "storage/PDFMark.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QRectF>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace quillory;
+
+// A 500-page PDF with text on every page, open in a reader view with 50 marks on it.
+struct ReaderFixture {
+    QTemporaryDir folder;
+    QPdfDocument document;
+    std::unique_ptr<ReaderPDFView> view;
+
+    ReaderFixture() {
+        const QString path = folder.filePath(QStringLiteral("long.pdf"));
+        bench::writeLongPDF(path);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        document.load(path);
+        view = std::make_unique<ReaderPDFView>();
+        view->resize(900, 1000);
+        view->setDocument(&document, PdfPageGeometry::read(file.readAll()));
+        for (int i = 0; i < 50; ++i) {
+            PDFMark mark;
+            mark.id = QUuid::createUuid();
+            mark.kind = i % 5 == 4 ? PDFMarkKind::note : i % 2 ? PDFMarkKind::underline : PDFMarkKind::highlight;
+            mark.page = 1 + i * 10;
+            mark.rects = {QRectF(40, 600, 400, 12), QRectF(40, 586, 300, 12)};
+            if (mark.kind == PDFMarkKind::note) mark.rects = {QRectF(520, 700, 22, 22)};
+            view->addAnnotation(int(mark.page - 1), mark.id, makeMarkAnnotation(mark));
+        }
+        view->show();
+    }
+};
+
+ReaderFixture& fixture() {
+    static ReaderFixture shared;
+    return shared;
+}
+
+// One frame of scrolling: the view moves by a wheel step and paints what is now on screen.
+void BM_ReaderScrollFrame(benchmark::State& state) {
+    ReaderFixture& f = fixture();
+    const double zoom = double(state.range(0));
+    f.view->setScaleFactor(zoom);
+    QScrollBar* bar = f.view->verticalScrollBar();
+    bar->setValue(0);
+    QImage frame(f.view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        bar->setValue(bar->value() + 60 >= bar->maximum() ? 0 : bar->value() + 60);
+        QPainter painter(&frame);
+        f.view->viewport()->render(&painter);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_ReaderScrollFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }

@@ -1,0 +1,315 @@
+#include "pdf/PDFReaderModel.h"
+
+#include "model/MainThread.h"
+#include "pdf/PdfObjectReader.h"
+#include "pdf/ReaderPDFView.h"
+#include "platform/EditorHooks.h"
+#include "storage/AssetError.h"
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/KitClock.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <memory>
+
+namespace quillory {
+
+namespace {
+constexpr double unspecifiedCoordinate = 1'000'000;  // a view reports "no coordinate" this large
+constexpr double missingPageRatio = 1.3;
+}  // namespace
+
+PDFReaderModel::PDFReaderModel(FileAsset asset, FileAssetStorage& storage, std::optional<qint64> startPage,
+                               QObject* parent)
+    : QObject(parent), asset_(std::move(asset)), storage_(storage), startPage_(startPage), clock_(KitClock::current()) {
+    pdfView_ = new ReaderPDFView();
+    pdfView_->setAutoScales(true);
+    const QPointer<PDFReaderModel> self(this);
+    pdfView_->onFirstLayout = [self] {
+        if (self) self->restoreOnFirstLayout();
+    };
+    pdfView_->onPlaceNote = [self](int page, QPointF point) {
+        if (self) emit self->placeNoteRequested(page, point);
+    };
+    pdfView_->onClickPage = [self](int page, QPointF point) {
+        if (!self) return;
+        if (const auto mark = self->markAt(page, point)) emit self->editMarkRequested(*mark);
+    };
+    pdfView_->onPointerDown = [self] {
+        if (self) emit self->closeEditorRequested();
+    };
+}
+
+PDFReaderModel::~PDFReaderModel() {
+    clock_.cancel(positionTask_);
+    // The view may have been handed to a host that already deleted it.
+    delete pdfView_.data();
+    delete document_.data();
+}
+
+int PDFReaderModel::pageCount() const { return document_ ? std::max(0, document_->pageCount()) : 0; }
+
+void PDFReaderModel::setSidebarShown(bool shown) {
+    if (sidebarShown_ == shown) return;
+    sidebarShown_ = shown;
+    emit sidebarShownChanged();
+}
+
+void PDFReaderModel::setCurrentPage(int page) {
+    if (currentPage_ == page) return;
+    currentPage_ = page;
+    emit currentPageChanged();
+}
+
+// MARK: Opening
+
+namespace {
+using Promise = std::shared_ptr<QPromise<void>>;
+
+// Runs `step` on the main thread while the model lives and is open; else ends the load.
+template <class F>
+void onMainThread(const QPointer<PDFReaderModel>& self, const Promise& promise, F step) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, promise, step = std::move(step)]() mutable {
+            if (self && !self->isClosed()) step(*self);
+            else promise->finish();
+        },
+        Qt::QueuedConnection);
+}
+}  // namespace
+
+QFuture<void> PDFReaderModel::load() {
+    if (document_ || failure_ || loading_ || closed_) return QtFuture::makeReadyFuture();
+    loading_ = true;
+    const Promise promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QPointer<PDFReaderModel> self(this);
+    storage_.originalURL(asset_).then([self, promise](const StorageResult<QString>& path) {
+        onMainThread(self, promise, [self, promise, path](PDFReaderModel& model) {
+            if (!path) {
+                model.fail(path.error().message);
+                return promise->finish();
+            }
+            // The page boxes are read off the main thread: a large file would stall the window.
+            QtConcurrent::run([file = *path] {
+                QFile in(file);
+                if (!in.open(QIODevice::ReadOnly)) return std::vector<PdfPageGeometry>{};
+                return PdfPageGeometry::read(in.readAll());
+            }).then([self, promise, file = *path](std::vector<PdfPageGeometry> geometry) {
+                onMainThread(self, promise, [self, promise, file, geometry](PDFReaderModel& model) {
+                    model.openFile(file, geometry, promise);
+                });
+            });
+        });
+    });
+    return promise->future();
+}
+
+void PDFReaderModel::openFile(const QString& file, const std::vector<PdfPageGeometry>& geometry,
+                              const std::shared_ptr<QPromise<void>>& promise) {
+    auto* document = new QPdfDocument(this);
+    const QPdfDocument::Error error = document->load(file);
+    if (error != QPdfDocument::Error::None) {
+        delete document;
+        // Only the empty password is tried; a document it does not open is not shown as open.
+        fail(error == QPdfDocument::Error::IncorrectPassword ? AssetError(AssetError::protectedPDF).message()
+             : error == QPdfDocument::Error::FileNotFound    ? AssetError(AssetError::missingOriginal).message()
+                                                              : AssetError(AssetError::previewFailed).message());
+        return promise->finish();
+    }
+    const QPointer<PDFReaderModel> self(this);
+    const QPointer<QPdfDocument> opened(document);
+    // A load that ends after close() leaves nothing behind.
+    auto drop = [opened, promise] {
+        delete opened.data();
+        promise->finish();
+    };
+    storage_.pdfMarks(asset_.id).then([self, opened, geometry, promise, drop](const QList<PDFMark>& marks) {
+        onMainThread(self, promise, [self, opened, geometry, promise, drop, marks](PDFReaderModel& model) {
+            model.storage_.pdfReadingPosition(model.asset_.id)
+                .then([self, opened, geometry, promise, drop, marks](const std::optional<PDFReadingPosition>& position) {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self, opened, geometry, promise, drop, marks, position] {
+                            if (!self || self->isClosed() || !opened) return drop();
+                            self->open(opened.data(), geometry, marks, position);
+                            promise->finish();
+                        },
+                        Qt::QueuedConnection);
+                });
+        });
+    });
+}
+
+void PDFReaderModel::fail(const QString& sentence) {
+    loading_ = false;
+    failure_ = sentence;
+    emit failureChanged();
+}
+
+void PDFReaderModel::open(QPdfDocument* document, std::vector<PdfPageGeometry> geometry, QList<PDFMark> marks,
+                          std::optional<PDFReadingPosition> position) {
+    loading_ = false;
+    document_ = document;
+    const int pages = pageCount();
+    // A file whose boxes did not read as many pages as the document has falls back to the
+    // document's own page sizes.
+    if (geometry.size() != size_t(pages)) geometry.clear();
+    pdfView_->setDocument(document, std::move(geometry));
+    marks_.clear();
+    marksPastTheEnd_.clear();
+    annotations_.clear();
+    for (const PDFMark& mark : marks) {
+        if (mark.page > pages) {
+            marksPastTheEnd_.append(mark);
+            continue;
+        }
+        marks_.append(mark);
+        addAnnotation(mark);
+    }
+    pendingPosition_ = startPage_ ? std::optional(PDFReadingPosition{*startPage_, std::nullopt, std::nullopt}) : position;
+    lastSavedPosition_ = position;
+    pdfView_->clearDidLayout();
+    pdfView_->setNeedsLayout();
+    installObservers();
+    emit documentChanged();
+    if (!marks_.isEmpty()) emit marksChanged();
+}
+
+void PDFReaderModel::addAnnotation(const PDFMark& mark) {
+    const int index = int(mark.page - 1);
+    if (index < 0 || index >= pageCount()) return;
+    const MarkAnnotation annotation = makeMarkAnnotation(mark);
+    annotations_.insert(mark.id, annotation);
+    pdfView_->addAnnotation(index, mark.id, annotation);
+}
+
+std::optional<QUuid> PDFReaderModel::markAt(int page, QPointF point) const {
+    for (auto it = marks_.crbegin(); it != marks_.crend(); ++it) {
+        if (it->page != page + 1) continue;
+        for (const QRectF& rect : it->rects)
+            if (rect.normalized().contains(point)) return it->id;
+    }
+    return std::nullopt;
+}
+
+// MARK: Observers
+
+void PDFReaderModel::installObservers() {
+    ReaderPDFView* view = pdfView_;
+    observers_ << connect(view, &ReaderPDFView::pageChanged, this, &PDFReaderModel::pageDidChange)
+               << connect(view, &ReaderPDFView::scaleChanged, this, &PDFReaderModel::savePositionSoon)
+               << connect(view, &ReaderPDFView::selectionChanged, this, &PDFReaderModel::selectionDidChange)
+               << connect(view, &ReaderPDFView::boundsChanged, this, [this] {
+                      emit closeEditorRequested();
+                      savePositionSoon();
+                  });
+}
+
+void PDFReaderModel::pageDidChange() {
+    if (document_ && pdfView_->currentPage() >= 0) setCurrentPage(pdfView_->currentPage() + 1);
+    savePositionSoon();
+}
+
+void PDFReaderModel::selectionDidChange() {
+    const bool has = !pdfView_->selectedText().isEmpty();
+    if (has == hasSelection_) return;
+    hasSelection_ = has;
+    emit hasSelectionChanged();
+}
+
+// MARK: Pages
+
+void PDFReaderModel::goToPage(qint64 page) {
+    const int count = pageCount();
+    if (count < 1) return;
+    pdfView_->goToPage(int(std::clamp<qint64>(page, 1, count) - 1));
+}
+
+QSizeF PDFReaderModel::pageCardSize(qint64 page, double width) const {
+    if (document_ && page >= 1 && page <= pageCount()) {
+        const QSizeF size = pdfView_->geometry(int(page - 1)).size();
+        if (size.width() > 0 && size.height() > 0)
+            return QSizeF(width, std::round(width * size.height() / size.width()));
+    }
+    return QSizeF(width, width * missingPageRatio);
+}
+
+// MARK: Reading position
+
+std::optional<PDFReadingPosition> PDFReaderModel::currentPosition() const {
+    if (!document_) return std::nullopt;
+    const auto destination = pdfView_->currentDestination();
+    if (!destination) return std::nullopt;
+    PDFReadingPosition position{destination->page + 1, std::nullopt, std::nullopt};
+    const double top = destination->point.y();
+    if (std::isfinite(top) && std::abs(top) < unspecifiedCoordinate) position.top = top;
+    if (!pdfView_->autoScales()) position.zoom = pdfView_->scaleFactor();
+    return position;
+}
+
+void PDFReaderModel::restorePosition(const PDFReadingPosition& position) {
+    if (!document_ || position.page < 1 || position.page > pageCount()) return;
+    const int index = int(position.page - 1);
+    if (position.zoom) pdfView_->setScaleFactor(*position.zoom);
+    const QRectF box = pdfView_->geometry(index).cropBox;
+    // User space grows upwards: the crop box's top edge is its larger y.
+    pdfView_->goToDestination({index, QPointF(box.left(), position.top.value_or(box.bottom()))});
+    setCurrentPage(int(position.page));
+}
+
+void PDFReaderModel::restoreOnFirstLayout() {
+    if (hasRestored_ || !document_) return;
+    hasRestored_ = true;
+    if (!pendingPosition_) return;
+    const auto position = pendingPosition_->clamped(pageCount());
+    if (!position) return;
+    pendingPosition_.reset();
+    restorePosition(*position);
+    // Layout may still move the pages once; a second try lands where the first meant to.
+    const QPointer<PDFReaderModel> self(this);
+    clock_.after(secondRestoreDelay, this, [self, position] {
+        if (!self) return;
+        const auto now = self->currentPosition();
+        if (now && now->page != position->page) self->restorePosition(*position);
+    });
+}
+
+void PDFReaderModel::savePositionSoon() {
+    if (!hasRestored_ || closed_) return;
+    clock_.cancel(positionTask_);
+    const QPointer<PDFReaderModel> self(this);
+    positionTask_ = clock_.after(positionSaveDelay, this, [self] {
+        if (self) self->savePositionNow();
+    });
+}
+
+void PDFReaderModel::savePositionNow() {
+    if (!hasRestored_) return;
+    const auto position = currentPosition();
+    if (!position || position == lastSavedPosition_) return;
+    lastSavedPosition_ = position;
+    storage_.savePDFReadingPosition(*position, asset_.id);
+    emit positionSaved(*position);
+}
+
+// MARK: Closing
+
+void PDFReaderModel::close() {
+    if (closed_) return;
+    savePositionNow();
+    clock_.cancel(positionTask_);
+    emit closeEditorRequested();
+    for (const auto& connection : std::as_const(observers_)) disconnect(connection);
+    observers_.clear();
+    activePDFFind() = nullptr;
+    closed_ = true;
+    loading_ = false;
+}
+
+}  // namespace quillory

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "SearchPaletteWindow.h"
+#include "WindowTestSupport.h"
+
+#include "canvas/SpaceView.h"
+#include "media/SpacePDFCard.h"
+#include "model/Uuid.h"
+#include "platform/AppSettings.h"
+#include "ui/kit/KitClock.h"
+#include "window/MainWindow.h"
+#include "window/WindowBody.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace quillory::test {
+
+// A shown window over a one-space library into which one PDF was imported, at the canvas origin.
+struct PDFWindow {
+    QTemporaryDir folder;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<MainWindow> window;
+    SpacePlacement placement;
+    FileAsset asset;
+
+    ContentView& view() { return window->contentView(); }
+    QString assetFile(const QString& name) const {
+        return folder.path() + QStringLiteral("/Files/") + uuid::text(asset.id) + u'/' + name;
+    }
+};
+
+// Null when the window did not load or the import did not give exactly one card.
+inline std::unique_ptr<PDFWindow> windowWithPDF(KitClock& clock, const QString& name, const QByteArray& bytes) {
+    auto pdf = std::make_unique<PDFWindow>();
+    pdf->settings = std::make_unique<AppSettings>(QDir(pdf->folder.path()).filePath(QStringLiteral("settings.ini")));
+    pdf->settings->setHasCompletedOnboarding(true);
+    const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
+    if (!writeOneSpaceLibrary(pdf->folder.path(), space)) return nullptr;
+    pdf->window = loadedWindow(pdf->folder.path(), *pdf->settings, clock, QSize(1000, 760));
+    if (!pdf->window) return nullptr;
+    const QString source = QDir(pdf->folder.path()).filePath(name);
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return nullptr;
+    file.close();
+    QFuture<void> run = pdf->view().importFiles({QUrl::fromLocalFile(source)}, QPointF(0, 0), std::nullopt);
+    if (!QTest::qWaitFor([&] { return run.isFinished(); }, 20000) || pdf->view().space().placements.size() != 1)
+        return nullptr;
+    pdf->placement = pdf->view().space().placements.first();
+    pdf->asset = pdf->view().fileAssets().value(pdf->placement.content.as<PlacedFile>()->id);
+    return pdf;
+}
+
+inline SpacePDFCard* pdfCard(MainWindow& window) {
+    for (QGraphicsItem* item : window.body().spaceLevel().scene()->items())
+        if (auto* card = dynamic_cast<SpacePDFCard*>(item)) return card;
+    return nullptr;
+}
+
+}  // namespace quillory::test

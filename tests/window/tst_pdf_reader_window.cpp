@@ -1,0 +1,129 @@
+#include "../storage/MediaFixtures.h"
+#include "PDFWindowSupport.h"
+
+#include "pdf/PDFAssetPreview.h"
+#include "pdf/PDFPageControls.h"
+#include "pdf/PDFReaderModel.h"
+#include "pdf/ReaderPDFView.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QGraphicsScene>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+namespace {
+
+QByteArray threePagePDF() {
+    QList<fixtures::PdfPage> pages;
+    for (int page = 1; page <= 3; ++page)
+        pages.append(fixtures::textPage("Orchard ledger, page " + QByteArray::number(page)));
+    return fixtures::pdfPages(pages);
+}
+
+}  // namespace
+
+// A PDF card opened in the running window: the reader shows the pages with their marks, and
+// reopening it comes back to where the reading stopped.
+class PDFReaderWindowTest : public QObject {
+    Q_OBJECT
+
+    ManualClock clock_;
+    std::unique_ptr<test::PDFWindow> pdf_;
+
+    PDFAssetPreview* openByDoubleClick() {
+        SpacePDFCard* card = nullptr;
+        [&] { QTRY_VERIFY((card = test::pdfCard(*pdf_->window))); }();
+        if (!card) return nullptr;
+        // The canvas takes double clicks again once it knows no page covers it.
+        [&] { QTRY_VERIFY(pdf_->window->body().spaceLevel().inputs().isVisible); }();
+        QWidget* viewport = pdf_->window->body().spaceLevel().viewport();
+        const QPoint at = pdf_->window->body().spaceLevel().mapFromScene(card->sceneBoundingRect().center());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        auto* reader = qobject_cast<PDFAssetPreview*>(pdf_->window->body().mediaViewer());
+        if (!reader) return nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), 20000); }();
+        [&] { QTRY_VERIFY(reader->model().currentPosition().has_value()); }();
+        clock_.advance(1);
+        QCoreApplication::processEvents();
+        return reader;
+    }
+
+private slots:
+    void init() {
+        KitClock::setCurrent(&clock_);
+        pdf_ = test::windowWithPDF(clock_, QStringLiteral("Orchard ledger.pdf"), threePagePDF());
+        QVERIFY(pdf_);
+    }
+
+    void cleanup() {
+        pdf_.reset();
+        KitClock::setCurrent(nullptr);
+    }
+
+    void readerShowsMarksAndReturnsToThePage() {
+        // marks.json beside the PDF: a yellow highlight over the first line and a note.
+        PDFMark highlight;
+        highlight.id = uuid::random();
+        highlight.kind = PDFMarkKind::highlight;
+        highlight.page = 1;
+        highlight.rects = {QRectF(72, 695, 290, 26)};
+        PDFMark note;
+        note.id = uuid::random();
+        note.kind = PDFMarkKind::note;
+        note.page = 1;
+        note.rects = {QRectF(480, 640, 22, 22)};
+        note.text = QStringLiteral("Check the totals");
+        QFile file(pdf_->assetFile(QStringLiteral("marks.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*writePDFMarks({highlight, note}));
+        file.close();
+
+        PDFAssetPreview* reader = openByDoubleClick();
+        QVERIFY(reader);
+        ReaderPDFView* pages = reader->model().pdfView();
+        QVERIFY(pages->isVisible());
+        QCOMPARE(reader->model().marks().size(), 2);
+        QCOMPARE(reader->model().currentPage(), 1);
+        QCOMPARE(reader->pageControls()->field()->text(), QStringLiteral("1"));
+
+        // The grab shows the highlight over its line and the pin in yellow.
+        const QImage grab = pdf_->window->grab().toImage();
+        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader"));
+        const auto inWindow = [&](QPointF pagePoint) {
+            return pages->viewport()->mapTo(pdf_->window.get(), pages->convertFromPage(pagePoint, 0).toPoint());
+        };
+        const QColor overLine = grab.pixelColor(inWindow(QPointF(360, 698)));
+        QVERIFY2(overLine.blue() < overLine.red() - 60 && overLine.green() > 150, qPrintable(overLine.name()));
+        const QColor clear = grab.pixelColor(inWindow(QPointF(360, 600)));
+        QVERIFY2(clear.blue() > 230, qPrintable(clear.name()));
+        const QColor pin = grab.pixelColor(inWindow(QPointF(491, 651)));
+        QVERIFY2(pin.red() > 200 && pin.blue() < 100, qPrintable(pin.name()));
+        // The next page follows below the first, after a break.
+        QVERIFY(pages->pageRect(1).top() > pages->pageRect(0).bottom());
+
+        // Reading on to page 3, then closing: reopening shows page 3.
+        pages->verticalScrollBar()->setValue(int(pages->pageRect(2).top() - pages->pageRect(0).top()) + 40);
+        QCOMPARE(reader->model().currentPage(), 3);
+        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader-scrolled"));
+        QTest::keyClick(reader, Qt::Key_Escape);
+        clock_.advance(1);
+        QTRY_VERIFY(!pdf_->window->body().mediaViewer());
+        QTRY_VERIFY(QFile::exists(pdf_->assetFile(QStringLiteral("reading.json"))));
+
+        reader = openByDoubleClick();
+        QVERIFY(reader);
+        QCOMPARE(reader->model().currentPage(), 3);
+        QCOMPARE(reader->pageControls()->field()->text(), QStringLiteral("3"));
+        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader-reopened"));
+    }
+};
+
+QUILLORY_TEST_MAIN(PDFReaderWindowTest)
+#include "tst_pdf_reader_window.moc"
