@@ -73,3 +73,7 @@ quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
 # The basics checklist and the welcome space in the running window.
 quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
     SOURCES tst_basics_welcome_window.cpp WindowTestSupport.h DEPS quillory_window)
+
+# The first-run story in the window.
+quillory_test(NAME tst_onboarding_window LABEL onboarding-story
+    SOURCES tst_onboarding_window.cpp WindowTestSupport.h OnboardingTestSupport.h DEPS quillory_window)
