@@ -72,8 +72,10 @@ void OnboardingWindowTest::firstStartTellsTheStory() {
     QVERIFY(overlay);
     OnboardingStory& story = overlay->story();
 
-    // "Hello." half typed, its caret after it.
+    // "Hello." half typed, its caret after it (the wall clock in the caret's visible half).
+    clock_->setNow(QDateTime(QDate(2026, 12, 14), QTime(8, 59, 59, 400), Qt::UTC));
     clock_->advance(0.5 + 0.12);
+    QVERIFY(overlay->view()->lines()->caretVisible(0));
     QCOMPARE(story.lines().size(), 1);
     QVERIFY(story.lines()[0].shown > 1 && story.lines()[0].shown < 6);
     test::saveGrab(*window, QStringLiteral("onboarding-hello"));
@@ -88,6 +90,7 @@ void OnboardingWindowTest::firstStartTellsTheStory() {
     QVERIFY(test::storyReaches(*overlay, *clock_, OnboardingPrompt::mission));
     QVERIFY(overlay->view()->showsMissionColumn());
     QVERIFY(overlay->view()->missionCards()->isVisible());
+    clock_->advance(0.5);  // the pill risen into place
     QCOMPARE(overlay->view()->missionCards()->look(MissionCard::answer).opacity, 1.0);
     test::saveGrab(*window, QStringLiteral("onboarding-mission"));
     QTest::keyClick(window.get(), Qt::Key_Return);
