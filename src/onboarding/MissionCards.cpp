@@ -1,5 +1,6 @@
 #include "onboarding/MissionCards.h"
 
+#include "onboarding/OnboardingLines.h"
 #include "onboarding/WelcomeContent.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -53,16 +54,9 @@ QFont answerFont() { return monospacedFont(11); }
 double wrappedText(const QString& words, const QFont& font, double width, QPainter* painter = nullptr,
                    QPointF origin = {}) {
     QTextLayout layout(words, font);
-    layout.beginLayout();
-    double y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0, width));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
+    const double height = layOutWrapped(layout, width);
     if (painter) layout.draw(painter, origin);
-    return y;
+    return height;
 }
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }

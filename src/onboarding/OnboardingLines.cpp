@@ -17,14 +17,15 @@ namespace {
 
 constexpr double rowSpacing = 10;
 
-// The lines of one row laid out for `width`; returns the row's height.
-double layOut(QTextLayout& layout, double width, double size) {
+}  // namespace
+
+double layOutWrapped(QTextLayout& layout, double width, double lineSpacing) {
     layout.beginLayout();
     double y = 0;
     bool first = true;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(1.0, width));
-        if (!first) y += 0.12 * size;
+        if (!first) y += lineSpacing;
         line.setPosition(QPointF(0, y));
         y += line.height();
         first = false;
@@ -32,8 +33,6 @@ double layOut(QTextLayout& layout, double width, double size) {
     layout.endLayout();
     return y;
 }
-
-}  // namespace
 
 double onboardingBaseSize(double width) { return std::min(std::max(0.036 * width, 26.0), 44.0); }
 
@@ -128,7 +127,7 @@ int OnboardingLines::heightForWidth(int width) const {
         const OnboardingLine& line = lines[index];
         QTextLayout layout(drawnText(line), lineFont(line.style, base_));
         if (index > 0) height += rowSpacing;
-        height += layOut(layout, width, lineSize(line.style, base_));
+        height += layOutWrapped(layout, width, 0.12 * lineSize(line.style, base_));
     }
     return int(std::ceil(height));
 }
@@ -151,7 +150,7 @@ void OnboardingLines::paintEvent(QPaintEvent*) {
         caret.setForeground(caretVisible(index) ? AppAccent(true) : QColor(Qt::transparent));
         layout.setFormats({QTextLayout::FormatRange{int(drawn.size()) - 1, 1, caret}});
         if (index > 0) y += rowSpacing;
-        const double height = layOut(layout, width(), lineSize(line.style, base_));
+        const double height = layOutWrapped(layout, width(), 0.12 * lineSize(line.style, base_));
         painter.setPen(lineColor(line.style));
         layout.draw(&painter, QPointF(0, y));
         y += height;

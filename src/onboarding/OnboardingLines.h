@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QWidget>
 
+class QTextLayout;
+
 namespace quillory {
 
 class KitClock;
@@ -21,6 +23,9 @@ QColor lineColor(LineStyle style);
 // Whether the blinking caret is in its visible half at `now`: on while the whole part of twice
 // the seconds since 2001-01-01 is even; always on under reduced motion.
 bool caretPhaseOn(const QDateTime& now, bool reduceMotion);
+
+// Lays `layout` out in lines `width` wide, `lineSpacing` apart; returns its height.
+double layOutWrapped(QTextLayout& layout, double width, double lineSpacing = 0);
 
 inline constexpr QChar typingCaret = QChar(0x258F);
 
