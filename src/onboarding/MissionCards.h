@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <array>
 
+class QPainter;
+
 namespace quillory {
 
 class Tween;

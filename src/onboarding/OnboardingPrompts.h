@@ -6,6 +6,7 @@
 #include "ui/kit/PressableButton.h"
 
 #include <QList>
+#include <array>
 #include <QWidget>
 
 class QLineEdit;

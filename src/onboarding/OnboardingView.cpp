@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
 #include <QShowEvent>

@@ -10,11 +10,9 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QShortcut>
-#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
