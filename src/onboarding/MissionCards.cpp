@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QUrl>
 #include <cmath>
 
 namespace quillory {
@@ -127,7 +128,7 @@ void MissionCards::paintFace(QPainter& painter, MissionCard card, const QRectF& 
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.55f));
         painter.drawText(QRectF(text.left(), text.top() + title.height() + 4, text.width(),
                                 QFontMetricsF(hostFont()).height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(referenceHost));
+                         Qt::AlignLeft | Qt::AlignVCenter, QUrl(QString::fromLatin1(referencePage)).host());
         return;
     }
     case MissionCard::picture:

@@ -30,7 +30,8 @@ public:
     static void paintFace(QPainter& painter, MissionCard card, const QRectF& rect, const QImage& picture);
     // The demo picture of the picture card, read once per process (null when missing).
     static const QImage& palmsPicture();
-    static constexpr const char* referenceHost = "en.wikipedia.org";
+    // The page the reference card stands for; the card shows its host.
+    static constexpr const char* referencePage = "https://en.wikipedia.org/wiki/Rayleigh_scattering";
 
     explicit MissionCards(QWidget* parent = nullptr);
     ~MissionCards() override;

@@ -82,7 +82,7 @@ const QList<StoryStep>& onboardingScript() {
             show(Flag::theme, true),
             ask(OnboardingPrompt::space),
             clear(),
-            say(QStringLiteral("Your notes and files are saved on this Mac, not on our servers."), large),
+            say(QStringLiteral("Your notes and files are saved on this computer, not on our servers."), large),
             pause(0.6),
             say(QStringLiteral("One last thing: your account, so Quillory knows it's you."), small),
             pause(0.5),
