@@ -8,6 +8,7 @@
 #include "ui/kit/SpaceThemeGradient.h"
 #include "ui/kit/Tween.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
@@ -144,6 +145,8 @@ void OnboardingView::promptChanged() {
         if (leavingPrompt_) leavingPrompt_->deleteLater();
         leavingPrompt_ = prompt_;
         prompt_.clear();
+        // The keyboard stays with the page, not with whatever follows the field in the window.
+        if (leavingPrompt_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
         leavingPrompt_->setEnabled(false);
         promptOut_->jumpTo(promptIn_->value());
         promptOut_->animateTo(0, appSpring);

@@ -300,6 +300,7 @@ void OnboardingStoryTest::fullRunAnswersEveryPrompt() {
     QCOMPARE(story.lines().first().shown, 1);  // typed like any other line
 
     QVERIFY(page.reach(run, Prompt::mission));
+    QVERIFY(page.view->hasFocus());  // the keyboard stayed with the page when the field left
     QCOMPARE(page.view->promptView()->pill()->text(), QStringLiteral("Sounds like me"));
     QTest::keyClick(&page.window, Qt::Key_Return);  // the pill is the default action
 

@@ -88,6 +88,7 @@ void OnboardingWindowTest::firstStartTellsTheStory() {
 
     // The mission column fills as the lines name its cards.
     QVERIFY(test::storyReaches(*overlay, *clock_, OnboardingPrompt::mission));
+    QVERIFY(overlay->view()->hasFocus());  // keys stay off the canvas beneath
     QVERIFY(overlay->view()->showsMissionColumn());
     QVERIFY(overlay->view()->missionCards()->isVisible());
     clock_->advance(0.5);  // the pill risen into place
