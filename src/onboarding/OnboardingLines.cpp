@@ -7,6 +7,7 @@
 #include "ui/kit/KitClock.h"
 
 #include <QPainter>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextLayout>
 #include <cmath>
@@ -72,6 +73,10 @@ OnboardingLines::OnboardingLines(const OnboardingStory& story, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const auto changed = [this] {
+        // Assistive technologies read whole lines, not the typed part.
+        QStringList texts;
+        for (const OnboardingLine& line : story_.lines()) texts.append(line.text);
+        setAccessibleName(texts.join(u'\n'));
         updateGeometry();
         update();
         scheduleBlink();

@@ -298,6 +298,7 @@ void OnboardingStoryTest::fullRunAnswersEveryPrompt() {
     }
     QCOMPARE(greeting, QStringLiteral("Nice to meet you, Ana."));
     QCOMPARE(story.lines().first().shown, 1);  // typed like any other line
+    QCOMPARE(page.view->lines()->accessibleName(), greeting);
 
     QVERIFY(page.reach(run, Prompt::mission));
     QVERIFY(page.view->hasFocus());  // the keyboard stayed with the page when the field left
