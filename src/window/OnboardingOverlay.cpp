@@ -1,69 +1,32 @@
 #include "window/OnboardingOverlay.h"
 
-#include "model/Text.h"
+#include "onboarding/OnboardingView.h"
 #include "ui/kit/AnimationCurves.h"
-#include "ui/kit/Fonts.h"
 #include "ui/kit/Tween.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quillory {
 
-OnboardingOverlay::OnboardingOverlay(std::function<void(const OnboardingAnswers&)> onFinish, QWidget* parent)
-    : QWidget(parent), onFinish_(std::move(onFinish)) {
+OnboardingOverlay::OnboardingOverlay(OnboardingStory::Environment environment, QWidget* parent)
+    : QWidget(parent), view_(new OnboardingView(std::move(environment), this)) {
     setObjectName(QStringLiteral("onboarding"));
-    page_ = new QWidget(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addWidget(page_, 0, Qt::AlignHCenter);
-    outer->addStretch();
-    auto* layout = new QVBoxLayout(page_);
-    layout->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Welcome to Quillory"), page_);
-    title->setFont(appTitle());
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    name_ = new QLineEdit(page_);
-    name_->setPlaceholderText(QStringLiteral("Your name"));
-    spaceName_ = new QLineEdit(page_);
-    spaceName_->setPlaceholderText(QStringLiteral("Name your first space"));
-    for (QLineEdit* field : {name_, spaceName_}) {
-        field->setFont(appBody());
-        field->setMinimumWidth(320);
-        layout->addWidget(field);
-    }
-    begin_ = new QPushButton(QStringLiteral("Begin"), page_);
-    begin_->setDefault(true);
-    skip_ = new QPushButton(QStringLiteral("Skip"), page_);
-    skip_->setFlat(true);
-    layout->addWidget(begin_);
-    layout->addWidget(skip_, 0, Qt::AlignHCenter);
-    connect(begin_, &QPushButton::clicked, this, &OnboardingOverlay::finish);
-    connect(skip_, &QPushButton::clicked, this, &OnboardingOverlay::finish);
-    connect(name_, &QLineEdit::returnPressed, this, &OnboardingOverlay::finish);
-    connect(spaceName_, &QLineEdit::returnPressed, this, &OnboardingOverlay::finish);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
 }
 
 OnboardingOverlay::~OnboardingOverlay() = default;
 
-void OnboardingOverlay::finish() {
-    if (finished_) return;
-    finished_ = true;
-    OnboardingAnswers answers;
-    answers.name = text::trimmed(name_->text());
-    answers.spaceName = spaceName_->text();
-    if (onFinish_) onFinish_(answers);
-}
+OnboardingStory& OnboardingOverlay::story() const { return view_->story(); }
 
 void OnboardingOverlay::leave(bool reduceMotion, std::function<void()> done) {
     if (leaving_) return;
     // The story leaves as a picture of itself, so it can grow while it fades.
     picture_ = grab();
     grows_ = !reduceMotion;
-    page_->hide();
+    view_->hide();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     leaving_ = new Tween(0, this);
     gone_ = std::move(done);
@@ -77,10 +40,7 @@ void OnboardingOverlay::leave(bool reduceMotion, std::function<void()> done) {
 
 void OnboardingOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!leaving_) {
-        painter.fillRect(rect(), palette().window());
-        return;
-    }
+    if (!leaving_) return;
     const double t = std::clamp(leaving_->value(), 0.0, 1.0);
     painter.setOpacity(1 - t);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

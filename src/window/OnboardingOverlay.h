@@ -1,25 +1,21 @@
 #pragma once
 
-#include "onboarding/OnboardingAnswers.h"
+#include "onboarding/OnboardingStory.h"
 
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
 
-class QLineEdit;
-class QPushButton;
-
 namespace quillory {
 
+class OnboardingView;
 class Tween;
 
-// The window's host of the first-run story, covering the whole window. Until the story's own
-// view exists it asks for the name and the first space's name on one page; "Begin" and "Skip"
-// end it, handing over the answers once.
+// The window's host of the first-run story, covering the whole window.
 class OnboardingOverlay : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingOverlay(std::function<void(const OnboardingAnswers&)> onFinish, QWidget* parent = nullptr);
+    explicit OnboardingOverlay(OnboardingStory::Environment environment, QWidget* parent = nullptr);
     ~OnboardingOverlay() override;
 
     // Leaves with a fade, growing to 1.06 while it fades unless `reduceMotion`; `done` runs
@@ -27,24 +23,14 @@ public:
     void leave(bool reduceMotion, std::function<void()> done);
     bool isLeaving() const { return leaving_ != nullptr; }
 
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* spaceNameField() const { return spaceName_; }
-    QPushButton* beginButton() const { return begin_; }
-    QPushButton* skipButton() const { return skip_; }
+    OnboardingView* view() const { return view_; }
+    OnboardingStory& story() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void finish();
-
-    std::function<void(const OnboardingAnswers&)> onFinish_;
-    bool finished_ = false;
-    QLineEdit* name_;
-    QLineEdit* spaceName_;
-    QPushButton* begin_;
-    QPushButton* skip_;
-    QWidget* page_;
+    OnboardingView* view_;
     Tween* leaving_ = nullptr;
     std::function<void()> gone_;
     QPixmap picture_;

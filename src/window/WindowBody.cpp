@@ -711,8 +711,10 @@ void WindowBody::updateOnboarding() {
         if (onboarding_ && !onboarding_->isLeaving()) return;
         if (onboarding_) onboarding_->deleteLater();
         ContentView* view = &view_;
-        onboarding_ = new OnboardingOverlay(
-            [view](const OnboardingAnswers& answers) { view->startFinishingOnboarding(answers); }, this);
+        OnboardingStory::Environment story;
+        story.onFinish = [view](const OnboardingAnswers& answers) { view->startFinishingOnboarding(answers); };
+        story.hasSeenStory = [view] { return view->hasCompletedOnboarding(); };
+        onboarding_ = new OnboardingOverlay(std::move(story), this);
         onboarding_->setGeometry(rect());
         onboarding_->show();
         restack();
@@ -720,7 +722,10 @@ void WindowBody::updateOnboarding() {
     }
     if (!onboarding_ || onboarding_->isLeaving()) return;
     if (!isVisible()) {
-        delete std::exchange(onboarding_, nullptr);
+        // Later: the story that ends may still be running its last step.
+        OnboardingOverlay* gone = std::exchange(onboarding_, nullptr);
+        gone->hide();
+        gone->deleteLater();
         return;
     }
     QPointer<OnboardingOverlay> leaving = onboarding_;

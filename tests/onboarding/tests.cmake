@@ -3,3 +3,7 @@ quillory_test(NAME tst_basics_steps LABEL basics-welcome SOURCES tst_basics_step
 quillory_test(NAME tst_basics_checklist_view LABEL basics-welcome SOURCES tst_basics_checklist_view.cpp
     DEPS quillory_onboarding)
 quillory_test(NAME tst_welcome_space LABEL basics-welcome SOURCES tst_welcome_space.cpp DEPS quillory_onboarding)
+
+# The first-run story, its prompts and the mission cards.
+quillory_test(NAME tst_onboarding_story LABEL onboarding-story SOURCES tst_onboarding_story.cpp
+    DEPS quillory_onboarding)

@@ -82,3 +82,7 @@ quillory_test(NAME tst_heic_import LABEL heic-import
 # The PDF reader in the running window: marks drawn over the pages, and the reading position kept.
 quillory_test(NAME tst_pdf_reader_window LABEL pdf-reader-view
     SOURCES tst_pdf_reader_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+
+# The first-run story in the window.
+quillory_test(NAME tst_onboarding_window LABEL onboarding-story
+    SOURCES tst_onboarding_window.cpp WindowTestSupport.h OnboardingTestSupport.h DEPS quillory_window)

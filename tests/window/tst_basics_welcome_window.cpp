@@ -1,3 +1,4 @@
+#include "OnboardingTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "onboarding/BasicsChecklistView.h"
@@ -120,8 +121,7 @@ void BasicsWelcomeWindowTest::handOffShowsTheWelcomeSpace() {
     QVERIFY(story);
 
     // The story ends with a name; the window makes the welcome space from it.
-    story->nameField()->setText(QStringLiteral("Ada"));
-    story->skipButton()->click();
+    QVERIFY(test::typeNameAndSkip(*story, *clock_, QStringLiteral("Ada")));
     QVERIFY(settle([&] { return !view.showingOnboarding() && !view.isChangingLibrary(); }));
     QVERIFY(view.hasCompletedOnboarding());
     QVERIFY(settings_->hasCompletedOnboarding());

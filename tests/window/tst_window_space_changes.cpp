@@ -1,3 +1,4 @@
+#include "OnboardingTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "model/Files.h"
@@ -883,8 +884,7 @@ void WindowSpaceChangesTest::overlaysInTheWindow() {
     QVERIFY(!body.checklistOverlay());
     QCOMPARE(story->geometry(), body.rect());
     test::saveGrab(body, QStringLiteral("first-run-story"));
-    story->nameField()->setText(QStringLiteral("  Grace "));
-    story->skipButton()->click();
+    QVERIFY(test::typeNameAndSkip(*story, *clock_, QStringLiteral("  Grace ")));
     QTRY_VERIFY(!view.showingOnboarding());
     QCOMPARE(view.space().name, QStringLiteral("Grace's Space"));
     QVERIFY(body.onboardingOverlay() && body.onboardingOverlay()->isLeaving());
