@@ -73,3 +73,7 @@ quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
 # The basics checklist and the welcome space in the running window.
 quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
     SOURCES tst_basics_welcome_window.cpp WindowTestSupport.h DEPS quillory_window)
+
+# Markdown typed into the note editor of the running window.
+quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES tst_note_typing_window.cpp WindowTestSupport.h NoteWindowSupport.h
+    DEPS quillory_window)

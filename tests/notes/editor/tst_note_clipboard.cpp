@@ -4,6 +4,7 @@
 #include "model/space/MimePasteboard.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "support/KitTestEnvironment.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -313,5 +314,5 @@ private:
     std::unique_ptr<test::KitTestEnvironment> kit_;
 };
 
-QTEST_MAIN(NoteClipboardTest)
+QUILLORY_TEST_MAIN(NoteClipboardTest)
 #include "tst_note_clipboard.moc"

@@ -4,6 +4,7 @@
 #include "model/note/NoteMarkdown.h"
 #include "notes/editor/NoteTextAttributes.h"
 #include "support/KitTestEnvironment.h"
+#include "support/TestSupport.h"
 
 #include <QInputMethodEvent>
 #include <QSignalSpy>
@@ -470,5 +471,5 @@ private:
     std::unique_ptr<test::KitTestEnvironment> kit_;
 };
 
-QTEST_MAIN(NoteTypingKeysTest)
+QUILLORY_TEST_MAIN(NoteTypingKeysTest)
 #include "tst_note_typing_keys.moc"
