@@ -166,8 +166,13 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
         return;
     }
 
-    const std::unique_ptr<QTextDocument> source = noteAttributedText(document, context_);
-    const int inserted = source->characterCount();
+    // Whole paragraphs, each with its newline; a media block is its character and newline.
+    int inserted = 0;
+    for (const NoteBlock& block : document.blocks) {
+        inserted += 1;
+        if (block.kind.isMedia()) inserted += 1;
+        else for (const NoteRun& run : block.runs) inserted += int(run.text.size());
+    }
     const NoteTextRange paragraph = view.paragraphRange(selection.location);
     const bool replaces = paragraph.length == 1 && !view.isMediaParagraph(paragraph);
     const NoteTextRange target = replaces ? paragraph : NoteTextRange{paragraph.end(), 0};
@@ -175,13 +180,7 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
         // Qt writes nothing after the text's last separator: the paragraphs go in before the
         // target paragraph's own separator, which ends the last of them.
         cursor.setPosition(paragraph.end() - 1);
-        bool first = replaces;
-        for (QTextBlock block = source->begin(); block.isValid(); block = block.next()) {
-            if (first) cursor.setBlockFormat(block.blockFormat());
-            else cursor.insertBlock(block.blockFormat(), QTextCharFormat());
-            first = false;
-            for (auto it = block.begin(); !it.atEnd(); ++it) cursor.insertText(it.fragment().text(), it.fragment().charFormat());
-        }
+        insertNoteBlocks(cursor, document.blocks, context_, replaces);
     });
     view.setSelectedRange({target.location + inserted - target.length, 0});
     view.ensureCursorVisible();
