@@ -17,24 +17,12 @@
 #include <memory>
 
 using namespace quillory;
+using test::countNear;
+using test::near;
 
 namespace {
 
-bool near(const QColor& a, const QColor& b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-int countNear(const QImage& image, const QRect& rect, const QColor& color, int tolerance) {
-    int count = 0;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (near(image.pixelColor(x, y), color, tolerance)) ++count;
-    return count;
-}
-
-// Pixels of `rect` unlike the colour at `reference`.
+// Pixels of `rect` unlike `background`.
 int inkIn(const QImage& image, const QRect& rect, const QColor& background) {
     const QRect inside = rect.intersected(image.rect());
     return inside.width() * inside.height() - countNear(image, inside, background, 24);

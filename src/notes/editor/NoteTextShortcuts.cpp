@@ -143,12 +143,7 @@ bool NoteTextView::applyBlockShortcut(int caret, NoteTextRange paragraph) {
         // The mark goes and the table comes in one undo step.
         QTextCursor group(document());
         group.beginEditBlock();
-        applyOwnEdit({paragraph.location, 1}, QString(), [&](QTextCursor& cursor) {
-            cursor.setPosition(paragraph.location);
-            cursor.setPosition(paragraph.location + 1, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        });
-        setSelectedRange({paragraph.location, 0});
+        removeOwnText({paragraph.location, 1});
         if (controller_) controller_->insertTable();
         group.endEditBlock();
         return true;
@@ -191,12 +186,7 @@ bool NoteTextView::applyNoteLinkShortcut() {
     if (selection.length != 0 || selection.location < 2) return false;
     const int caret = selection.location;
     if (document()->characterAt(caret - 1) != u'[' || document()->characterAt(caret - 2) != u'[') return false;
-    applyOwnEdit({caret - 2, 2}, QString(), [&](QTextCursor& cursor) {
-        cursor.setPosition(caret - 2);
-        cursor.setPosition(caret, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    });
-    setSelectedRange({caret - 2, 0});
+    removeOwnText({caret - 2, 2});
     if (controller_) controller_->beginLinkEdit(true);
     return true;
 }
@@ -332,15 +322,19 @@ bool NoteTextView::applyDividerShortcut(NoteTextRange paragraph) {
     if (line != QStringLiteral("---") && line != QStringLiteral("***") && line != QStringLiteral("___")) return false;
     QTextCursor group(document());
     group.beginEditBlock();
-    applyOwnEdit({paragraph.location, 3}, QString(), [&](QTextCursor& cursor) {
-        cursor.setPosition(paragraph.location);
-        cursor.setPosition(paragraph.location + 3, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    });
-    setSelectedRange({paragraph.location, 0});
+    removeOwnText({paragraph.location, 3});
     insertMedia({NoteMedia{NoteMedia::Divider{}}}, controller_->sharedContext());
     group.endEditBlock();
     return true;
+}
+
+void NoteTextView::removeOwnText(NoteTextRange range) {
+    applyOwnEdit(range, QString(), [&](QTextCursor& cursor) {
+        cursor.setPosition(range.location);
+        cursor.setPosition(range.end(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    });
+    setSelectedRange({range.location, 0});
 }
 
 int NoteTextView::insertParagraphAfterMedia(NoteTextRange paragraph) {

@@ -159,6 +159,8 @@ public:
     void requestSlashMenu(int location);
     bool applyCodeFenceShortcut();
     bool applyDividerShortcut(NoteTextRange paragraph);
+    // Deletes the characters of one paragraph as an own edit, the caret where they were.
+    void removeOwnText(NoteTextRange range);
     // An empty plain paragraph after a media paragraph; returns its start.
     int insertParagraphAfterMedia(NoteTextRange paragraph);
     // Text never lands inside a media paragraph: with the caret in one, it moves to a new

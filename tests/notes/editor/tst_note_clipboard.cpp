@@ -78,11 +78,7 @@ struct Imports {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(NoteDocument)
 
-namespace quillory {
-char* toString(const NoteDocument& note) { return QTest::toString(NoteMarkdown::markdown(note)); }
-}  // namespace quillory
 
 // Copy, cut, paste, drop and image import of the note editor, through its keys and events.
 class NoteClipboardTest : public QObject {

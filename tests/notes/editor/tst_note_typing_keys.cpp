@@ -15,6 +15,7 @@
 
 using namespace quillory;
 using test::Editor;
+using test::propertyAt;
 using test::plain;
 using test::text;
 
@@ -47,33 +48,11 @@ void commit(const Editor& editor, const QString& words) {
 
 int caret(const Editor& editor) { return editor.view().textCursor().position(); }
 
-QVariant propertyAt(const Editor& editor, int position, int key) {
-    const QTextBlock block = editor.text().findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.position() <= position && position < fragment.position() + fragment.length())
-            return fragment.charFormat().property(key);
-    }
-    return {};
-}
 
 }  // namespace
 
-Q_DECLARE_METATYPE(NoteDocument)
 Q_DECLARE_METATYPE(NoteEditorStyle)
 
-namespace quillory {
-// Failures show the documents as Markdown, with each block's runs.
-char* toString(const NoteDocument& note) {
-    QString shown = NoteMarkdown::markdown(note) + QStringLiteral(" |");
-    for (const NoteBlock& block : note.blocks) {
-        shown += QStringLiteral(" [%1:").arg(block.kind.value.index());
-        for (const NoteRun& run : block.runs) shown += QStringLiteral(" '%1'/%2").arg(run.text).arg(run.style.rawValue);
-        shown += u']';
-    }
-    return QTest::toString(shown);
-}
-}  // namespace quillory
 
 // Typed Markdown and the note's key rules, driven by real key and input-method events on a shown
 // editor.
