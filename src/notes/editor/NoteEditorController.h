@@ -6,7 +6,6 @@
 #include "storage/FileAsset.h"
 #include "ui/kit/AnimationCurves.h"
 
-#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+class QKeyEvent;
 
 namespace quillory {
 
