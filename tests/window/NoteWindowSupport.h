@@ -8,7 +8,9 @@
 #include "window/NoteTextEditor.h"
 #include "window/WindowBody.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -56,5 +58,20 @@ struct NoteWindow {
         return editor != nullptr;
     }
 };
+
+inline bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of `rect` in `image` close to `color`.
+inline int countNear(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 30) {
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (near(image.pixelColor(x, y), color, tolerance)) ++count;
+    return count;
+}
 
 }  // namespace quillory::test

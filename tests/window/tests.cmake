@@ -86,3 +86,7 @@ quillory_test(NAME tst_pdf_reader_window LABEL pdf-reader-view
 # The first-run story in the window.
 quillory_test(NAME tst_onboarding_window LABEL onboarding-story
     SOURCES tst_onboarding_window.cpp WindowTestSupport.h OnboardingTestSupport.h DEPS quillory_window)
+
+# Markdown typed into the note editor of the running window.
+quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES tst_note_typing_window.cpp WindowTestSupport.h NoteWindowSupport.h
+    DEPS quillory_window)

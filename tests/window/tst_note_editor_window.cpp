@@ -25,25 +25,12 @@
 #include <memory>
 
 using namespace quillory;
+using test::countNear;
+using test::near;
 
 namespace {
 
 NoteBlock text(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
-
-bool near(const QColor& a, const QColor& b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-// Pixels of `rect` in `image` close to `color`.
-int countNear(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 30) {
-    int count = 0;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (near(image.pixelColor(x, y), color, tolerance)) ++count;
-    return count;
-}
 
 }  // namespace
 

@@ -144,6 +144,7 @@ void NoteEditorController::installContextCallbacks() {
 
 void NoteEditorController::setDocument(const NoteDocument& document) {
     if (!textView_) return;
+    ++loadGeneration_;
     QTextDocument* text = textView_->document();
     ++restyling_;
     // Loading is no edit: it records no undo step, and it clears the history.

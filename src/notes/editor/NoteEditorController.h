@@ -17,10 +17,13 @@
 #include <optional>
 #include <utility>
 
+class QKeyEvent;
+
 namespace quillory {
 
 class KitClock;
 class NoteMediaContext;
+class Pasteboard;
 class Tween;
 enum class NoteStyleMode;
 
@@ -36,8 +39,14 @@ struct NoteEditorStyle {
     bool operator==(const NoteEditorStyle&) const = default;
 };
 
-// The commands a text view hands to its table while the table's cells, not text, are selected.
-enum class NoteTextCommand { copy, cut, paste, selectAll, cancel };
+// The commands of the text view's keys and menus, the names a table's cell closures receive.
+enum class NoteTextCommand {
+    copy, cut, paste, selectAll, cancel,
+    insertNewline, insertTab, insertBacktab, deleteBackward, deleteForward,
+    moveLeft, moveRight, moveUp, moveDown,
+};
+// The command of a key with the modifiers the text view leaves to the platform; none for others.
+std::optional<NoteTextCommand> noteKeyCommand(const QKeyEvent& event);
 
 // The spine of every note editor: one text view over one text, loaded from a document, restyled
 // paragraph by paragraph as it is edited, and read back into a document a quarter second after
@@ -111,6 +120,17 @@ public:
     void insertDivider();
     void insertTable();
 
+    // Paste, drop and image import.
+    static constexpr char noteMarkdownPasteboardType[] = "com.quillory.note-markdown";
+    std::optional<QString> pasteboardPlainText(NoteTextRange range) const;
+    bool pasteFromPasteboard(const Pasteboard& pasteboard);
+    void insertPastedDocument(NoteDocument document);
+    bool handleDrop(const Pasteboard& pasteboard, int index);
+    void addImages(const QList<QString>& paths);
+    void chooseImages();
+    // Rises with every document loaded; an image import inserts only into the one it began on.
+    int loadGeneration() const { return loadGeneration_; }
+
     // The text whose undo history the editor uses: the override when one is set (a table cell
     // joins its table's history), else the text view's own.
     QTextDocument* undoManager() const;
@@ -145,6 +165,8 @@ public:
     bool selectsCells = false;
     std::function<void(NoteTextCommand)> onCellCommand;
     std::function<void()> onCellWillType;
+    // An arrow key at the cell text's edge: true when it moved to a neighbouring cell.
+    std::function<bool(NoteTextCommand)> onCellArrow;
     Qt::Alignment cellAlignment = Qt::AlignLeft;
     std::function<void()> onCellMenu;
     std::function<void(const QUuid&)> onOpenNote = [](const QUuid&) {};
@@ -216,6 +238,7 @@ private:
     int slashMenuRequest_ = 0;
     std::optional<int> pendingSlash_;
     Tween* outlineScroll_ = nullptr;
+    int loadGeneration_ = 0;
 };
 
 // Makes sure the window's note and stickies hold everything typed before a save, export or

@@ -47,8 +47,19 @@ void writeNoteText(QTextDocument& text, const NoteDocument& document,
 
     QTextCursor cursor(&text);
     cursor.beginEditBlock();
-    bool first = true;
-    for (const NoteBlock& block : normalized.blocks) {
+    insertNoteBlocks(cursor, normalized.blocks, context, true);
+    cursor.endEditBlock();
+    restyleNoteParagraphs(text, 0, text.characterCount(), NoteStyleMode::sticky);
+    // Registered last: a layout made earlier would lay the text out again at every step above.
+    NoteAttachmentObject::install(&text);
+    text.setUndoRedoEnabled(undo);
+    text.setModified(false);
+}
+
+void insertNoteBlocks(QTextCursor& cursor, const QList<NoteBlock>& blocks,
+                      const std::shared_ptr<NoteMediaContext>& context, bool intoCurrent) {
+    bool first = intoCurrent;
+    for (const NoteBlock& block : blocks) {
         QTextBlockFormat paragraph;
         setNoteParagraphInfo(paragraph, NoteParagraphInfo::of(block.kind));
         if (first)
@@ -67,12 +78,6 @@ void writeNoteText(QTextDocument& text, const NoteDocument& document,
         // A line break of a run ("\n") starts a paragraph of the same kind.
         for (const NoteRun& run : block.runs) cursor.insertText(run.text, charFormat(noteRunAttributes(run.style, run.link)));
     }
-    cursor.endEditBlock();
-    restyleNoteParagraphs(text, 0, text.characterCount(), NoteStyleMode::sticky);
-    // Registered last: a layout made earlier would lay the text out again at every step above.
-    NoteAttachmentObject::install(&text);
-    text.setUndoRedoEnabled(undo);
-    text.setModified(false);
 }
 
 std::unique_ptr<QTextDocument> noteAttributedText(const NoteDocument& document,

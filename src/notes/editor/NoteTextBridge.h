@@ -20,6 +20,10 @@ struct NoteParagraphInfo;
 // blocks cannot be built and become empty paragraphs. Records no undo step.
 void writeNoteText(QTextDocument& text, const NoteDocument& document,
                    const std::shared_ptr<NoteMediaContext>& context);
+// Writes the blocks as paragraphs at the cursor, unstyled: the first one into the cursor's
+// paragraph when `intoCurrent`, each other one after a new paragraph break.
+void insertNoteBlocks(QTextCursor& cursor, const QList<NoteBlock>& blocks,
+                      const std::shared_ptr<NoteMediaContext>& context, bool intoCurrent);
 // A new text holding the document.
 std::unique_ptr<QTextDocument> noteAttributedText(const NoteDocument& document,
                                                   const std::shared_ptr<NoteMediaContext>& context);

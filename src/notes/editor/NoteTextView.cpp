@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -285,8 +286,8 @@ bool NoteTextView::validatesCommand(NoteTextCommand command) const {
     case NoteTextCommand::paste: return canPaste();
     case NoteTextCommand::selectAll: return textLength() > 1;
     case NoteTextCommand::cancel: return true;
+    default: return false;
     }
-    return false;
 }
 
 bool NoteTextView::editsNote() const {
@@ -475,6 +476,30 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    if (handleClipboardKey(event)) {
+        event->accept();
+        return;
+    }
+    // The key table's commands follow the note's rules; typed text may end a Markdown shortcut.
+    QKeyEvent* const outer = std::exchange(currentKey_, event);
+    const auto restore = qScopeGuard([&] { currentKey_ = outer; });
+    const std::optional<NoteTextCommand> command = noteKeyCommand(*event);
+    if (command && handleCommand(*command)) {
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    const bool types = !command && !typed.isEmpty() && typed.at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (types) {
+        handleTypedText(typed, std::nullopt, [&] { platformKey(event); });
+        event->accept();
+        return;
+    }
+    platformKey(event);
+}
+
+void NoteTextView::platformKey(QKeyEvent* event) {
     if (const std::optional<NoteTextRange> range = deletionRange(event)) {
         if (!allowsChange(*range, QString())) {
             event->accept();  // refused quietly
@@ -513,32 +538,25 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        const QTextCursor cursor = textCursor();
-        const NoteTextRange range = cursor.hasSelection() || event->replacementLength() == 0
-                                        ? selectedRange()
-                                        : NoteTextRange{cursor.position() + event->replacementStart(),
-                                                        event->replacementLength()};
-        if (!allowsChange(range, event->commitString())) {
+    if (event->commitString().isEmpty() && event->replacementLength() == 0) {
+        if (handleMarkedText(event->preeditString())) {
             event->accept();
             return;
         }
+        userEdit(false, [&] { QTextEdit::inputMethodEvent(event); });
+        return;
     }
-    userEdit(false, [&] { QTextEdit::inputMethodEvent(event); });
-}
-
-bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
-
-void NoteTextView::insertFromMimeData(const QMimeData* source) {
-    if (!source->hasText()) return;
-    const QString text = source->text();
-    if (!allowsChange(selectedRange(), text)) return;
-    userEdit(true, [&] {
-        QTextCursor cursor = textCursor();
-        removeNoteText(cursor);
-        cursor.insertText(text);
-        setTextCursor(cursor);
-    });
+    const QTextCursor cursor = textCursor();
+    const std::optional<NoteTextRange> replacement =
+        cursor.hasSelection() || event->replacementLength() == 0
+            ? std::nullopt
+            : std::optional(NoteTextRange{cursor.position() + event->replacementStart(), event->replacementLength()});
+    if (!allowsChange(replacement.value_or(selectedRange()), event->commitString())) {
+        event->accept();
+        return;
+    }
+    handleTypedText(event->commitString(), replacement,
+                    [&] { userEdit(false, [&] { QTextEdit::inputMethodEvent(event); }); });
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {
@@ -590,6 +608,7 @@ void NoteTextView::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     QMenu* menu = createStandardContextMenu(event->pos());
+    routeClipboardActions(*menu);
     if (controller_ && controller_->selectsCells) {
         const std::pair<const char*, NoteTextCommand> routed[] = {{"edit-copy", NoteTextCommand::copy},
                                                                    {"edit-cut", NoteTextCommand::cut},

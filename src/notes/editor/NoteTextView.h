@@ -13,6 +13,8 @@
 
 class QClipboard;
 class QLineEdit;
+class QMenu;
+class QMimeData;
 class QTextCursor;
 
 namespace quillory {
@@ -134,6 +136,57 @@ public:
     void undo();
     void redo();
 
+    // Whether an input method shows uncommitted text at the caret.
+    bool hasMarkedText() const;
+    // Typing: typed text and committed input-method text, with the Markdown shortcuts they end.
+    // `replacement` is the range the text replaces; none means the selection (or marked text).
+    // `insert` puts the text in through the platform.
+    void handleTypedText(const QString& text, std::optional<NoteTextRange> replacement,
+                         const std::function<void()>& insert);
+    // The preedit text of an input method; false when the platform is to show it.
+    bool handleMarkedText(const QString& preedit);
+    bool applyBlockShortcut(int caret, NoteTextRange paragraph);
+    bool applyNoteLinkShortcut();
+    struct BacktickRule {
+        NoteTextRange range;    // both backticks and what lies between
+        NoteTextRange content;  // what lies between
+        bool operator==(const BacktickRule&) const = default;
+    };
+    std::optional<BacktickRule> backtickRule(int index) const;
+    void applyBacktickShortcut(int location, int length);
+    void applyEmphasisShortcut();
+    void applyLinkShortcut();
+    void requestSlashMenu(int location);
+    bool applyCodeFenceShortcut();
+    bool applyDividerShortcut(NoteTextRange paragraph);
+    // Deletes the characters of one paragraph as an own edit, the caret where they were.
+    void removeOwnText(NoteTextRange range);
+    // An empty plain paragraph after a media paragraph; returns its start.
+    int insertParagraphAfterMedia(NoteTextRange paragraph);
+    // Text never lands inside a media paragraph: with the caret in one, it moves to a new
+    // paragraph after it first.
+    void leaveMediaParagraph();
+
+    // Keys.
+    void handleNewline();
+    void handleDeleteBackward(bool fromKey);
+    void handleDeleteForward();
+    void joinParagraphs(NoteTextRange first, NoteTextRange second);
+    void handleTab(bool backtab, int step);
+    // A key command; false when the platform is to act on the key.
+    bool handleCommand(NoteTextCommand command);
+    bool caretIsAtEdge(NoteTextCommand command) const;
+    bool leaveFinalCodeBlock();
+
+    // The clipboard.
+    void copyOrCut(NoteTextCommand command);
+    void handlePaste();
+    std::optional<QString> plainTextWithTables(NoteTextRange range) const;
+    // The document the range holds: its paragraphs, the first and last cut to the range.
+    NoteDocument documentInRange(NoteTextRange range) const;
+    // Inserts the clipboard's or a drop's plain text, never its rich text.
+    void insertPlainText(const QMimeData* source);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -146,6 +199,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -155,6 +211,13 @@ private:
     void userEdit(bool grouped, const std::function<void()>& edit);
     bool groupsKey(QKeyEvent* event) const;
     bool handleCommandKey(QKeyEvent* event);
+    // Copy, Cut and Paste keys; false for other keys.
+    bool handleClipboardKey(QKeyEvent* event);
+    // The menu's Copy, Cut and Paste run this view's own commands.
+    void routeClipboardActions(QMenu& menu);
+    // The platform's part of a key: Qt's text edit under the change rule.
+    void platformKey(QKeyEvent* event);
+    QKeyEvent* currentKey_ = nullptr;  // the key being handled, for the platform's part
     std::optional<NoteTextRange> deletionRange(QKeyEvent* event) const;
     void findNext(bool backwards);
     void placeFindField();

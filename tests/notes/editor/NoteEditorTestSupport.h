@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/note/NoteDocument.h"
+#include "model/note/NoteMarkdown.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextView.h"
 
+#include <QMetaType>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -51,4 +53,34 @@ struct Editor {
     }
 };
 
+// A property of the character format at `position`; invalid when the character has none.
+inline QVariant propertyAt(const Editor& editor, int position, int key) {
+    const QTextBlock block = editor.text().findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() <= position && position < fragment.position() + fragment.length())
+            return fragment.charFormat().property(key);
+    }
+    return {};
+}
+
+// Failures show documents as Markdown, with each block's kind and runs.
+QString describe(const NoteDocument& note);
+
 }  // namespace quillory::test
+
+namespace quillory {
+inline char* toString(const NoteDocument& note) { return QTest::toString(test::describe(note)); }
+}  // namespace quillory
+
+Q_DECLARE_METATYPE(quillory::NoteDocument)
+
+inline QString quillory::test::describe(const NoteDocument& note) {
+    QString shown = NoteMarkdown::markdown(note) + QStringLiteral(" |");
+    for (const NoteBlock& block : note.blocks) {
+        shown += QStringLiteral(" [%1:").arg(block.kind.value.index());
+        for (const NoteRun& run : block.runs) shown += QStringLiteral(" '%1'/%2").arg(run.text).arg(run.style.rawValue);
+        shown += u']';
+    }
+    return shown;
+}

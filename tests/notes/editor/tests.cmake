@@ -11,3 +11,7 @@ quillory_test(NAME tst_note_decorations LABEL note-editor-spine SOURCES tst_note
 quillory_test(NAME tst_note_editing_ops LABEL note-editing-ops SOURCES tst_note_editing_ops.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_selection_state LABEL note-editing-ops SOURCES tst_note_selection_state.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_outline LABEL note-editing-ops SOURCES tst_note_outline.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# Typed Markdown, the key rules, and the note clipboard.
+quillory_test(NAME tst_note_typing_keys LABEL note-typing-clipboard SOURCES tst_note_typing_keys.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_clipboard LABEL note-typing-clipboard SOURCES tst_note_clipboard.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})

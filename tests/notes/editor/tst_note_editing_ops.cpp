@@ -17,11 +17,11 @@
 #include <QTextDocument>
 
 using namespace quillory;
-Q_DECLARE_METATYPE(NoteDocument)
 Q_DECLARE_METATYPE(QList<NoteBlockKind>)
 
 using test::document;
 using test::Editor;
+using test::propertyAt;
 using test::plain;
 using test::text;
 
@@ -50,15 +50,6 @@ NoteAttachment* attachmentAt(const Editor& editor, int position) {
     return nullptr;
 }
 
-QVariant propertyAt(const Editor& editor, int position, int key) {
-    const QTextBlock block = editor.text().findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.position() <= position && position < fragment.position() + fragment.length())
-            return fragment.charFormat().property(key);
-    }
-    return {};
-}
 
 NoteTable twoByOne(const QString& first) {
     NoteTable table;

@@ -1,0 +1,431 @@
+// Note content leaves as note Markdown with readable plain text beside it, and comes back as
+// Markdown, files, images or web links: copy, cut, paste, drop and image import.
+#include "model/WebUrl.h"
+#include "model/note/NoteMarkdown.h"
+#include "model/space/MimePasteboard.h"
+#include "model/space/SystemPasteboard.h"
+#include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteMedia.h"
+#include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteTextBridge.h"
+#include "notes/editor/NoteTextView.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUuid>
+
+namespace quillory {
+
+namespace {
+
+QString markdownType() { return QString::fromLatin1(NoteEditorController::noteMarkdownPasteboardType); }
+
+// A drop's data read through the pasteboard interface; a drop is never written to.
+class DropPasteboard final : public Pasteboard {
+public:
+    explicit DropPasteboard(const QMimeData& data) : data_(data) {}
+    void clearContents() override {}
+    void setData(const QString&, const QByteArray&) override {}
+    std::optional<QByteArray> data(const QString& type) const override { return MimePasteboard::data(data_, type); }
+    QList<Url> urls(bool fileURLsOnly) const override { return MimePasteboard::urls(data_, fileURLsOnly); }
+    std::optional<QString> string() const override { return MimePasteboard::string(data_); }
+
+private:
+    const QMimeData& data_;
+};
+
+// A raw image of a paste or drop as a "Pasted Image " file in the temporary folder, readable by
+// the user alone; none when it cannot be written.
+std::optional<QString> writePastedImage(const QByteArray& png) {
+    const QString name = QStringLiteral("Pasted Image ") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(6) + QStringLiteral(".png");
+    const QString path = QDir(QDir::tempPath()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return std::nullopt;
+    if (file.write(png) != png.size()) {
+        file.remove();
+        return std::nullopt;
+    }
+    file.close();
+    return path;
+}
+
+QList<QString> localPaths(const QList<Url>& urls) {
+    QList<QString> paths;
+    for (const Url& url : urls) paths.append(url.qurl().toLocalFile());
+    return paths;
+}
+
+bool isMediaBlock(const NoteBlock& block) { return block.kind.isMedia(); }
+
+}  // namespace
+
+// MARK: - Controller
+
+std::optional<QString> NoteEditorController::pasteboardPlainText(NoteTextRange range) const {
+    if (range.length <= 0 || !textView_) return std::nullopt;
+    const QList<NoteTextRange> lines = textView_->codeBlockLines(range.location);
+    // Exactly one whole code block (its last newline may be left out) goes with its fence.
+    if (!lines.isEmpty() && range.location <= lines.first().location && lines.last().end() - 1 <= range.end() &&
+        range.end() <= lines.last().end())
+        return textView_->codeBlockMarkdown(range.location);
+    return NoteMarkdown::markdownForPasteboard(textView_->documentInRange(range).blocks);
+}
+
+bool NoteEditorController::pasteFromPasteboard(const Pasteboard& pasteboard) {
+    if (style_.kind != NoteEditorStyle::Kind::note) {
+        if (const auto markdown = pasteboard.data(markdownType())) {
+            insertPastedDocument(NoteMarkdown::parse(QString::fromUtf8(*markdown)));
+            return true;
+        }
+        if (const auto text = pasteboard.string(); text && NoteMarkdown::looksLikeMarkdown(*text)) {
+            insertPastedDocument(NoteMarkdown::parse(*text));
+            return true;
+        }
+        return false;
+    }
+    if (const QList<Url> files = pasteboard.urls(true); !files.isEmpty()) {
+        addImages(localPaths(files));
+        return true;
+    }
+    if (const auto markdown = pasteboard.data(markdownType())) {
+        insertPastedDocument(NoteMarkdown::parse(QString::fromUtf8(*markdown)));
+        return true;
+    }
+    if (const std::optional<QString> text = pasteboard.string()) {
+        if (NoteMarkdown::containsTablePipe(*text)) {
+            NoteDocument parsed = NoteMarkdown::parse(*text);
+            if (std::any_of(parsed.blocks.cbegin(), parsed.blocks.cend(),
+                            [](const NoteBlock& block) { return block.kind.is<NoteBlockKind::Table>(); })) {
+                insertPastedDocument(std::move(parsed));
+                return true;
+            }
+        }
+        if (const std::optional<Url> link = webURLFromText(*text, false)) {
+            if (!textView_) return true;
+            const NoteTextRange selection = textView_->selectedRange();
+            if (selection.length == 0) textView_->insertMedia({NoteMedia{NoteMedia::LinkCard{*link}}}, context_);
+            else textView_->setLink(*link, selection);
+            return true;
+        }
+        if (NoteMarkdown::looksLikeMarkdown(*text)) {
+            insertPastedDocument(NoteMarkdown::parse(*text));
+            return true;
+        }
+        return false;
+    }
+    const std::optional<QByteArray> png = pngDataFromPasteboard(pasteboard);
+    if (!png) return false;
+    const std::optional<QString> file = writePastedImage(*png);
+    if (!file) {
+        onError(QStringLiteral("The pasted image could not be read."));
+        return false;
+    }
+    addImages({*file});
+    return true;
+}
+
+void NoteEditorController::insertPastedDocument(NoteDocument document) {
+    if (style_.kind != NoteEditorStyle::Kind::note) document.blocks.removeIf(isMediaBlock);
+    if (!textView_ || document.blocks.isEmpty()) return;
+    NoteTextView& view = *textView_;
+    view.leaveMediaParagraph();
+    const NoteTextRange selection = view.selectedRange();
+
+    if (document.blocks.size() == 1 && !document.blocks.first().kind.isMedia()) {
+        // One block goes inline: its runs without a paragraph of their own.
+        QString inserted;
+        for (const NoteRun& run : document.blocks.first().runs) inserted += run.text;
+        view.applyOwnEdit(selection, inserted, [&](QTextCursor& cursor) {
+            cursor.setPosition(selection.location);
+            cursor.setPosition(selection.end(), QTextCursor::KeepAnchor);
+            removeNoteText(cursor);
+            for (const NoteRun& run : document.blocks.first().runs) {
+                QTextCharFormat format;
+                const NoteTextAttributes attributes = noteRunAttributes(run.style, run.link);
+                for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) format.setProperty(it.key(), it.value());
+                cursor.insertText(run.text, format);
+            }
+        });
+        view.setSelectedRange({selection.location + int(inserted.size()), 0});
+        view.ensureCursorVisible();
+        return;
+    }
+
+    // Whole paragraphs, each with its newline; a media block is its character and newline.
+    int inserted = 0;
+    for (const NoteBlock& block : document.blocks) {
+        inserted += 1;
+        if (block.kind.isMedia()) inserted += 1;
+        else for (const NoteRun& run : block.runs) inserted += int(run.text.size());
+    }
+    const NoteTextRange paragraph = view.paragraphRange(selection.location);
+    const bool replaces = paragraph.length == 1 && !view.isMediaParagraph(paragraph);
+    const NoteTextRange target = replaces ? paragraph : NoteTextRange{paragraph.end(), 0};
+    view.applyOwnEdit(target, QString(inserted, u' '), [&](QTextCursor& cursor) {
+        // Qt writes nothing after the text's last separator: the paragraphs go in before the
+        // target paragraph's own separator, which ends the last of them.
+        cursor.setPosition(paragraph.end() - 1);
+        insertNoteBlocks(cursor, document.blocks, context_, replaces);
+    });
+    view.setSelectedRange({target.location + inserted - target.length, 0});
+    view.ensureCursorVisible();
+}
+
+bool NoteEditorController::handleDrop(const Pasteboard& pasteboard, int index) {
+    if (style_.kind != NoteEditorStyle::Kind::note || !textView_) return false;
+    const QList<QString> files = localPaths(pasteboard.urls(true));
+    // File promises do not exist on this platform: dropped files arrive as file URLs.
+    if (files.isEmpty()) {
+        if (const auto png = pngDataFromPasteboard(pasteboard); png && !pasteboard.string()) {
+            textView_->setSelectedRange({index, 0});
+            const std::optional<QString> file = writePastedImage(*png);
+            if (!file) return false;
+            addImages({*file});
+            return true;
+        }
+    }
+    std::optional<Url> link;
+    for (const Url& url : pasteboard.urls(false))
+        if (isWebURL(url)) {
+            link = url;
+            break;
+        }
+    if (!link)
+        if (const auto text = pasteboard.string()) link = webURLFromText(*text, false);
+    if (!files.isEmpty()) {
+        textView_->setSelectedRange({index, 0});
+        addImages(files);
+        return true;
+    }
+    if (!link) return false;
+    textView_->setSelectedRange({index, 0});
+    textView_->insertMedia({NoteMedia{NoteMedia::LinkCard{*link}}}, context_);
+    return true;
+}
+
+void NoteEditorController::addImages(const QList<QString>& paths) {
+    QList<QString> kept;
+    for (const QString& path : paths) {
+        const QString extension = QFileInfo(path).suffix().toLower();
+        if (extension == QLatin1String("png") || extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
+            kept.append(path);
+    }
+    if (kept.size() < paths.size()) {
+        onError(QStringLiteral("Only PNG and JPEG images can be added to a note."));
+        return;
+    }
+    if (kept.isEmpty()) return;
+
+    // One import after the other; the blocks go in together at the selection as it is when the
+    // last one ends, and only into the editor and document they began on.
+    struct Imports {
+        QPointer<NoteEditorController> editor;
+        int generation = 0;
+        QList<QString> paths;
+        qsizetype next = 0;
+        QList<NoteMedia> images;
+        std::optional<QString> failure;
+    };
+    auto imports = std::make_shared<Imports>(Imports{this, loadGeneration_, kept, 0, {}, std::nullopt});
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [imports, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        NoteEditorController* editor = imports->editor;
+        if (!editor || editor->loadGeneration_ != imports->generation) return;
+        if (imports->next == imports->paths.size()) {
+            if (!imports->images.isEmpty() && editor->textView_)
+                editor->textView_->insertMedia(imports->images, editor->context_);
+            if (imports->failure) editor->onError(*imports->failure);
+            return;
+        }
+        const QString path = imports->paths[imports->next++];
+        const std::shared_ptr<std::function<void()>> again = weakStep.lock();
+        editor->importImage(path, [imports, again](const FileAsset* asset, const QString& error) {
+            NoteEditorController* owner = imports->editor;
+            if (!owner || owner->loadGeneration_ != imports->generation) return;
+            if (asset) {
+                owner->context_->assets.insert(asset->id, *asset);
+                imports->images.append(NoteMedia{NoteMedia::Image{asset->id, asset->displayName()}});
+            } else if (!imports->failure) {
+                imports->failure = error;
+            }
+            if (again) (*again)();
+        });
+    };
+    // The chain keeps itself alive through the import callbacks it hands out.
+    (*step)();
+}
+
+void NoteEditorController::chooseImages() {
+    consumePendingSlash();
+    QWidget* parent = textView_ ? textView_->window() : nullptr;
+    const QStringList chosen = QFileDialog::getOpenFileNames(parent, QStringLiteral("Choose images to add to the note"),
+                                                             QString(), QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+    if (!chosen.isEmpty()) addImages(chosen);
+}
+
+// MARK: - Text view
+
+NoteDocument NoteTextView::documentInRange(NoteTextRange range) const {
+    NoteDocument result;
+    if (range.length <= 0) return result;
+    const int end = range.end();
+    for (const NoteTextRange& paragraph : paragraphRanges(range.location, range.length)) {
+        const QTextBlock block = document()->findBlock(paragraph.location);
+        const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
+        NoteBlock piece = noteBlockFromParagraph(block, info);
+        if (piece.kind.isMedia()) {
+            if (paragraph.location >= range.location) result.blocks.append(piece);
+            continue;
+        }
+        piece.runs.clear();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(fragment.position(), range.location);
+            const int to = std::min(fragment.position() + fragment.length(), end);
+            if (from < to) noteRunsFromText(fragment.charFormat(), fragment.text().mid(from - fragment.position(), to - from), piece.runs);
+        }
+        result.blocks.append(piece);
+    }
+    return result.normalized();
+}
+
+std::optional<QString> NoteTextView::plainTextWithTables(NoteTextRange range) const {
+    if (range.length <= 0) return std::nullopt;
+    QTextCursor cursor(document());
+    cursor.setPosition(range.location);
+    cursor.setPosition(range.end(), QTextCursor::KeepAnchor);
+    QString text = QTextDocumentFragment(cursor).toPlainText();
+    bool replaced = false;
+    // From the end, so the offsets still to be replaced stay valid.
+    for (QTextBlock block = document()->findBlock(range.end() - 1); block.isValid() && block.position() + block.length() > range.location;
+         block = block.previous()) {
+        QList<QTextFragment> fragments;
+        for (auto it = block.begin(); !it.atEnd(); ++it) fragments.prepend(it.fragment());
+        for (const QTextFragment& fragment : fragments) {
+            const NoteAttachment* attachment = NoteAttachmentObject::attachment(fragment.charFormat());
+            const auto* table = attachment ? attachment->media().as<NoteMedia::Table>() : nullptr;
+            const int offset = fragment.position() - range.location;
+            if (!table || offset < 0 || offset >= text.size()) continue;
+            text.replace(offset, 1, table->table().markdown());
+            replaced = true;
+        }
+    }
+    return replaced ? std::optional(text) : std::nullopt;
+}
+
+void NoteTextView::copyOrCut(NoteTextCommand command) {
+    if (controller_ && controller_->selectsCells) {
+        if (controller_->onCellCommand) controller_->onCellCommand(command);
+        return;
+    }
+    const NoteTextRange selection = selectedRange();
+    if (selection.length == 0) return;
+    // Read before a cut removes the text.
+    std::optional<QString> markdown;
+    if (controller_) markdown = NoteMarkdown::markdown(documentInRange(selection));
+    std::optional<QString> plain = controller_ ? controller_->pasteboardPlainText(selection) : std::nullopt;
+    if (!plain) plain = plainTextWithTables(selection);
+
+    // Qt's own forms first (rich and plain text), then the Markdown, then the readable text.
+    auto* contents = new QMimeData;
+    const QTextDocumentFragment fragment(textCursor());
+    contents->setHtml(fragment.toHtml());
+    contents->setText(fragment.toPlainText());
+    if (command == NoteTextCommand::cut && allowsChange(selection, QString())) {
+        userEdit(true, [&] {
+            QTextCursor cursor = textCursor();
+            removeNoteText(cursor);
+            setTextCursor(cursor);
+        });
+    }
+    if (markdown && controller_) contents->setData(markdownType(), markdown->toUtf8());
+    if (plain) contents->setText(*plain);
+    QGuiApplication::clipboard()->setMimeData(contents);
+}
+
+void NoteTextView::handlePaste() {
+    if (controller_ && controller_->selectsCells) {
+        if (controller_->onCellCommand) controller_->onCellCommand(NoteTextCommand::paste);
+        return;
+    }
+    if (controller_ && controller_->pasteFromPasteboard(SystemPasteboard())) return;
+    insertPlainText(QGuiApplication::clipboard()->mimeData());
+}
+
+void NoteTextView::insertPlainText(const QMimeData* source) {
+    if (!source || !source->hasText()) return;
+    const QString text = source->text();
+    leaveMediaParagraph();
+    if (!allowsChange(selectedRange(), text)) return;
+    userEdit(true, [&] {
+        QTextCursor cursor = textCursor();
+        removeNoteText(cursor);
+        cursor.insertText(text);
+        setTextCursor(cursor);
+    });
+}
+
+bool NoteTextView::handleClipboardKey(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) copyOrCut(NoteTextCommand::copy);
+    else if (event->matches(QKeySequence::Cut)) copyOrCut(NoteTextCommand::cut);
+    else if (event->matches(QKeySequence::Paste)) handlePaste();
+    else return false;
+    return true;
+}
+
+void NoteTextView::routeClipboardActions(QMenu& menu) {
+    for (QAction* action : menu.actions()) {
+        const QString name = action->objectName();
+        std::function<void()> run;
+        if (name == QLatin1String("edit-copy")) run = [this] { copyOrCut(NoteTextCommand::copy); };
+        else if (name == QLatin1String("edit-cut")) run = [this] { copyOrCut(NoteTextCommand::cut); };
+        else if (name == QLatin1String("edit-paste")) run = [this] { handlePaste(); };
+        else continue;
+        action->disconnect();
+        connect(action, &QAction::triggered, this, run);
+    }
+}
+
+bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText() || source->hasUrls() || source->hasImage() ||
+           source->hasFormat(QString::fromUtf16(Pasteboard::pngType)) ||
+           source->hasFormat(QString::fromUtf16(Pasteboard::tiffType));
+}
+
+void NoteTextView::insertFromMimeData(const QMimeData* source) { insertPlainText(source); }
+
+void NoteTextView::dragEnterEvent(QDragEnterEvent* event) {
+    QTextEdit::dragEnterEvent(event);
+    if (canInsertFromMimeData(event->mimeData())) event->acceptProposedAction();
+}
+
+void NoteTextView::dragMoveEvent(QDragMoveEvent* event) {
+    QTextEdit::dragMoveEvent(event);
+    if (canInsertFromMimeData(event->mimeData())) event->acceptProposedAction();
+}
+
+void NoteTextView::dropEvent(QDropEvent* event) {
+    const int index = cursorForPosition(event->position().toPoint()).position();
+    if (controller_ && controller_->handleDrop(DropPasteboard(*event->mimeData()), index)) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTextEdit::dropEvent(event);
+}
+
+}  // namespace quillory
