@@ -13,8 +13,9 @@ bool isSecureServiceAddress(const QUrl& url) {
 }
 
 QUrl appendingPath(const QUrl& base, const QString& segments) {
-    QUrl url = base.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    QUrl url = base.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
     QString path = url.path();
+    while (path.endsWith(u'/')) path.chop(1);
     QString tail = segments;
     while (tail.startsWith(u'/')) tail.remove(0, 1);
     url.setPath(path + u'/' + tail);

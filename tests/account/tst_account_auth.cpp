@@ -3,6 +3,7 @@
 #include "platform/AnalyticsClient.h"
 #include "platform/AppSettings.h"
 #include "platform/SecretStore.h"
+#include "platform/ServiceAddress.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 
@@ -75,6 +76,8 @@ class AccountAuthTest : public QObject {
 private slots:
     void initTestCase();
 
+    void serviceAddresses_data();
+    void serviceAddresses();
     void signsInWithTheEmailedCode();
     void startsCheckingThenFollowsTheStore();
     void applySessionReadsTheName_data();
@@ -99,6 +102,29 @@ void AccountAuthTest::initTestCase() {
     configuration.flushInterval = std::chrono::milliseconds(0);
     AnalyticsClient::shared().setup(configuration);
     AnalyticsClient::shared().optIn();
+}
+
+void AccountAuthTest::serviceAddresses_data() {
+    QTest::addColumn<QUrl>("backend");
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<QUrl>("endpoint");
+    QTest::newRow("https root") << QUrl("https://id.example.com") << true << QUrl("https://id.example.com/auth/v1");
+    QTest::newRow("https slash") << QUrl("https://id.example.com/") << true << QUrl("https://id.example.com/auth/v1");
+    QTest::newRow("https path") << QUrl("https://example.com/api?x=1") << true << QUrl("https://example.com/api/auth/v1");
+    QTest::newRow("loopback http") << QUrl("http://127.0.0.1:5400/") << true << QUrl("http://127.0.0.1:5400/auth/v1");
+    QTest::newRow("localhost http") << QUrl("http://localhost:5400") << true << QUrl("http://localhost:5400/auth/v1");
+    QTest::newRow("remote http") << QUrl("http://example.com/") << false << QUrl("http://example.com/auth/v1");
+    QTest::newRow("other scheme") << QUrl("ftp://127.0.0.1/") << false << QUrl("ftp://127.0.0.1/auth/v1");
+}
+
+void AccountAuthTest::serviceAddresses() {
+    QFETCH(QUrl, backend);
+    QFETCH(bool, secure);
+    QFETCH(QUrl, endpoint);
+    QCOMPARE(isSecureServiceAddress(backend), secure);
+    AuthClientConfiguration configuration;
+    configuration.backendURL = backend;
+    QCOMPARE(AuthClient(configuration, nullptr).endpoint(), endpoint);
 }
 
 void AccountAuthTest::signsInWithTheEmailedCode() {

@@ -1,6 +1,7 @@
 #include "platform/standin/ServiceStandIn.h"
 
-#include <QCryptographicHash>
+#include "platform/AuthClient.h"
+
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QPointer>
@@ -45,11 +46,6 @@ QString reason(int status) {
     case 429: return QStringLiteral("Too Many Requests");
     default: return QStringLiteral("Status");
     }
-}
-
-QString challengeOf(const QString& verifier) {
-    const QByteArray hash = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(hash.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 // Only the application's own scheme may receive codes: a link must not hand them to a web page.
@@ -330,7 +326,7 @@ ServiceStandIn::Response ServiceStandIn::token(const Request& request) {
             return {404, errorBody(QStringLiteral("flow_state_not_found"), QStringLiteral("invalid flow state, no valid flow state found"))};
         const AuthCode code = *found;
         authCodes_.erase(found);
-        if (code.challenge.isEmpty() || challengeOf(body.value(u"code_verifier").toString()) != code.challenge)
+        if (code.challenge.isEmpty() || codeChallenge(body.value(u"code_verifier").toString()) != code.challenge)
             return {403, errorBody(QStringLiteral("bad_code_verifier"), QStringLiteral("code challenge does not match previously saved code verifier"))};
         return session(code.user);
     }
