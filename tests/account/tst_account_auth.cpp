@@ -1,5 +1,6 @@
 #include "AuthTestSupport.h"
 #include "account/Account.h"
+#include "app/AppTestSupport.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/AppSettings.h"
 #include "platform/SecretStore.h"
@@ -14,7 +15,9 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QHostAddress>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 using namespace quillory;
@@ -88,21 +91,12 @@ private slots:
     void refreshesAheadOfExpiry();
     void everyRequestCarriesTheKey();
     void errorsTellTheNetworkFromTheService();
+    void standInAnswersOnlyItsOwnName();
     void signsInThroughLinksWithPKCE();
     void secretsStayOutOfLogsAndSettings();
 };
 
-void AccountAuthTest::initTestCase() {
-    // The shared analytics client keeps every event in its queue: an address nobody serves and
-    // no flushing.
-    AnalyticsConfiguration configuration;
-    configuration.projectKey = QStringLiteral("test-key");
-    configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
-    configuration.flushAt = 100000;
-    configuration.flushInterval = std::chrono::milliseconds(0);
-    AnalyticsClient::shared().setup(configuration);
-    AnalyticsClient::shared().optIn();
-}
+void AccountAuthTest::initTestCase() { test::captureEvents(); }
 
 void AccountAuthTest::serviceAddresses_data() {
     QTest::addColumn<QUrl>("backend");
@@ -381,6 +375,29 @@ void AccountAuthTest::errorsTellTheNetworkFromTheService() {
     AuthClient insecure(configuration, nullptr);
     sent = await(insecure.signInWithOTP(annEmail, Account::callbackURL(), true));
     QCOMPARE(sent.error().kind, AuthError::Kind::urlLoading);
+}
+
+void AccountAuthTest::standInAnswersOnlyItsOwnName() {
+    test::AuthFixture fixture;
+    const auto statusFor = [&](const QByteArray& host) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, fixture.standIn.baseURL().port());
+        if (!socket.waitForConnected(20'000)) return QByteArray();
+        socket.write("GET /outbox HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+        // The stand-in closes the connection after its answer.
+        QByteArray answer;
+        (void)QTest::qWaitFor([&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, 20'000);
+        answer += socket.readAll();
+        return answer.split(' ').value(1);
+    };
+    const QByteArray port = QByteArray::number(fixture.standIn.baseURL().port());
+    QCOMPARE(statusFor("127.0.0.1:" + port), QByteArray("200"));
+    QCOMPARE(statusFor("localhost:" + port), QByteArray("200"));
+    // A web page's own name pointed at the loopback.
+    QCOMPARE(statusFor("attacker.example:" + port), QByteArray("421"));
 }
 
 void AccountAuthTest::signsInThroughLinksWithPKCE() {

@@ -43,6 +43,7 @@ QString reason(int status) {
     case 404: return QStringLiteral("Not Found");
     case 413: return QStringLiteral("Payload Too Large");
     case 422: return QStringLiteral("Unprocessable Entity");
+    case 421: return QStringLiteral("Misdirected Request");
     case 429: return QStringLiteral("Too Many Requests");
     default: return QStringLiteral("Status");
     }
@@ -189,6 +190,12 @@ void ServiceStandIn::reply(QTcpSocket* socket, const Response& response) {
 }
 
 ServiceStandIn::Response ServiceStandIn::answer(const Request& request) {
+    // Only pages asked for by this machine's own name: a web page whose name was pointed at
+    // 127.0.0.1 (DNS rebinding) must not read the outbox or drive the routes.
+    const QByteArray host = request.headers.value("host");
+    const QByteArray port = ':' + QByteArray::number(server_.serverPort());
+    if (host != "127.0.0.1" + port && host != "localhost" + port)
+        return {421, errorBody(QStringLiteral("misdirected_request"), QStringLiteral("Unknown host"))};
     const bool get = request.method == "GET";
     if (get && request.path == u"/outbox") return outboxPage();
     if (!request.path.startsWith(QLatin1StringView(authPrefix)))
