@@ -1,35 +1,65 @@
 #pragma once
 
+#include "platform/AuthClient.h"
+
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace quillory {
 
-// The user's account as the windows see it: whether someone is signed in, and the panels and
-// first-run flags that hang on it. Lives on the main thread; setters notify only on a change.
+// What an account is made with; every empty member takes the application's own.
+struct AccountEnvironment {
+    std::unique_ptr<AuthClient> auth;            // none: a client with no service, which no request reaches
+    std::function<void(const QUuid&)> identify;  // none: the usage-analytics identity
+    std::function<void()> resetAnalytics;        // none: the usage-analytics reset
+    std::optional<bool> listens;                 // none: everywhere but under the test runner
+};
+
+// The signed-in user: follows the auth client's stream of sessions and turns each into its
+// fields. Nothing else signs in or out: every change arrives through that stream. Lives on the
+// main thread; each field notifies only when its value really changes.
 class Account : public QObject {
     Q_OBJECT
 public:
     struct State {
         enum class Kind { signedIn, checking, signedOut };
         Kind kind = Kind::checking;
-        QString email;  // set while signed in
-        QString name;
+        QString email;  // set while signed in; empty when the service has none
+        QString name;   // empty when the user has none
 
         static State signedIn(const QString& email, const QString& name) { return {Kind::signedIn, email, name}; }
         static State checking() { return {Kind::checking, {}, {}}; }
         static State signedOut() { return {Kind::signedOut, {}, {}}; }
         bool operator==(const State&) const = default;
     };
+    using Environment = AccountEnvironment;
 
-    explicit Account(QObject* parent = nullptr);
+    explicit Account(Environment environment = {}, QObject* parent = nullptr);
+    ~Account() override;
+
+    // Where sign-in links and web sign-ins come back to.
+    static QUrl callbackURL();
+    static QUrl siteURL();
+    static QUrl termsURL();
+    static QUrl privacyURL();
+    static QUrl contactURL();
+
+    AuthClient& auth() { return *auth_; }
 
     const State& state() const { return state_; }
+    // The account's own operations (a saved display name) and tests; sign-ins and sign-outs
+    // arrive through `applySession`.
     void setState(const State& state);
 
-    // The profile panel is laid over the window.
-    bool isShowingProfile() const { return isShowingProfile_; }
-    void setShowingProfile(bool showing);
+    // The sentence the sign-in screen shows after a failed sign-in link.
+    const std::optional<QString>& linkProblem() const { return linkProblem_; }
+    void setLinkProblem(const std::optional<QString>& problem);
 
     // True until the library load knows whether the first-run story shows; while it does, a
     // signed-out account does not cover the window.
@@ -39,17 +69,45 @@ public:
     QString welcomeName() const { return welcomeName_; }
     void setWelcomeName(const QString& name);
 
+    // The profile panel is laid over the window.
+    bool isShowingProfile() const { return isShowingProfile_; }
+    void setShowingProfile(bool showing);
+
+    const std::optional<QDateTime>& memberSince() const { return memberSince_; }
+    const std::optional<QUuid>& userID() const { return userID_; }
+
+    // A display name typed while creating the account, saved once it is signed in.
+    const std::optional<QString>& pendingName() const { return pendingName_; }
+    void setPendingName(const std::optional<QString>& name);
+
+    // One report of the auth-state stream: a session signs in (or updates) the user, none signs out.
+    void applySession(const std::optional<AuthSession>& session);
+
 signals:
     void stateChanged();
-    void isShowingProfileChanged();
+    void linkProblemChanged();
     void waitsForWelcomeStoryChanged();
     void welcomeNameChanged();
+    void isShowingProfileChanged();
+    void memberSinceChanged();
+    void userIDChanged();
+    void pendingNameChanged();
 
 private:
+    template <typename T>
+    void assign(T& field, const T& value, void (Account::*changed)());
+
+    std::unique_ptr<AuthClient> auth_;
+    std::function<void(const QUuid&)> identify_;
+    std::function<void()> resetAnalytics_;
     State state_;
-    bool isShowingProfile_ = false;
+    std::optional<QString> linkProblem_;
     bool waitsForWelcomeStory_ = true;
     QString welcomeName_;
+    bool isShowingProfile_ = false;
+    std::optional<QDateTime> memberSince_;
+    std::optional<QUuid> userID_;
+    std::optional<QString> pendingName_;
 };
 
 }  // namespace quillory

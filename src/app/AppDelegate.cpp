@@ -6,9 +6,13 @@
 #include "model/Log.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/EditorHooks.h"
+#include "platform/HostedService.h"
+#include "platform/SecretStore.h"
+#include "platform/ServiceAddress.h"
 #include "platform/TestRunner.h"
 #include "platform/UsageAnalytics.h"
 #include "platform/Workspace.h"
+#include "platform/standin/ServiceStandIn.h"
 #include "quicksticky/QuickStickyController.h"
 
 #include <QCoreApplication>
@@ -61,14 +65,45 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     commands = AppCommandHandlers::defaults();
     quickSticky_ = environment.quickSticky ? std::move(environment.quickSticky)
                                            : std::make_unique<QuickStickyController>();
-    account_ = new Account(this);
-    accountSession_.signOutLocally = [account = QPointer<Account>(account_)] {
-        if (account) account->setState(Account::State::signedOut());
-    };
+    makeAccount(environment.accountListens.value_or(!isRunningUnderTests()));
     updates_ = environment.updates ? environment.updates : new Updates(this);
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::makeAccount(bool listens) {
+    AuthClientConfiguration configuration;
+    std::unique_ptr<SecretStore> store;
+    if (const auto service = configuredHostedService()) {
+        configuration.backendURL = service->backendURL;
+        configuration.publishableKey = service->publishableKey;
+        store = std::make_unique<KeyringSecretStore>(QString::fromLatin1(AuthClient::secretService));
+    } else if (listens) {
+        // No service of our own: one on this machine that forgets every account at quit. Its
+        // sessions stay out of the keyring, where they would outlive it.
+        serviceStandIn_ = new ServiceStandIn({}, this);
+        if (serviceStandIn_->start()) {
+            configuration.backendURL = serviceStandIn_->baseURL();
+            configuration.publishableKey = serviceStandIn_->publishableKey();
+            logLine(QStringLiteral("No sign-in service is configured: using the stand-in at %1, which forgets every "
+                                   "account at quit. Its mail is at %2.")
+                        .arg(serviceStandIn_->baseURL().toString(),
+                             appendingPath(serviceStandIn_->baseURL(), QStringLiteral("outbox")).toString()));
+        } else {
+            logLine(QStringLiteral("Could not start the stand-in sign-in service: ") +
+                    serviceStandIn_->errorString());
+        }
+    }
+    if (!store) store = std::make_unique<MemorySecretStore>();
+    AccountEnvironment environment;
+    environment.auth = std::make_unique<AuthClient>(std::move(configuration), std::move(store));
+    environment.listens = listens;
+    account_ = new Account(std::move(environment), this);
+    accountSession_.signOutLocally = [account = QPointer<Account>(account_)] {
+        // The session ends here whatever the service answers; its answer changes nothing.
+        if (account) account->auth().signOut();
+    };
+}
 
 FeedbackBoard& AppDelegate::feedback() {
     if (!feedback_) feedback_ = new FeedbackBoard(account_, this);

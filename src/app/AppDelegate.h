@@ -18,6 +18,7 @@ namespace quillory {
 
 class Account;
 class FeedbackBoard;
+class ServiceStandIn;
 class Updates;
 
 // The fourteen menu commands. The delegate starts with thirteen that do nothing and the focus-mode
@@ -75,6 +76,7 @@ struct AppDelegateEnvironment {
     std::function<void()> recordInstallOrUpdate;    // none: the usage-analytics install check
     std::function<void()> requestQuit;              // none: ask the delegate, then quit Qt
     Updates* updates = nullptr;                     // none: the application's own, owned here
+    std::optional<bool> accountListens;             // none: everywhere but under the test runner
 };
 
 // The application delegate: lives for the whole process, owns the long-lived models, runs the
@@ -105,6 +107,8 @@ public:
     QuickStickyPanel& quickSticky() { return *quickSticky_; }
     Account& account() { return *account_; }
     AccountSession& accountSession() { return accountSession_; }
+    // The loopback service the account signs in with when none is configured; none otherwise.
+    ServiceStandIn* serviceStandIn() const { return serviceStandIn_; }
     Updates& updates() { return *updates_; }
     // Made on the first read, with the delegate's account.
     FeedbackBoard& feedback();
@@ -159,7 +163,10 @@ private:
     std::function<void()> recordInstallOrUpdate_;
     std::function<void()> requestQuit_;
     std::unique_ptr<QuickStickyPanel> quickSticky_;
+    void makeAccount(bool listens);
+
     Account* account_ = nullptr;
+    ServiceStandIn* serviceStandIn_ = nullptr;
     AccountSession accountSession_;
     FeedbackBoard* feedback_ = nullptr;
     Updates* updates_ = nullptr;

@@ -1,12 +1,12 @@
 #include "platform/AnalyticsClient.h"
 
 #include "platform/CrashReporter.h"
+#include "platform/ServiceAddress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -37,14 +37,6 @@ QByteArray gzipped(const QByteArray& data) {
     out.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
     return result == Z_STREAM_END ? out : QByteArray();
-}
-
-bool isAcceptableHost(const QUrl& host) {
-    if (!host.isValid() || host.host().isEmpty()) return false;
-    if (host.scheme() == u"https") return true;
-    if (host.scheme() != u"http") return false;
-    // Plain http only where nothing leaves the machine.
-    return host.host() == u"localhost" || QHostAddress(host.host()).isLoopback();
 }
 
 QUrl batchEndpoint(const QUrl& host) {
@@ -80,7 +72,7 @@ QString AnalyticsClient::crashReportFileName() { return QStringLiteral("crash-re
 
 void AnalyticsClient::setup(const AnalyticsConfiguration& configuration) {
     configuration_ = configuration;
-    enabled_ = !configuration.projectKey.isEmpty() && isAcceptableHost(configuration.host);
+    enabled_ = !configuration.projectKey.isEmpty() && isSecureServiceAddress(configuration.host);
     optedOut_ = configuration.optOut;
     queue_.clear();
     dropInFlight();

@@ -1,16 +1,21 @@
 #include "platform/MakerPages.h"
 
+#include "platform/HostedService.h"
+#include "platform/ServiceAddress.h"
 #include "platform/Workspace.h"
 
 namespace quillory::makerpages {
 
 namespace {
 
-constexpr auto site = "https://quillory.app";
-
-QUrl onSite(const char* path) { return QUrl(QLatin1StringView(site) + QLatin1StringView(path)); }
+QUrl onSite(const char* path) { return appendingPath(siteURL(), QLatin1StringView(path)); }
 
 }  // namespace
+
+QUrl siteURL() {
+    static const QUrl url = configuredSiteURL();
+    return url;
+}
 
 QUrl supportMailURL() {
     static const QUrl url(QStringLiteral("mailto:support@quillory.app"));

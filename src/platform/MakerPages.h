@@ -2,9 +2,11 @@
 
 #include <QUrl>
 
-// The maker's own addresses: support e-mail, terms and privacy pages. Each is made once.
+// The maker's own addresses: the site, support e-mail, terms and privacy pages. Each is made once.
 namespace quillory::makerpages {
 
+// The site's root: the configured one (QUILLORY_SITE_URL), else the maker's.
+QUrl siteURL();
 QUrl supportMailURL();
 QUrl termsPageURL();
 QUrl privacyPolicyURL();

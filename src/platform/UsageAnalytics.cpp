@@ -2,6 +2,7 @@
 
 #include "platform/AnalyticsEvent.h"
 #include "platform/AppSettings.h"
+#include "platform/ServiceAddress.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -15,18 +16,9 @@
 
 namespace quillory {
 
-namespace {
-
-QString fromEnvironmentOr(const char* variable, const char* built) {
-    const QString value = qEnvironmentVariable(variable);
-    return value.isEmpty() ? QString::fromUtf8(built) : value;
-}
-
-}  // namespace
-
 AnalyticsService analyticsServiceFromBuild() {
-    return {fromEnvironmentOr("QUILLORY_ANALYTICS_KEY", QUILLORY_ANALYTICS_KEY),
-            QUrl(fromEnvironmentOr("QUILLORY_ANALYTICS_HOST", QUILLORY_ANALYTICS_HOST))};
+    return {configuredValue("QUILLORY_ANALYTICS_KEY", QUILLORY_ANALYTICS_KEY),
+            QUrl(configuredValue("QUILLORY_ANALYTICS_HOST", QUILLORY_ANALYTICS_HOST))};
 }
 
 AnalyticsConfiguration analyticsConfiguration(const AnalyticsService& service) {

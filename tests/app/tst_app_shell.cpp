@@ -291,8 +291,12 @@ void AppShellTest::settingsAccountRows() {
     QFETCH(QString, name);
     QFETCH(bool, nameRow);
     QFETCH(bool, canSignOut);
-    QuilloryApp app;
+    // The account follows its auth client, whose local sign-out is what Sign Out asks for.
+    AppDelegate::Environment environment;
+    environment.accountListens = true;
+    QuilloryApp app(std::move(environment));
     Account& account = app.delegate().account();
+    QTRY_COMPARE(account.state().kind, Account::State::Kind::signedOut);
     SettingsWindow& window = app.settingsWindow();
     window.tabBar().setCurrentIndex(1);
     window.show();

@@ -17,7 +17,16 @@ public:
         saved_ = dup(STDOUT_FILENO);
         dup2(file_.handle(), STDOUT_FILENO);
     }
-    ~StdoutCapture() { restore(); }
+    // Unread output (a test that failed before reading it) goes on to standard output, so that
+    // the failure's own lines are not lost.
+    ~StdoutCapture() {
+        if (saved_ < 0) return;
+        restore();
+        QFile reader(file_.fileName());
+        if (!reader.open(QIODevice::ReadOnly)) return;
+        const QByteArray unread = reader.readAll();
+        std::fwrite(unread.constData(), 1, size_t(unread.size()), stdout);
+    }
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace quillory {
+
+// The hosted services' account: the backend's base address, its publishable client key and the
+// web site's root. They come with the build (QUILLORY_SERVICE_URL, QUILLORY_SERVICE_KEY and
+// QUILLORY_SITE_URL at configure time) or from the environment variables of the same names,
+// which win; they are never committed.
+struct HostedService {
+    QUrl backendURL;
+    QString publishableKey;
+};
+
+// The configured backend; none when its address or key is missing, or when the address is
+// neither https nor plain http on the loopback (said once on standard output).
+std::optional<HostedService> configuredHostedService();
+
+// The configured site root when it is secure, else the maker's own site.
+QUrl configuredSiteURL();
+
+}  // namespace quillory

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/AuthClient.h"
+#include "platform/standin/ServiceStandIn.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTest>
+#include <memory>
+
+namespace quillory::test {
+
+// A clock that moves only when the test moves it.
+struct ManualClock {
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    std::function<QDateTime()> function() {
+        return [this] { return now; };
+    }
+};
+
+// Waits on the future by running the event loop; the stand-in answers from the same thread.
+template <typename T>
+T await(QFuture<T> future) {
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20'000)) qFatal("an auth operation never finished");
+    return future.result();
+}
+
+// Opens `url` as a browser would and answers where it is sent next (its "Location").
+inline QUrl followOnce(const QUrl& url) {
+    QNetworkAccessManager browser;
+    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(browser.get(QNetworkRequest(url)));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 20'000)) return {};
+    return QUrl::fromEncoded(reply->rawHeader("Location"));
+}
+
+inline const QString annEmail = QStringLiteral("ann@example.com");
+
+// A stand-in on the manual clock and clients that talk to it.
+struct AuthFixture {
+    ManualClock clock;
+    ServiceStandIn standIn;
+
+    AuthFixture() {
+        standIn.setClock(clock.function());
+        if (!standIn.start()) qFatal("the stand-in could not listen");
+    }
+
+    AuthClientConfiguration configuration() {
+        AuthClientConfiguration configuration;
+        configuration.backendURL = standIn.baseURL();
+        configuration.publishableKey = standIn.publishableKey();
+        configuration.now = clock.function();
+        configuration.refreshCheckInterval = std::chrono::milliseconds(5);
+        return configuration;
+    }
+
+    std::unique_ptr<AuthClient> client(std::unique_ptr<SecretStore> store = nullptr) {
+        if (!store) store = std::make_unique<MemorySecretStore>();
+        return std::make_unique<AuthClient>(configuration(), std::move(store));
+    }
+
+    // Asks for a code, reads it from the outbox and signs in with it.
+    std::expected<AuthSession, AuthError> signInWithCode(AuthClient& client, const QString& email = annEmail,
+                                                         const QString& name = QStringLiteral("Ann Lee")) {
+        const auto sent = await(client.signInWithOTP(email, QUrl(QStringLiteral("quillory://auth-callback")), true,
+                                                     {{QStringLiteral("full_name"), name}}));
+        if (!sent) return std::unexpected(sent.error());
+        return await(client.verifyOTP(email, standIn.outbox().last().code));
+    }
+
+    // The same through the e-mailed link and the callback it leads to.
+    std::expected<AuthSession, AuthError> signInWithLink(AuthClient& client, const QString& email = annEmail) {
+        const auto sent = await(client.signInWithOTP(email, QUrl(QStringLiteral("quillory://auth-callback")), true));
+        if (!sent) return std::unexpected(sent.error());
+        return await(client.sessionFromURL(followOnce(standIn.outbox().last().link)));
+    }
+};
+
+}  // namespace quillory::test
