@@ -6,10 +6,13 @@
 #include "platform/x11/X11FloatingPanel.h"
 #include "platform/x11/X11GlobalDragSource.h"
 #include "quicksticky/QuickStickySetting.h"
+#include "quicksticky/QuickStickyView.h"
 #include "ui/kit/KitClock.h"
 
 #include <QGuiApplication>
 #include <QSettings>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <algorithm>
 
 namespace quillory {
@@ -78,6 +81,7 @@ void QuickStickyController::refresh() {
 
     FloatingPanel& panel = panel_ ? *panel_ : makePanel();
     panel.setFrame(panelFrame(model_->phase(), *notch_));
+    placeView(panel);
     if (restsHiddenIn(model_->phase())) panel.hide();
     else panel.showWithoutActivating();
 }
@@ -88,6 +92,23 @@ FloatingPanel& QuickStickyController::makePanel() {
     panel_->onExit = [this] { model_->pointerExited(); };
     panel_->onResignKey = [this] { panelResignedKey(); };
     return *panel_;
+}
+
+void QuickStickyController::placeView(FloatingPanel& panel) {
+    QWidget* host = panel.contentHost();
+    if (!host || !notch_) return;
+    if (view_ && view_->notchSize() == notch_->frame.size()) return;
+    delete view_;
+    if (!host->layout()) {
+        auto* fill = new QVBoxLayout(host);
+        fill->setContentsMargins(0, 0, 0, 0);
+    }
+    view_ = new QuickStickyView(*model_, notch_->frame.size(), host);
+    view_->onMenuTracking = [this](bool began) {
+        if (began) menuDidBeginTracking();
+        else menuDidEndTracking();
+    };
+    host->layout()->addWidget(view_);
 }
 
 QRectF QuickStickyController::panelFrame(Phase phase, const NotchGeometry& notch) {
@@ -182,6 +203,10 @@ void QuickStickyController::showPanel() {
     } else {
         model_->open();
     }
+}
+
+void QuickStickyController::updateSpaces(const QList<SpaceEntry>& spaces, const std::optional<QUuid>& activeID) {
+    model_->updateSpaces(spaces, activeID);
 }
 
 void QuickStickyController::menuDidBeginTracking() { model_->setPicking(model_->phase() == Phase::open); }
