@@ -94,6 +94,8 @@ FloatingPanel& QuickStickyController::makePanel() {
     return *panel_;
 }
 
+QuickStickyView* QuickStickyController::view() const { return view_.data(); }
+
 void QuickStickyController::placeView(FloatingPanel& panel) {
     QWidget* host = panel.contentHost();
     if (!host || !notch_) return;
@@ -213,6 +215,10 @@ void QuickStickyController::menuDidBeginTracking() { model_->setPicking(model_->
 
 void QuickStickyController::menuDidEndTracking() { model_->setPicking(false); }
 
-void QuickStickyController::panelResignedKey() { model_->send(); }
+void QuickStickyController::panelResignedKey() {
+    // The space menu is a window of its own; opening it is no click elsewhere.
+    if (model_->isPicking()) return;
+    model_->send();
+}
 
 }  // namespace quillory

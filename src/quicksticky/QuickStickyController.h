@@ -63,7 +63,7 @@ public:
     // None until the first refresh with the setting on and a screen.
     FloatingPanel* panel() { return panel_.get(); }
     // The view inside the panel; none while the panel has no place for one.
-    QuickStickyView* view() const { return view_; }
+    QuickStickyView* view() const;
     const std::optional<NotchGeometry>& notch() const { return notch_; }
     bool hasPendingResize() const { return resize_.isPending(); }
 

@@ -242,7 +242,9 @@ QuickStickyView::QuickStickyView(QuickStickyModel& model, QSizeF notchSize, QWid
       transition_(new Tween(1, this)),
       sending_(new Tween(model.phase() == Phase::sending ? 1 : 0, this)),
       idleDot_(new Tween(model.canSave() ? 1 : 0, this)),
-      targeted_(new Tween(model.isDropTargeted() ? 1 : 0, this)) {
+      targeted_(new Tween(model.isDropTargeted() ? 1 : 0, this)),
+      savedBounce_(new Tween(1, this)),
+      badgeBounce_(new Tween(1, this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -291,7 +293,7 @@ QuickStickyView::QuickStickyView(QuickStickyModel& model, QSizeF notchSize, QWid
     plus->setGraphicsEffect(new QGraphicsOpacityEffect(plus));
     plus->setAction([this] { model_.open(); });
 
-    for (Tween* tween : {width_, height_, radius_, transition_, sending_, idleDot_, targeted_})
+    for (Tween* tween : {width_, height_, radius_, transition_, sending_, idleDot_, targeted_, savedBounce_, badgeBounce_})
         connect(tween, &Tween::valueChanged, this, [this] {
             layoutChildren();
             update();
@@ -309,6 +311,7 @@ QuickStickyView::QuickStickyView(QuickStickyModel& model, QSizeF notchSize, QWid
         const Animation motion = reduceMotion() ? Animation::easeOut(0.12) : Animation::spring(0.35, 0.7);
         targeted_->animateTo(targeted ? 1 : 0, motion);
         animateShape(motion);
+        bounce(badgeBounce_);
     });
     const auto refreshed = [this] {
         updateChildren();
@@ -329,6 +332,17 @@ QuickStickyView::~QuickStickyView() {
         menu_->disconnect(this);
         delete menu_;
     }
+}
+
+void QuickStickyView::bounce(Tween* tween) {
+    if (reduceMotion()) return;
+    tween->jumpTo(0);
+    tween->animateTo(1, Animation::easeOut(bounceDuration));
+}
+
+double QuickStickyView::bounceScale(const Tween* tween) {
+    // Up and back once: a fifth larger at the top.
+    return 1 + 0.2 * std::sin(M_PI * std::clamp(tween->value(), 0.0, 1.0));
 }
 
 bool QuickStickyView::reduceMotion() const { return Appearance::current().reduceMotion(); }
@@ -389,7 +403,10 @@ void QuickStickyView::phaseChanged(Phase phase) {
         sending_->jumpTo(0);
         sentText_ = QPixmap();
     }
-    if (phase == Phase::saved) ++arrivals_;
+    if (phase == Phase::saved) {
+        ++arrivals_;
+        bounce(savedBounce_);
+    }
 
     if (phase == Phase::open) {
         openContent_->show();
@@ -646,7 +663,14 @@ void QuickStickyView::paintSavedRow(QPainter& painter, double presence) {
     // Left wing: the space's symbol and name.
     const double side = symbolSide(14);
     double x = row.left() + 14;
-    paintSymbol(painter, QRectF(x, 0, side, row.height()), spaceSymbol(model_.savedSpace()), 14, Qt::white);
+    const QRectF symbol(x, 0, side, row.height());
+    painter.save();
+    const double grow = bounceScale(savedBounce_);
+    painter.translate(symbol.center());
+    painter.scale(grow, grow);
+    painter.translate(-symbol.center());
+    paintSymbol(painter, symbol, spaceSymbol(model_.savedSpace()), 14, Qt::white);
+    painter.restore();
     x += side + 7;
     const QString name = model_.savedSpace() ? model_.savedSpace()->name : savedWord;
     paintLine(painter, QRectF(x, 0, 0, row.height()), name, systemFont(14, QFont::DemiBold), Qt::white,
@@ -689,7 +713,13 @@ void QuickStickyView::paintDropCard(QPainter& painter, double presence) {
     painter.setBrush(withOpacity(accent, targeted));
     painter.drawEllipse(badge);
     const bool isTargeted = model_.isDropTargeted();
+    painter.save();
+    const double grow = bounceScale(badgeBounce_);
+    painter.translate(badge.center());
+    painter.scale(grow, grow);
+    painter.translate(-badge.center());
     paintSymbol(painter, badge, QStringLiteral("arrow.down"), 12, isTargeted ? Qt::black : Qt::white, QFont::Bold);
+    painter.restore();
 
     // The headline, cross-fading, and the target line under it.
     const QFont headline = systemFont(14, QFont::Medium);

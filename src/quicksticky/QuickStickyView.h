@@ -38,6 +38,7 @@ public:
     static constexpr double savedWingCap = 240;
     static constexpr double savedWingMargin = 47;
     static constexpr double savedMinimumExtra = 210;
+    static constexpr double bounceDuration = 0.4;
 
     QuickStickyView(QuickStickyModel& model, QSizeF notchSize, QWidget* parent = nullptr);
     ~QuickStickyView() override;
@@ -97,6 +98,8 @@ private:
     bool reduceMotion() const;
     void phaseChanged(Phase phase);
     void animateShape(const Animation& animation);
+    void bounce(Tween* tween);
+    static double bounceScale(const Tween* tween);
     void layoutChildren();
     void updateChildren();
     bool handleEditorKey(QKeyEvent* event);
@@ -121,6 +124,8 @@ private:
     Tween* sending_;     // 0 → 1 as the text shrinks into the notch
     Tween* idleDot_;     // presence of the idle dot
     Tween* targeted_;    // 0 → 1 as the drop card grows under a hovering drag
+    Tween* savedBounce_; // 0 → 1 once per arrival of the saved row: its symbol bounces
+    Tween* badgeBounce_; // 0 → 1 at each change of the drop target: the arrow bounces
     int arrivals_ = 0;
     QPixmap sentText_;
 

@@ -153,6 +153,8 @@ QList<QuickStickyDraft> QuickStickyDeliveryTest::pendingOnDisk() const {
 
 void QuickStickyDeliveryTest::send(const QString& text) {
     QuickStickyModel& panel = model();
+    // An earlier sticky's confirmation runs out first.
+    if (panel.phase() != Phase::idle) clock_->advance(QuickStickyModel::sendingToSaved + QuickStickyModel::savedToIdle);
     panel.open();
     panel.setText(text);
     panel.send();
@@ -308,13 +310,19 @@ void QuickStickyDeliveryTest::draftFollowsTheSpaceItWasSavedFor() {
 
     // Sent without a choice while B shows, held until the window takes it, which is after a
     // switch to A.
-    delegate_->clearQuickStickyHooks();
+    delegate_->addQuickSticky = [](const QuickStickyDraft&) { return false; };
     send(QStringLiteral("For B"));
     QCOMPARE(delegate_->pendingQuickStickies(), (QList<QuickStickyDraft>{{QStringLiteral("For B"), b.id}}));
     QCOMPARE(model().savedSpace(), std::optional(b));
     view().openSpace(a.id);
-    QTRY_COMPARE(view().space().id, a.id);
-    QTRY_COMPARE(model().targetSpace(), std::optional(a));
+    for (int i = 0; i < 100 && view().space().id != a.id; ++i) {
+        clock_->advance(0.05);
+        QApplication::processEvents();
+    }
+    QCOMPARE(view().space().id, a.id);
+    clock_->advance(1);  // the switch settles
+    QTRY_VERIFY(view().canChangeLibrary());
+    QCOMPARE(model().targetSpace(), std::optional(a));
     installDelegateHooks(*delegate_, *window_);
     QVERIFY(delegate_->pendingQuickStickies().isEmpty());
     QCOMPARE(stickyTexts(onDisk(b)), QList<QString>{QStringLiteral("For B")});

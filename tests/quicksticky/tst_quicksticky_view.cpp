@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -526,8 +527,9 @@ void QuickStickyViewTest::controllerPlacesTheView() {
     controller.refresh();
     QCOMPARE(controller.view(), view);
     ScreenDescription wide = test::laptopScreen(40);
+    const QPointer<QuickStickyView> first(view);
     screenList->change({wide});
-    QVERIFY(controller.view() != view);
+    QVERIFY(!first);  // the memory may be reused, so the old view is followed, not its address
     QCOMPARE(controller.view()->notchSize(), QSizeF(190, 40));
 
     // The picker's menu counts as a menu tracking: it keeps the open panel from collapsing.
@@ -538,10 +540,19 @@ void QuickStickyViewTest::controllerPlacesTheView() {
     controller.model().open();
     host.resize(600, 260);
     host.show();
+    controller.model().setText(QStringLiteral("Half a thought"));
+    int handedOver = 0;
+    controller.setSubmit([&](const QuickStickyDraft&) { return ++handedOver > 0; });
     controller.view()->openSpaceMenu();
     QVERIFY(controller.model().isPicking());
+    // The menu taking the keyboard is no click elsewhere: nothing is sent.
+    panel->resignKey();
+    QCOMPARE(controller.model().phase(), Phase::open);
+    QCOMPARE(handedOver, 0);
     controller.view()->spaceMenu()->close();
     QTRY_VERIFY(!controller.model().isPicking());
+    panel->resignKey();
+    QCOMPARE(handedOver, 1);
 }
 
 QUILLORY_TEST_MAIN(QuickStickyViewTest)
