@@ -332,9 +332,14 @@ StorageResult<QList<QuickStickyDraft>> SpaceStorage::loadPendingQuickStickies() 
         return drafts;
     };
     if (auto drafts = decode(*bytes)) return std::move(*drafts);
-    // Kept aside rather than written over: it may be the only copy of what was written.
-    const QString aside = inRoot(*root, damagedPendingQuickStickiesFileName);
-    if (!files::exists(aside)) (void)files::move(path, aside);
+    // Kept aside rather than written over: it may be the only copy of what was written. An
+    // earlier damaged copy is kept too.
+    const QString base = QStringView(damagedPendingQuickStickiesFileName).chopped(jsonSuffix.size()).toString();
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = inRoot(*root, n == 1 ? base + jsonSuffix.toString()
+                                                   : base + u'-' + QString::number(n) + jsonSuffix.toString());
+        if (!files::exists(aside) && files::move(path, aside)) break;
+    }
     return std::unexpected(StorageError::decoding(QStringLiteral("The pending quick stickies could not be read.")));
 }
 
