@@ -110,6 +110,9 @@ void QuickStickyController::placeView(FloatingPanel& panel) {
         if (began) menuDidBeginTracking();
         else menuDidEndTracking();
     };
+    view_->onShapeChange = [this](const QPainterPath& shape) {
+        if (panel_) panel_->setVisibleShape(shape);
+    };
     host->layout()->addWidget(view_);
 }
 

@@ -440,6 +440,7 @@ void QuickStickyView::layoutChildren() {
     const double t = transition_->value();
     const QRectF shape = shapeRect();
     const QPainterPath clip = panelShape(shape.size(), radius_->value()).translated(shape.topLeft());
+    if (onShapeChange) onShapeChange(clip);
 
     // The writing card: in while open or sending, out when leaving them.
     double presence = 0;

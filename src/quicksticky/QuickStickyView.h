@@ -83,6 +83,8 @@ public:
 
     // The space menu opened (true) or closed (false).
     std::function<void(bool)> onMenuTracking;
+    // The drawn shape moved or changed size, in the view's coordinates.
+    std::function<void(const QPainterPath&)> onShapeChange;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
