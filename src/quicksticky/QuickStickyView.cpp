@@ -155,8 +155,7 @@ protected:
         x += symbol + 6;
         const double chevron = symbolSide(11);
         const double room = box.width() - 10 - chevron - 6 - x;
-        x += paintLine(painter, QRectF(x, 0, room, box.height()), space_ ? space_->name : QString(), nameFont(), ink,
-                       room) + 6;
+        paintLine(painter, QRectF(x, 0, room, box.height()), space_ ? space_->name : QString(), nameFont(), ink, room);
         paintSymbol(painter, QRectF(box.width() - 10 - chevron, 0, chevron, box.height()), QStringLiteral("chevron.down"),
                     11, ink, QFont::Medium);
     }
