@@ -521,7 +521,7 @@ void QuickStickyView::openSpaceMenu() {
         const bool chosen = target && target->id == space.id;
         const QString symbol = chosen ? QStringLiteral("checkmark") : spaceSymbol(space);
         QAction* row = menu_->addAction(symbolIcon(symbol, Qt::white), space.name);
-        row->setProperty("symbol", symbol);
+        row->setProperty("symbolName", symbol);
         if (i < 9) row->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_1 + i))));
         row->setShortcutContext(Qt::WidgetShortcut);
         connect(row, &QAction::triggered, this, [this, id = space.id] {

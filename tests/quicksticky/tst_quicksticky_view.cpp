@@ -313,8 +313,8 @@ void QuickStickyViewTest::picker() {
     const QList<QAction*> rows = menu->actions();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0]->text(), QStringLiteral("Desk"));
-    QCOMPARE(rows[0]->property("symbol").toString(), QStringLiteral("checkmark"));
-    QCOMPARE(rows[1]->property("symbol").toString(), QStringLiteral("airplane"));
+    QCOMPARE(rows[0]->property("symbolName").toString(), QStringLiteral("checkmark"));
+    QCOMPARE(rows[1]->property("symbolName").toString(), QStringLiteral("airplane"));
     QCOMPARE(rows[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
 
     model_->setPicking(true);
