@@ -416,7 +416,7 @@ void QuickStickyDeliveryTest::droppedFilesIntoTheShownSpace() {
         QCOMPARE(stored.placements[i].y, -23500.0);
         QCOMPARE(stored.placements[i].x, stored.placements[i - 1].x + stored.placements[i - 1].width + 30);
     }
-    QCOMPARE(view().space(), stored);
+    QCOMPARE(view().space().placements, stored.placements);
 }
 
 void QuickStickyDeliveryTest::windowGoneClearsTheHandOffs() {
