@@ -116,6 +116,12 @@ void AppDelegate::launchServices() {
     setUpAnalytics_();
     recordInstallOrUpdate_();
     AnalyticsEvent::send(AnalyticsEvent::AppOpened{});
+    installQuickStickyHandOff();
+    quickSticky_->start();
+    updates_->checkInBackground();
+}
+
+void AppDelegate::installQuickStickyHandOff() {
     QPointer<AppDelegate> self(this);
     quickSticky_->setSubmit([self](const QuickStickyDraft& draft) {
         if (!self) {
@@ -127,8 +133,6 @@ void AppDelegate::launchServices() {
     quickSticky_->setSubmitFiles([self](const QList<QUrl>& files, const std::optional<QUuid>& spaceID) {
         return self && self->forwardQuickFiles(files, spaceID);
     });
-    quickSticky_->start();
-    updates_->checkInBackground();
 }
 
 void AppDelegate::openLink(const QUrl& url) {
@@ -139,22 +143,34 @@ void AppDelegate::openLink(const QUrl& url) {
     if (accountSession_.openSignInLink) accountSession_.openSignInLink(url);
 }
 
+void AppDelegate::restorePendingQuickStickies() {
+    auto kept = SpaceStorage{libraryDirectory_}.loadPendingQuickStickies();
+    if (!kept) {
+        logLine(QStringLiteral("Could not read the pending quick stickies: ") + kept.error().text());
+        return;
+    }
+    pendingQuickStickies_ = *kept + pendingQuickStickies_;
+}
+
 bool AppDelegate::enqueueQuickSticky(const QuickStickyDraft& draft) {
     AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
     pendingQuickStickies_.append(draft);
     deliverPendingQuickStickies();
-    if (addQuickSticky) return true;
+    // Refused drafts keep their order, so a refused new one is still the last.
+    const auto stillQueued = [this, &draft] {
+        return !pendingQuickStickies_.isEmpty() && pendingQuickStickies_.last() == draft;
+    };
+    if (!stillQueued()) return true;
 
-    // No window to take it: only the space file keeps it if the process ends before quitting.
-    const qsizetype added = pendingQuickStickies_.size() - 1;
-    const QuickStickiesWrite write = SpaceStorage{libraryDirectory_}.saveQuickStickies(pendingQuickStickies_);
-    const bool addedWritten = write.written.value(added);
-    for (qsizetype i = write.written.size() - 1; i >= 0; --i)
-        if (write.written[i]) pendingQuickStickies_.removeAt(i);
-    if (!write.error) return true;
-    logLine(QStringLiteral("Could not save quick stickies: ") + write.error->text());
-    if (addedWritten) return true;
-    // Refused, so the panel keeps what was written; the earlier stickies stay queued for quitting.
+    if (!addQuickSticky) {
+        // No window to take it: its space file keeps it best if the process ends before quitting.
+        const QuickStickiesWrite write = SpaceStorage{libraryDirectory_}.saveQuickStickies(pendingQuickStickies_);
+        removeWritten(write);
+        if (write.error) logLine(QStringLiteral("Could not save quick stickies: ") + write.error->text());
+    }
+    const bool addedWritten = !stillQueued();
+    if (keepQueueOnDisk() || addedWritten) return true;
+    // Refused, so the panel keeps what was written; the earlier stickies stay queued.
     pendingQuickStickies_.removeLast();
     return false;
 }
@@ -164,7 +180,7 @@ bool AppDelegate::forwardQuickFiles(const QList<QUrl>& files, const std::optiona
 }
 
 void AppDelegate::deliverPendingQuickStickies() {
-    if (!addQuickSticky) return;
+    if (!addQuickSticky || pendingQuickStickies_.isEmpty()) return;
     const QList<QuickStickyDraft> offered = std::exchange(pendingQuickStickies_, {});
     QList<QuickStickyDraft> refused;
     // The window may install new closures while taking one; read the slot for every sticky.
@@ -172,21 +188,40 @@ void AppDelegate::deliverPendingQuickStickies() {
         if (!addQuickSticky || !addQuickSticky(draft)) refused.append(draft);
     // Stickies queued meanwhile come after the refused ones.
     pendingQuickStickies_ = refused + pendingQuickStickies_;
+    // Those taken now lie in their space files and leave the pending file.
+    if (refused.size() < offered.size()) keepQueueOnDisk();
+}
+
+void AppDelegate::clearQuickStickyHooks() {
+    addQuickSticky = nullptr;
+    addQuickFiles = nullptr;
+}
+
+void AppDelegate::removeWritten(const QuickStickiesWrite& write) {
+    for (qsizetype i = std::min(write.written.size(), pendingQuickStickies_.size()) - 1; i >= 0; --i)
+        if (write.written[i]) pendingQuickStickies_.removeAt(i);
+}
+
+bool AppDelegate::keepQueueOnDisk() {
+    const auto kept = SpaceStorage{libraryDirectory_}.savePendingQuickStickies(pendingQuickStickies_);
+    queueOnDisk_ = kept.has_value();
+    if (!kept) logLine(QStringLiteral("Could not keep the quick stickies for later: ") + kept.error().text());
+    return queueOnDisk_;
 }
 
 bool AppDelegate::writeQueueToSpaceFiles() {
     if (pendingQuickStickies_.isEmpty()) return true;
     const QuickStickiesWrite write = SpaceStorage{libraryDirectory_}.saveQuickStickies(pendingQuickStickies_);
-    if (!write.error) {
-        // Written, or with no space in the library to take them.
-        pendingQuickStickies_.clear();
-        return true;
-    }
     // Those already in their files must not be written a second time.
-    for (qsizetype i = write.written.size() - 1; i >= 0; --i)
-        if (write.written[i]) pendingQuickStickies_.removeAt(i);
-    logLine(QStringLiteral("Could not save quick stickies: ") + write.error->text());
-    return false;
+    removeWritten(write);
+    const bool kept = keepQueueOnDisk();
+    if (write.error) {
+        logLine(QStringLiteral("Could not save quick stickies: ") + write.error->text());
+        return false;
+    }
+    if (!pendingQuickStickies_.isEmpty())
+        logLine(QStringLiteral("Quick stickies kept for the next start: the library has no space to put them in yet."));
+    return kept;
 }
 
 AppDelegate::TerminateReply AppDelegate::replyToTermination() {
@@ -200,10 +235,14 @@ AppDelegate::TerminateReply AppDelegate::replyToTermination() {
     if (writeQueueToSpaceFiles()) return TerminateReply::now;
 
     const qsizetype count = pendingQuickStickies_.size();
+    const bool kept = queueOnDisk_;
     const AppAlert alert{
         count == 1 ? QStringLiteral("A quick sticky couldn’t be saved")
                    : QStringLiteral("%1 quick stickies couldn’t be saved").arg(count),
-        QStringLiteral("Quitting now loses what was written in them."),
+        kept ? (count == 1 ? QStringLiteral("It’s kept, and Quillory adds it to its space the next time it starts.")
+                           : QStringLiteral("They’re kept, and Quillory adds them to their spaces the next time it "
+                                            "starts."))
+             : QStringLiteral("Quitting now loses what was written in them."),
         {keepOpen, quitAnyway}};
     return alerts_(alert) == 0 ? TerminateReply::cancel : TerminateReply::now;
 }

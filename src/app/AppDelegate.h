@@ -122,18 +122,26 @@ public:
     // After the application has started: the move prompt, analytics, the install check, the
     // app-opened event and the notch panel; nothing under the test runner.
     void launchServices();
+    // Hands the panel's stickies to the queue and its files to the window; part of the launch.
+    void installQuickStickyHandOff();
 
     // A "quillory:" link from the system: handed to the account only while a sign-in started by
     // this process waits for it; anything else is dropped.
     void openLink(const QUrl& url);
 
+    // Reads the quick stickies kept on disk by an earlier run into the queue, ahead of any
+    // queued since. Done once at launch, before the window takes the queue.
+    void restorePendingQuickStickies();
     // The panel saved a sticky: queued and offered to the window; with no window it goes
-    // straight into its space file. True once the sticky is safe with the window or on disk.
+    // straight into its space file. True once the sticky is on disk: in its space file, or
+    // kept with the queue in the pending file.
     bool enqueueQuickSticky(const QuickStickyDraft& draft);
     // Files dropped on the panel go to the window; without one they are refused.
     bool forwardQuickFiles(const QList<QUrl>& files, const std::optional<QUuid>& spaceID);
-    // Offers the queue to the window, oldest first; keeps what it refuses.
+    // Offers the queue to the window, oldest first; keeps what it refuses, on disk too.
     void deliverPendingQuickStickies();
+    // The window's content went: drafts and files only queue until it is back.
+    void clearQuickStickyHooks();
 
     // Every way out of the application asks this first.
     TerminateReply replyToTermination();
@@ -153,7 +161,12 @@ public:
 
 private:
     // Writes the queue into the space files; false with the error printed when that failed.
+    // Drafts with no space to go to stay queued in the pending file.
     bool writeQueueToSpaceFiles();
+    // Writes the queue to the pending file; false with the error printed when that failed.
+    bool keepQueueOnDisk();
+    // Drops from the queue the drafts that a write put into their space files.
+    void removeWritten(const QuickStickiesWrite& write);
 
     bool underTests_;
     AlertPresenter alerts_;
@@ -171,6 +184,8 @@ private:
     FeedbackBoard* feedback_ = nullptr;
     Updates* updates_ = nullptr;
     QList<QuickStickyDraft> pendingQuickStickies_;
+    // The pending file holds the queue as it is now.
+    bool queueOnDisk_ = true;
 };
 
 }  // namespace quillory

@@ -57,6 +57,8 @@ QuilloryApp::~QuilloryApp() {
 }
 
 void QuilloryApp::start() {
+    // Before the window appears and takes the queue.
+    delegate_->restorePendingQuickStickies();
     mainWindow_->show();
     QTimer::singleShot(0, delegate_.get(), [delegate = delegate_.get()] { delegate->launchServices(); });
 }

@@ -6,6 +6,8 @@
 #include "window/MainWindow.h"
 
 #include <QPointer>
+#include <memory>
+#include <optional>
 
 namespace quillory {
 
@@ -71,12 +73,37 @@ void installDelegateHooks(AppDelegate& delegate, MainWindow& window) {
 void linkQuickStickies(AppDelegate& delegate, MainWindow& window) {
     ContentView& view = window.contentView();
     QPointer<AppDelegate> target = &delegate;
-    const auto offer = [target, &view] {
-        if (target && view.canChangeLibrary()) target->deliverPendingQuickStickies();
+
+    // The panel's picker and target follow the list of spaces and the space on screen.
+    auto shown = std::make_shared<std::optional<QUuid>>();
+    const auto pushSpaces = [target, &view, shown](bool always) {
+        if (!target) return;
+        const QUuid id = view.space().id;
+        const std::optional<QUuid> active = id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+        if (!always && active == *shown) return;
+        *shown = active;
+        target->quickSticky().updateSpaces(view.spaceIndex().entries, active);
+    };
+    pushSpaces(true);
+    QObject::connect(&view, &ContentView::spaceIndexChanged, &delegate, [pushSpaces] { pushSpaces(true); });
+    QObject::connect(&view, &ContentView::spaceChanged, &delegate, [pushSpaces] { pushSpaces(false); });
+
+    // Queued stickies go in as soon as the window can change the library again.
+    auto wasReady = std::make_shared<bool>(view.canChangeLibrary());
+    const auto offer = [target, &view, wasReady] {
+        const bool ready = view.canChangeLibrary();
+        const bool turnedReady = ready && !*wasReady;
+        *wasReady = ready;
+        if (target && turnedReady) target->deliverPendingQuickStickies();
     };
     for (auto signal : {&ContentView::isStorageReadyChanged, &ContentView::isImportingFileChanged,
                         &ContentView::isRenamingFileChanged, &ContentView::isChangingLibraryChanged})
         QObject::connect(&view, signal, &delegate, offer);
+
+    // Without the window's content, stickies and files only queue.
+    QObject::connect(&view, &QObject::destroyed, &delegate, [target] {
+        if (target) target->clearQuickStickyHooks();
+    });
 }
 
 }  // namespace quillory

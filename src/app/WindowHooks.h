@@ -10,8 +10,9 @@ class MainWindow;
 // are offered), and the quick files. Each call replaces what an earlier one installed.
 void installDelegateHooks(AppDelegate& delegate, MainWindow& window);
 
-// Offers the queued quick stickies to the window whenever its library becomes ready to take
-// them, and keeps doing so for the window's life.
+// Keeps the quick sticky in step with the window for the window's life: the panel hears the
+// list of spaces and the space on screen, the queued stickies are offered whenever the library
+// becomes ready to take them, and the window's closures go with its content.
 void linkQuickStickies(AppDelegate& delegate, MainWindow& window);
 
 }  // namespace quillory

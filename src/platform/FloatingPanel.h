@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QRectF>
 #include <functional>
 
@@ -28,6 +29,9 @@ public:
     virtual void setIgnoresMouse(bool ignores) = 0;
     // Where the panel's view lives; it fills the panel. None for a panel that draws nothing.
     virtual QWidget* contentHost() = 0;
+    // What the view draws, in the panel's own coordinates (y down). Where the desktop cannot
+    // show a window's transparent parts, the panel is cut to it.
+    virtual void setVisibleShape(const QPainterPath& shape) { (void)shape; }
 
     // The pointer entered or left the panel; the panel stopped taking the keyboard.
     std::function<void()> onEnter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/space/SpaceEntry.h"
 #include "storage/SpaceStorage.h"
 
 #include <QList>
@@ -29,6 +30,11 @@ public:
     // The "Quick Sticky" command or a second start with "--quick-sticky": the sticky opens for
     // writing, also where the desktop lets the panel neither rest at the notch nor see the pointer.
     virtual void showPanel() = 0;
+    // The library's spaces and the one the window shows, for the panel's picker and target.
+    virtual void updateSpaces(const QList<SpaceEntry>& spaces, const std::optional<QUuid>& activeID) {
+        (void)spaces;
+        (void)activeID;
+    }
 };
 
 }  // namespace quillory

@@ -6,10 +6,13 @@
 #include "platform/x11/X11FloatingPanel.h"
 #include "platform/x11/X11GlobalDragSource.h"
 #include "quicksticky/QuickStickySetting.h"
+#include "quicksticky/QuickStickyView.h"
 #include "ui/kit/KitClock.h"
 
 #include <QGuiApplication>
 #include <QSettings>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <algorithm>
 
 namespace quillory {
@@ -78,6 +81,7 @@ void QuickStickyController::refresh() {
 
     FloatingPanel& panel = panel_ ? *panel_ : makePanel();
     panel.setFrame(panelFrame(model_->phase(), *notch_));
+    placeView(panel);
     if (restsHiddenIn(model_->phase())) panel.hide();
     else panel.showWithoutActivating();
 }
@@ -88,6 +92,28 @@ FloatingPanel& QuickStickyController::makePanel() {
     panel_->onExit = [this] { model_->pointerExited(); };
     panel_->onResignKey = [this] { panelResignedKey(); };
     return *panel_;
+}
+
+QuickStickyView* QuickStickyController::view() const { return view_.data(); }
+
+void QuickStickyController::placeView(FloatingPanel& panel) {
+    QWidget* host = panel.contentHost();
+    if (!host || !notch_) return;
+    if (view_ && view_->notchSize() == notch_->frame.size()) return;
+    delete view_;
+    if (!host->layout()) {
+        auto* fill = new QVBoxLayout(host);
+        fill->setContentsMargins(0, 0, 0, 0);
+    }
+    view_ = new QuickStickyView(*model_, notch_->frame.size(), host);
+    view_->onMenuTracking = [this](bool began) {
+        if (began) menuDidBeginTracking();
+        else menuDidEndTracking();
+    };
+    view_->onShapeChange = [this](const QPainterPath& shape) {
+        if (panel_) panel_->setVisibleShape(shape);
+    };
+    host->layout()->addWidget(view_);
 }
 
 QRectF QuickStickyController::panelFrame(Phase phase, const NotchGeometry& notch) {
@@ -184,10 +210,18 @@ void QuickStickyController::showPanel() {
     }
 }
 
+void QuickStickyController::updateSpaces(const QList<SpaceEntry>& spaces, const std::optional<QUuid>& activeID) {
+    model_->updateSpaces(spaces, activeID);
+}
+
 void QuickStickyController::menuDidBeginTracking() { model_->setPicking(model_->phase() == Phase::open); }
 
 void QuickStickyController::menuDidEndTracking() { model_->setPicking(false); }
 
-void QuickStickyController::panelResignedKey() { model_->send(); }
+void QuickStickyController::panelResignedKey() {
+    // The space menu is a window of its own; opening it is no click elsewhere.
+    if (model_->isPicking()) return;
+    model_->send();
+}
 
 }  // namespace quillory

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 namespace quillory {
 
 class KitClock;
+class QuickStickyView;
 
 // What the controller is made with; every empty member takes the desktop's own.
 struct QuickStickyControllerEnvironment {
@@ -54,11 +56,14 @@ public:
     void start() override;
     void setEnabled(bool enabled) override;
     void showPanel() override;
+    void updateSpaces(const QList<SpaceEntry>& spaces, const std::optional<QUuid>& activeID) override;
 
     QuickStickyModel& model() { return *model_; }
     FileDragWatcher& dragWatcher() { return *dragWatcher_; }
     // None until the first refresh with the setting on and a screen.
     FloatingPanel* panel() { return panel_.get(); }
+    // The view inside the panel; none while the panel has no place for one.
+    QuickStickyView* view() const;
     const std::optional<NotchGeometry>& notch() const { return notch_; }
     bool hasPendingResize() const { return resize_.isPending(); }
 
@@ -79,6 +84,8 @@ public:
 
 private:
     FloatingPanel& makePanel();
+    // Made anew for each notch size, so that the view's own state starts afresh with it.
+    void placeView(FloatingPanel& panel);
     bool isEnabled() const;
     bool restsHiddenIn(Phase phase) const { return restsHidden_ && phase == Phase::idle; }
 
@@ -91,6 +98,7 @@ private:
     bool restsHidden_;
     std::unique_ptr<FloatingPanel> panel_;
     std::optional<NotchGeometry> notch_;
+    QPointer<QuickStickyView> view_;
     TimedStep resize_;
     bool started_ = false;
 };

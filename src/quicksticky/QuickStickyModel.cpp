@@ -126,7 +126,10 @@ void QuickStickyModel::send() {
         return;
     }
     const std::optional<SpaceEntry> target = targetSpace();
-    if (!submit || !submit(QuickStickyDraft{text_, spaceID_})) {
+    // The draft names the space "Saved" names, so it lands there even after the window has
+    // switched to another one.
+    const std::optional<QUuid> destination = target ? std::optional<QUuid>(target->id) : std::nullopt;
+    if (!submit || !submit(QuickStickyDraft{text_, destination})) {
         collapse();
         return;
     }

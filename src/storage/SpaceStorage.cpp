@@ -8,6 +8,9 @@
 #include "storage/LibraryFolders.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QMap>
 #include <algorithm>
@@ -282,7 +285,11 @@ QuickStickiesWrite SpaceStorage::saveQuickStickies(const QList<QuickStickyDraft>
             Space space;
             if (const auto bytes = files::read(*path)) {
                 auto decoded = Space::decode(*bytes);
-                if (!decoded) return fail(StorageError::decoding(decoded.error().text()));
+                // A newer format is the user's sentence alone; damage keeps where it was found.
+                if (!decoded)
+                    return fail(StorageError::decoding(decoded.error().kind == SpaceDecodeError::Kind::unsupportedVersion
+                                                           ? decoded.error().message
+                                                           : decoded.error().text()));
                 space = std::move(*decoded);
             } else if (bytes.error().code == FileError::readNoSuchFile) {
                 space = Space{entry->id, std::nullopt, entry->name, {}};
@@ -300,6 +307,60 @@ QuickStickiesWrite SpaceStorage::saveQuickStickies(const QList<QuickStickyDraft>
         for (const qsizetype i : it->drafts) result.written[i] = true;
     }
     return result;
+}
+
+StorageResult<QList<QuickStickyDraft>> SpaceStorage::loadPendingQuickStickies() const {
+    auto root = rootDirectory();
+    if (!root) return std::unexpected(root.error());
+    const QString path = inRoot(*root, pendingQuickStickiesFileName);
+    if (!files::exists(path)) return QList<QuickStickyDraft>();
+    const auto bytes = files::read(path);
+    if (!bytes) return std::unexpected(fileError(bytes.error()));
+
+    const auto decode = [](const QByteArray& data) -> std::optional<QList<QuickStickyDraft>> {
+        const auto array = json::parseArray(data);
+        if (!array) return std::nullopt;
+        QList<QuickStickyDraft> drafts;
+        for (const QJsonValue& value : *array) {
+            if (!value.isObject()) return std::nullopt;
+            const QJsonObject object = value.toObject();
+            const auto text = json::required<QString>(object, QStringLiteral("text"));
+            const auto space = json::optional<QUuid>(object, QStringLiteral("spaceID"));
+            if (!text || !space) return std::nullopt;
+            drafts.append(QuickStickyDraft{*text, *space});
+        }
+        return drafts;
+    };
+    if (auto drafts = decode(*bytes)) return std::move(*drafts);
+    // Kept aside rather than written over: it may be the only copy of what was written. An
+    // earlier damaged copy is kept too.
+    const QString base = QStringView(damagedPendingQuickStickiesFileName).chopped(jsonSuffix.size()).toString();
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = inRoot(*root, n == 1 ? base + jsonSuffix.toString()
+                                                   : base + u'-' + QString::number(n) + jsonSuffix.toString());
+        if (!files::exists(aside) && files::move(path, aside)) break;
+    }
+    return std::unexpected(StorageError::decoding(QStringLiteral("The pending quick stickies could not be read.")));
+}
+
+StorageResult<void> SpaceStorage::savePendingQuickStickies(const QList<QuickStickyDraft>& drafts) const {
+    auto root = rootDirectory();
+    if (!root) return std::unexpected(root.error());
+    const QString path = inRoot(*root, pendingQuickStickiesFileName);
+    if (drafts.isEmpty()) {
+        if (files::exists(path))
+            if (auto removed = files::remove(path); !removed) return std::unexpected(fileError(removed.error()));
+        return {};
+    }
+    QJsonArray array;
+    for (const QuickStickyDraft& draft : drafts) {
+        QJsonObject object{{QStringLiteral("text"), draft.text}};
+        if (draft.spaceID) object.insert(QStringLiteral("spaceID"), uuid::text(*draft.spaceID));
+        array.append(object);
+    }
+    if (auto written = files::writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact)); !written)
+        return std::unexpected(fileError(written.error()));
+    return {};
 }
 
 }  // namespace quillory

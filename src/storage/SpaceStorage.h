@@ -34,6 +34,8 @@ struct QuickStickiesWrite {
     std::optional<StorageError> error;
 
     bool succeeded() const { return !error; }
+    // Every draft lies in a space file (false also when there was no space to put them in).
+    bool wroteAll() const { return !error && !written.contains(false); }
 };
 
 // The library's spaces on disk: the index with its recovery, the space files with their
@@ -46,6 +48,9 @@ struct SpaceStorage {
     // Later legacy files are kept as this prefix + their own name; the prefix keeps the copy
     // out of a rebuilt index.
     static constexpr char16_t legacyBackupPrefix[] = u"legacy-placement-backup-";
+    // Quick stickies handed over but not yet in any space file, oldest first.
+    static constexpr char16_t pendingQuickStickiesFileName[] = u"pending-quick-stickies.json";
+    static constexpr char16_t damagedPendingQuickStickiesFileName[] = u"pending-quick-stickies.damaged.json";
 
     // The library root; none means the application's data folder.
     std::optional<QString> directory;
@@ -80,6 +85,12 @@ struct SpaceStorage {
     // and writes every changed space file once. Reads the index and never changes it; a space
     // listed without a file gets one. Nothing is written when a space cannot be read.
     QuickStickiesWrite saveQuickStickies(const QList<QuickStickyDraft>& drafts) const;
+
+    // The drafts kept in the pending file; none there when it is missing. A file that cannot be
+    // decoded is moved aside (to the damaged name, never over an earlier copy) and reported.
+    StorageResult<QList<QuickStickyDraft>> loadPendingQuickStickies() const;
+    // Writes the drafts atomically to the pending file; no drafts removes it.
+    StorageResult<void> savePendingQuickStickies(const QList<QuickStickyDraft>& drafts) const;
 
 private:
     StorageResult<SpaceIndex> rebuildIndex() const;

@@ -350,11 +350,22 @@ bool ContentView::receiveQuickSticky(const QuickStickyDraft& draft) {
             return false;
         }
     } else {
-        // Once in the space on screen the sticky is the window's: its saving retries it.
         Space changed = space_;
-        addQuickSticky(changed, draft);
+        const QUuid card = addQuickSticky(changed, draft);
         setSpace(changed);
         save();
+        // Taken only once its space file holds it; otherwise it goes back to the queue, which
+        // keeps it on disk, and a later save must not write it a second time.
+        const auto holds = [&card](const Space& space) {
+            return std::ranges::any_of(space.placements, [&card](const SpacePlacement& p) { return p.id == card; });
+        };
+        if (actions_ && !(savedSpace_ && holds(*savedSpace_))) {
+            Space restored = space_;
+            restored.placements.removeIf([&card](const SpacePlacement& p) { return p.id == card; });
+            setSpace(restored);
+            logLine(QStringLiteral("Could not add the quick sticky: the space could not be saved."));
+            return false;
+        }
     }
     markBasicsStepsDone({BasicsStep::quickSticky});
     return true;

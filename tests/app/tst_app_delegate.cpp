@@ -202,12 +202,20 @@ void AppDelegateTest::stickyWithoutWindowGoesToItsSpaceFile() {
     QVERIFY(h.delegate->pendingQuickStickies().isEmpty());
     QCOMPARE(stickyTexts(h.library.space(QStringLiteral("space-0.json"))), QList<QString>{QStringLiteral("safe")});
 
-    // When the file cannot take it, the panel is told so and keeps it; nothing is queued twice.
+    // When the file cannot take it, it stays queued and is kept in the pending file.
     h.library.write(QStringLiteral("space-0.json"), newerSpace.arg(idA).toUtf8());
     test::StdoutCapture output;
-    QVERIFY(!h.delegate->enqueueQuickSticky(draft(QStringLiteral("refused"))));
+    QVERIFY(h.delegate->enqueueQuickSticky(draft(QStringLiteral("kept"))));
     QVERIFY(output.text().startsWith(QStringLiteral("Could not save quick stickies: ")));
-    QVERIFY(h.delegate->pendingQuickStickies().isEmpty());
+    QCOMPARE(h.delegate->pendingQuickStickies(), QList<QuickStickyDraft>{draft(QStringLiteral("kept"))});
+    QCOMPARE(SpaceStorage{h.library.dir.path()}.loadPendingQuickStickies().value(), h.delegate->pendingQuickStickies());
+
+    // When not even the pending file can be written, the panel is told so and keeps it; nothing
+    // is queued twice.
+    QFile::remove(QDir(h.library.dir.path()).filePath(QStringLiteral("pending-quick-stickies.json")));
+    QVERIFY(QDir(h.library.dir.path()).mkdir(QStringLiteral("pending-quick-stickies.json")));
+    QVERIFY(!h.delegate->enqueueQuickSticky(draft(QStringLiteral("refused"))));
+    QCOMPARE(h.delegate->pendingQuickStickies(), QList<QuickStickyDraft>{draft(QStringLiteral("kept"))});
 }
 
 void AppDelegateTest::termination_data() {
@@ -288,7 +296,7 @@ void AppDelegateTest::termination() {
     if (save == 0) QCOMPARE(offered, 0);
     if (!writable) {
         QVERIFY(printed.startsWith(QStringLiteral("Could not save quick stickies: ")));
-        QCOMPARE(h.alerts.last().informativeText, QStringLiteral("Quitting now loses what was written in them."));
+        QVERIFY(h.alerts.last().informativeText.contains(QStringLiteral("the next time it starts")));
         QCOMPARE(h.alerts.last().buttons, (QStringList{QStringLiteral("Keep Quillory Open"), QStringLiteral("Quit Anyway")}));
     }
     if (busy) QCOMPARE(h.alerts.first().buttons, QStringList{QStringLiteral("OK")});

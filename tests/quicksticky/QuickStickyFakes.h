@@ -49,7 +49,7 @@ public:
     bool isKey() const override { return key; }
     void makeKey() override { key = visible; }
     void setIgnoresMouse(bool ignores) override { ignoresMouse = ignores; }
-    QWidget* contentHost() override { return nullptr; }
+    QWidget* contentHost() override { return host; }
 
     // The user clicks elsewhere: the panel loses the keyboard.
     void resignKey() {
@@ -64,6 +64,8 @@ public:
     bool ignoresMouse = false;
     int shows = 0;
     int hides = 0;
+    // Where the view goes; none: a panel that draws nothing.
+    QWidget* host = nullptr;
 };
 
 // The desktop's drag data and left button, moved by the test.

@@ -7,3 +7,11 @@ quillory_test(NAME tst_quicksticky_controller LABEL quick-sticky-panel
     SOURCES tst_quicksticky_controller.cpp QuickStickyFakes.h DEPS quillory_quicksticky)
 quillory_test(NAME tst_quicksticky_app LABEL quick-sticky-panel
     SOURCES tst_quicksticky_app.cpp QuickStickyFakes.h ../app/AppTestSupport.h DEPS quillory_app)
+
+# The panel's view, and stickies and dropped files delivered into their spaces.
+quillory_test(NAME tst_quicksticky_drafts LABEL quick-sticky-delivery
+    SOURCES tst_quicksticky_drafts.cpp DEPS quillory_storage)
+quillory_test(NAME tst_quicksticky_view LABEL quick-sticky-delivery
+    SOURCES tst_quicksticky_view.cpp QuickStickyFakes.h DEPS quillory_quicksticky)
+quillory_test(NAME tst_quicksticky_delivery LABEL quick-sticky-delivery
+    SOURCES tst_quicksticky_delivery.cpp ../support/StdoutCapture.h DEPS quillory_app)

@@ -5,6 +5,8 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
@@ -34,8 +36,35 @@ void X11FloatingPanel::showWithoutActivating() {
         create();
         askForEveryDesktop();
     }
+    composited_ = desktopComposites();
+    if (composited_) clearMask();
     show();
     raise();
+}
+
+void X11FloatingPanel::setVisibleShape(const QPainterPath& shape) {
+    // Without a compositor transparent pixels show black, so the window itself takes the shape.
+    if (composited_) return;
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+bool X11FloatingPanel::desktopComposites() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return true;
+    xcb_connection_t* connection = x11->connection();
+    // The panel lives on the primary screen, X screen 0 under every current desktop.
+    const QByteArray name = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom) return false;
+    const xcb_atom_t selection = atom->atom;
+    free(atom);
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool composites = owner && owner->owner != XCB_NONE;
+    free(owner);
+    return composites;
 }
 
 void X11FloatingPanel::hide() { QWidget::hide(); }

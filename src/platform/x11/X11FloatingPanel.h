@@ -23,6 +23,7 @@ public:
     void makeKey() override;
     void setIgnoresMouse(bool ignores) override;
     QWidget* contentHost() override { return this; }
+    void setVisibleShape(const QPainterPath& shape) override;
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -31,8 +32,11 @@ protected:
 
 private:
     void askForEveryDesktop();
+    // Whether a compositing manager draws windows' transparency; asked each time the panel shows.
+    static bool desktopComposites();
 
     bool ignoresMouse_ = false;
+    bool composited_ = true;
 };
 
 }  // namespace quillory
