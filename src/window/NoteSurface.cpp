@@ -1,7 +1,8 @@
 #include "window/NoteSurface.h"
 
-#include "canvas/SpaceCanvasBackdrop.h"
 #include "storage/FileAssetStorage.h"
+#include "storage/LinkPreviewStorage.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/ScaleFade.h"
@@ -76,7 +77,11 @@ NoteEditorFields NoteSurface::editorFields() const {
     ContentView* window = &view_;
     NoteEditorFields fields;
     fields.note = view_.note();
-    fields.setNote = [window](const Note& note) { window->setNote(note); };
+    fields.setNote = [window](const Note& note) { window->storeEditedNote(note); };
+    fields.editorFlush = &view_.editorFlush();
+    // The window outlives every editor it builds: the editors borrow its stores.
+    fields.assetStorage = std::shared_ptr<FileAssetStorage>(std::shared_ptr<void>(), &view_.assetStorage());
+    fields.linkStorage = std::shared_ptr<LinkPreviewStorage>(std::shared_ptr<void>(), &view_.linkStorage());
     fields.assets = view_.fileAssets();
     fields.linkTargets = view_.linkTargets();
     fields.backlinks = view_.backlinkTargets();

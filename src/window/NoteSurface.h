@@ -1,8 +1,6 @@
 #pragma once
 
-#include "model/note/NoteDocument.h"
-#include "model/note/NoteLinks.h"
-#include "storage/FileAsset.h"
+#include "notes/editor/NoteEditorView.h"
 
 #include <QHash>
 #include <QPointer>
@@ -15,20 +13,6 @@ namespace quillory {
 class ContentView;
 class GlassRoundButton;
 class KitClock;
-
-// What the window hands the note editor.
-struct NoteEditorFields {
-    Note note;
-    std::function<void(const Note&)> setNote;  // the editor's edits of the note
-    QHash<QUuid, FileAsset> assets;
-    QList<NoteLinkTarget> linkTargets;
-    QList<NoteLinkTarget> backlinks;
-    std::function<void(const QString& path, std::function<void(const FileAsset*, const QString& error)> done)>
-        importImage;
-    std::function<void(const FileAsset&)> openImage;
-    std::function<void(const QUuid&)> onOpenNote;
-    std::function<void(const QString&)> onSearchTag;
-};
 
 // The note editor view, as the note surface builds it: one per note (a new note id gets a
 // fresh editor), kept up to date through `update`.

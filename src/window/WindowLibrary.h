@@ -41,6 +41,7 @@ public:
     void setEditorFlush(std::function<void()> flush) { editorFlush_ = std::move(flush); }
 
     void flushEditor() override;
+    void storeNote(const Note& note) override;
     bool hasUnsavedChanges() const override;
     bool save() override;
     bool flushAndSaveIfNeeded() override;

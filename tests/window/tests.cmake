@@ -73,3 +73,8 @@ quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
 # The basics checklist and the welcome space in the running window.
 quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
     SOURCES tst_basics_welcome_window.cpp WindowTestSupport.h DEPS quillory_window)
+
+# The note editor view in the running window: saving, switching notes, menu keys and its look.
+quillory_test(NAME tst_note_editor_shell_window LABEL editor-shell
+    SOURCES tst_note_editor_shell_window.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window quillory_app)

@@ -11,3 +11,6 @@ quillory_test(NAME tst_note_decorations LABEL note-editor-spine SOURCES tst_note
 quillory_test(NAME tst_note_editing_ops LABEL note-editing-ops SOURCES tst_note_editing_ops.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_selection_state LABEL note-editing-ops SOURCES tst_note_selection_state.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_outline LABEL note-editing-ops SOURCES tst_note_outline.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# The note editor view: margins, flush, alert, formatting bar and list keys.
+quillory_test(NAME tst_note_editor_view LABEL editor-shell SOURCES tst_note_editor_view.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
