@@ -28,7 +28,6 @@
 #include "window/UndoRegistry.h"
 #include "window/UndoStep.h"
 #include "model/space/PileChange.h"
-#include "notes/editor/NoteEditorFlush.h"
 
 #include <QFuture>
 #include <QHash>
@@ -313,11 +312,6 @@ public:
     QFuture<void> exportOpenNoteAsPDF();
     void setNoteEditorServices(NoteEditorServices services);
     const NoteEditorServices& noteEditorServices() const { return noteEditor_; }
-    // The window's one flush handle, given to every note editor it builds.
-    NoteEditorFlush& editorFlush() { return editorFlush_; }
-    // A note editor's edit: into the open note when it edits that one, else straight into the
-    // edited note's file (an editor handing out its last typing after the window moved on).
-    void storeEditedNote(const Note& note);
 
     // The canvas host's side of every card and level (ContentViewCanvas.cpp).
     // What a card shows, decided from the library; the card views are made from it.
@@ -593,7 +587,6 @@ private:
     std::function<QFuture<bool>()> signOutLocally_;
     std::function<PaletteDelegate()> paletteDelegate_;
     NoteEditorServices noteEditor_;
-    NoteEditorFlush editorFlush_;
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;

@@ -148,14 +148,6 @@ QFuture<void> ContentView::searchTag(const QString& tag) {
 
 // MARK: Printing and exporting
 
-void ContentView::storeEditedNote(const Note& note) {
-    if (note.id == note_.id) {
-        setNote(note);
-        return;
-    }
-    if (actions_) actions_->storeNote(note);
-}
-
 void ContentView::setNoteEditorServices(NoteEditorServices services) { noteEditor_ = std::move(services); }
 
 QFuture<void> ContentView::printOpenNote() {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/note/NoteDocument.h"
-
 #include <QFuture>
 
 namespace quillory {
@@ -17,8 +15,6 @@ public:
     virtual bool flushAndSaveIfNeeded() = 0;
     // Makes the note editor hand out its pending edit, so that the window's note is current.
     virtual void flushEditor() = 0;
-    // Writes a note that is not the open one to its file and into the window's notes.
-    virtual void storeNote(const Note& note) { (void)note; }
     // Saves the note and the space on screen; whether it saved.
     virtual bool save() = 0;
     // The note or the space on screen differs from what was last saved.

@@ -13,6 +13,7 @@ namespace quillory {
 class ContentView;
 class GlassRoundButton;
 class KitClock;
+class WindowLibrary;
 
 // The note editor view, as the note surface builds it: one per note (a new note id gets a
 // fresh editor), kept up to date through `update`.
@@ -30,7 +31,9 @@ using NoteEditorFactory = std::function<NoteEditorWidget*(const NoteEditorFields
 class NoteSurface : public QWidget {
     Q_OBJECT
 public:
-    NoteSurface(ContentView& view, NoteEditorFactory editor, QWidget* parent = nullptr);
+    // `library`, when given, lends the editors its flush handle and stores their edits of a note
+    // the window has left.
+    NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFactory editor, QWidget* parent = nullptr);
     ~NoteSurface() override;
 
     NoteEditorWidget* editor() const { return editor_; }
@@ -53,6 +56,7 @@ private:
     NoteEditorFields editorFields() const;
 
     ContentView& view_;
+    QPointer<WindowLibrary> library_;
     NoteEditorFactory makeEditor_;
     KitClock& clock_;
     NoteEditorWidget* editor_ = nullptr;

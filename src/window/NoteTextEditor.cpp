@@ -12,6 +12,8 @@ NoteTextEditor::NoteTextEditor(const NoteEditorFields& fields, QWidget* parent)
     setFocusProxy(view_);
 }
 
+NoteTextEditor::~NoteTextEditor() { delete view_; }
+
 void NoteTextEditor::update(const NoteEditorFields& fields) { view_->update(fields); }
 
 NoteEditorController& NoteTextEditor::controller() const { return view_->controller(); }

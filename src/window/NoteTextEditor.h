@@ -12,6 +12,8 @@ class NoteTextEditor final : public NoteEditorWidget {
     Q_OBJECT
 public:
     NoteTextEditor(const NoteEditorFields& fields, QWidget* parent = nullptr);
+    // The view goes first, while this adapter is whole: its teardown hands out pending typing.
+    ~NoteTextEditor() override;
 
     void update(const NoteEditorFields& fields) override;
     NoteEditorView& view() const { return *view_; }

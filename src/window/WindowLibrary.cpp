@@ -5,7 +5,6 @@
 #include "model/Log.h"
 #include "model/space/SpaceCardCopy.h"
 #include "model/space/SpacePiles.h"
-#include "notes/editor/NoteEditorFlush.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -120,7 +119,7 @@ WindowLibrary::~WindowLibrary() {
 
 void WindowLibrary::flushEditor() {
     if (editorFlush_) editorFlush_();
-    view_.editorFlush().flushActiveEditor();
+    noteEditorFlush_.flushActiveEditor();
 }
 
 void WindowLibrary::storeNote(const Note& note) {
