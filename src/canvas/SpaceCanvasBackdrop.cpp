@@ -2,6 +2,7 @@
 
 #include "canvas/SpaceViewGeometry.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -41,8 +42,6 @@ QImage makeGrain() {
 }
 
 }  // namespace
-
-QColor darkCardFill() { return QColor::fromRgb(19, 26, 35); }
 
 QColor canvasFillColor(bool dark) {
     if (dark) return darkCardFill();

@@ -13,9 +13,6 @@ class QPainter;
 
 namespace quillory {
 
-// The opaque dark fill of cards, of the canvas inside folders and boards, and of the note surface.
-QColor darkCardFill();  // sRGB (19, 26, 35)
-
 // The solid fill behind boards and connector labels: the dark card fill in the dark appearance,
 // the window background in the light one.
 QColor canvasFillColor(bool dark);

@@ -1,12 +1,14 @@
 #include "window/NoteSurface.h"
 
-#include "canvas/SpaceCanvasBackdrop.h"
 #include "storage/FileAssetStorage.h"
+#include "storage/LinkPreviewStorage.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/ScaleFade.h"
 #include "window/ContentView.h"
 #include "window/NoteTextEditor.h"
+#include "window/WindowLibrary.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,9 +31,10 @@ QRectF between(const QRectF& from, const QRectF& to, double t) {
 
 }  // namespace
 
-NoteSurface::NoteSurface(ContentView& view, NoteEditorFactory editor, QWidget* parent)
+NoteSurface::NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFactory editor, QWidget* parent)
     : QWidget(parent),
       view_(view),
+      library_(library),
       makeEditor_(editor ? std::move(editor) : NoteEditorFactory(makeNoteTextEditor)),
       clock_(KitClock::current()) {
     setObjectName(QStringLiteral("noteSurface"));
@@ -64,6 +67,10 @@ NoteSurface::NoteSurface(ContentView& view, NoteEditorFactory editor, QWidget* p
 
 NoteSurface::~NoteSurface() {
     if (holdingFrames_) clock_.releaseFrames();
+    // The editor hands out its last typing as it goes; the window's notice of it must not come
+    // back into a surface that is half gone.
+    disconnect(&view_, nullptr, this, nullptr);
+    delete std::exchange(editor_, nullptr);
 }
 
 QRectF NoteSurface::surfaceRect() const {
@@ -76,7 +83,15 @@ NoteEditorFields NoteSurface::editorFields() const {
     ContentView* window = &view_;
     NoteEditorFields fields;
     fields.note = view_.note();
-    fields.setNote = [window](const Note& note) { window->setNote(note); };
+    // An edit carries its note's id: one for a note the window has left goes to that note.
+    fields.setNote = [window, library = library_](const Note& note) {
+        if (note.id == window->note().id) window->setNote(note);
+        else if (library) library->storeNote(note);
+    };
+    if (library_) fields.editorFlush = &library_->noteEditorFlush();
+    // The window outlives every editor it builds: the editors borrow its stores.
+    fields.assetStorage = std::shared_ptr<FileAssetStorage>(std::shared_ptr<void>(), &view_.assetStorage());
+    fields.linkStorage = std::shared_ptr<LinkPreviewStorage>(std::shared_ptr<void>(), &view_.linkStorage());
     fields.assets = view_.fileAssets();
     fields.linkTargets = view_.linkTargets();
     fields.backlinks = view_.backlinkTargets();

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "model/note/NoteDocument.h"
-#include "model/note/NoteLinks.h"
-#include "storage/FileAsset.h"
+#include "notes/editor/NoteEditorView.h"
 
 #include <QHash>
 #include <QPointer>
@@ -15,20 +13,7 @@ namespace quillory {
 class ContentView;
 class GlassRoundButton;
 class KitClock;
-
-// What the window hands the note editor.
-struct NoteEditorFields {
-    Note note;
-    std::function<void(const Note&)> setNote;  // the editor's edits of the note
-    QHash<QUuid, FileAsset> assets;
-    QList<NoteLinkTarget> linkTargets;
-    QList<NoteLinkTarget> backlinks;
-    std::function<void(const QString& path, std::function<void(const FileAsset*, const QString& error)> done)>
-        importImage;
-    std::function<void(const FileAsset&)> openImage;
-    std::function<void(const QUuid&)> onOpenNote;
-    std::function<void(const QString&)> onSearchTag;
-};
+class WindowLibrary;
 
 // The note editor view, as the note surface builds it: one per note (a new note id gets a
 // fresh editor), kept up to date through `update`.
@@ -46,7 +31,9 @@ using NoteEditorFactory = std::function<NoteEditorWidget*(const NoteEditorFields
 class NoteSurface : public QWidget {
     Q_OBJECT
 public:
-    NoteSurface(ContentView& view, NoteEditorFactory editor, QWidget* parent = nullptr);
+    // `library`, when given, lends the editors its flush handle and stores their edits of a note
+    // the window has left.
+    NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFactory editor, QWidget* parent = nullptr);
     ~NoteSurface() override;
 
     NoteEditorWidget* editor() const { return editor_; }
@@ -69,6 +56,7 @@ private:
     NoteEditorFields editorFields() const;
 
     ContentView& view_;
+    QPointer<WindowLibrary> library_;
     NoteEditorFactory makeEditor_;
     KitClock& clock_;
     NoteEditorWidget* editor_ = nullptr;

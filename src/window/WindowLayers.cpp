@@ -4,6 +4,7 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/ScaleFade.h"
 #include "ui/kit/Tween.h"
 #include "window/ContentView.h"

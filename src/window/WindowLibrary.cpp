@@ -5,7 +5,6 @@
 #include "model/Log.h"
 #include "model/space/SpaceCardCopy.h"
 #include "model/space/SpacePiles.h"
-#include "notes/editor/NoteEditorController.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -120,7 +119,20 @@ WindowLibrary::~WindowLibrary() {
 
 void WindowLibrary::flushEditor() {
     if (editorFlush_) editorFlush_();
-    NoteEditorFlush::flushActiveEditor();
+    noteEditorFlush_.flushActiveEditor();
+}
+
+void WindowLibrary::storeNote(const Note& note) {
+    // A note deleted meanwhile stays deleted.
+    QList<Note> notes = view_.notes();
+    const auto same = std::ranges::find(notes, note.id, &Note::id);
+    if (same == notes.end() || same->document == note.document) return;
+    if (const auto written = storage_.save(note); !written) {
+        saveFailedWith(written.error().text());
+        return;
+    }
+    *same = note;
+    view_.setNotes(notes);
 }
 
 bool WindowLibrary::hasUnsavedChanges() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/note/NoteStorage.h"
+#include "notes/editor/NoteEditorFlush.h"
 #include "storage/SpaceStorage.h"
 #include "storage/TrashStorage.h"
 #include "window/LibraryActions.h"
@@ -41,6 +42,11 @@ public:
     void setEditorFlush(std::function<void()> flush) { editorFlush_ = std::move(flush); }
 
     void flushEditor() override;
+    // The window's one flush handle, given to every note editor it builds.
+    NoteEditorFlush& noteEditorFlush() { return noteEditorFlush_; }
+    // A note editor's edit of a note that is no longer the open one: straight into its file and
+    // the window's notes (an editor handing out its last typing after the window moved on).
+    void storeNote(const Note& note);
     bool hasUnsavedChanges() const override;
     bool save() override;
     bool flushAndSaveIfNeeded() override;
@@ -88,6 +94,7 @@ private:
     NoteStorage storage_;
     TrashStorage trash_;
     std::function<void()> editorFlush_;
+    NoteEditorFlush noteEditorFlush_;
     int spaceAutosave_ = 0;
     int noteAutosave_ = 0;
 };

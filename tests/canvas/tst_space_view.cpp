@@ -10,6 +10,7 @@
 #include "model/Files.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/KitClock.h"
 
 #include <QLabel>

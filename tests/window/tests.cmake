@@ -90,3 +90,8 @@ quillory_test(NAME tst_onboarding_window LABEL onboarding-story
 # Markdown typed into the note editor of the running window.
 quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES tst_note_typing_window.cpp WindowTestSupport.h NoteWindowSupport.h
     DEPS quillory_window)
+
+# The note editor view in the running window: saving, switching notes, menu keys and its look.
+quillory_test(NAME tst_note_editor_shell_window LABEL editor-shell
+    SOURCES tst_note_editor_shell_window.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window quillory_app)

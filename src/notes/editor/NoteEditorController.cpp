@@ -36,6 +36,7 @@ void placeText(QTextDocument& text, NoteEditorStyle style) {
     switch (style.kind) {
     case NoteEditorStyle::Kind::note:
         root.setMargin(0);
+        root.setTopMargin(100);  // below the window's buttons; it scrolls away with the text
         root.setLeftMargin(5);
         root.setRightMargin(5);
         root.setBottomMargin(160);
@@ -277,22 +278,5 @@ void NoteEditorController::setOpenNoteEditorController(NoteEditorController* con
 void NoteEditorController::clearOpenNoteEditorController(NoteEditorController* controller) {
     if (openNoteEditor() == controller) openNoteEditor() = nullptr;
 }
-
-namespace NoteEditorFlush {
-
-std::function<void()>& flush() {
-    static std::function<void()> installed;
-    return installed;
-}
-
-void flushActiveEditor() {
-    if (const auto& installed = flush()) installed();
-    if (NoteEditorController* sticky = NoteEditorController::activeStickyEditor()) {
-        sticky->context().keepTyping();
-        sticky->flushDocumentChange();
-    }
-}
-
-}  // namespace NoteEditorFlush
 
 }  // namespace quillory

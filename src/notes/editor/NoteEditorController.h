@@ -117,6 +117,8 @@ public:
     std::optional<int> characterOffsetAtY(double y) const;
     void scrollToOutlineEntry(int index);
     void requestSlashMenu(int location);
+    // The block commands' first step: the slash that opened the menu goes.
+    void consumePendingSlash();
     void insertDivider();
     void insertTable();
 
@@ -205,8 +207,6 @@ private:
     void handleSelectionChange();
     void setWordCount(int count);
     void setActiveOutlineIndex(std::optional<int> index);
-    // The block commands' first step: the slash that opened the menu goes.
-    void consumePendingSlash();
     // The text's height without the room left below it.
     double textHeight() const;
 
@@ -240,14 +240,5 @@ private:
     Tween* outlineScroll_ = nullptr;
     int loadGeneration_ = 0;
 };
-
-// Makes sure the window's note and stickies hold everything typed before a save, export or
-// switch reads them.
-namespace NoteEditorFlush {
-// The open note editor's own flush; the note editor installs it while it shows.
-std::function<void()>& flush();
-// Runs the installed flush, then has the sticky editor last typed into hand out its text.
-void flushActiveEditor();
-}  // namespace NoteEditorFlush
 
 }  // namespace quillory

@@ -467,7 +467,30 @@ std::optional<NoteTextRange> NoteTextView::deletionRange(QKeyEvent* event) const
     return NoteTextRange{start, end - start};
 }
 
+bool NoteTextView::isLineDeletionKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return modifiers == Qt::ControlModifier && (event->key() == Qt::Key_K || event->key() == Qt::Key_U);
+}
+
+bool NoteTextView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && isLineDeletionKey(static_cast<QKeyEvent*>(event))) {
+        event->ignore();  // the window's shortcuts get the key
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void NoteTextView::setSideInsets(int inset) {
+    const QMargins margins = viewportMargins();
+    if (margins.left() == inset && margins.right() == inset) return;
+    setViewportMargins(inset, margins.top(), inset, margins.bottom());
+}
+
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
+    if (isLineDeletionKey(event)) {
+        event->ignore();  // no shortcut took it: it deletes nothing
+        return;
+    }
     if (handleCommandKey(event)) {
         event->accept();
         return;

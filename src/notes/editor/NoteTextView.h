@@ -187,7 +187,11 @@ public:
     // Inserts the clipboard's or a drop's plain text, never its rich text.
     void insertPlainText(const QMimeData* source);
 
+    // The room beside the text on either side, within the view.
+    void setSideInsets(int inset);
+
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -206,6 +210,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Ctrl+K and Ctrl+U, which Qt's text edit takes for deleting to the line's end and the whole
+    // line, belong to the link command and Underline here.
+    static bool isLineDeletionKey(const QKeyEvent* event);
     // Runs an edit of the user's (a key, typed text, a paste) and gives the controller its
     // notice. A grouped edit is one undo step with the restyling it causes.
     void userEdit(bool grouped, const std::function<void()>& edit);

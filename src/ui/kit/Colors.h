@@ -14,6 +14,10 @@ QColor AppAccentLabel();   // white on light, black at 0.85 on dark
 QColor AppAccentLabel(bool dark);
 
 // `color` with its alpha multiplied by `opacity`.
+// The opaque dark fill of cards, of the canvas inside folders and boards, of search thumbnails
+// and of the note surface.
+QColor darkCardFill();  // sRGB (19, 26, 35)
+
 QColor withOpacity(QColor color, double opacity);
 
 }  // namespace quillory

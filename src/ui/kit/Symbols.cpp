@@ -36,7 +36,8 @@ const QHash<QString, QString>& symbolFiles() {
             "square.and.arrow.down.fill", "square.and.arrow.up", "square.grid.2x2", "square.on.circle",
             "square.on.square", "square.stack.3d.down.right", "star", "textformat", "trash", "tray.and.arrow.down",
             "tray.full", "xmark", "xmark.circle.fill",
-            "circle.grid.3x3.fill",
+            "circle.grid.3x3.fill", "bold", "italic", "underline", "strikethrough", "highlighter",
+            "chevron.left.chevron.right", "eraser", "paintbrush",
         };
         QHash<QString, QString> map;
         for (const char* name : names)

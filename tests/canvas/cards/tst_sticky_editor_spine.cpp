@@ -6,6 +6,7 @@
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceInlineEditorHost.h"
 #include "canvas/cards/SpaceStickyCard.h"
+#include "notes/editor/NoteEditorFlush.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextView.h"
 #include "support/TestSupport.h"
@@ -77,7 +78,7 @@ private slots:
         QTest::keyClick(text, Qt::Key_S);
         clock_->advance(0.1);
         QVERIFY(edits.isEmpty());
-        NoteEditorFlush::flushActiveEditor();
+        NoteEditorFlush().flushActiveEditor();
         QCOMPARE(edits.size(), 1);
         QVERIFY(edits[0].startsWith(QStringLiteral("Groceries")));
         clock_->advance(1);

@@ -15,3 +15,6 @@ quillory_test(NAME tst_note_outline LABEL note-editing-ops SOURCES tst_note_outl
 # Typed Markdown, the key rules, and the note clipboard.
 quillory_test(NAME tst_note_typing_keys LABEL note-typing-clipboard SOURCES tst_note_typing_keys.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_clipboard LABEL note-typing-clipboard SOURCES tst_note_clipboard.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# The note editor view: margins, flush, alert, formatting bar and list keys.
+quillory_test(NAME tst_note_editor_view LABEL editor-shell SOURCES tst_note_editor_view.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})

@@ -1,6 +1,7 @@
 #include "NoteEditorTestSupport.h"
 #include "model/Uuid.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteEditorFlush.h"
 #include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/editor/NoteTextBridge.h"
@@ -346,13 +347,13 @@ private slots:
         QStringList calls;
         sticky.controller->context().keepTyping = [&] { calls << QStringLiteral("keep typing"); };
         sticky.controller->onDocumentChange = [&](const NoteDocument& changed) { calls << changed.blocks[0].plainText(); };
-        NoteEditorFlush::flush() = [&] { calls << QStringLiteral("note"); };
+        NoteEditorFlush handle;
+        handle.flush = [&] { calls << QStringLiteral("note"); };
         sticky.caretAt(4);
         QTest::keyClick(&sticky.view(), Qt::Key_S);
         QCOMPARE(NoteEditorController::activeStickyEditor(), sticky.controller.get());
         clock_->advance(0.1);
-        NoteEditorFlush::flushActiveEditor();
-        NoteEditorFlush::flush() = {};
+        handle.flushActiveEditor();
         QCOMPARE(calls, (QStringList{"note", "keep typing", "lists"}));
         clock_->advance(1);
         QCOMPARE(calls.size(), 3);

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "model/note/NoteDocument.h"
+#include "model/note/NoteLinks.h"
+#include "storage/FileAsset.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMessageBox;
+
+namespace quillory {
+
+class FileAssetStorage;
+class LinkPreviewStorage;
+class NoteEditorController;
+class NoteEditorFlush;
+class NoteFormattingBar;
+class NoteListShortcuts;
+enum class NoteListKind;
+
+// What the window hands the note editor: the note with the way its edits go back, the window's
+// flush handle, and the library services the editor passes on.
+struct NoteEditorFields {
+    Note note;
+    std::function<void(const Note&)> setNote;  // the editor's edits of the note, carrying its id
+    NoteEditorFlush* editorFlush = nullptr;
+    std::shared_ptr<FileAssetStorage> assetStorage;
+    std::shared_ptr<LinkPreviewStorage> linkStorage;
+    QHash<QUuid, FileAsset> assets;
+    std::function<void(const QString& path, std::function<void(const FileAsset*, const QString& error)> done)>
+        importImage;
+    std::function<void(const FileAsset&)> openImage;
+    QList<NoteLinkTarget> linkTargets;
+    QList<NoteLinkTarget> backlinks;
+    std::function<void(const QUuid&)> onOpenNote;
+    std::function<void(const QString&)> onSearchTag;
+};
+
+// The note editor in the window: one per note. It owns the note's controller, made once from the
+// note's document, puts the text view within its margins and floats the formatting bar over it
+// while text is selected. Edits leave through `setNote` only; the window's later notes never
+// reach the text.
+class NoteEditorView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double textColumnWidth = 760;
+    static constexpr double minimumSideMargin = 32;
+    static constexpr double leadingPadding = 40;
+    static constexpr double topContentMargin = 100;
+    static constexpr double handleInset = 56;  // the paragraph handle's slot, left of the margin
+
+    // The side margin of a column `width` wide: half of what it exceeds 760 by, at least 32.
+    static double sideMargin(double width);
+
+    explicit NoteEditorView(NoteEditorFields fields, QWidget* parent = nullptr);
+    // Hands out pending typing before the controller goes.
+    ~NoteEditorView() override;
+
+    // Refreshes the callbacks and inputs; never touches the text.
+    void update(const NoteEditorFields& fields);
+    using QWidget::update;
+
+    NoteEditorController& controller() const { return *controller_; }
+    const QUuid& noteID() const { return fields_.note.id; }
+    double margin() const { return margin_; }
+    // Where the paragraph handle stands, from the text view's leading edge.
+    double handleSlotX() const { return margin_ - handleInset; }
+
+    NoteFormattingBar* formattingBar() const;
+    NoteListShortcuts* listShortcuts() const { return lists_; }
+    const std::optional<QString>& editorError() const { return editorError_; }
+    QMessageBox* errorAlert() const;
+
+    // Has the controller hand out what was typed: a table cell's text first, then the document.
+    static void flushTyping(NoteEditorController& controller);
+    // The bar's actions that are more than one call, and the list keys' action.
+    static void clearFormatting(NoteEditorController& controller);
+    static void pasteFormatting(NoteEditorController& controller);
+    static void applyListShortcut(NoteEditorController& controller, NoteListKind kind);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void installCallbacks();
+    void placeParts();
+    void placeBar();
+    void selectionChanged();
+    void showError(const QString& message);
+
+    NoteEditorFields fields_;
+    NoteEditorController* controller_;
+    double margin_ = minimumSideMargin;
+    QPointer<NoteFormattingBar> bar_;
+    NoteListShortcuts* lists_;
+    std::optional<QString> editorError_;
+    QPointer<QMessageBox> alert_;
+};
+
+}  // namespace quillory
