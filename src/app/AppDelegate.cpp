@@ -65,7 +65,9 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     commands = AppCommandHandlers::defaults();
     quickSticky_ = environment.quickSticky ? std::move(environment.quickSticky)
                                            : std::make_unique<QuickStickyController>();
-    makeAccount(environment.accountListens.value_or(!isRunningUnderTests()));
+    // A signed-out account covers the window with the sign-in screen; until that screen exists,
+    // following the service would leave the window inert under a cover nobody can see or use.
+    makeAccount(environment.accountListens.value_or(false));
     updates_ = environment.updates ? environment.updates : new Updates(this);
 }
 

@@ -76,7 +76,7 @@ struct AppDelegateEnvironment {
     std::function<void()> recordInstallOrUpdate;    // none: the usage-analytics install check
     std::function<void()> requestQuit;              // none: ask the delegate, then quit Qt
     Updates* updates = nullptr;                     // none: the application's own, owned here
-    std::optional<bool> accountListens;             // none: everywhere but under the test runner
+    std::optional<bool> accountListens;             // none: not yet (no sign-in screen)
 };
 
 // The application delegate: lives for the whole process, owns the long-lived models, runs the
