@@ -201,6 +201,9 @@ private slots:
         // The playful text is caught halfway through a change of phrase.
         const qint64 boundary = (978'307'200'000 + qint64(600'000) * 3600);
         clock.setNow(QDateTime::fromMSecsSinceEpoch(boundary - 750, Qt::UTC));
+        // The whole page, even where it is taller than the screen: squeezed to fit, its layout would
+        // give a row no height.
+        page.resize(page.sizeHint());
         page.show();
         page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
@@ -217,7 +220,7 @@ private slots:
         QCOMPARE(name->ringOpacity(), 1.0);
         QVERIFY(playful->transitionProgress() > 0.2 && playful->transitionProgress() < 0.8);
 
-        page.adjustSize();
+        page.resize(page.sizeHint());
         test::saveGrab(page, "kit-gallery" + suffix);
         const QList<std::pair<QString, QWidget*>> controls = {
             {"menu-rows", menu}, {"pills", pills}, {"badges", badges}, {"round-buttons", buttons}, {"field-wells", wells},
