@@ -453,9 +453,13 @@ void AccountAuthTest::secretsStayOutOfLogsAndSettings() {
     QVERIFY(fixture.signInWithCode(account->auth()));
     QTRY_COMPARE(account->state().kind, Account::State::Kind::signedIn);
     QCOMPARE(kept.entries().size(), 1);
+    const QString firstRefreshToken = account->auth().currentSession()->refreshToken;
     fixture.clock.now = fixture.clock.now.addSecs(2);
     QTRY_COMPARE(fixture.standIn.countRequests("POST", QStringLiteral("token")), 1);
-    QTRY_COMPARE(kept.entries().size(), 1);
+    // The service has answered once the client holds the new session; signing out before that
+    // would send the old access token, which the refresh has spent.
+    QTRY_VERIFY(account->auth().currentSession() && account->auth().currentSession()->refreshToken != firstRefreshToken);
+    QCOMPARE(kept.entries().size(), 1);
     QVERIFY(await(account->auth().signOut()));
     QCOMPARE(account->state(), Account::State::signedOut());
     QCOMPARE(kept.entries().size(), 0);
