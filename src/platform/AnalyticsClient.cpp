@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUuid>
 
 #include <zlib.h>
@@ -54,7 +55,14 @@ QString timestampNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISO
 }  // namespace
 
 AnalyticsClient& AnalyticsClient::shared() {
-    static AnalyticsClient* client = new AnalyticsClient(QCoreApplication::instance());
+    static QPointer<AnalyticsClient> client;
+    if (!client) {
+        client = new AnalyticsClient(QCoreApplication::instance());
+        // The client goes while the application still stands: left to the application's own
+        // children, its network manager waits for a worker thread that may still deliver an event
+        // into an application already half gone, and the quit ends in a crash.
+        qAddPostRoutine([] { delete client.data(); });
+    }
     return *client;
 }
 
