@@ -1,9 +1,29 @@
 #pragma once
 
 #include "model/Uuid.h"
+#include "platform/AppSettings.h"
+#include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 namespace quillory::bench {
+
+// A library folder of its own, with its settings file and a manual clock, removed at the end.
+struct TemporaryLibrary {
+    QTemporaryDir folder;
+    AppSettings settings{QDir(folder.path()).filePath(QStringLiteral("settings.ini"))};
+    ManualClock clock;
+
+    ContentViewEnvironment environment() {
+        ContentViewEnvironment environment;
+        environment.libraryDirectory = folder.path();
+        environment.settings = &settings;
+        environment.clock = &clock;
+        return environment;
+    }
+};
 
 // Makes `view` a ready library of one empty space named "Desk" (its list written to disk).
 inline void loadEmptyDesk(ContentView& view) {

@@ -1,14 +1,11 @@
 #include "BenchMain.h"
+#include "BenchWindow.h"
 #include "model/Uuid.h"
 #include "notes/editor/NoteEditorController.h"
-#include "platform/AppSettings.h"
-#include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 #include "window/NoteSurface.h"
 #include "window/NoteTextEditor.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -24,14 +21,8 @@ NoteBlock paragraph(const QString& words, std::optional<Url> link = {}) {
 // surface's update of the editor (link targets and backlinks over the whole library).
 void emittedEditRoundTrip(benchmark::State& state) {
     const int noteCount = int(state.range(0));
-    QTemporaryDir folder;
-    AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
-    ManualClock clock;
-    ContentViewEnvironment environment;
-    environment.libraryDirectory = folder.path();
-    environment.settings = &settings;
-    environment.clock = &clock;
-    ContentView view(environment);
+    bench::TemporaryLibrary library;
+    ContentView view(library.environment());
 
     const Note open{uuid::random(), NoteDocument{{paragraph(QStringLiteral("The open note"))}}};
     QList<Note> notes{open};

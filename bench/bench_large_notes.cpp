@@ -68,19 +68,7 @@ double waitMeasuringStall(QFuture<T> future) {
     return longest;
 }
 
-struct Library {
-    QTemporaryDir folder;
-    AppSettings settings{QDir(folder.path()).filePath(QStringLiteral("settings.ini"))};
-    ManualClock clock;
-
-    ContentViewEnvironment environment() {
-        ContentViewEnvironment environment;
-        environment.libraryDirectory = folder.path();
-        environment.settings = &settings;
-        environment.clock = &clock;
-        return environment;
-    }
-};
+using Library = quillory::bench::TemporaryLibrary;
 
 // A library whose one space shows one note of 50 MB.
 void loadLibraryWithLargeNote(benchmark::State& state) {
