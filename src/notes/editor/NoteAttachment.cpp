@@ -56,6 +56,12 @@ std::shared_ptr<const NoteTableLayout> NoteAttachment::tableLayout(const NoteTab
 }
 
 QSizeF NoteAttachment::bounds(double lineWidth, std::optional<double> imageWidth, std::optional<double> viewWidth) {
+    const QSizeF size = measureBounds(lineWidth, imageWidth, viewWidth);
+    laidOutSize = size;
+    return size;
+}
+
+QSizeF NoteAttachment::measureBounds(double lineWidth, std::optional<double> imageWidth, std::optional<double> viewWidth) {
     const double w = std::max(lineWidth, 120.0);
     if (media_.is<NoteMedia::Divider>()) return {w, 28};
     if (media_.is<NoteMedia::LinkCard>()) return {std::min(w, 520.0), 92};

@@ -57,6 +57,8 @@ public:
     QPointer<QWidget> hostingView;
     std::optional<double> tableRoom;
     std::optional<TablePlace> tablePlace;
+    // The bounds the layout last asked for: the size of the block's hosting view.
+    std::optional<QSizeF> laidOutSize;
     std::optional<NoteTableCellPosition> cellToEdit;
     std::function<void()> showTableMenu;
     std::function<void()> selectCellText;
@@ -81,6 +83,7 @@ signals:
 
 private:
     static constexpr qsizetype maximumTableLayouts = 5;
+    QSizeF measureBounds(double lineWidth, std::optional<double> imageWidth, std::optional<double> viewWidth);
 
     NoteMedia media_;
     const std::shared_ptr<NoteMediaContext> context_;

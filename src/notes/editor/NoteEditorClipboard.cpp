@@ -410,16 +410,19 @@ bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const {
 void NoteTextView::insertFromMimeData(const QMimeData* source) { insertPlainText(source); }
 
 void NoteTextView::dragEnterEvent(QDragEnterEvent* event) {
+    if (handleMediaMoveDrag(event)) return;
     QTextEdit::dragEnterEvent(event);
     if (canInsertFromMimeData(event->mimeData())) event->acceptProposedAction();
 }
 
 void NoteTextView::dragMoveEvent(QDragMoveEvent* event) {
+    if (handleMediaMoveDrag(event)) return;
     QTextEdit::dragMoveEvent(event);
     if (canInsertFromMimeData(event->mimeData())) event->acceptProposedAction();
 }
 
 void NoteTextView::dropEvent(QDropEvent* event) {
+    if (performDrop(*event)) return;
     const int index = cursorForPosition(event->position().toPoint()).position();
     if (controller_ && controller_->handleDrop(DropPasteboard(*event->mimeData()), index)) {
         event->acceptProposedAction();

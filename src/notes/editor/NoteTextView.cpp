@@ -5,6 +5,7 @@
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteLayoutFragment.h"
+#include "notes/editor/NoteMediaHostingView.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "platform/Workspace.h"
 #include "ui/kit/Appearance.h"
@@ -44,6 +45,9 @@ NoteTextView::NoteTextView(QWidget* parent) : QTextEdit(parent) {
     // to the whole line of the view and the boxes' margins.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, &NoteTextView::widenRepaint);
     connect(this, &QTextEdit::cursorPositionChanged, this, &NoteTextView::updateTypingAttributes);
+    // Media blocks are hosted over their characters; the selection is painted under the text
+    // by the hosting, which leaves out what a table covers.
+    mediaHosting_ = new NoteMediaHosting(this);
 }
 
 NoteTextView::~NoteTextView() = default;
@@ -241,11 +245,9 @@ void NoteTextView::applyAppearanceColors() {
     const bool dark = Appearance::current().isDark();
     QPalette colors = palette();
     const QColor accent = AppAccent(dark);
-    QColor selection = accent;
-    selection.setAlphaF(dark ? 0.35f : 0.28f);
     // The caret is drawn in the text colour; every character gets its own colour from the styling.
     colors.setColor(QPalette::Text, accent);
-    colors.setColor(QPalette::Highlight, selection);
+    colors.setColor(QPalette::Highlight, Qt::transparent);  // painted by the hosting
     colors.setColor(QPalette::HighlightedText, Appearance::current().primary());
     colors.setBrush(QPalette::Base, Qt::transparent);
     setPalette(colors);
@@ -686,6 +688,7 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
         QPainter under(viewport());
         for (const NoteLayoutFragment& fragment : fragments)
             fragment.drawUnderText(under, fragment.frame().topLeft() + offset);
+        mediaHosting_->paintSelection(under, offset, visible);
     }
     QTextEdit::paintEvent(event);
     QPainter over(viewport());

@@ -12,6 +12,8 @@
 #include <optional>
 
 class QClipboard;
+class QDragMoveEvent;
+class QDropEvent;
 class QLineEdit;
 class QMenu;
 class QMimeData;
@@ -23,6 +25,7 @@ class NoteAttachment;
 class NoteEditorController;
 class NoteLayoutFragment;
 class NoteMediaContext;
+class NoteMediaHosting;
 struct NoteMedia;
 enum class NoteTextCommand;
 
@@ -190,6 +193,21 @@ public:
     // The room beside the text on either side, within the view.
     void setSideInsets(int inset);
 
+    // Media blocks in the text: their hosting views, the drop line of a block move and the move.
+    NoteMediaHosting* mediaHosting() const { return mediaHosting_; }
+    // A drag of this application carrying the move marker while the context has a moving block.
+    bool isMediaMoveDrag(const QDropEvent& event) const;
+    // The paragraph boundary a drop at `point` (document coordinates) selects, and its y.
+    std::pair<int, double> dropTarget(const QPointF& point) const;
+    void showDropLine(int offset, double y);
+    void hideDropLine();
+    // Moves the block's paragraph to the boundary `target`, as one own edit; nothing when the
+    // target is an edge of that paragraph or the block is not in the text.
+    void moveMediaBlock(NoteAttachment* attachment, int target);
+    // The drop of a media move, always accepted; false for any other drop.
+    bool performDrop(QDropEvent& event);
+    QPointF documentPoint(const QPointF& viewportPoint) const;
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -206,6 +224,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -240,6 +259,9 @@ private:
     std::optional<QHash<int, int>> cachedNumbers_;
     QList<QPointer<NoteAttachment>> selectedTables_;
     QLineEdit* findField_ = nullptr;
+    // A media move's drag events; false for any other drag.
+    bool handleMediaMoveDrag(QDragMoveEvent* event);
+    NoteMediaHosting* mediaHosting_ = nullptr;
 };
 
 }  // namespace quillory

@@ -7,6 +7,7 @@
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/LoadingWash.h"
 #include "ui/kit/Symbols.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr double failureSpacing = 12;
 constexpr double failurePadding = 16;  // the platform's default padding
 constexpr double failureSymbolSize = 14;
+constexpr double retrySpacing = 10;
+constexpr double retryHeight = 24;
+constexpr double retryPadding = 12;
 
 QString previewFailed() { return AssetError(AssetError::previewFailed).message(); }
 }  // namespace
@@ -198,6 +202,37 @@ void AssetImageLoader::paint(QPainter& painter, const QRectF& area, Qt::Alignmen
     painter.restore();
 }
 
+QRectF AssetImageLoader::retryRect(const QRectF& area) const {
+    if (!failure_ || !image_.isNull() || area.isEmpty()) return {};
+    const QRectF box = area.adjusted(failurePadding, failurePadding, -failurePadding, -failurePadding);
+    const QFont caption = appCaption();
+    const QRectF text = QFontMetricsF(caption).boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, *failure_);
+    const double height = symbolSide(failureSymbolSize) + failureSpacing + text.height();
+    const double bottom = area.center().y() + height / 2;
+    const double width = QFontMetricsF(appCaption()).horizontalAdvance(QStringLiteral("Retry")) + 2 * retryPadding;
+    return QRectF(area.center().x() - width / 2, bottom + retrySpacing, width, retryHeight);
+}
+
+void AssetImageLoader::paintRetry(QPainter& painter, const QRectF& area) const {
+    const QRectF button = retryRect(area);
+    if (button.isEmpty()) return;
+    const Appearance& look = Appearance::current();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.primary(0.1));
+    painter.drawRoundedRect(button, retryHeight / 2, retryHeight / 2);
+    painter.setFont(appCaption());
+    painter.setPen(look.primary());
+    painter.drawText(button, Qt::AlignCenter, QStringLiteral("Retry"));
+    painter.restore();
+}
+
+void AssetImageLoader::retry() {
+    ranFor_.reset();
+    if (shown_) run();
+}
+
 AssetImage::AssetImage(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
                        Qt::Alignment alignment, QWidget* parent)
     : AssetImage(new AssetImageLoader(asset, storage, highResolution), alignment, parent) {}
@@ -216,7 +251,32 @@ AssetImage::AssetImage(AssetImageLoader* loader, Qt::Alignment alignment, QWidge
 
 void AssetImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (cornerRadius_ > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(continuousRoundedRect(rect(), cornerRadius_));
+    }
     loader_->paint(painter, rect(), alignment_);
+    if (offersRetry_) loader_->paintRetry(painter, rect());
+}
+
+void AssetImage::setCornerRadius(double radius) {
+    if (radius == cornerRadius_) return;
+    cornerRadius_ = radius;
+    update();
+}
+
+void AssetImage::setOffersRetry(bool offers) {
+    if (offers == offersRetry_) return;
+    offersRetry_ = offers;
+    update();
+}
+
+QRectF AssetImage::retryRect() const { return offersRetry_ ? loader_->retryRect(rect()) : QRectF(); }
+
+bool AssetImage::handleRetryClick(const QPointF& point) {
+    if (!retryRect().contains(point)) return false;
+    loader_->retry();
+    return true;
 }
 
 void AssetImage::showEvent(QShowEvent* event) {

@@ -72,6 +72,12 @@ public:
     // failure's symbol and sentence, or the loading wash.
     void paint(QPainter& painter, const QRectF& area, Qt::Alignment alignment = Qt::AlignCenter) const;
 
+    // The failure's "Retry" button, drawn under the sentence by owners that offer it; empty
+    // unless a failure shows. A retry runs again at once, whatever ran before.
+    QRectF retryRect(const QRectF& area) const;
+    void paintRetry(QPainter& painter, const QRectF& area) const;
+    void retry();
+
 signals:
     void changed();
 
@@ -118,6 +124,15 @@ public:
 
     AssetImageLoader& loader() { return *loader_; }
 
+    // Clips the picture and its wash to a rounded rectangle (0: square corners).
+    void setCornerRadius(double radius);
+    // Offers "Retry" under a failure. The image stays transparent for the pointer: its owner
+    // hands a click inside `retryRect()` to `retry()` (see `handleRetryClick`).
+    void setOffersRetry(bool offers);
+    QRectF retryRect() const;
+    // True when the press at `point` (in this widget) hit "Retry" and a new run started.
+    bool handleRetryClick(const QPointF& point);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -128,6 +143,8 @@ private:
 
     AssetImageLoader* loader_;
     Qt::Alignment alignment_;
+    double cornerRadius_ = 0;
+    bool offersRetry_ = false;
 };
 
 }  // namespace quillory

@@ -18,3 +18,6 @@ quillory_test(NAME tst_note_clipboard LABEL note-typing-clipboard SOURCES tst_no
 
 # The note editor view: margins, flush, alert, formatting bar and list keys.
 quillory_test(NAME tst_note_editor_view LABEL editor-shell SOURCES tst_note_editor_view.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# Media blocks hosted in the text: image, link card, divider and table blocks, block moves.
+quillory_test(NAME tst_note_media_blocks LABEL note-media-blocks SOURCES tst_note_media_blocks.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps} quillory_notes_tables)

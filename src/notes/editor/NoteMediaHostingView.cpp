@@ -1,0 +1,434 @@
+#include "notes/editor/NoteMediaHostingView.h"
+
+#include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteMediaBlocks.h"
+#include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteTextView.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
+#include "ui/kit/Glass.h"
+#include "ui/kit/Tween.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDrag>
+#include <QDropEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+NoteMediaDragSource::Runner& runner() {
+    static NoteMediaDragSource::Runner installed;
+    return installed;
+}
+
+const NoteMediaDragSource*& activeSource() {
+    static const NoteMediaDragSource* source = nullptr;
+    return source;
+}
+
+}  // namespace
+
+// MARK: Drag source
+
+void NoteMediaDragSource::setRunner(Runner installed) { runner() = std::move(installed); }
+
+Qt::DropAction NoteMediaDragSource::run(QDrag& drag) {
+    if (runner()) return runner()(drag);
+    // Moves only: a block never leaves as a copy.
+    return drag.exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+const NoteMediaDragSource* NoteMediaDragSource::active() { return activeSource(); }
+
+bool NoteMediaDragSource::isOwnDrop(const QDropEvent& event) {
+    if (event.source()) return true;
+    const NoteMediaDragSource* source = activeSource();
+    return source && source->data_ && source->data_ == event.mimeData();
+}
+
+void NoteMediaDragSource::ended() {
+    if (attachment) attachment->context().movingAttachment = nullptr;
+    if (auto* view = qobject_cast<NoteMediaHostingView*>(origin.data())) view->setAlpha(1);
+    if (origin) {
+        for (QWidget* up = origin->parentWidget(); up; up = up->parentWidget())
+            if (auto* text = qobject_cast<NoteTextView*>(up)) {
+                text->hideDropLine();
+                break;
+            }
+    }
+    data_ = nullptr;
+}
+
+// MARK: Hosting view
+
+NoteMediaHostingView::NoteMediaHostingView(NoteAttachment* attachment, QWidget* parent)
+    : QWidget(parent), attachment_(attachment) {
+    setObjectName(QStringLiteral("noteMediaHostingView"));
+    if (attachment) {
+        block_ = NoteMediaBlocks::make(*attachment, this);
+        block_->setGeometry(rect());
+        block_->installEventFilter(this);
+        attachment->hostingView = this;
+    }
+    installEventFilter(this);
+}
+
+NoteMediaHostingView::~NoteMediaHostingView() = default;
+
+void NoteMediaHostingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (block_) block_->setGeometry(rect());
+}
+
+bool NoteMediaHostingView::allowsMove(const QPointF& point) const {
+    if (!attachment_) return true;
+    const NoteMedia& media = attachment_->media();
+    if (media.is<NoteMedia::Image>()) return point.x() <= width() - imageHandleStrip;
+    if (media.is<NoteMedia::Table>()) return point.y() > height() - tableGrip && point.x() > width() - tableGrip;
+    return true;
+}
+
+NoteMediaHostingView::DragImage NoteMediaHostingView::dragImage() const {
+    const double w = width();
+    const double h = height();
+    const QPixmap snapshot = const_cast<NoteMediaHostingView*>(this)->grab();
+    const double sw = w * 1.03;
+    const double sh = h * 1.03;
+    const double ratio = devicePixelRatioF();
+    QPixmap image(QSize(int(std::ceil((sw + 48) * ratio)), int(std::ceil((sh + 48) * ratio))));
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF picture(24, 24, sw, sh);
+        paintSoftShadow(painter, picture, 12, QColor::fromRgbF(0, 0, 0, 0.25f), 16, QPointF(0, 6));
+        if (!snapshot.isNull()) painter.drawPixmap(picture, snapshot, QRectF(snapshot.rect()));
+    }
+    return {image, QRectF(-24 - (sw - w) / 2, -24 - (sh - h) / 2, sw + 48, sh + 48)};
+}
+
+void NoteMediaHostingView::setAlpha(double alpha) {
+    if (fade_) fade_->jumpTo(alpha);
+    applyAlpha(alpha);
+}
+
+void NoteMediaHostingView::applyAlpha(double alpha) {
+    if (alpha == alpha_) return;
+    alpha_ = alpha;
+    if (alpha >= 1) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+bool NoteMediaHostingView::eventFilter(QObject* watched, QEvent* event) {
+    if (handleMouse(watched, event)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NoteMediaHostingView::handleMouse(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!attachment_) return false;
+        if (mouse->button() == Qt::RightButton && attachment_->showTableMenu) {
+            attachment_->showTableMenu();
+            return true;
+        }
+        if (mouse->button() != Qt::LeftButton) return false;
+        if ((mouse->modifiers() & Qt::ControlModifier) && attachment_->showTableMenu) {
+            attachment_->showTableMenu();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick && attachment_->selectCellText) {
+            attachment_->selectCellText();
+            return true;
+        }
+        // Whether the press may move the block is settled where it lands: a resize that grows the
+        // block under a still pointer must not turn the handle's drag into a move.
+        const QPointF local = widget->mapTo(this, mouse->position());
+        mouseDown_ = Press{mouse->scenePosition(), local, allowsMove(local)};
+        return false;
+    }
+    case QEvent::ContextMenu:
+        // A table's own menu came with the press.
+        return attachment_ && attachment_->showTableMenu;
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!mouseDown_ || !attachment_ || !(mouse->buttons() & Qt::LeftButton)) return false;
+        if (!mouseDown_->allowsMove) return false;
+        const QPointF travel = mouse->scenePosition() - mouseDown_->window;
+        if (std::hypot(travel.x(), travel.y()) <= moveThreshold) return false;
+        startMove(*mouseDown_);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: mouseDown_.reset(); return false;
+    default: return false;
+    }
+}
+
+void NoteMediaHostingView::startMove(const Press& press) {
+    mouseDown_.reset();
+    const QPointer<NoteAttachment> attachment = attachment_;
+    attachment->context().movingAttachment = attachment.data();
+    dragSource_.attachment = attachment;
+    dragSource_.origin = this;
+
+    const DragImage picture = dragImage();
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(noteMediaMoveType), QByteArrayLiteral("move"));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(picture.image);
+    dragSource_.hotSpot = press.local - picture.frame.topLeft();
+    drag->setHotSpot(dragSource_.hotSpot.toPoint());
+    dragSource_.data_ = data;
+
+    if (!fade_) {
+        fade_ = new Tween(alpha_, this);
+        connect(fade_, &Tween::valueChanged, this, [this] { applyAlpha(fade_->value()); });
+    }
+    fade_->animateTo(fadedAlpha, Animation::easeOut(fadeDuration));
+
+    const QPointer<NoteMediaHostingView> self(this);
+    const NoteMediaDragSource* outer = std::exchange(activeSource(), &dragSource_);
+    NoteMediaDragSource::run(*drag);
+    activeSource() = outer;
+    if (!self) return;
+    if (fade_) fade_->jumpTo(1);
+    dragSource_.ended();
+    drag->deleteLater();
+}
+
+// MARK: Placement
+
+NoteMediaHosting::NoteMediaHosting(NoteTextView* view) : QObject(view), view_(view) {
+    QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+    connect(layout, &QAbstractTextDocumentLayout::update, this, [this] { schedule(true); });
+    connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { schedule(true); });
+    connect(view->document(), &QTextDocument::contentsChange, this, [this] { schedule(true); });
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(false); });
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(false); });
+    view->viewport()->installEventFilter(this);
+    schedule(true);
+}
+
+NoteMediaHosting::~NoteMediaHosting() = default;
+
+bool NoteMediaHosting::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        schedule(event->type() == QEvent::Resize);
+    return QObject::eventFilter(watched, event);
+}
+
+void NoteMediaHosting::schedule(bool relayout) {
+    if (relayout) needsMeasure_ = true;
+    if (queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (queued_) place();
+    }, Qt::QueuedConnection);
+}
+
+void NoteMediaHosting::measure() {
+    needsMeasure_ = false;
+    QList<Hosted> found;
+    QTextDocument* text = view_->document();
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            NoteAttachment* attachment = NoteAttachmentObject::attachment(fragment.charFormat());
+            if (!attachment) continue;
+            const QTextLayout* layout = block.layout();
+            const int at = fragment.position() - block.position();
+            const QTextLine line = layout ? layout->lineForTextPosition(at) : QTextLine();
+            if (!line.isValid()) continue;
+            const double x = line.cursorToX(at);
+            const QSizeF size = attachment->laidOutSize.value_or(QSizeF(line.cursorToX(at + 1) - x, line.height()));
+            const QPointF origin = layout->position();
+            const QRectF character(origin.x() + x, origin.y() + line.y() + line.ascent() - size.height(), size.width(),
+                                   size.height());
+            auto* hosting = qobject_cast<NoteMediaHostingView*>(attachment->hostingView.data());
+            if (!hosting || hosting->parentWidget() != view_->viewport()) {
+                hosting = new NoteMediaHostingView(attachment, view_->viewport());
+                hosting->hide();
+            }
+            found.append({hosting, character});
+        }
+    }
+    // Views whose characters left the text go now.
+    for (const Hosted& old : std::as_const(hosted_)) {
+        if (!old.view) continue;
+        const bool kept = std::any_of(found.cbegin(), found.cend(), [&](const Hosted& h) { return h.view == old.view; });
+        if (kept) continue;
+        old.view->hide();
+        old.view->deleteLater();
+    }
+    hosted_ = std::move(found);
+}
+
+QRectF NoteMediaHosting::frameFor(const Hosted& hosted) const {
+    QRectF frame = hosted.character;
+    NoteAttachment* attachment = hosted.view ? hosted.view->attachment() : nullptr;
+    if (attachment && attachment->media().is<NoteMedia::Table>() && attachment->tablePlace)
+        frame = QRectF(frame.x() + attachment->tablePlace->offset, frame.y(), attachment->tablePlace->width, frame.height());
+    return frame.translated(-view_->horizontalScrollBar()->value(), -view_->verticalScrollBar()->value());
+}
+
+void NoteMediaHosting::place() {
+    queued_ = false;
+    if (needsMeasure_) measure();
+    const QRect shown = view_->viewport()->rect();
+    // Blocks within a screen's height of the visible part stay shown, so scrolling finds them ready.
+    const QRect near = shown.adjusted(0, -shown.height(), 0, shown.height());
+    for (const Hosted& hosted : std::as_const(hosted_)) {
+        if (!hosted.view) continue;
+        const QRect frame = frameFor(hosted).toRect();
+        if (hosted.view->geometry() != frame) {
+            hosted.view->setGeometry(frame);
+            ++framesSet_;
+        }
+        const bool visible = frame.intersects(near) && !frame.isEmpty();
+        if (hosted.view->isHidden() == visible) hosted.view->setVisible(visible);
+    }
+}
+
+QList<NoteMediaHostingView*> NoteMediaHosting::views() const {
+    QList<NoteMediaHostingView*> views;
+    for (const Hosted& hosted : hosted_)
+        if (hosted.view) views.append(hosted.view);
+    return views;
+}
+
+NoteMediaHostingView* NoteMediaHosting::viewFor(const NoteAttachment* attachment) const {
+    for (const Hosted& hosted : hosted_)
+        if (hosted.view && hosted.view->attachment() == attachment) return hosted.view;
+    return nullptr;
+}
+
+std::optional<QRectF> NoteMediaHosting::characterRect(const NoteAttachment* attachment) const {
+    for (const Hosted& hosted : hosted_)
+        if (hosted.view && hosted.view->attachment() == attachment) return hosted.character;
+    return std::nullopt;
+}
+
+bool NoteMediaHosting::tableCovers(const QRectF& rect) const {
+    const double middle = rect.center().y();
+    const QPointF scroll(view_->horizontalScrollBar()->value(), view_->verticalScrollBar()->value());
+    for (const Hosted& hosted : hosted_) {
+        if (!hosted.view || !hosted.view->attachment() || !hosted.view->attachment()->media().is<NoteMedia::Table>())
+            continue;
+        const QRectF frame = frameFor(hosted).translated(scroll);
+        if (frame.top() <= middle && middle <= frame.bottom()) return true;
+    }
+    return false;
+}
+
+QList<QRectF> NoteMediaHosting::selectionRects(const QRectF& visible) const {
+    QList<QRectF> rects;
+    const QTextCursor cursor = view_->textCursor();
+    if (!cursor.hasSelection()) return rects;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QTextDocument* text = view_->document();
+    for (QTextBlock block = text->findBlock(start); block.isValid() && block.position() <= end; block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout) continue;
+        const QPointF origin = layout->position();
+        const QRectF bounds = layout->boundingRect().translated(origin);
+        if (bounds.bottom() < visible.top()) continue;
+        if (bounds.top() > visible.bottom()) break;
+        const double newline = QFontMetricsF(block.charFormat().font()).horizontalAdvance(u' ');
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int lineStart = block.position() + line.textStart();
+            const int lineEnd = lineStart + line.textLength();
+            const bool lastLine = i == layout->lineCount() - 1;
+            const int a = std::max(start, lineStart);
+            const int b = std::min(end, lineEnd);
+            // The selection holds the line's break when it goes on past the line.
+            const bool past = lastLine && end > lineEnd;
+            if (a > b || (a == b && !past)) continue;
+            const double x1 = line.cursorToX(a - block.position());
+            double x2 = line.cursorToX(b - block.position());
+            if (past) x2 += newline;
+            const QRectF rect(origin.x() + x1, origin.y() + line.y(), x2 - x1, line.height());
+            if (rect.width() <= 0 || tableCovers(rect)) continue;
+            rects.append(rect);
+        }
+    }
+    return rects;
+}
+
+void NoteMediaHosting::paintSelection(QPainter& painter, const QPointF& offset, const QRectF& visible) const {
+    const QList<QRectF> rects = selectionRects(visible);
+    if (rects.isEmpty()) return;
+    const QColor color = noteSelectionColor(Appearance::current().isDark());
+    for (const QRectF& rect : rects) painter.fillRect(rect.translated(offset), color);
+}
+
+QColor noteSelectionColor(bool dark) {
+    QColor selection = AppAccent(dark);
+    selection.setAlphaF(dark ? 0.35f : 0.28f);
+    return selection;
+}
+
+// MARK: Drop line
+
+NoteDropIndicator::NoteDropIndicator(QWidget* parent) : QWidget(parent), slide_(new Tween(1, this)) {
+    setObjectName(QStringLiteral("noteDropIndicator"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(slide_, &Tween::valueChanged, this, [this] {
+        const double t = slide_->value();
+        const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+        setGeometry(mix(from_.x(), to_.x()), mix(from_.y(), to_.y()), mix(from_.width(), to_.width()),
+                    mix(from_.height(), to_.height()));
+    });
+    connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void NoteDropIndicator::moveTo(const QRect& frame, bool animated) {
+    to_ = frame;
+    if (!animated) {
+        slide_->jumpTo(1);
+        setGeometry(frame);
+        return;
+    }
+    from_ = geometry();
+    slide_->jumpTo(0);
+    slide_->animateTo(1, Animation::easeOut(slideDuration));
+}
+
+void NoteDropIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppAccent(Appearance::current().isDark()));
+    painter.drawRoundedRect(barRect(), 1, 1);
+    painter.drawRoundedRect(dotRect(), 3, 3);
+}
+
+}  // namespace quillory
