@@ -95,3 +95,7 @@ quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES ts
 quillory_test(NAME tst_note_editor_shell_window LABEL editor-shell
     SOURCES tst_note_editor_shell_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app)
+
+# Media blocks in the running window's note surface: picture, cached link card, divider, drop line.
+quillory_test(NAME tst_note_media_window LABEL note-media-blocks SOURCES tst_note_media_window.cpp WindowTestSupport.h NoteWindowSupport.h
+    DEPS quillory_window)

@@ -247,7 +247,8 @@ void NoteTextView::applyAppearanceColors() {
     const QColor accent = AppAccent(dark);
     // The caret is drawn in the text colour; every character gets its own colour from the styling.
     colors.setColor(QPalette::Text, accent);
-    colors.setColor(QPalette::Highlight, Qt::transparent);  // painted by the hosting
+    // Painted by the hosting; no brush at all, or Qt would still wash selected blocks in it.
+    colors.setBrush(QPalette::Highlight, QBrush());
     colors.setColor(QPalette::HighlightedText, Appearance::current().primary());
     colors.setBrush(QPalette::Base, Qt::transparent);
     setPalette(colors);

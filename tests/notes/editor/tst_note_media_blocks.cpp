@@ -706,6 +706,15 @@ private slots:
         QCOMPARE(inside(frameOf(2)), 1);
         QCOMPARE(inside(frameOf(1)), 0);
         QCOMPARE(rects.size(), 2);
+        // As painted: the selection tint beside the first paragraph's text, none beside the table.
+        view.viewport()->repaint();
+        const QImage grab = editor.window->grab().toImage();
+        test::saveGrab(*editor.window, QStringLiteral("note_media_table_selection"));
+        const QColor tint = grab.pixelColor(view.viewport()->mapTo(editor.window.get(), rects[0].center().toPoint()));
+        const QRect tableView = editor.hosting().views()[0]->geometry();
+        const QPoint besideTable = view.viewport()->mapTo(editor.window.get(), QPoint(tableView.right() + 20, tableView.center().y()));
+        QVERIFY(tint != grab.pixelColor(besideTable));
+        QCOMPARE(grab.pixelColor(besideTable), grab.pixelColor(view.viewport()->mapTo(editor.window.get(), QPoint(tableView.right() + 20, 5))));
     }
 
     void deletingTheTableParagraphRemovesItsViewAndUndoBringsItBack() {
