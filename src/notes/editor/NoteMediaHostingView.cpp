@@ -229,7 +229,7 @@ NoteMediaHosting::NoteMediaHosting(NoteTextView* view) : QObject(view), view_(vi
     QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
     connect(layout, &QAbstractTextDocumentLayout::update, this, [this] { schedule(true); });
     connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { schedule(true); });
-    connect(view->document(), &QTextDocument::contentsChange, this, [this] { schedule(true); });
+    connect(view->document(), &QTextDocument::contentsChange, this, &NoteMediaHosting::contentsChanged);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(false); });
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(false); });
     view->viewport()->installEventFilter(this);
@@ -253,8 +253,37 @@ void NoteMediaHosting::schedule(bool relayout) {
     }, Qt::QueuedConnection);
 }
 
-void NoteMediaHosting::measure() {
-    needsMeasure_ = false;
+void NoteMediaHosting::contentsChanged(int position, int, int added) {
+    // Typing adds no attachment: only text that brings an object character asks for a new scan.
+    const QTextDocument* text = view_->document();
+    const int end = std::min(position + added, text->characterCount());
+    for (int i = std::max(position, 0); i < end && !needsScan_; ++i)
+        if (text->characterAt(i) == QChar::ObjectReplacementCharacter) needsScan_ = true;
+    schedule(true);
+}
+
+std::optional<QRectF> NoteMediaHosting::rectOf(NoteAttachment* attachment, int position) const {
+    const QTextBlock block = view_->document()->findBlock(position);
+    if (!block.isValid()) return std::nullopt;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() > position) break;
+        if (position >= fragment.position() + fragment.length()) continue;
+        if (NoteAttachmentObject::attachment(fragment.charFormat()) != attachment) return std::nullopt;
+        const QTextLayout* layout = block.layout();
+        const int at = position - block.position();
+        const QTextLine line = layout ? layout->lineForTextPosition(at) : QTextLine();
+        if (!line.isValid()) return std::nullopt;
+        const double x = line.cursorToX(at);
+        const QSizeF size = attachment->laidOutSize.value_or(QSizeF(line.cursorToX(at + 1) - x, line.height()));
+        const QPointF origin = layout->position();
+        return QRectF(origin.x() + x, origin.y() + line.y() + line.ascent() - size.height(), size.width(), size.height());
+    }
+    return std::nullopt;
+}
+
+void NoteMediaHosting::scan() {
+    needsScan_ = false;
     QList<Hosted> found;
     QTextDocument* text = view_->document();
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
@@ -262,21 +291,14 @@ void NoteMediaHosting::measure() {
             const QTextFragment fragment = it.fragment();
             NoteAttachment* attachment = NoteAttachmentObject::attachment(fragment.charFormat());
             if (!attachment) continue;
-            const QTextLayout* layout = block.layout();
-            const int at = fragment.position() - block.position();
-            const QTextLine line = layout ? layout->lineForTextPosition(at) : QTextLine();
-            if (!line.isValid()) continue;
-            const double x = line.cursorToX(at);
-            const QSizeF size = attachment->laidOutSize.value_or(QSizeF(line.cursorToX(at + 1) - x, line.height()));
-            const QPointF origin = layout->position();
-            const QRectF character(origin.x() + x, origin.y() + line.y() + line.ascent() - size.height(), size.width(),
-                                   size.height());
             auto* hosting = qobject_cast<NoteMediaHostingView*>(attachment->hostingView.data());
             if (!hosting || hosting->parentWidget() != view_->viewport()) {
                 hosting = new NoteMediaHostingView(attachment, view_->viewport());
                 hosting->hide();
             }
-            found.append({hosting, character});
+            QTextCursor at(text);
+            at.setPosition(fragment.position());
+            found.append({hosting, at, {}});
         }
     }
     // Views whose characters left the text go now.
@@ -288,6 +310,25 @@ void NoteMediaHosting::measure() {
         old.view->deleteLater();
     }
     hosted_ = std::move(found);
+}
+
+void NoteMediaHosting::measure() {
+    if (needsScan_) scan();
+    needsMeasure_ = false;
+    for (auto it = hosted_.begin(); it != hosted_.end();) {
+        NoteAttachment* attachment = it->view ? it->view->attachment() : nullptr;
+        const std::optional<QRectF> rect = attachment ? rectOf(attachment, it->at.position()) : std::nullopt;
+        if (rect) {
+            it->character = *rect;
+            ++it;
+            continue;
+        }
+        if (it->view) {
+            it->view->hide();
+            it->view->deleteLater();
+        }
+        it = hosted_.erase(it);
+    }
 }
 
 QRectF NoteMediaHosting::frameFor(const Hosted& hosted) const {

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QTextCursor>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -147,14 +148,22 @@ private:
     friend class NoteTextView;
     struct Hosted {
         QPointer<NoteMediaHostingView> view;
-        QRectF character;  // document coordinates
+        QTextCursor at;     // follows the character through edits
+        QRectF character;   // document coordinates
     };
     void schedule(bool relayout);
+    void contentsChanged(int position, int removed, int added);
+    // Finds every attachment character (only after an edit that may have added one).
+    void scan();
+    // The characters' rectangles from their known places; a character that left the text drops
+    // its view.
     void measure();
+    std::optional<QRectF> rectOf(NoteAttachment* attachment, int position) const;
     QRectF frameFor(const Hosted& hosted) const;
 
     NoteTextView* view_;
     QList<Hosted> hosted_;
+    bool needsScan_ = true;
     bool needsMeasure_ = true;
     bool queued_ = false;
     int framesSet_ = 0;

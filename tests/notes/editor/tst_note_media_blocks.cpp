@@ -9,10 +9,12 @@
 #include "notes/tables/InstalledNoteTables.h"
 #include "platform/HapticFeedback.h"
 #include "platform/Workspace.h"
+#include "storage/FileAssetStorage.h"
 #include "storage/LinkPreviewStorage.h"
 #include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/AssetImage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -90,8 +92,8 @@ struct MediaEditor {
 
     explicit MediaEditor(const NoteDocument& loaded, QHash<QUuid, FileAsset> assets = {},
                          std::shared_ptr<LinkPreviewStorage> links = nullptr, bool inWindow = true,
-                         QSize size = {760, 700}) {
-        context = std::make_shared<NoteMediaContext>(nullptr, std::move(links));
+                         QSize size = {760, 700}, std::shared_ptr<FileAssetStorage> files = nullptr) {
+        context = std::make_shared<NoteMediaContext>(std::move(files), std::move(links));
         context->assets = std::move(assets);
         controller = std::make_unique<NoteEditorController>(loaded, context, NoteEditorStyle::note());
         NoteTextView& text = view();
@@ -313,6 +315,25 @@ private slots:
         QCOMPARE(removed, QList<NoteAttachment*>{editor.attachments()[0]});
         QTest::mouseDClick(image, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(opened, hasRecord ? QList<QUuid>{id} : QList<QUuid>{});
+    }
+
+    void imageThatFailsToLoadOffersRetry() {
+        QTemporaryDir root;
+        const QUuid id = QUuid::createUuid();
+        auto files = std::make_shared<FileAssetStorage>(root.path());
+        MediaEditor editor(test::document({plain("Text"), imageBlock(id, 300)}), {{id, imageAsset(id, 600, 400)}}, nullptr,
+                           true, {760, 700}, files);
+        auto* image = qobject_cast<NoteImageBlock*>(editor.hostingOf(0)->block());
+        QVERIFY(image && image->image());
+        AssetImage& picture = *image->image();
+        QTRY_VERIFY(picture.loader().failure());
+        QCOMPARE(picture.loader().storeRequests(), 1);
+        const QRectF retry = picture.retryRect();
+        QVERIFY(!retry.isEmpty() && image->rect().contains(retry.toRect()));
+        test::saveGrab(*image, QStringLiteral("note_media_image_failure"));
+        QTest::mouseClick(image, Qt::LeftButton, {}, picture.mapTo(image, retry.center().toPoint()));
+        QCOMPARE(picture.loader().storeRequests(), 2);
+        QTRY_VERIFY(picture.loader().failure());
     }
 
     // MARK: Link card
