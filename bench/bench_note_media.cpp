@@ -1,6 +1,8 @@
 // Scrolling a note of many media blocks: what the hosting does per frame to keep every block's
 // view over its character (a scroll moves views; a relayout measures them again).
+#include "BenchMain.h"
 #include "model/note/NoteDocument.h"
+#include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/editor/NoteMediaHostingView.h"
@@ -89,13 +91,12 @@ BENCHMARK(relayoutFrame)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ManualClock clock;
-    KitClock::setCurrent(&clock);
-    InstalledNoteTables::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::unique_ptr<ManualClock> clock;
+    const int result = bench::runWithApplication(argc, argv, [&clock] {
+        clock = std::make_unique<ManualClock>();
+        KitClock::setCurrent(clock.get());
+        InstalledNoteTables::install();
+    });
     KitClock::setCurrent(nullptr);
-    return 0;
+    return result;
 }

@@ -50,24 +50,24 @@ QAction* separator(QObject* parent) {
     return line;
 }
 
-// Up to `lines` lines of `text` in `width`, the last one elided.
+// Up to `lines` lines of `text` in `width`, the last one elided when more text follows.
 QStringList wrappedLines(const QString& text, const QFont& font, double width, int lines) {
     QStringList result;
     QTextLayout layout(text, font);
     layout.beginLayout();
-    int start = 0;
+    int lastStart = 0;
+    int end = 0;
     while (result.size() < lines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        start = line.textStart();
-        result.append(text.mid(start, line.textLength()).trimmed());
+        lastStart = line.textStart();
+        end = lastStart + line.textLength();
+        result.append(text.mid(lastStart, line.textLength()).trimmed());
     }
     layout.endLayout();
-    if (result.size() == lines && start + 0 < text.size()) {
-        const QString rest = text.mid(start).trimmed();
-        result.last() = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-    }
+    if (!result.isEmpty() && end < text.size())
+        result.last() = QFontMetricsF(font).elidedText(text.mid(lastStart).trimmed(), Qt::ElideRight, width);
     return result;
 }
 

@@ -649,12 +649,10 @@ private slots:
         if (!reduce) {
             QVERIFY(editor.view().graphicsEffect());  // hidden under the overlay
             const QRect bandStart = settle->band()->geometry();
-            const QRect blockStart = settle->block()->geometry();
             kit_->clock.advance(0.1);
             // Mid-flight: the passed paragraphs have gone most of the way down, the block up.
             const int bandTravel = settle->band()->y() - bandStart.y();
             QVERIFY2(bandTravel > 0 && bandTravel < 28, qPrintable(QString::number(bandTravel)));
-            QVERIFY(settle->block()->geometry() != blockStart || blockStart == settle->block()->geometry());
             QVERIFY(settle->shadowOpacity() > 0 && settle->shadowOpacity() < 0.25);
             kit_->clock.advance(duration - 0.1 - 0.01);
         } else {
