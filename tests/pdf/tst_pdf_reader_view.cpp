@@ -615,13 +615,12 @@ private slots:
         QCOMPARE(model->pdfView()->annotations(1).size(), 1);
         QCOMPARE(model->pdfView()->annotations(11).size(), 0);
         QCOMPARE(model->marksToSave(), (QList<PDFMark>{shown, beyond}));
-        // A click on the shown mark asks for its editor.
-        QSignalSpy edit(model.get(), &PDFReaderModel::editMarkRequested);
+        // A click on the shown mark opens its editor.
         model->goToPage(2);
         const QPoint on = model->pdfView()->convertFromPage(QPointF(120, 712), 1).toPoint();
         QTest::mouseClick(model->pdfView()->viewport(), Qt::LeftButton, {}, on);
-        QCOMPARE(edit.size(), 1);
-        QCOMPARE(edit[0][0].toUuid(), shown.id);
+        QVERIFY(model->editor());
+        QCOMPARE(model->editor()->markID, shown.id);
         model->close();
     }
 
