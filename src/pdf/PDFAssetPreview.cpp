@@ -5,8 +5,10 @@
 #include "pdf/PDFReaderModel.h"
 #include "pdf/PDFReaderToolbar.h"
 #include "pdf/ReaderPDFView.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QResizeEvent>
@@ -27,15 +29,13 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     view->setParent(this);
     view->hide();
     toolbar_ = new PDFReaderToolbar(*model_, {{}, [this] { saveCopy(); }, [this] { shareCopy(); }}, this);
-    // The page's backdrop is dark whatever the appearance: the toolbar's texts are light.
-    QPalette light = toolbar_->palette();
-    light.setColor(QPalette::WindowText, Qt::white);
-    light.setColor(QPalette::Text, Qt::white);
-    light.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 150));
-    toolbar_->setPalette(light);
+    // The toolbar's glass takes the appearance; the message row lies on the dark backdrop.
+    toolbar_->setPalette(Appearance::current().palette());
     toolbar_->hide();
     message_ = new QLabel(this);
     message_->setFont(systemFont(12));
+    QPalette light = message_->palette();
+    light.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
     message_->setPalette(light);
     message_->setAlignment(Qt::AlignCenter);
     message_->hide();
@@ -52,6 +52,8 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
 PDFAssetPreview::~PDFAssetPreview() { model_->close(); }
 
 PDFPageControls* PDFAssetPreview::pageControls() const { return toolbar_->pageControls(); }
+
+PDFMarkEditor* PDFAssetPreview::markEditor() const { return editor_; }
 
 QString PDFAssetPreview::placeholderSymbol() const {
     return model_->document() ? QString() : QStringLiteral("doc.richtext");
@@ -158,6 +160,16 @@ void PDFAssetPreview::place() {
     }
     model_->pdfView()->setGeometry(QRect(area.left(), top, area.width(), std::max(0, area.bottom() + 1 - top)));
     if (editor_) showEditor();
+}
+
+void PDFAssetPreview::keyPressEvent(QKeyEvent* event) {
+    // While a mark is being edited, Escape closes its card, not the page.
+    if (event->key() == Qt::Key_Escape && model_->editor()) {
+        model_->closeEditor();
+        event->accept();
+        return;
+    }
+    AssetPreviewBase::keyPressEvent(event);
 }
 
 void PDFAssetPreview::resizeEvent(QResizeEvent* event) {

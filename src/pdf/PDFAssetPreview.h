@@ -28,7 +28,7 @@ public:
     PDFReaderModel& model() const { return *model_; }
     PDFReaderToolbar* toolbar() const { return toolbar_; }
     PDFPageControls* pageControls() const;
-    PDFMarkEditor* markEditor() const { return editor_; }
+    PDFMarkEditor* markEditor() const;
     // The last failed save or share, else the marks' save failure; empty for none.
     QString message() const;
 
@@ -44,6 +44,7 @@ protected:
     QString placeholderSymbol() const override;
     QString subtitle() const override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void place();

@@ -26,12 +26,6 @@ namespace {
 constexpr double gap = 10;        // between the mark and the card
 constexpr double sideMargin = 8;  // between the card and the area's edge
 
-QString colorLabel(PDFMarkColor color) {
-    QString name = pdfMarkColorText(color);
-    name[0] = name[0].toUpper();
-    return name;
-}
-
 }  // namespace
 
 // A 22-point circle of one mark colour, ringed more strongly while it is the chosen one.
@@ -39,8 +33,8 @@ class MarkSwatch : public PressableButton {
 public:
     MarkSwatch(PDFMarkColor color, QWidget* parent) : PressableButton(PressableButtonStyle{0.94}, parent), color_(color) {
         setFixedSize(26, 26);
-        setAccessibleName(colorLabel(color));
-        setToolTip(colorLabel(color));
+        setAccessibleName(pdfMarkColorTitle(color));
+        setToolTip(pdfMarkColorTitle(color));
         setCursor(Qt::PointingHandCursor);
     }
     PDFMarkColor color() const { return color_; }
@@ -207,7 +201,9 @@ void PDFMarkEditor::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance& look = Appearance::current();
-    paintGlass(painter, cardRect(), 20, GlassLook{look.windowBackground(), 0.4, true});
+    // Our glass does not blur what lies behind it, so the tint is strong enough that the page's
+    // text does not show through the card's own.
+    paintGlass(painter, cardRect(), 20, GlassLook{look.windowBackground(), 0.9, true});
     // The text's well.
     const QRectF well = QRectF(editor_->geometry());
     painter.fillPath(continuousRoundedRect(well, 12), look.primary(0.05));

@@ -77,12 +77,6 @@ private:
 
 namespace {
 
-QString colorTitle(PDFMarkColor color) {
-    QString name = pdfMarkColorText(color);
-    name[0] = name[0].toUpper();
-    return name;
-}
-
 }  // namespace
 
 PDFReaderToolbar::PDFReaderToolbar(PDFReaderModel& model, Actions actions, QWidget* parent)
@@ -212,7 +206,7 @@ void PDFReaderToolbar::fillColorMenu() {
         QAction* item = colorMenu_->addAction(
             symbolIcon(chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle.fill"),
                        pdfMarkColorValue(color)),
-            colorTitle(color), this, [this, color] { model_.setMarkColor(color); });
+            pdfMarkColorTitle(color), this, [this, color] { model_.setMarkColor(color); });
         item->setCheckable(true);
         item->setChecked(chosen);
     }

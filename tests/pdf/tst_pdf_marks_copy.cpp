@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "../storage/MediaFixtures.h"
+#include "PDFTestSupport.h"
 #include "model/Uuid.h"
 #include "pdf/MarkedCopy.h"
 #include "pdf/PDFAssetPreview.h"
@@ -35,11 +36,7 @@ using namespace quillory;
 
 namespace {
 
-template <class T>
-T await(QFuture<T> future) {
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
+using test::await;
 
 // Text lines drawn at y = 700, 660, 620… in 24-point Helvetica, from x = 72.
 fixtures::PdfPage linesPage(const QList<QByteArray>& lines) {
@@ -48,18 +45,7 @@ fixtures::PdfPage linesPage(const QList<QByteArray>& lines) {
     return {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", content + "ET"};
 }
 
-PDFMark mark(PDFMarkKind kind, qint64 page, QList<QRectF> rects, PDFMarkColor color = PDFMarkColor::yellow,
-             QString text = {}) {
-    PDFMark m;
-    m.id = uuid::random();
-    m.kind = kind;
-    m.page = page;
-    m.rects = std::move(rects);
-    m.color = color;
-    m.text = std::move(text);
-    m.createdAt = 800'000'000;
-    return m;
-}
+using test::mark;
 
 ReaderPDFView::PageSelection part(int page, QList<QRectF> rects) { return {page, QStringLiteral("text"), rects}; }
 
@@ -95,17 +81,7 @@ QByteArray indirectAnnotsPdf() {
     const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots 5 0 R >>",
                                     "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>", "[4 0 R]"};
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 6\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets) out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size 6 /Root 1 0 R /ID [<0011> <0011>] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return fixtures::pdfFile(objects, "/ID [<0011> <0011>]");
 }
 
 // A one-page file whose objects are found through a cross-reference stream.
@@ -745,6 +721,8 @@ private slots:
         AssetPreviewFields fields;
         fields.asset = asset;
         fields.storage = storage.get();
+        int closes = 0;
+        fields.onClose = [&] { ++closes; };
         auto* page = new PDFAssetPreview(fields, std::nullopt, MediaOpeningModel(std::nullopt), &window);
         page->setGeometry(window.rect());
         window.show();
@@ -765,6 +743,12 @@ private slots:
         QVERIFY2(std::abs(card.top() - (markOnPage.bottom() + 10)) <= 2,
                  qPrintable(QStringLiteral("%1 %2").arg(card.top()).arg(markOnPage.bottom())));
         test::saveGrab(window, "pdf_reader_editor_open");
+        // Escape on the page closes the card first, and the page only after.
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(!page->model().editor());
+        QCOMPARE(closes, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, on);
+        QTRY_VERIFY(page->markEditor() && page->markEditor()->isVisible());
         // Escape in the text closes the card and keeps the mark.
         QTest::mouseClick(page->markEditor()->textEditor()->viewport(), Qt::LeftButton);
         QTest::keyClick(page->markEditor()->textEditor(), Qt::Key_Escape);

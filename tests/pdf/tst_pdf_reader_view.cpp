@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "../storage/MediaFixtures.h"
+#include "PDFTestSupport.h"
 #include "model/Uuid.h"
 #include "pdf/MarkAnnotation.h"
 #include "pdf/PDFPageControls.h"
@@ -29,11 +30,7 @@ Q_DECLARE_METATYPE(quillory::PDFReadingPosition)
 
 namespace {
 
-template <class T>
-T await(QFuture<T> future) {
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
+using test::await;
 void awaitVoid(QFuture<void> future) {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
 }
@@ -48,18 +45,7 @@ QByteArray pagesOfText(int count, const QByteArray& extra = {}) {
     return fixtures::pdfPages(pages);
 }
 
-PDFMark mark(PDFMarkKind kind, qint64 page, QList<QRectF> rects, PDFMarkColor color = PDFMarkColor::yellow,
-             QString text = {}) {
-    PDFMark m;
-    m.id = uuid::random();
-    m.kind = kind;
-    m.page = page;
-    m.rects = std::move(rects);
-    m.color = color;
-    m.text = std::move(text);
-    m.createdAt = 800'000'000;
-    return m;
-}
+using test::mark;
 
 bool near(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
 
