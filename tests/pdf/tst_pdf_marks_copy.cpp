@@ -385,7 +385,6 @@ private slots:
         QVERIFY(storedMarks(asset).contains(beyond));
 
         // Removing the last shown mark leaves only the one set aside; with none left the file goes.
-        const QString file = assetFolder(asset) + "/marks.json";
         const QList<PDFMark> shownMarks = model->marks();
         for (const PDFMark& m : shownMarks) model->deleteMark(m.id);
         await(model->marksSave());
@@ -402,7 +401,6 @@ private slots:
         await(second->marksSave());
         QVERIFY(!QFile::exists(assetFolder(plain) + "/marks.json"));
         second->close();
-        Q_UNUSED(file);
     }
 
     void failedSaveIsShownUntilTheNextGoodOne() {
