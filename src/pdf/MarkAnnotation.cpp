@@ -24,6 +24,12 @@ QColor pdfMarkColorValue(PDFMarkColor color) {
     return pinFallback;
 }
 
+QString pdfMarkColorTitle(PDFMarkColor color) {
+    QString name = pdfMarkColorText(color);
+    name[0] = name[0].toUpper();
+    return name;
+}
+
 QList<QPointF> markQuadrilateralPoints(const QList<QRectF>& rects, const QRectF& bounds) {
     QList<QPointF> points;
     points.reserve(rects.size() * 4);

@@ -37,6 +37,8 @@ struct MarkAnnotation {
 
 // The sRGB colour of a mark at alpha 1.
 QColor pdfMarkColorValue(PDFMarkColor color);
+// Its name as the menus and swatches show it: "Yellow", "Green"…
+QString pdfMarkColorTitle(PDFMarkColor color);
 
 MarkAnnotation makeMarkAnnotation(const PDFMark& mark);
 QList<QPointF> markQuadrilateralPoints(const QList<QRectF>& rects, const QRectF& bounds);

@@ -1,11 +1,15 @@
 #include "pdf/PDFAssetPreview.h"
 
+#include "pdf/PDFMarkEditor.h"
 #include "pdf/PDFPageControls.h"
 #include "pdf/PDFReaderModel.h"
+#include "pdf/PDFReaderToolbar.h"
 #include "pdf/ReaderPDFView.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/Fonts.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPalette>
 #include <QResizeEvent>
 
@@ -13,7 +17,7 @@ namespace quillory {
 
 namespace {
 constexpr int barHeight = 36;
-constexpr int barGap = 12;
+constexpr int rowGap = 14;
 }  // namespace
 
 PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel opening,
@@ -24,25 +28,32 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     ReaderPDFView* view = model_->pdfView();
     view->setParent(this);
     view->hide();
-    controlsBar_ = new QWidget(this);
-    auto* row = new QHBoxLayout(controlsBar_);
-    row->setContentsMargins(10, 2, 10, 2);
-    controls_ = new PDFPageControls(*model_, controlsBar_);
-    row->addWidget(controls_);
-    QPalette light = controlsBar_->palette();
-    light.setColor(QPalette::WindowText, Qt::white);
-    light.setColor(QPalette::Text, Qt::white);
-    light.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 150));
-    controlsBar_->setPalette(light);
-    controlsBar_->hide();
+    toolbar_ = new PDFReaderToolbar(*model_, {{}, [this] { saveCopy(); }, [this] { shareCopy(); }}, this);
+    // The toolbar's glass takes the appearance; the message row lies on the dark backdrop.
+    toolbar_->setPalette(Appearance::current().palette());
+    toolbar_->hide();
+    message_ = new QLabel(this);
+    message_->setFont(systemFont(12));
+    QPalette light = message_->palette();
+    light.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
+    message_->setPalette(light);
+    message_->setAlignment(Qt::AlignCenter);
+    message_->hide();
     connect(model_, &PDFReaderModel::documentChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::failureChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::currentPageChanged, this, qOverload<>(&QWidget::update));
+    connect(model_, &PDFReaderModel::saveFailureChanged, this, &PDFAssetPreview::place);
+    connect(model_, &PDFReaderModel::editorChanged, this, &PDFAssetPreview::showEditor);
+    connect(model_, &PDFReaderModel::marksChanged, this, &PDFAssetPreview::showEditor);
     place();
     model_->load();
 }
 
 PDFAssetPreview::~PDFAssetPreview() { model_->close(); }
+
+PDFPageControls* PDFAssetPreview::pageControls() const { return toolbar_->pageControls(); }
+
+PDFMarkEditor* PDFAssetPreview::markEditor() const { return editor_; }
 
 QString PDFAssetPreview::placeholderSymbol() const {
     return model_->document() ? QString() : QStringLiteral("doc.richtext");
@@ -53,6 +64,11 @@ QString PDFAssetPreview::subtitle() const {
     return tr("Page %1 of %2").arg(model_->currentPage()).arg(model_->pageCount());
 }
 
+QString PDFAssetPreview::message() const {
+    if (actionFailure_) return *actionFailure_;
+    return model_->saveFailure().value_or(QString());
+}
+
 void PDFAssetPreview::showState() {
     if (model_->failure()) {
         setMessage(*model_->failure());
@@ -61,32 +77,104 @@ void PDFAssetPreview::showState() {
     if (!model_->document()) return;
     setMessage({});
     model_->pdfView()->show();
-    controlsBar_->show();
+    toolbar_->show();
     place();
+}
+
+void PDFAssetPreview::showEditor() {
+    const auto& state = model_->editor();
+    const auto mark = state ? model_->mark(state->markID) : std::nullopt;
+    // Another mark gets a card of its own; edits to the same mark keep the card.
+    if (editor_ && (!mark || editor_->mark().id != mark->id)) {
+        editor_->hide();
+        editor_->deleteLater();
+        editor_.clear();
+    }
+    if (!mark) return;
+    if (!editor_) {
+        const QUuid id = mark->id;
+        const QPointer<PDFReaderModel> model(model_);
+        editor_ = new PDFMarkEditor(*mark,
+                                    {[model, id](PDFMarkColor color, const QString& text) {
+                                         if (model) model->updateMark(id, color, text);
+                                     },
+                                     [model, id] {
+                                         if (!model) return;
+                                         model->closeEditor();
+                                         model->deleteMark(id);
+                                     },
+                                     [model] {
+                                         if (model) model->closeEditor();
+                                     }},
+                                    this);
+    }
+    const QRect area = readerArea();
+    editor_->placeCard(area.topLeft() + PDFMarkEditor::placement(state->anchor, area.size()));
+    editor_->show();
+    editor_->raise();
+}
+
+void PDFAssetPreview::setActionFailure(std::optional<QString> failure) {
+    actionFailure_ = std::move(failure);
+    place();
+}
+
+void PDFAssetPreview::saveCopy() {
+    setActionFailure(std::nullopt);
+    const QPointer<PDFAssetPreview> self(this);
+    model_->saveCopyToDownloads().then(this, [self](const PDFReaderModel::CopyResult& result) {
+        if (!self) return;
+        if (!result) self->setActionFailure(QStringLiteral("Nothing was saved to Downloads. ") + result.error());
+        emit self->copyFinished(result.value_or(QString()));
+    });
+}
+
+void PDFAssetPreview::shareCopy() {
+    setActionFailure(std::nullopt);
+    const QPointer<PDFAssetPreview> self(this);
+    model_->makeShareCopy().then(this, [self](const PDFReaderModel::CopyResult& result) {
+        if (!self) return;
+        if (!result) self->setActionFailure(QStringLiteral("The copy couldn't be prepared. ") + result.error());
+        emit self->copyFinished(result.value_or(QString()));
+    });
+}
+
+QRect PDFAssetPreview::readerArea() const {
+    // The editor's anchor is measured in the view's viewport.
+    const QWidget* viewport = model_->pdfView()->viewport();
+    return QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
 }
 
 void PDFAssetPreview::place() {
     const QRect area = contentRect().toRect();
-    const QSize bar = controlsBar_->sizeHint();
-    model_->pdfView()->setGeometry(area.adjusted(0, 0, 0, -(barHeight + barGap)));
-    controlsBar_->setGeometry(area.center().x() - bar.width() / 2, area.bottom() - barHeight + 1, bar.width(), barHeight);
+    const int barWidth = std::min(area.width(), std::max(toolbar_->sizeHint().width(), 560));
+    toolbar_->setGeometry(area.center().x() - barWidth / 2, area.top(), barWidth, barHeight);
+    int top = area.top() + barHeight + rowGap;
+    const QString text = message();
+    message_->setText(text.isEmpty() ? QString() : QStringLiteral("⚠ ") + text);
+    message_->setVisible(!text.isEmpty() && toolbar_->isVisible());
+    if (message_->isVisible()) {
+        const int lineHeight = message_->sizeHint().height();
+        message_->setGeometry(area.left(), top, area.width(), lineHeight);
+        top += lineHeight + rowGap;
+    }
+    model_->pdfView()->setGeometry(QRect(area.left(), top, area.width(), std::max(0, area.bottom() + 1 - top)));
+    if (editor_) showEditor();
+}
+
+void PDFAssetPreview::keyPressEvent(QKeyEvent* event) {
+    // While a mark is being edited, Escape closes its card, not the page.
+    if (event->key() == Qt::Key_Escape && model_->editor()) {
+        model_->closeEditor();
+        event->accept();
+        return;
+    }
+    AssetPreviewBase::keyPressEvent(event);
 }
 
 void PDFAssetPreview::resizeEvent(QResizeEvent* event) {
     AssetPreviewBase::resizeEvent(event);
     place();
-}
-
-void PDFAssetPreview::paintEvent(QPaintEvent* event) {
-    AssetPreviewBase::paintEvent(event);
-    if (!controlsBar_->isVisible()) return;
-    // The controls sit in a capsule of their own below the pages.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(controlsBar_->geometry());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 38));
-    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 }
 
 }  // namespace quillory

@@ -33,19 +33,20 @@ PDFReaderModel::PDFReaderModel(FileAsset asset, FileAssetStorage& storage, std::
         if (self) self->restoreOnFirstLayout();
     };
     pdfView_->onPlaceNote = [self](int page, QPointF point) {
-        if (self) emit self->placeNoteRequested(page, point);
+        if (self) self->placeNote(page, point);
     };
     pdfView_->onClickPage = [self](int page, QPointF point) {
         if (!self) return;
-        if (const auto mark = self->markAt(page, point)) emit self->editMarkRequested(*mark);
+        if (const auto mark = self->markAt(page, point)) self->openEditor(mark->id);
     };
     pdfView_->onPointerDown = [self] {
-        if (self) emit self->closeEditorRequested();
+        if (self) self->closeEditor();
     };
 }
 
 PDFReaderModel::~PDFReaderModel() {
     clock_.cancel(positionTask_);
+    clock_.cancel(marksSaveSoon_);
     // The view may have been handed to a host that already deleted it.
     delete pdfView_.data();
     delete document_.data();
@@ -181,23 +182,6 @@ void PDFReaderModel::open(QPdfDocument* document, std::vector<PdfPageGeometry> g
     if (!marks_.isEmpty()) emit marksChanged();
 }
 
-void PDFReaderModel::addAnnotation(const PDFMark& mark) {
-    const int index = int(mark.page - 1);
-    if (index < 0 || index >= pageCount()) return;
-    const MarkAnnotation annotation = makeMarkAnnotation(mark);
-    annotations_.insert(mark.id, annotation);
-    pdfView_->addAnnotation(index, mark.id, annotation);
-}
-
-std::optional<QUuid> PDFReaderModel::markAt(int page, QPointF point) const {
-    for (auto it = marks_.crbegin(); it != marks_.crend(); ++it) {
-        if (it->page != page + 1) continue;
-        for (const QRectF& rect : it->rects)
-            if (rect.normalized().contains(point)) return it->id;
-    }
-    return std::nullopt;
-}
-
 // MARK: Observers
 
 void PDFReaderModel::installObservers() {
@@ -206,7 +190,7 @@ void PDFReaderModel::installObservers() {
                << connect(view, &ReaderPDFView::scaleChanged, this, &PDFReaderModel::savePositionSoon)
                << connect(view, &ReaderPDFView::selectionChanged, this, &PDFReaderModel::selectionDidChange)
                << connect(view, &ReaderPDFView::boundsChanged, this, [this] {
-                      emit closeEditorRequested();
+                      closeEditor();
                       savePositionSoon();
                   });
 }
@@ -304,7 +288,12 @@ void PDFReaderModel::close() {
     if (closed_) return;
     savePositionNow();
     clock_.cancel(positionTask_);
-    emit closeEditorRequested();
+    closeEditor();
+    // A pending colour or text edit is written now.
+    if (marksSaveSoon_) {
+        clock_.cancel(std::exchange(marksSaveSoon_, 0));
+        saveMarksNow();
+    }
     for (const auto& connection : std::as_const(observers_)) disconnect(connection);
     observers_.clear();
     activePDFFind() = nullptr;

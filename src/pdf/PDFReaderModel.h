@@ -6,6 +6,7 @@
 #include "storage/FileAsset.h"
 #include "storage/PDFMark.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -14,9 +15,12 @@
 #include <QPdfDocument>
 #include <QPointer>
 #include <QPromise>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +30,21 @@ namespace quillory {
 class FileAssetStorage;
 class KitClock;
 
+// The mark that the floating editor edits, and the mark's bounds in the PDF view's viewport
+// (origin at its top-left), where the editor card is placed beside it.
+struct PDFMarkEditorState {
+    QUuid markID;
+    QRectF anchor;
+
+    bool operator==(const PDFMarkEditorState&) const = default;
+};
+
+// New marks from a selection: one per page in page order, each with one rectangle per line (the
+// selection's runs merged where their vertical extents overlap); lines 0.5 points thin or less
+// are skipped. `now` dates them.
+QList<PDFMark> marksFromSelection(const QList<ReaderPDFView::PageSelection>& selection, PDFMarkKind kind,
+                                  PDFMarkColor color, const QDateTime& now);
+
 // One PDF open in the reader: its document and view, its marks and the reading position kept
 // beside it. Lives on the main thread; the store's work runs on the store's thread.
 class PDFReaderModel : public QObject {
@@ -33,6 +52,11 @@ class PDFReaderModel : public QObject {
 public:
     static constexpr double positionSaveDelay = 0.6;  // seconds of quiet before the position is written
     static constexpr double secondRestoreDelay = 0.15;
+    static constexpr double marksSaveDelay = 0.5;  // seconds after the last colour or text edit
+    static constexpr double noteSide = 22;          // a placed note's square, in points
+
+    // A copy's path, or the sentence that says why it could not be written.
+    using CopyResult = std::expected<QString, QString>;
 
     PDFReaderModel(FileAsset asset, FileAssetStorage& storage, std::optional<qint64> startPage = std::nullopt,
                    QObject* parent = nullptr);
@@ -72,8 +96,52 @@ public:
     void savePositionSoon();
     void savePositionNow();
 
-    // The mark drawn under a point of a page (0-based page, user space), topmost first.
-    std::optional<QUuid> markAt(int page, QPointF point) const;
+    // Opens the find bar. The bar comes with the reader's find; until then only the request
+    // is announced.
+    void showFind() { emit findShown(); }
+
+    // MARK: Marks
+
+    PDFMarkColor markColor() const { return markColor_; }
+    void setMarkColor(PDFMarkColor color);
+    bool isPlacingNote() const { return placingNote_; }
+    void setPlacingNote(bool placing);
+    const std::optional<PDFMarkEditorState>& editor() const { return editor_; }
+    const std::optional<QString>& saveFailure() const { return saveFailure_; }
+    std::optional<PDFMark> mark(const QUuid& id) const;
+
+    // Highlights or underlines the selected text; the selection stays when it gives no marks.
+    void markSelection(PDFMarkKind kind);
+    // A note at the end of the selection; without one, note placing on or off.
+    void addNote();
+    // A note whose top-left corner is at `point` (page 0-based, user space), kept on the page.
+    void placeNote(int page, QPointF point);
+    void addMark(const PDFMark& mark);
+    // The mark under a point of a page (0-based page, user space): the smallest one whose
+    // rectangles, grown by 1.5 points, hold the point; the earlier of two as small.
+    std::optional<PDFMark> markAt(int page, QPointF point) const;
+    void openEditor(const QUuid& markID);
+    void closeEditor();
+    // A new colour and text; the text keeps its first 5000 user-perceived characters.
+    void updateMark(const QUuid& id, PDFMarkColor color, const QString& text);
+    void deleteMark(const QUuid& id);
+    void saveMarksSoon();
+    void saveMarksNow();
+    // The write started by the last save; finished when nothing is being written.
+    QFuture<void> marksSave() const { return marksSave_; }
+
+    // MARK: Copies
+
+    // The name of a copy: the display name without a trailing ".pdf", then " (marked up).pdf"
+    // with marks, else ".pdf".
+    QString copyFileName() const;
+    // Without marks the original's bytes, else the marked copy; never replaces a file.
+    QFuture<CopyResult> writeCopy(const QString& path);
+    QFuture<CopyResult> saveCopyToDownloads();
+    // A copy in a folder of its own under the temporary folder, readable only by the user.
+    QFuture<CopyResult> makeShareCopy();
+    // Where Downloads is; by default the user's own.
+    void setDownloadsFolderSource(std::function<std::optional<QString>()> source);
 
 signals:
     void documentChanged();
@@ -82,13 +150,13 @@ signals:
     void sidebarShownChanged();
     void hasSelectionChanged();
     void marksChanged();
+    void findShown();
+    void markColorChanged();
+    void placingNoteChanged();
+    void editorChanged();
+    void saveFailureChanged();
     // A reading position went to the store.
     void positionSaved(const PDFReadingPosition& position);
-    // Until the mark editor arrives: a click asked to edit this mark, a press asked to close
-    // the editor, a press while placing asked for a note here.
-    void editMarkRequested(const QUuid& markID);
-    void closeEditorRequested();
-    void placeNoteRequested(int page, QPointF point);
 
 private:
     void fail(const QString& sentence);
@@ -97,6 +165,10 @@ private:
     void open(QPdfDocument* document, std::vector<PdfPageGeometry> geometry, QList<PDFMark> marks,
               std::optional<PDFReadingPosition> position);
     void addAnnotation(const PDFMark& mark);
+    void removeAnnotation(const QUuid& id);
+    void setSaveFailure(std::optional<QString> failure);
+    // `privateFile`: readable and writable by the user alone.
+    QFuture<CopyResult> writeCopy(const QString& path, bool privateFile);
     void installObservers();
     void pageDidChange();
     void selectionDidChange();
@@ -115,6 +187,13 @@ private:
     QList<PDFMark> marks_;
     QList<PDFMark> marksPastTheEnd_;
     QHash<QUuid, MarkAnnotation> annotations_;
+    PDFMarkColor markColor_ = PDFMarkColor::yellow;
+    bool placingNote_ = false;
+    std::optional<PDFMarkEditorState> editor_;
+    std::optional<QString> saveFailure_;
+    int marksSaveSoon_ = 0;
+    QFuture<void> marksSave_;
+    std::function<std::optional<QString>()> downloadsFolder_;
     std::optional<PDFReadingPosition> pendingPosition_;
     bool hasRestored_ = false;
     std::optional<PDFReadingPosition> lastSavedPosition_;

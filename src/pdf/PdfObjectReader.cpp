@@ -316,9 +316,15 @@ PdfObjectReader::PdfObjectReader(QByteArray bytes) : bytes_(std::move(bytes)) {
     bool read = false;
     if (mark >= 0) {
         Parser parser(bytes_, mark + 9);
-        if (auto offset = parser.integer()) read = readCrossReference(*offset, 0);
+        if (auto offset = parser.integer()) {
+            read = readCrossReference(*offset, 0);
+            startCrossReference_ = *offset;
+            crossReferenceIsStream_ = !Parser(bytes_, *offset).keyword("xref");
+        }
     }
     if (!read || !isValid()) {
+        startCrossReference_.reset();
+        crossReferenceIsStream_ = false;
         entries_.clear();
         trailer_ = {};
         scanObjects();
@@ -573,8 +579,13 @@ struct Inherited {
     int rotation = 0;
 };
 
-void collectPages(const PdfObjectReader& reader, const PdfObject& node, Inherited inherited, QSet<int>& seen,
-                  std::vector<PdfPageGeometry>& pages, int depth) {
+struct PageLeaf {
+    PdfObjectReader::Page page;
+    PdfPageGeometry geometry;
+};
+
+void collectPages(const PdfObjectReader& reader, const PdfObject& node, int number, int generation,
+                  Inherited inherited, QSet<int>& seen, std::vector<PageLeaf>& pages, int depth) {
     if (depth > maxDepth) return;
     if (auto box = boxOf(reader, node.get("MediaBox"))) inherited.mediaBox = box;
     if (auto box = boxOf(reader, node.get("CropBox"))) inherited.cropBox = box;
@@ -590,8 +601,11 @@ void collectPages(const PdfObjectReader& reader, const PdfObject& node, Inherite
             if (kid.is(PdfObject::Kind::reference)) {
                 if (seen.contains(kid.objectNumber)) continue;
                 seen.insert(kid.objectNumber);
+                collectPages(reader, reader.resolve(kid), kid.objectNumber, kid.generation, inherited, seen, pages,
+                             depth + 1);
+            } else {
+                collectPages(reader, kid, 0, 0, inherited, seen, pages, depth + 1);
             }
-            collectPages(reader, reader.resolve(kid), inherited, seen, pages, depth + 1);
         }
         return;
     }
@@ -602,22 +616,45 @@ void collectPages(const PdfObjectReader& reader, const PdfObject& node, Inherite
     if (crop.isEmpty()) crop = media;
     page.cropBox = crop;
     page.rotation = inherited.rotation;
-    pages.push_back(page);
+    pages.push_back({{number, generation, node}, page});
+}
+
+std::vector<PageLeaf> pageLeaves(const PdfObjectReader& reader) {
+    if (!reader.isValid() || !reader.trailer().get("Root")) return {};
+    const PdfObject root = reader.resolve(*reader.trailer().get("Root"));
+    const PdfObject* pagesEntry = root.get("Pages");
+    if (!pagesEntry) return {};
+    std::vector<PageLeaf> pages;
+    QSet<int> seen;
+    int number = 0, generation = 0;
+    if (pagesEntry->is(PdfObject::Kind::reference)) {
+        seen.insert(pagesEntry->objectNumber);
+        number = pagesEntry->objectNumber;
+        generation = pagesEntry->generation;
+    }
+    collectPages(reader, reader.resolve(*pagesEntry), number, generation, {}, seen, pages, 0);
+    return pages;
 }
 
 }  // namespace
 
 std::vector<PdfPageGeometry> PdfPageGeometry::read(const QByteArray& pdfBytes) {
-    const PdfObjectReader reader(pdfBytes);
-    if (!reader.isValid() || !reader.trailer().get("Root")) return {};
-    const PdfObject root = reader.resolve(*reader.trailer().get("Root"));
-    const PdfObject* pagesEntry = root.get("Pages");
-    if (!pagesEntry) return {};
     std::vector<PdfPageGeometry> pages;
-    QSet<int> seen;
-    if (pagesEntry->is(PdfObject::Kind::reference)) seen.insert(pagesEntry->objectNumber);
-    collectPages(reader, reader.resolve(*pagesEntry), {}, seen, pages, 0);
+    for (PageLeaf& leaf : pageLeaves(PdfObjectReader(pdfBytes))) pages.push_back(leaf.geometry);
     return pages;
+}
+
+std::vector<PdfObjectReader::Page> PdfObjectReader::pages() const {
+    std::vector<Page> pages;
+    for (PageLeaf& leaf : pageLeaves(*this)) pages.push_back(std::move(leaf.page));
+    return pages;
+}
+
+int PdfObjectReader::objectCount() const {
+    int count = entries_.empty() ? 0 : entries_.rbegin()->first + 1;
+    if (const PdfObject* size = trailer_.get("Size"); size && size->is(PdfObject::Kind::number))
+        count = std::max(count, int(size->number));
+    return count;
 }
 
 }  // namespace quillory

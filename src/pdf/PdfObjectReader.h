@@ -44,6 +44,22 @@ public:
     // filter is not supported or the data is damaged.
     std::optional<QByteArray> streamData(const PdfObject& stream) const;
 
+    // Where the newest cross-reference section starts, and whether it is a stream; none for a
+    // file read by scanning.
+    std::optional<qint64> startCrossReference() const { return startCrossReference_; }
+    bool crossReferenceIsStream() const { return crossReferenceIsStream_; }
+    // The largest object number in use, plus one (at least the trailer's /Size).
+    int objectCount() const;
+
+    // One leaf of the page tree: its object (when the tree names it indirectly) and dictionary.
+    struct Page {
+        int number = 0;  // 0: a page written directly inside its parent
+        int generation = 0;
+        PdfObject dictionary;
+    };
+    // The pages in document order.
+    std::vector<Page> pages() const;
+
 private:
     struct Entry {
         bool compressed = false;
@@ -58,6 +74,8 @@ private:
 
     QByteArray bytes_;
     PdfObject trailer_;
+    std::optional<qint64> startCrossReference_;
+    bool crossReferenceIsStream_ = false;
     std::map<int, Entry> entries_;
     mutable int depth_ = 0;  // guards reference chains and nested object streams
 };

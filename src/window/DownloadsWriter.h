@@ -2,6 +2,7 @@
 
 #include "model/Files.h"
 #include "model/note/NoteExporter.h"
+#include "storage/SafeFileNames.h"
 
 #include <QList>
 #include <QString>
@@ -15,16 +16,11 @@ namespace quillory {
 // function runs on the calling thread.
 namespace DownloadsWriter {
 
-// The user's Downloads folder, made when it is missing; none when there is none to be had.
-std::optional<QString> userDownloadsFolder();
-
-// A display name cut to one plain name for a file: no folder separators, no control characters,
-// never "." or "..", at most 255 bytes; the fallback when nothing is left.
-QString safeFileName(const QString& name, const QString& fallback);
-
-// `fileName`, or its base with " 2", " 3"… before the extension (after the whole name of a folder),
-// whichever is free in `folder`.
-QString freeName(const QString& folder, const QString& fileName, bool isFolder = false);
+// The names moved down to storage so that the PDF reader can use them too.
+using ::quillory::fileNameBase;
+using ::quillory::freeName;
+using ::quillory::safeFileName;
+using ::quillory::userDownloadsFolder;
 
 // Copies `source` into `folder` under a free safe form of `fileName`; the copy's path. Refuses a
 // name that would land anywhere but directly in `folder`.

@@ -8,6 +8,7 @@
 #include "media/AssetPreview.h"
 #include "media/MediaOpeningModel.h"
 #include "pdf/PDFAssetPreview.h"
+#include "pdf/PDFReaderModel.h"
 #include "search/LibraryMenu.h"
 #include "search/SearchPalette.h"
 #include "search/SpaceSwitcher.h"
@@ -507,9 +508,13 @@ void WindowBody::updateMediaViewer() {
     };
     const MediaOpeningModel opening(view_.openedFileCard());
     switch (ContentView::mediaViewerKind(file->contentType)) {
-    case ContentView::MediaViewerKind::pdf:
-        mediaViewer_ = new PDFAssetPreview(std::move(fields), std::nullopt, opening, this);
+    case ContentView::MediaViewerKind::pdf: {
+        auto* reader = new PDFAssetPreview(std::move(fields), std::nullopt, opening, this);
+        // A marked copy goes where the window's other exports go.
+        reader->model().setDownloadsFolderSource([view] { return view->downloadsFolder(); });
+        mediaViewer_ = reader;
         break;
+    }
     case ContentView::MediaViewerKind::video:
         mediaViewer_ = new VideoAssetPreview(std::move(fields), opening, this);
         break;

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "../storage/MediaFixtures.h"
+#include "PDFTestSupport.h"
 #include "model/Uuid.h"
 #include "pdf/MarkAnnotation.h"
 #include "pdf/PDFPageControls.h"
@@ -29,11 +30,7 @@ Q_DECLARE_METATYPE(quillory::PDFReadingPosition)
 
 namespace {
 
-template <class T>
-T await(QFuture<T> future) {
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
+using test::await;
 void awaitVoid(QFuture<void> future) {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
 }
@@ -48,18 +45,7 @@ QByteArray pagesOfText(int count, const QByteArray& extra = {}) {
     return fixtures::pdfPages(pages);
 }
 
-PDFMark mark(PDFMarkKind kind, qint64 page, QList<QRectF> rects, PDFMarkColor color = PDFMarkColor::yellow,
-             QString text = {}) {
-    PDFMark m;
-    m.id = uuid::random();
-    m.kind = kind;
-    m.page = page;
-    m.rects = std::move(rects);
-    m.color = color;
-    m.text = std::move(text);
-    m.createdAt = 800'000'000;
-    return m;
-}
+using test::mark;
 
 bool near(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
 
@@ -615,13 +601,12 @@ private slots:
         QCOMPARE(model->pdfView()->annotations(1).size(), 1);
         QCOMPARE(model->pdfView()->annotations(11).size(), 0);
         QCOMPARE(model->marksToSave(), (QList<PDFMark>{shown, beyond}));
-        // A click on the shown mark asks for its editor.
-        QSignalSpy edit(model.get(), &PDFReaderModel::editMarkRequested);
+        // A click on the shown mark opens its editor.
         model->goToPage(2);
         const QPoint on = model->pdfView()->convertFromPage(QPointF(120, 712), 1).toPoint();
         QTest::mouseClick(model->pdfView()->viewport(), Qt::LeftButton, {}, on);
-        QCOMPARE(edit.size(), 1);
-        QCOMPARE(edit[0][0].toUuid(), shown.id);
+        QVERIFY(model->editor());
+        QCOMPARE(model->editor()->markID, shown.id);
         model->close();
     }
 

@@ -92,8 +92,6 @@ QByteArray tiff() {
     return bytes;
 }
 
-namespace {
-
 QByteArray pdfFile(const QList<QByteArray>& objects, const QByteArray& trailerExtra) {
     QByteArray out = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -108,6 +106,8 @@ QByteArray pdfFile(const QList<QByteArray>& objects, const QByteArray& trailerEx
            " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
+
+namespace {
 
 QList<QByteArray> pageObjects(const PdfPage& page) {
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

@@ -20,6 +20,9 @@ struct PdfPage {
     QByteArray extra;    // more entries of the page dictionary ("/Rotate 90", "/CropBox [...]")
     QByteArray content;  // its content stream; none leaves the page transparent
 };
+// A PDF of these objects (numbered from 1, the first the catalogue) with a classic
+// cross-reference table; `trailerExtra` goes into the trailer.
+QByteArray pdfFile(const QList<QByteArray>& objects, const QByteArray& trailerExtra);
 // A one-page PDF with a 612 by 792 media box.
 QByteArray pdf(const PdfPage& page = {});
 // A PDF of these pages in order, each 612 by 792.

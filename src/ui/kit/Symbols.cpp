@@ -38,6 +38,8 @@ const QHash<QString, QString>& symbolFiles() {
             "tray.full", "xmark", "xmark.circle.fill",
             "circle.grid.3x3.fill", "bold", "italic", "underline", "strikethrough", "highlighter",
             "chevron.left.chevron.right", "eraser", "paintbrush",
+            // The PDF reader's toolbar.
+            "text.bubble", "plus.rectangle.on.rectangle",
         };
         QHash<QString, QString> map;
         for (const char* name : names)
