@@ -4,6 +4,7 @@
 #include "app/Updates.h"
 #include "feedback/FeedbackBoard.h"
 #include "model/Log.h"
+#include "model/Url.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/EditorHooks.h"
 #include "platform/HostedService.h"
@@ -100,7 +101,17 @@ void AppDelegate::makeAccount(bool listens) {
     AccountEnvironment environment;
     environment.auth = std::make_unique<AuthClient>(std::move(configuration), std::move(store));
     environment.listens = listens;
+    // The stand-in serves the site's account routes too.
+    if (serviceStandIn_ && serviceStandIn_->isRunning()) environment.site = serviceStandIn_->baseURL();
     account_ = new Account(std::move(environment), this);
+    accountSession_.isSignInPending = [account = QPointer<Account>(account_)] {
+        return account && account->isSignInPending();
+    };
+    accountSession_.openSignInLink = [account = QPointer<Account>(account_)](const QUrl& link) {
+        // The account compares the link as written; QUrl has already normalised what it could.
+        if (const auto text = Url::parse(link.toString(QUrl::FullyEncoded)); account && text)
+            account->openSignInLink(*text);
+    };
     accountSession_.signOutLocally = [account = QPointer<Account>(account_)] {
         // The session ends here whatever the service answers; its answer changes nothing.
         if (account) account->auth().signOut();

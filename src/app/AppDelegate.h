@@ -54,8 +54,8 @@ struct AppAlert {
 using AlertPresenter = std::function<int(const AppAlert&)>;
 int runWarningAlert(const AppAlert& alert);
 
-// The hosted sign-in as the delegate and the settings window reach it. The account feature fills
-// it in; until then links are refused and signing out ends the session on this machine only.
+// The hosted sign-in as the delegate and the settings window reach it; the delegate fills it in
+// from its account.
 struct AccountSession {
     // A sign-in started by this process waits for its callback link.
     std::function<bool()> isSignInPending;
