@@ -4,7 +4,6 @@
 #include "app/Updates.h"
 #include "feedback/FeedbackBoard.h"
 #include "model/Log.h"
-#include "model/Url.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/EditorHooks.h"
 #include "platform/HostedService.h"
@@ -107,10 +106,8 @@ void AppDelegate::makeAccount(bool listens) {
     accountSession_.isSignInPending = [account = QPointer<Account>(account_)] {
         return account && account->isSignInPending();
     };
-    accountSession_.openSignInLink = [account = QPointer<Account>(account_)](const QUrl& link) {
-        // The account compares the link as written; QUrl has already normalised what it could.
-        if (const auto text = Url::parse(link.toString(QUrl::FullyEncoded)); account && text)
-            account->openSignInLink(*text);
+    accountSession_.openSignInLink = [account = QPointer<Account>(account_)](const Url& link) {
+        if (account) account->openSignInLink(link);
     };
     accountSession_.signOutLocally = [account = QPointer<Account>(account_)] {
         // The session ends here whatever the service answers; its answer changes nothing.
@@ -148,12 +145,13 @@ void AppDelegate::installQuickStickyHandOff() {
     });
 }
 
-void AppDelegate::openLink(const QUrl& url) {
-    if (!url.isValid() || url.scheme() != u"quillory") return;
+void AppDelegate::openLink(const QString& text) {
+    const auto link = Url::parse(text);
+    if (!link || link->scheme() != u"quillory") return;
     // Only the answer to a sign-in this process began: a link from anywhere else could sign the
     // user into someone else's account.
     if (!accountSession_.isSignInPending || !accountSession_.isSignInPending()) return;
-    if (accountSession_.openSignInLink) accountSession_.openSignInLink(url);
+    if (accountSession_.openSignInLink) accountSession_.openSignInLink(*link);
 }
 
 void AppDelegate::restorePendingQuickStickies() {
