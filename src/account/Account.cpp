@@ -3,8 +3,10 @@
 #include "platform/MakerPages.h"
 #include "platform/TestRunner.h"
 #include "platform/UsageAnalytics.h"
+#include "platform/WebSignInLauncher.h"
 
 #include <QJsonValue>
+#include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace quillory {
@@ -14,7 +16,12 @@ Account::Account(Environment environment, QObject* parent)
       auth_(environment.auth ? std::move(environment.auth)
                              : std::make_unique<AuthClient>(AuthClientConfiguration{}, nullptr)),
       identify_(std::move(environment.identify)),
-      resetAnalytics_(std::move(environment.resetAnalytics)) {
+      resetAnalytics_(std::move(environment.resetAnalytics)),
+      site_(environment.site.isEmpty() ? siteURL() : environment.site) {
+    webSignIn_ = environment.webSignIn ? environment.webSignIn.release() : new WebSignInLauncher;
+    webSignIn_->setParent(this);
+    siteNetwork_ = environment.siteNetwork ? environment.siteNetwork.release() : new QNetworkAccessManager;
+    siteNetwork_->setParent(this);
     // One identity per account, so that a reset follows only a user this account identified.
     const auto identity = std::make_shared<AnalyticsIdentity>();
     if (!identify_) identify_ = [identity](const QUuid& user) { identity->follow(user); };
@@ -89,6 +96,9 @@ void Account::applySession(const std::optional<AuthSession>& session) {
         assign(userID_, std::optional(user.id), &Account::userIDChanged);
         identify_(user.id);
     }
+    // A name typed while creating the account reaches the service once it is signed in; what the
+    // service already has wins, and a failed save leaves the reported name.
+    if (pendingName_ && name.isEmpty()) saveName(*pendingName_);
     setPendingName(std::nullopt);
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "account/SignInProblem.h"
+#include "model/Url.h"
 #include "platform/AuthClient.h"
+#include "platform/WebSignInLauncher.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QMap>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -19,6 +25,9 @@ struct AccountEnvironment {
     std::function<void(const QUuid&)> identify;  // none: the usage-analytics identity
     std::function<void()> resetAnalytics;        // none: the usage-analytics reset
     std::optional<bool> listens;                 // none: everywhere but under the test runner
+    std::unique_ptr<WebSignInLauncher> webSignIn;        // none: the user's browser and the link hand-off
+    std::unique_ptr<QNetworkAccessManager> siteNetwork;  // none: one of the account's own
+    QUrl site;                                           // none: `Account::siteURL()`
 };
 
 // The signed-in user: follows the auth client's stream of sessions and turns each into its
@@ -83,6 +92,29 @@ public:
     // One report of the auth-state stream: a session signs in (or updates) the user, none signs out.
     void applySession(const std::optional<AuthSession>& session);
 
+    // Sign-in methods (AccountSignIn.cpp). None of them sets `state`: the session arrives through
+    // the auth-state stream. A callback link is taken only while a sign-in of this process waits.
+    static std::optional<QString> normalizedEmail(QStringView text);
+    static std::optional<QString> normalizedCode(QStringView text);
+    static std::optional<QString> normalizedName(QStringView text);
+    // The sentence for a failed code step: sending when `sending`, else verifying.
+    static QString signInProblemMessage(const AuthError& error, bool sending);
+    AccountResult<void> sendCode(const QString& email, const std::optional<QString>& name = std::nullopt);
+    AccountResult<void> verifyCode(const QString& email, const QString& code);
+    // Google in the user's browser; a cancelled sign-in is no failure.
+    AccountResult<void> signInWithGoogle();
+    void cancelWebSignIn();
+    bool isSignInPending() const;
+    QFuture<void> openSignInLink(const Url& link);
+
+    // Account actions (AccountActions.cpp).
+    AccountResult<void> saveName(const QString& name);
+    // POSTs `body` as JSON to `path` on the site with the session's bearer token; the body of a
+    // 200 answer, else the site's "error" sentence or `fallback`.
+    AccountResult<QByteArray> postToSite(const QString& path, const QMap<QString, QString>& body,
+                                         const QString& fallback);
+    AccountResult<void> deleteAccount();
+
 signals:
     void stateChanged();
     void linkProblemChanged();
@@ -108,6 +140,9 @@ private:
     std::optional<QDateTime> memberSince_;
     std::optional<QUuid> userID_;
     std::optional<QString> pendingName_;
+    WebSignInLauncher* webSignIn_ = nullptr;
+    QNetworkAccessManager* siteNetwork_ = nullptr;
+    QUrl site_;
 };
 
 }  // namespace quillory

@@ -100,7 +100,15 @@ void AppDelegate::makeAccount(bool listens) {
     AccountEnvironment environment;
     environment.auth = std::make_unique<AuthClient>(std::move(configuration), std::move(store));
     environment.listens = listens;
+    // The stand-in serves the site's account routes too.
+    if (serviceStandIn_ && serviceStandIn_->isRunning()) environment.site = serviceStandIn_->baseURL();
     account_ = new Account(std::move(environment), this);
+    accountSession_.isSignInPending = [account = QPointer<Account>(account_)] {
+        return account && account->isSignInPending();
+    };
+    accountSession_.openSignInLink = [account = QPointer<Account>(account_)](const Url& link) {
+        if (account) account->openSignInLink(link);
+    };
     accountSession_.signOutLocally = [account = QPointer<Account>(account_)] {
         // The session ends here whatever the service answers; its answer changes nothing.
         if (account) account->auth().signOut();
@@ -137,12 +145,13 @@ void AppDelegate::installQuickStickyHandOff() {
     });
 }
 
-void AppDelegate::openLink(const QUrl& url) {
-    if (!url.isValid() || url.scheme() != u"quillory") return;
+void AppDelegate::openLink(const QString& text) {
+    const auto link = Url::parse(text);
+    if (!link || link->scheme() != u"quillory") return;
     // Only the answer to a sign-in this process began: a link from anywhere else could sign the
     // user into someone else's account.
     if (!accountSession_.isSignInPending || !accountSession_.isSignInPending()) return;
-    if (accountSession_.openSignInLink) accountSession_.openSignInLink(url);
+    if (accountSession_.openSignInLink) accountSession_.openSignInLink(*link);
 }
 
 void AppDelegate::restorePendingQuickStickies() {

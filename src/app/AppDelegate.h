@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Url.h"
 #include "platform/ApplicationsFolder.h"
 #include "platform/QuickStickyPanel.h"
 #include "storage/SpaceStorage.h"
@@ -54,13 +55,13 @@ struct AppAlert {
 using AlertPresenter = std::function<int(const AppAlert&)>;
 int runWarningAlert(const AppAlert& alert);
 
-// The hosted sign-in as the delegate and the settings window reach it. The account feature fills
-// it in; until then links are refused and signing out ends the session on this machine only.
+// The hosted sign-in as the delegate and the settings window reach it; the delegate fills it in
+// from its account.
 struct AccountSession {
     // A sign-in started by this process waits for its callback link.
     std::function<bool()> isSignInPending;
-    // Finishes that sign-in with the callback link.
-    std::function<void(const QUrl&)> openSignInLink;
+    // Finishes that sign-in with the callback link, as received.
+    std::function<void(const Url&)> openSignInLink;
     // Ends this machine's session (the local scope); failures are dropped.
     std::function<void()> signOutLocally;
 };
@@ -125,9 +126,9 @@ public:
     // Hands the panel's stickies to the queue and its files to the window; part of the launch.
     void installQuickStickyHandOff();
 
-    // A "quillory:" link from the system: handed to the account only while a sign-in started by
-    // this process waits for it; anything else is dropped.
-    void openLink(const QUrl& url);
+    // A "quillory:" link from the system, its text as received: handed to the account only while
+    // a sign-in started by this process waits for it; anything else is dropped.
+    void openLink(const QString& link);
 
     // Reads the quick stickies kept on disk by an earlier run into the queue, ahead of any
     // queued since. Done once at launch, before the window takes the queue.

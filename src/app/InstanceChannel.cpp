@@ -13,7 +13,10 @@ constexpr QByteArrayView openPrefix = "open ";
 constexpr QByteArrayView showMessage = "show";
 constexpr QByteArrayView quickStickyMessage = "quick-sticky";
 
-bool isAppLink(const QUrl& url) { return url.isValid() && url.scheme() == u"quillory"; }
+bool isAppLink(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == u"quillory";
+}
 
 }  // namespace
 
@@ -71,13 +74,17 @@ void InstanceChannel::handle(const QByteArray& line) {
     } else if (line == quickStickyMessage) {
         emit quickStickyRequested();
     } else if (line.startsWith(openPrefix)) {
-        const QUrl link(QString::fromUtf8(line.sliced(openPrefix.size())), QUrl::StrictMode);
+        const QString link = QString::fromUtf8(line.sliced(openPrefix.size()));
         if (isAppLink(link)) emit linkReceived(link);
     }
 }
 
-bool InstanceChannel::forward(const QString& socketPath, const std::optional<QUrl>& link, int timeoutMs) {
-    return send(socketPath, link ? openPrefix.toByteArray() + link->toEncoded() : showMessage.toByteArray(), timeoutMs);
+bool InstanceChannel::forward(const QString& socketPath, const std::optional<QString>& link, int timeoutMs) {
+    return send(socketPath, link ? openPrefix.toByteArray() + link->toUtf8() : showMessage.toByteArray(), timeoutMs);
+}
+
+bool InstanceChannel::forward(const QString& socketPath, const QUrl& link, int timeoutMs) {
+    return forward(socketPath, std::optional(link.toString(QUrl::FullyEncoded)), timeoutMs);
 }
 
 bool InstanceChannel::forwardQuickSticky(const QString& socketPath, int timeoutMs) {
@@ -98,11 +105,9 @@ bool InstanceChannel::send(const QString& socketPath, QByteArray message, int ti
     return true;
 }
 
-std::optional<QUrl> InstanceChannel::linkFromArguments(const QStringList& arguments) {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QUrl url(arguments[i], QUrl::StrictMode);
-        if (isAppLink(url)) return url;
-    }
+std::optional<QString> InstanceChannel::linkFromArguments(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (isAppLink(arguments[i])) return arguments[i];
     return std::nullopt;
 }
 

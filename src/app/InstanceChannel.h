@@ -31,20 +31,23 @@ public:
     // left behind by one that crashed is replaced.
     bool listen();
 
-    // From a second start: hands `link` (none: show the window) to the running instance. False
-    // when no instance took it. Blocks at most about `timeoutMs` per step; there is no event loop yet.
-    static bool forward(const QString& socketPath, const std::optional<QUrl>& link, int timeoutMs = 2000);
+    // From a second start: hands `link` (none: show the window) to the running instance, its text
+    // as it came. False when no instance took it. Blocks at most about `timeoutMs` per step; there
+    // is no event loop yet.
+    static bool forward(const QString& socketPath, const std::optional<QString>& link, int timeoutMs = 2000);
+    static bool forward(const QString& socketPath, const QUrl& link, int timeoutMs = 2000);
     // From a second start with "--quick-sticky": asks the running instance to open the quick sticky.
     static bool forwardQuickSticky(const QString& socketPath, int timeoutMs = 2000);
 
     // The "quillory:" link on a command line, as the desktop file passes it; none otherwise.
-    static std::optional<QUrl> linkFromArguments(const QStringList& arguments);
+    static std::optional<QString> linkFromArguments(const QStringList& arguments);
     // Whether the command line asks for the quick sticky ("--quick-sticky"), as a desktop
     // shortcut does where the desktop gives no notch to rest the pointer on.
     static bool asksForQuickSticky(const QStringList& arguments);
 
 signals:
-    void linkReceived(const QUrl& link);
+    // The link's text as the second start sent it.
+    void linkReceived(const QString& link);
     void showRequested();
     void quickStickyRequested();
 

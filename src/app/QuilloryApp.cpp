@@ -69,7 +69,7 @@ void QuilloryApp::serve(InstanceChannel& channel) {
     connect(&channel, &InstanceChannel::quickStickyRequested, this, &QuilloryApp::showQuickSticky);
 }
 
-void QuilloryApp::openLink(const QUrl& link) { delegate_->openLink(link); }
+void QuilloryApp::openLink(const QString& link) { delegate_->openLink(link); }
 
 void QuilloryApp::showMainWindow() {
     mainWindow_->show();

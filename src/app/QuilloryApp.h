@@ -30,7 +30,7 @@ public:
     void serve(InstanceChannel& channel);
 
     // A link from the command line or a second start.
-    void openLink(const QUrl& link);
+    void openLink(const QString& link);
     // A second start without a link: brings the main window back.
     void showMainWindow();
     // The "Quick Sticky" command, "--quick-sticky" on the command line or from a second start:

@@ -344,7 +344,8 @@ AuthResult<AuthSession> AuthClient::sessionFromURL(const QUrl& url) {
                       {{QStringLiteral("auth_code"), code}, {QStringLiteral("code_verifier"), verifier}});
 }
 
-QUrl AuthClient::webSignInURL(const QString& provider, const QUrl& redirectTo) {
+QUrl AuthClient::webSignInURL(const QString& provider, const QUrl& redirectTo,
+                              const QList<std::pair<QString, QString>>& extra) {
     QUrl url = appendingPath(endpoint_, QStringLiteral("authorize"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("provider"), provider);
@@ -352,6 +353,9 @@ QUrl AuthClient::webSignInURL(const QString& provider, const QUrl& redirectTo) {
                        QString::fromLatin1(QUrl::toPercentEncoding(redirectTo.toString(QUrl::FullyEncoded))));
     query.addQueryItem(QStringLiteral("code_challenge"), startFlow());
     query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("s256"));
+    for (const auto& [name, value] : extra)
+        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(name)),
+                           QString::fromLatin1(QUrl::toPercentEncoding(value)));
     url.setQuery(query);
     return url;
 }

@@ -123,8 +123,9 @@ public:
     // Signs in with the callback link of an e-mail link or a web sign-in started here.
     AuthResult<AuthSession> sessionFromURL(const QUrl& url);
     // The page that signs in with `provider` and comes back to `redirectTo` with a code for
-    // `sessionFromURL` (starts a PKCE flow).
-    QUrl webSignInURL(const QString& provider, const QUrl& redirectTo);
+    // `sessionFromURL` (starts a PKCE flow); `extra` items go to the provider as they are.
+    QUrl webSignInURL(const QString& provider, const QUrl& redirectTo,
+                      const QList<std::pair<QString, QString>>& extra = {});
     // A PKCE flow started here waits for its callback link.
     bool hasPendingFlow() const { return !verifier_.isEmpty(); }
     // Replaces the user's metadata fields given in `data`.

@@ -26,7 +26,7 @@ struct ManualClock {
 template <typename T>
 T await(QFuture<T> future) {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20'000)) qFatal("an auth operation never finished");
-    return future.result();
+    if constexpr (!std::is_void_v<T>) return future.result();
 }
 
 // Opens `url` as a browser would and answers where it is sent next (its "Location").

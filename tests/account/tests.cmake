@@ -5,3 +5,11 @@ quillory_test(NAME tst_account_auth LABEL account-auth
 quillory_test(NAME tst_account_app LABEL account-auth
     SOURCES tst_account_app.cpp AuthTestSupport.h
     DEPS quillory_app)
+
+# Signing in by code, e-mail link and Google; the display name, sign-out and deletion.
+quillory_test(NAME tst_account_signin LABEL account-signin
+    SOURCES tst_account_signin.cpp AuthTestSupport.h
+    DEPS quillory_account quillory_platform_standin)
+quillory_test(NAME tst_account_signin_app LABEL account-signin
+    SOURCES tst_account_signin_app.cpp AuthTestSupport.h
+    DEPS quillory_app)

@@ -431,18 +431,19 @@ void AppDelegateTest::appLocation() {
 
 void AppDelegateTest::signInLinksOnlyWhilePending() {
     Harness h;
-    QList<QUrl> opened;
+    QStringList opened;
     bool pending = false;
-    h.delegate->accountSession().openSignInLink = [&](const QUrl& url) { opened.append(url); };
-    const QUrl callback(QStringLiteral("quillory://auth/callback?code=abc"));
+    h.delegate->accountSession().openSignInLink = [&](const Url& url) { opened.append(url.text()); };
+    const QString callback(QStringLiteral("quillory://auth/callback?code=abc"));
     h.delegate->openLink(callback);  // nothing asks whether one is pending yet
     h.delegate->accountSession().isSignInPending = [&] { return pending; };
     h.delegate->openLink(callback);
     QVERIFY(opened.isEmpty());
     pending = true;
-    h.delegate->openLink(QUrl(QStringLiteral("https://example.com/auth/callback?code=abc")));
+    h.delegate->openLink(QStringLiteral("https://example.com/auth/callback?code=abc"));
+    h.delegate->openLink(QStringLiteral("Quillory://auth/callback?code=abc"));
     h.delegate->openLink(callback);
-    QCOMPARE(opened, QList<QUrl>{callback});
+    QCOMPARE(opened, QStringList{callback});
 }
 
 void AppDelegateTest::defaultsAndFeedback() {

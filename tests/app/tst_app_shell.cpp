@@ -475,12 +475,13 @@ void AppShellTest::instanceHandOff() {
     QVERIFY(InstanceChannel::forward(path, callback));
     QVERIFY(links.wait());
     QCOMPARE(links.count(), 1);
-    QCOMPARE(links.at(0).at(0).toUrl(), callback);
+    QCOMPARE(links.at(0).at(0).toString(), callback.toString());
     QVERIFY(InstanceChannel::forward(path, std::nullopt));
     QVERIFY(shows.wait());
 
     QVERIFY(!InstanceChannel::forward(folder.path(QStringLiteral("nobody")), callback, 200));
-    QCOMPARE(InstanceChannel::linkFromArguments({"quillory", "--verbose", callback.toString()}), callback);
+    QCOMPARE(InstanceChannel::linkFromArguments({"quillory", "--verbose", callback.toString()}),
+             std::optional(callback.toString()));
     QCOMPARE(InstanceChannel::linkFromArguments({"quillory", "https://example.com"}), std::nullopt);
 
     // The running application hands a link to the account only while its sign-in waits for one.
@@ -488,7 +489,7 @@ void AppShellTest::instanceHandOff() {
     app.serve(running);
     QList<QUrl> signIns;
     app.delegate().accountSession().isSignInPending = [] { return true; };
-    app.delegate().accountSession().openSignInLink = [&](const QUrl& url) { signIns.append(url); };
+    app.delegate().accountSession().openSignInLink = [&](const Url& url) { signIns.append(url.qurl()); };
     QVERIFY(InstanceChannel::forward(path, callback));
     QTRY_COMPARE(signIns, QList<QUrl>{callback});
 }

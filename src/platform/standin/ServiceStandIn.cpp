@@ -86,7 +86,10 @@ ServiceStandIn::ServiceStandIn(QString publishableKey, QObject* parent)
     });
 }
 
-ServiceStandIn::~ServiceStandIn() = default;
+ServiceStandIn::~ServiceStandIn() {
+    // The server deletes its sockets after our members are gone; none may call back into them.
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) socket->disconnect(this);
+}
 
 bool ServiceStandIn::start(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
 
@@ -168,8 +171,7 @@ void ServiceStandIn::read(QTcpSocket* socket) {
     emit requestReceived();
 
     const Fault fault = faults_.value(QString::fromLatin1(request.method) + u' ' + request.path);
-    Response response = answer(request);
-    if (fault.status) response = {fault.status, fault.body};
+    const Response response = fault.status ? Response{fault.status, fault.body} : answer(request);
     QPointer<QTcpSocket> target_(socket);
     auto finish = [this, target_, response, drop = fault.drop] {
         if (!target_) return;
@@ -198,6 +200,7 @@ ServiceStandIn::Response ServiceStandIn::answer(const Request& request) {
         return {421, errorBody(QStringLiteral("misdirected_request"), QStringLiteral("Unknown host"))};
     const bool get = request.method == "GET";
     if (get && request.path == u"/outbox") return outboxPage();
+    if (request.path.startsWith(u"/api/")) return siteRoute(request);
     if (!request.path.startsWith(QLatin1StringView(authPrefix)))
         return {404, errorBody(QStringLiteral("not_found"), QStringLiteral("No such route"))};
     const QString route = request.path.mid(qsizetype(std::strlen(authPrefix)));
@@ -422,6 +425,27 @@ ServiceStandIn::Response ServiceStandIn::outboxPage() const {
                     .arg(mail.email.toHtmlEscaped(), mail.code, mail.link.toString(QUrl::FullyEncoded).toHtmlEscaped());
     const QString content = rows.isEmpty() ? QStringLiteral("<p>No mail yet.</p>") : QStringLiteral("<ul>%1</ul>").arg(rows);
     return {200, page(QStringLiteral("Stand-in outbox"), content), "text/html; charset=utf-8"};
+}
+
+// The web site's routes.
+
+ServiceStandIn::Response ServiceStandIn::siteRoute(const Request& request) {
+    if (request.method != "POST" || request.path != u"/api/account/delete")
+        return {404, json({{QStringLiteral("error"), QStringLiteral("No such page.")}})};
+    const auto token = bearer(request);
+    const User* user = token ? userByID(accessTokens_.value(*token).user) : nullptr;
+    if (!user) return {401, json({{QStringLiteral("error"), QStringLiteral("Sign in again, then try once more.")}})};
+    removeUser(user->id);
+    return {200, json({{QStringLiteral("deleted"), true}})};
+}
+
+void ServiceStandIn::removeUser(const QUuid& id) {
+    const QString email = userByID(id)->email;
+    refreshTokens_.removeIf([&](const auto& entry) { return entry.value().user == id; });
+    accessTokens_.removeIf([&](const auto& entry) { return entry.value().user == id; });
+    authCodes_.removeIf([&](const auto& entry) { return entry.value().user == id; });
+    pending_.removeIf([&](const PendingCode& code) { return code.email == email; });
+    users_.removeIf([&](const User& user) { return user.id == id; });
 }
 
 }  // namespace quillory

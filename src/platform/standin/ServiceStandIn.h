@@ -23,7 +23,8 @@ namespace quillory {
 // forgets it all when it stops. Its auth routes under "auth/v1/" speak the hosted auth
 // service's REST shape; mail it would send lands in its outbox (GET "/outbox" shows it).
 // Requests need the right "apikey" header, except the pages a browser opens (the e-mail link,
-// the web sign-in page and the outbox).
+// the web sign-in page and the outbox) and the web site's routes under "/api/", which take the
+// session's bearer token alone.
 class ServiceStandIn : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +36,8 @@ public:
         QByteArray body;
     };
 
-    // Replaces the answer of one route (method and path): another status and body, a delay,
-    // or a connection closed without an answer.
+    // Replaces the answer of one route (method and path): another status and body (the route
+    // itself then does nothing), a delay, or a connection closed without an answer.
     struct Fault {
         int status = 0;  // zero: the route's own answer
         QByteArray body;
@@ -149,6 +150,10 @@ private:
     // The access token of a valid "Authorization: Bearer" header.
     std::optional<QString> bearer(const Request& request) const;
     QDateTime now() const;
+
+    // The maker's web site: "POST /api/account/delete" ends the bearer's account.
+    Response siteRoute(const Request& request);
+    void removeUser(const QUuid& id);
 
     QTcpServer server_;
     QString key_;
