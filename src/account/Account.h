@@ -1,12 +1,16 @@
 #pragma once
 
+#include "account/DatabaseCallProblem.h"
 #include "platform/AuthClient.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +86,14 @@ public:
 
     // One report of the auth-state stream: a session signs in (or updates) the user, none signs out.
     void applySession(const std::optional<AuthSession>& session);
+
+    // The hosted database's remote procedures, called as the signed-in user.
+    using DatabaseCallResult = QFuture<std::expected<QByteArray, DatabaseCallProblem>>;
+    // Posts `arguments` (one compact JSON object) to the function `name`; answers the body of a
+    // 200 answer, on the main thread.
+    DatabaseCallResult callDatabaseFunction(const QString& name, const QByteArray& arguments);
+    // The message of a refused call's body: an object whose every value is a string or null.
+    static QString refusalMessage(const QByteArray& body);
 
 signals:
     void stateChanged();
