@@ -5,6 +5,7 @@
 #include "platform/AnalyticsClient.h"
 #include "platform/AppSettings.h"
 #include "platform/standin/ServiceStandIn.h"
+#include "support/AnalyticsTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
 
@@ -22,21 +23,8 @@ const QString bobEmail = QStringLiteral("bob@example.com");
 const QString dailySentence = QStringLiteral("That’s ten for today. Thanks for all of them. Try again tomorrow.");
 const QString signInSentence = QStringLiteral("Sign in again, then try once more.");
 
-template <typename T>
-T awaitResult(QFuture<T> future) {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20'000)) qFatal("a feedback operation never finished");
-    return future.result();
-}
-
 void awaitDone(QFuture<void> future) {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20'000)) qFatal("a feedback operation never finished");
-}
-
-QStringList eventNamesSince(qsizetype before) {
-    QStringList names;
-    for (const QJsonObject& event : AnalyticsClient::shared().pendingEvents().mid(before))
-        names.append(event[u"event"].toString());
-    return names;
 }
 
 }  // namespace
@@ -86,14 +74,7 @@ private:
 };
 
 void FeedbackBoardTest::initTestCase() {
-    // Keeps what it captures: nothing listens at its address and nothing is flushed.
-    AnalyticsConfiguration configuration;
-    configuration.projectKey = QStringLiteral("phc_feedback_tests");
-    configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
-    configuration.flushAt = 1'000'000;
-    configuration.flushInterval = std::chrono::milliseconds(0);
-    AnalyticsClient::shared().setup(configuration);
-    QVERIFY(AnalyticsClient::shared().isSetUp());
+    QVERIFY(test::keepAnalyticsEvents());
 }
 
 void FeedbackBoardTest::init() {
@@ -187,9 +168,9 @@ void FeedbackBoardTest::callsAsRecorded() {
     QVERIFY(!service_->standIn.hasVoted(idea, test::annEmail));
 
     // An idea goes without versions, a problem report with both.
-    QVERIFY(awaitResult(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Sync notes"), QStringLiteral(" Please \n"))));
+    QVERIFY(test::await(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Sync notes"), QStringLiteral(" Please \n"))));
     QCOMPARE(lastCall(feedbackdb::postFunction).body, QByteArray(R"({"kind":"idea","title":"Sync notes","body":"Please"})"));
-    QVERIFY(awaitResult(board_->post(AnalyticsEvent::FeedbackKind::problem, QStringLiteral("It crashed"), QString())));
+    QVERIFY(test::await(board_->post(AnalyticsEvent::FeedbackKind::problem, QStringLiteral("It crashed"), QString())));
     QCOMPARE(lastCall(feedbackdb::postFunction).body,
              QByteArray(R"json({"kind":"problem","title":"It crashed","body":"","app_version":"2.3 (?)",)json"
                         R"json("system_version":"Debian GNU\/Linux 12 (bookworm)"})json"));
@@ -234,7 +215,7 @@ void FeedbackBoardTest::refusals() {
 
     // Refusals read the same for every call; only the fallback differs.
     fault(feedbackdb::postFunction, status, body);
-    const auto posted = awaitResult(board_->post(AnalyticsEvent::FeedbackKind::problem, QStringLiteral("Crash"), {}));
+    const auto posted = test::await(board_->post(AnalyticsEvent::FeedbackKind::problem, QStringLiteral("Crash"), {}));
     if (status == 200) {  // a success, whatever the body
         QVERIFY(posted);
         return;
@@ -248,7 +229,7 @@ void FeedbackBoardTest::offlineAndSignedOut() {
     // No session: nothing is sent.
     awaitDone(board_->load());
     QCOMPARE(board_->problem(), std::optional(signInSentence));
-    const auto post = awaitResult(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Sync notes"), {}));
+    const auto post = test::await(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Sync notes"), {}));
     QCOMPARE(post.error().message, signInSentence);
     QCOMPARE(rpcCalls(feedbackdb::boardFunction) + rpcCalls(feedbackdb::postFunction), 0);
 
@@ -342,7 +323,7 @@ void FeedbackBoardTest::votes() {
     QCOMPARE(ideasChanged.size(), 1);
     awaitDone(vote);
     QCOMPARE(shown(up).voteCount, 7);
-    QCOMPARE(eventNamesSince(eventsBefore_), QStringList{QStringLiteral("quillory_feedback_voted")});
+    QCOMPARE(test::eventNamesSince(eventsBefore_), QStringList{QStringLiteral("quillory_feedback_voted")});
 
     // A failure puts the idea back.
     fault(feedbackdb::voteFunction, 500, {});
@@ -352,7 +333,7 @@ void FeedbackBoardTest::votes() {
     QCOMPARE(shown(failing).voteCount, 4);
     QVERIFY(!shown(failing).voted);
     QCOMPARE(board_->problem(), std::optional(feedbackdb::voteSentence));
-    QCOMPARE(eventNamesSince(eventsBefore_).size(), 1);
+    QCOMPARE(test::eventNamesSince(eventsBefore_).size(), 1);
 
     // An answer that is no integer keeps the count shown and still clears the sentence.
     fault(feedbackdb::voteFunction, 200, "\"five\"");
@@ -367,7 +348,7 @@ void FeedbackBoardTest::votes() {
     awaitDone(board_->vote(up));
     QVERIFY(!shown(up).voted);
     QCOMPARE(lastCall(feedbackdb::voteFunction).body.contains("\"voted\":false"), true);
-    QCOMPARE(eventNamesSince(before), QStringList());
+    QCOMPARE(test::eventNamesSince(before), QStringList());
 
     // An idea that is not on the board sends nothing.
     const int calls = rpcCalls(feedbackdb::voteFunction);
@@ -434,7 +415,7 @@ void FeedbackBoardTest::anotherUserNeverSeesTheFirstOnes() {
     QVERIFY(signIn(test::annEmail));
     awaitDone(board_->load());
     awaitDone(board_->vote(shipped));
-    QVERIFY(awaitResult(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Ann's idea"), {})));
+    QVERIFY(test::await(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Ann's idea"), {})));
     settings_->setFeedbackShippedSeen(clock_->now());
     service_->standIn.shipIdea(shipped, clock_->now().addDays(1));
 
@@ -473,21 +454,21 @@ void FeedbackBoardTest::posts() {
     awaitDone(board_->load());
     const QList<FeedbackIdea> before = board_->ideas();
 
-    const auto tooShort = awaitResult(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral(" ab \n"), {}));
+    const auto tooShort = test::await(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral(" ab \n"), {}));
     QCOMPARE(tooShort.error().message, QStringLiteral("Give it a few more words."));
     // Three characters, one of them made of two code points.
-    QVERIFY(awaitResult(board_->post(AnalyticsEvent::FeedbackKind::idea, QString::fromUtf8("ab\u00e9"), {})));
+    QVERIFY(test::await(board_->post(AnalyticsEvent::FeedbackKind::idea, QString::fromUtf8("ab\u00e9"), {})));
     QCOMPARE(rpcCalls(feedbackdb::postFunction), 1);
 
     // Long titles are cut at 120 characters, counted as the reader sees them.
     QString title;
     for (int i = 0; i < 200; ++i) title += QString::fromUtf8("👍🏽");
-    QVERIFY(awaitResult(board_->post(AnalyticsEvent::FeedbackKind::problem, title, QStringLiteral("details"))));
+    QVERIFY(test::await(board_->post(AnalyticsEvent::FeedbackKind::problem, title, QStringLiteral("details"))));
     const QJsonObject sent = QJsonDocument::fromJson(lastCall(feedbackdb::postFunction).body).object();
     QCOMPARE(sent[u"title"].toString(), title.left(120 * QString::fromUtf8("👍🏽").size()));
 
     // Success reports the kind and leaves the board as it was.
-    const QStringList events = eventNamesSince(eventsBefore_);
+    const QStringList events = test::eventNamesSince(eventsBefore_);
     QCOMPARE(events, (QStringList{"quillory_feedback_posted", "quillory_feedback_posted"}));
     const auto& pending = AnalyticsClient::shared().pendingEvents();
     QCOMPARE(pending.last()[u"properties"][u"kind"].toString(), QStringLiteral("problem"));
@@ -500,13 +481,13 @@ void FeedbackBoardTest::posts() {
 void FeedbackBoardTest::dailyLimit() {
     QVERIFY(signIn(test::annEmail));
     for (int i = 1; i <= 10; ++i)
-        QVERIFY(awaitResult(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Idea %1").arg(i), {})));
-    const auto eleventh = awaitResult(board_->post(AnalyticsEvent::FeedbackKind::problem, QStringLiteral("One more"), {}));
+        QVERIFY(test::await(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Idea %1").arg(i), {})));
+    const auto eleventh = test::await(board_->post(AnalyticsEvent::FeedbackKind::problem, QStringLiteral("One more"), {}));
     QCOMPARE(eleventh.error().message, dailySentence);
     QCOMPARE(board_->problem(), std::nullopt);  // a post's failure is the caller's
     // The next day counts afresh (the session is refreshed on the way).
     service_->clock.now = service_->clock.now.addDays(1);
-    QVERIFY(awaitResult(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Next day"), {})));
+    QVERIFY(test::await(board_->post(AnalyticsEvent::FeedbackKind::idea, QStringLiteral("Next day"), {})));
 }
 
 void FeedbackBoardTest::checkShipped() {
