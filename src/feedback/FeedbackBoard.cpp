@@ -160,8 +160,10 @@ FeedbackBoard::PostResult FeedbackBoard::post(AnalyticsEvent::FeedbackKind kind,
                                               const QString& body) {
     using Result = std::expected<void, FeedbackProblem>;
     const QString trimmed = text::trimmed(title);
-    if (text::graphemeCount(trimmed) < 3 || !account_)
+    if (text::graphemeCount(trimmed) < 3)
         return QtFuture::makeReadyFuture(Result(std::unexpected(FeedbackProblem{shortTitleSentence})));
+    if (!account_)
+        return QtFuture::makeReadyFuture(Result(std::unexpected(FeedbackProblem{*DatabaseCallProblem::signedOut().sentence()})));
     const bool isProblem = kind == AnalyticsEvent::FeedbackKind::problem;
     feedbackdb::PostArguments arguments{rawValue(kind), text::graphemePrefix(trimmed, 120), text::trimmed(body), {}, {}};
     if (isProblem) {
