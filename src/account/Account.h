@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/DatabaseCallProblem.h"
 #include "account/SignInProblem.h"
 #include "model/Url.h"
 #include "platform/AuthClient.h"
@@ -7,12 +8,14 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,6 +117,13 @@ public:
     AccountResult<QByteArray> postToSite(const QString& path, const QMap<QString, QString>& body,
                                          const QString& fallback);
     AccountResult<void> deleteAccount();
+    // The hosted database's remote procedures, called as the signed-in user.
+    using DatabaseCallResult = QFuture<std::expected<QByteArray, DatabaseCallProblem>>;
+    // Posts `arguments` (one compact JSON object) to the function `name`; answers the body of a
+    // 200 answer, on the main thread.
+    DatabaseCallResult callDatabaseFunction(const QString& name, const QByteArray& arguments);
+    // The message of a refused call's body: an object whose every value is a string or null.
+    static QString refusalMessage(const QByteArray& body);
 
 signals:
     void stateChanged();

@@ -116,7 +116,11 @@ void AppDelegate::makeAccount(bool listens) {
 }
 
 FeedbackBoard& AppDelegate::feedback() {
-    if (!feedback_) feedback_ = new FeedbackBoard(account_, this);
+    if (!feedback_) {
+        FeedbackBoardEnvironment environment;
+        environment.appVersion = Updates::runningVersion();
+        feedback_ = new FeedbackBoard(account_, std::move(environment), this);
+    }
     return *feedback_;
 }
 

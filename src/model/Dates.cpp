@@ -34,6 +34,25 @@ std::optional<QDateTime> parseIso8601(QStringView text) {
     return QDateTime(day, time, Qt::UTC);
 }
 
+std::optional<QDateTime> parseInternetDateTime(QStringView text) {
+    static const QRegularExpression form(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?(Z|([+-])([0-9]{2}):([0-9]{2}))$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
+    const QDate day(number(1), number(2), number(3));
+    // Only the milliseconds of a longer fraction are kept, as the services' readers do.
+    const int millisecond = match.capturedView(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt();
+    const QTime time(number(4), number(5), number(6), millisecond);
+    if (!day.isValid() || !time.isValid()) return std::nullopt;
+    int offset = 0;
+    if (match.capturedView(8) != u"Z") {
+        if (number(10) > 23 || number(11) > 59) return std::nullopt;
+        offset = (number(10) * 60 + number(11)) * 60 * (match.capturedView(9) == u"-" ? -1 : 1);
+    }
+    return QDateTime(day, time, Qt::OffsetFromUTC, offset).toUTC();
+}
+
 }  // namespace quillory::dates
 
 namespace quillory::json {

@@ -17,6 +17,11 @@ QString iso8601(const QDateTime& date);
 // Reads exactly that form; none for anything else.
 std::optional<QDateTime> parseIso8601(QStringView text);
 
+// An internet date-time as hosted services write it: "2025-05-01T12:34:56Z", with an optional
+// fraction of a second (kept to the millisecond) and the zone "Z" or "+hh:mm"/"-hh:mm".
+// Anything looser (a bare date, a missing zone, lower-case letters, "+hhmm") is none.
+std::optional<QDateTime> parseInternetDateTime(QStringView text);
+
 }  // namespace quillory::dates
 
 namespace quillory::json {

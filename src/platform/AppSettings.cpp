@@ -111,6 +111,16 @@ void AppSettings::setRecentlyOpenedCards(const QString& cards) {
     if (cards != recentlyOpenedCards()) write(recentlyOpenedCardsKey, cards);
 }
 
+std::optional<QDateTime> AppSettings::feedbackShippedSeen() const {
+    const QVariant value = settings_->value(QLatin1StringView(feedbackShippedSeenKey));
+    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid()) return std::nullopt;
+    return value.toDateTime();
+}
+
+void AppSettings::setFeedbackShippedSeen(const QDateTime& date) {
+    settings_->setValue(QLatin1StringView(feedbackShippedSeenKey), date);
+}
+
 }  // namespace quillory
 
 #include "AppSettings.moc"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     static constexpr const char* showsBasicsChecklistKey = "showsBasicsChecklist";
     static constexpr const char* basicsChecklistCollapsedKey = "basicsChecklistCollapsed";
     static constexpr const char* recentlyOpenedCardsKey = "recentlyOpenedCards";
+    // The feedback board's last shipped check.
+    static constexpr const char* feedbackShippedSeenKey = "feedbackShippedSeen";
 
     // The application's own store.
     AppSettings();
@@ -51,6 +54,10 @@ public:
     // Card UUIDs, newest first, joined by ",".
     QString recentlyOpenedCards() const;
     void setRecentlyOpenedCards(const QString& cards);
+
+    // None unless the key holds a date.
+    std::optional<QDateTime> feedbackShippedSeen() const;
+    void setFeedbackShippedSeen(const QDateTime& date);
 
     QSettings& store() { return *settings_; }
 

@@ -101,6 +101,8 @@ public:
     ~AuthClient() override;
 
     QUrl endpoint() const { return endpoint_; }
+    // The backend and key it was made with, for other calls to the same backend.
+    const AuthClientConfiguration& configuration() const { return configuration_; }
     // The secret store's key: the backend's origin.
     QString storageKey() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AnalyticsClient.h"
+#include "support/AnalyticsTestSupport.h"
 #include "platform/AppSettings.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -56,26 +57,6 @@ inline bool writeOneSpaceLibrary(const QString& folder, const Space& space) {
     index.activeID = space.id;
     const SpaceStorage storage{folder};
     return storage.saveSpace(space, index.entries[0].file).has_value() && storage.saveIndex(index).has_value();
-}
-
-// The names of the usage events captured since `before` of them were pending.
-inline QStringList eventNamesSince(qsizetype before) {
-    QStringList names;
-    for (const QJsonObject& event : AnalyticsClient::shared().pendingEvents().mid(before))
-        names.append(event[u"event"].toString());
-    return names;
-}
-
-// Sets up the usage-analytics client so that it keeps what it captures: nothing listens at its
-// address and nothing is flushed, so tests read the events from its pending list.
-inline bool keepAnalyticsEvents() {
-    AnalyticsConfiguration configuration;
-    configuration.projectKey = QStringLiteral("phc_window_tests");
-    configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
-    configuration.flushAt = 1'000'000;
-    configuration.flushInterval = std::chrono::milliseconds(0);
-    AnalyticsClient::shared().setup(configuration);
-    return AnalyticsClient::shared().isSetUp();
 }
 
 // Stands in for the library actions: counts calls and answers as told.

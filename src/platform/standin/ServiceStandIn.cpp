@@ -3,6 +3,7 @@
 #include "platform/AuthClient.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -17,6 +18,7 @@ namespace quillory {
 namespace {
 
 constexpr auto authPrefix = "/auth/v1/";
+constexpr auto databasePrefix = "/rest/v1/rpc/";
 // Bodies beyond this are refused: nothing the client sends comes near it.
 constexpr qsizetype maxRequest = 1 << 20;
 
@@ -155,7 +157,9 @@ void ServiceStandIn::read(QTcpSocket* socket) {
     request.query = QUrlQuery(target);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0) request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        if (colon <= 0) continue;
+        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        request.headerNames.append(lines[i].left(colon).trimmed().toLower());
     }
     bool sized = false;
     const qsizetype length = request.headers.value("content-length", "0").toLongLong(&sized);
@@ -171,14 +175,18 @@ void ServiceStandIn::read(QTcpSocket* socket) {
     emit requestReceived();
 
     const Fault fault = faults_.value(QString::fromLatin1(request.method) + u' ' + request.path);
-    const Response response = fault.status ? Response{fault.status, fault.body} : answer(request);
+    // A refusal stands in for the route, which then changes nothing; a success only replaces
+    // the route's answer.
+    Response response = fault.status >= 300 ? Response{fault.status, fault.body} : answer(request);
+    if (fault.status) response = {fault.status, fault.body};
     QPointer<QTcpSocket> target_(socket);
     auto finish = [this, target_, response, drop = fault.drop] {
         if (!target_) return;
         if (drop) target_->abort();
         else reply(target_, response);
     };
-    if (fault.delay.count() > 0) QTimer::singleShot(fault.delay, this, finish);
+    if (heldPaths_.contains(request.path)) held_.append(finish);
+    else if (fault.delay.count() > 0) QTimer::singleShot(fault.delay, this, finish);
     else finish();
 }
 
@@ -201,6 +209,7 @@ ServiceStandIn::Response ServiceStandIn::answer(const Request& request) {
     const bool get = request.method == "GET";
     if (get && request.path == u"/outbox") return outboxPage();
     if (request.path.startsWith(u"/api/")) return siteRoute(request);
+    if (request.path.startsWith(QLatin1StringView(databasePrefix))) return databaseCall(request);
     if (!request.path.startsWith(QLatin1StringView(authPrefix)))
         return {404, errorBody(QStringLiteral("not_found"), QStringLiteral("No such route"))};
     const QString route = request.path.mid(qsizetype(std::strlen(authPrefix)));
@@ -446,6 +455,143 @@ void ServiceStandIn::removeUser(const QUuid& id) {
     authCodes_.removeIf([&](const auto& entry) { return entry.value().user == id; });
     pending_.removeIf([&](const PendingCode& code) { return code.email == email; });
     users_.removeIf([&](const User& user) { return user.id == id; });
+    for (DatabaseIdea& idea : databaseIdeas_) idea.voters.removeAll(id);
+}
+
+// The hosted database's feedback functions.
+
+namespace {
+
+// Errors in the database service's own shape: every value a string or null.
+QByteArray databaseError(const QString& code, const QString& message) {
+    return json({{QStringLiteral("code"), code},
+                 {QStringLiteral("details"), QJsonValue::Null},
+                 {QStringLiteral("hint"), QJsonValue::Null},
+                 {QStringLiteral("message"), message}});
+}
+
+// Timestamps as the database writes them: microseconds and an offset.
+QJsonValue databaseDate(const std::optional<QDateTime>& date) {
+    if (!date) return QJsonValue::Null;
+    return date->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000+00:00");
+}
+
+constexpr int dailyPosts = 10;
+
+}  // namespace
+
+QString ServiceStandIn::databasePath(const QString& function) {
+    return QLatin1StringView(databasePrefix) + function;
+}
+
+void ServiceStandIn::holdAnswers(const QString& path, bool hold) {
+    if (hold) heldPaths_.insert(path);
+    else heldPaths_.remove(path);
+}
+
+int ServiceStandIn::releaseHeld(bool newestOnly) {
+    const QList<std::function<void()>> answers = newestOnly && !held_.isEmpty()
+                                                     ? QList<std::function<void()>>{held_.takeLast()}
+                                                     : std::exchange(held_, {});
+    for (const auto& answer : answers) answer();
+    return int(answers.size());
+}
+
+QUuid ServiceStandIn::seedIdea(const SeedIdea& idea) {
+    DatabaseIdea stored{QUuid::createUuid(), idea, std::nullopt, {}};
+    if (!stored.seed.createdAt.isValid()) stored.seed.createdAt = now();
+    databaseIdeas_.append(stored);
+    return stored.id;
+}
+
+void ServiceStandIn::shipIdea(const QUuid& id, const QDateTime& at) {
+    if (DatabaseIdea* idea = databaseIdea(id)) {
+        idea->seed.status = QStringLiteral("shipped");
+        idea->seed.shippedAt = at;
+    }
+}
+
+qint64 ServiceStandIn::voteCount(const QUuid& id) const {
+    const auto found = std::ranges::find(databaseIdeas_, id, &DatabaseIdea::id);
+    return found == databaseIdeas_.end() ? 0 : found->seed.votes + found->voters.size();
+}
+
+bool ServiceStandIn::hasVoted(const QUuid& id, const QString& email) const {
+    const auto idea = std::ranges::find(databaseIdeas_, id, &DatabaseIdea::id);
+    const auto user = std::ranges::find(users_, email.toLower(), &User::email);
+    return idea != databaseIdeas_.end() && user != users_.end() && idea->voters.contains(user->id);
+}
+
+ServiceStandIn::DatabaseIdea* ServiceStandIn::databaseIdea(const QUuid& id) {
+    const auto found = std::ranges::find(databaseIdeas_, id, &DatabaseIdea::id);
+    return found == databaseIdeas_.end() ? nullptr : &*found;
+}
+
+ServiceStandIn::Response ServiceStandIn::databaseCall(const Request& request) {
+    if (request.headers.value("apikey") != key_.toUtf8())
+        return {401, databaseError(QStringLiteral("PGRST301"), QStringLiteral("Invalid API key"))};
+    const auto token = bearer(request);
+    if (!token) return {401, databaseError(QStringLiteral("PGRST301"), QStringLiteral("JWT expired"))};
+    const QUuid user = accessTokens_.value(*token).user;
+    if (request.method != "POST")
+        return {405, databaseError(QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"))};
+    const QString function = request.path.mid(qsizetype(std::strlen(databasePrefix)));
+    if (function == u"feedback_board") return feedbackBoard(request, user);
+    if (function == u"set_feedback_vote") return setFeedbackVote(request, user);
+    if (function == u"post_feedback") return postFeedback(request, user);
+    return {404, databaseError(QStringLiteral("PGRST202"), QStringLiteral("Could not find the function"))};
+}
+
+ServiceStandIn::Response ServiceStandIn::feedbackBoard(const Request& request, const QUuid& user) const {
+    if (request.body != "{}") return {400, databaseError(QStringLiteral("PGRST102"), QStringLiteral("bad_arguments"))};
+    QJsonArray ideas;
+    for (const DatabaseIdea& idea : databaseIdeas_)
+        ideas.append(QJsonObject{
+            {QStringLiteral("id"), idea.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("title"), idea.seed.title},
+            {QStringLiteral("body"), idea.seed.body},
+            {QStringLiteral("status"), idea.seed.status},
+            {QStringLiteral("voted"), idea.voters.contains(user)},
+            {QStringLiteral("team_note"), idea.seed.teamNote ? QJsonValue(*idea.seed.teamNote) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("vote_count"), idea.seed.votes + qint64(idea.voters.size())},
+            {QStringLiteral("created_at"), databaseDate(idea.seed.createdAt)},
+            {QStringLiteral("shipped_at"), databaseDate(idea.seed.shippedAt)},
+            {QStringLiteral("is_mine"), idea.author == user},
+        });
+    return {200, QJsonDocument(ideas).toJson(QJsonDocument::Compact)};
+}
+
+ServiceStandIn::Response ServiceStandIn::setFeedbackVote(const Request& request, const QUuid& user) {
+    const QJsonObject arguments = QJsonDocument::fromJson(request.body).object();
+    const QUuid id = QUuid::fromString(arguments.value(u"feedback_id").toString());
+    DatabaseIdea* idea = databaseIdea(id);
+    if (!idea || !arguments.value(u"voted").isBool())
+        return {400, databaseError(QStringLiteral("P0002"), QStringLiteral("not_found"))};
+    // Idempotent: voting twice keeps one vote, withdrawing twice none.
+    idea->voters.removeAll(user);
+    if (arguments.value(u"voted").toBool()) idea->voters.append(user);
+    return {200, QByteArray::number(idea->seed.votes + idea->voters.size())};
+}
+
+ServiceStandIn::Response ServiceStandIn::postFeedback(const Request& request, const QUuid& user) {
+    const QJsonObject arguments = QJsonDocument::fromJson(request.body).object();
+    const QString kind = arguments.value(u"kind").toString();
+    const QString title = arguments.value(u"title").toString();
+    if ((kind != u"idea" && kind != u"problem") || title.isEmpty() || title.size() > 500 ||
+        !arguments.value(u"body").isString())
+        return {400, databaseError(QStringLiteral("22023"), QStringLiteral("bad_arguments"))};
+    int& today = postsPerDay_[user.toString() + now().toUTC().date().toString(Qt::ISODate)];
+    if (today >= dailyPosts) return {400, databaseError(QStringLiteral("P0001"), QStringLiteral("daily_limit"))};
+    ++today;
+    feedbackPosts_.append(arguments);
+    if (kind == u"idea") {
+        DatabaseIdea idea{QUuid::createUuid(), {}, user, {}};
+        idea.seed.title = title;
+        idea.seed.body = arguments.value(u"body").toString();
+        idea.seed.createdAt = now();
+        databaseIdeas_.append(idea);
+    }
+    return {200, "null"};
 }
 
 }  // namespace quillory

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include <QUuid>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -33,11 +35,12 @@ public:
         QString path;
         QUrlQuery query;
         QHash<QByteArray, QByteArray> headers;  // names in lower case
+        QList<QByteArray> headerNames;          // the same, in the order they came
         QByteArray body;
     };
 
-    // Replaces the answer of one route (method and path): another status and body (the route
-    // itself then does nothing), a delay, or a connection closed without an answer.
+    // Replaces the answer of one route (method and path): another status and body, a delay,
+    // or a connection closed without an answer. With an error status the route does not run.
     struct Fault {
         int status = 0;  // zero: the route's own answer
         QByteArray body;
@@ -85,6 +88,33 @@ public:
     void revokeSessions(const QString& email);
     // The stored user, or an empty object.
     QJsonObject user(const QString& email) const;
+
+    // The hosted database's feedback functions, POST "rest/v1/rpc/<name>" as a signed-in user:
+    // "feedback_board" (body "{}"), "set_feedback_vote" (idempotent, answers the count) and
+    // "post_feedback" (ideas join the board as the poster's, problem reports stay private; the
+    // 11th post of a day is refused with "daily_limit"). Other answers come through `setFault`
+    // on `databasePath(name)`.
+    struct SeedIdea {
+        QString title;
+        QString body;
+        QString status = QStringLiteral("open");
+        std::optional<QString> teamNote;
+        qint64 votes = 0;  // of other users
+        QDateTime createdAt;
+        std::optional<QDateTime> shippedAt;
+    };
+    static QString databasePath(const QString& function);
+    QUuid seedIdea(const SeedIdea& idea);
+    void shipIdea(const QUuid& idea, const QDateTime& at);
+    qint64 voteCount(const QUuid& idea) const;
+    bool hasVoted(const QUuid& idea, const QString& email) const;
+    // Every post as it was sent, oldest first.
+    const QList<QJsonObject>& feedbackPosts() const { return feedbackPosts_; }
+    // Keeps the answers to `path` back until released, so that calls stay in flight.
+    void holdAnswers(const QString& path, bool hold = true);
+    // Sends the answers held back, oldest first, or only the newest; answers how many.
+    int releaseHeld(bool newestOnly = false);
+    int heldCount() const { return int(held_.size()); }
 
 signals:
     void requestReceived();
@@ -154,6 +184,24 @@ private:
     // The maker's web site: "POST /api/account/delete" ends the bearer's account.
     Response siteRoute(const Request& request);
     void removeUser(const QUuid& id);
+
+    struct DatabaseIdea {
+        QUuid id;
+        SeedIdea seed;
+        std::optional<QUuid> author;
+        QList<QUuid> voters;
+    };
+    Response databaseCall(const Request& request);
+    Response feedbackBoard(const Request& request, const QUuid& user) const;
+    Response setFeedbackVote(const Request& request, const QUuid& user);
+    Response postFeedback(const Request& request, const QUuid& user);
+    DatabaseIdea* databaseIdea(const QUuid& id);
+
+    QList<DatabaseIdea> databaseIdeas_;
+    QList<QJsonObject> feedbackPosts_;
+    QHash<QString, int> postsPerDay_;  // user and day
+    QSet<QString> heldPaths_;
+    QList<std::function<void()>> held_;
 
     QTcpServer server_;
     QString key_;

@@ -1,0 +1,8 @@
+# The feedback board: its ideas, tabs and similar-idea check, and the board over the hosted
+# database calls against the loopback stand-in.
+quillory_test(NAME tst_feedback_ideas LABEL feedback-board
+    SOURCES tst_feedback_ideas.cpp
+    DEPS quillory_feedback)
+quillory_test(NAME tst_feedback_board LABEL feedback-board
+    SOURCES tst_feedback_board.cpp ../account/AuthTestSupport.h
+    DEPS quillory_feedback quillory_platform_standin)
