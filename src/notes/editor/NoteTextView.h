@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSizeF>
 #include <QTextEdit>
 #include <functional>
 #include <memory>
@@ -190,6 +191,11 @@ public:
     // The room beside the text on either side, within the view.
     void setSideInsets(int inset);
 
+    // The text's inset: `width` on either side, `height` above the text, scrolling with it.
+    // Changing it is no edit of the note: it records no undo step.
+    QSizeF textInset() const { return textInset_; }
+    void setTextInset(QSizeF inset);
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -240,6 +246,7 @@ private:
     std::optional<QHash<int, int>> cachedNumbers_;
     QList<QPointer<NoteAttachment>> selectedTables_;
     QLineEdit* findField_ = nullptr;
+    QSizeF textInset_;
 };
 
 }  // namespace quillory
