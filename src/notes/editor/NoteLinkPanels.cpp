@@ -123,7 +123,7 @@ void LinkFieldPanel::paintEvent(QPaintEvent*) {
     paintPopoverPanel(painter, panel);
 }
 
-LinkEntryPanel::LinkEntryPanel(QWidget* parent) : LinkFieldPanel(width, parent) {
+LinkEntryPanel::LinkEntryPanel(QWidget* parent) : LinkFieldPanel(panelWidth, parent) {
     setObjectName(QStringLiteral("linkEntryPanel"));
     setSymbol(QStringLiteral("link"));
     field()->setPlaceholderText(QStringLiteral("Paste or type a web address"));
@@ -134,7 +134,7 @@ LinkSuggestionRow::LinkSuggestionRow(NoteLinkTarget target, QWidget* parent) : R
     setFixedHeight(36);
 }
 
-QSize LinkSuggestionRow::sizeHint() const { return QSize(int(LinkEditPanel::width - 16), 36); }
+QSize LinkSuggestionRow::sizeHint() const { return QSize(int(LinkEditPanel::panelWidth - 16), 36); }
 
 void LinkSuggestionRow::setHighlighted(bool highlighted) {
     if (highlighted_ == highlighted) return;
@@ -157,7 +157,7 @@ void LinkSuggestionRow::paintRow(QPainter& painter, const QRectF& rect) {
     painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
 }
 
-LinkEditPanel::LinkEditPanel(QWidget* parent) : LinkFieldPanel(width, parent) {
+LinkEditPanel::LinkEditPanel(QWidget* parent) : LinkFieldPanel(panelWidth, parent) {
     setObjectName(QStringLiteral("linkEditPanel"));
     divider_ = new PopoverDivider(this);
     divider_->setFixedHeight(1);

@@ -53,7 +53,7 @@ private:
 class LinkEntryPanel : public LinkFieldPanel {
     Q_OBJECT
 public:
-    static constexpr double width = 360;
+    static constexpr double panelWidth = 360;
     static inline const QString failureText = QStringLiteral("Enter a valid http or https address.");
     explicit LinkEntryPanel(QWidget* parent = nullptr);
 };
@@ -88,7 +88,7 @@ private:
 class LinkEditPanel : public LinkFieldPanel {
     Q_OBJECT
 public:
-    static constexpr double width = 400;
+    static constexpr double panelWidth = 400;
     static inline const QString addressFailure = QStringLiteral("Enter a valid http or https address.");
     static inline const QString noteFailure =
         QStringLiteral("No note with that name. Pick one from the list, or enter a web address.");

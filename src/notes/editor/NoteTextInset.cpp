@@ -2,7 +2,7 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextView.h"
 
-#include <QTextCursor>
+#include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextFrameFormat>
@@ -18,24 +18,21 @@ void NoteTextView::setTextInset(QSizeF inset) {
         const QMargins margins = viewportMargins();
         setViewportMargins(side, margins.top(), side, margins.bottom());
     }
+    // The room above the text is the root frame's top margin, so it scrolls with the text. Qt
+    // records every format change of a frame as an undo step of its own, which a user's undo
+    // would then take back. So it changes only while the text has no history (as when a note
+    // has just been loaded); otherwise the next load applies it, since loading reads it.
     QTextDocument* text = document();
+    if (text->availableUndoSteps() > 0 || text->availableRedoSteps() > 0) return;
     QTextFrameFormat root = text->rootFrame()->frameFormat();
     if (root.topMargin() == inset.height()) return;
-    // The room above the text is the root frame's top margin, so it scrolls with the text. Qt
-    // records a format change of the frame as an undo step; with no history yet there is nothing
-    // to lose by pausing it, and with a history the change rides along with the last step.
     root.setTopMargin(inset.height());
     const auto apply = [&] {
-        if (text->availableUndoSteps() == 0 && text->availableRedoSteps() == 0) {
-            text->setUndoRedoEnabled(false);
-            text->rootFrame()->setFrameFormat(root);
-            text->setUndoRedoEnabled(true);
-            return;
-        }
-        QTextCursor step(text);
-        step.joinPreviousEditBlock();
+        // The layout follows the frame on its own; the text's watchers would take it for an edit.
+        const QSignalBlocker quiet(text);
+        text->setUndoRedoEnabled(false);
         text->rootFrame()->setFrameFormat(root);
-        step.endEditBlock();
+        text->setUndoRedoEnabled(true);
     };
     if (NoteEditorController* owner = controller()) owner->changeLooksOnly(apply);
     else apply();

@@ -192,7 +192,8 @@ public:
     void setSideInsets(int inset);
 
     // The text's inset: `width` on either side, `height` above the text, scrolling with it.
-    // Changing it is no edit of the note: it records no undo step.
+    // Changing it is no edit of the note: it records no undo step. A new height shows at once
+    // while the text has no undo history, else from the next load.
     QSizeF textInset() const { return textInset_; }
     void setTextInset(QSizeF inset);
 
@@ -246,7 +247,7 @@ private:
     std::optional<QHash<int, int>> cachedNumbers_;
     QList<QPointer<NoteAttachment>> selectedTables_;
     QLineEdit* findField_ = nullptr;
-    QSizeF textInset_;
+    QSizeF textInset_{0, 0};
 };
 
 }  // namespace quillory

@@ -68,7 +68,7 @@ QList<MenuEntry> menuEntries() {
 ParagraphMenu::ParagraphMenu(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
     setObjectName(QStringLiteral("paragraphMenu"));
     setAccessibleName(QStringLiteral("Block menu"));
-    setFixedWidth(int(width));
+    setFixedWidth(int(menuWidth));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(padding), int(padding), int(padding), int(padding));
     layout->setSpacing(int(spacing));

@@ -22,7 +22,7 @@ class Tween;
 class ParagraphMenu : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double width = 280;
+    static constexpr double menuWidth = 280;
     static constexpr double padding = 12;
     static constexpr double spacing = 4;
 

@@ -18,3 +18,6 @@ quillory_test(NAME tst_note_clipboard LABEL note-typing-clipboard SOURCES tst_no
 
 # The note editor view: margins, flush, alert, formatting bar and list keys.
 quillory_test(NAME tst_note_editor_view LABEL editor-shell SOURCES tst_note_editor_view.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# The paragraph handle and block menu, link card entry and link editing.
+quillory_test(NAME tst_paragraph_handle LABEL editor-panels SOURCES tst_paragraph_handle.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
