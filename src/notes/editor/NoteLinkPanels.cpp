@@ -189,6 +189,7 @@ void LinkEditPanel::showSuggestions(const QList<NoteLinkTarget>& suggestions, in
             row->onHover = [this, i] { onHoverRow(i); };
             row->onClick = [this, i] { onClickRow(i); };
             list_->layout()->addWidget(row);
+            row->show();
             rows_.append(row);
         }
     }

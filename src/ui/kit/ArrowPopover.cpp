@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -75,6 +76,10 @@ void ArrowPopover::present(const QRect& anchor) {
                                     std::max(panel.width() - inset, panel.center().x()));
         tip_ = QPointF(x, edge_ == ArrowEdge::top ? 0 : size.height());
     }
+    // Without a compositor a translucent window shows black where nothing is painted; the
+    // shape keeps the corners and the arrow's sides clear either way.
+    QPainterPath shape = continuousRoundedRect(panel, cornerRadius).united(arrowPath());
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
     presented_ = true;
     show();
     raise();
@@ -108,11 +113,8 @@ void ArrowPopover::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void ArrowPopover::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+QPainterPath ArrowPopover::arrowPath() const {
     const QRectF panel = panelRect();
-    // The arrow first, so the panel's rim runs across its base.
     QPainterPath arrow;
     const double half = arrowBase / 2;
     switch (edge_) {
@@ -138,6 +140,15 @@ void ArrowPopover::paintEvent(QPaintEvent*) {
         break;
     }
     arrow.closeSubpath();
+    return arrow;
+}
+
+void ArrowPopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = panelRect();
+    // The arrow first, so the panel's rim runs across its base.
+    const QPainterPath arrow = arrowPath();
     const Appearance& look = Appearance::current();
     QColor fill = look.windowBackground();
     fill.setAlphaF(look.reduceTransparency() ? 1.0 : 0.92);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -44,6 +45,7 @@ protected:
 
 private:
     QMargins arrowMargins() const;
+    QPainterPath arrowPath() const;
     void closed();
 
     QWidget* content_;
