@@ -15,34 +15,27 @@ QList<NoteLinkTarget> noteLinkSuggestions(const QString& text, bool noteMode, co
     const QString query = text.trimmed();
     if (looksLikeWebAddress(query)) return {};
     if (query.isEmpty() && !noteMode) return {};
-    const QCollator collator = standardCollator();
-    QList<NoteLinkTarget> found;
-    if (query.isEmpty()) {
-        found = targets;
-        std::ranges::stable_sort(found, [&](const NoteLinkTarget& a, const NoteLinkTarget& b) {
-            return collator.compare(a.title, b.title) < 0;
-        });
-    } else {
-        struct Match {
-            bool isPrefix;
-            const NoteLinkTarget* target;
-        };
-        QList<Match> matches;
-        const QString lowered = query.toLower();
-        for (const NoteLinkTarget& target : targets) {
-            if (!containsIgnoringCase(target.title, query)) continue;
-            matches.append({target.title.toLower().startsWith(lowered), &target});
-        }
-        std::ranges::stable_sort(matches, [&](const Match& a, const Match& b) {
-            if (a.isPrefix != b.isPrefix) return a.isPrefix;
-            return collator.compare(a.target->title, b.target->title) < 0;
-        });
-        for (const Match& match : std::as_const(matches)) {
-            found.append(*match.target);
-            if (found.size() == maximumLinkSuggestions) break;
-        }
+    struct Match {
+        bool isPrefix;
+        qsizetype index;  // in `targets`: equal titles keep their order
+    };
+    QList<Match> matches;
+    const QString lowered = query.toLower();
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const QString& title = targets[i].title;
+        if (query.isEmpty()) matches.append({false, i});
+        else if (containsIgnoringCase(title, query)) matches.append({title.toLower().startsWith(lowered), i});
     }
-    if (found.size() > maximumLinkSuggestions) found.resize(maximumLinkSuggestions);
+    // Only the first six are wanted: a partial sort, made stable by the index.
+    const QCollator collator = standardCollator();
+    const auto first = matches.begin() + std::min<qsizetype>(maximumLinkSuggestions, matches.size());
+    std::ranges::partial_sort(matches, first, [&](const Match& a, const Match& b) {
+        if (a.isPrefix != b.isPrefix) return a.isPrefix;
+        const int order = collator.compare(targets[a.index].title, targets[b.index].title);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    QList<NoteLinkTarget> found;
+    for (auto match = matches.begin(); match != first; ++match) found.append(targets[match->index]);
     return found;
 }
 
