@@ -3,6 +3,7 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteEditorFlush.h"
 #include "notes/editor/NoteFormattingBar.h"
+#include "notes/editor/NoteLinkPanels.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/editor/NoteTextView.h"
 #include "notes/editor/ParagraphAnchorReader.h"
@@ -68,6 +69,7 @@ QMessageBox* NoteEditorView::errorAlert() const { return alert_; }
 void NoteEditorView::update(const NoteEditorFields& fields) {
     fields_ = fields;
     installCallbacks();
+    if (linkEditPanel_ && linkEditPanel_->isVisibleTo(this)) refreshLinkSuggestions();
 }
 
 void NoteEditorView::installCallbacks() {

@@ -188,9 +188,6 @@ public:
     // Inserts the clipboard's or a drop's plain text, never its rich text.
     void insertPlainText(const QMimeData* source);
 
-    // The room beside the text on either side, within the view.
-    void setSideInsets(int inset);
-
     // The text's inset: `width` on either side, `height` above the text, scrolling with it.
     // Changing it is no edit of the note: it records no undo step. A new height shows at once
     // while the text has no undo history, else from the next load.

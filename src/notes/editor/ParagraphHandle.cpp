@@ -190,7 +190,6 @@ void ParagraphHandle::setShown(bool shown) {
     if (isVisible_ == shown) return;
     isVisible_ = shown;
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
-    setAccessibleDescription(shown ? QString() : QStringLiteral("hidden"));
     const bool reduceMotion = Appearance::current().reduceMotion();
     opacity_->moveTo(shown ? 1.0 : 0.0, appFade, !reduceMotion);
 }
