@@ -380,6 +380,20 @@ private slots:
         QCOMPARE(shell.linkAt(1), std::optional(noteLinkURL(targets[2].id)));  // "Budget" comes first
     }
 
+    void newLinkTargetsReachTheOpenPanel() {
+        Shell shell(document({plain(QStringLiteral("hello world"))}), meetingNotes());
+        shell.beginLinkEdit({0, 5}, true);
+        QTest::keyClicks(&shell.editField(), QStringLiteral("ga"));
+        QVERIFY(shell.shownTitles().isEmpty());
+        NoteEditorFields fields;
+        fields.note = Note{shell.view->noteID(), shell.read()};
+        fields.editorFlush = &shell.flush;
+        fields.linkTargets = {target(QStringLiteral("Garden"))};
+        shell.view->update(fields);
+        QCOMPARE(shell.shownTitles(), QStringList{"Garden"});
+        QCOMPARE(shell.editField().text(), QStringLiteral("ga"));
+    }
+
     void seenWorking() {
         QList<NoteLinkTarget> targets{target(QStringLiteral("Garden plan")), target(QStringLiteral("Garden journal")),
                                       target(QStringLiteral("Seeds to order")), target(QStringLiteral("Kitchen garden")),
