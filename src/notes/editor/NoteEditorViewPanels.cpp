@@ -9,6 +9,7 @@
 #include "notes/editor/ParagraphAnchorReader.h"
 #include "notes/editor/ParagraphHandle.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <cmath>
@@ -190,7 +191,10 @@ QList<NoteLinkTarget> NoteEditorView::linkSuggestions() const {
 void NoteEditorView::linkEditChanged() {
     const auto& edit = controller_->linkEdit();
     if (!edit) {
+        // However the edit ended, the keyboard goes back to the note.
+        const bool hadKeyboard = linkEditPanel_->isAncestorOf(QApplication::focusWidget());
         linkEditPanel_->hide();
+        if (hadKeyboard) focusText();
         return;
     }
     linkEditPanel_->setMode(edit->noteMode, edit->existing.has_value());

@@ -219,7 +219,8 @@ void ParagraphHandle::openPopover() {
                                                          [self] {
                                                              if (self) self->setPresented(false);
                                                          }});
-    auto* popover = new ArrowPopover(menu, ArrowPopover::ArrowEdge::leading, window());
+    // A popup inside the editor: the editor's own keys (list and format keys) still reach it.
+    auto* popover = new ArrowPopover(menu, ArrowPopover::ArrowEdge::leading, this);
     popover->onDismiss = [self] {
         // Closed from outside (a click elsewhere, Escape): the popover writes false back.
         if (self) self->setPresented(false);
