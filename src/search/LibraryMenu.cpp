@@ -1,6 +1,6 @@
 #include "search/LibraryMenu.h"
 
-#include "search/PopoverChrome.h"
+#include "ui/kit/PopoverChrome.h"
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"

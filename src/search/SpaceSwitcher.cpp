@@ -3,7 +3,7 @@
 #include "model/Uuid.h"
 #include "model/space/SpaceIcons.h"
 #include "model/space/SpaceTheme.h"
-#include "search/PopoverChrome.h"
+#include "ui/kit/PopoverChrome.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"

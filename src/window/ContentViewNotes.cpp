@@ -1,6 +1,7 @@
 // Note links and closing the note surface, with its guard token.
 #include "window/ContentView.h"
 
+#include "model/StandardOrder.h"
 #include "platform/EditingSessions.h"
 #include "window/LibraryActions.h"
 
@@ -37,11 +38,7 @@ QList<NoteLinkTarget> ContentView::backlinks(const QUuid& noteID) const {
     for (const Note& note : notes_) {
         if (note.id != noteID && linksTo(note, noteID)) found.append({note.id, titleOf(note)});
     }
-    // The C locale compares code units; the standard order wants a real collation even there.
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = standardCollator();
     std::ranges::stable_sort(found, [&](const NoteLinkTarget& a, const NoteLinkTarget& b) {
         return collator.compare(a.title, b.title) < 0;
     });

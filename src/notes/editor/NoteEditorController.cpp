@@ -31,12 +31,12 @@ QPointer<NoteEditorController>& openNoteEditor() {
 
 // Where the text sits inside its view: a note leaves room to scroll its end up from the bottom
 // edge, a sticky keeps its card's inset, a cell uses its whole room.
-void placeText(QTextDocument& text, NoteEditorStyle style) {
+void placeText(QTextDocument& text, NoteEditorStyle style, double topInset) {
     QTextFrameFormat root = text.rootFrame()->frameFormat();
     switch (style.kind) {
     case NoteEditorStyle::Kind::note:
         root.setMargin(0);
-        root.setTopMargin(100);  // below the window's buttons; it scrolls away with the text
+        root.setTopMargin(topInset);  // the view's text inset, kept across loads
         root.setLeftMargin(5);
         root.setRightMargin(5);
         root.setBottomMargin(160);
@@ -151,7 +151,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     // Loading is no edit: it records no undo step, and it clears the history.
     text->setUndoRedoEnabled(false);
     writeNoteText(*text, document, context_);
-    placeText(*text, style_);
+    placeText(*text, style_, textView_->textInset().height());
     restyleNoteParagraphs(*text, 0, text->characterCount(), styleMode(),
                           [this](const QTextBlock& block) { return isStickyTitle(block); });
     applyCellAlignment();

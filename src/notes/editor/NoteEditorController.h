@@ -119,6 +119,8 @@ public:
     void requestSlashMenu(int location);
     // The block commands' first step: the slash that opened the menu goes.
     void consumePendingSlash();
+    // Forgets the slash without removing it (the menu closed without a choice).
+    void forgetPendingSlash() { pendingSlash_.reset(); }
     void insertDivider();
     void insertTable();
 

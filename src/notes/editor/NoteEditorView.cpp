@@ -3,8 +3,11 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteEditorFlush.h"
 #include "notes/editor/NoteFormattingBar.h"
+#include "notes/editor/NoteLinkPanels.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/editor/NoteTextView.h"
+#include "notes/editor/ParagraphAnchorReader.h"
+#include "notes/editor/ParagraphHandle.h"
 #include "platform/EditorHooks.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/ScaleFade.h"
@@ -39,6 +42,7 @@ NoteEditorView::NoteEditorView(NoteEditorFields fields, QWidget* parent) : QWidg
     lists_ = new NoteListShortcuts(*controller_, this, this);
     connect(controller_, &NoteEditorController::hasSelectionChanged, this, &NoteEditorView::selectionChanged);
     installCallbacks();
+    buildParagraphParts();
     placeParts();
 }
 
@@ -52,6 +56,8 @@ NoteEditorView::~NoteEditorView() {
     }
     delete alert_.data();
     delete bar_.data();
+    delete handle_;
+    delete reader_;
     delete lists_;
     delete controller_;
 }
@@ -63,6 +69,7 @@ QMessageBox* NoteEditorView::errorAlert() const { return alert_; }
 void NoteEditorView::update(const NoteEditorFields& fields) {
     fields_ = fields;
     installCallbacks();
+    if (linkEditPanel_ && linkEditPanel_->isVisibleTo(this)) refreshLinkSuggestions();
 }
 
 void NoteEditorView::installCallbacks() {
@@ -137,7 +144,7 @@ void NoteEditorView::placeParts() {
     margin_ = sideMargin(width());
     NoteTextView* text = controller_->scrollView();
     text->setGeometry(int(leadingPadding), 0, std::max(0, width() - int(leadingPadding)), height());
-    text->setSideInsets(int(std::round(margin_)));
+    placeParagraphParts();
     placeBar();
 }
 

@@ -24,6 +24,10 @@ class NoteEditorController;
 class NoteEditorFlush;
 class NoteFormattingBar;
 class NoteListShortcuts;
+class LinkEditPanel;
+class LinkEntryPanel;
+class ParagraphAnchorReader;
+class ParagraphHandle;
 enum class NoteListKind;
 
 // What the window hands the note editor: the note with the way its edits go back, the window's
@@ -86,6 +90,24 @@ public:
     static void pasteFormatting(NoteEditorController& controller);
     static void applyListShortcut(NoteEditorController& controller, NoteListKind kind);
 
+    // The paragraph handle with its block menu, and the two link panels.
+    ParagraphAnchorReader* anchorReader() const { return reader_; }
+    ParagraphHandle* paragraphHandle() const { return handle_; }
+    std::optional<double> paragraphHandleY() const { return paragraphHandleY_; }
+    bool isParagraphMenuPresented() const { return isParagraphMenuPresented_; }
+    // Stores a reported paragraph position unless the block menu is open.
+    void setParagraphHandleY(std::optional<double> y);
+    LinkEntryPanel* linkEntryPanel() const { return linkEntry_; }
+    bool isEnteringLink() const { return isEnteringLink_; }
+    void beginLinkEntry();
+    void submitLinkEntry();
+    void cancelLinkEntry();
+    LinkEditPanel* linkEditPanel() const { return linkEditPanel_; }
+    int linkSuggestionIndex() const { return linkSuggestionIndex_; }
+    QList<NoteLinkTarget> linkSuggestions() const;
+    void submitLinkEdit();
+    void cancelLinkEdit();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -97,6 +119,15 @@ private:
     void placeBar();
     void selectionChanged();
     void showError(const QString& message);
+    void buildParagraphParts();
+    void refreshAnchorReader();
+    void placeParagraphParts();
+    void placeLinkPanels();
+    void focusText();
+    void linkEditChanged();
+    void prepareLinkEdit();
+    void refreshLinkSuggestions();
+    void moveLinkSuggestion(int step);
 
     NoteEditorFields fields_;
     NoteEditorController* controller_;
@@ -105,6 +136,18 @@ private:
     NoteListShortcuts* lists_;
     std::optional<QString> editorError_;
     QPointer<QMessageBox> alert_;
+
+    ParagraphAnchorReader* reader_ = nullptr;
+    ParagraphHandle* handle_ = nullptr;
+    std::optional<double> paragraphHandleY_;
+    bool isParagraphMenuPresented_ = false;
+    LinkEntryPanel* linkEntry_ = nullptr;
+    bool isEnteringLink_ = false;
+    LinkEditPanel* linkEditPanel_ = nullptr;
+    int linkSuggestionIndex_ = 0;
+    QList<NoteLinkTarget> shownSuggestions_;
+    // The note a note link's edit began with, its title in the field.
+    std::optional<NoteLinkTarget> prefilledNote_;
 };
 
 }  // namespace quillory

@@ -483,12 +483,6 @@ bool NoteTextView::event(QEvent* event) {
     return QTextEdit::event(event);
 }
 
-void NoteTextView::setSideInsets(int inset) {
-    const QMargins margins = viewportMargins();
-    if (margins.left() == inset && margins.right() == inset) return;
-    setViewportMargins(inset, margins.top(), inset, margins.bottom());
-}
-
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
     if (isLineDeletionKey(event)) {
         event->ignore();  // no shortcut took it: it deletes nothing

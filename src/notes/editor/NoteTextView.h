@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSizeF>
 #include <QTextEdit>
 #include <functional>
 #include <memory>
@@ -190,8 +191,11 @@ public:
     // Inserts the clipboard's or a drop's plain text, never its rich text.
     void insertPlainText(const QMimeData* source);
 
-    // The room beside the text on either side, within the view.
-    void setSideInsets(int inset);
+    // The text's inset: `width` on either side, `height` above the text, scrolling with it.
+    // Changing it is no edit of the note: it records no undo step. A new height shows at once
+    // while the text has no undo history, else from the next load.
+    QSizeF textInset() const { return textInset_; }
+    void setTextInset(QSizeF inset);
 
     // Media blocks in the text: their hosting views, the drop line of a block move and the move.
     NoteMediaHosting* mediaHosting() const { return mediaHosting_; }
@@ -262,6 +266,8 @@ private:
     // A media move's drag events; false for any other drag.
     bool handleMediaMoveDrag(QDragMoveEvent* event);
     NoteMediaHosting* mediaHosting_ = nullptr;
+
+    QSizeF textInset_{0, 0};
 };
 
 }  // namespace quillory

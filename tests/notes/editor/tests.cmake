@@ -21,3 +21,7 @@ quillory_test(NAME tst_note_editor_view LABEL editor-shell SOURCES tst_note_edit
 
 # Media blocks hosted in the text: image, link card, divider and table blocks, block moves.
 quillory_test(NAME tst_note_media_blocks LABEL note-media-blocks SOURCES tst_note_media_blocks.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps} quillory_notes_tables)
+
+# The paragraph handle and block menu, link card entry and link editing.
+quillory_test(NAME tst_paragraph_handle LABEL editor-panels SOURCES tst_paragraph_handle.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+quillory_test(NAME tst_link_panels LABEL editor-panels SOURCES tst_link_panels.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})

@@ -7,7 +7,7 @@ class QPainter;
 
 namespace quillory {
 
-// What the switcher's and the library menu's panels share: the tinted glass behind the rows, the
+// What the floating panels share: the tinted glass behind the rows, the
 // hairline between row groups, and repainting every part when the look changes.
 
 // Regular glass tinted with the window background at 40 %, corner radius 20.

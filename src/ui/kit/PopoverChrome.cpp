@@ -1,4 +1,4 @@
-#include "search/PopoverChrome.h"
+#include "ui/kit/PopoverChrome.h"
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
