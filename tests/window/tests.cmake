@@ -95,3 +95,8 @@ quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES ts
 quillory_test(NAME tst_note_editor_shell_window LABEL editor-shell
     SOURCES tst_note_editor_shell_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app)
+
+# The note surface's opening from a card, and the outline bar and focus banner in the window.
+quillory_test(NAME tst_note_periphery_window LABEL editor-periphery
+    SOURCES tst_note_periphery_window.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window quillory_app)

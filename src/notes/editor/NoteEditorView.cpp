@@ -2,8 +2,10 @@
 
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteEditorFlush.h"
+#include "notes/editor/NoteFocusOverlays.h"
 #include "notes/editor/NoteFormattingBar.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteOutlineOverlay.h"
 #include "notes/editor/NoteTextView.h"
 #include "platform/EditorHooks.h"
 #include "ui/kit/Appearance.h"
@@ -38,6 +40,8 @@ NoteEditorView::NoteEditorView(NoteEditorFields fields, QWidget* parent) : QWidg
     setFocusProxy(controller_->scrollView());
     lists_ = new NoteListShortcuts(*controller_, this, this);
     connect(controller_, &NoteEditorController::hasSelectionChanged, this, &NoteEditorView::selectionChanged);
+    outline_ = new NoteOutlineOverlay(*controller_, this);
+    focusOverlays_ = new NoteFocusOverlays(*controller_, this);
     installCallbacks();
     placeParts();
 }
@@ -53,6 +57,8 @@ NoteEditorView::~NoteEditorView() {
     delete alert_.data();
     delete bar_.data();
     delete lists_;
+    delete std::exchange(outline_, nullptr);
+    delete std::exchange(focusOverlays_, nullptr);
     delete controller_;
 }
 
@@ -85,6 +91,7 @@ void NoteEditorView::installCallbacks() {
     controller_->onError = [self](const QString& message) {
         if (self) self->showError(message);
     };
+    if (focusOverlays_) focusOverlays_->setBacklinks(fields_.backlinks, fields_.onOpenNote);
     if (fields_.editorFlush && isVisible()) {
         fields_.editorFlush->flush = [controller] {
             if (controller) flushTyping(*controller);
@@ -139,6 +146,8 @@ void NoteEditorView::placeParts() {
     text->setGeometry(int(leadingPadding), 0, std::max(0, width() - int(leadingPadding)), height());
     text->setSideInsets(int(std::round(margin_)));
     placeBar();
+    if (outline_) outline_->setMargin(margin_);
+    if (focusOverlays_) focusOverlays_->place();
 }
 
 void NoteEditorView::placeBar() {

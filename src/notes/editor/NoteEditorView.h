@@ -23,6 +23,8 @@ class LinkPreviewStorage;
 class NoteEditorController;
 class NoteEditorFlush;
 class NoteFormattingBar;
+class NoteFocusOverlays;
+class NoteOutlineOverlay;
 class NoteListShortcuts;
 enum class NoteListKind;
 
@@ -77,6 +79,10 @@ public:
     NoteFormattingBar* formattingBar() const;
     NoteListShortcuts* listShortcuts() const { return lists_; }
     const std::optional<QString>& editorError() const { return editorError_; }
+
+    // The outline bar beside the text, the focus banner and the backlinks.
+    NoteOutlineOverlay& outlineOverlay() const { return *outline_; }
+    NoteFocusOverlays& focusOverlays() const { return *focusOverlays_; }
     QMessageBox* errorAlert() const;
 
     // Has the controller hand out what was typed: a table cell's text first, then the document.
@@ -105,6 +111,9 @@ private:
     NoteListShortcuts* lists_;
     std::optional<QString> editorError_;
     QPointer<QMessageBox> alert_;
+
+    NoteOutlineOverlay* outline_ = nullptr;
+    NoteFocusOverlays* focusOverlays_ = nullptr;
 };
 
 }  // namespace quillory

@@ -18,3 +18,6 @@ quillory_test(NAME tst_note_clipboard LABEL note-typing-clipboard SOURCES tst_no
 
 # The note editor view: margins, flush, alert, formatting bar and list keys.
 quillory_test(NAME tst_note_editor_view LABEL editor-shell SOURCES tst_note_editor_view.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# Around the note's text: the outline bar, focus banner, backlinks and the opening surface.
+quillory_test(NAME tst_note_editor_periphery LABEL editor-periphery SOURCES tst_note_editor_periphery.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
