@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/ScaleFade.h"
 #include "window/NoteSurfaceModel.h"
 
 #include <QTest>
@@ -18,6 +19,8 @@
 using namespace quillory;
 
 namespace {
+
+bool between(double value, double low, double high) { return value > low && value < high; }
 
 NoteBlock block(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
 
@@ -84,12 +87,14 @@ private slots:
         QVERIFY2(opening->cardOpacity() > 0 && opening->cardOpacity() < 1,
                  qPrintable(QString::number(opening->cardOpacity())));
         QVERIFY(surface->titlebarFill()->isFillVisible());
+        // About half grown: the rounded card with its shadow, its picture fading.
+        QVERIFY(between(opening->expansion(), 0.3, 0.7));
+        test::saveGrab(*window_->window, QStringLiteral("note_opening_halfway"));
         clock_->advance(noteOpenCurve.duration / 2 - 0.08);
         const QRectF half = opening->look().frame;
         QVERIFY(half.width() > geometry.frame.width() && half.width() < 1200);
         QVERIFY(opening->look().cornerRadius > 0 && opening->look().cornerRadius < 8);
         QCOMPARE(opening->cardOpacity(), 0.0);
-        test::saveGrab(*window_->window, QStringLiteral("note_opening_halfway"));
 
         clock_->advance(noteOpenCurve.duration);
         QTRY_VERIFY(surface->editor());
@@ -104,27 +109,36 @@ private slots:
         QCOMPARE(editor.width(), 1200);
         NoteOutlineBar* bar = editor.outlineOverlay().bar();
         QVERIFY(bar);
+        QVERIFY(bar->isVisible());
         QCOMPARE(bar->ticks().size(), 5);
         QCOMPARE(bar->activePosition(), std::optional<int>(0));
         clock_->advance(1);
         QCOMPARE(bar->ticks()[0]->tickWidth(), 16.0 + 12);
         QCOMPARE(bar->ticks()[1]->tickWidth(), 11.0);
+        QCoreApplication::processEvents();  // the entries' effects come off
         test::saveGrab(*window_->window, QStringLiteral("note_outline_bar"));
 
         QTest::mouseMove(bar->ticks()[2], QPoint(20, 9));
         clock_->advance(1);
         QVERIFY(bar->bubble());
         QCOMPARE(bar->bubble()->title(), QStringLiteral("Seeds"));
+        QCoreApplication::processEvents();
         test::saveGrab(*window_->window, QStringLiteral("note_outline_preview"));
 
+        QPointer<NoteOutlinePreviewBubble> bubble = bar->bubble();
         editor.controller().toggleFocusMode();
-        clock_->advance(1);
+        // The bar leaves, and its preview with it.
         QVERIFY(!editor.outlineOverlay().bar());
+        QVERIFY(bubble && scale_fade::isLeaving(bubble));
+        clock_->advance(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!bubble);
         NoteFocusBanner* banner = editor.focusOverlays().banner();
         QVERIFY(banner);
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->geometry().right() + 1, 1200 - 24);
         QVERIFY(banner->wordCount() > 100);
+        QCoreApplication::processEvents();
         test::saveGrab(*window_->window, QStringLiteral("note_focus_banner"));
     }
 

@@ -194,8 +194,8 @@ void NoteFocusOverlays::refresh(bool animated) {
     };
     const auto insert = [animated](QWidget* widget, double fromScale, QPointF anchor) {
         widget->raise();
+        widget->show();
         if (animated) scale_fade::enter(widget, fromScale, anchor, appFade);
-        else widget->show();
     };
 
     if (focus && !banner_) {
@@ -226,6 +226,7 @@ void NoteFocusOverlays::refresh(bool animated) {
         const QPointF anchor(glass.left() / list_->width(), glass.bottom() / list_->height());
         // Under reduced motion the list still fades in, without the scale.
         list_->raise();
+        list_->show();
         scale_fade::enter(list_, Appearance::current().reduceMotion() ? 1 : listEntryScale, anchor, appFade);
     } else if (!list && list_) {
         // Its own quick fade, whatever else moves.

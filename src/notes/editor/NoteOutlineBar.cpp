@@ -281,6 +281,11 @@ void NoteOutlineBar::rowLeft(int position) {
     dropBubble();
 }
 
+void NoteOutlineBar::dismissPreview() {
+    hovered_.reset();
+    dropBubble();
+}
+
 void NoteOutlineBar::select(int position) {
     if (position < 0 || position >= shown_.size()) return;
     if (fields_.onSelect) fields_.onSelect(shown_[position].id);
@@ -303,6 +308,7 @@ void NoteOutlineBar::showBubble() {
                   int(std::lround(rowCentre.y() - glass.center().y())));
     bubble_->raise();
     if (same) return;
+    bubble_->show();
     const bool reduce = Appearance::current().reduceMotion();
     const QPointF anchor(glass.left() / bubble_->width(), glass.center().y() / bubble_->height());
     scale_fade::enter(bubble_, reduce ? 1 : bubbleEntryScale, anchor, appQuick);

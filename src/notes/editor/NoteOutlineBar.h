@@ -127,6 +127,8 @@ public:
     void rowEntered(int position);
     void rowLeft(int position);
     void select(int position);
+    // The bar is on its way out: the hover ends and the preview fades with it.
+    void dismissPreview();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

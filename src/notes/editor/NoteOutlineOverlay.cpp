@@ -44,6 +44,7 @@ void NoteOutlineOverlay::refresh() {
     if (!shows) {
         if (NoteOutlineBar* leaving = bar_.data()) {
             bar_.clear();
+            leaving->dismissPreview();
             if (animated) scale_fade::leave(leaving, appFade);
             else delete leaving;
         }
@@ -66,8 +67,8 @@ void NoteOutlineOverlay::refresh() {
     bar_ = new NoteOutlineBar(std::move(fields), host_, host_);
     bar_->setGeometry(barRect());
     bar_->raise();
+    bar_->show();
     if (animated) scale_fade::enter(bar_, 1, QPointF(0, 0.5), appFade);
-    else bar_->show();
 }
 
 }  // namespace quillory

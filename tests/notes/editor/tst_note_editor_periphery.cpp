@@ -134,6 +134,7 @@ private slots:
         QCOMPARE(shell.bar() != nullptr, shows);
         if (!shows) return;
         // 12 pt in from the editor's leading edge, 96 pt from its top and bottom.
+        QVERIFY(shell.bar()->isVisible());
         QCOMPARE(shell.bar()->geometry(), QRect(12, 96, 44, 800 - 192));
         QCOMPARE(shell.bar()->shownEntries().size(), headings);
         QAccessibleInterface* group = QAccessible::queryAccessibleInterface(shell.bar());
@@ -278,6 +279,7 @@ private slots:
         QTest::mouseMove(bar->ticks()[0], QPoint(20, 9));
         NoteOutlinePreviewBubble* bubble = bar->bubble();
         QVERIFY(bubble);
+        QVERIFY(bubble->isVisible());
         QCOMPARE(bubble->title(), QStringLiteral("Long"));
         QCOMPARE(text::graphemeCount(bubble->preview()), 160);
         QCOMPARE(bubble->previewLines().size(), 3);
@@ -363,6 +365,7 @@ private slots:
         shell.controller().toggleFocusMode();
         NoteFocusBanner* banner = shell.overlays().banner();
         QVERIFY(banner);
+        QVERIFY(banner->isVisible());
         QCOMPARE(banner->wordCount(), 3);
         QCOMPARE(banner->toolTip(), QStringLiteral("Focus mode. Esc or Ctrl+Shift+F leaves it."));
         QCOMPARE(banner->accessibleName(), QStringLiteral("3 words. Focus mode is on."));
@@ -399,6 +402,7 @@ private slots:
         Shell shell(document({plain(QStringLiteral("Linked"))}), {1200, 800}, links);
         NoteBacklinksButton* button = shell.overlays().backlinksButton();
         QVERIFY(button);
+        QVERIFY(button->isVisible());
         QCOMPARE(button->text(), QStringLiteral("Linked from 3"));
         QCOMPARE(button->accessibleName(), QStringLiteral("Linked from 3 notes"));
         QCOMPARE(button->geometry().left(), 24);
@@ -409,6 +413,7 @@ private slots:
         QVERIFY(shell.overlays().showBacklinks());
         NoteBacklinksList* list = shell.overlays().backlinksList();
         QVERIFY(list);
+        QVERIFY(list->isVisible());
         QCOMPARE(list->rows().size(), 3);
         QCOMPARE(list->rows()[1]->fields().title, QStringLiteral("Seeds"));
         QCOMPARE(list->rows()[1]->fields().symbol, std::optional<QString>(QStringLiteral("note.text")));
