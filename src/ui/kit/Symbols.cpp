@@ -38,6 +38,8 @@ const QHash<QString, QString>& symbolFiles() {
             "tray.full", "xmark", "xmark.circle.fill",
             "circle.grid.3x3.fill", "bold", "italic", "underline", "strikethrough", "highlighter",
             "chevron.left.chevron.right", "eraser", "paintbrush",
+            // the backlinks button
+            "arrow.turn.up.left",
         };
         QHash<QString, QString> map;
         for (const char* name : names)
