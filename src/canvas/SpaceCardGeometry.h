@@ -11,11 +11,21 @@ struct SpaceCardGeometry {
     QRectF frame;
     double scale = 1;
 
+    // The frame is read standardised, so a negative width or height counts by its magnitude;
+    // anything not finite, empty or unscaled opens without a flight from the card.
     bool isUsable() const {
-        return std::isfinite(frame.x()) && std::isfinite(frame.y()) && std::isfinite(frame.width()) &&
-               std::isfinite(frame.height()) && frame.width() > 0 && frame.height() > 0 && scale > 0;
+        const QRectF standard = frame.normalized();
+        for (const double value : {standard.x(), standard.y(), standard.width(), standard.height(), scale})
+            if (!std::isfinite(value)) return false;
+        return standard.width() > 0 && standard.height() > 0 && scale > 0;
     }
-    bool operator==(const SpaceCardGeometry&) const = default;
+
+    // Exact, unlike QRectF's fuzzy comparison; frames compare standardised.
+    bool operator==(const SpaceCardGeometry& other) const {
+        const QRectF a = frame.normalized(), b = other.frame.normalized();
+        return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height() &&
+               scale == other.scale;
+    }
 };
 
 }  // namespace quillory

@@ -1,33 +1,31 @@
 #include "window/NoteSurface.h"
 
+#include "canvas/cards/SpaceCardChrome.h"
+#include "notes/editor/NoteOpeningSurface.h"
+#include "notes/editor/NoteTitlebarFill.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/LinkPreviewStorage.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/ScaleFade.h"
 #include "window/ContentView.h"
 #include "window/NoteTextEditor.h"
+#include "window/SpaceCardViews.h"
 #include "window/WindowLibrary.h"
 
+#include <QGraphicsWidget>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quillory {
 
 namespace {
 
 constexpr int buttonInset = 24;
-constexpr double cardCornerRadius = 16;
 // The editor and its buttons fade in once the surface has grown, and out as it starts to shrink.
 constexpr Animation contentIn = Animation::easeOut(ContentView::noteContentFadeIn);
 constexpr Animation contentOut = Animation::easeOut(ContentView::noteFadeOut);
-
-QRectF between(const QRectF& from, const QRectF& to, double t) {
-    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
-    return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
-            mix(from.height(), to.height())};
-}
 
 }  // namespace
 
@@ -51,17 +49,23 @@ NoteSurface::NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFa
                                     }},
                                    this);
 
+    titlebar_ = new NoteTitlebarFill(editorFill(), true, this);
+    titlebar_->lower();
+
     // A surface made on an expanded state starts there; one made on a card grows later.
     expansion_ = expansionTo_ = view_.noteSurfaceExpanded() ? 1 : 0;
     opacity_ = opacityTo_ = view_.noteSurfaceOpacity();
     connect(&view_, &ContentView::noteSurfaceExpandedChanged, this, &NoteSurface::updateExpansion);
     connect(&view_, &ContentView::noteSurfaceOpacityChanged, this, &NoteSurface::updateOpacity);
-    connect(&view_, &ContentView::openedCardChanged, this, qOverload<>(&QWidget::update));
+    for (auto signal : {&ContentView::openedCardChanged, &ContentView::openedPlacementChanged,
+                        &ContentView::noteSurfaceExpandedChanged})
+        connect(&view_, signal, this, &NoteSurface::updateOpening);
     for (auto signal : {&ContentView::showEditorContentChanged, &ContentView::noteChanged, &ContentView::notesChanged,
                         &ContentView::backlinkTargetsChanged, &ContentView::fileAssetsChanged})
         connect(&view_, signal, this, &NoteSurface::updateContent);
     connect(&clock_, &KitClock::frame, this, &NoteSurface::step);
     contentShown_ = view_.showEditorContent();  // a surface made showing its content shows it at once
+    updateOpening();
     updateContent();
 }
 
@@ -73,10 +77,68 @@ NoteSurface::~NoteSurface() {
     delete std::exchange(editor_, nullptr);
 }
 
-QRectF NoteSurface::surfaceRect() const {
-    const QRectF full = rect();
-    if (!view_.openedPlacement() || !view_.openedCard()) return full;
-    return between(view_.openedCard()->frame, full, expansion_);
+QRectF NoteSurface::surfaceRect() const { return opening_ ? opening_->look().frame : QRectF(rect()); }
+
+bool NoteSurface::cardIsDark() const {
+    // The card keeps the look it had on the canvas: the space's scheme on the top level.
+    const ContentView::ColorScheme scheme =
+        view_.openFolderIDs().isEmpty() ? view_.canvasColorScheme() : view_.colorScheme();
+    return scheme == ContentView::ColorScheme::dark;
+}
+
+QColor NoteSurface::editorFill() const {
+    return view_.colorScheme() == ContentView::ColorScheme::dark ? darkCardFill() : palette().color(QPalette::Window);
+}
+
+void NoteSurface::updateOpening() {
+    const bool expanded = view_.noteSurfaceExpanded();
+    titlebar_->setColor(editorFill());
+    titlebar_->setFillVisible(!view_.openedPlacement() || expanded);
+    if (!view_.openedPlacement() || !view_.openedCard()) {
+        delete std::exchange(opening_, nullptr);
+        cardScene_.reset();
+        cardPlacement_.reset();
+        update();
+        return;
+    }
+    const SpacePlacement& placement = *view_.openedPlacement();
+    const bool dark = cardIsDark();
+    if (cardPlacement_ != placement.id) {
+        // The card's own view, made once per opening, as the canvas draws it.
+        cardPlacement_ = placement.id;
+        cardScene_ = std::make_unique<QGraphicsScene>();
+        QGraphicsWidget* card = space_card_views::make(view_.cardContent(placement), view_);
+        card->resize(placement.width, placement.height);
+        cardScene_->addItem(card);
+    }
+    const Appearance& appearance = Appearance::current();
+    NoteOpeningSurface::Fields fields{
+        *view_.openedCard(),
+        QSizeF(placement.width, placement.height),
+        expanded,
+        cardBackgroundStyle(placement, dark, appearance.reduceTransparency()).color,
+        editorFill(),
+        [this](QPainter& painter) { paintOpenedCard(painter); }};
+    if (!opening_) {
+        // Made on the state the window is in; later turns fade the card's picture.
+        opening_ = new NoteOpeningSurface(std::move(fields), this);
+        opening_->setGeometry(rect());
+        opening_->lower();
+        titlebar_->lower();
+        opening_->show();
+    } else {
+        opening_->setFields(std::move(fields));
+    }
+    opening_->setExpansion(expansion_);
+    opening_->setSurfaceOpacity(opacity_);
+    update();
+}
+
+void NoteSurface::paintOpenedCard(QPainter& painter) {
+    if (!cardScene_ || !view_.openedPlacement()) return;
+    const QRectF card(0, 0, view_.openedPlacement()->width, view_.openedPlacement()->height);
+    const Appearance::Drawing scheme(cardIsDark());
+    cardScene_->render(&painter, card, card);
 }
 
 NoteEditorFields NoteSurface::editorFields() const {
@@ -149,6 +211,7 @@ void NoteSurface::updateExpansion() {
     expansionStart_ = clock_.seconds();
     if (view_.reduceMotion()) expansion_ = target;
     else startMotion();
+    if (opening_) opening_->setExpansion(expansion_);
     update();
 }
 
@@ -161,6 +224,7 @@ void NoteSurface::updateOpacity() {
     opacityDuration_ = target > opacity_ ? ContentView::noteFadeIn : ContentView::noteFadeOut;
     if (view_.reduceMotion()) opacity_ = target;
     else startMotion();
+    if (opening_) opening_->setSurfaceOpacity(opacity_);
     update();
 }
 
@@ -178,30 +242,25 @@ void NoteSurface::step() {
         holdingFrames_ = false;
         clock_.releaseFrames();
     }
+    if (opening_) {
+        opening_->setExpansion(expansion_);
+        opening_->setSurfaceOpacity(opacity_);
+    }
     update();
 }
 
 void NoteSurface::paintEvent(QPaintEvent*) {
+    // The opening surface draws the card on its way; otherwise the editor's plain fill.
+    if (opening_) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity_);
-    const bool dark = view_.colorScheme() == ContentView::ColorScheme::dark;
-    const QColor fill = dark ? darkCardFill() : palette().color(QPalette::Window);
-    const QRectF frame = surfaceRect();
-    const double radius = cardCornerRadius * (1 - expansion_);
-    if (view_.openedPlacement() && view_.openedCard() && radius > 0.5) {
-        QPainterPath path;
-        path.addRoundedRect(frame, radius, radius);
-        painter.fillPath(path, fill);
-        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
-        painter.drawPath(path);
-    } else {
-        painter.fillRect(frame, fill);
-    }
+    painter.fillRect(rect(), editorFill());
 }
 
 void NoteSurface::resizeEvent(QResizeEvent*) {
     if (editor_) editor_->setGeometry(rect());
+    if (opening_) opening_->setGeometry(rect());
+    titlebar_->setGeometry(0, 0, width(), int(NoteTitlebarFill::stripHeight));
     const QSize back = back_->sizeHint();
     back_->setGeometry(buttonInset, buttonInset, back.width(), back.height());
     const QSize exporting = export_->sizeHint();

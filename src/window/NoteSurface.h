@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QGraphicsScene>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillory {
@@ -13,6 +15,8 @@ namespace quillory {
 class ContentView;
 class GlassRoundButton;
 class KitClock;
+class NoteOpeningSurface;
+class NoteTitlebarFill;
 class WindowLibrary;
 
 // The note editor view, as the note surface builds it: one per note (a new note id gets a
@@ -42,6 +46,9 @@ public:
     // The surface's frame now: the card's, the window's, or on the way between them.
     QRectF surfaceRect() const;
     double drawnOpacity() const { return opacity_; }
+    // The card growing into the editor, present while the note opens from or closes onto a card.
+    NoteOpeningSurface* openingSurface() const { return opening_; }
+    NoteTitlebarFill* titlebarFill() const { return titlebar_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +61,10 @@ private:
     void step();
     void startMotion();
     NoteEditorFields editorFields() const;
+    void updateOpening();
+    void paintOpenedCard(QPainter& painter);
+    bool cardIsDark() const;
+    QColor editorFill() const;
 
     ContentView& view_;
     QPointer<WindowLibrary> library_;
@@ -71,6 +82,12 @@ private:
     double opacity_ = 1, opacityFrom_ = 1, opacityTo_ = 1, opacityStart_ = 0, opacityDuration_ = 0;
     bool holdingFrames_ = false;
     bool contentShown_ = false;  // the editor and its buttons, as last asked
+
+    NoteTitlebarFill* titlebar_;
+    NoteOpeningSurface* opening_ = nullptr;
+    // The opened card's own view, drawn into the opening surface at the card's size.
+    std::unique_ptr<QGraphicsScene> cardScene_;
+    std::optional<QUuid> cardPlacement_;
 };
 
 }  // namespace quillory

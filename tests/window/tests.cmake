@@ -99,3 +99,8 @@ quillory_test(NAME tst_note_editor_shell_window LABEL editor-shell
 # Media blocks in the running window's note surface: picture, cached link card, divider, drop line.
 quillory_test(NAME tst_note_media_window LABEL note-media-blocks SOURCES tst_note_media_window.cpp WindowTestSupport.h NoteWindowSupport.h
     DEPS quillory_window)
+
+# The note surface's opening from a card, and the outline bar and focus banner in the window.
+quillory_test(NAME tst_note_periphery_window LABEL editor-periphery
+    SOURCES tst_note_periphery_window.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window quillory_app)

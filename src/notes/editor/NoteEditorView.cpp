@@ -2,9 +2,11 @@
 
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteEditorFlush.h"
+#include "notes/editor/NoteFocusOverlays.h"
 #include "notes/editor/NoteFormattingBar.h"
 #include "notes/editor/NoteLinkPanels.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteOutlineOverlay.h"
 #include "notes/editor/NoteTextView.h"
 #include "notes/editor/ParagraphAnchorReader.h"
 #include "notes/editor/ParagraphHandle.h"
@@ -41,6 +43,8 @@ NoteEditorView::NoteEditorView(NoteEditorFields fields, QWidget* parent) : QWidg
     setFocusProxy(controller_->scrollView());
     lists_ = new NoteListShortcuts(*controller_, this, this);
     connect(controller_, &NoteEditorController::hasSelectionChanged, this, &NoteEditorView::selectionChanged);
+    outline_ = new NoteOutlineOverlay(*controller_, this);
+    focusOverlays_ = new NoteFocusOverlays(*controller_, this);
     installCallbacks();
     buildParagraphParts();
     placeParts();
@@ -59,6 +63,8 @@ NoteEditorView::~NoteEditorView() {
     delete handle_;
     delete reader_;
     delete lists_;
+    delete std::exchange(outline_, nullptr);
+    delete std::exchange(focusOverlays_, nullptr);
     delete controller_;
 }
 
@@ -92,6 +98,7 @@ void NoteEditorView::installCallbacks() {
     controller_->onError = [self](const QString& message) {
         if (self) self->showError(message);
     };
+    if (focusOverlays_) focusOverlays_->setBacklinks(fields_.backlinks, fields_.onOpenNote);
     if (fields_.editorFlush && isVisible()) {
         fields_.editorFlush->flush = [controller] {
             if (controller) flushTyping(*controller);
@@ -146,6 +153,8 @@ void NoteEditorView::placeParts() {
     text->setGeometry(int(leadingPadding), 0, std::max(0, width() - int(leadingPadding)), height());
     placeParagraphParts();
     placeBar();
+    if (outline_) outline_->setMargin(margin_);
+    if (focusOverlays_) focusOverlays_->place();
 }
 
 void NoteEditorView::placeBar() {

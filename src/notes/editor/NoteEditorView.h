@@ -23,6 +23,8 @@ class LinkPreviewStorage;
 class NoteEditorController;
 class NoteEditorFlush;
 class NoteFormattingBar;
+class NoteFocusOverlays;
+class NoteOutlineOverlay;
 class NoteListShortcuts;
 class LinkEditPanel;
 class LinkEntryPanel;
@@ -81,6 +83,10 @@ public:
     NoteFormattingBar* formattingBar() const;
     NoteListShortcuts* listShortcuts() const { return lists_; }
     const std::optional<QString>& editorError() const { return editorError_; }
+
+    // The outline bar beside the text, the focus banner and the backlinks.
+    NoteOutlineOverlay& outlineOverlay() const { return *outline_; }
+    NoteFocusOverlays& focusOverlays() const { return *focusOverlays_; }
     QMessageBox* errorAlert() const;
 
     // Has the controller hand out what was typed: a table cell's text first, then the document.
@@ -148,6 +154,9 @@ private:
     QList<NoteLinkTarget> shownSuggestions_;
     // The note a note link's edit began with, its title in the field.
     std::optional<NoteLinkTarget> prefilledNote_;
+
+    NoteOutlineOverlay* outline_ = nullptr;
+    NoteFocusOverlays* focusOverlays_ = nullptr;
 };
 
 }  // namespace quillory

@@ -40,6 +40,9 @@ const QHash<QString, QString>& symbolFiles() {
             "chevron.left.chevron.right", "eraser", "paintbrush",
             // The PDF reader's toolbar.
             "text.bubble", "plus.rectangle.on.rectangle",
+
+            // the backlinks button
+            "arrow.turn.up.left",
         };
         QHash<QString, QString> map;
         for (const char* name : names)

@@ -25,3 +25,6 @@ quillory_test(NAME tst_note_media_blocks LABEL note-media-blocks SOURCES tst_not
 # The paragraph handle and block menu, link card entry and link editing.
 quillory_test(NAME tst_paragraph_handle LABEL editor-panels SOURCES tst_paragraph_handle.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_link_panels LABEL editor-panels SOURCES tst_link_panels.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# Around the note's text: the outline bar, focus banner, backlinks and the opening surface.
+quillory_test(NAME tst_note_editor_periphery LABEL editor-periphery SOURCES tst_note_editor_periphery.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
