@@ -47,7 +47,9 @@ void emittedEditRoundTrip(benchmark::State& state) {
     NoteDocument document = open.document;
     int round = 0;
     for (auto _ : state) {
-        document.blocks[0].runs[0].text = QStringLiteral("The open note, edit %1").arg(++round);
+        QList<NoteRun> runs = document.blocks[0].runs;
+        runs[0].text = QStringLiteral("The open note, edit %1").arg(++round);
+        document.blocks[0].runs = runs;
         controller.onDocumentChange(document);
         benchmark::DoNotOptimize(view.note().document.blocks.size());
     }

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -44,6 +45,13 @@ double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Heap in use now, freed room given back first.
+double heapMegabytes() {
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // Waits for the future while measuring the longest time the event loop did not turn.
@@ -92,14 +100,18 @@ void loadLibraryWithLargeNote(benchmark::State& state) {
     index.activeID = space.id;
     (void)spaces.saveIndex(index);
 
-    double stall = 0;
+    double stall = 0, held = 0;
     for (auto _ : state) {
+        const double before = heapMegabytes();
         ContentView view(library.environment());
         WindowLibrary actions(view, &library.clock);
         stall = std::max(stall, waitMeasuringStall(actions.loadLibrary()));
         if (view.notes().size() != 1) state.SkipWithError("the note did not load");
+        // What the loaded library holds at rest, the note's share of it by far.
+        held = heapMegabytes() - before;
     }
     state.counters["peak_MB"] = peakMegabytes();
+    state.counters["held_MB"] = held;
     state.counters["window_stall_ms"] = stall;
 }
 BENCHMARK(loadLibraryWithLargeNote)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -395,7 +395,7 @@ void LibraryPlumbingTest::autosaveWaitsForLoadAndEditor() {
 
     // With the editor showing it waits; a save by hand meanwhile leaves nothing to do.
     view().setShowingEditor(true);
-    note.document.blocks[0].runs[0].text = QStringLiteral("hello");
+    note.document.blocks[0].runs = {NoteRun{QStringLiteral("hello"), {}, std::nullopt}};
     view().setNote(note);
     QVERIFY(window_->library->isAutosaveWaiting());
     QVERIFY(view().save());

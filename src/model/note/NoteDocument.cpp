@@ -4,6 +4,9 @@
 #include "model/Text.h"
 #include "model/note/NoteCharacters.h"
 
+#include <optional>
+#include <utility>
+
 namespace quillory {
 
 const NoteTable& NoteBlockKind::Table::table() const {
@@ -18,35 +21,46 @@ bool optionalTextEqual(const std::optional<QString>& a, const std::optional<QStr
     return !a || text::canonicallyEqual(*a, *b);
 }
 
-bool sameStyleAndLink(const NoteRun& a, const NoteRun& b) { return a.style == b.style && a.link == b.link; }
+bool isWhiteEnded(QStringView text) {
+    return notetext::leadingWhiteSpace(text) > 0 || notetext::trailingWhiteSpace(text) > 0;
+}
+
+bool sameLink(const Url* a, const Url* b) { return a == b || (a && b && *a == *b); }
+
+// Whether splitting and merging would leave the runs as they are: no empty run, no styled or
+// linked run with white space at an end, no neighbours of equal style and link.
+bool isSplitAndMerged(const NoteRuns& runs) {
+    std::optional<NoteRuns::View> previous;
+    for (const NoteRuns::View& run : runs.views()) {
+        if (run.text.isEmpty()) return false;
+        if ((!run.style.isEmpty() || run.link) && isWhiteEnded(run.text)) return false;
+        if (previous && previous->style == run.style && sameLink(previous->link, run.link)) return false;
+        previous = run;
+    }
+    return true;
+}
 
 // Splits styled and linked runs so that white space at their ends is plain, then merges
 // neighbours of equal style and link and drops empty runs.
-QList<NoteRun> splitAndMergedRuns(const QList<NoteRun>& runs) {
-    QList<NoteRun> result;
-    auto add = [&result](NoteRun piece) {
-        if (piece.text.isEmpty()) return;
-        if (!result.isEmpty() && sameStyleAndLink(result.last(), piece)) {
-            result.last().text += piece.text;
-            return;
-        }
-        result.append(std::move(piece));
-    };
-    for (const NoteRun& run : runs) {
+NoteRuns splitAndMergedRuns(NoteRuns runs) {
+    if (isSplitAndMerged(runs)) return runs;
+    NoteRuns result;
+    result.reserve(runs.text().size(), runs.size());
+    for (const NoteRuns::View& run : runs.views()) {
         if (run.style.isEmpty() && !run.link) {
-            add(run);
+            result.appendMerged(run.text, {}, nullptr);
             continue;
         }
         const qsizetype lead = notetext::leadingWhiteSpace(run.text);
         if (lead == run.text.size()) {
-            add(NoteRun{run.text, {}, {}});
+            result.appendMerged(run.text, {}, nullptr);
             continue;
         }
-        const QStringView rest = QStringView(run.text).sliced(lead);
+        const QStringView rest = run.text.sliced(lead);
         const qsizetype trail = notetext::trailingWhiteSpace(rest);
-        add(NoteRun{run.text.first(lead), {}, {}});
-        add(NoteRun{rest.first(rest.size() - trail).toString(), run.style, run.link});
-        add(NoteRun{rest.last(trail).toString(), {}, {}});
+        result.appendMerged(run.text.first(lead), {}, nullptr);
+        result.appendMerged(rest.first(rest.size() - trail), run.style, run.link);
+        result.appendMerged(rest.last(trail), {}, nullptr);
     }
     return result;
 }
@@ -55,48 +69,73 @@ bool isLineBreak(QChar c) { return c == QChar(0x2028) || c == u'\n'; }
 
 // Drops spaces and tabs on both sides of every line break, across run boundaries. Written
 // lines are read back trimmed, so such spaces could not survive a save.
-void trimAroundLineBreaks(QList<NoteRun>& runs) {
-    bool afterBreak = false;
-    for (NoteRun& run : runs) {
-        QString& text = run.text;
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (afterBreak && notetext::isHorizontalSpace(text[i].unicode())) continue;
-            afterBreak = isLineBreak(text[i]);
-            text[kept++] = text[i];
+NoteRuns trimmedAroundLineBreaks(NoteRuns runs) {
+    const QString& text = runs.text();
+    // A space goes when the stretch of spaces and tabs holding it touches a line break.
+    QList<bool> dropped;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!notetext::isHorizontalSpace(text[i].unicode())) {
+            ++i;
+            continue;
         }
-        text.truncate(kept);
-    }
-    bool beforeBreak = false;
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        QString& text = run->text;
-        qsizetype kept = text.size();
-        for (qsizetype i = text.size() - 1; i >= 0; --i) {
-            if (beforeBreak && notetext::isHorizontalSpace(text[i].unicode())) continue;
-            beforeBreak = isLineBreak(text[i]);
-            text[--kept] = text[i];
+        qsizetype end = i;
+        while (end < text.size() && notetext::isHorizontalSpace(text[end].unicode())) ++end;
+        if ((i > 0 && isLineBreak(text[i - 1])) || (end < text.size() && isLineBreak(text[end]))) {
+            if (dropped.isEmpty()) dropped.resize(text.size(), false);
+            for (qsizetype k = i; k < end; ++k) dropped[k] = true;
         }
-        text.remove(0, kept);
+        i = end;
     }
+    if (dropped.isEmpty()) return runs;
+    NoteRuns result;
+    result.reserve(text.size(), runs.size());
+    qsizetype offset = 0;
+    for (const NoteRuns::View& run : runs.views()) {
+        qsizetype from = 0;
+        for (qsizetype k = 0; k <= run.text.size(); ++k) {
+            if (k < run.text.size() && !dropped[offset + k]) continue;
+            result.appendMerged(run.text.sliced(from, k - from), run.style, run.link);
+            from = k + 1;
+        }
+        offset += run.text.size();
+    }
+    return result;
 }
 
-void trimBlockEnds(QList<NoteRun>& runs) {
-    while (!runs.isEmpty()) {
-        QString& text = runs.first().text;
-        text.remove(0, notetext::leadingWhiteSpace(text));
-        if (!text.isEmpty()) break;
-        runs.removeFirst();
+// Trims white space from the block's ends, run by run as a user-perceived character never
+// spans two runs.
+NoteRuns trimmedBlockEnds(NoteRuns runs) {
+    const qsizetype count = runs.size();
+    qsizetype first = 0, last = count;  // the runs kept
+    qsizetype lead = 0, trail = 0;      // cut from the first and last kept
+    for (; first < count; ++first) {
+        const QStringView text = runs.viewAt(first).text;
+        lead = notetext::leadingWhiteSpace(text);
+        if (lead < text.size()) break;
     }
-    while (!runs.isEmpty()) {
-        QString& text = runs.last().text;
-        text.chop(notetext::trailingWhiteSpace(text));
-        if (!text.isEmpty()) break;
-        runs.removeLast();
+    for (; last > first; --last) {
+        QStringView text = runs.viewAt(last - 1).text;
+        if (last - 1 == first) text = text.sliced(lead);
+        trail = notetext::trailingWhiteSpace(text);
+        if (trail < text.size()) break;
     }
+    if (first == 0 && last == count && lead == 0 && trail == 0) return runs;
+    NoteRuns result;
+    qsizetype index = 0;
+    for (const NoteRuns::View& run : runs.views()) {
+        if (index >= first && index < last) {
+            QStringView text = run.text;
+            if (index == first) text = text.sliced(lead);
+            if (index == last - 1) text.chop(trail);
+            result.appendMerged(text, run.style, run.link);
+        }
+        ++index;
+    }
+    return result;
 }
 
-NoteBlock normalizedBlock(const NoteBlock& block, int& carriedLevel) {
-    NoteBlock result{block.kind, {}};
+NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
+    NoteBlock result{std::move(block.kind), {}};
     NoteBlockKind& kind = result.kind;
     if (auto* heading = kind.as<NoteBlockKind::Heading>()) {
         heading->level = std::min(std::max(heading->level, 1), 3);
@@ -111,7 +150,9 @@ NoteBlock normalizedBlock(const NoteBlock& block, int& carriedLevel) {
     } else if (auto* code = kind.as<NoteBlockKind::CodeBlock>()) {
         // Code keeps every space and line break: one plain run of all its text.
         const QString text = block.plainText();
+        block.runs.clear();
         if (!text.isEmpty()) result.runs = {NoteRun{text, {}, {}}};
+        result.runs.squeeze();
         code->language = codeFenceLanguage(code->language);
         carriedLevel = -1;
         return result;
@@ -119,16 +160,12 @@ NoteBlock normalizedBlock(const NoteBlock& block, int& carriedLevel) {
         carriedLevel = -1;
     }
     if (kind.isMedia()) return result;
-    result.runs = splitAndMergedRuns(block.runs);
+    NoteRuns runs = splitAndMergedRuns(std::exchange(block.runs, {}));
     // A heading writes its breaks as tags, which keep the spaces beside them.
-    if (!kind.is<NoteBlockKind::Heading>()) {
-        trimAroundLineBreaks(result.runs);
-        result.runs = splitAndMergedRuns(result.runs);
-    }
-    trimBlockEnds(result.runs);
-    // A long note holds millions of runs: growth slack left in them would outweigh the text.
+    if (!kind.is<NoteBlockKind::Heading>()) runs = splitAndMergedRuns(trimmedAroundLineBreaks(std::move(runs)));
+    result.runs = trimmedBlockEnds(std::move(runs));
+    // A long note holds millions of blocks: growth slack left in them would outweigh the text.
     result.runs.squeeze();
-    for (NoteRun& run : result.runs) run.text.squeeze();
     return result;
 }
 
@@ -158,10 +195,6 @@ std::optional<NoteListKind> noteListKindFromRawValue(QStringView raw) {
     return std::nullopt;
 }
 
-bool NoteRun::operator==(const NoteRun& other) const {
-    return style == other.style && link == other.link && text::canonicallyEqual(text, other.text);
-}
-
 bool NoteBlockKind::Image::operator==(const Image& other) const {
     return fileID == other.fileID && width == other.width && text::canonicallyEqual(alt, other.alt);
 }
@@ -174,18 +207,12 @@ bool NoteBlockKind::Callout::operator==(const Callout& other) const { return tex
 
 bool NotePreviewSegment::Text::operator==(const Text& other) const { return text::canonicallyEqual(text, other.text); }
 
-QString NoteBlock::plainText() const {
-    QString result;
-    for (const NoteRun& run : runs) result += run.text;
-    return result;
-}
-
 NoteDocument NoteDocument::normalized() const { return normalizedInPlace(NoteDocument(*this)); }
 
 NoteDocument normalizedInPlace(NoteDocument&& document) {
     QList<NoteBlock>& blocks = document.blocks;
     int carriedLevel = -1;
-    for (NoteBlock& block : blocks) block = normalizedBlock(block, carriedLevel);
+    for (NoteBlock& block : blocks) block = normalizedBlock(std::move(block), carriedLevel);
     blocks.squeeze();
     if (blocks.size() == 1 && blocks.first().kind.is<NoteBlockKind::Paragraph>() && blocks.first().runs.isEmpty())
         blocks.clear();
@@ -204,8 +231,7 @@ std::optional<QString> NoteDocument::title() const {
 bool NoteDocument::isBlank() const {
     for (const NoteBlock& block : blocks) {
         if (block.kind.isMedia() || block.kind.is<NoteBlockKind::ListItem>()) return false;
-        for (const NoteRun& run : block.runs)
-            if (!run.text.isEmpty()) return false;
+        if (!block.runs.text().isEmpty()) return false;
     }
     return true;
 }

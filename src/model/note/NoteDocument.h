@@ -2,6 +2,7 @@
 
 #include "model/Url.h"
 #include "model/note/NoteInlineStyle.h"
+#include "model/note/NoteRuns.h"
 #include "model/note/NoteTable.h"
 
 #include <QList>
@@ -22,16 +23,6 @@ inline constexpr std::array<NoteListKind, 3> allNoteListKinds{NoteListKind::bull
 QString rawValue(NoteListKind kind);
 // Only an exact, case-sensitive raw value gives a kind.
 std::optional<NoteListKind> noteListKindFromRawValue(QStringView raw);
-
-// A stretch of block text with one style and link. A line break inside a block is U+2028.
-struct NoteRun {
-    QString text;
-    NoteInlineStyle style;
-    std::optional<Url> link;
-
-    // Texts compare canonically (NFC); links by their text.
-    bool operator==(const NoteRun& other) const;
-};
 
 struct NoteBlockKind {
     struct Heading {
@@ -117,10 +108,10 @@ struct NoteBlockKind {
 
 struct NoteBlock {
     NoteBlockKind kind;
-    QList<NoteRun> runs;
+    NoteRuns runs;
 
     // The run texts joined without separator.
-    QString plainText() const;
+    QString plainText() const { return runs.text(); }
 
     bool operator==(const NoteBlock&) const = default;
 };

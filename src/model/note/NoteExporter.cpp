@@ -176,17 +176,20 @@ QList<NoteBlock> NoteExporter::exportBlocks(const NoteDocument& document) {
     QList<NoteBlock> result;
     for (NoteBlock block : document.blocks) {
         if (block.kind.is<NoteBlockKind::Paragraph>() && text::trimmed(block.plainText()).isEmpty()) continue;
-        if (block.kind.is<NoteBlockKind::Heading>())
-            for (NoteRun& run : block.runs) run.text.replace(QChar(0x2028), u' ');
-        if (!block.kind.is<NoteBlockKind::CodeBlock>()) {
-            for (NoteRun& run : block.runs) {
-                if (!run.link || !isNoteLinkURL(*run.link)) continue;
-                // Other programs know no note links; the linked title stays readable.
-                run.text = QStringLiteral("[[") + run.text + QStringLiteral("]]");
-                run.link.reset();
-                run.style = run.style.subtracting(NoteInlineStyle::code);
-            }
+        if (block.kind.is<NoteBlockKind::CodeBlock>()) {
+            result.append(std::move(block));
+            continue;
         }
+        QList<NoteRun> runs = block.runs;
+        for (NoteRun& run : runs) {
+            if (block.kind.is<NoteBlockKind::Heading>()) run.text.replace(QChar(0x2028), u' ');
+            if (!run.link || !isNoteLinkURL(*run.link)) continue;
+            // Other programs know no note links; the linked title stays readable.
+            run.text = QStringLiteral("[[") + run.text + QStringLiteral("]]");
+            run.link.reset();
+            run.style = run.style.subtracting(NoteInlineStyle::code);
+        }
+        block.runs = runs;
         result.append(std::move(block));
     }
     return result;

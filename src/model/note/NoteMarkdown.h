@@ -18,6 +18,7 @@ std::optional<QString> markdownForPasteboard(const QList<NoteBlock>& blocks);
 
 // Reader: any text gives a normalised document; unrecognised lines are paragraph text.
 NoteDocument parse(const QString& text);
+NoteDocument parse(QString&& text);
 // Whether pasted plain text should be read as Markdown.
 bool looksLikeMarkdown(const QString& text);
 

@@ -466,9 +466,11 @@ bool containsWebLink(QStringView text) {
 
 }  // namespace
 
-NoteDocument parse(const QString& text) {
-    QString normalized = text;
-    if (text.contains(u'\r')) {
+NoteDocument parse(const QString& text) { return parse(QString(text)); }
+
+NoteDocument parse(QString&& text) {
+    QString normalized = std::move(text);
+    if (normalized.contains(u'\r')) {
         normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         normalized.replace(u'\r', u'\n');
     }
@@ -481,6 +483,8 @@ NoteDocument parse(const QString& text) {
         start = end + 1;
     }
     parser.consume(all.sliced(start));
+    // The blocks hold their own texts now; a long note's text goes before they are finished.
+    normalized = QString();
     return parser.finish();
 }
 

@@ -2,6 +2,7 @@
 #include "model/Uuid.h"
 #include "model/note/NoteCharacters.h"
 #include "model/note/NoteMarkdown.h"
+#include "model/note/NoteNormalizing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,13 @@ qsizetype longestBacktickRun(QStringView text) {
     return longest;
 }
 
-bool sameRuns(const QList<NoteRun>& a, const QList<NoteRun>& b) { return a == b; }
+NoteRuns normalizedInHeading(NoteRuns runs) {
+    NoteDocument document{{NoteBlock{NoteBlockKind::heading(1), std::move(runs)}}};
+    document = normalizedInPlace(std::move(document));
+    return document.blocks.isEmpty() ? NoteRuns() : document.blocks.first().runs;
+}
+
+QString inlineMarkdownOf(const NoteRuns& runs);
 
 QString wrapLink(const QString& s, const std::optional<Url>& link) {
     if (!link) return s;
@@ -131,10 +138,7 @@ QString codeFence(const QStringList& lines, const std::optional<QString>& langua
     return fence + language.value_or(QString()) + u'\n' + lines.join(u'\n') + u'\n' + fence;
 }
 
-QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs) {
-    const NoteDocument document = NoteDocument{{NoteBlock{NoteBlockKind::heading(1), runs}}}.normalized();
-    return document.blocks.isEmpty() ? QList<NoteRun>() : document.blocks.first().runs;
-}
+QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs) { return normalizedInHeading(runs).toList(); }
 
 QString taggedRunMarkdown(const NoteRun& run) {
     static const std::array<std::pair<NoteInlineStyle, QString>, 5> tags{{
@@ -170,19 +174,25 @@ QString runMarkdown(const NoteRun& run, bool tagForm) {
     return escapeText(text.first(lead)) + s + escapeText(text.last(trail));
 }
 
-QString inlineMarkdown(const QList<NoteRun>& runs) {
+QString inlineMarkdown(const QList<NoteRun>& runs) { return inlineMarkdownOf(runs); }
+
+namespace {
+
+QString inlineMarkdownOf(const NoteRuns& runs) {
     QString plain;
     for (const NoteRun& run : runs) plain += runMarkdown(run, false);
     // The test reads what is really written, line-start escapes included: a "\=" put before a
     // highlight at a line start would otherwise turn it into literal text.
     QString readBack = escapeLineStarts(plain);
     readBack.replace(lineBreak, QString(QChar(0x2028)));
-    if (sameRuns(normalizedRuns(parseInline(readBack)), normalizedRuns(runs))) return plain;
+    if (normalizedInHeading(parseInline(readBack)) == normalizedInHeading(runs)) return plain;
     QString tagged;
     for (const NoteRun& run : runs)
         if (!run.text.isEmpty()) tagged += taggedRunMarkdown(run);
     return tagged;
 }
+
+}  // namespace
 
 QString escapeLineStart(QStringView line) {
     // The reader drops a line's indentation, so the escape goes before the first character
@@ -227,7 +237,7 @@ QString blockMarkdown(const NoteBlock& block, std::optional<int> listNumber) {
     if (const auto* table = kind.as<K::Table>()) return table->table().markdown();
     if (kind.is<K::Divider>()) return QStringLiteral("---");
 
-    const QString text = escapeLineStarts(inlineMarkdown(block.runs));
+    const QString text = escapeLineStarts(inlineMarkdownOf(block.runs));
     if (const auto* heading = kind.as<K::Heading>()) {
         const QString body = headingText(text);
         return QString(heading->level, u'#') + (body.isEmpty() ? QString() : u' ' + body);

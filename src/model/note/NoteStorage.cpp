@@ -79,7 +79,7 @@ FileResult<QString> readNoteText(const QString& path) {
 std::optional<Note> readNote(const QString& path, const QUuid& id) {
     auto text = readNoteText(path);
     if (!text) return std::nullopt;
-    return Note{id, NoteMarkdown::parse(*text)};
+    return Note{id, NoteMarkdown::parse(std::move(*text))};
 }
 
 FileError missingFile(const QString& path) { return {FileError::noSuchFile, path + QStringLiteral(": No such file")}; }
@@ -148,7 +148,7 @@ FileResult<NoteStorage::LoadReport> NoteStorage::loadAll() const {
             report.unreadable.append(path);
             continue;
         }
-        report.notes.append(Note{id, NoteMarkdown::parse(*text)});
+        report.notes.append(Note{id, NoteMarkdown::parse(std::move(*text))});
         leftOver.removeIf([&](const Note& note) { return note.id == id; });
     }
     report.notes.append(leftOver);

@@ -76,7 +76,12 @@ void insertNoteBlocks(QTextCursor& cursor, const QList<NoteBlock>& blocks,
             continue;
         }
         // A line break of a run ("\n") starts a paragraph of the same kind.
-        for (const NoteRun& run : block.runs) cursor.insertText(run.text, charFormat(noteRunAttributes(run.style, run.link)));
+        for (const NoteRuns::View& run : block.runs.views()) {
+            // The document copies the characters in; the block's own text is lent, not copied.
+            const QString text = QString::fromRawData(run.text.data(), run.text.size());
+            const std::optional<Url> link = run.link ? std::optional(*run.link) : std::nullopt;
+            cursor.insertText(text, charFormat(noteRunAttributes(run.style, link)));
+        }
     }
 }
 
@@ -115,13 +120,25 @@ NoteBlock noteBlockFromParagraph(const QTextBlock& paragraph, const NoteParagrap
     return block;
 }
 
-void noteRunsFromText(const QTextCharFormat& format, const QString& text, QList<NoteRun>& runs) {
+namespace {
+
+std::optional<NoteRun> noteRunFromText(const QTextCharFormat& format, const QString& text) {
     QString kept = text;
     kept.remove(QChar::ObjectReplacementCharacter);
-    if (kept.isEmpty()) return;
+    if (kept.isEmpty()) return std::nullopt;
     std::optional<Url> link = noteLink(format);
     if (link && !isWebURL(*link) && !isNoteLinkURL(*link)) link.reset();
-    runs.append(NoteRun{kept, noteInlineStyle(format.properties()), link});
+    return NoteRun{kept, noteInlineStyle(format.properties()), link};
+}
+
+}  // namespace
+
+void noteRunsFromText(const QTextCharFormat& format, const QString& text, QList<NoteRun>& runs) {
+    if (auto run = noteRunFromText(format, text)) runs.append(*run);
+}
+
+void noteRunsFromText(const QTextCharFormat& format, const QString& text, NoteRuns& runs) {
+    if (auto run = noteRunFromText(format, text)) runs.append(*run);
 }
 
 void removeNoteText(QTextCursor& cursor) {

@@ -36,6 +36,7 @@ NoteBlock noteBlockFromParagraph(const QTextBlock& paragraph, const NoteParagrap
 // Appends the run of one stretch of equal character formats; attachment characters are dropped,
 // and so are links that lead neither to the web nor to a note.
 void noteRunsFromText(const QTextCharFormat& format, const QString& text, QList<NoteRun>& runs);
+void noteRunsFromText(const QTextCharFormat& format, const QString& text, NoteRuns& runs);
 
 // Removes the cursor's selection the way the note text reads a paragraph: when it joins
 // paragraphs, the joined one keeps the block keys of the last one (its surviving newline).

@@ -64,6 +64,10 @@ template <>
 inline char* toString(const QList<quillory::NoteRun>& r) {
     return qstrdup(quillory::test::describe(r).toUtf8().constData());
 }
+template <>
+inline char* toString(const quillory::NoteRuns& r) {
+    return qstrdup(quillory::test::describe(r.toList()).toUtf8().constData());
+}
 }  // namespace QTest
 
 Q_DECLARE_METATYPE(quillory::NoteDocument)

@@ -39,6 +39,11 @@ private slots:
     void linkedBadgeKeepsBothAddresses();
     void legacyMarkAtRunStart_data();
     void legacyMarkAtRunStart();
+    void blockRunsKeepEveryRun_data();
+    void blockRunsKeepEveryRun();
+    void blockRunsCompareCanonically();
+    void blockNormalisesAsItsRuns_data();
+    void blockNormalisesAsItsRuns();
 };
 
 void LibrarySurvivesMarkdownTest::foreignMarkdownKeepsItsWords_data() {
@@ -126,6 +131,111 @@ void LibrarySurvivesMarkdownTest::legacyMarkAtRunStart() {
     QVERIFY(note);
     QCOMPARE(note->document, expected);
     QCOMPARE(NoteMarkdown::parse(NoteMarkdown::markdown(note->document)), note->document);
+}
+
+namespace {
+
+// Field by field, texts as written: a list read back from a block must be the one put in.
+bool identical(const QList<NoteRun>& a, const QList<NoteRun>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].text != b[i].text || a[i].style != b[i].style || a[i].link != b[i].link) return false;
+    return true;
+}
+
+}  // namespace
+
+void LibrarySurvivesMarkdownTest::blockRunsKeepEveryRun_data() {
+    QTest::addColumn<QList<NoteRun>>("runs");
+    const Url site = url(u"https://example.org/a"_qs), other = url(u"https://example.org/b"_qs);
+    QTest::newRow("none") << QList<NoteRun>{};
+    QTest::newRow("one plain") << QList{run(u"plain words"_qs)};
+    QTest::newRow("one empty") << QList{run(QString())};
+    QTest::newRow("one styled") << QList{run(u"bold"_qs, B)};
+    QTest::newRow("one linked") << QList{run(u"site"_qs, {}, site)};
+    QTest::newRow("empty runs between") << QList{run(u"a"_qs), run(QString(), B), run(QString()), run(u"b"_qs, I)};
+    QTest::newRow("equal neighbours stay two") << QList{run(u"a"_qs), run(u"b"_qs), run(u"c"_qs, B), run(u"d"_qs, B)};
+    QTest::newRow("links come back") << QList{run(u"one"_qs, {}, site), run(u" and "_qs), run(u"two"_qs, U, other),
+                                              run(u"one again"_qs, {}, site), run(u"same"_qs, B, site)};
+    QTest::newRow("line breaks") << QList{run(u"a \u2028 "_qs), run(u"\u2028b"_qs, S), run(u"\u2028"_qs)};
+    QTest::newRow("unknown style bits") << QList{run(u"x"_qs, NoteInlineStyle(qint64(1) << 40 | 1)), run(u"y"_qs)};
+    QTest::newRow("decomposed kept") << QList{run(u"e\u0301"_qs, H), run(u"\u0301x"_qs, C | B)};
+    QTest::newRow("plain after styled") << QList{run(u"b"_qs, B), run(u"plain tail"_qs)};
+}
+
+// A block keeps its runs as one text and spans: every run, empty or not, reads back as put
+// in, whether the list was given whole or run by run.
+void LibrarySurvivesMarkdownTest::blockRunsKeepEveryRun() {
+    QFETCH(QList<NoteRun>, runs);
+    const NoteBlock whole{NoteBlockKind::paragraph(), runs};
+    NoteBlock appended;
+    for (const NoteRun& r : runs) appended.runs.append(r);
+    const NoteBlock* const built[] = {&whole, &appended};
+    for (const NoteBlock* block : built) {
+        QVERIFY2(identical(block->runs, runs), qPrintable(describe(block->runs)));
+        QCOMPARE(block->runs.size(), runs.size());
+        QCOMPARE(block->runs.isEmpty(), runs.isEmpty());
+        QList<NoteRun> iterated;
+        for (const NoteRun& r : block->runs) iterated.append(r);
+        QVERIFY(identical(iterated, runs));
+        for (qsizetype i = 0; i < runs.size(); ++i) QVERIFY(identical({block->runs.at(i)}, {runs[i]}));
+        if (!runs.isEmpty()) {
+            QVERIFY(identical({block->runs.first()}, {runs.first()}));
+            QVERIFY(identical({block->runs.last()}, {runs.last()}));
+        }
+        QString joined;
+        for (const NoteRun& r : runs) joined += r.text;
+        QCOMPARE(block->plainText(), joined);
+        QCOMPARE(block->runs, runs);
+    }
+    QCOMPARE(whole, appended);
+    NoteBlock copy = whole;
+    copy.runs.append(run(u"more"_qs, B));
+    QVERIFY(identical(whole.runs, runs));  // a copy changes alone
+    QCOMPARE(copy.runs.size(), runs.size() + 1);
+}
+
+// Runs compare as lists of runs do: texts canonically, styles and links exactly, run by run.
+void LibrarySurvivesMarkdownTest::blockRunsCompareCanonically() {
+    const NoteRuns composed{run(u"caf\u00E9"_qs, B), run(u" x"_qs)};
+    QCOMPARE(composed, (NoteRuns{run(u"cafe\u0301"_qs, B), run(u" x"_qs)}));
+    QCOMPARE(composed, (QList{run(u"cafe\u0301"_qs, B), run(u" x"_qs)}));
+    QVERIFY(composed != (NoteRuns{run(u"caf"_qs, B), run(u"\u00E9 x"_qs)}));  // same text, other runs
+    QVERIFY(composed != (NoteRuns{run(u"caf\u00E9"_qs, I), run(u" x"_qs)}));
+    QVERIFY(composed != (NoteRuns{run(u"caf\u00E9"_qs, B, url(u"https://example.org"_qs)), run(u" x"_qs)}));
+    QVERIFY((NoteRuns{run(u"a"_qs), run(u"b"_qs)}) != (NoteRuns{run(u"ab"_qs)}));
+    QVERIFY((NoteRuns{run(QString())}) != NoteRuns{});
+    QCOMPARE((NoteRuns{run(u"a"_qs, {}, url(u"https://x.org"_qs))}), (NoteRuns{run(u"a"_qs, {}, url(u"https://x.org"_qs))}));
+}
+
+void LibrarySurvivesMarkdownTest::blockNormalisesAsItsRuns_data() {
+    QTest::addColumn<NoteDocument>("input");
+    QTest::addColumn<NoteDocument>("expected");
+    const Url site = url(u"https://example.org"_qs);
+    QTest::newRow("spaces at styled ends go plain, neighbours merge")
+        << doc({paragraph({run(u" a "_qs, B), run(u"b"_qs, B), run(QString(), I), run(u" c"_qs)})})
+        << doc({paragraph({run(u"a"_qs, B), run(u" "_qs), run(u"b"_qs, B), run(u" c"_qs)})});
+    QTest::newRow("spaces beside breaks go across runs")
+        << doc({paragraph({run(u"a \t"_qs), run(u" \u2028 "_qs, B), run(u"  b"_qs, I, site)})})
+        << doc({paragraph({run(u"a\u2028"_qs), run(u"b"_qs, I, site)})});
+    QTest::newRow("heading keeps spaces beside breaks")
+        << doc({heading(2, u" a \u2028 b "_qs)}) << doc({heading(2, u"a \u2028 b"_qs)});
+    QTest::newRow("ends trimmed run by run")
+        << doc({paragraph({run(u"  "_qs), run(u"\u2028"_qs, B), run(u" x "_qs, I), run(u" "_qs)})})
+        << doc({paragraph({run(u"x"_qs, I)})});
+    QTest::newRow("code joins its runs")
+        << doc({block(NoteBlockKind::codeBlock(u"swift"_qs), {run(u"  let"_qs, B), run(u" x "_qs, {}, site)})})
+        << doc({code(u"  let x "_qs, u"swift"_qs)});
+}
+
+// Normalising a block works on the block's text and spans in place of a list of runs.
+void LibrarySurvivesMarkdownTest::blockNormalisesAsItsRuns() {
+    QFETCH(NoteDocument, input);
+    QFETCH(NoteDocument, expected);
+    const NoteDocument normalized = input.normalized();
+    QCOMPARE(normalized, expected);
+    QVERIFY(identical(normalized.blocks.first().runs, expected.blocks.first().runs));
+    QCOMPARE(normalized.normalized(), normalized);
 }
 
 QTEST_GUILESS_MAIN(LibrarySurvivesMarkdownTest)

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "model/Url.h"
+#include "model/note/NoteInlineStyle.h"
+
+#include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
+#include <QString>
+#include <QStringView>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <type_traits>
+
+namespace quillory {
+
+// A stretch of block text with one style and link. A line break inside a block is U+2028.
+struct NoteRun {
+    QString text;
+    NoteInlineStyle style;
+    std::optional<Url> link;
+
+    // Texts compare canonically (NFC); links by their text.
+    bool operator==(const NoteRun& other) const;
+};
+
+// The runs of one block, kept as the block's whole text and one small span per run: a long
+// note holds millions of runs, and a string and list entry for each cost several times their
+// text. It reads like a list of runs; a run read from it is a copy, so runs are changed by
+// building the list anew or appending. Equal lists compare equal however they were built.
+class NoteRuns {
+public:
+    // A run seen in place: valid while the runs are neither changed nor destroyed.
+    struct View {
+        QStringView text;
+        NoteInlineStyle style;
+        const Url* link = nullptr;
+
+        NoteRun run() const { return NoteRun{text.toString(), style, link ? std::optional(*link) : std::nullopt}; }
+    };
+
+    template <bool views>
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using iterator_concept = std::forward_iterator_tag;
+        using value_type = std::conditional_t<views, View, NoteRun>;
+        using difference_type = std::ptrdiff_t;
+        // Runs are made on reading; const, so that assigning into one does not compile.
+        using reference = const value_type;
+        using pointer = void;
+        struct Arrow {
+            value_type value;
+            const value_type* operator->() const { return &value; }
+        };
+
+        Iterator() = default;
+        Iterator(const NoteRuns* runs, qsizetype index, qsizetype offset) : runs_(runs), index_(index), offset_(offset) {}
+        reference operator*() const {
+            if constexpr (views) return runs_->viewAt(index_, offset_);
+            else return runs_->runAt(index_, offset_);
+        }
+        Arrow operator->() const { return Arrow{**this}; }
+        Iterator& operator++() {
+            offset_ += runs_->lengthAt(index_);
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const NoteRuns* runs_ = nullptr;
+        qsizetype index_ = 0, offset_ = 0;
+    };
+    using const_iterator = Iterator<false>;
+    using iterator = const_iterator;
+    using value_type = NoteRun;
+    using size_type = qsizetype;
+
+    // The runs in place, for loops over long notes that only read.
+    struct Views {
+        const NoteRuns* runs;
+        Iterator<true> begin() const { return {runs, 0, 0}; }
+        Iterator<true> end() const { return {runs, runs->size(), runs->text_.size()}; }
+    };
+
+    NoteRuns() = default;
+    NoteRuns(std::initializer_list<NoteRun> runs);
+    NoteRuns(const QList<NoteRun>& runs);
+
+    QList<NoteRun> toList() const;
+    operator QList<NoteRun>() const { return toList(); }
+
+    qsizetype size() const { return spans_ ? spans_->spans.size() : (text_.isEmpty() ? 0 : 1); }
+    qsizetype count() const { return size(); }
+    qsizetype length() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+
+    const NoteRun at(qsizetype i) const;
+    const NoteRun operator[](qsizetype i) const { return at(i); }
+    const NoteRun first() const { return at(0); }
+    const NoteRun last() const;
+    const NoteRun constFirst() const { return first(); }
+    const NoteRun constLast() const { return last(); }
+    const NoteRun front() const { return first(); }
+    const NoteRun back() const { return last(); }
+    View viewAt(qsizetype i) const;
+
+    const_iterator begin() const { return {this, 0, 0}; }
+    const_iterator end() const { return {this, size(), text_.size()}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    Views views() const& { return Views{this}; }
+    Views views() const&& = delete;
+
+    // The run texts joined without separator, without a copy.
+    const QString& text() const { return text_; }
+
+    void append(const NoteRun& run);
+    void append(const QList<NoteRun>& runs);
+    void append(const NoteRuns& runs);
+    NoteRuns& operator+=(const NoteRun& run) { append(run); return *this; }
+    NoteRuns& operator<<(const NoteRun& run) { append(run); return *this; }
+    void push_back(const NoteRun& run) { append(run); }
+    // Appends a run, or joins it to the last run when style and link are the same; an empty
+    // text adds nothing.
+    void appendMerged(QStringView text, NoteInlineStyle style, const Url* link);
+    void clear();
+    void reserve(qsizetype characters, qsizetype runs);
+    // Frees the room left for growth; call once built.
+    void squeeze();
+
+    friend bool operator==(const NoteRuns& a, const NoteRuns& b);
+    friend bool operator==(const NoteRuns& a, const QList<NoteRun>& b);
+
+private:
+    struct Span {
+        NoteInlineStyle style;
+        qint32 length = 0;
+        qint32 link = -1;  // index into links
+        bool operator==(const Span&) const = default;
+    };
+    // Absent for no run and for a single plain run of all the text, as most blocks have.
+    struct Spans : QSharedData {
+        QList<Span> spans;
+        QList<Url> links;
+    };
+
+    qsizetype lengthAt(qsizetype i) const { return spans_ ? spans_->spans.at(i).length : text_.size(); }
+    View viewAt(qsizetype i, qsizetype offset) const;
+    NoteRun runAt(qsizetype i, qsizetype offset) const;
+    qsizetype offsetOf(qsizetype i) const;
+    Spans& spans();
+
+    QString text_;
+    QSharedDataPointer<Spans> spans_;
+};
+
+}  // namespace quillory
