@@ -389,7 +389,7 @@ void AccountSignInTest::deleteAccount() {
     };
     for (const Refusal& refusal : {Refusal{204, {}, fallback}, Refusal{400, R"({"error":"Nope"})", QStringLiteral("Nope")},
                                    Refusal{400, R"({"error":5})", fallback}, Refusal{500, "<html>", fallback}}) {
-        f.standIn.setFault("POST", path, {refusal.status, refusal.body, {}, false});
+        f.standIn.setFault("POST", path, {refusal.status, refusal.body, {}, false, false});
         QCOMPARE(await(f.account->deleteAccount()).error().message, refusal.sentence);
     }
     f.standIn.clearFaults();

@@ -97,6 +97,9 @@ private slots:
         kit_->clock.advance(1);
         view.openCard(placed, std::nullopt);
         kit_->clock.advance(1);
+        // Closing deleted the first note's surface; the second note has one of its own.
+        note_->surface = note_->window->body().noteSlot();
+        QVERIFY(note_->surface);
         QTRY_VERIFY(note_->surface->editor() && note_->surface->editor()->isVisible());
         auto* editor = qobject_cast<NoteTextEditor*>(note_->surface->editor());
         QVERIFY(editor);

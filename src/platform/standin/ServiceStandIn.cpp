@@ -177,7 +177,8 @@ void ServiceStandIn::read(QTcpSocket* socket) {
     const Fault fault = faults_.value(QString::fromLatin1(request.method) + u' ' + request.path);
     // A refusal stands in for the route, which then changes nothing; a success only replaces
     // the route's answer.
-    Response response = fault.status >= 300 ? Response{fault.status, fault.body} : answer(request);
+    const bool routeRuns = !fault.status || (fault.status < 300 && fault.routeRuns);
+    Response response = routeRuns ? answer(request) : Response{fault.status, fault.body};
     if (fault.status) response = {fault.status, fault.body};
     QPointer<QTcpSocket> target_(socket);
     auto finish = [this, target_, response, drop = fault.drop] {

@@ -46,6 +46,9 @@ public:
         QByteArray body;
         std::chrono::milliseconds delay{0};
         bool drop = false;
+        // A success status still lets the route do its work unless this is false: an answer that
+        // claims success for a request the service did not carry out.
+        bool routeRuns = true;
     };
 
     struct Mail {
