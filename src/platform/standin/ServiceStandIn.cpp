@@ -175,8 +175,8 @@ void ServiceStandIn::read(QTcpSocket* socket) {
     emit requestReceived();
 
     const Fault fault = faults_.value(QString::fromLatin1(request.method) + u' ' + request.path);
-    // A refusal stands in for the route, which then changes nothing; a success only replaces
-    // the route's answer.
+    // A refusal stands in for the route, which then changes nothing; a success replaces only the
+    // route's answer, unless the fault says the route does not run.
     const bool routeRuns = !fault.status || (fault.status < 300 && fault.routeRuns);
     Response response = routeRuns ? answer(request) : Response{fault.status, fault.body};
     if (fault.status) response = {fault.status, fault.body};
