@@ -3,6 +3,8 @@
 #include "model/note/NoteDocument.h"
 #include "model/note/NoteMarkdown.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteEditorView.h"
+#include "notes/editor/NoteOutline.h"
 #include "notes/editor/NoteTextView.h"
 
 #include <QMetaType>
@@ -10,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QWidget>
 #include <memory>
 
 namespace quillory::test {
@@ -17,6 +20,38 @@ namespace quillory::test {
 inline NoteBlock text(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
 inline NoteBlock plain(const QString& words) { return text(NoteBlockKind::paragraph(), words); }
 inline NoteDocument document(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}; }
+
+// `levels.size()` outline entries with those levels, titled and numbered by their index.
+inline QList<NoteOutlineEntry> outlineEntries(const QList<int>& levels) {
+    QList<NoteOutlineEntry> outline;
+    for (const int level : levels) {
+        const int id = int(outline.size());
+        outline.append({id, level, QStringLiteral("Heading %1").arg(id), id * 10});
+    }
+    return outline;
+}
+
+inline QList<int> outlineIDs(const QList<NoteOutlineEntry>& outline) {
+    QList<int> result;
+    for (const NoteOutlineEntry& entry : outline) result.append(entry.id);
+    return result;
+}
+
+// A note editor view on `fields` filling `window` at `size`, shown; with `active`, the window is
+// active and the note's text has the keyboard. None when the window did not come up.
+inline NoteEditorView* showEditorView(NoteEditorFields fields, QWidget& window, QSize size, bool active = true) {
+    auto* view = new NoteEditorView(std::move(fields), &window);
+    window.resize(size);
+    view->setGeometry(window.rect());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return nullptr;
+    if (active) {
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+        view->controller().textView()->setFocus();
+    }
+    return view;
+}
 
 // An editor on screen, so its text is laid out at a known width.
 struct Editor {

@@ -38,22 +38,6 @@ namespace {
 
 NoteBlock heading(int level, const QString& title) { return test::text(NoteBlockKind::heading(level), title); }
 
-// `levels.size()` outline entries with those levels, titled by their index.
-QList<NoteOutlineEntry> entries(const QList<int>& levels) {
-    QList<NoteOutlineEntry> outline;
-    for (int level : levels) {
-        const int id = int(outline.size());
-        outline.append({id, level, QStringLiteral("Heading %1").arg(id), id * 10});
-    }
-    return outline;
-}
-
-QList<int> ids(const QList<NoteOutlineEntry>& outline) {
-    QList<int> result;
-    for (const NoteOutlineEntry& entry : outline) result.append(entry.id);
-    return result;
-}
-
 bool fuzzy(double a, double b) { return std::abs(a - b) < 0.01; }
 
 // Headings with a paragraph under each, long enough to scroll.
@@ -85,11 +69,8 @@ struct Shell {
             if (onOpen) onOpen(id);
             opened.append(id);
         };
-        view = new NoteEditorView(fields, window.get());
-        window->resize(size);
-        view->setGeometry(window->rect());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        view = test::showEditorView(std::move(fields), *window, size, false);
+        QVERIFY(view);
     }
     NoteEditorController& controller() const { return view->controller(); }
     NoteOutlineBar* bar() const { return view->outlineOverlay().bar(); }
@@ -178,17 +159,17 @@ private slots:
         QFETCH(QList<int>, levels);
         QFETCH(QList<int>, shown);
         QWidget host;
-        NoteOutlineBar bar({entries(levels), 0, {}, {}}, &host, &host);
+        NoteOutlineBar bar({test::outlineEntries(levels), 0, {}, {}}, &host, &host);
         bar.resize(44, 400);
         host.show();
         QCOMPARE(NoteOutlineBar::capacity(400), 50);
-        QCOMPARE(ids(bar.shownEntries()), shown);
+        QCOMPARE(test::outlineIDs(bar.shownEntries()), shown);
         QCOMPARE(bar.ticks().size(), shown.size());
     }
 
     void twoTicksSit18Apart() {
         QWidget host;
-        NoteOutlineBar bar({entries({1, 2}), 0, {}, {}}, &host, &host);
+        NoteOutlineBar bar({test::outlineEntries({1, 2}), 0, {}, {}}, &host, &host);
         bar.resize(44, 400);
         host.show();
         QCOMPARE(bar.ticks().size(), 2);
@@ -203,7 +184,7 @@ private slots:
         for (int i = 0; i < 60; ++i) levels.append(i % 2 == 0 ? 1 : 3);
         QWidget host;
         // The section in view is heading 7, of level 3, thinned away: heading 6 stands for it.
-        NoteOutlineBar bar({entries(levels), 7, {}, {}}, &host, &host);
+        NoteOutlineBar bar({test::outlineEntries(levels), 7, {}, {}}, &host, &host);
         bar.resize(44, 400);
         host.show();
         QCOMPARE(bar.shownEntries().size(), 30);
@@ -219,7 +200,7 @@ private slots:
         QVERIFY(!QAccessible::queryAccessibleInterface(bar.ticks()[2])->state().selected);
 
         // A new heading in view settles with the standard motion.
-        bar.setFields({entries(levels), 20, {}, {}});
+        bar.setFields({test::outlineEntries(levels), 20, {}, {}});
         kit_->clock.advance(0.1);
         const double moving = bar.ticks()[10]->tickWidth();
         QVERIFY2(moving > 16 && moving < 28, qPrintable(QString::number(moving)));
@@ -228,7 +209,7 @@ private slots:
         QCOMPARE(bar.ticks()[3]->tickWidth(), 16.0);
 
         // Before the controller knows, no tick is active.
-        bar.setFields({entries(levels), std::nullopt, {}, {}});
+        bar.setFields({test::outlineEntries(levels), std::nullopt, {}, {}});
         kit_->clock.advance(1);
         QCOMPARE(bar.activePosition(), std::optional<int>());
         for (NoteOutlineTick* tick : bar.ticks()) {
@@ -240,7 +221,7 @@ private slots:
     void hoverMagnifiesTheNeighbours() {
         QWidget host;
         host.resize(600, 400);
-        NoteOutlineBar bar({entries({2, 2, 2, 2, 2, 2, 2}), 0, {}, {}}, &host, &host);
+        NoteOutlineBar bar({test::outlineEntries({2, 2, 2, 2, 2, 2, 2}), 0, {}, {}}, &host, &host);
         bar.setGeometry(12, 0, 44, 400);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));

@@ -46,14 +46,8 @@ struct Shell {
     QUuid id = uuid::random();
 
     explicit Shell(const NoteDocument& loaded, QSize size = {1000, 700}) {
-        view = new NoteEditorView(fields(loaded), window.get());
-        window->resize(size);
-        view->setGeometry(window->rect());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        text().setFocus();
+        view = test::showEditorView(fields(loaded), *window, size);
+        QVERIFY(view);
     }
     NoteEditorFields fields(const NoteDocument& loaded) {
         NoteEditorFields fields;

@@ -25,21 +25,6 @@ namespace {
 
 NoteBlock heading(int level, const QString& words) { return text(NoteBlockKind::heading(level), words); }
 
-QList<NoteOutlineEntry> entries(const QList<int>& levels) {
-    QList<NoteOutlineEntry> outline;
-    for (const int level : levels) {
-        const int id = int(outline.size());
-        outline.append({id, level, QStringLiteral("Heading %1").arg(id), id * 10});
-    }
-    return outline;
-}
-
-QList<int> ids(const QList<NoteOutlineEntry>& outline) {
-    QList<int> result;
-    for (const NoteOutlineEntry& entry : outline) result.append(entry.id);
-    return result;
-}
-
 // A long note: a heading every ten paragraphs, "Part 0" to "Part 5", the last with one line.
 NoteDocument longNote() {
     QList<NoteBlock> blocks;
@@ -89,7 +74,7 @@ private slots:
         QFETCH(QList<int>, levels);
         QFETCH(int, maximum);
         QFETCH(QList<int>, kept);
-        QCOMPARE(ids(thinOutlineEntries(entries(levels), maximum)), kept);
+        QCOMPARE(test::outlineIDs(thinOutlineEntries(test::outlineEntries(levels), maximum)), kept);
     }
 
     void entriesSkipHeadingsWithoutText() {

@@ -99,14 +99,8 @@ struct Shell {
         NoteEditorFields fields;
         fields.note = Note{uuid::random(), loaded};
         fields.editorFlush = &flush;
-        view = new NoteEditorView(fields, &window);
-        window.resize(size);
-        view->setGeometry(window.rect());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        text().setFocus();
+        view = test::showEditorView(std::move(fields), window, size);
+        QVERIFY(view);
     }
     NoteEditorController& controller() const { return view->controller(); }
     NoteTextView& text() const { return *controller().textView(); }
