@@ -65,9 +65,9 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     commands = AppCommandHandlers::defaults();
     quickSticky_ = environment.quickSticky ? std::move(environment.quickSticky)
                                            : std::make_unique<QuickStickyController>();
-    // A signed-out account covers the window with the sign-in screen; until that screen exists,
-    // following the service would leave the window inert under a cover nobody can see or use.
-    makeAccount(environment.accountListens.value_or(false));
+    // A signed-out account covers the window with the sign-in screen. Without a configured service
+    // nobody could sign in there, so the account follows nothing and the library stays open.
+    makeAccount(environment.accountListens.value_or(!underTests_ && configuredHostedService().has_value()));
     updates_ = environment.updates ? environment.updates : new Updates(this);
 }
 

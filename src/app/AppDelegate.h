@@ -77,7 +77,7 @@ struct AppDelegateEnvironment {
     std::function<void()> recordInstallOrUpdate;    // none: the usage-analytics install check
     std::function<void()> requestQuit;              // none: ask the delegate, then quit Qt
     Updates* updates = nullptr;                     // none: the application's own, owned here
-    std::optional<bool> accountListens;             // none: not yet (no sign-in screen)
+    std::optional<bool> accountListens;             // none: when a service is configured, outside tests
 };
 
 // The application delegate: lives for the whole process, owns the long-lived models, runs the

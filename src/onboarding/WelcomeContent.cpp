@@ -5,15 +5,11 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/KeyNames.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QRectF>
 #include <QStringList>
 #include <cmath>
 #include <limits>
-
-// The demo pictures live in this static library; they are registered on first use.
-static void initWelcomeResources() { Q_INIT_RESOURCE(welcome); }
 
 namespace quillory {
 
@@ -114,25 +110,6 @@ QString interestsList(QList<OnboardingInterest> interests) {
 }
 
 }  // namespace
-
-QString demoArtExtension(DemoArt art) {
-    switch (art) {
-    case DemoArt::video: return QStringLiteral("mov");
-    case DemoArt::swatch:
-    case DemoArt::constructivist:
-    case DemoArt::riso:
-    case DemoArt::ink: return QStringLiteral("png");
-    default: return QStringLiteral("jpg");
-    }
-}
-
-std::optional<QString> demoArtResource(DemoArt art) {
-    static const bool registered = (initWelcomeResources(), true);
-    Q_UNUSED(registered);
-    const QString path = QStringLiteral(":/onboarding/demo-") + rawValue(art) + u'.' + demoArtExtension(art);
-    if (!QFile::exists(path)) return std::nullopt;
-    return path;
-}
 
 QList<Note> makeWelcomeNotes() {
     const QStringList texts{

@@ -3,7 +3,7 @@
 #include "model/note/NoteDocument.h"
 #include "model/space/Space.h"
 #include "onboarding/OnboardingAnswers.h"
-#include "platform/RawValues.h"
+#include "ui/kit/DemoArt.h"
 
 #include <QList>
 #include <QString>
@@ -12,23 +12,6 @@
 #include <optional>
 
 namespace quillory {
-
-// The demo pictures (and one movie) of the welcome space, in the order they are imported.
-enum class DemoArt { swatch, flatiron, constructivist, palms, bridge, tree, riso, ink, lacabra, video };
-
-template <>
-struct RawValues<DemoArt> {
-    static constexpr std::array<const char*, 10> values{"swatch", "flatiron", "constructivist", "palms", "bridge",
-                                                        "tree",   "riso",     "ink",            "lacabra", "video"};
-};
-
-inline constexpr auto allDemoArt = allCases<DemoArt>();
-
-// "png", "jpg" or "mov".
-QString demoArtExtension(DemoArt art);
-// The resource "demo-<raw value>.<extension>" among the application's resources; none when it
-// is not there.
-std::optional<QString> demoArtResource(DemoArt art);
 
 using DemoArtFiles = std::map<DemoArt, QUuid>;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/PressableButton.h"
+#include "ui/kit/TintedTextButton.h"
 
 #include <QColor>
 #include <QFont>
@@ -17,22 +17,6 @@ namespace quillory {
 class ContentView;
 class EdgeSlide;
 class WindowLibrary;
-
-// A text button of the banners and toasts: its title in `font`, in the colour `tint` gives at
-// each paint (so it follows the appearance), pressed to 0.94.
-class TintedTextButton : public PressableButton {
-    Q_OBJECT
-public:
-    TintedTextButton(const QString& title, QFont font, std::function<QColor()> tint, std::function<void()> action,
-                     QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintLabel(QPainter& painter, const QRectF& rect) override;
-
-private:
-    std::function<QColor()> tint_;
-};
 
 // The two banners at the top of the window, drawn from the window's state. The library warning
 // (parts of a loaded library that could not be read) offers "Show in Folder" and "Dismiss"; the

@@ -1,5 +1,6 @@
 #include "window/MainWindow.h"
 
+#include "window/SignInGate.h"
 #include "window/WindowLibrary.h"
 
 #include <QShowEvent>
@@ -14,7 +15,9 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget* parent)
     setWindowTitle(QStringLiteral("Quillory"));
     setObjectName(QStringLiteral("main"));
     body_ = new WindowBody(*view_, *library_, std::move(environment.body), this);
-    setCentralWidget(body_);
+    // The sign-in gate lays its screen over the body while sign-in is needed.
+    gate_ = new SignInGate(body_, environment.content.account, environment.content.feedback, this);
+    setCentralWidget(gate_);
     resize(1200, 800);
 }
 

@@ -9,6 +9,7 @@
 
 namespace quillory {
 
+class SignInGate;
 class WindowLibrary;
 
 // What the main window is made with besides its library state.
@@ -31,6 +32,7 @@ public:
     ContentView& contentView() { return *view_; }
     WindowLibrary& library() { return *library_; }
     WindowBody& body() { return *body_; }
+    SignInGate& signInGate() { return *gate_; }
     void setAppearHook(std::function<void()> hook) { onAppear_ = std::move(hook); }
 
 protected:
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<ContentView> view_;
     std::unique_ptr<WindowLibrary> library_;
     WindowBody* body_;
+    SignInGate* gate_;
     std::function<void()> onAppear_;
 };
 

@@ -13,3 +13,8 @@ quillory_test(NAME tst_account_signin LABEL account-signin
 quillory_test(NAME tst_account_signin_app LABEL account-signin
     SOURCES tst_account_signin_app.cpp AuthTestSupport.h
     DEPS quillory_app)
+
+# The sign-in screen and its backdrop cards over an account that follows the stand-in.
+quillory_test(NAME tst_signin_screen LABEL signin-screen
+    SOURCES tst_signin_screen.cpp AuthTestSupport.h
+    DEPS quillory_account quillory_platform_standin)

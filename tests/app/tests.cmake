@@ -15,3 +15,8 @@ quillory_test(NAME tst_desktop_fit LABEL desktop-fit
 quillory_test(NAME tst_media_services LABEL media-canvas-cards
     SOURCES tst_media_services.cpp ../platform/LocalHttpServer.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_app)
+
+# The sign-in screen over the running application's window.
+quillory_test(NAME tst_signin_app LABEL signin-screen
+    SOURCES tst_signin_app.cpp AppTestSupport.h
+    DEPS quillory_app)

@@ -104,3 +104,8 @@ quillory_test(NAME tst_note_media_window LABEL note-media-blocks SOURCES tst_not
 quillory_test(NAME tst_note_periphery_window LABEL editor-periphery
     SOURCES tst_note_periphery_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app)
+
+# The sign-in gate over the window's content: when the screen comes, leaves and goes.
+quillory_test(NAME tst_signin_gate LABEL signin-screen
+    SOURCES tst_signin_gate.cpp
+    DEPS quillory_window)

@@ -1,0 +1,167 @@
+#include "window/SignInGate.h"
+
+#include "account/Account.h"
+#include "account/SignInView.h"
+#include "feedback/FeedbackBoard.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/KitClock.h"
+#include "ui/kit/ScaleFade.h"
+#include "ui/kit/Tween.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+namespace quillory {
+
+namespace {
+
+// The content as it was when the screen came or began to leave, drawn at the gate's scale: the
+// opaque sky hides the live content, so a picture of it is enough to show it settle.
+class ContentSnapshot : public QWidget {
+public:
+    ContentSnapshot(const QPixmap& picture, const Tween& scale, QWidget* parent)
+        : QWidget(parent), picture_(picture), scale_(scale) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(scale_.value(), scale_.value());
+        painter.translate(-centre);
+        painter.drawPixmap(QRectF(rect()), picture_, QRectF(picture_.rect()));
+    }
+
+private:
+    const QPixmap& picture_;
+    const Tween& scale_;
+};
+
+}  // namespace
+
+SignInGate::SignInGate(QWidget* content, Account* account, FeedbackBoard* feedback, QWidget* parent)
+    : QWidget(parent),
+      content_(content),
+      account_(account),
+      feedback_(feedback),
+      clock_(KitClock::current()),
+      scale_(new Tween(1, this)) {
+    setObjectName(QStringLiteral("signInGate"));
+    content_->setParent(this);
+    snapshot_ = new ContentSnapshot(snapshotPicture_, *scale_, this);
+    snapshot_->hide();
+    connect(scale_, &Tween::valueChanged, snapshot_, qOverload<>(&QWidget::update));
+    if (!account_) return;
+    connect(account_, &Account::stateChanged, this, &SignInGate::needChanged);
+    connect(account_, &Account::waitsForWelcomeStoryChanged, this, &SignInGate::needChanged);
+    connect(account_, &Account::stateChanged, this, &SignInGate::syncFeedbackBoard);
+}
+
+SignInGate::~SignInGate() = default;
+
+bool SignInGate::needsSignIn() const {
+    return account_ && account_->state().kind == Account::State::Kind::signedOut && !account_->waitsForWelcomeStory();
+}
+
+double SignInGate::contentScale() const { return scale_->value(); }
+
+void SignInGate::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_ || !account_) return;
+    started_ = true;
+    lastNeed_ = needsSignIn();
+    signInNeedChanged(lastNeed_);
+    syncFeedbackBoard();
+}
+
+void SignInGate::resizeEvent(QResizeEvent*) {
+    content_->setGeometry(rect());
+    snapshot_->setGeometry(rect());
+    if (screen_) screen_->setGeometry(rect());
+}
+
+void SignInGate::needChanged() {
+    if (!started_) return;
+    const bool needs = needsSignIn();
+    if (needs == lastNeed_) return;
+    lastNeed_ = needs;
+    signInNeedChanged(needs);
+}
+
+void SignInGate::signInNeedChanged(bool needs) {
+    const bool reduceMotion = Appearance::current().reduceMotion();
+    if (!needs) {
+        if (isSignInShowing_) leave();
+        return;
+    }
+    isSignInLeaving_ = false;
+    if (screen_) screen_->setLeaving(false);
+    const bool inserted = !isSignInShowing_;
+    isSignInShowing_ = true;
+    if (inserted) {
+        // A fresh screen each time it comes: its step, texts and landing start again.
+        screen_ = new SignInView(*account_, this);
+        screen_->setGeometry(rect());
+        screen_->show();
+        if (!reduceMotion) scale_fade::enter(screen_, 1, {0.5, 0.5}, appSpring);
+    }
+    takeSnapshot();
+    updateScale(!reduceMotion, false);
+}
+
+void SignInGate::leave() {
+    const bool reduceMotion = Appearance::current().reduceMotion();
+    isSignInLeaving_ = true;
+    if (screen_) screen_->setLeaving(true);
+    takeSnapshot();
+    updateScale(true, true);
+    clock_.after(reduceMotion ? reducedRemovalDelay : removalDelay, this, [this] {
+        // Signed out again meanwhile: the screen came back and stays.
+        if (needsSignIn() || !isSignInShowing_) return;
+        isSignInShowing_ = false;
+        isSignInLeaving_ = false;
+        if (screen_) {
+            screen_->hide();
+            screen_->deleteLater();
+            screen_ = nullptr;
+        }
+        scale_->jumpTo(1);
+        snapshot_->hide();
+        snapshotPicture_ = QPixmap();
+    });
+}
+
+void SignInGate::takeSnapshot() {
+    if (Appearance::current().reduceMotion()) {
+        snapshot_->hide();
+        return;
+    }
+    snapshotPicture_ = content_->grab();
+    snapshot_->show();
+    snapshot_->raise();
+    if (screen_) screen_->raise();
+    snapshot_->update();
+}
+
+void SignInGate::updateScale(bool animated, bool leaving) {
+    const bool reduceMotion = Appearance::current().reduceMotion();
+    const double target = isSignInShowing_ && !isSignInLeaving_ && !reduceMotion ? contentScaleUnderScreen : 1.0;
+    const Animation animation = leaving ? (reduceMotion ? appFade : appSlowSpring) : appSpring;
+    scale_->moveTo(target, animation, animated);
+}
+
+void SignInGate::syncFeedbackBoard() {
+    if (!account_ || !feedback_ || !started_) return;
+    switch (account_->state().kind) {
+    case Account::State::Kind::checking: break;
+    case Account::State::Kind::signedIn: feedback_->checkShipped(); break;
+    case Account::State::Kind::signedOut: feedback_->reset(); break;
+    }
+}
+
+}  // namespace quillory
