@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -57,6 +59,35 @@ void setTextColor(QLabel* label, const QColor& color) {
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::Link, AppAccent());
     label->setPalette(palette);
+}
+
+// The terms line read as Markdown, its two links in the accent colour; plain text when it does
+// not read as two links.
+void showTerms(QLabel* label) {
+    const QString markdown = SignInView::termsMarkdown();
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setMarkdown(markdown);
+    QList<std::pair<int, int>> links;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor()) links.append({it.fragment().position(), it.fragment().length()});
+    if (links.size() != 2) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(markdown);
+        return;
+    }
+    // The reader colours links with the application palette's; ours follow the accent.
+    QTextCharFormat accent;
+    accent.setForeground(AppAccent());
+    for (const auto& [position, length] : links) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(accent);
+    }
+    label->setTextFormat(Qt::RichText);
+    label->setText(document.toHtml());
 }
 
 // The card's glass, tinted with the window's colour, with the panels' shadow.
@@ -212,18 +243,6 @@ SignInView::SignInView(Account& account, QWidget* parent)
 
     terms_ = makeLabel(appBadge(), card_);
     terms_->setObjectName(QStringLiteral("termsLine"));
-    {
-        // The line is Markdown with two links; when it does not read as such it stays plain text.
-        const QString markdown = termsMarkdown();
-        QTextDocument document;
-        document.setMarkdown(markdown);
-        int anchors = 0;
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
-                if (fragment.fragment().charFormat().isAnchor()) ++anchors;
-        terms_->setTextFormat(anchors == 2 ? Qt::MarkdownText : Qt::PlainText);
-        terms_->setText(markdown);
-    }
     terms_->setOpenExternalLinks(false);
     terms_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(terms_, &QLabel::linkActivated, this, [](const QString& link) { workspace::open(QUrl(link)); });
@@ -239,7 +258,11 @@ SignInView::SignInView(Account& account, QWidget* parent)
     connect(codeField_->field(), &QLineEdit::returnPressed, this, &SignInView::submitCode);
     connect(&account_, &Account::linkProblemChanged, this, &SignInView::refresh);
     connect(&account_, &Account::welcomeNameChanged, this, &SignInView::refresh);
-    connect(&Appearance::current(), &Appearance::changed, this, &SignInView::refresh);
+    connect(&Appearance::current(), &Appearance::changed, this, [this] {
+        showTerms(terms_);
+        refresh();
+    });
+    showTerms(terms_);
     connect(sky_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
     connect(leaving_, &Tween::valueChanged, this, &SignInView::applyLeavingLook);
     // Escape gives up a waiting Google sign-in wherever the focus is on the screen.

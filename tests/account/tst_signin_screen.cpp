@@ -347,7 +347,8 @@ void SignInScreenTest::linksRowAndTerms() {
     QCOMPARE(f.view->title(), QStringLiteral("Welcome back"));
 
     // The two links of the terms line open their pages.
-    QCOMPARE(terms->textFormat(), Qt::MarkdownText);
+    QCOMPARE(terms->textFormat(), Qt::RichText);
+    QVERIFY(terms->text().contains(AppAccent().name()));
     QList<QUrl> opened;
     workspace::setOpener([&](const QUrl& url) {
         opened.append(url);
