@@ -131,7 +131,7 @@ SignInView::SignInView(Account& account, QWidget* parent)
     : QWidget(parent),
       account_(account),
       cards_(new SignInCards(this)),
-      sky_(new Tween(1, this)),
+      skyFade_(new Tween(1, this)),
       leaving_(new Tween(0, this)) {
     setObjectName(QStringLiteral("signInView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -263,7 +263,7 @@ SignInView::SignInView(Account& account, QWidget* parent)
         refresh();
     });
     showTerms(terms_);
-    connect(sky_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(skyFade_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
     connect(leaving_, &Tween::valueChanged, this, &SignInView::applyLeavingLook);
     // Escape gives up a waiting Google sign-in wherever the focus is on the screen.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -291,7 +291,7 @@ QString SignInView::subtitle() const { return subtitle_->text(); }
 
 std::optional<QString> SignInView::shownProblem() const { return problem_ ? problem_ : account_.linkProblem(); }
 
-double SignInView::skyOpacity() const { return sky_->value(); }
+double SignInView::skyOpacity() const { return skyFade_->value(); }
 double SignInView::cardLeaving() const { return leaving_->value(); }
 
 QPointF SignInView::pointerFor(QPointF location, QSizeF extent) {
@@ -480,15 +480,24 @@ void SignInView::showEvent(QShowEvent* event) {
 }
 
 void SignInView::paintEvent(QPaintEvent*) {
+    // The sky fills the window with its proportions kept, cut to it; drawn once per size and look.
+    const bool dark = Appearance::current().isDark();
+    const qreal ratio = devicePixelRatioF();
+    if (sky_.isNull() || skyPaintedFor_ != std::tuple(size(), dark, ratio)) {
+        static const QImage picture(kitArt(QStringLiteral("SignInSky.jpg")));
+        skyPaintedFor_ = {size(), dark, ratio};
+        sky_ = QPixmap(size() * ratio);
+        sky_.setDevicePixelRatio(ratio);
+        QPainter sky(&sky_);
+        sky.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF filled = QSizeF(picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        sky.drawImage(QRectF(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled),
+                      picture);
+        if (dark) sky.fillRect(rect(), QColor::fromRgbF(0, 0, 0, darkSkyDim));
+    }
     QPainter painter(this);
-    // Under the sky: the window's own colour, which shows as the sky fades.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    static const QPixmap skyPicture(kitArt(QStringLiteral("SignInSky.jpg")));
-    painter.setOpacity(sky_->value());
-    const QSizeF filled = QSizeF(skyPicture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    painter.drawPixmap(QRectF(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled),
-                       skyPicture, QRectF(skyPicture.rect()));
-    if (Appearance::current().isDark()) painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, darkSkyDim));
+    painter.setOpacity(skyFade_->value());
+    painter.drawPixmap(0, 0, sky_);
 }
 
 void SignInView::setLeaving(bool leaving) {
@@ -496,9 +505,11 @@ void SignInView::setLeaving(bool leaving) {
     isLeaving_ = leaving;
     const bool reduceMotion = Appearance::current().reduceMotion();
     // The sky fades with the gate's own leave; the card with the quicker spring.
-    sky_->animateTo(leaving ? 0 : 1, reduceMotion ? appFade : appSlowSpring);
+    skyFade_->animateTo(leaving ? 0 : 1, reduceMotion ? appFade : appSlowSpring);
     leaving_->animateTo(leaving ? 1 : 0, reduceMotion ? appFade : appSpring);
     cards_->setLeaving(leaving);
+    // The fading sky shows the window beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent, !leaving);
     // A leaving screen takes no input: clicks reach the window beneath.
     setAttribute(Qt::WA_TransparentForMouseEvents, leaving);
     for (QWidget* child : findChildren<QWidget*>())

@@ -3,6 +3,7 @@
 #include "account/SignInProblem.h"
 #include "ui/kit/FieldWell.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QPointF>
 #include <QSizeF>
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QLabel;
 class QWindow;
@@ -120,7 +122,9 @@ private:
     QPointer<QWindow> trackedWindow_;
 
     SignInCards* cards_;
-    Tween* sky_;
+    Tween* skyFade_;
+    QPixmap sky_;
+    std::tuple<QSize, bool, qreal> skyPaintedFor_;
     Tween* leaving_;
     QWidget* holder_;
     QWidget* card_;

@@ -1,9 +1,11 @@
+// First: its clock is the kit's, not the auth tests' clock of the same name.
+#include "support/KitTestEnvironment.h"
+
 #include "AuthTestSupport.h"
 #include "account/Account.h"
 #include "account/SignInCards.h"
 #include "account/SignInView.h"
 #include "platform/Workspace.h"
-#include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/kit/AccentPill.h"
 #include "ui/kit/Colors.h"

@@ -80,6 +80,9 @@ void SignInAppTest::signedOutWindowShowsTheScreen() {
     QTest::keyClick(code, Qt::Key_Return);
     QTRY_VERIFY(account.state().kind == Account::State::Kind::signedIn);
     QVERIFY(gate.isSignInLeaving());
+    // A look mid-way: the window settling beneath the fading screen.
+    QTest::qWait(120);
+    test::saveGrab(app.mainWindow(), QStringLiteral("signin-app-leaving"));
     QTRY_VERIFY(!gate.signInView());
     QCOMPARE(gate.contentScale(), 1.0);
     AppSettings().setHasCompletedOnboarding(false);

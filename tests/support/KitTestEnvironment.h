@@ -8,7 +8,7 @@ namespace quillory::test {
 // One test function's kit: a manual clock installed, the light appearance, reduced motion as
 // asked. Everything goes back when it ends.
 struct KitTestEnvironment {
-    quillory::ManualClock clock;  // not the auth tests' clock of the same name
+    ManualClock clock;
 
     explicit KitTestEnvironment(bool reduceMotion = false) {
         KitClock::setCurrent(&clock);

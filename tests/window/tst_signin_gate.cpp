@@ -14,7 +14,7 @@ namespace {
 
 // A gate over a plain content, with an account nobody signs in but the test.
 struct GateFixture {
-    Account account{AccountEnvironment{.listens = false}};
+    Account account;  // follows nothing under tests: the test signs in and out
     FeedbackBoard board{&account};
     QWidget* content = new QWidget;
     SignInGate gate{content, &account, &board};
