@@ -27,6 +27,34 @@ constexpr double landingTurn = 22;
 constexpr double flyingTurn = 18;
 constexpr double flyingPush = 1.2;
 
+}  // namespace
+
+const std::vector<SignInCard>& signInCards() {
+    static const std::vector<SignInCard> cards{
+        {0.13, 0.17, -6, 10, 0, PhotoCard{DemoArt::palms, QStringLiteral("Mood for the trip"), 200, 132}},
+        {0.31, 0.06, 4, 6, 1100,
+         StickyCard{QStringLiteral("aurora"), QStringLiteral("Ask about the quiz"),
+                    QStringLiteral("Does it cover chapter 5 too?"), 170}},
+        {0.11, 0.52, -3, 14, 0,
+         ChecklistCard{QStringLiteral("This week"),
+                       {QStringLiteral("Read chapter 4"), QStringLiteral("Flashcards for Friday"),
+                        QStringLiteral("Email the professor")},
+                       1}},
+        {0.25, 0.88, 5, 18, 900, DocumentCard{QStringLiteral("Lab report.pdf"), QStringLiteral("6 pages")}},
+        {0.04, 0.86, 7, 22, 1100, PhotoCard{DemoArt::riso, std::nullopt, 150, 150}},
+        {0.86, 0.15, 5, 9, 0, PhotoCard{DemoArt::bridge, QStringLiteral("Fishing under the Golden Gate"), 210, 130}},
+        {0.68, 0.05, -4, 5, 1100, LinkCard{QStringLiteral("Leaf structure"), QStringLiteral("greenschoolhouse.org")}},
+        {0.90, 0.50, 3, 15, 0,
+         StickyCard{QStringLiteral("sunset"), QStringLiteral("Chlorophyll = green"),
+                    QStringLiteral("It reflects green light and absorbs red and blue."), 180}},
+        {0.76, 0.87, -5, 20, 900, PhotoCard{DemoArt::constructivist, std::nullopt, 150, 190}},
+        {0.97, 0.84, 6, 24, 1100, LinkCard{QStringLiteral("Light and color"), QStringLiteral("skyagency.gov")}},
+    };
+    return cards;
+}
+
+namespace {
+
 QColor fromRGB(quint32 rgb) { return QColor::fromRgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
 
 double textHeight(const QFont& font, const QString& text, double width) {
@@ -54,30 +82,6 @@ void clipToCard(QPainter& painter, const QSizeF& size) {
 }
 
 }  // namespace
-
-const std::vector<SignInCard>& signInCards() {
-    static const std::vector<SignInCard> cards{
-        {0.13, 0.17, -6, 10, 0, PhotoCard{DemoArt::palms, QStringLiteral("Mood for the trip"), 200, 132}},
-        {0.31, 0.06, 4, 6, 1100,
-         StickyCard{QStringLiteral("aurora"), QStringLiteral("Ask about the quiz"),
-                    QStringLiteral("Does it cover chapter 5 too?"), 170}},
-        {0.11, 0.52, -3, 14, 0,
-         ChecklistCard{QStringLiteral("This week"),
-                       {QStringLiteral("Read chapter 4"), QStringLiteral("Flashcards for Friday"),
-                        QStringLiteral("Email the professor")},
-                       1}},
-        {0.25, 0.88, 5, 18, 900, DocumentCard{QStringLiteral("Lab report.pdf"), QStringLiteral("6 pages")}},
-        {0.04, 0.86, 7, 22, 1100, PhotoCard{DemoArt::riso, std::nullopt, 150, 150}},
-        {0.86, 0.15, 5, 9, 0, PhotoCard{DemoArt::bridge, QStringLiteral("Fishing under the Golden Gate"), 210, 130}},
-        {0.68, 0.05, -4, 5, 1100, LinkCard{QStringLiteral("Leaf structure"), QStringLiteral("greenschoolhouse.org")}},
-        {0.90, 0.50, 3, 15, 0,
-         StickyCard{QStringLiteral("sunset"), QStringLiteral("Chlorophyll = green"),
-                    QStringLiteral("It reflects green light and absorbs red and blue."), 180}},
-        {0.76, 0.87, -5, 20, 900, PhotoCard{DemoArt::constructivist, std::nullopt, 150, 190}},
-        {0.97, 0.84, 6, 24, 1100, LinkCard{QStringLiteral("Light and color"), QStringLiteral("skyagency.gov")}},
-    };
-    return cards;
-}
 
 SignInCardPlacement placeSignInCard(const SignInCard& card, QSizeF size, QPointF pointer, double landed,
                                     double flown, bool reduceMotion) {

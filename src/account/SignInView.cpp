@@ -232,6 +232,7 @@ SignInView::SignInView(Account& account, QWidget* parent)
     linksLine->setContentsMargins(0, 0, 0, 0);
     linksLine->setSpacing(4);
     prompt_ = new QLabel(links);
+    prompt_->setObjectName(QStringLiteral("stepPrompt"));
     prompt_->setFont(appCaption());
     link_ = new TintedTextButton(QString(), appCaption(), [] { return AppAccent(); }, {}, links);
     link_->setObjectName(QStringLiteral("stepLink"));
@@ -402,7 +403,7 @@ void SignInView::refresh() {
         const QString first = firstName(account_.welcomeName());
         title_->setText(first.isEmpty() ? QStringLiteral("Make it yours") : QStringLiteral("Make it yours, ") + first);
         subtitle_->setText(
-            QStringLiteral("Create your Quillory account. Everything you make still stays on this Mac."));
+            QStringLiteral("Create your Quillory account. Everything you make still stays on this computer."));
         prompt_->setText(QStringLiteral("Already have an account?"));
         link_->setTitleAndAction(QStringLiteral("Sign in"), [this] { showStep(Step::signIn()); });
         break;
@@ -410,7 +411,7 @@ void SignInView::refresh() {
     case Step::Kind::code:
         title_->setText(QStringLiteral("Check your email"));
         subtitle_->setText(QStringLiteral("We sent a code to ") + step_.email
-                           + QStringLiteral(". Type it here, or open the link in the email on this Mac."));
+                           + QStringLiteral(". Type it here, or open the link in the email on this computer."));
         prompt_->setText(QStringLiteral("Wrong address?"));
         link_->setTitleAndAction(QStringLiteral("Go back"), [this] {
             showStep(isCreatingAccount_ ? Step::create() : Step::signIn());

@@ -336,12 +336,15 @@ void SignInScreenTest::linksRowAndTerms() {
     ScreenFixture f;
     auto* link = f.child<TintedTextButton>("stepLink");
     auto* terms = f.child<QLabel>("termsLine");
+    auto* prompt = f.child<QLabel>("stepPrompt");
+    QCOMPARE(prompt->text(), QStringLiteral("New to Quillory?"));
     QCOMPARE(link->text(), QStringLiteral("Create an account"));
     QVERIFY(terms->isVisible());
     f.click(link);
     QCOMPARE(f.view->step().kind, Kind::create);
     // An empty name takes the focus first.
     QCOMPARE(f.view->focusedField(), std::optional(SignInView::Field::name));
+    QCOMPARE(prompt->text(), QStringLiteral("Already have an account?"));
     QCOMPARE(link->text(), QStringLiteral("Sign in"));
     QVERIFY(terms->isVisible());
     f.click(link);
@@ -371,6 +374,7 @@ void SignInScreenTest::linksRowAndTerms() {
     f.click(f.child<AccentPill>("continueButton"));
     QTRY_COMPARE(f.view->step().kind, Kind::code);
     QCOMPARE(f.child<QLabel>("termsLine")->isVisible(), false);
+    QCOMPARE(prompt->text(), QStringLiteral("Wrong address?"));
     QCOMPARE(link->text(), QStringLiteral("Go back"));
     QCOMPARE(link->toolTip(), QStringLiteral("Go back"));
 }
@@ -404,7 +408,7 @@ void SignInScreenTest::codeStepFromCreateAndSignIn() {
     QCOMPARE(f.lastOTPBody()[u"data"].toObject()[u"full_name"].toString(), QStringLiteral("Ann Lee"));
     QVERIFY(f.view->isCreatingAccount());
     QCOMPARE(f.view->subtitle(),
-             QStringLiteral("We sent a code to ann@b.com. Type it here, or open the link in the email on this Mac."));
+             QStringLiteral("We sent a code to ann@b.com. Type it here, or open the link in the email on this computer."));
     QCOMPARE(f.view->focusedField(), std::optional(SignInView::Field::code));
     QCOMPARE(f.child<TintedTextButton>("sendNewCodeButton")->toolTip(), QStringLiteral("Email a new code to ann@b.com"));
 

@@ -159,7 +159,7 @@ void DesktopFitTest::everySymbolIsDrawn() {
     static const QRegularExpression dotted(QStringLiteral("^[a-z][a-z0-9]*(\\.[a-z0-9]+)+$"));
     static const QRegularExpression plain(QStringLiteral("^[a-z][a-z0-9]*$"));
     static const QRegularExpression fileName(
-        QStringLiteral("\\.(md|markdown|mdown|txt|json|png|jpe?g|pdf|svg|html|qrc|ini)$"));
+        QStringLiteral("\\.(md|markdown|mdown|txt|json|png|jpe?g|pdf|svg|html|qrc|ini|org|gov)$"));
     QSet<QString> names;
     QStringList missing;
     for (const Literal& literal : sourceLiterals()) {

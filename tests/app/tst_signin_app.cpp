@@ -18,6 +18,20 @@
 
 using namespace quillory;
 
+namespace {
+
+// The application over a temporary library, with no hosted service configured.
+AppDelegate::Environment appEnvironment(const QTemporaryDir& library) {
+    qunsetenv("QUILLORY_SERVICE_URL");
+    qunsetenv("QUILLORY_SERVICE_KEY");
+    AppDelegate::Environment environment;
+    environment.quickSticky = std::make_unique<test::FakePanel>();
+    environment.libraryDirectory = library.path();
+    return environment;
+}
+
+}  // namespace
+
 class SignInAppTest : public QObject {
     Q_OBJECT
 
@@ -28,14 +42,10 @@ private slots:
 
 void SignInAppTest::signedOutWindowShowsTheScreen() {
     // The stand-in plays the service; the library is past its first-run story.
-    qunsetenv("QUILLORY_SERVICE_URL");
-    qunsetenv("QUILLORY_SERVICE_KEY");
     AppSettings().setHasCompletedOnboarding(true);
     QTemporaryDir library;
-    AppDelegate::Environment environment;
-    environment.quickSticky = std::make_unique<test::FakePanel>();
+    AppDelegate::Environment environment = appEnvironment(library);
     environment.accountListens = true;
-    environment.libraryDirectory = library.path();
     QuilloryApp app(std::move(environment));
     app.mainWindow().resize(1200, 800);
     app.start();
@@ -90,13 +100,9 @@ void SignInAppTest::signedOutWindowShowsTheScreen() {
 
 void SignInAppTest::noServiceLeavesTheLibraryOpen() {
     // Nobody could sign in without a service: the account follows nothing and nothing covers the window.
-    qunsetenv("QUILLORY_SERVICE_URL");
-    qunsetenv("QUILLORY_SERVICE_KEY");
     QTemporaryDir library;
-    AppDelegate::Environment environment;
-    environment.quickSticky = std::make_unique<test::FakePanel>();
+    AppDelegate::Environment environment = appEnvironment(library);
     environment.underTests = false;
-    environment.libraryDirectory = library.path();
     QuilloryApp app(std::move(environment));
     QVERIFY(!app.delegate().serviceStandIn());
     app.delegate().account().setWaitsForWelcomeStory(false);
