@@ -4,6 +4,7 @@
 #include "app/AppTestSupport.h"
 #include "app/QuilloryApp.h"
 #include "platform/AppSettings.h"
+#include "platform/Workspace.h"
 #include "platform/standin/ServiceStandIn.h"
 #include "support/TestSupport.h"
 #include "ui/kit/AccentPill.h"
@@ -65,8 +66,18 @@ void SignInAppTest::signedOutWindowShowsTheScreen() {
     QTest::qWait(1200);
     test::saveGrab(app.mainWindow(), QStringLiteral("signin-app-welcome-back"));
 
-    // The code step, with a refused code.
+    // Escape gives up a waiting Google sign-in, ahead of the window's own Escape.
     auto* email = screen.findChild<SignInField*>(QStringLiteral("emailField"))->field();
+    workspace::setOpener([](const QUrl&) { return true; });
+    QTest::mouseClick(google, Qt::LeftButton, {}, google->rect().center());
+    QVERIFY(screen.isWaitingForGoogle());
+    email->setFocus();
+    QTest::keyClick(email, Qt::Key_Escape);
+    QTRY_VERIFY(!screen.isWorking());
+    QVERIFY(!screen.shownProblem());
+    workspace::setOpener({});
+
+    // The code step, with a refused code.
     email->setFocus();
     QTest::keyClicks(email, QStringLiteral("ann@example.com"));
     QTest::mouseClick(continueButton, Qt::LeftButton, {}, continueButton->rect().center());
