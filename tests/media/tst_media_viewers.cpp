@@ -53,7 +53,7 @@ FileAsset missingAsset(QString contentType) {
 }
 
 std::unique_ptr<AssetPreviewBase> makeViewer(const QString& kind, AssetPreviewFields fields, QWidget* parent,
-                                             MediaOpeningModel opening = MediaOpeningModel()) {
+                                             MediaOpeningModel* opening = nullptr) {
     if (kind == "image") return std::make_unique<ImageAssetPreview>(std::move(fields), opening, parent);
     if (kind == "video") return std::make_unique<VideoAssetPreview>(std::move(fields), opening, parent);
     return std::make_unique<PDFAssetPreview>(std::move(fields), std::nullopt, opening, parent);
@@ -121,8 +121,8 @@ private slots:
         QFETCH(std::optional<SpaceCardGeometry>, card);
         QFETCH(bool, flies);
         const MediaOpeningModel opening(card);
-        QCOMPARE(opening.fliesFromCard(), flies);
-        QCOMPARE(opening.card().has_value(), flies);
+        QCOMPARE(opening.animated(), flies);
+        QCOMPARE(opening.hasLanded(), !flies);
     }
 
     void closeButtonAndEscapeClose_data() {
@@ -183,7 +183,8 @@ private slots:
         QWidget window;
         window.resize(900, 640);
         ImageAssetPreview viewer({.asset = asset, .storage = storage.get()},
-                                 MediaOpeningModel(SpaceCardGeometry{QRectF(40, 400, 120, 80), 1}), &window);
+                                 new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 400, 120, 80), 1}), &window);
+        window.show();
         QSignalSpy loaded(&viewer, &AssetPreviewBase::contentChanged);
         QVERIFY(loaded.wait(20000));
         QCOMPARE(viewer.image().size(), QSize(960, 640));
@@ -202,7 +203,7 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         // A start page past the end shows the last page.
-        PDFAssetPreview viewer({.asset = asset, .storage = storage.get()}, 5, MediaOpeningModel(), &window);
+        PDFAssetPreview viewer({.asset = asset, .storage = storage.get()}, 5, nullptr, &window);
         QSignalSpy loaded(&viewer, &AssetPreviewBase::contentChanged);
         QVERIFY(loaded.wait(20000));
         QVERIFY(viewer.message().isEmpty());

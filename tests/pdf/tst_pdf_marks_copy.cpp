@@ -721,7 +721,7 @@ private slots:
         fields.storage = storage.get();
         int closes = 0;
         fields.onClose = [&] { ++closes; };
-        auto* page = new PDFAssetPreview(fields, std::nullopt, MediaOpeningModel(std::nullopt), &window);
+        auto* page = new PDFAssetPreview(fields, std::nullopt, nullptr, &window);
         page->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
