@@ -734,7 +734,7 @@ private slots:
         QVERIFY(page->model().editor());
         QTRY_VERIFY(page->markEditor() && page->markEditor()->isVisible());
         // Below the mark: the card's top 10 points under the mark's lower edge.
-        const QRect card = page->markEditor()->cardRect().translated(page->markEditor()->pos()).toRect();
+        const QRect card = page->markEditor()->cardRect().translated(page->markEditor()->mapTo(page, QPoint(0, 0))).toRect();
         const QRect markOnPage = QRectF(view->viewport()->mapTo(page, view->convertFromPage(QPointF(72, 724), 0).toPoint()),
                                         view->viewport()->mapTo(page, view->convertFromPage(QPointF(272, 700), 0).toPoint()))
                                      .toRect();

@@ -104,3 +104,7 @@ quillory_test(NAME tst_note_media_window LABEL note-media-blocks SOURCES tst_not
 quillory_test(NAME tst_note_periphery_window LABEL editor-periphery
     SOURCES tst_note_periphery_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app)
+
+# A media card opened in the running window flies into its page frame and back.
+quillory_test(NAME tst_media_page_window LABEL media-page-frame
+    SOURCES tst_media_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
