@@ -57,6 +57,19 @@ struct PendingRename {
     }
 };
 
+// The page title "Beach" in a shown, active window, renaming through a pending rename.
+struct TitleWindow {
+    QWidget window;
+    InlineImageTitle* title = new InlineImageTitle(&window);
+    PendingRename rename;
+    TitleWindow() {
+        title->setTitle(QStringLiteral("Beach"));
+        title->setRename(rename.action());
+        window.show();
+        window.activateWindow();
+    }
+};
+
 // A page-sized host with a stage, as the window body holds a media page.
 struct Host {
     QWidget window;
@@ -288,13 +301,10 @@ private slots:
         QFETCH(QString, renamed);
         QFETCH(bool, stillEditing);
         QFETCH(QString, failure);
-        QWidget window;
-        auto* title = new InlineImageTitle(&window);
-        title->setTitle(QStringLiteral("Beach"));
-        PendingRename rename;
-        title->setRename(rename.action());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TitleWindow shown;
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        InlineImageTitle* title = shown.title;
+        PendingRename& rename = shown.rename;
         QTest::mouseClick(title, Qt::LeftButton);
         QVERIFY(title->field()->isVisible());
         QCOMPARE(title->field()->text(), QStringLiteral("Beach"));
@@ -324,14 +334,10 @@ private slots:
     }
 
     void failedRenameAndEscapeWhileSaving() {
-        QWidget window;
-        auto* title = new InlineImageTitle(&window);
-        title->setTitle(QStringLiteral("Beach"));
-        PendingRename rename;
-        title->setRename(rename.action());
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        TitleWindow shown;
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        InlineImageTitle* title = shown.title;
+        PendingRename& rename = shown.rename;
         QTest::mouseClick(title, Qt::LeftButton);
         QTest::keyClicks(title->field(), QStringLiteral("Dunes"));
         QTest::keyClick(title->field(), Qt::Key_Return);

@@ -28,22 +28,6 @@ T await(QFuture<T> future) {
     return future.result();
 }
 
-// A picture worth looking at in the grabs: a diagonal gradient with a sun.
-QImage landscape() {
-    QImage image(960, 640, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, 640);
-    sky.setColorAt(0, QColor(70, 130, 200));
-    sky.setColorAt(1, QColor(250, 200, 150));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor(255, 230, 120));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(700, 220), 70, 70);
-    painter.setBrush(QColor(40, 90, 60));
-    painter.drawRect(0, 500, 960, 140);
-    return image;
-}
-
 FileAsset missingAsset(QString contentType) {
     FileAsset asset;
     asset.id = uuid::random();
@@ -178,7 +162,7 @@ private slots:
     }
 
     void imageViewerShowsTheImage() {
-        const FileAsset asset = import(QStringLiteral("Sunset over the hills.png"), fixtures::png(landscape()));
+        const FileAsset asset = import(QStringLiteral("Sunset over the hills.png"), fixtures::png(fixtures::landscape()));
         QVERIFY(!asset.id.isNull());
         QWidget window;
         window.resize(900, 640);

@@ -10,29 +10,12 @@
 #include "ui/kit/GlassRoundButton.h"
 
 #include <QGraphicsScene>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTest>
 #include <memory>
 
 using namespace quillory;
 
 namespace {
-
-QImage landscape() {
-    QImage image(960, 640, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, 640);
-    sky.setColorAt(0, QColor(70, 130, 200));
-    sky.setColorAt(1, QColor(250, 200, 150));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor(255, 230, 120));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(700, 220), 70, 70);
-    painter.setBrush(QColor(40, 90, 60));
-    painter.drawRect(0, 500, 960, 140);
-    return image;
-}
 
 SpaceImageCard* imageCard(MainWindow& window) {
     for (QGraphicsItem* item : window.body().spaceLevel().scene()->items())
@@ -53,7 +36,7 @@ private slots:
     void cleanup() { KitClock::setCurrent(nullptr); }
 
     void imageCardOpensThroughTheTransition() {
-        auto image = test::windowWithPDF(clock_, QStringLiteral("Holiday.png"), fixtures::png(landscape()));
+        auto image = test::windowWithPDF(clock_, QStringLiteral("Holiday.png"), fixtures::png(fixtures::landscape()));
         QVERIFY(image);
         MainWindow& window = *image->window;
         SpaceImageCard* card = nullptr;
