@@ -305,8 +305,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         InlineImageTitle* title = shown.title;
         PendingRename& rename = shown.rename;
+        QCOMPARE(title->toolTip(), QStringLiteral("Rename image"));
+        QCOMPARE(title->accessibleName(), QStringLiteral("Rename Beach"));
         QTest::mouseClick(title, Qt::LeftButton);
         QVERIFY(title->field()->isVisible());
+        QCOMPARE(title->field()->placeholderText(), QStringLiteral("Image name"));
         QCOMPARE(title->field()->text(), QStringLiteral("Beach"));
         title->field()->selectAll();
         const bool typeable = std::ranges::all_of(typed, [](QChar c) { return c >= u' ' && c <= u'~'; });
@@ -437,18 +440,31 @@ private slots:
         QVERIFY(std::abs(capsule.center().x() - header.center().x()) <= 1);
         QCOMPARE(capsule.height(), 36);
         QCOMPARE(frame->title()->width(), 320);
+        // A long name shows its beginning and end, held to the title's width.
+        frame->setTitle(QStringLiteral("Holiday at the seaside with the whole family in August 2026"));
+        const QString shown = frame->title()->shownTitle();
+        QVERIFY(shown.startsWith(QStringLiteral("Holiday")) && shown.endsWith(QStringLiteral("2026")));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QCOMPARE(frame->title()->width(), 320);
     }
 
     void backdropFollowsReduceTransparency() {
+        // Over a black canvas the wash lets some black through; the opaque backdrop does not.
         QWidget window;
         window.resize(300, 200);
+        QPalette black = window.palette();
+        black.setColor(QPalette::Window, Qt::black);
+        window.setPalette(black);
+        window.setAutoFillBackground(true);
         auto* frame = new AssetPreviewContainer({.title = QStringLiteral("Beach")}, &window);
         frame->setGeometry(window.rect());
         window.show();
-        const auto corner = [&] { return window.grab().toImage().pixelColor(5, 190); };
-        QVERIFY(corner().alpha() < 255 || corner() != Appearance::current().windowBackground());
+        const auto corner = [&] { return window.grab().toImage().pixelColor(5, 190).rgb(); };
+        const QRgb background = Appearance::current().windowBackground().rgb();
+        QVERIFY(corner() != background);
+        QVERIFY(qGray(corner()) > 128 || !Appearance::current().isDark());  // mostly the wash
         Appearance::current().setReduceTransparency(true);
-        QCOMPARE(corner().rgb(), Appearance::current().windowBackground().rgb());
+        QCOMPARE(corner(), background);
     }
 
     void infoPanel() {
