@@ -1,7 +1,6 @@
 #include "pdf/PDFAssetPreview.h"
 
 #include "media/AssetPreviewContainer.h"
-
 #include "pdf/PDFMarkEditor.h"
 #include "pdf/PDFPageControls.h"
 #include "pdf/PDFReaderModel.h"
@@ -44,7 +43,6 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     message_->hide();
     connect(model_, &PDFReaderModel::documentChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::failureChanged, this, &PDFAssetPreview::showState);
-    connect(model_, &PDFReaderModel::currentPageChanged, this, qOverload<>(&QWidget::update));
     connect(model_, &PDFReaderModel::saveFailureChanged, this, &PDFAssetPreview::place);
     connect(model_, &PDFReaderModel::editorChanged, this, &PDFAssetPreview::showEditor);
     connect(model_, &PDFReaderModel::marksChanged, this, &PDFAssetPreview::showEditor);

@@ -501,6 +501,15 @@ private slots:
                  caption);
     }
 
+    void createdOnCaptionFollowsTheLocale() {
+        const QDateTime now(QDate(2026, 7, 1), QTime(12, 0));
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QCOMPARE(quillory::createdOnCaption(QDateTime(QDate(2026, 3, 5), QTime(12, 0)), now, german),
+                 QStringLiteral("Created on 5. März"));
+        QCOMPARE(quillory::createdOnCaption(QDateTime(QDate(2024, 3, 5), QTime(12, 0)), now, german),
+                 QStringLiteral("Created on 5. März 2024"));
+    }
+
     void swatchesCopyTheirCode() {
         PaletteSwatches strip({{58, 123, 213}, {10, 20, 30}}, Qt::Horizontal);
         strip.show();
