@@ -55,7 +55,7 @@ protected:
         const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         if (picture.isNull()) return;
         if (!look.isInPlace() && stage) {
-            stage->show(&piece_, picture, offset);
+            stage->present(&piece_, picture, offset);
             return;
         }
         paintLook(*painter, picture, offset, piece_.rect(), look);
@@ -95,7 +95,7 @@ MediaOpeningStage* MediaOpeningStage::of(const QWidget* widget) {
     return nullptr;
 }
 
-void MediaOpeningStage::show(MediaPiece* piece, const QPixmap& picture, QPoint offset) {
+void MediaOpeningStage::present(MediaPiece* piece, const QPixmap& picture, QPoint offset) {
     for (Shown& shown : shown_) {
         if (shown.piece != piece) continue;
         if (shown.picture.cacheKey() == picture.cacheKey() && shown.offset == offset) return;
@@ -145,10 +145,9 @@ MediaPiece::MediaPiece(MediaOpeningModel* model, QWidget* content, QWidget* pare
     if (content_) layout->addWidget(content_);
 }
 
-MediaPiece::~MediaPiece() {
-    holdFrames(false);
-    if (MediaOpeningStage* stage = MediaOpeningStage::of(this)) stage->forget(this);
-}
+// The stage keeps its pieces by QPointer: a piece that goes is skipped there without a call from
+// here, where the page around it may itself be going.
+MediaPiece::~MediaPiece() { holdFrames(false); }
 
 void MediaPiece::start() {
     to_ = wantedLook();

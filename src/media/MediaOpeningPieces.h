@@ -30,7 +30,7 @@ public:
 
     // The stage over `widget`: the first one found among the children of its ancestors.
     static MediaOpeningStage* of(const QWidget* widget);
-    void show(MediaPiece* piece, const QPixmap& picture, QPoint offset);
+    void present(MediaPiece* piece, const QPixmap& picture, QPoint offset);
     void forget(MediaPiece* piece);
 
 protected:
