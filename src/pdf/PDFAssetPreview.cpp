@@ -43,6 +43,7 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     message_->hide();
     connect(model_, &PDFReaderModel::documentChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::failureChanged, this, &PDFAssetPreview::showState);
+    connect(&this->opening(), &MediaOpeningModel::hasLandedChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::saveFailureChanged, this, &PDFAssetPreview::place);
     connect(model_, &PDFReaderModel::editorChanged, this, &PDFAssetPreview::showEditor);
     connect(model_, &PDFReaderModel::marksChanged, this, &PDFAssetPreview::showEditor);
@@ -70,7 +71,8 @@ void PDFAssetPreview::showState() {
         setMessage(*model_->failure());
         return;
     }
-    if (!model_->document()) return;
+    // The live reader waits for the page to land; until then the flying picture stands in.
+    if (!model_->document() || !opening().hasLanded()) return;
     setMessage({});
     model_->pdfView()->show();
     toolbar_->show();
