@@ -1,34 +1,29 @@
 #include "media/AssetPreview.h"
 
+#include "media/AssetPreviewContainer.h"
+#include "media/MediaOpeningPieces.h"
 #include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
-#include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
-#include "ui/kit/Glass.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/Symbols.h"
-#include "ui/kit/Tween.h"
 
-#include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace quillory {
 
 namespace {
-constexpr double titleBarHeight = 64;
-constexpr double margin = 32;
 constexpr double pictureRadius = 12;
+constexpr double panelStagger = 0.08;
 
 QString loadFailure() { return AssetPreviewBase::tr("This file can’t be shown."); }
-
-QRectF lerp(const QRectF& from, const QRectF& to, double t) {
-    return QRectF(from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t,
-                  from.width() + (to.width() - from.width()) * t, from.height() + (to.height() - from.height()) * t);
-}
 
 QString durationText(double seconds) {
     const qint64 total = qint64(std::llround(seconds));
@@ -40,21 +35,91 @@ QString durationText(double seconds) {
     return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
 }
 
+// The picture, or its symbol and message while there is none.
+class PictureView : public QWidget {
+public:
+    PictureView(const QImage& image, const QString& message, std::function<QString()> symbol, bool video,
+                QWidget* parent)
+        : QWidget(parent), image_(image), message_(message), symbol_(std::move(symbol)), video_(video) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const Appearance& look = Appearance::current();
+        if (!image_.isNull()) {
+            painter.drawImage(QRectF(rect()), image_);
+            if (video_) {
+                // A poster, not a player: the film mark says what it is.
+                const QRectF badge(12, height() - 44, 32, 32);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(0, 0, 0, 120));
+                painter.drawEllipse(badge);
+                paintSymbol(painter, badge, symbol_(), 14, Qt::white, QFont::DemiBold);
+            }
+            return;
+        }
+        painter.fillRect(rect(), look.primary(0.05));
+        const QString symbol = symbol_();
+        const QPointF centre = QRectF(rect()).center();
+        if (!symbol.isEmpty())
+            paintSymbol(painter, QRectF(centre.x() - 32, centre.y() - 52, 64, 64), symbol, 48, look.tertiary());
+        painter.setFont(appBody());
+        painter.setPen(look.secondary());
+        painter.drawText(QRectF(0, centre.y() + 24, width(), 24), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                         message_);
+    }
+
+private:
+    const QImage& image_;
+    const QString& message_;
+    std::function<QString()> symbol_;
+    bool video_;
+};
+
+// Holds the hero at the picture's aspect ratio, as large as fits and centred.
+class PictureArea : public QWidget {
+public:
+    PictureArea(QSizeF pixels, QWidget* parent) : QWidget(parent), pixels_(pixels) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    void setHero(QWidget* hero) { hero_ = hero; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (!hero_) return;
+        QSizeF size = pixels_.isEmpty() ? QSizeF(4, 3) : pixels_;
+        size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+        hero_->setGeometry(QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                                  size.height())
+                               .toRect());
+    }
+
+private:
+    QSizeF pixels_;
+    QWidget* hero_ = nullptr;
+};
+
 }  // namespace
 
-AssetPreviewBase::AssetPreviewBase(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent)
-    : QWidget(parent), fields_(std::move(fields)), opening_(std::move(opening)) {
+AssetPreviewBase::AssetPreviewBase(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent)
+    : QWidget(parent), fields_(std::move(fields)), opening_(opening ? opening : new MediaOpeningModel()) {
+    opening_->setParent(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::StrongFocus);
-    close_ = new GlassRoundButton({.symbol = QStringLiteral("xmark"),
-                                   .label = tr("Close"),
-                                   .help = tr("Close (Esc)"),
-                                   .action = [this] { close(); }},
-                                  this);
+    body_ = new QWidget;
+    body_->setObjectName(QStringLiteral("mediaPageBody"));
+    body_->installEventFilter(this);
+    frame_ = new AssetPreviewContainer({.title = fields_.asset.displayName(),
+                                        .onRename = fields_.onRename,
+                                        .onClose = [this] { close(); },
+                                        .opening = opening_,
+                                        .content = body_},
+                                       this);
     message_ = tr("Loading…");
-    reveal_ = new Tween(0, this);
-    connect(reveal_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
-    reveal_->moveTo(1, Animation::easeOut(0.25), !Appearance::current().reduceMotion());
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(frame_);
     if (parent) {
         setGeometry(parent->rect());
         parent->installEventFilter(this);
@@ -64,17 +129,67 @@ AssetPreviewBase::AssetPreviewBase(AssetPreviewFields fields, MediaOpeningModel 
 
 AssetPreviewBase::~AssetPreviewBase() = default;
 
+GlassRoundButton* AssetPreviewBase::closeButton() const { return frame_->backButton(); }
+
+void AssetPreviewBase::buildBody() {
+    auto* row = new QHBoxLayout(body_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(AssetPreviewContainer::rowSpacing);
+    auto* area = new PictureArea(QSizeF(fields_.asset.pixelWidth, fields_.asset.pixelHeight), body_);
+    const QPointer<AssetPreviewBase> self(this);
+    picture_ = new PictureView(image_, message_, [self] { return self ? self->placeholderSymbol() : QString(); },
+                               fields_.asset.isVideo(), nullptr);
+    hero_ = new MediaHero(opening_, pictureRadius, picture_, area);
+    area->setHero(hero_);
+    row->addWidget(area, 1);
+
+    const QList<AssetInfoPanel::Row> rows = infoRows();
+    if (rows.isEmpty()) return;
+    auto* column = new QWidget;
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(AssetPreviewContainer::rowSpacing);
+    info_ = new AssetInfoPanel(rows, Qt::Vertical, column);
+    stack->addWidget(info_);
+    auto* created = new QLabel(column);
+    created->setObjectName(QStringLiteral("createdOn"));
+    created->setFont(systemFont(12));
+    QPalette secondary = created->palette();
+    secondary.setColor(QPalette::WindowText, Appearance::current().secondary());
+    created->setPalette(secondary);
+    stack->addWidget(created);
+    stack->addStretch(1);
+    row->addWidget(new MediaEmerges(opening_, panelStagger, column), 0);
+    if (!fields_.storage) return;
+    const QPointer<QLabel> caption(created);
+    fields_.storage->creationDate(fields_.asset).then(created, [caption](const std::optional<QDateTime>& date) {
+        if (caption && date) caption->setText(createdOnCaption(*date, QDateTime::currentDateTime()));
+    });
+}
+
+QList<AssetInfoPanel::Row> AssetPreviewBase::infoRows() const {
+    return {{tr("Resolution"), QStringLiteral("%1 × %2").arg(fields_.asset.pixelWidth).arg(fields_.asset.pixelHeight)},
+            {tr("Filename"), fields_.asset.fileName()}};
+}
+
+void AssetPreviewBase::close() {
+    const QPointer<AssetPreviewBase> self(this);
+    opening_->close([self] {
+        if (self && self->fields_.onClose) self->fields_.onClose();
+    });
+}
+
 void AssetPreviewBase::setImage(QImage image) {
     image_ = std::move(image);
     message_.clear();
-    update();
+    if (picture_) picture_->update();
     emit contentChanged();
 }
 
 void AssetPreviewBase::setMessage(QString message) {
     image_ = {};
     message_ = std::move(message);
-    update();
+    if (picture_) picture_->update();
     emit contentChanged();
 }
 
@@ -98,82 +213,9 @@ void AssetPreviewBase::loadThumbnail(bool highResolution) {
         });
 }
 
-QRectF AssetPreviewBase::contentRect() const {
-    return QRectF(rect()).adjusted(margin, titleBarHeight, -margin, -margin);
-}
-
-QRectF AssetPreviewBase::pictureRect() const {
-    const QRectF area = contentRect();
-    if (image_.isNull() || area.isEmpty()) return {};
-    QSizeF size = QSizeF(image_.size()) / image_.devicePixelRatio();
-    // Fit inside the area; small pictures keep their size.
-    size.scale(area.size().boundedTo(size), Qt::KeepAspectRatio);
-    return QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
-                  size.height());
-}
-
-void AssetPreviewBase::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double reveal = std::clamp(reveal_->value(), 0.0, 1.0);
-    painter.fillRect(rect(), QColor::fromRgbF(0.04f, 0.04f, 0.05f, float(0.92 * reveal)));
-
-    const QColor ink(255, 255, 255);
-    // With a card to come from, the picture grows out of the card's frame; else it only fades in.
-    QRectF picture = pictureRect();
-    if (opening_.card() && !picture.isEmpty() && reveal < 1) {
-        const QRectF card(mapFrom(window(), opening_.card()->frame.topLeft().toPoint()), opening_.card()->frame.size());
-        picture = lerp(card, picture, reveal);
-    } else {
-        painter.setOpacity(reveal);
-    }
-    if (!picture.isEmpty()) {
-        painter.save();
-        painter.setClipPath(continuousRoundedRect(picture, pictureRadius));
-        painter.drawImage(picture, image_);
-        painter.restore();
-        if (!placeholderSymbol().isEmpty() && fields_.asset.isVideo()) {
-            // A poster, not a player: the film mark says what it is.
-            const QRectF badge(picture.left() + 12, picture.bottom() - 44, 32, 32);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 120));
-            painter.drawEllipse(badge);
-            paintSymbol(painter, badge, placeholderSymbol(), 14, ink, QFont::DemiBold);
-        }
-    } else {
-        const QRectF area = contentRect();
-        const QRectF symbolBox(area.center().x() - 32, area.center().y() - 52, 64, 64);
-        paintSymbol(painter, symbolBox, placeholderSymbol(), 48, QColor(255, 255, 255, 140));
-        painter.setFont(appBody());
-        painter.setPen(QColor(255, 255, 255, 190));
-        painter.drawText(QRectF(area.left(), symbolBox.bottom() + 12, area.width(), 24),
-                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, message_);
-    }
-    painter.setOpacity(reveal);
-
-    // The title bar: the name, and under it what the viewer adds (page, length).
-    const QString sub = subtitle();
-    const QRectF titleArea(margin, 0, width() - 2 * margin - 2 * close_->width(), titleBarHeight);
-    const QFont titleFont = appHeadline();
-    painter.setFont(titleFont);
-    painter.setPen(ink);
-    const QString title =
-        QFontMetricsF(titleFont).elidedText(fields_.asset.displayName(), Qt::ElideMiddle, std::max(0.0, titleArea.width()));
-    if (sub.isEmpty()) {
-        painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
-    } else {
-        painter.drawText(titleArea.adjusted(0, 0, 0, -titleBarHeight / 2 + 3),
-                         Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine, title);
-        painter.setFont(appCaption());
-        painter.setPen(QColor(255, 255, 255, 150));
-        painter.drawText(titleArea.adjusted(0, titleBarHeight / 2 + 6, 0, 0),
-                         Qt::AlignTop | Qt::AlignLeft | Qt::TextSingleLine, sub);
-    }
-}
-
 void AssetPreviewBase::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    // Escape that reached the page without passing the frame (the focus lay outside it).
+    if (event->key() == Qt::Key_Escape && closeButton()->isEnabled()) {
         close();
         return;
     }
@@ -182,39 +224,35 @@ void AssetPreviewBase::keyPressEvent(QKeyEvent* event) {
 
 bool AssetPreviewBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (watched == body_ && event->type() == QEvent::Resize) bodyResized();
     return QWidget::eventFilter(watched, event);
 }
 
-void AssetPreviewBase::resizeEvent(QResizeEvent*) { placeButton(); }
-
 void AssetPreviewBase::showEvent(QShowEvent*) {
     raise();
-    setFocus(Qt::OtherFocusReason);
+    frame_->setFocus(Qt::OtherFocusReason);
+    if (std::exchange(appeared_, true) || !opening_->animated()) return;
+    if (Appearance::current().reduceMotion()) opening_->finishWithoutAnimation();
+    else opening_->finishIfStillMeasuring();
 }
 
-void AssetPreviewBase::placeButton() {
-    const QSize size = close_->sizeHint();
-    close_->setGeometry(width() - int(margin) - size.width() + 8, (int(titleBarHeight) - size.height()) / 2,
-                        size.width(), size.height());
-}
-
-void AssetPreviewBase::close() {
-    if (fields_.onClose) fields_.onClose();
-}
-
-ImageAssetPreview::ImageAssetPreview(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent)
-    : AssetPreviewBase(std::move(fields), std::move(opening), parent) {
+ImageAssetPreview::ImageAssetPreview(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent)
+    : AssetPreviewBase(std::move(fields), opening, parent) {
+    buildBody();
     loadThumbnail(true);
 }
 
-VideoAssetPreview::VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent)
-    : AssetPreviewBase(std::move(fields), std::move(opening), parent) {
+VideoAssetPreview::VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent)
+    : AssetPreviewBase(std::move(fields), opening, parent) {
+    buildBody();
     loadThumbnail(false);
 }
 
-QString VideoAssetPreview::subtitle() const {
+QList<AssetInfoPanel::Row> VideoAssetPreview::infoRows() const {
+    QList<AssetInfoPanel::Row> rows = AssetPreviewBase::infoRows();
     const auto& duration = fields().asset.duration;
-    return duration && std::isfinite(*duration) && *duration >= 0 ? durationText(*duration) : QString();
+    if (duration && std::isfinite(*duration) && *duration >= 0) rows.insert(1, {tr("Duration"), durationText(*duration)});
+    return rows;
 }
 
 }  // namespace quillory

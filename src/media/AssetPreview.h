@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/InlineTitleEdit.h"
+#include "media/AssetInfoPanel.h"
 #include "media/MediaOpeningModel.h"
 #include "storage/FileAsset.h"
 
@@ -12,41 +14,51 @@
 
 namespace quillory {
 
+class AssetPreviewContainer;
 class FileAssetStorage;
 class GlassRoundButton;
-class Tween;
+class MediaHero;
 
 struct AssetPreviewFields {
     FileAsset asset;
     FileAssetStorage* storage = nullptr;
-    std::function<QFuture<void>(const QString&)> onRename{};  // awaited by the viewer
+    InlineTitleEdit::Rename onRename{};  // its failure shows under the title
     std::function<QFuture<void>(const QString&)> onSaveNote{};
-    std::function<void()> onClose{};
+    std::function<void()> onClose{};  // removes the page, after its closing flight
 };
 
-// The frame the three viewers share: it covers its parent with a dark backdrop, titles itself
-// with the asset's name, closes by its round button or Escape, and fades in (from the card's
-// frame when it opens out of one).
+// A stored file's full-window page: it covers its parent with the media page frame and, inside
+// it, the picture flying out of the card it was opened from (the window's opening model, which
+// the page keeps), with the file's information beside it. Closing flies back first.
 class AssetPreviewBase : public QWidget {
     Q_OBJECT
 public:
     ~AssetPreviewBase() override;
 
     const AssetPreviewFields& fields() const { return fields_; }
-    const MediaOpeningModel& opening() const { return opening_; }
-    GlassRoundButton* closeButton() const { return close_; }
+    MediaOpeningModel& opening() const { return *opening_; }
+    AssetPreviewContainer* frame() const { return frame_; }
+    GlassRoundButton* closeButton() const;
+    MediaHero* hero() const { return hero_; }
+    AssetInfoPanel* infoPanel() const { return info_; }
     // The shown picture, once loaded; null while loading or after a failure.
     const QImage& image() const { return image_; }
     // The message shown instead of a picture ("Loading…", a failure), empty when a picture shows.
     const QString& message() const { return message_; }
+    // Runs the closing transition, then the page's onClose.
+    void close();
 
 signals:
     // The picture or a failure message arrived.
     void contentChanged();
 
 protected:
-    AssetPreviewBase(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent);
+    // `opening` may be null (no transition); the page takes it over.
+    AssetPreviewBase(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent);
 
+    // Where a page puts its own widgets: the frame's content, under the header.
+    QWidget* body() const { return body_; }
+    QRectF contentRect() const { return QRectF(body_->rect()); }
     void setImage(QImage image);
     void setMessage(QString message);
     // Loads the storage's thumbnail of the asset (a fresh large one when `highResolution`) off
@@ -54,44 +66,45 @@ protected:
     void loadThumbnail(bool highResolution);
     // The symbol drawn when no picture shows.
     virtual QString placeholderSymbol() const { return QStringLiteral("photo"); }
-    // A line under the title ("Page 1 of 4", a duration); empty for none.
-    virtual QString subtitle() const { return {}; }
-    QRectF contentRect() const;
+    // The information rows beside the picture; none: no panel.
+    virtual QList<AssetInfoPanel::Row> infoRows() const;
+    // The content's size changed: a page that places its widgets by hand does it here.
+    virtual void bodyResized() {}
 
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
-    void close();
-    void placeButton();
-    QRectF pictureRect() const;
+    // Builds the picture and the panel; a subclass calls it once its own state is ready.
+    void buildBody();
 
+private:
     AssetPreviewFields fields_;
-    MediaOpeningModel opening_;
-    GlassRoundButton* close_ = nullptr;
+    MediaOpeningModel* opening_;
+    AssetPreviewContainer* frame_;
+    QWidget* body_;
+    QWidget* picture_ = nullptr;
+    MediaHero* hero_ = nullptr;
+    AssetInfoPanel* info_ = nullptr;
     QImage image_;
     QString message_;
-    Tween* reveal_ = nullptr;  // 0..1, the opening
-
+    bool appeared_ = false;
 };
 
 class ImageAssetPreview : public AssetPreviewBase {
     Q_OBJECT
 public:
-    ImageAssetPreview(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent = nullptr);
+    ImageAssetPreview(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent = nullptr);
 };
 
 class VideoAssetPreview : public AssetPreviewBase {
     Q_OBJECT
 public:
-    VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel opening, QWidget* parent = nullptr);
+    VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent = nullptr);
 
 protected:
     QString placeholderSymbol() const override { return QStringLiteral("film"); }
-    QString subtitle() const override;
+    QList<AssetInfoPanel::Row> infoRows() const override;
 };
 
 }  // namespace quillory

@@ -1,5 +1,6 @@
 #include "pdf/PDFAssetPreview.h"
 
+#include "media/AssetPreviewContainer.h"
 #include "pdf/PDFMarkEditor.h"
 #include "pdf/PDFPageControls.h"
 #include "pdf/PDFReaderModel.h"
@@ -20,28 +21,29 @@ constexpr int barHeight = 36;
 constexpr int rowGap = 14;
 }  // namespace
 
-PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel opening,
+PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel* opening,
                                  QWidget* parent)
-    : AssetPreviewBase(fields, std::move(opening), parent) {
+    : AssetPreviewBase(fields, opening, parent) {
     Q_ASSERT(fields.storage);
+    buildBody();
     model_ = new PDFReaderModel(fields.asset, *fields.storage, startPage, this);
     ReaderPDFView* view = model_->pdfView();
-    view->setParent(this);
+    // The reader lies over the picture in the frame's content.
+    view->setParent(body());
     view->hide();
-    toolbar_ = new PDFReaderToolbar(*model_, {{}, [this] { saveCopy(); }, [this] { shareCopy(); }}, this);
-    // The toolbar's glass takes the appearance; the message row lies on the dark backdrop.
+    toolbar_ = new PDFReaderToolbar(*model_, {{}, [this] { saveCopy(); }, [this] { shareCopy(); }}, body());
     toolbar_->setPalette(Appearance::current().palette());
     toolbar_->hide();
-    message_ = new QLabel(this);
+    message_ = new QLabel(body());
     message_->setFont(systemFont(12));
-    QPalette light = message_->palette();
-    light.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
-    message_->setPalette(light);
+    QPalette secondary = message_->palette();
+    secondary.setColor(QPalette::WindowText, Appearance::current().secondary());
+    message_->setPalette(secondary);
     message_->setAlignment(Qt::AlignCenter);
     message_->hide();
     connect(model_, &PDFReaderModel::documentChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::failureChanged, this, &PDFAssetPreview::showState);
-    connect(model_, &PDFReaderModel::currentPageChanged, this, qOverload<>(&QWidget::update));
+    connect(&this->opening(), &MediaOpeningModel::hasLandedChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::saveFailureChanged, this, &PDFAssetPreview::place);
     connect(model_, &PDFReaderModel::editorChanged, this, &PDFAssetPreview::showEditor);
     connect(model_, &PDFReaderModel::marksChanged, this, &PDFAssetPreview::showEditor);
@@ -59,11 +61,6 @@ QString PDFAssetPreview::placeholderSymbol() const {
     return model_->document() ? QString() : QStringLiteral("doc.richtext");
 }
 
-QString PDFAssetPreview::subtitle() const {
-    if (model_->pageCount() < 1) return {};
-    return tr("Page %1 of %2").arg(model_->currentPage()).arg(model_->pageCount());
-}
-
 QString PDFAssetPreview::message() const {
     if (actionFailure_) return *actionFailure_;
     return model_->saveFailure().value_or(QString());
@@ -74,7 +71,8 @@ void PDFAssetPreview::showState() {
         setMessage(*model_->failure());
         return;
     }
-    if (!model_->document()) return;
+    // The live reader waits for the page to land; until then the flying picture stands in.
+    if (!model_->document() || !opening().hasLanded()) return;
     setMessage({});
     model_->pdfView()->show();
     toolbar_->show();
@@ -83,6 +81,8 @@ void PDFAssetPreview::showState() {
 
 void PDFAssetPreview::showEditor() {
     const auto& state = model_->editor();
+    // While a mark is edited, Escape closes its card, not the page.
+    frame()->setReservesEscape(state.has_value());
     const auto mark = state ? model_->mark(state->markID) : std::nullopt;
     // Another mark gets a card of its own; edits to the same mark keep the card.
     if (editor_ && (!mark || editor_->mark().id != mark->id)) {
@@ -106,7 +106,7 @@ void PDFAssetPreview::showEditor() {
                                      [model] {
                                          if (model) model->closeEditor();
                                      }},
-                                    this);
+                                    body());
     }
     const QRect area = readerArea();
     editor_->placeCard(area.topLeft() + PDFMarkEditor::placement(state->anchor, area.size()));
@@ -142,7 +142,7 @@ void PDFAssetPreview::shareCopy() {
 QRect PDFAssetPreview::readerArea() const {
     // The editor's anchor is measured in the view's viewport.
     const QWidget* viewport = model_->pdfView()->viewport();
-    return QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    return QRect(viewport->mapTo(body(), QPoint(0, 0)), viewport->size());
 }
 
 void PDFAssetPreview::place() {
@@ -172,9 +172,8 @@ void PDFAssetPreview::keyPressEvent(QKeyEvent* event) {
     AssetPreviewBase::keyPressEvent(event);
 }
 
-void PDFAssetPreview::resizeEvent(QResizeEvent* event) {
-    AssetPreviewBase::resizeEvent(event);
-    place();
+void PDFAssetPreview::bodyResized() {
+    if (model_) place();
 }
 
 }  // namespace quillory

@@ -21,7 +21,7 @@ class PDFAssetPreview : public AssetPreviewBase {
     Q_OBJECT
 public:
     // `startPage` is 1-based.
-    PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel opening,
+    PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel* opening,
                     QWidget* parent = nullptr);
     ~PDFAssetPreview() override;
 
@@ -42,8 +42,8 @@ signals:
 
 protected:
     QString placeholderSymbol() const override;
-    QString subtitle() const override;
-    void resizeEvent(QResizeEvent* event) override;
+    QList<AssetInfoPanel::Row> infoRows() const override { return {}; }
+    void bodyResized() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -53,7 +53,7 @@ private:
     void setActionFailure(std::optional<QString> failure);
     QRect readerArea() const;
 
-    PDFReaderModel* model_;
+    PDFReaderModel* model_ = nullptr;
     PDFReaderToolbar* toolbar_;
     QLabel* message_;
     QPointer<PDFMarkEditor> editor_;

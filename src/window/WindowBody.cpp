@@ -6,6 +6,7 @@
 #include "canvas/SpaceViewGeometry.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "media/AssetPreview.h"
+#include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningModel.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFReaderModel.h"
@@ -103,6 +104,8 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
       environment_(std::move(environment)),
       clock_(KitClock::current()) {
     setObjectName(QStringLiteral("windowBody"));
+    // Media pages and the cards they open from are measured in this body.
+    setProperty("previewHost", true);
     setMinimumSize(minimumWidth, minimumHeight);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -489,7 +492,12 @@ void WindowBody::updateMediaViewer() {
     const auto& file = view_.openedFile();
     const std::optional<QUuid> id = file ? std::optional(file->id) : std::nullopt;
     // The viewer keeps its own opening while the same file stays open.
-    if (id == mediaViewerFile_ && (mediaViewer_ != nullptr) == id.has_value()) return;
+    if (id == mediaViewerFile_ && (mediaViewer_ != nullptr) == id.has_value()) {
+        // A rename shows in the open page's title.
+        if (auto* page = qobject_cast<AssetPreviewBase*>(mediaViewer_); page && file)
+            page->frame()->setTitle(file->displayName());
+        return;
+    }
     delete std::exchange(mediaViewer_, nullptr);
     mediaViewerFile_ = id;
     if (!file) return;
@@ -501,12 +509,18 @@ void WindowBody::updateMediaViewer() {
     fields.onClose = [view] { view->closeMediaViewer(); };
     const QUuid fileID = file->id;
     fields.onRename = [view, fileID](const QString& name) {
-        return view->renameFile(fileID, name).then([](const StorageResult<void>&) {});
+        using Renamed = std::expected<void, QString>;
+        return view->renameFile(fileID, name).then([](const StorageResult<void>& renamed) {
+            return renamed ? Renamed() : Renamed(std::unexpected(renamed.error().message));
+        });
     };
     fields.onSaveNote = [view, fileID](const QString& note) {
         return view->setFileNote(fileID, note).then([](const StorageResult<void>&) {});
     };
-    const MediaOpeningModel opening(view_.openedFileCard());
+    // The canvas measures the card in the window; the page measures itself in this body.
+    std::optional<SpaceCardGeometry> card = view_.openedFileCard();
+    if (card && window()) card->frame.translate(-mapTo(window(), QPoint(0, 0)));
+    auto* opening = new MediaOpeningModel(card);
     switch (ContentView::mediaViewerKind(file->contentType)) {
     case ContentView::MediaViewerKind::pdf: {
         auto* reader = new PDFAssetPreview(std::move(fields), std::nullopt, opening, this);

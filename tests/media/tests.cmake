@@ -9,3 +9,7 @@ quillory_test(NAME tst_media_canvas_cards LABEL media-canvas-cards
 # The PDF card on the canvas and the page image it shares with the reader.
 quillory_test(NAME tst_pdf_card LABEL pdf-files-card
     SOURCES tst_pdf_card.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_media)
+
+# The media page frame: the opening transition, the header with its editable title, the
+# information panel and the swatches.
+quillory_test(NAME tst_media_page_frame LABEL media-page-frame SOURCES tst_media_page_frame.cpp DEPS quillory_media)

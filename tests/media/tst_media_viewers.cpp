@@ -28,22 +28,6 @@ T await(QFuture<T> future) {
     return future.result();
 }
 
-// A picture worth looking at in the grabs: a diagonal gradient with a sun.
-QImage landscape() {
-    QImage image(960, 640, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, 640);
-    sky.setColorAt(0, QColor(70, 130, 200));
-    sky.setColorAt(1, QColor(250, 200, 150));
-    painter.fillRect(image.rect(), sky);
-    painter.setBrush(QColor(255, 230, 120));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(700, 220), 70, 70);
-    painter.setBrush(QColor(40, 90, 60));
-    painter.drawRect(0, 500, 960, 140);
-    return image;
-}
-
 FileAsset missingAsset(QString contentType) {
     FileAsset asset;
     asset.id = uuid::random();
@@ -53,7 +37,7 @@ FileAsset missingAsset(QString contentType) {
 }
 
 std::unique_ptr<AssetPreviewBase> makeViewer(const QString& kind, AssetPreviewFields fields, QWidget* parent,
-                                             MediaOpeningModel opening = MediaOpeningModel()) {
+                                             MediaOpeningModel* opening = nullptr) {
     if (kind == "image") return std::make_unique<ImageAssetPreview>(std::move(fields), opening, parent);
     if (kind == "video") return std::make_unique<VideoAssetPreview>(std::move(fields), opening, parent);
     return std::make_unique<PDFAssetPreview>(std::move(fields), std::nullopt, opening, parent);
@@ -121,8 +105,8 @@ private slots:
         QFETCH(std::optional<SpaceCardGeometry>, card);
         QFETCH(bool, flies);
         const MediaOpeningModel opening(card);
-        QCOMPARE(opening.fliesFromCard(), flies);
-        QCOMPARE(opening.card().has_value(), flies);
+        QCOMPARE(opening.animated(), flies);
+        QCOMPARE(opening.hasLanded(), !flies);
     }
 
     void closeButtonAndEscapeClose_data() {
@@ -178,12 +162,13 @@ private slots:
     }
 
     void imageViewerShowsTheImage() {
-        const FileAsset asset = import(QStringLiteral("Sunset over the hills.png"), fixtures::png(landscape()));
+        const FileAsset asset = import(QStringLiteral("Sunset over the hills.png"), fixtures::png(fixtures::landscape()));
         QVERIFY(!asset.id.isNull());
         QWidget window;
         window.resize(900, 640);
         ImageAssetPreview viewer({.asset = asset, .storage = storage.get()},
-                                 MediaOpeningModel(SpaceCardGeometry{QRectF(40, 400, 120, 80), 1}), &window);
+                                 new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 400, 120, 80), 1}), &window);
+        window.show();
         QSignalSpy loaded(&viewer, &AssetPreviewBase::contentChanged);
         QVERIFY(loaded.wait(20000));
         QCOMPARE(viewer.image().size(), QSize(960, 640));
@@ -202,7 +187,7 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         // A start page past the end shows the last page.
-        PDFAssetPreview viewer({.asset = asset, .storage = storage.get()}, 5, MediaOpeningModel(), &window);
+        PDFAssetPreview viewer({.asset = asset, .storage = storage.get()}, 5, nullptr, &window);
         QSignalSpy loaded(&viewer, &AssetPreviewBase::contentChanged);
         QVERIFY(loaded.wait(20000));
         QVERIFY(viewer.message().isEmpty());

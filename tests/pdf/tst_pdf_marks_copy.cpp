@@ -721,7 +721,7 @@ private slots:
         fields.storage = storage.get();
         int closes = 0;
         fields.onClose = [&] { ++closes; };
-        auto* page = new PDFAssetPreview(fields, std::nullopt, MediaOpeningModel(std::nullopt), &window);
+        auto* page = new PDFAssetPreview(fields, std::nullopt, nullptr, &window);
         page->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -734,7 +734,7 @@ private slots:
         QVERIFY(page->model().editor());
         QTRY_VERIFY(page->markEditor() && page->markEditor()->isVisible());
         // Below the mark: the card's top 10 points under the mark's lower edge.
-        const QRect card = page->markEditor()->cardRect().translated(page->markEditor()->pos()).toRect();
+        const QRect card = page->markEditor()->cardRect().translated(page->markEditor()->mapTo(page, QPoint(0, 0))).toRect();
         const QRect markOnPage = QRectF(view->viewport()->mapTo(page, view->convertFromPage(QPointF(72, 724), 0).toPoint()),
                                         view->viewport()->mapTo(page, view->convertFromPage(QPointF(272, 700), 0).toPoint()))
                                      .toRect();

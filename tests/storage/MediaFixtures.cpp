@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QtEndian>
 
 namespace quillory::fixtures {
@@ -231,6 +233,21 @@ QByteArray playableMovie(const PlayableMovie& m) {
                                             flagged("stco", 0, be32(1) + be32(firstSample)));
     const QByteArray trak = box("trak", tkhd + box("mdia", mdhd + hdlr + box("minf", vmhd + dinf + stbl)));
     return ftyp + mdat + box("moov", mvhd + trak);
+}
+
+QImage landscape() {
+    QImage image(960, 640, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 640);
+    sky.setColorAt(0, QColor(70, 130, 200));
+    sky.setColorAt(1, QColor(250, 200, 150));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(255, 230, 120));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(700, 220), 70, 70);
+    painter.setBrush(QColor(40, 90, 60));
+    painter.drawRect(0, 500, 960, 140);
+    return image;
 }
 
 }  // namespace quillory::fixtures

@@ -11,6 +11,8 @@ namespace quillory::fixtures {
 
 QByteArray png(QSize size, QColor color = Qt::red);
 QByteArray png(const QImage& image);
+// A picture worth looking at in grabs: a 960 by 640 sky with a sun over a green field.
+QImage landscape();
 // A baseline JPEG, with an EXIF orientation when one is given.
 QByteArray jpeg(QSize size, int exifOrientation = 0);
 QByteArray gif();   // a 1 by 1 GIF

@@ -109,3 +109,7 @@ quillory_test(NAME tst_note_periphery_window LABEL editor-periphery
 quillory_test(NAME tst_signin_gate LABEL signin-screen
     SOURCES tst_signin_gate.cpp
     DEPS quillory_window)
+
+# A media card opened in the running window flies into its page frame and back.
+quillory_test(NAME tst_media_page_window LABEL media-page-frame
+    SOURCES tst_media_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)

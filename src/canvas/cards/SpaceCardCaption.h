@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/InlineTitleEdit.h"
+
 #include <QGraphicsObject>
 #include <QPointer>
 #include <QString>
@@ -9,24 +11,30 @@ class QGraphicsTextItem;
 
 namespace quillory {
 
+class KitClock;
 class SpaceLiveZoom;
 
-// The line under a card (an imported file's name), hanging from the card's bottom-left corner
-// and no wider than the card, in screen-constant caption type. A click starts a rename in place:
-// Return or a click elsewhere hands the trimmed new name on, Escape keeps the old one. Switching
-// windows or opening a popup neither commits nor closes the rename. Always plain text.
+// The line under a card (an imported file's name), hanging from the card's bottom-left corner,
+// as wide on screen as the card but never narrower than 160 points, in 12-point type at any
+// zoom; at rest it hugs its text. A click starts a rename in place: Return or a click
+// elsewhere commits the cleaned name, Escape keeps the old one; a rename that fails keeps the
+// field open with its sentence below. Switching windows or opening a popup neither commits nor
+// closes the rename. Always plain text.
 class SpaceCardCaption : public QGraphicsObject {
     Q_OBJECT
 public:
     static constexpr double fontSize = 12;  // screen points
-    static constexpr double topGap = 4;     // screen points between the card and the text
+    static constexpr double topGap = 4;     // screen points between the card and the caption
+    static constexpr double minimumWidth = 160;  // screen points
+    static constexpr double sidePadding = 4;
+    static constexpr double verticalPadding = 5;
 
     struct Fields {
         QString title;
         double cardWidth = 0;
         bool isEditing = false;
         std::function<void(bool editing)> setEditing;  // the caption starts and ends its rename
-        std::function<void(const QString& name)> onRename;
+        InlineTitleEdit::Rename onRename;
         std::function<void(bool hovered)> onHover;      // keeps the card hovered over its caption
     };
 
@@ -40,8 +48,10 @@ public:
     // Shown text as drawn (elided); the editor while renaming.
     QString shownText() const;
     QGraphicsTextItem* editor() const;
-    // Ends a running rename: with commit the trimmed text is handed on when new and not empty.
-    void finish(bool commit);
+    InlineTitleEdit& edit() const { return *edit_; }
+    static QString placeholderText();
+    // The widest the caption is on screen at the zoom now.
+    double maximumScreenWidth() const;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -55,14 +65,19 @@ protected:
 private:
     class Editor;
     double unit() const;  // canvas points per screen point
+    double width() const;  // in canvas points
+    QRectF failureRect() const;
     void openEditor();
     void closeEditor();
     void layoutEditor();
+    void editingChanged(bool editing);
 
     SpaceLiveZoom& zoom_;
     Fields fields_;
     bool light_ = true;
     Editor* editor_ = nullptr;
+    InlineTitleEdit* edit_;
+    QPointer<KitClock> spinning_;  // holds frames while a rename runs
 };
 
 }  // namespace quillory

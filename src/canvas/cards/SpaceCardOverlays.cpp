@@ -291,7 +291,8 @@ void SpaceCardOverlays::updateCaption(const SpaceCardLayerFlags& flags) {
     };
     fields.onRename = [this](const QString& name) {
         SpaceView& canvas = layer_.view();
-        if (const auto& onRename = canvas.callbacks().onRename) onRename(card_.shown().placement, name);
+        if (const auto& onRename = canvas.callbacks().onRename) return onRename(card_.shown().placement, name);
+        return QtFuture::makeReadyFuture(std::expected<void, QString>());
     };
     fields.onHover = [this, id](bool on) { layer_.hover().cardHoverChanged(id, on); };
     caption_->setFields(std::move(fields));

@@ -1,0 +1,323 @@
+#include "media/MediaOpeningPieces.h"
+
+#include "ui/kit/Glass.h"
+#include "ui/kit/KitClock.h"
+
+#include <QEvent>
+#include <QGraphicsEffect>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+// Draws `picture` (at `offset` in a piece of `rect`) the way `look` says: clipped to the
+// rounded rectangle, scaled about the centre, moved and faded.
+void paintLook(QPainter& painter, const QPixmap& picture, QPoint offset, const QRectF& rect,
+               const MediaPieceLook& look) {
+    if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = rect.center();
+    painter.translate(look.offset);
+    painter.translate(centre);
+    painter.scale(look.scale, look.scale);
+    painter.translate(-centre);
+    painter.setOpacity(painter.opacity() * std::min(1.0, look.opacity));
+    if (look.cornerRadius > 0) painter.setClipPath(continuousRoundedRect(rect, look.cornerRadius), Qt::IntersectClip);
+    painter.drawPixmap(offset, picture);
+    painter.restore();
+}
+
+}  // namespace
+
+// Draws a piece through its look: in place itself, away from its place on the stage.
+class MediaPieceEffect : public QGraphicsEffect {
+public:
+    explicit MediaPieceEffect(MediaPiece& piece) : QGraphicsEffect(&piece), piece_(piece) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        const MediaPieceLook look = piece_.look();
+        MediaOpeningStage* stage = MediaOpeningStage::of(&piece_);
+        if (look.isInPlace() || !stage) {
+            if (stage) stage->forget(&piece_);
+            if (look.isInPlace() && look.opacity >= 1 && look.cornerRadius <= 0) {
+                drawSource(painter);
+                return;
+            }
+        }
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (picture.isNull()) return;
+        if (!look.isInPlace() && stage) {
+            stage->present(&piece_, picture, offset);
+            return;
+        }
+        paintLook(*painter, picture, offset, piece_.rect(), look);
+    }
+
+private:
+    MediaPiece& piece_;
+};
+
+// MARK: Host and stage
+
+QWidget* mediaPreviewHost(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->property("previewHost").toBool()) return const_cast<QWidget*>(w);
+    return widget ? widget->window() : nullptr;
+}
+
+QRectF mediaPreviewFrame(const QWidget* widget) {
+    const QWidget* host = mediaPreviewHost(widget);
+    const QPoint origin = host && host != widget ? widget->mapTo(host, QPoint(0, 0)) : QPoint(0, 0);
+    return QRectF(origin, widget->size());
+}
+
+MediaOpeningStage::MediaOpeningStage(QWidget* page) : QWidget(page) {
+    setObjectName(QStringLiteral("mediaOpeningStage"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(page->rect());
+    page->installEventFilter(this);
+    raise();
+}
+
+MediaOpeningStage* MediaOpeningStage::of(const QWidget* widget) {
+    for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* stage = w->findChild<MediaOpeningStage*>(QString(), Qt::FindDirectChildrenOnly)) return stage;
+    return nullptr;
+}
+
+void MediaOpeningStage::present(MediaPiece* piece, const QPixmap& picture, QPoint offset) {
+    for (Shown& shown : shown_) {
+        if (shown.piece != piece) continue;
+        if (shown.picture.cacheKey() == picture.cacheKey() && shown.offset == offset) return;
+        shown.picture = picture;
+        shown.offset = offset;
+        update();
+        return;
+    }
+    shown_.append({piece, picture, offset});
+    raise();
+    update();
+}
+
+void MediaOpeningStage::forget(MediaPiece* piece) {
+    if (shown_.removeIf([piece](const Shown& shown) { return shown.piece == piece || !shown.piece; }) > 0) update();
+}
+
+bool MediaOpeningStage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void MediaOpeningStage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Pieces paint in the order they first left their place: panels under the media as it
+    // flies back would hide it, so the hero goes last.
+    QList<const Shown*> order;
+    for (const Shown& shown : shown_)
+        if (shown.piece && shown.piece->isVisible() && !shown.piece->look().isInPlace()) order.append(&shown);
+    std::ranges::stable_partition(order, [](const Shown* s) { return !qobject_cast<MediaHero*>(s->piece.data()); });
+    for (const Shown* shown : order) {
+        painter.save();
+        // The stage covers its page, so the page's coordinates are its own.
+        painter.translate(shown->piece->mapTo(parentWidget(), QPoint(0, 0)) - pos());
+        paintLook(painter, shown->picture, shown->offset, QRectF(shown->piece->rect()), shown->piece->look());
+        painter.restore();
+    }
+}
+
+// MARK: Pieces
+
+MediaPiece::MediaPiece(MediaOpeningModel* model, QWidget* content, QWidget* parent)
+    : QWidget(parent), model_(model), content_(content), clock_(KitClock::current()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (content_) layout->addWidget(content_);
+}
+
+// The stage keeps its pieces by QPointer: a piece that goes is skipped there without a call from
+// here, where the page around it may itself be going.
+MediaPiece::~MediaPiece() { holdFrames(false); }
+
+void MediaPiece::start() {
+    to_ = wantedLook();
+    geometry_ = fade_ = {to_, to_, std::nullopt, 0};
+    setGraphicsEffect(new MediaPieceEffect(*this));
+    watchAncestors();
+    report();
+}
+
+MediaPieceLook MediaPiece::look() const {
+    const double now = clock_.seconds();
+    MediaPieceLook look = MediaPieceLook::between(geometry_.from, geometry_.to, geometry_.progress(now));
+    look.opacity = MediaPieceLook::between(fade_.from, fade_.to, fade_.progress(now)).opacity;
+    return look;
+}
+
+void MediaPiece::retarget(const std::optional<MediaOpeningAnimation>& animation, bool fadeOnly) {
+    const MediaPieceLook now = look();
+    const MediaPieceLook wanted = wantedLook();
+    const double seconds = clock_.seconds();
+    to_ = wanted;
+    if (!fadeOnly) geometry_ = {now, wanted, animation, seconds};
+    else geometry_.to = wanted;
+    fade_ = {now, wanted, animation, seconds};
+    step();
+}
+
+void MediaPiece::refresh() {
+    const MediaPieceLook wanted = wantedLook();
+    if (wanted == to_) return;
+    to_ = wanted;
+    const double now = clock_.seconds();
+    if (geometry_.runs(now)) geometry_.to = wanted;
+    else geometry_ = {wanted, wanted, std::nullopt, 0};
+    if (fade_.runs(now)) fade_.to = wanted;
+    else fade_ = {wanted, wanted, std::nullopt, 0};
+    step();
+}
+
+void MediaPiece::step() {
+    const double now = clock_.seconds();
+    holdFrames(geometry_.runs(now) || fade_.runs(now));
+    update();
+    if (MediaOpeningStage* stage = MediaOpeningStage::of(this)) stage->update();
+    emit lookChanged();
+}
+
+void MediaPiece::holdFrames(bool hold) {
+    if (hold == holding_) return;
+    holding_ = hold;
+    if (hold) {
+        clock_.holdFrames();
+        connect(&clock_, &KitClock::frame, this, &MediaPiece::step);
+    } else {
+        disconnect(&clock_, &KitClock::frame, this, &MediaPiece::step);
+        clock_.releaseFrames();
+    }
+}
+
+bool MediaPiece::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ParentChange: watchAncestors(); [[fallthrough]];
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show: {
+        const bool handled = QWidget::event(event);
+        report();
+        return handled;
+    }
+    default: return QWidget::event(event);
+    }
+}
+
+bool MediaPiece::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) report();
+    else if (event->type() == QEvent::ParentChange) watchAncestors();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MediaPiece::watchAncestors() {
+    for (const QPointer<QWidget>& w : std::as_const(watched_))
+        if (w) w->removeEventFilter(this);
+    watched_.clear();
+    const QWidget* host = mediaPreviewHost(this);
+    for (QWidget* w = parentWidget(); w && w != host; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        watched_.append(w);
+    }
+}
+
+void MediaPiece::report() {
+    // Only a piece that is laid out measures: the first report must be its place on the page.
+    if (!isVisible() || width() <= 0 || height() <= 0) return;
+    const QRectF frame = mediaPreviewFrame(this);
+    if (lastReport_ == frame) return;
+    lastReport_ = frame;
+    if (model_) model_->countGeometryReport();
+    frameReported(frame);
+}
+
+MediaHero::MediaHero(MediaOpeningModel* model, double finalRadius, QWidget* content, QWidget* parent)
+    : MediaPiece(model, content, parent), finalRadius_(finalRadius) {
+    if (model) {
+        connect(model, &MediaOpeningModel::phaseChanged, this, [this] { retarget(motion()); });
+        connect(model, &MediaOpeningModel::animatedChanged, this, [this] { retarget(std::nullopt); });
+        connect(model, &MediaOpeningModel::isGoneChanged, this, [this] {
+            retarget(MediaOpeningAnimation{0, 0, 0.58, 1, MediaOpeningModel::goneFade, 0}, true);
+        });
+    }
+    start();
+}
+
+MediaPieceLook MediaHero::wantedLook() const { return mediaHeroLook(model(), finalFrame_, finalRadius_); }
+
+std::optional<MediaOpeningAnimation> MediaHero::motion() const {
+    return model() ? model()->animation(MediaOpeningModel::Role::hero) : std::nullopt;
+}
+
+void MediaHero::frameReported(const QRectF& frame) {
+    if (mediaFrameMoved(finalFrame_, frame)) {
+        finalFrame_ = frame;
+        refresh();
+    }
+    if (model()) model()->startOpening();
+}
+
+MediaEmerges::MediaEmerges(MediaOpeningModel* model, double stagger, QWidget* content, QWidget* parent)
+    : MediaPiece(model, content, parent), stagger_(stagger) {
+    if (model) {
+        connect(model, &MediaOpeningModel::phaseChanged, this, [this] { retarget(motion()); });
+        connect(model, &MediaOpeningModel::animatedChanged, this, [this] { retarget(std::nullopt); });
+    }
+    start();
+}
+
+MediaPieceLook MediaEmerges::wantedLook() const { return mediaPanelLook(model(), frame_); }
+
+std::optional<MediaOpeningAnimation> MediaEmerges::motion() const {
+    return model() ? model()->animation(MediaOpeningModel::Role::panel, stagger_) : std::nullopt;
+}
+
+void MediaEmerges::frameReported(const QRectF& frame) {
+    if (!mediaFrameMoved(frame_, frame)) return;
+    frame_ = frame;
+    refresh();
+}
+
+MediaChrome::MediaChrome(MediaOpeningModel* model, MediaOpeningModel::Role role, bool dropsIn, QWidget* content,
+                         QWidget* parent)
+    : MediaPiece(model, content, parent), role_(role), dropsIn_(dropsIn) {
+    if (model) {
+        connect(model, &MediaOpeningModel::phaseChanged, this, [this] { retarget(motion()); });
+        connect(model, &MediaOpeningModel::animatedChanged, this, [this] { retarget(std::nullopt); });
+    }
+    start();
+}
+
+MediaPieceLook MediaChrome::wantedLook() const { return mediaChromeLook(model(), dropsIn_); }
+
+std::optional<MediaOpeningAnimation> MediaChrome::motion() const {
+    return model() ? model()->animation(role_) : std::nullopt;
+}
+
+MediaOpeningPage::MediaOpeningPage(MediaOpeningModel* opening, double aspectRatio, double finalRadius, QWidget* page,
+                                   QWidget* parent)
+    : QWidget(parent), aspectRatio_(aspectRatio), hero_(new MediaHero(opening, finalRadius, page, this)) {}
+
+void MediaOpeningPage::resizeEvent(QResizeEvent*) {
+    const double ratio = aspectRatio_ > 0 && std::isfinite(aspectRatio_) ? aspectRatio_ : 1;
+    hero_->setGeometry(0, 0, width(), int(std::lround(width() / ratio)));
+}
+
+}  // namespace quillory
