@@ -404,6 +404,24 @@ private slots:
         QVERIFY(attachment.showTableMenu && attachment.selectCellText);
     }
 
+    void theBlockMenusTableIsEditedInPlace() {
+        TableNote note(makeTable({"A"}, {{"1"}}));
+        note.text().setSelectedRange({note.text().textLength() - 1, 0});
+        QTest::keyClick(&note.text(), Qt::Key_Return);
+        QTest::keyClicks(&note.text(), QStringLiteral("/"));
+        QVERIFY(note.controller().pendingSlash());
+        note.controller().insertTable();  // "/" then Table in the block menu
+        QTRY_COMPARE(note.hosting().views().size(), 2);
+        auto* inserted = qobject_cast<NoteTableBlock*>(note.hosting().views().last()->block());
+        QVERIFY(inserted);
+        QTRY_COMPARE(inserted->editing(), Cell({0, 0}));
+        QTRY_VERIFY(inserted->session()->textView()->hasFocus());
+        QTest::keyClicks(inserted->session()->textView(), QStringLiteral("Title"));
+        QTest::keyClick(inserted->session()->textView(), Qt::Key_Tab);
+        QCOMPARE(inserted->table().cellText(0, 0), QStringLiteral("Title"));
+        QCOMPARE(inserted->editing(), Cell({0, 1}));
+    }
+
     void doubleClickSelectsTheEditedCellsTextWithoutRestarting() {
         TableNote note(makeTable({"Hello", "B"}, {{"1", "2"}}));
         note.edit({0, 0});
