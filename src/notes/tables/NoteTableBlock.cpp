@@ -29,6 +29,7 @@
 #include <QWheelEvent>
 #include <QApplication>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quillory {
@@ -332,6 +333,8 @@ void NoteTableBlock::setResizing(const std::optional<Resizing>& resizing) {
 
 // MARK: Layout
 
+std::array<NoteTableHoverControl*, 3> NoteTableBlock::hoverControls() const { return {rowAdder_, columnAdder_, grip_}; }
+
 void NoteTableBlock::relayout() {
     if (relayingOut_) {
         relayoutAgain_ = true;
@@ -353,9 +356,7 @@ void NoteTableBlock::relayout() {
         if (!layout_) {
             area_->hide();
             if (scroll_) scroll_->hide();
-            for (NoteTableHoverControl* control : {static_cast<NoteTableHoverControl*>(rowAdder_),
-                                                   static_cast<NoteTableHoverControl*>(columnAdder_),
-                                                   static_cast<NoteTableHoverControl*>(grip_)})
+            for (NoteTableHoverControl* control : hoverControls())
                 control->hide();
             placeCellEditor();
             continue;
@@ -381,9 +382,7 @@ void NoteTableBlock::relayout() {
         rowAdder_->setGeometry(QRectF(inset, h + 16, w, barSide).toRect());
         columnAdder_->setGeometry(QRectF(w + inset + gap, inset, barSide, h).toRect());
         grip_->setGeometry(QRectF(w + inset + gap, h + 16, barSide, barSide).toRect());
-        for (NoteTableHoverControl* control : {static_cast<NoteTableHoverControl*>(rowAdder_),
-                                               static_cast<NoteTableHoverControl*>(columnAdder_),
-                                               static_cast<NoteTableHoverControl*>(grip_)}) {
+        for (NoteTableHoverControl* control : hoverControls()) {
             control->setShown(isHovering_);
             control->show();
             control->raise();
@@ -511,9 +510,7 @@ void NoteTableBlock::showEvent(QShowEvent* event) {
 void NoteTableBlock::setHovering(bool hovering) {
     if (hovering == isHovering_) return;
     isHovering_ = hovering;
-    for (NoteTableHoverControl* control : {static_cast<NoteTableHoverControl*>(rowAdder_),
-                                           static_cast<NoteTableHoverControl*>(columnAdder_),
-                                           static_cast<NoteTableHoverControl*>(grip_)})
+    for (NoteTableHoverControl* control : hoverControls())
         control->setShown(hovering);
     emit hoveringChanged();
 }
@@ -595,6 +592,15 @@ void NoteTableBlock::installCellCallbacks() {
     }
 }
 
+void NoteTableBlock::installKeepTyping() {
+    if (!attachment_) return;
+    // Held weakly: a flush after the block went does nothing.
+    const QPointer<NoteTableBlock> self(this);
+    attachment_->context().keepTyping = [self] {
+        if (self) self->flushEditedCell();
+    };
+}
+
 void NoteTableBlock::startEditing(NoteTableCellPosition cell, std::optional<int> caret) {
     NoteTableCellSession& session = ensureSession();
     NoteEditorController& controller = session.controller();
@@ -609,12 +615,7 @@ void NoteTableBlock::startEditing(NoteTableCellPosition cell, std::optional<int>
     selection_.reset();
     editing_ = cell;
     typed_ = false;
-    if (attachment_) {
-        const QPointer<NoteTableBlock> self(this);
-        attachment_->context().keepTyping = [self] {
-            if (self) self->flushEditedCell();
-        };
-    }
+    installKeepTyping();
     relayout();
     focusCellEditorSoon();
     emit editingChanged();
@@ -747,12 +748,7 @@ void NoteTableBlock::typeIntoSelection() {
     selection_.reset();
     editing_ = shown->focus;
     typed_ = false;
-    if (attachment_) {
-        const QPointer<NoteTableBlock> self(this);
-        attachment_->context().keepTyping = [self] {
-            if (self) self->flushEditedCell();
-        };
-    }
+    installKeepTyping();
     relayout();
     emit editingChanged();
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -211,6 +212,8 @@ protected:
 
 private:
     NoteTableCellSession& ensureSession();
+    void installKeepTyping();
+    std::array<NoteTableHoverControl*, 3> hoverControls() const;
     void installCellCallbacks();
     // Measures and places every layer again.
     void relayout();
