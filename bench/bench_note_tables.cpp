@@ -3,10 +3,13 @@
 #include "BenchMain.h"
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteTextView.h"
 #include "notes/tables/InstalledNoteTables.h"
+#include "notes/tables/NoteTableBlock.h"
 #include "notes/tables/NoteTableLayout.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <benchmark/benchmark.h>
 
 using namespace quillory;
@@ -74,6 +77,27 @@ void BM_PrintImage(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(layout.printImage());
 }
 BENCHMARK(BM_PrintImage)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// One character typed into a cell of a table block: the live table, the layouts before and
+// after, and the size check that decides whether the note lays the block out again.
+void BM_TypeInCell(benchmark::State& state) {
+    const NoteTable table = makeTable(int(state.range(0)), int(state.range(1)));
+    const auto attachment = tableAttachment(table);
+    NoteTableBlock block(*attachment);
+    block.resize(836, 400);
+    block.show();
+    block.startEditing({1, 2});
+    QWidget* cell = block.cellEditorView();
+    bool typed = false;
+    for (auto _ : state) {
+        // Typing and deleting keep the cell, and so the table, within two values.
+        QKeyEvent press(QEvent::KeyPress, typed ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
+                        typed ? QString() : QStringLiteral("a"));
+        QCoreApplication::sendEvent(cell, &press);
+        typed = !typed;
+    }
+}
+BENCHMARK(BM_TypeInCell)->Args({200, 8})->Args({2000, 8})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -78,6 +78,8 @@ public:
     NoteMediaContext& context() const { return *context_; }
     const std::shared_ptr<NoteMediaContext>& sharedContext() const { return context_; }
     NoteEditorStyle style() const { return style_; }
+    // A table's cell editor moves between header and body cells; the next load styles for it.
+    void setStyle(NoteEditorStyle style) { style_ = style; }
     NoteStyleMode styleMode() const;
 
     bool isFocused() const { return isFocused_; }

@@ -3,12 +3,10 @@
 #include "model/WebUrl.h"
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteMediaContext.h"
-#include "notes/editor/NoteTableSupport.h"
 #include "platform/Workspace.h"
 #include "storage/LinkPreviewStorage.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/AssetImage.h"
-#include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/Symbols.h"
@@ -387,48 +385,6 @@ void NoteDividerBlock::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, (height() - 1) / 2, width(), 1), Appearance::current().separator());
 }
 
-// MARK: Table
-
-NoteTableGridBlock::NoteTableGridBlock(NoteAttachment* attachment, QWidget* parent)
-    : QWidget(parent), attachment_(attachment) {
-    setAccessibleName(QStringLiteral("Table"));
-    if (attachment) {
-        connect(attachment, &NoteAttachment::mediaChanged, this, qOverload<>(&QWidget::update));
-        connect(attachment, &NoteAttachment::liveTableChanged, this, qOverload<>(&QWidget::update));
-        connect(attachment, &NoteAttachment::isInSelectionChanged, this, qOverload<>(&QWidget::update));
-        connect(attachment, &NoteAttachment::tablePlaced, this, qOverload<>(&QWidget::update));
-    }
-}
-
-void NoteTableGridBlock::paintEvent(QPaintEvent*) {
-    const NoteTableSupport* support = NoteTableSupport::current();
-    if (!attachment_ || !support) return;
-    const auto* media = attachment_->media().as<NoteMedia::Table>();
-    if (!media) return;
-    const NoteTable& table = attachment_->liveTable() ? *attachment_->liveTable() : media->table();
-    const auto layout = attachment_->tableLayout(table, attachment_->tableRoom.value_or(width() - 3 * inset));
-    if (!layout) return;
-    if (layout.get() != drawnLayout_) {
-        rows_ = support->printImage(*layout);
-        drawnLayout_ = layout.get();
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    double y = inset;
-    double right = inset;
-    for (const QImage& row : rows_) {
-        const QSizeF size = QSizeF(row.size()) / row.devicePixelRatio();
-        painter.drawImage(QRectF(QPointF(inset, y), size), row);
-        y += size.height();
-        right = std::max(right, inset + size.width());
-    }
-    if (attachment_->isInSelection()) {
-        QColor tint = AppAccent(Appearance::current().isDark());
-        tint.setAlphaF(0.12f);
-        painter.fillRect(QRectF(inset, inset, right - inset, y - inset), tint);
-    }
-}
-
 // MARK: Making
 
 namespace {
@@ -447,7 +403,7 @@ QWidget* NoteMediaBlocks::make(NoteAttachment& attachment, QWidget* parent) {
     if (const auto* card = media.as<NoteMedia::LinkCard>()) return new NoteLinkCardBlock(card->url, &attachment, parent);
     if (media.is<NoteMedia::Table>()) {
         if (tableMaker()) return tableMaker()(attachment, parent);
-        return new NoteTableGridBlock(&attachment, parent);
+        return new QWidget(parent);
     }
     return new NoteDividerBlock(parent);
 }

@@ -133,28 +133,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The read-only grid of a table: its measured rows as pictures, until the note tables install
-// their own block (`NoteMediaBlocks::setTableBlockMaker`).
-class NoteTableGridBlock : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr double inset = 12;
-
-    explicit NoteTableGridBlock(NoteAttachment* attachment, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPointer<NoteAttachment> attachment_;
-    const void* drawnLayout_ = nullptr;
-    QList<QImage> rows_;
-};
-
 namespace NoteMediaBlocks {
-// The block view of an attachment's media.
+// The block view of an attachment's media. A table shows the note tables' own block, installed at
+// start-up; without one it is an empty view.
 QWidget* make(NoteAttachment& attachment, QWidget* parent);
-// The note tables' own block replaces the grid; an empty function restores it.
 using TableBlockMaker = std::function<QWidget*(NoteAttachment&, QWidget* parent)>;
 void setTableBlockMaker(TableBlockMaker maker);
 }  // namespace NoteMediaBlocks

@@ -230,6 +230,13 @@ NoteMediaHosting::NoteMediaHosting(NoteTextView* view) : QObject(view), view_(vi
     connect(layout, &QAbstractTextDocumentLayout::update, this, [this] { schedule(true); });
     connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { schedule(true); });
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteMediaHosting::contentsChanged);
+    // A media block comes with paragraphs of its own. In a note editor view some own edits of
+    // the text (the block menu's insertions) arrive without a content change report; the
+    // paragraph count still moves, so an inserted block is found by that.
+    connect(view->document(), &QTextDocument::blockCountChanged, this, [this] {
+        needsScan_ = true;
+        schedule(true);
+    });
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(false); });
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(false); });
     view->viewport()->installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "notes/tables/InstalledNoteTables.h"
 
+#include "notes/tables/NoteTableBlock.h"
 #include "notes/tables/NoteTableLayout.h"
 
 namespace quillory {
@@ -13,6 +14,9 @@ QSizeF InstalledNoteTables::contentSize(const NoteTableLayout& layout) const { r
 
 QList<QImage> InstalledNoteTables::printImage(const NoteTableLayout& layout) const { return layout.printImage(); }
 
-void InstalledNoteTables::install() { NoteTableSupport::install(std::make_shared<InstalledNoteTables>()); }
+void InstalledNoteTables::install() {
+    NoteTableSupport::install(std::make_shared<InstalledNoteTables>());
+    NoteTableBlock::install();
+}
 
 }  // namespace quillory

@@ -12,7 +12,7 @@ public:
     QSizeF contentSize(const NoteTableLayout& layout) const override;
     QList<QImage> printImage(const NoteTableLayout& layout) const override;
 
-    // Makes these the editor's tables; the application does it at start-up.
+    // Makes these the editor's tables, shown by the table block; the application does it at start-up.
     static void install();
 };
 

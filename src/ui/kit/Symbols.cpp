@@ -43,6 +43,9 @@ const QHash<QString, QString>& symbolFiles() {
 
             // the backlinks button
             "arrow.turn.up.left",
+
+            // the note table's move grip
+            "arrow.up.and.down.and.arrow.left.and.right",
         };
         QHash<QString, QString> map;
         for (const char* name : names)

@@ -1,3 +1,6 @@
 set(note_tables_deps quillory_notes_tables)
 quillory_test(NAME tst_note_table_layout LABEL table-layout SOURCES tst_note_table_layout.cpp TableFixtures.h DEPS ${note_tables_deps})
 quillory_test(NAME tst_note_table_canvas LABEL table-layout SOURCES tst_note_table_canvas.cpp TableFixtures.h DEPS ${note_tables_deps})
+
+# The table block in a note and editing its cells in place.
+quillory_test(NAME tst_note_table_block LABEL table-cells SOURCES tst_note_table_block.cpp TableFixtures.h DEPS ${note_tables_deps})

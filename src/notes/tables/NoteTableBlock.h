@@ -1,0 +1,256 @@
+#pragma once
+
+#include "notes/tables/NoteTableValues.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+
+namespace quillory {
+
+class NoteAttachment;
+class NoteEditorController;
+class NoteTableCanvas;
+class NoteTableLayout;
+class NoteTextView;
+class Tween;
+struct NoteTable;
+enum class NoteTextCommand;
+
+// The nested cell-style editor of one table block, made on first use and reused for every cell.
+class NoteTableCellSession {
+public:
+    explicit NoteTableCellSession(std::unique_ptr<NoteEditorController> controller);
+    ~NoteTableCellSession();
+
+    NoteEditorController& controller() const { return *controller_; }
+    NoteTextView* textView() const;
+    // The edited text as one cell's Markdown; empty without a text.
+    QString cellText() const;
+    // The caret at `location`, or at the end place (the length less the final newline) when
+    // none is given or it lies past the end.
+    void placeCaret(std::optional<int> location);
+    void selectAllText();
+    int endPlace() const;
+
+private:
+    std::unique_ptr<NoteEditorController> controller_;
+};
+
+// A small bar of the block's hover controls: a rounded wash with a symbol. It fades with the
+// block's hover and lets clicks through while hidden.
+class NoteTableHoverControl : public QWidget {
+    Q_OBJECT
+public:
+    NoteTableHoverControl(QString symbol, QWidget* parent);
+
+    bool isShown() const { return isShown_; }
+    void setShown(bool shown);
+    bool isHovered() const { return isHovered_; }
+    double opacity() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString symbol_;
+    bool isShown_ = false;
+    bool isHovered_ = false;
+    Tween* fade_;
+};
+
+// "Add Row" below the table and "Add Column" beside it.
+class NoteTableAddBar : public NoteTableHoverControl {
+    Q_OBJECT
+public:
+    NoteTableAddBar(const QString& label, std::function<void()> action, QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> action_;
+    bool pressed_ = false;
+};
+
+// The corner grip: no gesture of its own, a press on it reaches the hosting view, which moves the
+// whole block.
+class NoteTableMoveGrip : public NoteTableHoverControl {
+    Q_OBJECT
+public:
+    explicit NoteTableMoveGrip(QWidget* parent);
+};
+
+// The pointer layer over the drawn table: a click in a cell edits it with the caret at the click,
+// and the pointer's moves report the cell under it. Right, Control and double clicks go on to the
+// hosting view, which opens the menu or selects the cell's text.
+class NoteTableHits : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoteTableHits(QWidget* parent);
+
+    void setLayout(std::shared_ptr<const NoteTableLayout> layout) { layout_ = std::move(layout); }
+    std::function<void(NoteTableCellPosition, QPointF)> onSelectCell;
+    std::function<void(NoteTableCellPosition)> onPointAtCell;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    std::shared_ptr<const NoteTableLayout> layout_;
+};
+
+// The view of one table block in a note: the drawn table with its layers, the add bars and the
+// move grip while the pointer is over it, sideways scrolling when the table is wider than its
+// room, and the in-place editing of one cell at a time. Every change reaches the note through
+// `finishEditing` (one `setTable`, so one undo step) or, while a cell is typed in, `keepTyping`.
+class NoteTableBlock : public QWidget {
+    Q_OBJECT
+public:
+    using Change = std::function<NoteTable(const NoteTable&)>;
+    struct Resizing {
+        int column = 0;
+        double width = 0;
+        bool operator==(const Resizing&) const = default;
+    };
+
+    explicit NoteTableBlock(NoteAttachment& attachment, QWidget* parent = nullptr);
+    ~NoteTableBlock() override;
+
+    // Makes this the block the note shows for every table.
+    static void install();
+
+    NoteAttachment* attachment() const { return attachment_; }
+    // The stored table; a single empty header cell for media that is no table.
+    NoteTable table() const;
+    // The live table while a cell is typed in, else the stored one.
+    NoteTable shownTable() const;
+    // The width the note offers: its `tableRoom`, else the block's width less 24.
+    double room() const;
+    // The layout the block shows now; none before the first positive width.
+    const std::shared_ptr<const NoteTableLayout>& layout() const { return layout_; }
+
+    double blockWidth() const { return width_; }
+    const std::optional<NoteTableCellPosition>& editing() const { return editing_; }
+    NoteTableCellSession* session() const { return session_.get(); }
+    const std::optional<NoteTableSelection>& selection() const { return selection_; }
+    // The selection clamped into the table; none while a cell is edited.
+    std::optional<NoteTableSelection> shownSelection() const;
+    const std::optional<NoteTableMenu>& menu() const { return menu_; }
+    void setMenu(const std::optional<NoteTableMenu>& menu);
+    bool isHovering() const { return isHovering_; }
+    const std::optional<NoteTableCellPosition>& pointedCell() const { return pointedCell_; }
+    const std::optional<Resizing>& resizing() const { return resizing_; }
+    void setResizing(const std::optional<Resizing>& resizing);
+    const std::optional<NoteTableReorder>& reordering() const { return reordering_; }
+    const std::optional<NoteTableSlide>& slide() const { return slide_; }
+
+    // The layers and controls, for the views built over them.
+    NoteTableCanvas* canvas() const { return canvas_; }
+    NoteTableHits* hits() const { return hits_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    QWidget* tableArea() const { return area_; }
+    NoteTableAddBar* rowAdder() const { return rowAdder_; }
+    NoteTableAddBar* columnAdder() const { return columnAdder_; }
+    NoteTableMoveGrip* moveGrip() const { return grip_; }
+    // The cell editor's view while it is placed over a cell, else none.
+    QWidget* cellEditorView() const;
+
+    // Editing.
+    void startEditing(NoteTableCellPosition cell, std::optional<int> caret = std::nullopt);
+    void finishEditing(std::optional<NoteTableCellPosition> target = std::nullopt,
+                       std::optional<int> caret = std::nullopt, const Change& change = {});
+    void flushEditedCell();
+
+    // The hooks the hosting view calls, and the add bars' actions.
+    void openCellMenu();
+    void selectCellTextAtPointer();
+    void addRow();
+    void addColumn();
+
+    // The pointer layer's callbacks.
+    void selectCell(NoteTableCellPosition cell, QPointF point);
+    void pointAtCell(NoteTableCellPosition cell);
+
+    // The cell editor's callbacks.
+    void cellTextChanged();
+    void cellReturn();
+    void cellTab(bool backward);
+    void cellCancel();
+    void cellMenu();
+    bool cellArrow(NoteTextCommand command);
+    void cellFocusLost();
+    void typeIntoSelection();
+
+    // Whether the edited cell was typed in since it was loaded or last written.
+    bool hasTypedInCell() const { return typed_; }
+
+signals:
+    void editingChanged();
+    void menuChanged();
+    void hoveringChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    NoteTableCellSession& ensureSession();
+    void installKeepTyping();
+    std::array<NoteTableHoverControl*, 3> hoverControls() const;
+    void installCellCallbacks();
+    // Measures and places every layer again.
+    void relayout();
+    void placeArea(double visibleWidth, double contentWidth, double height);
+    void placeCellEditor();
+    void setHovering(bool hovering);
+    // The editor hands the keyboard to the note when it leaves the table.
+    void releaseKeyboard();
+    void focusCellEditorSoon();
+    // Whether a cell lies inside the stored table, and inside the shown layout.
+    bool isInTable(NoteTableCellPosition cell) const;
+    bool isInLayout(NoteTableCellPosition cell) const;
+
+    QPointer<NoteAttachment> attachment_;
+    double width_ = 0;
+    std::optional<NoteTableCellPosition> editing_;
+    std::unique_ptr<NoteTableCellSession> session_;
+    std::optional<NoteTableSelection> selection_;
+    std::optional<NoteTableMenu> menu_;
+    bool isHovering_ = false;
+    std::optional<NoteTableCellPosition> pointedCell_;
+    std::optional<Resizing> resizing_;
+    std::optional<NoteTableReorder> reordering_;
+    std::optional<NoteTableSlide> slide_;
+    bool typed_ = false;
+
+    std::shared_ptr<const NoteTableLayout> layout_;
+    QWidget* area_ = nullptr;  // the table area: the drawn table 12 points down, and its layers
+    QScrollArea* scroll_ = nullptr;
+    NoteTableCanvas* canvas_ = nullptr;
+    NoteTableHits* hits_ = nullptr;
+    NoteTableAddBar* rowAdder_ = nullptr;
+    NoteTableAddBar* columnAdder_ = nullptr;
+    NoteTableMoveGrip* grip_ = nullptr;
+    bool relayingOut_ = false;
+    bool relayoutAgain_ = false;
+    int holdingFocus_ = 0;  // above zero while the layers move between parents
+};
+
+}  // namespace quillory
