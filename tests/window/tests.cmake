@@ -104,3 +104,8 @@ quillory_test(NAME tst_note_media_window LABEL note-media-blocks SOURCES tst_not
 quillory_test(NAME tst_note_periphery_window LABEL editor-periphery
     SOURCES tst_note_periphery_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app)
+
+# The open note printed, written as PDF and as Markdown from the running window, and its code block bars.
+quillory_test(NAME tst_note_export_window LABEL note-print-export
+    SOURCES tst_note_export_window.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window quillory_app Qt6::Pdf)
