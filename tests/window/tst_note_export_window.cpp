@@ -4,6 +4,7 @@
 #include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteEditorView.h"
+#include "notes/editor/NoteMedia.h"
 #include "notes/editor/NoteTextView.h"
 #include "platform/AppSettings.h"
 #include "platform/PrintOperation.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QScrollBar>
@@ -155,12 +157,12 @@ private slots:
         const Url link = *Url::parse(QStringLiteral("https://example.com/not-cached"));
         QVERIFY(note_->open(NoteDocument{{plain(QStringLiteral("Links")), NoteBlock{NoteBlockKind::linkCard(link), {}}}},
                             kit_->clock, [&](MainWindow& window) { prepare(window); }));
-        const int before = fetcher->calls;  // the card on screen may fetch for itself
+        QTRY_COMPARE(fetcher->calls, 1);  // the card on screen fetches for itself
         ContentView& view = note_->window->contentView();
         auto made = view.makeOpenNotePrintView();
         QTRY_VERIFY(made.isFinished());
         QVERIFY(made.result());
-        QCOMPARE(fetcher->calls, before);
+        QCOMPARE(fetcher->calls, 1);
         QCOMPARE(made.result()->title, QStringLiteral("Links"));
         const QTextBlock card = made.result()->print.view->document()->findBlockByNumber(1);
         QCOMPARE(qRound(card.layout()->lineAt(0).height()), 92);
@@ -182,12 +184,11 @@ private slots:
         QVERIFY(asset);
         ContentView& view = note_->window->contentView();
         view.setFileAssets({{asset->id, *asset}});
-        Note note = view.note();
-        note.document.blocks.append(NoteBlock{NoteBlockKind::image(asset->id), {}});
-        note.document.blocks.append(NoteBlock{NoteBlockKind::image(asset->id), {}});
-        view.setNote(note);
-        QTRY_VERIFY(note_->editor->controller().textView()->document()->blockCount() >= 3);
-        NoteTextView* text = note_->editor->controller().textView();
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        text->setSelectedRange({4, 0});
+        const NoteMedia pier = *NoteMedia::of(NoteBlockKind::image(asset->id));
+        text->insertMedia({pier, pier}, controller.sharedContext());
         text->setFocus();
         text->setSelectedRange({4, 0});
         QTest::keyClicks(text, QStringLiteral(" notes"));
@@ -226,6 +227,8 @@ private slots:
         QVERIFY(headers);
         QTRY_COMPARE(headers->views().size(), 1);
         NoteCodeBlockHeader* bar = headers->views()[0];
+        // Once the editor has settled at its width, over the box.
+        QTRY_VERIFY(text->viewport()->rect().contains(bar->geometry()));
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->languageButton()->accessibleName(), QStringLiteral("Language: Swift"));
         // At the box's top right.
@@ -235,7 +238,9 @@ private slots:
         QVERIFY(!test::saveGrab(*note_->window, QStringLiteral("code-block-bar")).isEmpty());
 
         // With the pointer over the block, the copy button.
-        QTest::mouseMove(text->viewport(), box.center().toPoint());
+        QMouseEvent move(QEvent::MouseMove, box.center(), text->viewport()->mapToGlobal(box.center()), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text->viewport(), &move);
         QTRY_VERIFY(bar->copyButton()->isVisible());
         QCOMPARE(bar->copyButton()->accessibleName(), QStringLiteral("Copy code as Markdown"));
         QVERIFY(!test::saveGrab(*note_->window, QStringLiteral("code-block-bar-hover")).isEmpty());

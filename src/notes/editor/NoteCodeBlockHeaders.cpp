@@ -297,6 +297,9 @@ bool NoteCodeBlockHeader::eventFilter(QObject* watched, QEvent* event) {
 
 NoteCodeBlockHeaders::NoteCodeBlockHeaders(NoteTextView* textView) : QObject(textView), textView_(textView) {
     textView->viewport()->setMouseTracking(true);
+    // A new width of the text (the view's, or its side inset's) lays the boxes out anew.
+    connect(textView->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &NoteCodeBlockHeaders::setNeedsUpdate);
     connect(textView->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteCodeBlockHeaders::place);
     connect(textView->horizontalScrollBar(), &QScrollBar::valueChanged, this, &NoteCodeBlockHeaders::place);
 }

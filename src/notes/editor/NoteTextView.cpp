@@ -718,7 +718,6 @@ void NoteTextView::widenRepaint(const QRectF& rect) {
 
 void NoteTextView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
-    if (codeBlockHeaders_ && event->oldSize().width() != event->size().width()) codeBlockHeaders_->setNeedsUpdate();
     placeFindField();
 }
 

@@ -102,6 +102,12 @@ private slots:
         QVERIFY(python.frame.bottom() >= secondPython.top());  // one box over both python lines
         QVERIFY(firstBox.top() < python.frame.top());
 
+        // Side room narrows the text without resizing the view: the bars follow the boxes.
+        editor.view().setTextInset(QSizeF(60, 0));
+        settle();
+        QCOMPARE(bar->geometry().right() + 1, qRound(headers(editor).blocks()[2].frame.right() - 12));
+        QVERIFY(editor.view().viewport()->rect().contains(bar->geometry()));
+
         // Taking the code away takes the bars with it.
         for (int paragraph : {5, 4, 2, 1})
             editor.view().setParagraphInfo(NoteParagraphInfo::body(),
