@@ -81,11 +81,13 @@ void NotePrintPicture::draw(QPainter& painter, const QRectF& rect) const {
     if (const auto* image = std::get_if<QImage>(&content)) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect, *image);
-    } else if (const auto* recorded = std::get_if<QPicture>(&content)) {
-        if (intrinsic.width() > 0 && intrinsic.height() > 0) {
+    } else if (const auto* drawing = std::get_if<Drawing>(&content)) {
+        if (*drawing && intrinsic.width() > 0 && intrinsic.height() > 0) {
             painter.translate(rect.topLeft());
             painter.scale(rect.width() / intrinsic.width(), rect.height() / intrinsic.height());
-            painter.drawPicture(QPointF(0, 0), *recorded);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const Appearance::Drawing light(false);
+            (*drawing)(painter, QRectF(QPointF(0, 0), intrinsic));
         }
     }
     painter.restore();
@@ -104,7 +106,7 @@ QFont notePrintFont() {
     return font;
 }
 
-std::optional<NotePrintPicture> notePrintAttachment(std::variant<QImage, QPicture> content, QSizeF intrinsic,
+std::optional<NotePrintPicture> notePrintAttachment(std::variant<QImage, NotePrintPicture::Drawing> content, QSizeF intrinsic,
                                                     double width, double pageHeight) {
     // A picture without area has no proportions to keep; it prints nothing.
     if (!(intrinsic.width() > 0) || !(intrinsic.height() > 0) || !(width > 0)) return std::nullopt;
@@ -115,17 +117,10 @@ std::optional<NotePrintPicture> notePrintAttachment(std::variant<QImage, QPictur
     return NotePrintPicture{std::move(content), intrinsic, QSizeF(finalWidth, height)};
 }
 
-std::optional<NotePrintPicture> renderNotePrintImage(const std::function<void(QPainter&, const QRectF&)>& paint,
-                                                     QSizeF size, double maxWidth, double pageHeight) {
-    if (!(size.width() > 0) || !(size.height() > 0)) return std::nullopt;
-    QPicture recorded;
-    {
-        QPainter painter(&recorded);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance::Drawing light(false);
-        paint(painter, QRectF(QPointF(0, 0), size));
-    }
-    return notePrintAttachment(std::move(recorded), size, std::min(size.width(), maxWidth), pageHeight);
+std::optional<NotePrintPicture> renderNotePrintImage(NotePrintPicture::Drawing paint, QSizeF size, double maxWidth,
+                                                     double pageHeight) {
+    if (!paint || !(size.width() > 0) || !(size.height() > 0)) return std::nullopt;
+    return notePrintAttachment(std::move(paint), size, std::min(size.width(), maxWidth), pageHeight);
 }
 
 QList<NotePrintPicture> notePrintableMedia(const NoteBlockKind& kind, double maxWidth, double pageHeight,
@@ -147,7 +142,9 @@ QList<NotePrintPicture> notePrintableMedia(const NoteBlockKind& kind, double max
             previews.contains(url.text()) ? std::optional(previews.value(url.text())) : std::nullopt;
         const LinkPreviewImages images(preview);
         add(renderNotePrintImage(
-            [&](QPainter& painter, const QRectF& rect) { paintNoteLinkCardFace(painter, rect, url, preview, images); },
+            [url, preview, images](QPainter& painter, const QRectF& rect) {
+                paintNoteLinkCardFace(painter, rect, url, preview, images);
+            },
             QSizeF(std::min(maxWidth, cardWidth), cardHeight), maxWidth, pageHeight));
     } else if (const auto* table = kind.as<NoteBlockKind::Table>()) {
         const NoteTableSupport* support = NoteTableSupport::current();

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QPicture>
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
@@ -31,10 +30,13 @@ class NoteTextView;
 using NotePrintPictures = QHash<QUuid, QImage>;
 using NotePrintPreviews = QHash<QString, LinkPreview>;
 
-// One media block drawn for print: a raster picture (photos, table rows) or a recorded one that
-// stays vector in print and PDF (link cards, dividers), at the size it takes in the text.
+// One media block drawn for print: a raster picture (photos, table rows) or a drawing that is
+// painted again each time the picture is drawn, so it stays vector in print and PDF (link cards,
+// dividers), at the size it takes in the text.
 struct NotePrintPicture {
-    std::variant<QImage, QPicture> content;
+    // Paints the picture at its intrinsic size into the rectangle at the origin.
+    using Drawing = std::function<void(QPainter&, const QRectF&)>;
+    std::variant<QImage, Drawing> content;
     QSizeF intrinsic;  // the picture's own size in points
     QSizeF size;       // as printed
     void draw(QPainter& painter, const QRectF& rect) const;
@@ -71,12 +73,12 @@ QList<NotePrintPicture> notePrintableMedia(const NoteBlockKind& kind, double max
 
 // A picture of intrinsic size `intrinsic` at `width`, no higher than 90 % of the page; none
 // when either side of the picture or the result is not positive.
-std::optional<NotePrintPicture> notePrintAttachment(std::variant<QImage, QPicture> content, QSizeF intrinsic,
+std::optional<NotePrintPicture> notePrintAttachment(std::variant<QImage, NotePrintPicture::Drawing> content, QSizeF intrinsic,
                                                     double width, double pageHeight);
 
-// Records `paint` at `size` as a vector picture and sizes it with `notePrintAttachment` at no
-// more than `maxWidth`; none for an empty size.
-std::optional<NotePrintPicture> renderNotePrintImage(const std::function<void(QPainter&, const QRectF&)>& paint,
+// `paint` at `size` in the light appearance as a vector picture, sized with `notePrintAttachment`
+// at no more than `maxWidth`; none for an empty size.
+std::optional<NotePrintPicture> renderNotePrintImage(NotePrintPicture::Drawing paint,
                                                      QSizeF size, double maxWidth, double pageHeight);
 
 // Where each page starts in the view: a page ends after the last whole line that fits in

@@ -4,8 +4,10 @@
 #include "notes/tables/InstalledNoteTables.h"
 #include "platform/PrintOperation.h"
 #include "support/KitTestEnvironment.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -160,11 +162,11 @@ private slots:
         const NotePrintView print = makeNotePrintView(
             document({NoteBlock{NoteBlockKind::linkCard(link), {}}, NoteBlock{NoteBlockKind::divider(), {}}}), {}, {}, letter());
         QCOMPARE(printedSizes(print), (QList<QSizeF>{QSizeF(520, 92), QSizeF(662, 28)}));
-        // Vector: recorded, not rasterised.
+        // Vector: drawn again wherever it is printed, never rasterised.
         const QTextBlock card = print.view->document()->begin();
         const auto picture = card.begin().fragment().charFormat().property(QTextFormat::UserProperty + 0x51)
                                  .value<std::shared_ptr<const NotePrintPicture>>();
-        QVERIFY(picture && std::holds_alternative<QPicture>(picture->content));
+        QVERIFY(picture && std::holds_alternative<NotePrintPicture::Drawing>(picture->content));
         // The picture alone sets its line's height.
         QVERIFY(card.layout()->lineAt(0).height() < 92 + 4);
     }
@@ -187,6 +189,11 @@ private slots:
     void pagesNeverSplitALineOrPicture() {
         const QUuid id = uuid::random();
         QList<NoteBlock> blocks;
+        blocks.append(text(NoteBlockKind::heading(1), QStringLiteral("Printed note")));
+        blocks.append(text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1\nprint(a)")));
+        blocks.append(text(NoteBlockKind::listItem(NoteListKind::checklist), QStringLiteral("A checklist item")));
+        blocks.append(NoteBlock{NoteBlockKind::linkCard(*Url::parse(QStringLiteral("https://example.com/a"))), {}});
+        blocks.append(NoteBlock{NoteBlockKind::divider(), {}});
         for (int i = 0; i < 30; ++i) {
             blocks.append(plain(QStringLiteral("Paragraph %1 with a few words that run along the line.").arg(i)));
             if (i % 6 == 2) blocks.append(image(id));
@@ -199,6 +206,9 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("Long.pdf"));
         QVERIFY(writeNotePDF(path, print));
         QCOMPARE(pdfPages(path), int(tops.size()));
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+        QVERIFY(pdf.render(0, QSize(612, 792)).save(QDir(test::outputFolder()).filePath(QStringLiteral("note-print-page1.png"))));
     }
 
     void longTableBreaksBetweenRows() {
