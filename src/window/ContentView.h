@@ -309,7 +309,7 @@ public:
     void closeNote();
     // The note editor's tag action: closes the note, then searches for "#" and the tag.
     QFuture<void> searchTag(const QString& tag);
-    // The open note taken out (ContentViewNoteExport.cpp). The printable view exists only while a
+    // The open note taken out (ContentViewExport.cpp). The printable view exists only while a
     // note editor view is on screen; the three below end in `exportNotice` or `exportError`.
     struct OpenNotePrint {
         NotePrintView print;
