@@ -34,16 +34,16 @@ struct LongNote {
         image.fill(QColor(90, 140, 200));
         pictures.insert(picture, image);
         for (int page = 0; page < 50; ++page) {
-            document.blocks.append({NoteBlockKind::heading(2), {NoteRun{QStringLiteral("Section %1").arg(page), {}, {}}}});
+            document.blocks.append(NoteBlock{NoteBlockKind::heading(2), {NoteRun{QStringLiteral("Section %1").arg(page), {}, {}}}});
             for (int i = 0; i < 6; ++i)
-                document.blocks.append({NoteBlockKind::paragraph(),
+                document.blocks.append(NoteBlock{NoteBlockKind::paragraph(),
                                         {NoteRun{QStringLiteral("A paragraph of ordinary length that wraps over two lines "
                                                                 "of the printed page, so the layout has real work to do."),
                                                  {}, {}}}});
-            document.blocks.append({NoteBlockKind::codeBlock(QStringLiteral("swift")),
+            document.blocks.append(NoteBlock{NoteBlockKind::codeBlock(QStringLiteral("swift")),
                                     {NoteRun{QStringLiteral("let total = items.reduce(0, +)\nprint(total)"), {}, {}}}});
-            if (page % 2 == 0) document.blocks.append({NoteBlockKind::table(table(page)), {}});
-            else document.blocks.append({NoteBlockKind::image(picture), {}});
+            if (page % 2 == 0) document.blocks.append(NoteBlock{NoteBlockKind::table(table(page)), {}});
+            else document.blocks.append(NoteBlock{NoteBlockKind::image(picture), {}});
         }
     }
 };
