@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/Updates.h"
 #include "feedback/FeedbackBoard.h"
+#include "notes/editor/NoteEditorController.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/MakerPages.h"
 #include "window/UndoRegistry.h"
@@ -56,6 +57,17 @@ QAction* addStandard(QMenu* menu, const QString& title, const QKeySequence& shor
     return action;
 }
 
+// Commands on the open note are offered only while a note editor view is on screen.
+void followOpenNoteEditor(const QList<QAction*>& actions) {
+    const auto update = [actions] {
+        const bool open = NoteEditorController::openNoteEditorController() != nullptr;
+        for (QAction* action : actions) action->setEnabled(open);
+    };
+    update();
+    for (QAction* action : actions)
+        QObject::connect(&NoteEditorRegistration::shared(), &NoteEditorRegistration::changed, action, update);
+}
+
 }  // namespace
 
 void runMenuCommand(const QString& title, const std::function<void()>& action) {
@@ -81,8 +93,10 @@ void buildMenuBar(QMenuBar& bar, AppDelegate& delegate, const StandardMenuItems&
     addCommand(file, delegate, QStringLiteral("Recently Deleted…"), key("Ctrl+Shift+Backspace"),
                windowClosure(&AppDelegate::showRecentlyDeleted));
     file->addSeparator();
-    addCommand(file, delegate, QStringLiteral("Print Note…"), key("Ctrl+P"), handler(&H::printNote));
-    addCommand(file, delegate, QStringLiteral("Export Note as PDF"), key("Ctrl+Alt+P"), handler(&H::exportNoteAsPDF));
+    QAction* printNote = addCommand(file, delegate, QStringLiteral("Print Note…"), key("Ctrl+P"), handler(&H::printNote));
+    QAction* exportPDF =
+        addCommand(file, delegate, QStringLiteral("Export Note as PDF"), key("Ctrl+Alt+P"), handler(&H::exportNoteAsPDF));
+    followOpenNoteEditor({printNote, exportPDF});
     file->addSeparator();
     addStandard(file, QStringLiteral("Settings…"), key("Ctrl+,"), QAction::PreferencesRole, standard.showSettings);
     file->addSeparator();

@@ -28,6 +28,7 @@
 #include "window/UndoRegistry.h"
 #include "window/UndoStep.h"
 #include "model/space/PileChange.h"
+#include "notes/editor/NotePrinting.h"
 
 #include <QFuture>
 #include <QHash>
@@ -308,10 +309,16 @@ public:
     void closeNote();
     // The note editor's tag action: closes the note, then searches for "#" and the tag.
     QFuture<void> searchTag(const QString& tag);
+    // The open note taken out (ContentViewExport.cpp). The printable view exists only while a
+    // note editor view is on screen; the three below end in `exportNotice` or `exportError`.
+    struct OpenNotePrint {
+        NotePrintView print;
+        QString title;
+    };
+    QFuture<std::optional<OpenNotePrint>> makeOpenNotePrintView();
     QFuture<void> printOpenNote();
     QFuture<void> exportOpenNoteAsPDF();
-    void setNoteEditorServices(NoteEditorServices services);
-    const NoteEditorServices& noteEditorServices() const { return noteEditor_; }
+    QFuture<void> exportOpenNoteAsMarkdown();
 
     // The canvas host's side of every card and level (ContentViewCanvas.cpp).
     // What a card shows, decided from the library; the card views are made from it.
@@ -586,7 +593,6 @@ private:
     std::unique_ptr<VideoPlaybackCenter> playback_;
     std::function<QFuture<bool>()> signOutLocally_;
     std::function<PaletteDelegate()> paletteDelegate_;
-    NoteEditorServices noteEditor_;
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;

@@ -4,10 +4,16 @@
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "model/space/SpaceExport.h"
+#include "notes/editor/NoteEditorController.h"
 #include "platform/AnalyticsEvent.h"
 #include "storage/FileAssetStorage.h"
+#include "storage/LinkPreviewStorage.h"
 #include "window/DownloadsWriter.h"
+#include "window/LibraryActions.h"
 
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quillory {
@@ -16,6 +22,7 @@ namespace {
 
 const QString noDownloadsFolder = QStringLiteral("Your Downloads folder could not be found.");
 const QString nothingSaved = QStringLiteral("Nothing was saved to Downloads. ");
+const QString untitledNote = QStringLiteral("Untitled Note");
 
 QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
 
@@ -146,7 +153,98 @@ QFuture<void> gather(ContentView& view, const std::shared_ptr<SpaceGathering>& r
     return goOn();
 }
 
+// The cached previews of the links in order, one read at a time; nothing is fetched. A link
+// whose cache cannot be read has no entry, even when an earlier card of it had one.
+QFuture<NotePrintPreviews> readPreviews(ContentView& view, const QList<Url>& links, qsizetype next,
+                                        const std::shared_ptr<NotePrintPreviews>& previews) {
+    if (next >= links.size()) return QtFuture::makeReadyFuture(*previews);
+    ContentView* window = &view;
+    const Url link = links[next];
+    return view.linkStorage()
+        .load(link)
+        .then(window,
+              [window, links, next, previews, link](const std::optional<LinkPreview>& preview) {
+                  if (preview) previews->insert(link.text(), *preview);
+                  else previews->remove(link.text());
+                  return readPreviews(*window, links, next + 1, previews);
+              })
+        .unwrap();
+}
+
+// The file for `base` in `folder`: "base.pdf", else the first free "base N.pdf" from 2 upwards.
+QString freePDFName(const QString& folder, const QString& base) {
+    const QDir target(folder);
+    QString name = base + QStringLiteral(".pdf");
+    for (qint64 number = 2; QFileInfo::exists(target.filePath(name)) && number < std::numeric_limits<qint64>::max(); ++number)
+        name = base + u' ' + QString::number(number) + QStringLiteral(".pdf");
+    return name;
+}
+
 }  // namespace
+
+QFuture<void> ContentView::exportOpenNoteAsMarkdown() {
+    if (actions_) actions_->flushEditor();
+    return makeExportDocument(note_.document, untitledNote)
+        .then(this, [this](const ExportDocument& made) { return writeDocuments(*this, {made}); })
+        .unwrap()
+        .then(this, [](bool written) {
+            // Counted only once the file is really there, as the card exports do.
+            if (written) AnalyticsEvent::send(AnalyticsEvent::NotesExported{1});
+        });
+}
+
+QFuture<std::optional<ContentView::OpenNotePrint>> ContentView::makeOpenNotePrintView() {
+    if (!NoteEditorController::openNoteEditorController()) return QtFuture::makeReadyFuture(std::optional<OpenNotePrint>());
+    if (actions_) actions_->flushEditor();
+    return makeExportDocument(note_.document, untitledNote)
+        .then(this,
+              [this](const ExportDocument& made) {
+                  auto pictures = std::make_shared<NotePrintPictures>();
+                  for (const ExportDocument::Image& image : made.images) {
+                      QImageReader reader(image.source);
+                      reader.setAutoTransform(true);
+                      const QImage picture = reader.read();
+                      if (!picture.isNull()) pictures->insert(image.id, picture);
+                  }
+                  QList<Url> links;
+                  for (const NoteBlock& block : note_.document.blocks)
+                      if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>()) links.append(card->url);
+                  return readPreviews(*this, links, 0, std::make_shared<NotePrintPreviews>())
+                      .then(this, [this, pictures, title = made.title](const NotePrintPreviews& previews) {
+                          // The note as it stands now, after the waits.
+                          return std::optional(OpenNotePrint{makeNotePrintView(note_.document, *pictures, previews), title});
+                      });
+              })
+        .unwrap();
+}
+
+QFuture<void> ContentView::printOpenNote() {
+    return makeOpenNotePrintView().then(this, [](const std::optional<OpenNotePrint>& made) {
+        if (made) runNotePrintOperation(made->title, QApplication::activeWindow(), made->print);
+    });
+}
+
+QFuture<void> ContentView::exportOpenNoteAsPDF() {
+    return makeOpenNotePrintView().then(this, [this](const std::optional<OpenNotePrint>& made) {
+        if (!made) return;
+        const auto folder = downloadsFolder();
+        if (!folder) {
+            setExportError(noDownloadsFolder);
+            return;
+        }
+        const QString name = freePDFName(*folder, exportFileName(made->title, untitledNote));
+        const QString path = QDir(*folder).filePath(name);
+        if (!writeNotePDF(path, made->print)) {
+            // The name was free: whatever a failed write left there is ours to take away.
+            QFile::remove(path);
+            setExportError(QStringLiteral("Nothing was saved to Downloads."));
+            return;
+        }
+        AnalyticsEvent::send(AnalyticsEvent::NotesExported{1});
+        setExportNotice(ExportNotice{QStringLiteral("Saved “") + name.chopped(4) + QStringLiteral("” to Downloads"),
+                                     {QUrl::fromLocalFile(path)}});
+    });
+}
 
 void ContentView::setDownloadsFolderSource(std::function<std::optional<QString>()> source) {
     downloadsFolder_ = std::move(source);

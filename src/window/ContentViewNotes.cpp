@@ -5,7 +5,6 @@
 #include "platform/EditingSessions.h"
 #include "window/LibraryActions.h"
 
-#include <QApplication>
 #include <QCollator>
 #include <QSet>
 #include <algorithm>
@@ -141,23 +140,6 @@ QFuture<void> ContentView::searchTag(const QString& tag) {
                   return openSearch(u'#' + tag);
               })
         .unwrap();
-}
-
-// MARK: Printing and exporting
-
-void ContentView::setNoteEditorServices(NoteEditorServices services) { noteEditor_ = std::move(services); }
-
-QFuture<void> ContentView::printOpenNote() {
-    if (!noteEditor_.makeOpenNotePrintView || !noteEditor_.runNotePrintOperation) return QtFuture::makeReadyFuture();
-    const auto view = noteEditor_.makeOpenNotePrintView();
-    if (!view) return QtFuture::makeReadyFuture();  // no active note editor
-    noteEditor_.runNotePrintOperation(*view, QApplication::activeWindow());
-    return QtFuture::makeReadyFuture();
-}
-
-QFuture<void> ContentView::exportOpenNoteAsPDF() {
-    if (!noteEditor_.exportOpenNoteAsPDF) return QtFuture::makeReadyFuture();
-    return noteEditor_.exportOpenNoteAsPDF();
 }
 
 }  // namespace quillory

@@ -43,10 +43,7 @@ NoteSurface::NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFa
                                  this);
     export_ = new GlassRoundButton({QStringLiteral("arrow.down.doc"), QStringLiteral("Export as Markdown"),
                                     QStringLiteral("Export as Markdown to Downloads"), GlassRoundButton::Size::regular,
-                                    [window] {
-                                        if (const auto& run = window->noteEditorServices().exportOpenNoteAsMarkdown)
-                                            run();
-                                    }},
+                                    [window] { window->exportOpenNoteAsMarkdown(); }},
                                    this);
 
     titlebar_ = new NoteTitlebarFill(editorFill(), true, this);

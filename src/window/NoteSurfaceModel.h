@@ -2,12 +2,6 @@
 
 #include "ui/kit/AnimationCurves.h"
 
-#include <QFuture>
-#include <QString>
-#include <QWidget>
-#include <functional>
-#include <memory>
-
 namespace quillory {
 
 // A cubic timing curve through (0,0), (x1,y1), (x2,y2), (1,1) over a fixed duration.
@@ -26,22 +20,5 @@ struct NoteCurve {
 // The note surface grows out of its card with the first and shrinks back with the second.
 inline constexpr NoteCurve noteOpenCurve{0.32, 0.72, 0, 1, 0.5};
 inline constexpr NoteCurve noteCloseCurve{0.4, 0, 0.2, 1, 0.42};
-
-// A note prepared for printing by the editor on screen.
-struct NotePrintView {
-    QString title;
-    std::shared_ptr<QWidget> view;  // what is printed
-};
-
-// What the window asks of the note editor on screen. The note editor fills these in; each empty
-// member means there is no active editor, so the command does nothing.
-struct NoteEditorServices {
-    std::function<std::optional<NotePrintView>()> makeOpenNotePrintView;
-    // Runs the print operation as a sheet on the window when one is given, else modal.
-    std::function<void(const NotePrintView&, QWidget* window)> runNotePrintOperation;
-    std::function<QFuture<void>()> exportOpenNoteAsPDF;
-    // The note surface's export button: the open note as Markdown into Downloads.
-    std::function<QFuture<void>()> exportOpenNoteAsMarkdown;
-};
 
 }  // namespace quillory

@@ -6,6 +6,7 @@
 #include "app/SettingsWindow.h"
 #include "app/Updates.h"
 #include "feedback/FeedbackBoard.h"
+#include "notes/editor/NoteEditorController.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/AppSettings.h"
 #include "platform/EditorHooks.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -155,6 +157,13 @@ void AppShellTest::menuItemsSendTheirEventFirst() {
         return true;
     });
     d.account().setState(Account::State::signedIn(QStringLiteral("ana@example.com"), QStringLiteral("Ana")));
+
+    // The commands on the open note are offered only while a note editor is on screen.
+    for (QAction* action : menuActions(bar))
+        if (action->text() == u"Print Note…" || action->text() == u"Export Note as PDF") QVERIFY(!action->isEnabled());
+    NoteEditorController openEditor(NoteDocument{}, nullptr, NoteEditorStyle::note());
+    NoteEditorController::setOpenNoteEditorController(&openEditor);
+    const auto closeEditor = qScopeGuard([&] { NoteEditorController::clearOpenNoteEditorController(&openEditor); });
 
     for (QAction* action : menuActions(bar)) {
         const QString title = action->text();

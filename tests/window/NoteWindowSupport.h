@@ -27,6 +27,7 @@ struct NoteWindow {
     std::unique_ptr<MainWindow> window;
     NoteSurface* surface = nullptr;
     NoteTextEditor* editor = nullptr;
+    std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // none: link previews are never fetched
 
     // False when the window or the note did not come up. `prepare` runs before the window shows.
     bool open(const NoteDocument& document, ManualClock& clock, const std::function<void(MainWindow&)>& prepare = {}) {
@@ -37,6 +38,7 @@ struct NoteWindow {
         environment.content.settings = settings.get();
         environment.content.clock = &clock;
         environment.content.account = account.get();
+        environment.content.linkFetcher = linkFetcher;
         window = std::make_unique<MainWindow>(std::move(environment));
         window->resize(1000, 800);
         if (prepare) prepare(*window);

@@ -113,3 +113,8 @@ quillory_test(NAME tst_signin_gate LABEL signin-screen
 # A media card opened in the running window flies into its page frame and back.
 quillory_test(NAME tst_media_page_window LABEL media-page-frame
     SOURCES tst_media_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+
+# The open note printed, written as PDF and as Markdown from the running window, and its code block bars.
+quillory_test(NAME tst_note_export_window LABEL note-print-export
+    SOURCES tst_note_export_window.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window quillory_app Qt6::Pdf)

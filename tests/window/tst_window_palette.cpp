@@ -6,6 +6,8 @@
 #include "platform/AnalyticsClient.h"
 #include "platform/AppSettings.h"
 #include "platform/EditorHooks.h"
+#include "platform/PrintOperation.h"
+#include "notes/editor/NoteEditorController.h"
 #include "search/RecentCards.h"
 #include "search/SearchPalette.h"
 #include "support/TestSupport.h"
@@ -20,6 +22,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -855,23 +859,27 @@ void WindowPaletteTest::hookedCommands() {
     delegate.commands.showBasics();
     QVERIFY(view.showsBasicsChecklist() && !view.isBasicsChecklistCollapsed());
 
-    // Printing and the PDF export go to the note editor; without one nothing happens.
-    delegate.commands.printNote();
-    delegate.commands.exportNoteAsPDF();
+    // Printing and the PDF export act on the note editor on screen; without one nothing happens.
+    QTemporaryDir downloads;
+    view.setDownloadsFolderSource([&] { return std::optional(downloads.path()); });
     QStringList printed;
-    int exported = 0;
-    NoteEditorServices editor;
-    editor.makeOpenNotePrintView = [] { return std::optional(NotePrintView{QStringLiteral("Idea"), nullptr}); };
-    editor.runNotePrintOperation = [&](const NotePrintView& job, QWidget*) { printed.append(job.title); };
-    editor.exportOpenNoteAsPDF = [&] {
-        ++exported;
-        return QtFuture::makeReadyFuture();
-    };
-    view.setNoteEditorServices(editor);
+    print_operation::setPanelRunner([&](QPrinter& printer, QWidget*, std::function<void(bool)> done) {
+        printed.append(printer.docName());
+        done(false);
+    });
+    const auto clearRunner = qScopeGuard([] { print_operation::setPanelRunner({}); });
     delegate.commands.printNote();
     delegate.commands.exportNoteAsPDF();
-    QCOMPARE(printed, QStringList{QStringLiteral("Idea")});
-    QCOMPARE(exported, 1);
+    QTest::qWait(0);
+    QVERIFY(printed.isEmpty() && !view.exportNotice() && !view.exportError());
+    NoteEditorController editor(NoteDocument{}, nullptr, NoteEditorStyle::note());
+    NoteEditorController::setOpenNoteEditorController(&editor);
+    delegate.commands.printNote();
+    delegate.commands.exportNoteAsPDF();
+    QTRY_COMPARE(printed, QStringList{QStringLiteral("Untitled Note")});
+    QTRY_VERIFY(view.exportNotice());
+    QCOMPARE(view.exportNotice()->message, QStringLiteral("Saved “Untitled Note” to Downloads"));
+    NoteEditorController::clearOpenNoteEditorController(&editor);
 
     // The palette's rows reach the delegate's handlers as they are when the list is built.
     int newNotes = 0;

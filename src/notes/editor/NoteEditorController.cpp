@@ -1,6 +1,7 @@
 #include "notes/editor/NoteEditorController.h"
 
 #include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextBridge.h"
@@ -167,6 +168,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     if (isInFocusMode_) textView_->updateFocusDimming(true);
     refreshSelectionState();
     refreshOutline();
+    if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
 }
 
 void NoteEditorController::changeLooksOnly(const std::function<void()>& change) {
@@ -187,6 +189,7 @@ void NoteEditorController::restyleEditedParagraphs(int position, int length) {
     applyCellAlignment();
     step.endEditBlock();
     --restyling_;
+    if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
 }
 
 void NoteEditorController::applyCellAlignment() {
@@ -272,11 +275,18 @@ NoteEditorController* NoteEditorController::activeStickyEditor() { return active
 NoteEditorController* NoteEditorController::openNoteEditorController() { return openNoteEditor(); }
 
 void NoteEditorController::setOpenNoteEditorController(NoteEditorController* controller) {
-    openNoteEditor() = controller;
+    if (std::exchange(openNoteEditor(), controller) != controller) emit NoteEditorRegistration::shared().changed();
 }
 
 void NoteEditorController::clearOpenNoteEditorController(NoteEditorController* controller) {
-    if (openNoteEditor() == controller) openNoteEditor() = nullptr;
+    if (openNoteEditor() != controller || !controller) return;
+    openNoteEditor() = nullptr;
+    emit NoteEditorRegistration::shared().changed();
+}
+
+NoteEditorRegistration& NoteEditorRegistration::shared() {
+    static NoteEditorRegistration registration;
+    return registration;
 }
 
 }  // namespace quillory

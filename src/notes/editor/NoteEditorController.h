@@ -48,6 +48,16 @@ enum class NoteTextCommand {
 // The command of a key with the modifiers the text view leaves to the platform; none for others.
 std::optional<NoteTextCommand> noteKeyCommand(const QKeyEvent& event);
 
+// Tells when the note editor on screen comes or goes (`openNoteEditorController` changes), so
+// that commands that need one can follow.
+class NoteEditorRegistration : public QObject {
+    Q_OBJECT
+public:
+    static NoteEditorRegistration& shared();
+signals:
+    void changed();
+};
+
 // The spine of every note editor: one text view over one text, loaded from a document, restyled
 // paragraph by paragraph as it is edited, and read back into a document a quarter second after
 // the last change, which goes to `onDocumentChange` only when it differs from the last one.

@@ -2,6 +2,7 @@
 #include "model/WebUrl.h"
 #include "model/note/NoteLinks.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteTextView.h"
 #include "ui/kit/KitClock.h"
 
@@ -36,6 +37,7 @@ void NoteEditorController::setWordCount(int count) {
 
 void NoteEditorController::handleSelectionChange() {
     if (!textView_) return;
+    if (NoteCodeBlockHeaders* headers = textView_->existingCodeBlockHeaders()) headers->closeOpen();
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->updateSelectedTables();
     if (isInFocusMode_) {
         textView_->updateFocusDimming(true);

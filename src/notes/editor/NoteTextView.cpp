@@ -3,6 +3,7 @@
 #include "model/WebUrl.h"
 #include "model/note/NoteLinks.h"
 #include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NoteMediaHostingView.h"
@@ -480,7 +481,25 @@ bool NoteTextView::event(QEvent* event) {
         event->ignore();  // the window's shortcuts get the key
         return true;
     }
+    // The code block bars follow the view into a window.
+    if (codeBlockHeaders_ && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
+        codeBlockHeaders_->setNeedsUpdate();
     return QTextEdit::event(event);
+}
+
+NoteCodeBlockHeaders* NoteTextView::codeBlockHeaders() {
+    if (!codeBlockHeaders_) codeBlockHeaders_ = new NoteCodeBlockHeaders(this);
+    return codeBlockHeaders_;
+}
+
+void NoteTextView::mouseMoveEvent(QMouseEvent* event) {
+    if (codeBlockHeaders_) codeBlockHeaders_->updateHover(documentPoint(event->position()));
+    QTextEdit::mouseMoveEvent(event);
+}
+
+bool NoteTextView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave && codeBlockHeaders_) codeBlockHeaders_->updateHover(std::nullopt);
+    return QTextEdit::viewportEvent(event);
 }
 
 void NoteTextView::keyPressEvent(QKeyEvent* event) {

@@ -23,6 +23,7 @@ class QTextCursor;
 namespace quillory {
 
 class NoteAttachment;
+class NoteCodeBlockHeaders;
 class NoteEditorController;
 class NoteLayoutFragment;
 class NoteMediaContext;
@@ -102,6 +103,9 @@ public:
     void setCodeBlockLanguage(const std::optional<QString>& language, int start);
     std::optional<QString> codeBlockMarkdown(int offset) const;
     void copyCodeBlockAsMarkdown(int start, QClipboard* pasteboard);
+    // The header bars of the code blocks, made on first use; none before.
+    NoteCodeBlockHeaders* codeBlockHeaders();
+    NoteCodeBlockHeaders* existingCodeBlockHeaders() const { return codeBlockHeaders_; }
 
     // Media blocks.
     QList<std::shared_ptr<NoteAttachment>> insertMedia(const QList<NoteMedia>& medias,
@@ -218,6 +222,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -268,6 +274,7 @@ private:
     NoteMediaHosting* mediaHosting_ = nullptr;
 
     QSizeF textInset_{0, 0};
+    NoteCodeBlockHeaders* codeBlockHeaders_ = nullptr;
 };
 
 }  // namespace quillory

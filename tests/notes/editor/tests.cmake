@@ -28,3 +28,7 @@ quillory_test(NAME tst_link_panels LABEL editor-panels SOURCES tst_link_panels.c
 
 # Around the note's text: the outline bar, focus banner, backlinks and the opening surface.
 quillory_test(NAME tst_note_editor_periphery LABEL editor-periphery SOURCES tst_note_editor_periphery.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# Code block header bars, and the note printed and written as PDF.
+quillory_test(NAME tst_note_code_block_headers LABEL note-print-export SOURCES tst_note_code_block_headers.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+quillory_test(NAME tst_note_printing LABEL note-print-export SOURCES tst_note_printing.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps} quillory_notes_tables Qt6::Pdf)
