@@ -5,7 +5,9 @@
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteNormalizing.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <cmath>
 
 namespace quillory::NoteMarkdown {
@@ -485,6 +487,28 @@ NoteDocument parse(QString&& text) {
     parser.consume(all.sliced(start));
     // The blocks hold their own texts now; a long note's text goes before they are finished.
     normalized = QString();
+    return parser.finish();
+}
+
+std::optional<NoteDocument> parseUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    BlockParser parser;
+    QString line;
+    for (qsizetype start = 0;;) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        qsizetype next = end;
+        if (end < bytes.size()) next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
+        // The line ending goes through the decoder too, so that a broken sequence before it is
+        // judged as in the whole text; it comes out as the same characters and is dropped.
+        const QByteArrayView piece = bytes.sliced(start, next - start);
+        line.resize(decoder.requiredSpace(piece.size()));
+        const QChar* written = decoder.appendToBuffer(line.data(), piece);
+        parser.consume(QStringView(line.constData(), written - (next - end)));
+        if (end == bytes.size()) break;
+        start = next;
+    }
+    if (decoder.hasError()) return std::nullopt;
     return parser.finish();
 }
 
