@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTypeInfo>
 #include <QUuid>
 #include <array>
 #include <memory>
@@ -128,6 +129,14 @@ struct NoteBlock {
 
     bool operator==(const NoteBlock&) const = default;
 };
+
+}  // namespace quillory
+
+// Every member moves as its bytes: a long note's block list then grows and shrinks in place
+// instead of being held twice while it is copied.
+Q_DECLARE_TYPEINFO(quillory::NoteBlock, Q_RELOCATABLE_TYPE);
+
+namespace quillory {
 
 struct NotePreviewSegment {
     struct Text {

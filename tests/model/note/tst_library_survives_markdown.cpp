@@ -43,6 +43,7 @@ private slots:
     void blockRunsKeepEveryRun_data();
     void blockRunsKeepEveryRun();
     void blockRunsCompareCanonically();
+    void blockRunsShareUntilChanged();
     void blockNormalisesAsItsRuns_data();
     void blockNormalisesAsItsRuns();
     void imageKindIsAValue();
@@ -212,6 +213,44 @@ void LibrarySurvivesMarkdownTest::blockRunsCompareCanonically() {
     QVERIFY((NoteRuns{run(u"a"_qs), run(u"b"_qs)}) != (NoteRuns{run(u"ab"_qs)}));
     QVERIFY((NoteRuns{run(QString())}) != NoteRuns{});
     QCOMPARE((NoteRuns{run(u"a"_qs, {}, url(u"https://x.org"_qs))}), (NoteRuns{run(u"a"_qs, {}, url(u"https://x.org"_qs))}));
+}
+
+// Spans and links live in one shared piece of memory: each copy changes alone, however many
+// runs and links it grows to, and trimming the room keeps every run.
+void LibrarySurvivesMarkdownTest::blockRunsShareUntilChanged() {
+    QList<NoteRun> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(run(QString::number(i), i % 3 ? B : NoteInlineStyle(),
+                        i % 2 ? std::optional(url(u"https://example.org/"_qs + QString::number(i / 4))) : std::nullopt));
+    NoteRuns original;
+    for (const NoteRun& r : many) original.append(r);
+    const NoteRuns shared = original;
+    NoteRuns grown = original;
+    grown.append(run(u"tail"_qs, I, url(u"https://example.org/tail"_qs)));
+    grown.appendMerged(u" more"_qs, I, nullptr);
+    NoteRuns merged = original;
+    merged.appendMerged(u"+"_qs, B, nullptr);  // a new run: the last one has a link
+    NoteRuns squeezed = original;
+    squeezed.squeeze();
+    original.append(run(u"own"_qs));
+
+    QVERIFY(identical(shared, many));
+    QVERIFY(identical(squeezed, many));
+    QList<NoteRun> expected = many;
+    expected.append(run(u"own"_qs));
+    QVERIFY(identical(original, expected));
+    expected = many;
+    expected << run(u"tail"_qs, I, url(u"https://example.org/tail"_qs)) << run(u" more"_qs, I);
+    QVERIFY2(identical(grown, expected), qPrintable(describe(grown)));
+    expected = many;
+    expected.append(run(u"+"_qs, B));
+    QVERIFY(identical(merged, expected));
+    merged.appendMerged(u"!"_qs, B, nullptr);  // joins its own last run
+    QCOMPARE(merged.last().text, u"+!"_qs);
+    QCOMPARE(merged.size(), many.size() + 1);
+    merged.clear();
+    QVERIFY(merged.isEmpty());
+    QVERIFY(identical(shared, many));
 }
 
 void LibrarySurvivesMarkdownTest::blockNormalisesAsItsRuns_data() {
