@@ -200,15 +200,9 @@ qint32 NoteRuns::Spans::appendLink(const Url& link) {
 void NoteRuns::Spans::reserve(qsizetype spans) { own(spans, 0); }
 
 void NoteRuns::Spans::squeeze() {
-    if (d_ && (d_->spanRoom > d_->spanCount || d_->linkRoom > d_->linkCount)) {
-        Spans exact;
-        exact.own(size(), linkCount());
-        std::uninitialized_copy_n(spansOf(d_), size(), spansOf(exact.d_));
-        std::uninitialized_copy_n(linksOf(d_), linkCount(), linksOf(exact.d_));
-        exact.d_->spanCount = d_->spanCount;
-        exact.d_->linkCount = d_->linkCount;
-        *this = std::move(exact);
-    }
+    if (!d_ || (d_->spanRoom == d_->spanCount && d_->linkRoom == d_->linkCount)) return;
+    const Spans held = *this;  // shared for a moment, so that the data are copied into exact room
+    own(size(), linkCount());
 }
 
 bool operator==(const NoteRuns& a, const NoteRuns& b) {
