@@ -228,7 +228,8 @@ NoteDocument normalizedInPlace(NoteDocument&& document) {
     QList<NoteBlock>& blocks = document.blocks;
     int carriedLevel = -1;
     for (NoteBlock& block : blocks) block = normalizedBlock(std::move(block), carriedLevel);
-    blocks.squeeze();
+    // Trimming copies the whole list, so both are held at once; worth it only for much room.
+    if (blocks.capacity() - blocks.size() > blocks.size() / 2) blocks.squeeze();
     if (isNormalizedAway(blocks)) blocks.clear();
     return std::move(document);
 }

@@ -26,6 +26,8 @@ NoteDocument parse(QString&& text);
 // A stored file's bytes, decoded line by line: strict UTF-8 (none when not valid), a leading
 // byte-order mark dropped. The whole text is never held decoded beside its bytes.
 std::optional<NoteDocument> parseUtf8(QByteArrayView bytes);
+// As above, releasing the bytes once they are read, before the blocks are finished.
+std::optional<NoteDocument> parseUtf8(QByteArray&& bytes);
 // Whether pasted plain text should be read as Markdown.
 bool looksLikeMarkdown(const QString& text);
 

@@ -168,6 +168,8 @@ const QRegularExpression& calloutExpression() {
 
 class BlockParser {
 public:
+    void reserve(qsizetype blocks) { blocks_.reserve(blocks); }
+
     void consume(QStringView line) {
         if (fence_) {
             const QStringView trimmed = trimmedHorizontal(line);
@@ -490,9 +492,23 @@ NoteDocument parse(QString&& text) {
     return parser.finish();
 }
 
-std::optional<NoteDocument> parseUtf8(QByteArrayView bytes) {
+namespace {
+
+// Room for the blocks of a stored note: one for each line that is not blank, near the count
+// a note has, so the list neither grows by doubling nor needs a trimmed copy at the end.
+qsizetype estimatedBlockCount(QByteArrayView bytes) {
+    qsizetype count = 1;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        const bool lineEnd = bytes[i] == '\n' || bytes[i] == '\r';
+        if (lineEnd && bytes[i + 1] != '\n' && bytes[i + 1] != '\r') ++count;
+    }
+    return count;
+}
+
+// Feeds the bytes to the parser line by line; false when they are not valid UTF-8.
+bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
+    parser.reserve(estimatedBlockCount(bytes));
     QStringDecoder decoder(QStringDecoder::Utf8);
-    BlockParser parser;
     QString line;
     for (qsizetype start = 0;;) {
         qsizetype end = start;
@@ -508,7 +524,23 @@ std::optional<NoteDocument> parseUtf8(QByteArrayView bytes) {
         if (end == bytes.size()) break;
         start = next;
     }
-    if (decoder.hasError()) return std::nullopt;
+    return !decoder.hasError();
+}
+
+}  // namespace
+
+std::optional<NoteDocument> parseUtf8(QByteArrayView bytes) {
+    BlockParser parser;
+    if (!consumeUtf8(parser, bytes)) return std::nullopt;
+    return parser.finish();
+}
+
+std::optional<NoteDocument> parseUtf8(QByteArray&& bytes) {
+    BlockParser parser;
+    const bool valid = consumeUtf8(parser, bytes);
+    // The blocks hold their own texts now; a long note's bytes go before they are finished.
+    bytes = QByteArray();
+    if (!valid) return std::nullopt;
     return parser.finish();
 }
 

@@ -68,7 +68,7 @@ std::optional<QString> existingNoteFile(const QString& folder, const QUuid& id) 
 FileResult<NoteDocument> readNoteDocument(const QString& path) {
     auto bytes = files::read(path);
     if (!bytes) return std::unexpected(bytes.error());
-    auto document = NoteMarkdown::parseUtf8(*bytes);
+    auto document = NoteMarkdown::parseUtf8(std::move(*bytes));
     if (!document)
         return std::unexpected(FileError{FileError::readCorruptFile, path + QStringLiteral(": Not valid UTF-8 text")});
     return std::move(*document);
