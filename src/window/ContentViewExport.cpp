@@ -272,8 +272,8 @@ QFuture<void> ContentView::loadMissingFileRecords(const QSet<QUuid>& ids) {
 QFuture<ExportDocument> ContentView::makeExportDocument(const NoteDocument& document, const QString& fallbackTitle) {
     QList<QUuid> ids;
     for (const NoteBlock& block : document.blocks)
-        if (const auto* image = block.kind.as<NoteBlockKind::Image>(); image && !ids.contains(image->fileID))
-            ids.append(image->fileID);
+        if (const auto* image = block.kind.as<NoteBlockKind::Image>(); image && !ids.contains(image->fileID()))
+            ids.append(image->fileID());
     const QString title = document.title().value_or(QString());
     ExportDocument made{title.isEmpty() ? fallbackTitle : title, document, {}};
     return locateImages(*this, ids, 0, std::make_shared<QList<ExportDocument::Image>>())

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace quillory {
 
@@ -175,10 +176,12 @@ private:
     };
 
     // Runs on a worker thread.
-    static FileResult<Note> storedNote(const PreparedText& prepared, const QHash<qsizetype, QUuid>& answers,
+    static FileResult<Note> storedNote(PreparedText& prepared, const QHash<qsizetype, QUuid>& answers,
                                        const QString& title, const std::optional<QString>& directory) {
-        const QString rewritten = ImportSupport::applyPictureAnswers(prepared.text, answers, prepared.references);
-        Note note{uuid::random(), ImportSupport::blocksFromImportedLines(rewritten, title)};
+        // The file's text goes once parsed: a large one would otherwise stay through the save.
+        QString rewritten =
+            ImportSupport::applyPictureAnswers(std::exchange(prepared.text, {}), answers, prepared.references);
+        Note note{uuid::random(), ImportSupport::blocksFromImportedLines(std::move(rewritten), title)};
         if (auto stored = NoteStorage{directory}.save(note); !stored) return std::unexpected(stored.error());
         return note;
     }

@@ -16,6 +16,7 @@
 #include <QLockFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -293,8 +294,8 @@ QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& 
     return all.join(u'\n');
 }
 
-NoteDocument blocksFromImportedLines(const QString& text, const QString& title) {
-    NoteDocument document = NoteMarkdown::parse(text);
+NoteDocument blocksFromImportedLines(QString text, const QString& title) {
+    NoteDocument document = NoteMarkdown::parse(std::move(text));
     const QString trimmedTitle = title.trimmed();
     if (trimmedTitle.isEmpty()) return document;
     if (!document.blocks.isEmpty() && document.blocks.first().kind.is<NoteBlockKind::Heading>()) return document;

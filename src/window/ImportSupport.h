@@ -64,7 +64,7 @@ QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& 
                             const QList<PictureReference>& references);
 
 // The parsed text with the title as a level-1 heading in front, unless it begins with a heading.
-NoteDocument blocksFromImportedLines(const QString& text, const QString& title);
+NoteDocument blocksFromImportedLines(QString text, const QString& title);
 
 // Note names in double square brackets made links to the notes of `titles` (lower-cased title to
 // id); a note never links to itself. None when nothing changed.

@@ -195,7 +195,7 @@ void HeicImportTest::notePictureArrivesConverted() {
     QCOMPARE(view().notes().size(), 1);
     const auto* image = view().notes().first().document.blocks.last().kind.as<NoteBlockKind::Image>();
     QVERIFY(image);
-    QCOMPARE(image->fileID, asset.id);
+    QCOMPARE(image->fileID(), asset.id);
     QCOMPARE(filesUnder(ImportSupport::stagingRoot()), QStringList());
 }
 

@@ -134,6 +134,8 @@ NoteRuns trimmedBlockEnds(NoteRuns runs) {
     return result;
 }
 
+}  // namespace
+
 NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
     NoteBlock result{std::move(block.kind), {}};
     NoteBlockKind& kind = result.kind;
@@ -169,6 +171,8 @@ NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
     return result;
 }
 
+namespace {
+
 bool isTextKind(const NoteBlock& block) { return !block.kind.isMedia(); }
 
 QString linkCardLine(const Url& url) {
@@ -195,8 +199,19 @@ std::optional<NoteListKind> noteListKindFromRawValue(QStringView raw) {
     return std::nullopt;
 }
 
+const QUuid& NoteBlockKind::Image::fileID() const {
+    static const QUuid none;
+    return data_ ? data_->fileID : none;
+}
+
+const QString& NoteBlockKind::Image::alt() const {
+    static const QString none;
+    return data_ ? data_->alt : none;
+}
+
 bool NoteBlockKind::Image::operator==(const Image& other) const {
-    return fileID == other.fileID && width == other.width && text::canonicallyEqual(alt, other.alt);
+    return data_ == other.data_ ||
+           (fileID() == other.fileID() && width() == other.width() && text::canonicallyEqual(alt(), other.alt()));
 }
 
 bool NoteBlockKind::CodeBlock::operator==(const CodeBlock& other) const {
@@ -213,10 +228,14 @@ NoteDocument normalizedInPlace(NoteDocument&& document) {
     QList<NoteBlock>& blocks = document.blocks;
     int carriedLevel = -1;
     for (NoteBlock& block : blocks) block = normalizedBlock(std::move(block), carriedLevel);
-    blocks.squeeze();
-    if (blocks.size() == 1 && blocks.first().kind.is<NoteBlockKind::Paragraph>() && blocks.first().runs.isEmpty())
-        blocks.clear();
+    // Trimming copies the whole list, so both are held at once; worth it only for much room.
+    if (blocks.capacity() - blocks.size() > blocks.size() / 2) blocks.squeeze();
+    if (isNormalizedAway(blocks)) blocks.clear();
     return std::move(document);
+}
+
+bool isNormalizedAway(const QList<NoteBlock>& blocks) {
+    return blocks.size() == 1 && blocks.first().kind.is<NoteBlockKind::Paragraph>() && blocks.first().runs.isEmpty();
 }
 
 std::optional<QString> NoteDocument::title() const {
@@ -268,7 +287,7 @@ QList<NotePreviewSegment> NoteDocument::previewSegments() const {
             result.append({NotePreviewSegment::Table{table->table()}});
         } else if (const auto* image = it->kind.as<NoteBlockKind::Image>()) {
             flush();
-            result.append({NotePreviewSegment::Image{image->fileID, image->width}});
+            result.append({NotePreviewSegment::Image{image->fileID(), image->width()}});
         } else if (const auto* card = it->kind.as<NoteBlockKind::LinkCard>()) {
             pending.append(linkCardLine(card->url));
         } else {
@@ -282,38 +301,38 @@ QList<NotePreviewSegment> NoteDocument::previewSegments() const {
 QSet<QUuid> NoteDocument::imageFileIDs() const {
     QSet<QUuid> result;
     for (const NoteBlock& block : blocks)
-        if (const auto* image = block.kind.as<NoteBlockKind::Image>()) result.insert(image->fileID);
+        if (const auto* image = block.kind.as<NoteBlockKind::Image>()) result.insert(image->fileID());
     return result;
+}
+
+std::optional<int> NoteListNumbering::next(const NoteListEntry& entry) {
+    if (!entry.kind) {
+        counters_.clear();
+        kinds_.clear();
+        return std::nullopt;
+    }
+    const qsizetype level = std::max(entry.level, 0);
+    if (counters_.size() > level + 1) {
+        counters_.resize(level + 1);
+        kinds_.resize(level + 1);
+    }
+    while (counters_.size() <= level) {
+        counters_.append(0);
+        kinds_.append(std::nullopt);
+    }
+    if (*entry.kind == NoteListKind::numbered)
+        counters_[level] = kinds_[level] == NoteListKind::numbered ? counters_[level] + 1 : 1;
+    else
+        counters_[level] = 0;
+    kinds_[level] = entry.kind;
+    return *entry.kind == NoteListKind::numbered ? std::optional<int>(counters_[level]) : std::nullopt;
 }
 
 QList<std::optional<int>> noteListNumbers(const QList<NoteListEntry>& entries) {
     QList<std::optional<int>> result;
     result.reserve(entries.size());
-    QList<int> counters;
-    QList<std::optional<NoteListKind>> kinds;
-    for (const NoteListEntry& entry : entries) {
-        if (!entry.kind) {
-            counters.clear();
-            kinds.clear();
-            result.append(std::nullopt);
-            continue;
-        }
-        const qsizetype level = std::max(entry.level, 0);
-        if (counters.size() > level + 1) {
-            counters.resize(level + 1);
-            kinds.resize(level + 1);
-        }
-        while (counters.size() <= level) {
-            counters.append(0);
-            kinds.append(std::nullopt);
-        }
-        if (*entry.kind == NoteListKind::numbered)
-            counters[level] = kinds[level] == NoteListKind::numbered ? counters[level] + 1 : 1;
-        else
-            counters[level] = 0;
-        kinds[level] = entry.kind;
-        result.append(*entry.kind == NoteListKind::numbered ? std::optional<int>(counters[level]) : std::nullopt);
-    }
+    NoteListNumbering numbering;
+    for (const NoteListEntry& entry : entries) result.append(numbering.next(entry));
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTypeInfo>
 #include <QUuid>
 #include <array>
 #include <memory>
@@ -35,11 +36,24 @@ struct NoteBlockKind {
         bool isChecked = false;
         bool operator==(const ListItem&) const = default;
     };
+    // Behind a shared pointer, as the table is: held inline, an image's fields would make every
+    // block of a long note half as large again.
     struct Image {
-        QUuid fileID;
-        QString alt;
-        std::optional<double> width;
+        Image() = default;
+        Image(const QUuid& fileID, const QString& alt = {}, std::optional<double> width = {})
+            : data_(std::make_shared<const Data>(Data{fileID, alt, width})) {}
+        const QUuid& fileID() const;
+        const QString& alt() const;
+        std::optional<double> width() const { return data_ ? data_->width : std::nullopt; }
         bool operator==(const Image& other) const;
+
+    private:
+        struct Data {
+            QUuid fileID;
+            QString alt;
+            std::optional<double> width;
+        };
+        std::shared_ptr<const Data> data_;
     };
     struct LinkCard {
         Url url;
@@ -116,6 +130,14 @@ struct NoteBlock {
     bool operator==(const NoteBlock&) const = default;
 };
 
+}  // namespace quillory
+
+// Every member moves as its bytes: a long note's block list then grows and shrinks in place
+// instead of being held twice while it is copied.
+Q_DECLARE_TYPEINFO(quillory::NoteBlock, Q_RELOCATABLE_TYPE);
+
+namespace quillory {
+
 struct NotePreviewSegment {
     struct Text {
         QString text;
@@ -165,6 +187,15 @@ struct NoteListEntry {
 };
 // The display number of every numbered item; none for every other entry.
 QList<std::optional<int>> noteListNumbers(const QList<NoteListEntry>& entries);
+// The same numbers entry by entry, for a walk over a long note.
+class NoteListNumbering {
+public:
+    std::optional<int> next(const NoteListEntry& entry);
+
+private:
+    QList<int> counters_;
+    QList<std::optional<NoteListKind>> kinds_;
+};
 
 // The first word of a fence's info text with backticks removed; none when nothing is left.
 std::optional<QString> codeFenceLanguage(const std::optional<QString>& info);

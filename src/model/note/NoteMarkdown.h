@@ -3,6 +3,8 @@
 #include "model/note/NoteDocument.h"
 #include "model/note/NoteTable.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,12 +15,19 @@ namespace quillory::NoteMarkdown {
 
 // Writer: the document is normalised first; the text ends with one "\n" unless it is empty.
 QString markdown(const NoteDocument& document);
+// The same as UTF-8, as it is stored, without the whole text in between.
+QByteArray markdownUtf8(const NoteDocument& document);
 // Markdown of copied blocks, or none when plain text carries everything.
 std::optional<QString> markdownForPasteboard(const QList<NoteBlock>& blocks);
 
 // Reader: any text gives a normalised document; unrecognised lines are paragraph text.
 NoteDocument parse(const QString& text);
 NoteDocument parse(QString&& text);
+// A stored file's bytes, decoded line by line: strict UTF-8 (none when not valid), a leading
+// byte-order mark dropped. The whole text is never held decoded beside its bytes.
+std::optional<NoteDocument> parseUtf8(QByteArrayView bytes);
+// As above, releasing the bytes once they are read, before the blocks are finished.
+std::optional<NoteDocument> parseUtf8(QByteArray&& bytes);
 // Whether pasted plain text should be read as Markdown.
 bool looksLikeMarkdown(const QString& text);
 

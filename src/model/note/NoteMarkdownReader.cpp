@@ -5,7 +5,9 @@
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteNormalizing.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <cmath>
 
 namespace quillory::NoteMarkdown {
@@ -166,6 +168,8 @@ const QRegularExpression& calloutExpression() {
 
 class BlockParser {
 public:
+    void reserve(qsizetype blocks) { blocks_.reserve(blocks); }
+
     void consume(QStringView line) {
         if (fence_) {
             const QStringView trimmed = trimmedHorizontal(line);
@@ -485,6 +489,58 @@ NoteDocument parse(QString&& text) {
     parser.consume(all.sliced(start));
     // The blocks hold their own texts now; a long note's text goes before they are finished.
     normalized = QString();
+    return parser.finish();
+}
+
+namespace {
+
+// Room for the blocks of a stored note: one for each line that is not blank, near the count
+// a note has, so the list neither grows by doubling nor needs a trimmed copy at the end.
+qsizetype estimatedBlockCount(QByteArrayView bytes) {
+    qsizetype count = 1;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        const bool lineEnd = bytes[i] == '\n' || bytes[i] == '\r';
+        if (lineEnd && bytes[i + 1] != '\n' && bytes[i + 1] != '\r') ++count;
+    }
+    return count;
+}
+
+// Feeds the bytes to the parser line by line; false when they are not valid UTF-8.
+bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
+    parser.reserve(estimatedBlockCount(bytes));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString line;
+    for (qsizetype start = 0;;) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        qsizetype next = end;
+        if (end < bytes.size()) next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
+        // The line ending goes through the decoder too, so that a broken sequence before it is
+        // judged as in the whole text; it comes out as the same characters and is dropped.
+        const QByteArrayView piece = bytes.sliced(start, next - start);
+        line.resize(decoder.requiredSpace(piece.size()));
+        const QChar* written = decoder.appendToBuffer(line.data(), piece);
+        parser.consume(QStringView(line.constData(), written - (next - end)));
+        if (end == bytes.size()) break;
+        start = next;
+    }
+    return !decoder.hasError();
+}
+
+}  // namespace
+
+std::optional<NoteDocument> parseUtf8(QByteArrayView bytes) {
+    BlockParser parser;
+    if (!consumeUtf8(parser, bytes)) return std::nullopt;
+    return parser.finish();
+}
+
+std::optional<NoteDocument> parseUtf8(QByteArray&& bytes) {
+    BlockParser parser;
+    const bool valid = consumeUtf8(parser, bytes);
+    // The blocks hold their own texts now; a long note's bytes go before they are finished.
+    bytes = QByteArray();
+    if (!valid) return std::nullopt;
     return parser.finish();
 }
 

@@ -4,9 +4,12 @@
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteNormalizing.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace quillory::NoteMarkdown {
 
@@ -39,16 +42,16 @@ QString wrapLink(const QString& s, const std::optional<Url>& link) {
 QString wrapped(const QString& s, const QString& marker) { return marker + s + marker; }
 
 QString imageMarkdown(const NoteBlockKind::Image& image) {
-    QString alt = image.alt;
+    QString alt = image.alt();
     alt.replace(u'\\', QStringLiteral("\\\\"));
     alt.replace(u']', QStringLiteral("\\]"));
     alt.replace(u'\n', u' ');
     QString width;
     // A width without a whole-number form (not finite, beyond 64 bits) is left out: the image
     // then shows at its natural size instead of the note failing to save.
-    if (image.width && std::isfinite(*image.width) && std::abs(*image.width) < 9.2e18)
-        width = QStringLiteral("?width=") + QString::number(qint64(std::round(*image.width)));
-    return QStringLiteral("![") + alt + QStringLiteral("](quillory-file://") + uuid::text(image.fileID) + width + u')';
+    if (const auto shown = image.width(); shown && std::isfinite(*shown) && std::abs(*shown) < 9.2e18)
+        width = QStringLiteral("?width=") + QString::number(qint64(std::round(*shown)));
+    return QStringLiteral("![") + alt + QStringLiteral("](quillory-file://") + uuid::text(image.fileID()) + width + u')';
 }
 
 QString headingText(QString text) {
@@ -263,44 +266,75 @@ QString blockMarkdown(const NoteBlock& block, std::optional<int> listNumber) {
     return block.runs.isEmpty() ? QStringLiteral("<br>") : text;
 }
 
-QString markdown(const NoteDocument& input) {
-    using K = NoteBlockKind;
-    const NoteDocument document = input.normalized();
-    const QList<NoteBlock>& blocks = document.blocks;
-    QList<NoteListEntry> entries;
-    entries.reserve(blocks.size());
-    for (const NoteBlock& block : blocks) {
-        const auto* item = block.kind.as<K::ListItem>();
-        entries.append(item ? NoteListEntry{item->kind, item->level} : NoteListEntry{});
-    }
-    const QList<std::optional<int>> numbers = noteListNumbers(entries);
+namespace {
 
-    QString output;
+// Writes the document piece by piece, normalising one block at a time: a long note is never
+// held a second time, neither as a normalised copy nor as all of its text at once.
+void writeMarkdown(const NoteDocument& document, const std::function<void(const QString&)>& sink) {
+    using K = NoteBlockKind;
+    bool wroteAny = false;
+    const auto write = [&](const QString& piece) {
+        wroteAny = wroteAny || !piece.isEmpty();
+        sink(piece);
+    };
+    const QList<NoteBlock>& blocks = document.blocks;
+    if (isNormalizedAway(blocks)) return;
+    int carriedLevel = -1;
+    const auto normalizedAt = [&](qsizetype i) { return normalizedBlock(NoteBlock(blocks[i]), carriedLevel); };
+    NoteListNumbering numbering;
+    const auto listNumber = [&numbering](const NoteBlock& block) {
+        const auto* item = block.kind.as<K::ListItem>();
+        return numbering.next(item ? NoteListEntry{item->kind, item->level} : NoteListEntry{});
+    };
+
+    std::optional<NoteBlock> next;
+    if (!blocks.isEmpty()) next = normalizedAt(0);
     bool previousItem = false, previousQuote = false;
-    for (qsizetype i = 0; i < blocks.size();) {
-        const NoteBlock& block = blocks[i];
+    qsizetype i = 0;
+    while (next) {
+        const NoteBlock block = *std::exchange(next, std::nullopt);  // shares the block's text
         const bool isItem = block.kind.is<K::ListItem>(), isQuote = block.kind.is<K::Quote>();
         if (i > 0) {
-            if (previousQuote && isQuote) output += QStringLiteral("\n>\n");
-            else if (previousItem && isItem) output += u'\n';
-            else output += QStringLiteral("\n\n");
+            if (previousQuote && isQuote) write(QStringLiteral("\n>\n"));
+            else if (previousItem && isItem) write(QStringLiteral("\n"));
+            else write(QStringLiteral("\n\n"));
         }
+        const std::optional<int> number = listNumber(block);
+        ++i;
+        if (i < blocks.size()) next = normalizedAt(i);
         if (block.kind.is<K::CodeBlock>()) {
-            QStringList lines;
-            qsizetype end = i;
-            while (end < blocks.size() && blocks[end].kind == block.kind) lines.append(blocks[end++].plainText());
-            output += codeFence(lines, block.kind.as<K::CodeBlock>()->language);
+            // Code blocks of one language in a row are one fence.
+            QStringList lines{block.plainText()};
+            while (next && next->kind == block.kind) {
+                (void)listNumber(*next);
+                lines.append(next->plainText());
+                next.reset();
+                if (++i < blocks.size()) next = normalizedAt(i);
+            }
+            write(codeFence(lines, block.kind.as<K::CodeBlock>()->language));
             previousItem = previousQuote = false;
-            i = end;
             continue;
         }
-        output += blockMarkdown(block, numbers[i]);
+        write(blockMarkdown(block, number));
         previousItem = isItem;
         previousQuote = isQuote;
-        ++i;
     }
-    if (output.isEmpty()) return output;
-    return output + u'\n';
+    if (wroteAny) write(QStringLiteral("\n"));
+}
+
+}  // namespace
+
+QString markdown(const NoteDocument& document) {
+    QString output;
+    writeMarkdown(document, [&output](const QString& piece) { output += piece; });
+    return output;
+}
+
+QByteArray markdownUtf8(const NoteDocument& document) {
+    QByteArray output;
+    // Whole blocks at a time, so no surrogate pair is ever split between two pieces.
+    writeMarkdown(document, [&output](const QString& piece) { output += piece.toUtf8(); });
+    return output;
 }
 
 std::optional<QString> markdownForPasteboard(const QList<NoteBlock>& blocks) {

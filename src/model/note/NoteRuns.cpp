@@ -2,6 +2,9 @@
 
 #include "model/Text.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace quillory {
@@ -42,17 +45,17 @@ QList<NoteRun> NoteRuns::toList() const {
 
 NoteRuns::View NoteRuns::viewAt(qsizetype i, qsizetype offset) const {
     if (!spans_) return View{text_, {}, nullptr};
-    const Span& span = spans_->spans.at(i);
+    const Span& span = spans_.at(i);
     return View{QStringView(text_).sliced(offset, span.length), span.style,
-                span.link < 0 ? nullptr : &spans_->links.at(span.link)};
+                span.link < 0 ? nullptr : &spans_.link(span.link)};
 }
 
 NoteRun NoteRuns::runAt(qsizetype i, qsizetype offset) const {
     if (!spans_) return NoteRun{text_, {}, std::nullopt};
-    const Span& span = spans_->spans.at(i);
+    const Span& span = spans_.at(i);
     // A run of all the text shares it.
     return NoteRun{span.length == 0 ? QString() : text_.mid(offset, span.length), span.style,
-                   span.link < 0 ? std::nullopt : std::optional(spans_->links.at(span.link))};
+                   span.link < 0 ? std::nullopt : std::optional(spans_.link(span.link))};
 }
 
 qsizetype NoteRuns::offsetOf(qsizetype i) const {
@@ -78,12 +81,8 @@ NoteRuns::View NoteRuns::viewAt(qsizetype i) const {
 }
 
 NoteRuns::Spans& NoteRuns::spans() {
-    if (!spans_) {
-        auto* made = new Spans;
-        if (!text_.isEmpty()) made->spans.append(Span{{}, qint32(text_.size()), -1});
-        spans_.reset(made);
-    }
-    return *spans_;
+    if (!spans_ && !text_.isEmpty()) spans_.append(Span{{}, qint32(text_.size()), -1});
+    return spans_;
 }
 
 void NoteRuns::append(const NoteRun& run) {
@@ -92,12 +91,8 @@ void NoteRuns::append(const NoteRun& run) {
         return;
     }
     Spans& d = spans();
-    qint32 link = -1;
-    if (run.link) {
-        if (d.links.isEmpty() || !(d.links.last() == *run.link)) d.links.append(*run.link);
-        link = qint32(d.links.size() - 1);
-    }
-    d.spans.append(Span{run.style, qint32(run.text.size()), link});
+    const qint32 link = run.link ? d.appendLink(*run.link) : -1;
+    d.append(Span{run.style, qint32(run.text.size()), link});
     text_ += run.text;
 }
 
@@ -120,53 +115,99 @@ void NoteRuns::appendMerged(QStringView text, NoteInlineStyle style, const Url* 
         return;
     }
     Spans& d = spans();
-    if (!d.spans.isEmpty()) {
-        Span& last = d.spans.last();
-        if (last.style == style && sameLink(last.link < 0 ? nullptr : &d.links.at(last.link), link)) {
-            last.length += qint32(text.size());
+    if (d.size() > 0) {
+        const Span& last = d.at(d.size() - 1);
+        if (last.style == style && sameLink(last.link < 0 ? nullptr : &d.link(last.link), link)) {
+            d.last().length += qint32(text.size());
             text_ += text;
             return;
         }
     }
-    qint32 index = -1;
-    if (link) {
-        if (d.links.isEmpty() || !(d.links.last() == *link)) d.links.append(*link);
-        index = qint32(d.links.size() - 1);
-    }
-    d.spans.append(Span{style, qint32(text.size()), index});
+    const qint32 index = link ? d.appendLink(*link) : -1;
+    d.append(Span{style, qint32(text.size()), index});
     text_ += text;
 }
 
 void NoteRuns::clear() {
     text_.clear();
-    spans_.reset();
+    spans_ = Spans();
 }
 
 void NoteRuns::reserve(qsizetype characters, qsizetype runs) {
     text_.reserve(characters);
-    if (spans_ || runs > 1) spans().spans.reserve(runs);
+    if (spans_ || runs > 1) spans().reserve(runs);
 }
 
 void NoteRuns::squeeze() {
     if (text_.capacity() > text_.size()) text_.squeeze();
     if (!spans_) return;
-    const Spans& d = *std::as_const(spans_);
-    const bool onePlainRun = d.spans.size() == 1 && d.spans.first().length > 0 && d.spans.first().link < 0 &&
-                             d.spans.first().style.isEmpty();
-    if (d.spans.isEmpty() || onePlainRun) {
-        spans_.reset();
+    const bool onePlainRun = spans_.size() == 1 && spans_.at(0).length > 0 && spans_.at(0).link < 0 &&
+                             spans_.at(0).style.isEmpty();
+    if (spans_.size() == 0 || onePlainRun) {
+        spans_ = Spans();
         return;
     }
-    if (d.spans.capacity() > d.spans.size() || d.links.capacity() > d.links.size()) {
-        Spans& mutableSpans = *spans_;
-        mutableSpans.spans.squeeze();
-        mutableSpans.links.squeeze();
+    spans_.squeeze();
+}
+
+void NoteRuns::Spans::release(Header* d) {
+    if (!d || d->ref.deref()) return;
+    std::destroy_n(linksOf(d), d->linkCount);
+    d->~Header();
+    ::operator delete(d);
+}
+
+void NoteRuns::Spans::own(qsizetype spanRoom, qsizetype linkRoom) {
+    if (d_ && d_->ref.loadRelaxed() == 1 && d_->spanRoom >= spanRoom && d_->linkRoom >= linkRoom) return;
+    const qsizetype spans = size(), links = linkCount();
+    spanRoom = std::max(spanRoom, spans);
+    linkRoom = std::max(linkRoom, links);
+    void* memory = ::operator new(sizeof(Header) + sizeof(Span) * size_t(spanRoom) + sizeof(Url) * size_t(linkRoom));
+    auto* made = new (memory) Header;
+    made->ref.storeRelaxed(1);
+    made->spanRoom = qint32(spanRoom);
+    made->linkRoom = qint32(linkRoom);
+    if (d_) {
+        std::uninitialized_copy_n(spansOf(d_), spans, spansOf(made));
+        // Links are moved out of data no other value holds, copied out of shared data.
+        if (d_->ref.loadRelaxed() == 1) std::uninitialized_move_n(linksOf(d_), links, linksOf(made));
+        else std::uninitialized_copy_n(linksOf(d_), links, linksOf(made));
     }
+    made->spanCount = qint32(spans);
+    made->linkCount = qint32(links);
+    release(std::exchange(d_, made));
+}
+
+NoteRuns::Span& NoteRuns::Spans::last() {
+    own(0, 0);
+    return spansOf(d_)[d_->spanCount - 1];
+}
+
+void NoteRuns::Spans::append(const Span& span) {
+    const qsizetype count = size();
+    own(d_ && count < d_->spanRoom ? count + 1 : std::max<qsizetype>(4, 2 * count), 0);
+    new (spansOf(d_) + d_->spanCount++) Span(span);
+}
+
+qint32 NoteRuns::Spans::appendLink(const Url& link) {
+    const qsizetype count = linkCount();
+    if (count > 0 && linksOf(d_)[count - 1] == link) return qint32(count - 1);
+    own(0, d_ && count < d_->linkRoom ? count + 1 : std::max<qsizetype>(2, 2 * count));
+    new (linksOf(d_) + count) Url(link);
+    return d_->linkCount++;
+}
+
+void NoteRuns::Spans::reserve(qsizetype spans) { own(spans, 0); }
+
+void NoteRuns::Spans::squeeze() {
+    if (!d_ || (d_->spanRoom == d_->spanCount && d_->linkRoom == d_->linkCount)) return;
+    const Spans held = *this;  // shared for a moment, so that the data are copied into exact room
+    own(size(), linkCount());
 }
 
 bool operator==(const NoteRuns& a, const NoteRuns& b) {
     if (a.size() != b.size()) return false;
-    if (a.spans_ == b.spans_ && a.text_ == b.text_) return true;
+    if (a.spans_.isSharedWith(b.spans_) && a.text_ == b.text_) return true;
     auto other = b.views().begin();
     for (const NoteRuns::View& run : a.views()) {
         const NoteRuns::View theirs = *other;

@@ -4,8 +4,7 @@
 #include "model/note/NoteInlineStyle.h"
 
 #include <QList>
-#include <QSharedData>
-#include <QSharedDataPointer>
+#include <QAtomicInt>
 #include <QString>
 #include <QStringView>
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace quillory {
 
@@ -98,7 +98,7 @@ public:
     QList<NoteRun> toList() const;
     operator QList<NoteRun>() const { return toList(); }
 
-    qsizetype size() const { return spans_ ? spans_->spans.size() : (text_.isEmpty() ? 0 : 1); }
+    qsizetype size() const { return spans_ ? spans_.size() : (text_.isEmpty() ? 0 : 1); }
     qsizetype count() const { return size(); }
     qsizetype length() const { return size(); }
     bool isEmpty() const { return size() == 0; }
@@ -147,20 +147,58 @@ private:
         qint32 link = -1;  // index into links
         bool operator==(const Span&) const = default;
     };
-    // Absent for no run and for a single plain run of all the text, as most blocks have.
-    struct Spans : QSharedData {
-        QList<Span> spans;
-        QList<Url> links;
+    // The spans and links of a block of several runs in one allocation: a long note holds
+    // hundreds of thousands of such blocks, and a list each for spans and links would cost more
+    // than what they hold. Shared between copies until one of them changes.
+    class Spans {
+    public:
+        Spans() = default;
+        Spans(const Spans& other) : d_(other.d_) { if (d_) d_->ref.ref(); }
+        Spans(Spans&& other) noexcept : d_(std::exchange(other.d_, nullptr)) {}
+        Spans& operator=(Spans other) noexcept {
+            std::swap(d_, other.d_);
+            return *this;
+        }
+        ~Spans() { release(d_); }
+
+        explicit operator bool() const { return d_ != nullptr; }
+        bool isSharedWith(const Spans& other) const { return d_ == other.d_; }
+        qsizetype size() const { return d_ ? d_->spanCount : 0; }
+        qsizetype linkCount() const { return d_ ? d_->linkCount : 0; }
+        const Span& at(qsizetype i) const { return spansOf(d_)[i]; }
+        const Url& link(qsizetype i) const { return linksOf(d_)[i]; }
+
+        // These make the data this value's own first.
+        Span& last();
+        void append(const Span& span);
+        // The index of the link, the last one again when it is equal.
+        qint32 appendLink(const Url& link);
+        void reserve(qsizetype spans);
+        void squeeze();
+
+    private:
+        struct alignas(8) Header {
+            QAtomicInt ref;
+            qint32 spanCount = 0, spanRoom = 0, linkCount = 0, linkRoom = 0;
+        };
+        static Span* spansOf(Header* d) { return reinterpret_cast<Span*>(d + 1); }
+        static Url* linksOf(Header* d) { return reinterpret_cast<Url*>(spansOf(d) + d->spanRoom); }
+        static void release(Header* d);
+        // Makes the data unshared with room for at least this many spans and links.
+        void own(qsizetype spanRoom, qsizetype linkRoom);
+
+        Header* d_ = nullptr;
     };
 
-    qsizetype lengthAt(qsizetype i) const { return spans_ ? spans_->spans.at(i).length : text_.size(); }
+    qsizetype lengthAt(qsizetype i) const { return spans_ ? spans_.at(i).length : text_.size(); }
     View viewAt(qsizetype i, qsizetype offset) const;
     NoteRun runAt(qsizetype i, qsizetype offset) const;
     qsizetype offsetOf(qsizetype i) const;
     Spans& spans();
 
     QString text_;
-    QSharedDataPointer<Spans> spans_;
+    // Absent for no run and for a single plain run of all the text, as most blocks have.
+    Spans spans_;
 };
 
 }  // namespace quillory

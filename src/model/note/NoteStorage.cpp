@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -64,22 +63,21 @@ std::optional<QString> existingNoteFile(const QString& folder, const QUuid& id) 
     return folder + u'/' + variants.first();
 }
 
-// A note file's text: strict UTF-8, so a damaged file is reported instead of being read with
+// A note file's document: strict UTF-8, so a damaged file is reported instead of being read with
 // replacement characters and saved over. A leading byte-order mark is dropped.
-FileResult<QString> readNoteText(const QString& path) {
+FileResult<NoteDocument> readNoteDocument(const QString& path) {
     auto bytes = files::read(path);
     if (!bytes) return std::unexpected(bytes.error());
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
+    auto document = NoteMarkdown::parseUtf8(std::move(*bytes));
+    if (!document)
         return std::unexpected(FileError{FileError::readCorruptFile, path + QStringLiteral(": Not valid UTF-8 text")});
-    return text;
+    return std::move(*document);
 }
 
 std::optional<Note> readNote(const QString& path, const QUuid& id) {
-    auto text = readNoteText(path);
-    if (!text) return std::nullopt;
-    return Note{id, NoteMarkdown::parse(std::move(*text))};
+    auto document = readNoteDocument(path);
+    if (!document) return std::nullopt;
+    return Note{id, std::move(*document)};
 }
 
 FileError missingFile(const QString& path) { return {FileError::noSuchFile, path + QStringLiteral(": No such file")}; }
@@ -98,7 +96,7 @@ FileResult<void> NoteStorage::save(const Note& note) const {
     if (auto created = files::createFolder(folder); !created) return created;
     const QString name = noteFileName(note.id);
     const QStringList before = noteFileVariants(folder, note.id);
-    if (auto written = files::writeAtomically(folder + u'/' + name, NoteMarkdown::markdown(note.document).toUtf8());
+    if (auto written = files::writeAtomically(folder + u'/' + name, NoteMarkdown::markdownUtf8(note.document));
         !written)
         return written;
     // A lone file of another letter case was this note's file and now has the usual name. Beside
@@ -143,12 +141,12 @@ FileResult<NoteStorage::LoadReport> NoteStorage::loadAll() const {
             report.twins.append(path);
             continue;
         }
-        auto text = readNoteText(path);
-        if (!text) {
+        auto document = readNoteDocument(path);
+        if (!document) {
             report.unreadable.append(path);
             continue;
         }
-        report.notes.append(Note{id, NoteMarkdown::parse(std::move(*text))});
+        report.notes.append(Note{id, std::move(*document)});
         leftOver.removeIf([&](const Note& note) { return note.id == id; });
     }
     report.notes.append(leftOver);

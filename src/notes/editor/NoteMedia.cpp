@@ -3,7 +3,7 @@
 namespace quillory {
 
 std::optional<NoteMedia> NoteMedia::of(const NoteBlockKind& kind) {
-    if (const auto* image = kind.as<NoteBlockKind::Image>()) return NoteMedia{Image{image->fileID, image->alt}};
+    if (const auto* image = kind.as<NoteBlockKind::Image>()) return NoteMedia{Image{image->fileID(), image->alt()}};
     if (const auto* card = kind.as<LinkCard>()) return NoteMedia{*card};
     if (const auto* table = kind.as<Table>()) return NoteMedia{*table};
     if (kind.is<Divider>()) return NoteMedia{Divider{}};

@@ -72,7 +72,7 @@ void insertNoteBlocks(QTextCursor& cursor, const QList<NoteBlock>& blocks,
             const auto* image = block.kind.as<NoteBlockKind::Image>();
             const auto attachment = std::make_shared<NoteAttachment>(*media, context);
             cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                              NoteAttachmentObject::format(attachment, image ? image->width : std::nullopt));
+                              NoteAttachmentObject::format(attachment, image ? image->width() : std::nullopt));
             continue;
         }
         // A line break of a run ("\n") starts a paragraph of the same kind.

@@ -18,8 +18,8 @@ QString describeKind(const NoteBlockKind& kind) {
         return QStringLiteral("%1(%2%3)").arg(rawValue(i->kind)).arg(i->level).arg(i->isChecked ? ",x" : "");
     if (const auto* i = kind.as<K::Image>())
         return QStringLiteral("image(%1,%2,%3)")
-            .arg(i->fileID.toString(QUuid::WithoutBraces), visible(i->alt),
-                 i->width ? QString::number(*i->width) : QStringLiteral("-"));
+            .arg(i->fileID().toString(QUuid::WithoutBraces), visible(i->alt()),
+                 i->width() ? QString::number(*i->width()) : QStringLiteral("-"));
     if (const auto* l = kind.as<K::LinkCard>()) return QStringLiteral("linkCard(%1)").arg(l->url.text());
     if (const auto* t = kind.as<K::Table>())
         return QStringLiteral("table(%1 | %2 rows)").arg(t->table().header.join(u','), QString::number(t->table().rows.size()));

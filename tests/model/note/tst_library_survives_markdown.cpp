@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QHash>
+#include <QStringDecoder>
 
 using namespace quillory;
 using namespace quillory::test;
@@ -42,8 +43,14 @@ private slots:
     void blockRunsKeepEveryRun_data();
     void blockRunsKeepEveryRun();
     void blockRunsCompareCanonically();
+    void blockRunsShareUntilChanged();
     void blockNormalisesAsItsRuns_data();
     void blockNormalisesAsItsRuns();
+    void imageKindIsAValue();
+    void storedBytesReadAsTheirText_data();
+    void storedBytesReadAsTheirText();
+    void storedBytesWriteAsTheText_data();
+    void storedBytesWriteAsTheText();
 };
 
 void LibrarySurvivesMarkdownTest::foreignMarkdownKeepsItsWords_data() {
@@ -208,6 +215,44 @@ void LibrarySurvivesMarkdownTest::blockRunsCompareCanonically() {
     QCOMPARE((NoteRuns{run(u"a"_qs, {}, url(u"https://x.org"_qs))}), (NoteRuns{run(u"a"_qs, {}, url(u"https://x.org"_qs))}));
 }
 
+// Spans and links live in one shared piece of memory: each copy changes alone, however many
+// runs and links it grows to, and trimming the room keeps every run.
+void LibrarySurvivesMarkdownTest::blockRunsShareUntilChanged() {
+    QList<NoteRun> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(run(QString::number(i), i % 3 ? B : NoteInlineStyle(),
+                        i % 2 ? std::optional(url(u"https://example.org/"_qs + QString::number(i / 4))) : std::nullopt));
+    NoteRuns original;
+    for (const NoteRun& r : many) original.append(r);
+    const NoteRuns shared = original;
+    NoteRuns grown = original;
+    grown.append(run(u"tail"_qs, I, url(u"https://example.org/tail"_qs)));
+    grown.appendMerged(u" more"_qs, I, nullptr);
+    NoteRuns merged = original;
+    merged.appendMerged(u"+"_qs, B, nullptr);  // a new run: the last one has a link
+    NoteRuns squeezed = original;
+    squeezed.squeeze();
+    original.append(run(u"own"_qs));
+
+    QVERIFY(identical(shared, many));
+    QVERIFY(identical(squeezed, many));
+    QList<NoteRun> expected = many;
+    expected.append(run(u"own"_qs));
+    QVERIFY(identical(original, expected));
+    expected = many;
+    expected << run(u"tail"_qs, I, url(u"https://example.org/tail"_qs)) << run(u" more"_qs, I);
+    QVERIFY2(identical(grown, expected), qPrintable(describe(grown)));
+    expected = many;
+    expected.append(run(u"+"_qs, B));
+    QVERIFY(identical(merged, expected));
+    merged.appendMerged(u"!"_qs, B, nullptr);  // joins its own last run
+    QCOMPARE(merged.last().text, u"+!"_qs);
+    QCOMPARE(merged.size(), many.size() + 1);
+    merged.clear();
+    QVERIFY(merged.isEmpty());
+    QVERIFY(identical(shared, many));
+}
+
 void LibrarySurvivesMarkdownTest::blockNormalisesAsItsRuns_data() {
     QTest::addColumn<NoteDocument>("input");
     QTest::addColumn<NoteDocument>("expected");
@@ -236,6 +281,86 @@ void LibrarySurvivesMarkdownTest::blockNormalisesAsItsRuns() {
     QCOMPARE(normalized, expected);
     QVERIFY(identical(normalized.blocks.first().runs, expected.blocks.first().runs));
     QCOMPARE(normalized.normalized(), normalized);
+}
+
+// The image's fields sit behind a shared pointer: copies still compare and change as values.
+void LibrarySurvivesMarkdownTest::imageKindIsAValue() {
+    const QUuid id = QUuid::fromString(u"6a1c2f58-9d0e-4b7a-8f31-2c4d5e6f7a8b"_qs);
+    const NoteBlockKind original = NoteBlockKind::image(id, u"caf\u00E9"_qs, 320.0);
+    QCOMPARE(original, NoteBlockKind::image(id, u"cafe\u0301"_qs, 320.0));  // alt compares canonically
+    QVERIFY(original != NoteBlockKind::image(id, u"cafe"_qs, 320.0));
+    QVERIFY(original != NoteBlockKind::image(id, u"caf\u00E9"_qs));
+    QVERIFY(original != NoteBlockKind::image(QUuid(), u"caf\u00E9"_qs, 320.0));
+    QCOMPARE(NoteBlockKind::Image(), NoteBlockKind::Image(QUuid()));
+    QCOMPARE(NoteBlockKind::Image().alt(), QString());
+    QVERIFY(!NoteBlockKind::Image().width());
+
+    NoteBlockKind copy = original;
+    *copy.as<NoteBlockKind::Image>() = {QUuid(), u"other"_qs, std::nullopt};
+    const auto* kept = original.as<NoteBlockKind::Image>();
+    QCOMPARE(kept->fileID(), id);  // the copy changed alone
+    QCOMPARE(kept->alt(), u"caf\u00E9"_qs);
+    QCOMPARE(kept->width(), std::optional<double>(320.0));
+    QCOMPARE(copy.as<NoteBlockKind::Image>()->alt(), u"other"_qs);
+
+    const NoteDocument note = doc({image(id, u"a [b]"_qs, 120.0), paragraph(u"after"_qs)});
+    QCOMPARE(NoteMarkdown::parse(NoteMarkdown::markdown(note)), note);
+}
+
+void LibrarySurvivesMarkdownTest::storedBytesReadAsTheirText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one line") << QByteArray("# Title");
+    QTest::newRow("lines") << QByteArray("# Title\n\nSome *words* and [a link](https://example.org).\n- one\n- two\n");
+    QTest::newRow("windows lines") << QByteArray("# Title\r\n\r\n```\r\ncode\r\n```\r\ntext\r\n");
+    QTest::newRow("old mac lines") << QByteArray("a\rb\r\rc\r");
+    QTest::newRow("mixed ends") << QByteArray("a\r\r\nb\n\rc\r\n");
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF# Title\nwords\n");
+    QTest::newRow("mark only at the start") << QByteArray("a\n\xEF\xBB\xBF" "b\n");
+    QTest::newRow("characters of several bytes") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC\n\xF0\x9F\x98\x80 > x\n> y\xE2\x80\xA8z");
+    QTest::newRow("not UTF-8") << QByteArray("ok\n\xFF\xFE bad\n");
+    QTest::newRow("broken before a line end") << QByteArray("a\xE2\x82\n\xAC b\n");
+    QTest::newRow("surrogate encoded") << QByteArray("a\xED\xA0\x80z\n");
+    QTest::newRow("cut at the end") << QByteArray("words\n\xE2\x82");
+}
+
+// A stored note is decoded line by line; it reads as its whole decoded text does, and a file
+// that is not UTF-8 is refused as before.
+void LibrarySurvivesMarkdownTest::storedBytesReadAsTheirText() {
+    QFETCH(QByteArray, bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    const std::optional<NoteDocument> read = NoteMarkdown::parseUtf8(bytes);
+    QCOMPARE(read.has_value(), !decoder.hasError());
+    if (read) QCOMPARE(*read, NoteMarkdown::parse(text));
+}
+
+void LibrarySurvivesMarkdownTest::storedBytesWriteAsTheText_data() {
+    QTest::addColumn<NoteDocument>("note");
+    const Url site = url(u"https://example.org"_qs);
+    QTest::newRow("empty") << doc({});
+    QTest::newRow("one empty paragraph") << doc({paragraph(QString())});
+    QTest::newRow("two empty paragraphs") << doc({paragraph(QString()), paragraph(QString())});
+    QTest::newRow("mixed") << doc({heading(1, u"T\u00EEtle \U0001F600"_qs), paragraph({run(u"a "_qs), run(u"b"_qs, B, site)}),
+                                   quote(u"q1"_qs), quote(u"q2"_qs), divider(), callout(u"NOTE"_qs, u"c"_qs)});
+    QTest::newRow("fences in a row") << doc({code(u"a"_qs, u"cpp"_qs), code(u"b"_qs, u"cpp x"_qs), code(u"c"_qs),
+                                             code(u"d"_qs, u"py"_qs), paragraph(u"after"_qs)});
+    QTest::newRow("numbers across a fence")
+        << doc({numbered(0, u"one"_qs), numbered(0, u"two"_qs), code(u"x"_qs), numbered(0, u"again"_qs),
+                numbered(3, u"deep"_qs), bullet(1, u"b"_qs), numbered(1, u"n"_qs), numbered(0, u"three"_qs)});
+    QTest::newRow("not yet normalised") << doc({paragraph({run(u" a "_qs, B), run(u"\u2028 b"_qs)}),
+                                                numbered(4, u"x"_qs), heading(7, u"h"_qs), code(u"x"_qs, u" "_qs)});
+    QTest::newRow("ends in a fence") << doc({paragraph(u"p"_qs), code(u"last"_qs, u"sh"_qs)});
+}
+
+// The stored form is written block by block; it is the text's UTF-8 byte for byte, and reads
+// back as the normalised note.
+void LibrarySurvivesMarkdownTest::storedBytesWriteAsTheText() {
+    QFETCH(NoteDocument, note);
+    const QString text = NoteMarkdown::markdown(note);
+    QCOMPARE(NoteMarkdown::markdownUtf8(note), text.toUtf8());
+    QCOMPARE(text, NoteMarkdown::markdown(note.normalized()));
+    QCOMPARE(NoteMarkdown::parseUtf8(text.toUtf8()), std::optional(note.normalized()));
 }
 
 QTEST_GUILESS_MAIN(LibrarySurvivesMarkdownTest)

@@ -36,7 +36,8 @@ QList<NoteBlockKind> kinds(const NoteDocument& note) {
     QList<NoteBlockKind> result;
     for (const NoteBlock& block : note.blocks) {
         NoteBlockKind kind = block.kind;
-        if (auto* picture = kind.as<NoteBlockKind::Image>()) picture->fileID = QUuid();  // ids differ per run
+        // ids differ per run
+        if (auto* picture = kind.as<NoteBlockKind::Image>()) *picture = {QUuid(), picture->alt(), picture->width()};
         result.append(kind);
     }
     return result;
@@ -237,7 +238,7 @@ private slots:
         editor.controller->context().resizeImage(picture, requested, true);
         QVERIFY(!picture->liveWidth);
         QCOMPARE(propertyAt(editor, 0, NoteTextKey::imageWidth).toDouble(), stored);
-        QCOMPARE(editor.read().blocks[0].kind.as<NoteBlockKind::Image>()->width, std::optional<double>(stored));
+        QCOMPARE(editor.read().blocks[0].kind.as<NoteBlockKind::Image>()->width(), std::optional<double>(stored));
         QCOMPARE(steps.count(), 1);
     }
 
