@@ -130,11 +130,11 @@ QList<NotePrintPicture> notePrintableMedia(const NoteBlockKind& kind, double max
         if (picture) made.append(std::move(*picture));
     };
     if (const auto* image = kind.as<NoteBlockKind::Image>()) {
-        const auto found = pictures.constFind(image->fileID);
+        const auto found = pictures.constFind(image->fileID());
         if (found == pictures.constEnd() || found->isNull()) return made;
         const QSizeF size = QSizeF(found->size()) / found->devicePixelRatio();
         if (!(size.width() > 0)) return made;
-        const double width = std::min(image->width.value_or(std::min(size.width(), imageWidthCap)), maxWidth);
+        const double width = std::min(image->width().value_or(std::min(size.width(), imageWidthCap)), maxWidth);
         add(notePrintAttachment(*found, size, width, pageHeight));
     } else if (const auto* card = kind.as<NoteBlockKind::LinkCard>()) {
         const Url url = card->url;
