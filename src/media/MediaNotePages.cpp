@@ -312,6 +312,7 @@ VideoAssetPreview::VideoAssetPreview(AssetPreviewFields fields, MediaOpeningMode
         if (player_) player_->pause();
         playerView_->hide();
     });
+    refreshRows();  // with the duration, which the page's own constructor could not ask for
 }
 
 VideoAssetPreview::~VideoAssetPreview() {

@@ -150,8 +150,11 @@ void MediaNotePanel::changed(const QString& text) {
 
 void MediaNotePanel::finished() {
     if (!editor_) return;
-    // The editor is in the middle of its own call: it goes once that returns.
-    std::exchange(editor_, nullptr)->deleteLater();
+    // The editor is in the middle of its own call: it goes once that returns, out of sight now.
+    InlineStickyEditor* editor = std::exchange(editor_, nullptr);
+    editor->setCallbacks({}, {});
+    editor->hide();
+    editor->deleteLater();
     cancelDelayedSave();
     saveNow();
     if (std::exchange(wroteWhileEditing_, false)) AnalyticsEvent::send(AnalyticsEvent::MediaNoteWritten{});
