@@ -208,7 +208,9 @@ void MediaNotePage::placeBody() {
     if (wide_) {
         const int inset = int(sideWidth + sideSpacing);
         media_->setGeometry(area.adjusted(inset, 0, -inset, 0));
-        side_->setGeometry(QRect(area.right() + 1 - int(sideWidth), 0, int(sideWidth), side_->sizeHint().height()));
+        // The whole height, so that values wrapping inside the column keep their lines; the
+        // rows stay at its top.
+        side_->setGeometry(QRect(area.right() + 1 - int(sideWidth), 0, int(sideWidth), area.height()));
         media_->setSideSwatches(palette_);
     } else {
         const int rowHeight = row_->sizeHint().height();

@@ -348,6 +348,7 @@ private slots:
         QCOMPARE(QRectF(column->geometry()).top(), media.top());
         QCOMPARE(page.mediaWithNote()->shadowOpacity(), 0.16);
         clock.advance(0.5);
+        QCoreApplication::processEvents();
         test::saveGrab(window, QStringLiteral("media_note_image_page"));
     }
 
