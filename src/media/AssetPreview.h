@@ -47,7 +47,7 @@ public:
     // The message shown instead of a picture ("Loading…", a failure), empty when a picture shows.
     const QString& message() const { return message_; }
     // Runs the closing transition, then the page's onClose.
-    void close();
+    virtual void close();
 
 signals:
     // The picture or a failure message arrived.

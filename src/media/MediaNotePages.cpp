@@ -308,18 +308,18 @@ VideoAssetPreview::VideoAssetPreview(AssetPreviewFields fields, MediaOpeningMode
         if (player_) player_->setVolume(value / 100.0);
     });
     connect(mediaWithNote(), &MediaWithNote::mediaFrameChanged, this, &VideoAssetPreview::placePlayer);
-    // Close pauses at once, long before the page flies back.
-    connect(&this->opening(), &MediaOpeningModel::isClosingChanged, this, [this] {
-        if (!this->opening().isClosing()) return;
-        if (player_) player_->pause();
-        playerView_->hide();
-    });
     refreshRows();  // with the duration, which the page's own constructor could not ask for
 }
 
 VideoAssetPreview::~VideoAssetPreview() {
     KitClock::current().cancel(ticker_);
     dropPlayer();
+}
+
+void VideoAssetPreview::close() {
+    if (player_) player_->pause();
+    playerView_->hide();
+    MediaNotePage::close();
 }
 
 QString VideoAssetPreview::failure() const { return failureView_->isHidden() ? QString() : failureText_->text(); }
@@ -355,12 +355,16 @@ void VideoAssetPreview::makePlayer(const QString& path) {
     if (!player_) return;
     player_->setMuted(false);
     player_->setVolume(volume_->value() / 100.0);
+    // The stored length until the player has measured its own.
+    const auto& stored = fields().asset.duration;
+    duration_ = stored && std::isfinite(*stored) && *stored > 0 ? *stored : 0;
+    position_->setRange(0, int(std::llround(duration_ * 1000)));
     connect(player_.get(), &VideoPlayer::playingChanged, this, [this](bool playing) {
         static_cast<PlayPauseButton*>(playButton_)->setPlaying(playing);
         tick();
     });
     connect(player_.get(), &VideoPlayer::durationLoaded, this, [this](double seconds) {
-        duration_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+        if (std::isfinite(seconds) && seconds > 0) duration_ = seconds;
         position_->setRange(0, int(std::llround(duration_ * 1000)));
         tick();
     });

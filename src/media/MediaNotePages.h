@@ -124,6 +124,8 @@ public:
     QSlider* positionSlider() const { return position_; }
     QSlider* volumeSlider() const { return volume_; }
     QLabel* timeLabel() const { return time_; }
+    // Pauses at once, long before the page has flown back.
+    void close() override;
 
 protected:
     QList<AssetInfoPanel::Row> infoRows() const override;

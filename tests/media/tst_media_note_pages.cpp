@@ -21,7 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPromise>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -500,6 +502,36 @@ private slots:
         QVERIFY(page.shownPanel()->isVisible());
         clock.advance(1);
         test::saveGrab(window, QStringLiteral("media_note_video_missing"));
+    }
+
+    // The window's own player over a generated movie: made once landed, shown with its controls.
+    void realPlayerShowsItsControls() {
+        const FileAsset asset = writeAsset(library->filePath(QStringLiteral("library")),
+                                           QString::fromUtf16(contenttypes::mpeg4Movie),
+                                           fixtures::playableMovie({.color = QColor(30, 140, 220), .size = QSize(320, 180),
+                                                                    .frames = 40, .framesPerSecond = 10}),
+                                           fixtures::png(QSize(320, 180), QColor(30, 140, 220)));
+        FileAsset shown = asset;
+        shown.pixelWidth = 320;
+        shown.pixelHeight = 180;
+        shown.duration = 4;
+        QWidget window;
+        window.resize(1100, 760);
+        VideoAssetPreview page({.asset = shown, .storage = storage.get()}, nullptr, &window);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.player(), 20000);
+        QVERIFY(page.playerView()->isVisible());
+        QVERIFY(page.playButton()->isVisible());
+        QCOMPARE(page.playerView()->geometry(),
+                 page.mediaWithNote()->mediaFrame().translated(page.mediaWithNote()->pos()).toRect());
+        QTest::qWait(800);  // real frames decode meanwhile
+        test::saveGrab(window, QStringLiteral("media_note_video_playing"));
+        // The native video view shows only in a grab of the screen (under X11).
+        if (QGuiApplication::platformName() == u"xcb")
+            window.screen()->grabWindow(window.winId()).save(QDir::temp().filePath(QStringLiteral("media_note_video_screen.png")));
+        page.close();
+        QTRY_VERIFY(!page.player()->isPlaying());  // the backend reports the pause from its own thread
+        QVERIFY(page.playerView()->isHidden());
     }
 };
 

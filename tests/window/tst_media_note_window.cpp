@@ -93,6 +93,7 @@ private slots:
             20000);
         QCOMPARE(image->view().fileAssets().value(image->asset.id).note, std::optional<QString>(QStringLiteral("Sunset at the lake")));
     }
+
 };
 
 QTEST_MAIN(MediaNoteWindowTest)
