@@ -122,7 +122,8 @@ void AssetInfoPanel::applyAxis() {
     const bool vertical = axis_ == Qt::Vertical;
     layout_->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     layout_->setSpacing(vertical ? 24 : 28);
-    for (QWidget* row : rowWidgets_) layout_->addWidget(row, 0, vertical ? Qt::AlignLeft : Qt::AlignTop);
+    // Across the whole column, so that a value wraps at its width instead of being cut.
+    for (QWidget* row : rowWidgets_) layout_->addWidget(row, 0, vertical ? Qt::Alignment() : Qt::AlignTop);
     layout_->addStretch(1);
     if (vertical) setFixedWidth(columnWidth);
     else {

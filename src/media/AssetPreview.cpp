@@ -25,16 +25,6 @@ constexpr double panelStagger = 0.08;
 
 QString loadFailure() { return AssetPreviewBase::tr("This file can’t be shown."); }
 
-QString durationText(double seconds) {
-    const qint64 total = qint64(std::llround(seconds));
-    const qint64 hours = total / 3600;
-    const qint64 minutes = (total % 3600) / 60;
-    const qint64 rest = total % 60;
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
-}
-
 // The picture, or its symbol and message while there is none.
 class PictureView : public QWidget {
 public:
@@ -234,25 +224,6 @@ void AssetPreviewBase::showEvent(QShowEvent*) {
     if (std::exchange(appeared_, true) || !opening_->animated()) return;
     if (Appearance::current().reduceMotion()) opening_->finishWithoutAnimation();
     else opening_->finishIfStillMeasuring();
-}
-
-ImageAssetPreview::ImageAssetPreview(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent)
-    : AssetPreviewBase(std::move(fields), opening, parent) {
-    buildBody();
-    loadThumbnail(true);
-}
-
-VideoAssetPreview::VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent)
-    : AssetPreviewBase(std::move(fields), opening, parent) {
-    buildBody();
-    loadThumbnail(false);
-}
-
-QList<AssetInfoPanel::Row> VideoAssetPreview::infoRows() const {
-    QList<AssetInfoPanel::Row> rows = AssetPreviewBase::infoRows();
-    const auto& duration = fields().asset.duration;
-    if (duration && std::isfinite(*duration) && *duration >= 0) rows.insert(1, {tr("Duration"), durationText(*duration)});
-    return rows;
 }
 
 }  // namespace quillory

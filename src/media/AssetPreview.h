@@ -3,6 +3,7 @@
 #include "canvas/cards/InlineTitleEdit.h"
 #include "media/AssetInfoPanel.h"
 #include "media/MediaOpeningModel.h"
+#include "media/MediaWithNote.h"
 #include "storage/FileAsset.h"
 
 #include <QFuture>
@@ -23,7 +24,7 @@ struct AssetPreviewFields {
     FileAsset asset;
     FileAssetStorage* storage = nullptr;
     InlineTitleEdit::Rename onRename{};  // its failure shows under the title
-    std::function<QFuture<void>(const QString&)> onSaveNote{};
+    MediaNoteSave onSaveNote{};  // its failure shows in the note
     std::function<void()> onClose{};  // removes the page, after its closing flight
 };
 
@@ -46,7 +47,7 @@ public:
     // The message shown instead of a picture ("Loading…", a failure), empty when a picture shows.
     const QString& message() const { return message_; }
     // Runs the closing transition, then the page's onClose.
-    void close();
+    virtual void close();
 
 signals:
     // The picture or a failure message arrived.
@@ -59,6 +60,8 @@ protected:
     // Where a page puts its own widgets: the frame's content, under the header.
     QWidget* body() const { return body_; }
     QRectF contentRect() const { return QRectF(body_->rect()); }
+    // A page that builds its own body names its flying media.
+    void setHero(MediaHero* hero) { hero_ = hero; }
     void setImage(QImage image);
     void setMessage(QString message);
     // Loads the storage's thumbnail of the asset (a fresh large one when `highResolution`) off
@@ -89,22 +92,6 @@ private:
     QImage image_;
     QString message_;
     bool appeared_ = false;
-};
-
-class ImageAssetPreview : public AssetPreviewBase {
-    Q_OBJECT
-public:
-    ImageAssetPreview(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent = nullptr);
-};
-
-class VideoAssetPreview : public AssetPreviewBase {
-    Q_OBJECT
-public:
-    VideoAssetPreview(AssetPreviewFields fields, MediaOpeningModel* opening, QWidget* parent = nullptr);
-
-protected:
-    QString placeholderSymbol() const override { return QStringLiteral("film"); }
-    QList<AssetInfoPanel::Row> infoRows() const override;
 };
 
 }  // namespace quillory

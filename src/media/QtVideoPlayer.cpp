@@ -4,7 +4,9 @@
 #include <QGraphicsVideoItem>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <QVideoWidget>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 
 namespace quillory {
@@ -47,6 +49,19 @@ QGraphicsObject* QtVideoPlayer::graphicsItem() {
 void QtVideoPlayer::setGraphicsSize(QSizeF size) {
     if (item_) item_->setSize(size);
 }
+
+QWidget* QtVideoPlayer::videoWidget() {
+    if (!widget_) {
+        auto* widget = new QVideoWidget;
+        widget->setAspectRatioMode(Qt::KeepAspectRatio);
+        player_->setVideoOutput(widget);
+        widget_ = widget;
+    }
+    return widget_.data();
+}
+
+void QtVideoPlayer::setVolume(double volume) { audio_->setVolume(float(std::clamp(volume, 0.0, 1.0))); }
+double QtVideoPlayer::volume() const { return audio_->volume(); }
 
 void QtVideoPlayer::setMuted(bool muted) { audio_->setMuted(muted); }
 void QtVideoPlayer::play() { player_->play(); }

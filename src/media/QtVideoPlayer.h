@@ -26,11 +26,15 @@ public:
     bool isPlaying() const override;
     QGraphicsObject* graphicsItem() override;
     void setGraphicsSize(QSizeF size) override;
+    QWidget* videoWidget() override;
+    void setVolume(double volume) override;
+    double volume() const override;
 
 private:
     QMediaPlayer* player_;
     QAudioOutput* audio_;
     QPointer<QGraphicsVideoItem> item_;
+    QPointer<QWidget> widget_;
 };
 
 // Picks the media framework's backend once, before the first player: FFmpeg, which Debian's

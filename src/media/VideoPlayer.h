@@ -5,6 +5,7 @@
 #include <QString>
 
 class QGraphicsObject;
+class QWidget;
 
 namespace quillory {
 
@@ -28,6 +29,12 @@ public:
     // into its rectangle. None for a player that draws nothing.
     virtual QGraphicsObject* graphicsItem() { return nullptr; }
     virtual void setGraphicsSize(QSizeF) {}
+    // What shows the picture on a media page: a widget the caller takes over (made once). None
+    // for a player that draws nothing.
+    virtual QWidget* videoWidget() { return nullptr; }
+    // Loudness of the sound, 0 ... 1.
+    virtual void setVolume(double) {}
+    virtual double volume() const { return 1; }
 
 signals:
     // Playing or waiting to play, or paused.

@@ -28,8 +28,10 @@ QFuture<StorageResult<void>> ContentView::renameFile(const QUuid& id, const QStr
 }
 
 QFuture<StorageResult<void>> ContentView::setFileNote(const QUuid& id, const QString& note) {
-    const bool written = !text::trimmed(note).isEmpty();
-    return assetStorage_->setNote(id, note).then(this, [this, written](const StorageResult<FileAsset>& stored) {
+    // Stored trimmed: the note editor ends its Markdown with a line break.
+    const QString trimmed = text::trimmed(note);
+    const bool written = !trimmed.isEmpty();
+    return assetStorage_->setNote(id, trimmed).then(this, [this, written](const StorageResult<FileAsset>& stored) {
         if (!stored) return StorageResult<void>(std::unexpected(stored.error()));
         keepRecord(*this, *stored);
         if (written) markBasicsStepsDone({BasicsStep::imageNote});

@@ -7,6 +7,7 @@
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "media/AssetPreview.h"
 #include "media/AssetPreviewContainer.h"
+#include "media/MediaNotePages.h"
 #include "media/MediaOpeningModel.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFReaderModel.h"
@@ -508,14 +509,18 @@ void WindowBody::updateMediaViewer() {
     fields.storage = &view_.assetStorage();
     fields.onClose = [view] { view->closeMediaViewer(); };
     const QUuid fileID = file->id;
-    fields.onRename = [view, fileID](const QString& name) {
-        using Renamed = std::expected<void, QString>;
-        return view->renameFile(fileID, name).then([](const StorageResult<void>& renamed) {
-            return renamed ? Renamed() : Renamed(std::unexpected(renamed.error().message));
+    // The page shows the store's own sentence when a rename or a note cannot be stored.
+    const auto withSentence = [](QFuture<StorageResult<void>> stored) {
+        using Done = std::expected<void, QString>;
+        return stored.then([](const StorageResult<void>& done) {
+            return done ? Done() : Done(std::unexpected(done.error().message));
         });
     };
-    fields.onSaveNote = [view, fileID](const QString& note) {
-        return view->setFileNote(fileID, note).then([](const StorageResult<void>&) {});
+    fields.onRename = [view, fileID, withSentence](const QString& name) {
+        return withSentence(view->renameFile(fileID, name));
+    };
+    fields.onSaveNote = [view, fileID, withSentence](const QString& note) {
+        return withSentence(view->setFileNote(fileID, note));
     };
     // The canvas measures the card in the window; the page measures itself in this body.
     std::optional<SpaceCardGeometry> card = view_.openedFileCard();

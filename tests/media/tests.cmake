@@ -13,3 +13,8 @@ quillory_test(NAME tst_pdf_card LABEL pdf-files-card
 # The media page frame: the opening transition, the header with its editable title, the
 # information panel and the swatches.
 quillory_test(NAME tst_media_page_frame LABEL media-page-frame SOURCES tst_media_page_frame.cpp DEPS quillory_media)
+
+# The image and video pages: the media above its note, swatches and information.
+quillory_test(NAME tst_media_note_pages LABEL media-note-pages
+    SOURCES tst_media_note_pages.cpp FakeVideoPlayer.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_media)

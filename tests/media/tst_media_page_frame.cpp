@@ -4,11 +4,13 @@
 #include "canvas/cards/SpaceCardCaption.h"
 #include "media/AssetInfoPanel.h"
 #include "media/AssetPreview.h"
+#include "media/MediaNotePages.h"
 #include "media/AssetPreviewContainer.h"
 #include "media/InlineImageTitle.h"
 #include "media/MediaOpeningModel.h"
 #include "media/MediaOpeningPieces.h"
 #include "media/PaletteSwatches.h"
+#include "storage/FileAssetStorage.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/GlassRoundButton.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -90,6 +93,8 @@ bool near(double a, double b) { return std::abs(a - b) < 1e-6; }
 class MediaPageFrameTest : public QObject {
     Q_OBJECT
     ManualClock clock;
+    QTemporaryDir folder;
+    FileAssetStorage storage{folder.filePath(QStringLiteral("library"))};
 
 private slots:
     void init() { KitClock::setCurrent(&clock); }
@@ -554,7 +559,7 @@ private slots:
         asset.pixelWidth = 960;
         asset.pixelHeight = 640;
         auto* model = new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 380, 180, 120), 0.6});
-        ImageAssetPreview page({.asset = asset, .onClose = [&] { removed = true; }}, model, &window);
+        ImageAssetPreview page({.asset = asset, .storage = &storage, .onClose = [&] { removed = true; }}, model, &window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(model->phase(), Phase::closed);
@@ -583,7 +588,7 @@ private slots:
         FileAsset asset;
         asset.originalName = QStringLiteral("Holiday.png");
         auto* model = new MediaOpeningModel(usableCard);
-        ImageAssetPreview page({.asset = asset, .onClose = [&] { removed = true; }}, model, &window);
+        ImageAssetPreview page({.asset = asset, .storage = &storage, .onClose = [&] { removed = true; }}, model, &window);
         window.show();
         QVERIFY(!model->animated());
         QCOMPARE(page.frame()->header()->look(), MediaPieceLook());

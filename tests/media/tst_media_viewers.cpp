@@ -3,6 +3,7 @@
 #include "../storage/MediaFixtures.h"
 #include "FakeVideoPlayer.h"
 #include "media/AssetPreview.h"
+#include "media/MediaNotePages.h"
 #include "media/MediaOpeningModel.h"
 #include "media/VideoPlaybackCenter.h"
 #include "model/Uuid.h"
@@ -152,11 +153,11 @@ private slots:
         window.resize(640, 480);
         auto viewer = makeViewer(kind, {.asset = missingAsset(u"public.png"_qs), .storage = storage.get()}, &window);
         QSignalSpy loaded(viewer.get(), &AssetPreviewBase::contentChanged);
+        window.show();  // the image and video pages load once shown
         QVERIFY(loaded.wait(20000));
         QVERIFY(viewer->image().isNull());
-        // The PDF reader names what is wrong with the file.
-        QCOMPARE(viewer->message(), kind == "pdf" ? QStringLiteral("The imported file could not be found.")
-                                                  : QStringLiteral("This file can’t be shown."));
+        // Every page names what is wrong with the file.
+        QCOMPARE(viewer->message(), QStringLiteral("The imported file could not be found."));
         clock.advance(1);
         test::saveGrab(window, "media_viewer_missing_" + kind);
     }

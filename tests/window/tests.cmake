@@ -118,3 +118,7 @@ quillory_test(NAME tst_media_page_window LABEL media-page-frame
 quillory_test(NAME tst_note_export_window LABEL note-print-export
     SOURCES tst_note_export_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app Qt6::Pdf)
+
+# The image page's note and title in the running window reach the store.
+quillory_test(NAME tst_media_note_window LABEL media-note-pages
+    SOURCES tst_media_note_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)

@@ -2,6 +2,7 @@
 #include "PDFWindowSupport.h"
 
 #include "media/AssetPreview.h"
+#include "media/MediaNotePages.h"
 #include "media/AssetPreviewContainer.h"
 #include "media/InlineImageTitle.h"
 #include "media/MediaOpeningPieces.h"

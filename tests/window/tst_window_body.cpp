@@ -6,6 +6,7 @@
 #include "app/WindowHooks.h"
 #include "canvas/SpaceView.h"
 #include "media/AssetPreview.h"
+#include "media/MediaNotePages.h"
 #include "pdf/PDFAssetPreview.h"
 #include "media/VideoPlaybackCenter.h"
 #include "platform/AppSettings.h"
