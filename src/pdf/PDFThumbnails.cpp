@@ -20,6 +20,8 @@ constexpr int cellHeight = PDFThumbnails::thumbnailHeight + labelHeight;
 PDFThumbnails::PDFThumbnails(ReaderPDFView* view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The strip scrolls with the wheel; a bar would take a fifth of its width.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     setFixedWidth(stripWidth);

@@ -86,7 +86,9 @@ class PDFReaderPageTest : public QObject {
         auto* page = new PDFAssetPreview(fields, std::nullopt, nullptr, &window);
         page->setGeometry(window.rect());
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) return nullptr;
+        // Focus goes only into the active window (under X11 too, with no window manager).
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) return nullptr;
         for (int i = 0; i < 2000 && !page->model().document() && !page->model().failure(); ++i) QTest::qWait(10);
         QCoreApplication::processEvents();
         return page;

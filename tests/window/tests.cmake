@@ -113,3 +113,7 @@ quillory_test(NAME tst_signin_gate LABEL signin-screen
 # A media card opened in the running window flies into its page frame and back.
 quillory_test(NAME tst_media_page_window LABEL media-page-frame
     SOURCES tst_media_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+
+# A PDF card opened in the running window: the whole reader page, find and back.
+quillory_test(NAME tst_pdf_reader_page_window LABEL pdf-reader-page
+    SOURCES tst_pdf_reader_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
