@@ -15,9 +15,11 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Symbols.h"
+#include "ui/kit/Tween.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,6 +86,8 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     addAction(findNext_);
     addAction(findPrevious_);
 
+    viewOpacity_ = new Tween(0, this);
+    connect(viewOpacity_, &Tween::valueChanged, this, &PDFAssetPreview::fadeView);
     connect(model_, &PDFReaderModel::documentChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::failureChanged, this, &PDFAssetPreview::showState);
     connect(&this->opening(), &MediaOpeningModel::hasLandedChanged, this, &PDFAssetPreview::showState);
@@ -131,6 +135,8 @@ PDFMarkEditor* PDFAssetPreview::markEditor() const { return editor_; }
 
 PDFFindBar* PDFAssetPreview::findBar() const { return findBar_; }
 
+double PDFAssetPreview::viewOpacity() const { return viewOpacity_->value(); }
+
 PDFThumbnails* PDFAssetPreview::thumbnails() const { return thumbnails_; }
 
 QString PDFAssetPreview::placeholderSymbol() const {
@@ -167,14 +173,41 @@ void PDFAssetPreview::showState() {
         place();
         return;
     }
-    // The live reader waits for the page to land and leaves as closing begins; meanwhile the
+    // The live reader fades in once the page has landed and out as closing begins; meanwhile the
     // flying picture stands in.
     const bool live = model_->document() && isReady();
-    model_->pdfView()->setVisible(live);
-    if (hero()) hero()->setVisible(!live);
+    if (live) {
+        model_->pdfView()->show();
+    } else if (hero()) {
+        hero()->show();
+    }
     if (thumbnails_) thumbnails_->setVisible(live);
     panel_->setVisible(live && showsInfo_);
+    // Only a page that flies fades; one shown at once is ready from the start.
+    viewOpacity_->moveTo(live ? 1 : 0, appFade, opening().animated() && !Appearance::current().reduceMotion());
     place();
+}
+
+void PDFAssetPreview::fadeView() {
+    ReaderPDFView* view = model_->pdfView();
+    const double opacity = viewOpacity_->value();
+    if (opacity >= 1) {
+        // Drawn straight again: an effect would render every scroll step off screen.
+        view->setGraphicsEffect(nullptr);
+        if (hero()) hero()->hide();
+        return;
+    }
+    if (opacity <= 0 && viewOpacity_->target() <= 0) {
+        view->setGraphicsEffect(nullptr);
+        view->hide();
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(view);
+        view->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
 }
 
 void PDFAssetPreview::showFindBar() {

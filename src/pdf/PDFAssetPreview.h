@@ -20,6 +20,7 @@ class PDFPageControls;
 class PDFReaderModel;
 class PDFReaderToolbar;
 class PDFThumbnails;
+class Tween;
 
 // Remembers the invisible widget a share picker is shown against; it does not keep it alive,
 // so a share that finishes after the page has gone finds none.
@@ -62,6 +63,8 @@ public:
     QAction* findPreviousAction() const { return findPrevious_; }
     ShareAnchor& shareAnchor() { return shareAnchor_; }
     bool showsInfo() const { return showsInfo_; }
+    // The live view's opacity: 0 while the picture flies, 1 once it is in.
+    double viewOpacity() const;
     // The last failed save or share, else the marks' save failure; empty for none.
     QString message() const;
     QLabel* messageLabel() const { return message_; }
@@ -87,6 +90,7 @@ protected:
 private:
     void place();
     void showState();
+    void fadeView();
     void showEditor();
     void showFindBar();
     void showThumbnails();
@@ -101,6 +105,7 @@ private:
     QWidget* messageRow_;
     QLabel* message_;
     AssetInfoPanel* panel_;
+    Tween* viewOpacity_;  // the live view's fade
     QAction* findNext_;
     QAction* findPrevious_;
     QPointer<PDFFindBar> findBar_;

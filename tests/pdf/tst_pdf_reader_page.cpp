@@ -3,6 +3,8 @@
 #include "../storage/MediaFixtures.h"
 #include "PDFTestSupport.h"
 #include "media/AssetPreviewContainer.h"
+#include "media/MediaOpeningModel.h"
+#include "media/MediaOpeningPieces.h"
 #include "model/SearchFolding.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFFindBar.h"
@@ -13,6 +15,7 @@
 #include "platform/EditorHooks.h"
 #include "platform/SharePicker.h"
 #include "storage/FileAssetStorage.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/PressableButton.h"
 
@@ -54,14 +57,7 @@ class PDFReaderPageTest : public QObject {
     std::unique_ptr<FileAssetStorage> storage;
 
     FileAsset import(const QByteArray& bytes, const QString& name = QStringLiteral("Report.pdf")) {
-        QDir().mkpath(folder.filePath("in"));
-        const QString path = folder.filePath("in/" + name);
-        QFile::remove(path);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-        file.close();
-        const auto result = await(storage->importFile(path));
-        return result ? *result : FileAsset();
+        return test::importPDF(*storage, folder.filePath("in"), bytes, name);
     }
     std::unique_ptr<PDFReaderModel> openModel(const FileAsset& asset) {
         auto model = std::make_unique<PDFReaderModel>(asset, *storage);
@@ -76,7 +72,8 @@ class PDFReaderPageTest : public QObject {
         for (int i = 0; i < 2000 && model.isSearching(); ++i) clock.advance(0.001);
         QVERIFY(!model.isSearching());
     }
-    PDFAssetPreview* openPage(QWidget& window, const FileAsset& asset, int* closes = nullptr) {
+    PDFAssetPreview* openPage(QWidget& window, const FileAsset& asset, int* closes = nullptr,
+                              MediaOpeningModel* opening = nullptr) {
         AssetPreviewFields fields;
         fields.asset = asset;
         fields.storage = storage.get();
@@ -414,6 +411,23 @@ private slots:
         QVERIFY(page->toolbar()->isVisible());
         QVERIFY(!page->model().pdfView()->isVisible());
         test::saveGrab(window, "pdf_reader_broken");
+    }
+
+    void reduceMotionShowsTheViewAtOnce() {
+        const FileAsset asset = import(fixtures::pdfPages({latinPage("x")}), QStringLiteral("Still.pdf"));
+        Appearance::current().setReduceMotion(true);
+        QWidget window;
+        window.resize(900, 700);
+        auto* opening = new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 60, 200, 260), 1});
+        QVERIFY(opening->animated());
+        PDFAssetPreview* page = openPage(window, asset, nullptr, opening);
+        Appearance::current().setReduceMotion(false);
+        QVERIFY(page);
+        // No flight: the live view is there without the clock moving.
+        QVERIFY(!page->opening().animated());
+        QVERIFY(page->model().pdfView()->isVisible());
+        QVERIFY(!page->hero()->isVisible());
+        QVERIFY(page->toolbar()->isVisible());
     }
 
     void thumbnailsFollowTheView() {

@@ -57,8 +57,15 @@ private slots:
         QVERIFY(!page->model().pdfView()->isVisible());
         test::saveGrab(window, QStringLiteral("pdf_window_mid_flight"));
 
-        clock_.advance(0.6);
+        for (int i = 0; i < 100 && !page->opening().hasLanded(); ++i) clock_.advance(0.01);
         QVERIFY(page->opening().hasLanded());
+        // Landed: the live view fades in over 0.2 s, the picture still under it.
+        clock_.advance(0.1);
+        QVERIFY2(page->viewOpacity() > 0.2 && page->viewOpacity() < 1, qPrintable(QString::number(page->viewOpacity())));
+        QVERIFY(page->hero()->isVisible());
+        clock_.advance(0.15);
+        QCOMPARE(page->viewOpacity(), 1.0);
+        QVERIFY(!page->hero()->isVisible());
         QCoreApplication::processEvents();
         QVERIFY(page->model().pdfView()->isVisible());
         QVERIFY(page->toolbar()->isVisible());
