@@ -18,6 +18,7 @@
 #include "ui/kit/Tween.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -254,8 +255,7 @@ void PDFAssetPreview::showEditor() {
     const auto mark = state ? model_->mark(state->markID) : std::nullopt;
     // Another mark gets a card of its own; edits to the same mark keep the card.
     if (editor_ && (!mark || editor_->mark().id != mark->id)) {
-        editor_->hide();
-        editor_->deleteLater();
+        fadeEditor(editor_, false);
         editor_.clear();
     }
     if (!mark) return;
@@ -275,11 +275,52 @@ void PDFAssetPreview::showEditor() {
                                          if (model) model->closeEditor();
                                      }},
                                     body());
+        fadeEditor(editor_, true);
     }
     const QRect area = readerArea();
     editor_->placeCard(area.topLeft() + PDFMarkEditor::placement(state->anchor, area.size()));
     editor_->show();
     editor_->raise();
+}
+
+void PDFAssetPreview::fadeEditor(PDFMarkEditor* card, bool in) {
+    // Each card keeps its own fade, so one mark's card can leave while the next one's arrives.
+    auto* tween = card->findChild<Tween*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!tween) {
+        tween = new Tween(in ? 0 : 1, card);
+        connect(tween, &Tween::valueChanged, card, [card, tween] {
+            const double opacity = tween->value();
+            if (opacity >= 1) {
+                // Drawn straight again: an effect would render every keystroke off screen.
+                card->setGraphicsEffect(nullptr);
+                return;
+            }
+            if (opacity <= 0 && tween->target() <= 0) {
+                card->hide();
+                card->deleteLater();
+                return;
+            }
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(card);
+                card->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(opacity);
+        });
+    }
+    if (!in) {
+        // A leaving card takes no more clicks or keys; the page keeps the focus.
+        card->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (auto* child : card->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (card->isAncestorOf(QApplication::focusWidget())) frame()->setFocus(Qt::OtherFocusReason);
+    }
+    const bool animated = !Appearance::current().reduceMotion();
+    if (in && animated) {
+        auto* effect = new QGraphicsOpacityEffect(card);
+        effect->setOpacity(0);
+        card->setGraphicsEffect(effect);
+    }
+    tween->moveTo(in ? 1 : 0, appFade, animated);
 }
 
 void PDFAssetPreview::setActionFailure(std::optional<QString> failure) {

@@ -92,6 +92,7 @@ private:
     void showState();
     void fadeView();
     void showEditor();
+    void fadeEditor(PDFMarkEditor* card, bool in);
     void showFindBar();
     void showThumbnails();
     void updateInfo();

@@ -8,6 +8,7 @@
 #include "model/SearchFolding.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFFindBar.h"
+#include "pdf/PDFMarkEditor.h"
 #include "pdf/PDFReaderModel.h"
 #include "pdf/PDFReaderToolbar.h"
 #include "pdf/PDFThumbnails.h"
@@ -24,8 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +43,12 @@ using test::await;
 fixtures::PdfPage latinPage(const QByteArray& text, const QByteArray& extra = {}) {
     return {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> " + extra,
             "BT /F1 10 Tf 20 700 Td (" + text + ") Tj ET"};
+}
+
+// What the card shows: the effect's opacity while one is set, else fully drawn.
+double opacityOf(const QWidget* widget) {
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1;
 }
 
 class RecordingPicker final : public SharePicker {
@@ -465,6 +474,80 @@ private slots:
         QCOMPARE(view->scaleFactor(), 1.5);
         QCOMPARE(view->verticalScrollBar()->value(), scroll);
         QCOMPARE(view->selectedText(), selected);
+    }
+
+    // MARK: Mark editor
+
+    void markEditorFadesInAndOut() {
+        const FileAsset asset = import(fixtures::pdfPages({latinPage("Marked")}), QStringLiteral("Faded.pdf"));
+        const PDFMark first = test::mark(PDFMarkKind::highlight, 1, {QRectF(72, 700, 200, 24)});
+        const PDFMark second = test::mark(PDFMarkKind::underline, 1, {QRectF(72, 500, 200, 24)});
+        QVERIFY(await(storage->savePDFMarks({first, second}, asset.id)));
+        QWidget window;
+        window.resize(900, 800);
+        PDFAssetPreview* page = openPage(window, asset);
+        QVERIFY(page);
+        ReaderPDFView* view = page->model().pdfView();
+        QTRY_VERIFY(view->didLayout());
+        QCoreApplication::processEvents();
+        const QPoint onFirst = view->convertFromPage(QPointF(150, 712), 0).toPoint();
+        const QPoint onSecond = view->convertFromPage(QPointF(150, 512), 0).toPoint();
+
+        // A click on the mark: the card arrives from nothing over 0.2 s.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onFirst);
+        QPointer<PDFMarkEditor> card = page->markEditor();
+        QVERIFY(card && card->isVisible());
+        QCOMPARE(opacityOf(card), 0.0);
+        clock.advance(0.1);
+        const double arriving = opacityOf(card);
+        QVERIFY2(arriving > 0.2 && arriving < 1, qPrintable(QString::number(arriving)));
+        test::saveGrab(window, "pdf_reader_editor_fading_in");
+        clock.advance(0.11);
+        QCOMPARE(opacityOf(card), 1.0);
+        QVERIFY(!card->graphicsEffect());
+
+        // Escape closes it: the card leaves over 0.2 s, taking no more clicks, then is gone.
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(!page->model().editor());
+        QVERIFY(!page->markEditor());
+        QVERIFY(card && card->isVisible());
+        QVERIFY(card->testAttribute(Qt::WA_TransparentForMouseEvents));
+        clock.advance(0.1);
+        const double leaving = opacityOf(card);
+        QVERIFY2(leaving > 0 && leaving < 0.8, qPrintable(QString::number(leaving)));
+        clock.advance(0.11);
+        QVERIFY(!card || !card->isVisible());
+        QTRY_VERIFY(!card);
+
+        // Another mark's card arrives while the last one leaves.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onFirst);
+        clock.advance(0.25);
+        QPointer<PDFMarkEditor> old = page->markEditor();
+        QVERIFY(old);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onSecond);
+        QCOMPARE(page->model().editor()->markID, second.id);
+        QPointer<PDFMarkEditor> next = page->markEditor();
+        QVERIFY(next && next != old);
+        clock.advance(0.1);
+        QVERIFY(old && opacityOf(old) < 0.8);
+        QVERIFY(opacityOf(next) > 0.2 && opacityOf(next) < 1);
+        clock.advance(0.11);
+        QTRY_VERIFY(!old);
+        QCOMPARE(opacityOf(next), 1.0);
+
+        // Reduce Motion: the card comes and goes at once.
+        QTest::keyClick(page, Qt::Key_Escape);
+        clock.advance(0.25);
+        QTRY_VERIFY(!next);
+        Appearance::current().setReduceMotion(true);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onFirst);
+        card = page->markEditor();
+        const bool cameAtOnce = card && card->isVisible() && opacityOf(card) == 1.0;
+        QTest::keyClick(page, Qt::Key_Escape);
+        const bool wentAtOnce = !card || !card->isVisible();
+        Appearance::current().setReduceMotion(false);
+        QVERIFY(cameAtOnce);
+        QVERIFY(wentAtOnce);
     }
 };
 
