@@ -1,14 +1,27 @@
 #include "pdf/PDFAssetPreview.h"
 
 #include "media/AssetPreviewContainer.h"
+#include "media/MediaOpeningPieces.h"
+#include "pdf/PDFFindBar.h"
 #include "pdf/PDFMarkEditor.h"
 #include "pdf/PDFPageControls.h"
 #include "pdf/PDFReaderModel.h"
 #include "pdf/PDFReaderToolbar.h"
+#include "pdf/PDFThumbnails.h"
 #include "pdf/ReaderPDFView.h"
+#include "platform/EditorHooks.h"
+#include "platform/x11/DesktopSharePicker.h"
+#include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Tween.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
@@ -19,6 +32,8 @@ namespace quillory {
 namespace {
 constexpr int barHeight = 36;
 constexpr int rowGap = 14;
+constexpr int sidebarGap = 16;
+constexpr int panelGap = 32;
 }  // namespace
 
 PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel* opening,
@@ -30,35 +45,104 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     ReaderPDFView* view = model_->pdfView();
     // The reader lies over the picture in the frame's content.
     view->setParent(body());
+    view->setAccessibleName(fields.asset.displayName());
     view->hide();
-    toolbar_ = new PDFReaderToolbar(*model_, {{}, [this] { saveCopy(); }, [this] { shareCopy(); }}, body());
+    toolbar_ = new PDFReaderToolbar(*model_, {[this] { addPage(); }, [this] { saveCopy(); }, [this] { shareCopy(); }}, body());
     toolbar_->setPalette(Appearance::current().palette());
     toolbar_->hide();
-    message_ = new QLabel(body());
-    message_->setFont(systemFont(12));
+    messageRow_ = new QWidget(body());
+    auto* messageLine = new QHBoxLayout(messageRow_);
+    messageLine->setContentsMargins(0, 0, 0, 0);
+    messageLine->setSpacing(4);
+    auto* warning = new QLabel(messageRow_);
+    warning->setObjectName(QStringLiteral("exclamationmark.triangle"));
+    warning->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"), Appearance::current().secondary(), 12).pixmap(14, 14));
+    message_ = new QLabel(messageRow_);
+    message_->setFont(appCaption());
+    message_->setTextFormat(Qt::PlainText);
     QPalette secondary = message_->palette();
     secondary.setColor(QPalette::WindowText, Appearance::current().secondary());
     message_->setPalette(secondary);
-    message_->setAlignment(Qt::AlignCenter);
-    message_->hide();
+    messageLine->addStretch(1);
+    messageLine->addWidget(warning);
+    messageLine->addWidget(message_);
+    messageLine->addStretch(1);
+    messageRow_->hide();
+    panel_ = new AssetInfoPanel({}, Qt::Vertical, body());
+    panel_->hide();
+    // The share picker opens against this, at the middle of the content.
+    auto* anchor = new QWidget(body());
+    anchor->setFixedSize(0, 0);
+    anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shareAnchor_.setView(anchor);
+
+    findNext_ = new QAction(tr("Find Next"), this);
+    findNext_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    findNext_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(findNext_, &QAction::triggered, model_, &PDFReaderModel::nextMatch);
+    findPrevious_ = new QAction(tr("Find Previous"), this);
+    findPrevious_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_G));
+    findPrevious_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(findPrevious_, &QAction::triggered, model_, &PDFReaderModel::previousMatch);
+    addAction(findNext_);
+    addAction(findPrevious_);
+
+    viewOpacity_ = new Tween(0, this);
+    connect(viewOpacity_, &Tween::valueChanged, this, &PDFAssetPreview::fadeView);
     connect(model_, &PDFReaderModel::documentChanged, this, &PDFAssetPreview::showState);
     connect(model_, &PDFReaderModel::failureChanged, this, &PDFAssetPreview::showState);
     connect(&this->opening(), &MediaOpeningModel::hasLandedChanged, this, &PDFAssetPreview::showState);
+    connect(&this->opening(), &MediaOpeningModel::isClosingChanged, this, &PDFAssetPreview::showState);
+    connect(&this->opening(), &MediaOpeningModel::animatedChanged, this, &PDFAssetPreview::showState);
+    // A picture of the first page arriving late does not cover the failure.
+    connect(this, &AssetPreviewBase::contentChanged, this, [this] {
+        if (model_->failure() && AssetPreviewBase::message() != *model_->failure()) setMessage(*model_->failure());
+    });
     connect(model_, &PDFReaderModel::saveFailureChanged, this, &PDFAssetPreview::place);
     connect(model_, &PDFReaderModel::editorChanged, this, &PDFAssetPreview::showEditor);
     connect(model_, &PDFReaderModel::marksChanged, this, &PDFAssetPreview::showEditor);
+    connect(model_, &PDFReaderModel::marksChanged, this, &PDFAssetPreview::updateInfo);
+    connect(model_, &PDFReaderModel::findingChanged, this, &PDFAssetPreview::showFindBar);
+    connect(model_, &PDFReaderModel::findFieldFocusedChanged, this, &PDFAssetPreview::updateEscape);
+    connect(model_, &PDFReaderModel::sidebarShownChanged, this, &PDFAssetPreview::showThumbnails);
+    updateEscape();
+    updateInfo();
+
+    // Find… opens this reader's bar while the page lives; a model gone leaves the usual Find….
+    const QPointer<PDFReaderModel> model(model_);
+    activePDFFind() = [model] {
+        if (model) model->showFind();
+    };
+    const QPointer<PDFAssetPreview> self(this);
+    fields.storage->creationDate(fields.asset).then(this, [self](const std::optional<QDateTime>& date) {
+        if (!self) return;
+        self->date_ = date;
+        self->updateInfo();
+    });
+    loadThumbnail(false);
     place();
     model_->load();
 }
 
-PDFAssetPreview::~PDFAssetPreview() { model_->close(); }
+PDFAssetPreview::~PDFAssetPreview() {
+    shareAnchor_.setView(nullptr);
+    delete findBar_.data();
+    model_->close();
+}
 
 PDFPageControls* PDFAssetPreview::pageControls() const { return toolbar_->pageControls(); }
 
 PDFMarkEditor* PDFAssetPreview::markEditor() const { return editor_; }
 
+PDFFindBar* PDFAssetPreview::findBar() const { return findBar_; }
+
+double PDFAssetPreview::viewOpacity() const { return viewOpacity_->value(); }
+
+PDFThumbnails* PDFAssetPreview::thumbnails() const { return thumbnails_; }
+
 QString PDFAssetPreview::placeholderSymbol() const {
-    return model_->document() ? QString() : QStringLiteral("doc.richtext");
+    if (model_ && model_->failure()) return QStringLiteral("doc.badge.exclamationmark");
+    return model_ && model_->document() ? QString() : QStringLiteral("doc.richtext");
 }
 
 QString PDFAssetPreview::message() const {
@@ -66,28 +150,112 @@ QString PDFAssetPreview::message() const {
     return model_->saveFailure().value_or(QString());
 }
 
+bool PDFAssetPreview::reservesEscape() const {
+    return model_ && ((model_->isFinding() && model_->isFindFieldFocused()) || model_->editor());
+}
+
+void PDFAssetPreview::updateEscape() {
+    frame()->setReservesEscape(reservesEscape());
+    findNext_->setEnabled(model_->isFinding());
+    findPrevious_->setEnabled(model_->isFinding());
+}
+
+bool PDFAssetPreview::isReady() const {
+    return (!opening().animated() || opening().hasLanded()) && !opening().isClosing();
+}
+
 void PDFAssetPreview::showState() {
+    // The toolbar stays when the document cannot be opened; its sentence shows in place.
+    toolbar_->setVisible(model_->failure() || (model_->document() && isReady()));
     if (model_->failure()) {
         setMessage(*model_->failure());
+        model_->pdfView()->hide();
+        if (hero()) hero()->show();
+        place();
         return;
     }
-    // The live reader waits for the page to land; until then the flying picture stands in.
-    if (!model_->document() || !opening().hasLanded()) return;
-    setMessage({});
-    model_->pdfView()->show();
-    toolbar_->show();
+    // The live reader fades in once the page has landed and out as closing begins; meanwhile the
+    // flying picture stands in.
+    const bool live = model_->document() && isReady();
+    if (live) {
+        model_->pdfView()->show();
+    } else if (hero()) {
+        hero()->show();
+    }
+    if (thumbnails_) thumbnails_->setVisible(live);
+    panel_->setVisible(live && showsInfo_);
+    // Only a page that flies fades; one shown at once is ready from the start.
+    viewOpacity_->moveTo(live ? 1 : 0, appFade, opening().animated() && !Appearance::current().reduceMotion());
+    place();
+}
+
+void PDFAssetPreview::fadeView() {
+    ReaderPDFView* view = model_->pdfView();
+    const double opacity = viewOpacity_->value();
+    if (opacity >= 1) {
+        // Drawn straight again: an effect would render every scroll step off screen.
+        view->setGraphicsEffect(nullptr);
+        if (hero()) hero()->hide();
+        return;
+    }
+    if (opacity <= 0 && viewOpacity_->target() <= 0) {
+        view->setGraphicsEffect(nullptr);
+        view->hide();
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(view);
+        view->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+void PDFAssetPreview::showFindBar() {
+    updateEscape();
+    if (model_->isFinding() && !findBar_) {
+        findBar_ = new PDFFindBar(*model_, body());
+        findBar_->setPalette(Appearance::current().palette());
+        findBar_->show();
+    } else if (!model_->isFinding() && findBar_) {
+        // The bar may be handling the key that closed it.
+        findBar_->hide();
+        findBar_->deleteLater();
+        findBar_.clear();
+        model_->setFindFieldFocused(false);
+        frame()->setFocus(Qt::OtherFocusReason);
+    }
+    place();
+}
+
+void PDFAssetPreview::showThumbnails() {
+    // A new strip each time, on the same view: the view keeps its zoom, place and selection.
+    delete thumbnails_.data();
+    if (model_->isSidebarShown() && model_->document()) {
+        thumbnails_ = new PDFThumbnails(model_->pdfView(), body());
+        thumbnails_->setVisible(model_->pdfView()->isVisible());
+    }
+    place();
+}
+
+void PDFAssetPreview::updateInfo() {
+    const auto& asset = fields().asset;
+    QList<AssetInfoPanel::Row> rows{
+        {tr("Pages"), asset.pageCount ? QString::number(*asset.pageCount) : QStringLiteral("—")},
+        {tr("Filename"), asset.fileName()},
+        {tr("Date"), date_ ? createdOnCaption(*date_, QDateTime::currentDateTime()) : QStringLiteral("—")}};
+    if (!model_->marks().isEmpty()) rows.append({tr("Marks"), QString::number(model_->marks().size())});
+    if (rows != panel_->rows()) panel_->setRows(rows);
     place();
 }
 
 void PDFAssetPreview::showEditor() {
+    updateEscape();
     const auto& state = model_->editor();
-    // While a mark is edited, Escape closes its card, not the page.
-    frame()->setReservesEscape(state.has_value());
     const auto mark = state ? model_->mark(state->markID) : std::nullopt;
     // Another mark gets a card of its own; edits to the same mark keep the card.
     if (editor_ && (!mark || editor_->mark().id != mark->id)) {
-        editor_->hide();
-        editor_->deleteLater();
+        fadeEditor(editor_, false);
         editor_.clear();
     }
     if (!mark) return;
@@ -107,6 +275,7 @@ void PDFAssetPreview::showEditor() {
                                          if (model) model->closeEditor();
                                      }},
                                     body());
+        fadeEditor(editor_, true);
     }
     const QRect area = readerArea();
     editor_->placeCard(area.topLeft() + PDFMarkEditor::placement(state->anchor, area.size()));
@@ -114,9 +283,54 @@ void PDFAssetPreview::showEditor() {
     editor_->raise();
 }
 
+void PDFAssetPreview::fadeEditor(PDFMarkEditor* card, bool in) {
+    // Each card keeps its own fade, so one mark's card can leave while the next one's arrives.
+    auto* tween = card->findChild<Tween*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!tween) {
+        tween = new Tween(in ? 0 : 1, card);
+        connect(tween, &Tween::valueChanged, card, [card, tween] {
+            const double opacity = tween->value();
+            if (opacity >= 1) {
+                // Drawn straight again: an effect would render every keystroke off screen.
+                card->setGraphicsEffect(nullptr);
+                return;
+            }
+            if (opacity <= 0 && tween->target() <= 0) {
+                card->hide();
+                card->deleteLater();
+                return;
+            }
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(card);
+                card->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(opacity);
+        });
+    }
+    if (!in) {
+        // A leaving card takes no more clicks or keys; the page keeps the focus.
+        card->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (auto* child : card->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (card->isAncestorOf(QApplication::focusWidget())) frame()->setFocus(Qt::OtherFocusReason);
+    }
+    const bool animated = !Appearance::current().reduceMotion();
+    if (in && animated) {
+        auto* effect = new QGraphicsOpacityEffect(card);
+        effect->setOpacity(0);
+        card->setGraphicsEffect(effect);
+    }
+    tween->moveTo(in ? 1 : 0, appFade, animated);
+}
+
 void PDFAssetPreview::setActionFailure(std::optional<QString> failure) {
     actionFailure_ = std::move(failure);
     place();
+}
+
+void PDFAssetPreview::addPage() {
+    const int page = model_->currentPage();
+    if (onAddPage) onAddPage(page, model_->pageCardSize(page, addedPageWidth));
 }
 
 void PDFAssetPreview::saveCopy() {
@@ -124,7 +338,12 @@ void PDFAssetPreview::saveCopy() {
     const QPointer<PDFAssetPreview> self(this);
     model_->saveCopyToDownloads().then(this, [self](const PDFReaderModel::CopyResult& result) {
         if (!self) return;
-        if (!result) self->setActionFailure(QStringLiteral("Nothing was saved to Downloads. ") + result.error());
+        if (!result) {
+            self->setActionFailure(QStringLiteral("Nothing was saved to Downloads. ") + result.error());
+        } else if (self->onSaved) {
+            const QString notice = QStringLiteral("Saved “%1” to Downloads").arg(QFileInfo(*result).fileName());
+            self->onSaved(notice, QUrl::fromLocalFile(*result));
+        }
         emit self->copyFinished(result.value_or(QString()));
     });
 }
@@ -134,7 +353,11 @@ void PDFAssetPreview::shareCopy() {
     const QPointer<PDFAssetPreview> self(this);
     model_->makeShareCopy().then(this, [self](const PDFReaderModel::CopyResult& result) {
         if (!self) return;
-        if (!result) self->setActionFailure(QStringLiteral("The copy couldn't be prepared. ") + result.error());
+        if (!result) {
+            self->setActionFailure(QStringLiteral("The copy couldn't be prepared. ") + result.error());
+        } else if (QWidget* anchor = self->shareAnchor_.view()) {
+            currentSharePicker().show({QUrl::fromLocalFile(*result)}, anchor->mapToGlobal(QPoint(0, 0)));
+        }
         emit self->copyFinished(result.value_or(QString()));
     });
 }
@@ -147,18 +370,36 @@ QRect PDFAssetPreview::readerArea() const {
 
 void PDFAssetPreview::place() {
     const QRect area = contentRect().toRect();
+    if (QWidget* anchor = shareAnchor_.view()) anchor->move(area.center());
     const int barWidth = std::min(area.width(), std::max(toolbar_->sizeHint().width(), 560));
     toolbar_->setGeometry(area.center().x() - barWidth / 2, area.top(), barWidth, barHeight);
     int top = area.top() + barHeight + rowGap;
+    if (findBar_) {
+        const int width = std::min(area.width(), PDFFindBar::maximumWidth);
+        findBar_->setGeometry(area.center().x() - width / 2, top, width, PDFFindBar::barHeight);
+        top += PDFFindBar::barHeight + rowGap;
+    }
     const QString text = message();
-    message_->setText(text.isEmpty() ? QString() : QStringLiteral("⚠ ") + text);
-    message_->setVisible(!text.isEmpty() && toolbar_->isVisible());
-    if (message_->isVisible()) {
-        const int lineHeight = message_->sizeHint().height();
-        message_->setGeometry(area.left(), top, area.width(), lineHeight);
+    message_->setText(text);
+    messageRow_->setVisible(!text.isEmpty() && toolbar_->isVisible());
+    if (messageRow_->isVisible()) {
+        const int lineHeight = messageRow_->sizeHint().height();
+        messageRow_->setGeometry(area.left(), top, area.width(), lineHeight);
         top += lineHeight + rowGap;
     }
-    model_->pdfView()->setGeometry(QRect(area.left(), top, area.width(), std::max(0, area.bottom() + 1 - top)));
+    const bool wide = area.width() >= infoPanelMinimumWidth;
+    if (wide != showsInfo_) showsInfo_ = wide;
+    panel_->setVisible(showsInfo_ && model_->pdfView()->isVisible());
+    QRect row(area.left(), top, area.width(), std::max(0, area.bottom() + 1 - top));
+    if (showsInfo_) {
+        panel_->setGeometry(row.right() + 1 - AssetInfoPanel::columnWidth, row.top(), AssetInfoPanel::columnWidth, row.height());
+        row.setRight(row.right() - AssetInfoPanel::columnWidth - panelGap);
+    }
+    if (thumbnails_) {
+        thumbnails_->setGeometry(row.left(), row.top(), PDFThumbnails::stripWidth, row.height());
+        row.setLeft(row.left() + PDFThumbnails::stripWidth + sidebarGap);
+    }
+    model_->pdfView()->setGeometry(row);
     if (editor_) showEditor();
 }
 

@@ -1,6 +1,7 @@
 #include "pdf/PDFReaderModel.h"
 
 #include "model/MainThread.h"
+#include "model/SearchFolding.h"
 #include "pdf/PdfObjectReader.h"
 #include "pdf/ReaderPDFView.h"
 #include "platform/EditorHooks.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -45,6 +47,8 @@ PDFReaderModel::PDFReaderModel(FileAsset asset, FileAssetStorage& storage, std::
 }
 
 PDFReaderModel::~PDFReaderModel() {
+    clock_.cancel(findTask_);
+    clock_.cancel(walkTask_);
     clock_.cancel(positionTask_);
     clock_.cancel(marksSaveSoon_);
     // The view may have been handed to a host that already deleted it.
@@ -296,9 +300,133 @@ void PDFReaderModel::close() {
     }
     for (const auto& connection : std::as_const(observers_)) disconnect(connection);
     observers_.clear();
+    clock_.cancel(std::exchange(findTask_, 0));
+    stopWalk();
     activePDFFind() = nullptr;
     closed_ = true;
     loading_ = false;
+}
+
+// MARK: Find
+
+void PDFReaderModel::setFindFieldFocused(bool focused) {
+    if (findFieldFocused_ == focused) return;
+    findFieldFocused_ = focused;
+    emit findFieldFocusedChanged();
+}
+
+void PDFReaderModel::setQuery(const QString& query) {
+    if (query_ == query) return;
+    query_ = query;
+    emit queryChanged();
+}
+
+void PDFReaderModel::showFind() {
+    if (!finding_) {
+        finding_ = true;
+        emit findingChanged();
+    }
+    ++findFocusToken_;
+    emit findFocusRequested();
+    emit findShown();
+}
+
+void PDFReaderModel::closeFind() {
+    clock_.cancel(std::exchange(findTask_, 0));
+    stopWalk();
+    clearFindResults();
+    if (finding_) {
+        finding_ = false;
+        emit findingChanged();
+    }
+}
+
+void PDFReaderModel::scheduleFind() {
+    clock_.cancel(findTask_);
+    findTask_ = clock_.after(findDelay, this, [this] {
+        findTask_ = 0;
+        runFind();
+    });
+}
+
+void PDFReaderModel::stopWalk() {
+    ++findGeneration_;
+    clock_.cancel(std::exchange(walkTask_, 0));
+}
+
+void PDFReaderModel::runFind() {
+    if (!document_ || closed_) return;
+    stopWalk();
+    clearFindResults();
+    const QByteArray needle = searchFolded(query_.trimmed());
+    if (needle.isEmpty()) return;
+    searching_ = true;
+    emit findResultsChanged();
+    const quint64 generation = findGeneration_;
+    walkTask_ = clock_.after(0, this, [this, generation, needle] { findOnPage(generation, 0, needle); });
+}
+
+void PDFReaderModel::findOnPage(quint64 generation, int page, const QByteArray& needle) {
+    walkTask_ = 0;
+    if (generation != findGeneration_ || !searching_ || !document_) return;
+    if (page >= pageCount()) return findDidEnd(generation);
+    // The folded text maps each byte back to the character it came from, so a match in it is a
+    // range of the page's own text, the index QtPdf selects by.
+    const QString text = document_->getAllText(page).text();
+    const FoldedText folded = searchFoldedWithOffsets(text);
+    for (qsizetype at = folded.bytes.indexOf(needle); at >= 0; at = folded.bytes.indexOf(needle, at + needle.size())) {
+        const auto [start, end] = folded.sourceRange(at, needle.size(), text.size());
+        foundMatch(generation, pdfView_->selectionAt(page, int(start), int(end - start)));
+        if (generation != findGeneration_ || !searching_) return;
+    }
+    // One page per turn of the event loop, so the window keeps answering and matches show as they come.
+    walkTask_ = clock_.after(0, this, [this, generation, page, needle] { findOnPage(generation, page + 1, needle); });
+}
+
+void PDFReaderModel::foundMatch(quint64 generation, const ReaderPDFView::PageSelection& match) {
+    if (generation != findGeneration_ || !searching_) return;
+    matches_.append(match);
+    if (matches_.size() == 1) selectMatch(0);
+    emit findResultsChanged();
+    if (matches_.size() >= matchCap) {
+        clock_.cancel(std::exchange(walkTask_, 0));
+        findDidEnd(generation);
+    }
+}
+
+void PDFReaderModel::findDidEnd(quint64 generation) {
+    if (generation != findGeneration_) return;
+    searching_ = false;
+    if (pdfView_) pdfView_->setHighlightedSelections(matches_);
+    emit findResultsChanged();
+}
+
+void PDFReaderModel::clearFindResults() {
+    matches_.clear();
+    matchIndex_ = 0;
+    searching_ = false;
+    if (pdfView_) pdfView_->setHighlightedSelections({});
+    emit findResultsChanged();
+}
+
+void PDFReaderModel::selectMatch(int index) {
+    if (index < 0 || index >= matches_.size()) return;
+    matchIndex_ = index;
+    if (pdfView_) {
+        pdfView_->setCurrentSelection(matches_[index]);
+        pdfView_->scrollSelectionToVisible(matches_[index]);
+    }
+    emit findResultsChanged();
+}
+
+void PDFReaderModel::nextMatch() {
+    if (matches_.isEmpty()) return;
+    selectMatch((matchIndex_ + 1) % int(matches_.size()));
+}
+
+void PDFReaderModel::previousMatch() {
+    if (matches_.isEmpty()) return;
+    selectMatch((matchIndex_ - 1 + int(matches_.size())) % int(matches_.size()));
 }
 
 }  // namespace quillory

@@ -96,9 +96,34 @@ public:
     void savePositionSoon();
     void savePositionNow();
 
-    // Opens the find bar. The bar comes with the reader's find; until then only the request
-    // is announced.
-    void showFind() { emit findShown(); }
+    // MARK: Find
+
+    static constexpr double findDelay = 0.2;  // seconds after the last change of the query
+    static constexpr int matchCap = 500;       // the walk stops once it has this many matches
+
+    bool isFinding() const { return finding_; }
+    int findFocusToken() const { return findFocusToken_; }
+    bool isFindFieldFocused() const { return findFieldFocused_; }
+    void setFindFieldFocused(bool focused);
+    const QString& query() const { return query_; }
+    void setQuery(const QString& query);
+    bool isSearching() const { return searching_; }
+    const QList<ReaderPDFView::PageSelection>& matches() const { return matches_; }
+    int matchCount() const { return int(matches_.size()); }
+    int matchIndex() const { return matchIndex_; }
+
+    // Opens the find bar and asks for its field's focus, also when it is open already.
+    void showFind();
+    // Closes the bar, stops the find and removes its highlights; the selection stays.
+    void closeFind();
+    // Runs the find `findDelay` after the last call.
+    void scheduleFind();
+    // Starts walking the pages for the trimmed query; a blank one only clears.
+    void runFind();
+    void clearFindResults();
+    void selectMatch(int index);
+    void nextMatch();
+    void previousMatch();
 
     // MARK: Marks
 
@@ -151,6 +176,12 @@ signals:
     void hasSelectionChanged();
     void marksChanged();
     void findShown();
+    void findingChanged();
+    void findFocusRequested();
+    void findFieldFocusedChanged();
+    void queryChanged();
+    // The searching flag, the matches or the current one changed.
+    void findResultsChanged();
     void markColorChanged();
     void placingNoteChanged();
     void editorChanged();
@@ -173,6 +204,10 @@ private:
     void pageDidChange();
     void selectionDidChange();
     void setCurrentPage(int page);
+    void stopWalk();
+    void findOnPage(quint64 generation, int page, const QByteArray& needle);
+    void foundMatch(quint64 generation, const ReaderPDFView::PageSelection& match);
+    void findDidEnd(quint64 generation);
 
     FileAsset asset_;
     FileAssetStorage& storage_;
@@ -201,6 +236,18 @@ private:
     QList<QMetaObject::Connection> observers_;
     bool loading_ = false;
     bool closed_ = false;
+
+    bool finding_ = false;
+    int findFocusToken_ = 0;
+    bool findFieldFocused_ = false;
+    QString query_;
+    bool searching_ = false;
+    QList<ReaderPDFView::PageSelection> matches_;
+    int matchIndex_ = 0;
+    int findTask_ = 0;
+    int walkTask_ = 0;
+    // Raised by every find and every stop: work of an older one is dropped on arrival.
+    quint64 findGeneration_ = 0;
 };
 
 }  // namespace quillory

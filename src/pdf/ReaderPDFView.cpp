@@ -264,6 +264,13 @@ void ReaderPDFView::paintEvent(QPaintEvent* event) {
         painter.setClipRect(rect);
         const auto toView = [this, page](QPointF point) { return convertFromPage(point, page); };
         for (const auto& [id, annotation] : annotations_.value(page)) paintMarkAnnotation(painter, annotation, toView);
+        QColor found(255, 204, 0);  // the system yellow, at half strength
+        found.setAlphaF(0.5f);
+        for (const PageSelection& part : highlights_) {
+            if (part.page != page) continue;
+            for (const QRectF& line : part.rects)
+                painter.fillRect(QRectF(toView(line.topLeft()), toView(line.bottomRight())).normalized(), found);
+        }
         for (const PageSelection& part : selection_) {
             if (part.page != page) continue;
             QColor tint = AppAccent();
@@ -376,6 +383,45 @@ void ReaderPDFView::selectBetween(int fromPage, QPointF from, int toPage, QPoint
     selection_ = selection;
     viewport()->update();
     if (changed) emit selectionChanged();
+}
+
+ReaderPDFView::PageSelection ReaderPDFView::selectionAt(int page, int start, int length) const {
+    PageSelection part{page, {}, {}};
+    if (!document_ || page < 0 || page >= pageCount() || length <= 0) return part;
+    const QPdfSelection found = document_->getSelectionAtIndex(page, start, length);
+    if (!found.isValid()) return part;
+    part.text = found.text();
+    for (const QPolygonF& polygon : found.bounds()) {
+        const QRectF r = polygon.boundingRect();
+        part.rects.append(QRectF(fromDocumentText(page, r.topLeft()), fromDocumentText(page, r.bottomRight())).normalized());
+    }
+    return part;
+}
+
+void ReaderPDFView::setCurrentSelection(const PageSelection& part) {
+    const bool changed = selection_.size() != 1 || selection_.first().page != part.page ||
+                         selection_.first().text != part.text || selection_.first().rects != part.rects;
+    selection_ = {part};
+    viewport()->update();
+    if (changed) emit selectionChanged();
+}
+
+void ReaderPDFView::setHighlightedSelections(QList<PageSelection> highlights) {
+    highlights_ = std::move(highlights);
+    viewport()->update();
+}
+
+void ReaderPDFView::scrollSelectionToVisible(const PageSelection& part) {
+    if (part.rects.isEmpty() || part.page < 0 || part.page >= pageCount()) return;
+    const QRectF& line = part.rects.first();
+    const QRectF shown = QRectF(convertFromPage(line.topLeft(), part.page), convertFromPage(line.bottomRight(), part.page)).normalized();
+    const QRectF area(QPointF(0, 0), QSizeF(viewport()->size()));
+    if (area.contains(shown)) return;
+    // A match off screen comes to a third of the way down, with its line's start in view.
+    const double third = viewport()->height() / 3.0 / std::max(scale_, minimumScale);
+    const QRectF box = geometry(part.page).cropBox;
+    PDFDestination destination{part.page, QPointF(box.left(), std::max(line.top(), line.bottom()) + third)};
+    goToDestination(destination);
 }
 
 // MARK: Pointer

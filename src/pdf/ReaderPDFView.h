@@ -89,6 +89,17 @@ public:
     // Selects the text between two points (page, user space), as a drag from one to the other would.
     void selectBetween(int fromPage, QPointF from, int toPage, QPointF to);
 
+    // The text at [start, start + length) of the page's whole text (as QtPdf gives it), as a
+    // selection; empty rects when it has none.
+    PageSelection selectionAt(int page, int start, int length) const;
+    // Makes `part` the selection, as if the user had dragged over it.
+    void setCurrentSelection(const PageSelection& part);
+    // Drawn over the pages in the find colour, apart from the selection.
+    void setHighlightedSelections(QList<PageSelection> highlights);
+    const QList<PageSelection>& highlightedSelections() const { return highlights_; }
+    // Scrolls the least distance that shows the part's first line, when it is off screen.
+    void scrollSelectionToVisible(const PageSelection& part);
+
     // The page under a point of the viewport, without snapping to the nearest page.
     std::optional<int> pageAt(QPointF viewPoint) const;
     QPointF convertToPage(QPointF viewPoint, int page) const;
@@ -151,6 +162,7 @@ private:
     std::optional<PendingClick> pendingClick_;
     std::optional<std::pair<int, QPointF>> selectionAnchor_;
     QList<PageSelection> selection_;
+    QList<PageSelection> highlights_;
     QHash<int, QList<std::pair<QUuid, MarkAnnotation>>> annotations_;
     QHash<int, QImage> rendered_;
     QHash<int, QList<QRectF>> textLines_;  // QtPdf's text coordinates  // the visible pages at the current scale

@@ -2,7 +2,7 @@
 
 #include "model/note/NoteMarkdown.h"
 #include "model/space/SpaceIcons.h"
-#include "search/SearchFolding.h"
+#include "model/SearchFolding.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>

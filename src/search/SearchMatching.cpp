@@ -1,7 +1,7 @@
 #include "search/SearchMatching.h"
 
 #include "model/Text.h"
-#include "search/SearchFolding.h"
+#include "model/SearchFolding.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>

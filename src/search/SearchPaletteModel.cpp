@@ -1,7 +1,7 @@
 #include "search/SearchPaletteModel.h"
 
 #include "model/Uuid.h"
-#include "search/SearchFolding.h"
+#include "model/SearchFolding.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "model/Uuid.h"
+#include "storage/FileAsset.h"
+#include "storage/FileAssetStorage.h"
 #include "storage/PDFMark.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFuture>
 #include <QList>
 #include <QRectF>
@@ -17,6 +21,18 @@ template <class T>
 T await(QFuture<T> future) {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
     if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+// Imports `bytes` as a file called `name` through `storage`; an empty record when that fails.
+inline FileAsset importPDF(FileAssetStorage& storage, const QString& inbox, const QByteArray& bytes, const QString& name) {
+    QDir().mkpath(inbox);
+    const QString path = QDir(inbox).filePath(name);
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    file.close();
+    const auto result = await(storage.importFile(path));
+    return result ? *result : FileAsset();
 }
 
 inline PDFMark mark(PDFMarkKind kind, qint64 page, QList<QRectF> rects, PDFMarkColor color = PDFMarkColor::yellow,

@@ -129,14 +129,7 @@ class PDFMarksCopyTest : public QObject {
     std::unique_ptr<FileAssetStorage> storage;
 
     FileAsset import(const QByteArray& bytes, const QString& name = QStringLiteral("Report.pdf")) {
-        QDir().mkpath(folder.filePath("in"));
-        const QString path = folder.filePath("in/" + name);
-        QFile::remove(path);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-        file.close();
-        const auto result = await(storage->importFile(path));
-        return result ? *result : FileAsset();
+        return test::importPDF(*storage, folder.filePath("in"), bytes, name);
     }
     QString assetFolder(const FileAsset& asset) {
         return QFileInfo(*await(storage->originalURL(asset))).absolutePath();

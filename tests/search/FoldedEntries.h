@@ -2,7 +2,7 @@
 
 #include "model/Uuid.h"
 #include "search/SearchEntry.h"
-#include "search/SearchFolding.h"
+#include "model/SearchFolding.h"
 
 namespace quillory::test {
 

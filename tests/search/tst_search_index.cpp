@@ -4,7 +4,7 @@
 #include "model/Uuid.h"
 #include "search/RecentCards.h"
 #include "search/SearchEntry.h"
-#include "search/SearchFolding.h"
+#include "model/SearchFolding.h"
 #include "storage/FileAssetStorage.h"
 #include "support/TestSupport.h"
 

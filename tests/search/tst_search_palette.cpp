@@ -1,6 +1,6 @@
 #include "FoldedEntries.h"
 #include "model/Uuid.h"
-#include "search/SearchFolding.h"
+#include "model/SearchFolding.h"
 #include "search/SearchPalette.h"
 #include "search/SearchPaletteModel.h"
 #include "search/SearchThumbnail.h"

@@ -122,3 +122,7 @@ quillory_test(NAME tst_note_export_window LABEL note-print-export
 # The image page's note and title in the running window reach the store.
 quillory_test(NAME tst_media_note_window LABEL media-note-pages
     SOURCES tst_media_note_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+
+# A PDF card opened in the running window: the whole reader page, find and back.
+quillory_test(NAME tst_pdf_reader_page_window LABEL pdf-reader-page
+    SOURCES tst_pdf_reader_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)

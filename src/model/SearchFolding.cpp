@@ -1,4 +1,4 @@
-#include "search/SearchFolding.h"
+#include "model/SearchFolding.h"
 
 #include "model/Text.h"
 
