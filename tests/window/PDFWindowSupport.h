@@ -11,6 +11,7 @@
 #include "window/MainWindow.h"
 #include "window/WindowBody.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
@@ -55,10 +56,24 @@ inline std::unique_ptr<PDFWindow> windowWithPDF(KitClock& clock, const QString& 
     return pdf;
 }
 
-inline SpacePDFCard* pdfCard(MainWindow& window) {
+template <class Card>
+Card* firstCard(MainWindow& window) {
     for (QGraphicsItem* item : window.body().spaceLevel().scene()->items())
-        if (auto* card = dynamic_cast<SpacePDFCard*>(item)) return card;
+        if (auto* card = dynamic_cast<Card*>(item)) return card;
     return nullptr;
+}
+
+inline SpacePDFCard* pdfCard(MainWindow& window) { return firstCard<SpacePDFCard>(window); }
+
+// Opens a card as a user does, once the canvas takes input: a click, then a double click.
+inline void doubleClickCard(MainWindow& window, ManualClock& clock, const QGraphicsItem& card) {
+    QTRY_VERIFY(window.body().spaceLevel().inputs().isVisible);
+    clock.advance(0.5);
+    QCoreApplication::processEvents();
+    SpaceView& canvas = window.body().spaceLevel();
+    const QPoint at = canvas.mapFromScene(card.sceneBoundingRect().center());
+    QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
 }
 
 }  // namespace quillory::test

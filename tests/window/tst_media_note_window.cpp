@@ -19,16 +19,6 @@
 
 using namespace quillory;
 
-namespace {
-
-SpaceImageCard* imageCard(MainWindow& window) {
-    for (QGraphicsItem* item : window.body().spaceLevel().scene()->items())
-        if (auto* card = dynamic_cast<SpaceImageCard*>(item)) return card;
-    return nullptr;
-}
-
-}  // namespace
-
 // An image card opened in the running window: the note typed under the picture is in the
 // file's metadata.json once the page has closed, and a rename in the title renames the card.
 class MediaNoteWindowTest : public QObject {
@@ -44,14 +34,9 @@ private slots:
         QVERIFY(image);
         MainWindow& window = *image->window;
         SpaceImageCard* card = nullptr;
-        QTRY_VERIFY((card = imageCard(window)));
-        QTRY_VERIFY(window.body().spaceLevel().inputs().isVisible);
-        clock_.advance(0.5);
-        QCoreApplication::processEvents();
-        SpaceView& canvas = window.body().spaceLevel();
-        const QPoint at = canvas.mapFromScene(card->sceneBoundingRect().center());
-        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY((card = test::firstCard<SpaceImageCard>(window)));
+        test::doubleClickCard(window, clock_, *card);
+        if (QTest::currentTestFailed()) return;
         auto* page = qobject_cast<ImageAssetPreview*>(window.body().mediaViewer());
         QVERIFY(page);
         clock_.advance(1);

@@ -16,16 +16,6 @@
 
 using namespace quillory;
 
-namespace {
-
-SpaceImageCard* imageCard(MainWindow& window) {
-    for (QGraphicsItem* item : window.body().spaceLevel().scene()->items())
-        if (auto* card = dynamic_cast<SpaceImageCard*>(item)) return card;
-    return nullptr;
-}
-
-}  // namespace
-
 // An image card opened in the running window: its page grows out of the card inside the media
 // page frame, and Escape flies it back before the window removes it.
 class MediaPageWindowTest : public QObject {
@@ -41,14 +31,10 @@ private slots:
         QVERIFY(image);
         MainWindow& window = *image->window;
         SpaceImageCard* card = nullptr;
-        QTRY_VERIFY((card = imageCard(window)));
-        QTRY_VERIFY(window.body().spaceLevel().inputs().isVisible);
-        clock_.advance(0.5);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY((card = test::firstCard<SpaceImageCard>(window)));
+        test::doubleClickCard(window, clock_, *card);
+        if (QTest::currentTestFailed()) return;
         SpaceView& canvas = window.body().spaceLevel();
-        const QPoint at = canvas.mapFromScene(card->sceneBoundingRect().center());
-        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
         auto* page = qobject_cast<ImageAssetPreview*>(window.body().mediaViewer());
         QVERIFY(page);
         QTRY_COMPARE(page->opening().phase(), MediaOpeningModel::Phase::closed);

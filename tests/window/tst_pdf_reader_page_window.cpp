@@ -37,13 +37,8 @@ private slots:
         MainWindow& window = *pdf->window;
         SpacePDFCard* card = nullptr;
         QTRY_VERIFY((card = test::pdfCard(window)));
-        QTRY_VERIFY(window.body().spaceLevel().inputs().isVisible);
-        clock_.advance(0.5);
-        QCoreApplication::processEvents();
-        SpaceView& canvas = window.body().spaceLevel();
-        const QPoint at = canvas.mapFromScene(card->sceneBoundingRect().center());
-        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
+        test::doubleClickCard(window, clock_, *card);
+        if (QTest::currentTestFailed()) return;
         auto* page = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
         QVERIFY(page);
         QTRY_COMPARE(page->opening().phase(), MediaOpeningModel::Phase::closed);
