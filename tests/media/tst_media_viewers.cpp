@@ -152,12 +152,12 @@ private slots:
         QWidget window;
         window.resize(640, 480);
         auto viewer = makeViewer(kind, {.asset = missingAsset(u"public.png"_qs), .storage = storage.get()}, &window);
-        QSignalSpy loaded(viewer.get(), &AssetPreviewBase::contentChanged);
         window.show();  // the image and video pages load once shown
-        QVERIFY(loaded.wait(20000));
-        QVERIFY(viewer->image().isNull());
+        // The load can end while the window is still being shown, and a page may first show a
+        // passing message: what counts is the message it settles on.
         // Every page names what is wrong with the file.
-        QCOMPARE(viewer->message(), QStringLiteral("The imported file could not be found."));
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->message(), QStringLiteral("The imported file could not be found."), 20000);
+        QVERIFY(viewer->image().isNull());
         clock.advance(1);
         test::saveGrab(window, "media_viewer_missing_" + kind);
     }
