@@ -120,6 +120,9 @@ QTextDocument* NoteEditorController::undoManager() const {
 void NoteEditorController::installContextCallbacks() {
     const QPointer<NoteEditorController> self(this);
     context_->undoManager = [self]() -> QTextDocument* { return self ? self->undoManager() : nullptr; };
+    context_->onError = [self](const QString& message) {
+        if (self && self->onError) self->onError(message);
+    };
     context_->removeAttachment = [self](NoteAttachment* attachment) {
         if (self && self->textView_) self->textView_->removeAttachment(attachment);
     };

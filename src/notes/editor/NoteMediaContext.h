@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QString>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ public:
     std::function<void()> keepTyping = [] {};
     std::function<void(NoteAttachment*)> tableSizeChanged = [](NoteAttachment*) {};
     std::function<void(NoteAttachment*)> typeAfter = [](NoteAttachment*) {};
+    // A refused change of a block, as one sentence for the user; the editor shows it as its own.
+    std::function<void(const QString&)> onError = [](const QString&) {};
     QPointer<NoteAttachment> movingAttachment;
     std::function<void(NoteAttachment*, double width, bool final)> resizeImage = [](NoteAttachment*, double, bool) {};
 };

@@ -9,6 +9,9 @@
 #include "notes/editor/NoteTextView.h"
 #include "notes/tables/NoteTableCanvas.h"
 #include "notes/tables/NoteTableLayout.h"
+#include "model/WebUrl.h"
+#include "model/space/SystemPasteboard.h"
+#include "platform/Workspace.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Symbols.h"
@@ -18,6 +21,10 @@
 #include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -118,6 +125,18 @@ void NoteTableCellSession::selectAllText() {
     if (NoteTextView* view = textView()) view->setSelectedRange({0, endPlace()});
 }
 
+void NoteTableCellSession::prepareForSelection(bool isHeader, Qt::Alignment alignment, QTextDocument* history) {
+    NoteEditorController& controller = *controller_;
+    controller.selectsCells = false;
+    controller.setUndoManagerOverride(nullptr);
+    controller.setStyle(NoteEditorStyle::cell(isHeader));
+    controller.cellAlignment = alignment;
+    controller.setDocument(NoteDocument{{NoteTable::blocksFromCellText(QString())}});
+    placeCaret(std::nullopt);
+    controller.selectsCells = true;
+    controller.setUndoManagerOverride(history);
+}
+
 // MARK: Hover controls
 
 NoteTableHoverControl::NoteTableHoverControl(QString symbol, QWidget* parent)
@@ -206,22 +225,111 @@ void NoteTableHits::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    const std::optional<NoteTableCellPosition> cell = layout_->cellAtPoint(event->position());
-    if (!cell) {
-        event->ignore();
-        return;
-    }
     event->accept();
-    if (onSelectCell) onSelectCell(*cell, event->position());
+    pressedAt_ = event->position();
+    dragging_ = false;
 }
 
 void NoteTableHits::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
 
 void NoteTableHits::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedAt_ && (event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        const QPointF travel = event->position() - *pressedAt_;
+        if (!dragging_ && std::hypot(travel.x(), travel.y()) < dragThreshold) return;
+        dragging_ = true;
+        dragChanged(*pressedAt_, event->position());
+        updateCursor();
+        return;
+    }
     event->ignore();
+    hover(event->position());
+}
+
+void NoteTableHits::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressedAt_ || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPointF start = *std::exchange(pressedAt_, std::nullopt);
+    if (std::exchange(dragging_, false)) dragEnded(start, event->position());
+    else tap(event->position());
+    updateCursor();
+}
+
+void NoteTableHits::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    isOverLink_ = false;
+    litRow_.reset();
+    updateCursor();
+}
+
+double NoteTableHits::edgeHeight(QPointF start, QPointF current) const {
+    const double fitted = layout_->fittedRowHeights.value(draggedEdge_->row, 0);
+    return std::max(draggedEdge_->start + (current.y() - start.y()), fitted);
+}
+
+void NoteTableHits::dragChanged(QPointF start, QPointF current) {
     if (!layout_) return;
-    if (const std::optional<NoteTableCellPosition> cell = layout_->cellAtPoint(event->position()); cell && onPointAtCell)
+    if (!isDraggingAcross_) {
+        if (!draggedEdge_)
+            if (const std::optional<int> row = layout_->rowEdgeNearPoint(start))
+                draggedEdge_ = DraggedEdge{*row, layout_->rowHeights.value(*row)};
+        if (draggedEdge_) {
+            if (onDragRowEdge) onDragRowEdge(draggedEdge_->row, edgeHeight(start, current));
+            return;
+        }
+    }
+    const std::optional<NoteTableCellPosition> from = layout_->cellAtPoint(start);
+    const std::optional<NoteTableCellPosition> to = layout_->clampedCellAtPoint(current);
+    if (!from || !to) return;
+    // A drag inside one cell selects nothing; once it left, coming back selects that cell alone.
+    if (*from == *to && !isDraggingAcross_) return;
+    isDraggingAcross_ = true;
+    if (onDragAcross) onDragAcross(*from, *to);
+}
+
+void NoteTableHits::dragEnded(QPointF start, QPointF current) {
+    if (draggedEdge_ && layout_ && onDropRowEdge) onDropRowEdge(draggedEdge_->row, edgeHeight(start, current));
+    draggedEdge_.reset();
+    isDraggingAcross_ = false;
+}
+
+void NoteTableHits::tap(QPointF point) {
+    if (!layout_) return;
+    if (const std::optional<NoteTableCellPosition> box = layout_->checkboxCellAtPoint(point)) {
+        if (onToggleCheckbox) onToggleCheckbox(*box);
+        return;
+    }
+    // Only web pages open from a cell; any other link is a click into the cell's text.
+    if (const std::optional<Url> link = layout_->linkAtPoint(point); link && isWebURL(*link)) {
+        workspace::open(link->qurl());
+        return;
+    }
+    if (const std::optional<NoteTableCellPosition> cell = layout_->cellAtPoint(point); cell && onSelectCell)
+        onSelectCell(*cell, point);
+}
+
+void NoteTableHits::hover(QPointF point) {
+    if (!layout_) return;
+    if (layout_->checkboxCellAtPoint(point)) {
+        isOverLink_ = true;
+    } else {
+        const std::optional<Url> link = layout_->linkAtPoint(point);
+        isOverLink_ = link && isWebURL(*link);
+    }
+    litRow_ = layout_->rowEdgeNearPoint(point);
+    updateCursor();
+    if (const std::optional<NoteTableCellPosition> cell = layout_->cellAtPoint(point); cell && onPointAtCell)
         onPointAtCell(*cell);
+}
+
+void NoteTableHits::updateCursor() {
+    const Qt::CursorShape shape = litRow_ || draggedEdge_ ? Qt::SizeVerCursor
+                                  : isOverLink_           ? Qt::PointingHandCursor
+                                                          : Qt::IBeamCursor;
+    if (cursor().shape() != shape) setCursor(shape);
 }
 
 // MARK: Block
@@ -242,6 +350,18 @@ NoteTableBlock::NoteTableBlock(NoteAttachment& attachment, QWidget* parent) : QW
     };
     hits_->onPointAtCell = [self](NoteTableCellPosition cell) {
         if (self) self->pointAtCell(cell);
+    };
+    hits_->onDragAcross = [self](NoteTableCellPosition start, NoteTableCellPosition current) {
+        if (self) self->selectCells(start.row, start.column, current.row, current.column);
+    };
+    hits_->onDragRowEdge = [self](int row, double height) {
+        if (self) self->dragRowEdge(row, height);
+    };
+    hits_->onDropRowEdge = [self](int row, double height) {
+        if (self) self->dropRowEdge(row, height);
+    };
+    hits_->onToggleCheckbox = [self](NoteTableCellPosition cell) {
+        if (self) self->toggleCheckbox(cell);
     };
     rowAdder_ = new NoteTableAddBar(QStringLiteral("Add Row"), [self] { if (self) self->addRow(); }, this);
     columnAdder_ = new NoteTableAddBar(QStringLiteral("Add Column"), [self] { if (self) self->addColumn(); }, this);
@@ -293,13 +413,13 @@ double NoteTableBlock::room() const {
 
 std::optional<NoteTableSelection> NoteTableBlock::shownSelection() const {
     if (editing_ || !selection_) return std::nullopt;
+    return NoteTableSelection{clamped(selection_->anchor), clamped(selection_->focus)};
+}
+
+NoteTableCellPosition NoteTableBlock::clamped(NoteTableCellPosition cell) const {
     const NoteTable stored = table();
-    const int lastRow = int(stored.rows.size());
-    const int lastColumn = std::max(int(stored.header.size()) - 1, 0);
-    const auto clamp = [&](NoteTableCellPosition cell) {
-        return NoteTableCellPosition{std::clamp(cell.row, 0, lastRow), std::clamp(cell.column, 0, lastColumn)};
-    };
-    return NoteTableSelection{clamp(selection_->anchor), clamp(selection_->focus)};
+    return {std::clamp(cell.row, 0, int(stored.rows.size())),
+            std::clamp(cell.column, 0, std::max(int(stored.header.size()) - 1, 0))};
 }
 
 bool NoteTableBlock::isInTable(NoteTableCellPosition cell) const {
@@ -434,8 +554,12 @@ void NoteTableBlock::placeCellEditor() {
     NoteTextView* view = session_ ? session_->textView() : nullptr;
     if (!view) return;
     // The edited cell is checked against the layout first: a table that lost it under an edit
-    // shows no editor.
-    if (!editing_ || !isInLayout(*editing_)) {
+    // shows no editor. While cells are selected the editor sits over the focus cell unseen, as
+    // the keyboard's receiver.
+    const std::optional<NoteTableSelection> selected = shownSelection();
+    std::optional<NoteTableCellPosition> cell = editing_;
+    if (!cell && selected) cell = selected->focus;
+    if (!cell || !isInLayout(*cell)) {
         if (!view->isHidden()) {
             releaseKeyboard();
             ++holdingFocus_;
@@ -447,13 +571,23 @@ void NoteTableBlock::placeCellEditor() {
         return;
     }
     // A click anywhere on the block (a bar, a cell's padding) would give the keyboard to the
-    // note around it; while a cell is edited it stays with the cell.
+    // note around it; while a cell is edited or selected it stays with the cell.
     setFocusPolicy(Qt::ClickFocus);
     setFocusProxy(view);
-    const QRectF rect = layout_->cellRect(editing_->row, editing_->column)
+    const bool receiverOnly = !editing_;
+    view->setAttribute(Qt::WA_TransparentForMouseEvents, receiverOnly);
+    auto* hidden = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+    if (receiverOnly && !hidden) {
+        hidden = new QGraphicsOpacityEffect(view);
+        hidden->setOpacity(0);
+        view->setGraphicsEffect(hidden);
+    } else if (!receiverOnly && hidden) {
+        view->setGraphicsEffect(nullptr);
+    }
+    const QRectF rect = layout_->cellRect(cell->row, cell->column)
                             .adjusted(NoteTableLayout::cellInsetX, NoteTableLayout::cellInsetY,
                                       -NoteTableLayout::cellInsetX, -NoteTableLayout::cellInsetY);
-    const double shift = layout_->listShifts.value(editing_->row).value(editing_->column);
+    const double shift = layout_->listShifts.value(cell->row).value(cell->column);
     const QRectF frame(rect.x() + shift, rect.y() + inset, std::max(rect.width() - shift, 1.0),
                        std::max(rect.height(), 1.0));
     if (view->parentWidget() != area_) {
@@ -541,8 +675,10 @@ bool NoteTableBlock::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (session_ && watched == session_->textView() && event->type() == QEvent::FocusOut && holdingFocus_ > 0)
-        return true;  // the editor only moves between parents
+    if (session_ && watched == session_->textView()) {
+        if (event->type() == QEvent::FocusOut && holdingFocus_ > 0) return true;  // the editor only moves between parents
+        if (event->type() == QEvent::KeyPress && extendSelection(static_cast<QKeyEvent*>(event))) return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -582,6 +718,9 @@ void NoteTableBlock::installCellCallbacks() {
         if (self) self->cellMenu();
     };
     controller.onCellArrow = [self](NoteTextCommand command) { return self && self->cellArrow(command); };
+    controller.onCellCommand = [self](NoteTextCommand command) {
+        if (self) self->selectionCommand(command);
+    };
     controller.onFocusLost = [self] {
         if (self) self->cellFocusLost();
     };
@@ -612,7 +751,7 @@ void NoteTableBlock::startEditing(NoteTableCellPosition cell, std::optional<int>
     // Loading is no change: it writes nothing back and clears the cell editor's own history.
     controller.setDocument(NoteDocument{{NoteTable::blocksFromCellText(stored.cellText(cell.row, cell.column))}});
     session.placeCaret(caret);
-    selection_.reset();
+    if (std::exchange(selection_, std::nullopt)) emit selectionChanged();
     editing_ = cell;
     typed_ = false;
     installKeepTyping();
@@ -670,7 +809,7 @@ void NoteTableBlock::cellReturn() {
     if (!editing_) return;
     const NoteTableCellPosition cell = *editing_;
     if (cell.row < table().rows.size()) finishEditing(NoteTableCellPosition{cell.row + 1, cell.column});
-    else finishEditing();  // the cell's selection comes with the table's selection
+    else selectCells(cell.row, cell.column, cell.row, cell.column);
 }
 
 void NoteTableBlock::cellTab(bool backward) {
@@ -691,8 +830,8 @@ void NoteTableBlock::cellTab(bool backward) {
 }
 
 void NoteTableBlock::cellCancel() {
-    // The text stays: Escape ends the edit, it does not undo it.
-    if (editing_) finishEditing();
+    // The text stays: Escape ends the edit, it does not undo it, and leaves the cell selected.
+    if (editing_) selectCells(editing_->row, editing_->column, editing_->row, editing_->column);
 }
 
 void NoteTableBlock::cellMenu() {
@@ -716,9 +855,7 @@ bool NoteTableBlock::cellArrow(NoteTextCommand command) {
             finishEditing(NoteTableCellPosition{r + 1, c});
             return true;
         }
-        finishEditing();
-        selection_.reset();
-        if (attachment_) attachment_->context().typeAfter(attachment_);
+        leaveTable();
         return true;
     case NoteTextCommand::moveLeft:
         if (c < 1) return false;
@@ -736,7 +873,10 @@ void NoteTableBlock::cellFocusLost() {
     // An open menu took the keyboard; it hands it back when it closes.
     if (menu_) return;
     finishEditing();
+    if (!selection_) return;
     selection_.reset();
+    relayout();
+    emit selectionChanged();
 }
 
 void NoteTableBlock::typeIntoSelection() {
@@ -746,6 +886,7 @@ void NoteTableBlock::typeIntoSelection() {
     controller.selectsCells = false;
     controller.setUndoManagerOverride(nullptr);
     selection_.reset();
+    emit selectionChanged();
     editing_ = shown->focus;
     typed_ = false;
     installKeepTyping();
@@ -785,6 +926,16 @@ void NoteTableBlock::addColumn() {
 
 void NoteTableBlock::selectCell(NoteTableCellPosition cell, QPointF point) {
     if (!isInLayout(cell)) return;
+    // The modifiers of the moment the click is handled.
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+        std::optional<NoteTableCellPosition> anchor = editing_;
+        if (!anchor)
+            if (const std::optional<NoteTableSelection> shown = shownSelection()) anchor = shown->anchor;
+        if (anchor) {
+            selectCells(anchor->row, anchor->column, cell.row, cell.column);
+            return;
+        }
+    }
     const int place = layout_->characterIndexAtPoint(cell.row, cell.column, point);
     if (cell == editing_ && session_) {
         session_->placeCaret(place);
@@ -796,6 +947,174 @@ void NoteTableBlock::selectCell(NoteTableCellPosition cell, QPointF point) {
 
 void NoteTableBlock::pointAtCell(NoteTableCellPosition cell) {
     if (!reordering_) pointedCell_ = cell;
+}
+
+void NoteTableBlock::toggleCheckbox(NoteTableCellPosition cell) {
+    finishEditing(std::nullopt, std::nullopt,
+                  [cell](const NoteTable& t) { return t.togglingCellCheckbox(cell.row, cell.column); });
+}
+
+void NoteTableBlock::dragRowEdge(int row, double height) { emit rowEdgeDragged(row, height, false); }
+
+void NoteTableBlock::dropRowEdge(int row, double height) { emit rowEdgeDragged(row, height, true); }
+
+// MARK: Selection
+
+void NoteTableBlock::selectCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn) {
+    const NoteTableSelection range{clamped({anchorRow, anchorColumn}), clamped({focusRow, focusColumn})};
+    if (!editing_ && shownSelection() == range) return;
+    NoteTableCellSession& session = ensureSession();
+    // Set first, so that the editor stays placed (over the new focus) while the edit is written.
+    selection_ = range;
+    finishEditing();
+    session.prepareForSelection(range.focus.row == 0,
+                                textAlignment(table().effectiveAlignment(range.focus.row, range.focus.column)),
+                                attachment_ ? attachment_->context().undoManager() : nullptr);
+    selection_ = range;
+    relayout();
+    focusCellEditorSoon();
+    emit selectionChanged();
+}
+
+void NoteTableBlock::leaveTable() {
+    finishEditing();
+    if (std::exchange(selection_, std::nullopt)) {
+        relayout();
+        emit selectionChanged();
+    }
+    if (attachment_) attachment_->context().typeAfter(attachment_);
+}
+
+void NoteTableBlock::moveSelection(int rowStep, int columnStep) {
+    const std::optional<NoteTableSelection> shown = shownSelection();
+    if (!shown) return;
+    const NoteTable stored = table();
+    const int row = shown->focus.row + rowStep;
+    if (row > stored.rows.size()) {
+        leaveTable();
+        return;
+    }
+    const NoteTableCellPosition cell = clamped({row, shown->focus.column + columnStep});
+    selectCells(cell.row, cell.column, cell.row, cell.column);
+}
+
+bool NoteTableBlock::extendSelection(QKeyEvent* event) {
+    if (!session_ || !session_->controller().selectsCells) return false;
+    const std::optional<NoteTableSelection> shown = shownSelection();
+    if (!shown || (event->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier) return false;
+    int rowStep = 0;
+    int columnStep = 0;
+    switch (event->key()) {
+    case Qt::Key_Up: rowStep = -1; break;
+    case Qt::Key_Down: rowStep = 1; break;
+    case Qt::Key_Left: columnStep = -1; break;
+    case Qt::Key_Right: columnStep = 1; break;
+    default: return false;
+    }
+    const auto [anchor, focus] = *shown;
+    selectCells(anchor.row, anchor.column, focus.row + rowStep, focus.column + columnStep);
+    return true;
+}
+
+void NoteTableBlock::selectionCommand(NoteTextCommand command) {
+    const std::optional<NoteTableSelection> shown = shownSelection();
+    if (!shown) return;
+    const auto [anchor, focus] = *shown;
+    const auto [ar, ac] = anchor;
+    const auto [fr, fc] = focus;
+    switch (command) {
+    case NoteTextCommand::moveUp: moveSelection(-1, 0); break;
+    case NoteTextCommand::moveDown: moveSelection(1, 0); break;
+    case NoteTextCommand::moveLeft: moveSelection(0, -1); break;
+    case NoteTextCommand::moveRight: moveSelection(0, 1); break;
+    case NoteTextCommand::insertTab:
+    case NoteTextCommand::insertBacktab: {
+        // Reading order; Tab after the last cell adds no row here, Backtab before the first stays.
+        const NoteTable t = table().normalized();
+        const int columns = std::max(int(t.header.size()), 1);
+        const int rows = int(t.rows.size());
+        const int i = fr * columns + fc + (command == NoteTextCommand::insertTab ? 1 : -1);
+        if (i >= 0 && i < (rows + 1) * columns) selectCells(i / columns, i % columns, i / columns, i % columns);
+        else if (command == NoteTextCommand::insertBacktab) selectCells(0, 0, 0, 0);
+        break;
+    }
+    case NoteTextCommand::insertNewline: finishEditing(focus); break;
+    case NoteTextCommand::cancel: leaveTable(); break;
+    case NoteTextCommand::deleteBackward:
+    case NoteTextCommand::deleteForward: clearCells(ar, ac, fr, fc); break;
+    case NoteTextCommand::selectAll: selectCells(0, 0, int(table().rows.size()), int(table().header.size()) - 1); break;
+    case NoteTextCommand::copy: copyCells(ar, ac, fr, fc); break;
+    case NoteTextCommand::cut:
+        copyCells(ar, ac, fr, fc);
+        clearCells(ar, ac, fr, fc);
+        break;
+    case NoteTextCommand::paste: pasteCells(ar, ac, fr, fc); break;
+    }
+}
+
+// MARK: Clipboard
+
+void NoteTableBlock::copyCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn) {
+    const NoteTable::Grid grid = table().cellGrid(std::min(anchorRow, focusRow), std::max(anchorRow, focusRow),
+                                                  std::min(anchorColumn, focusColumn), std::max(anchorColumn, focusColumn));
+    if (grid.isEmpty()) return;
+    // A tab inside a cell would push the cells after it into the next column when pasted back.
+    NoteTable::Grid plain = grid;
+    for (QStringList& row : plain)
+        for (QString& cell : row) cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    SystemPasteboard pasteboard;
+    pasteboard.clearContents();
+    pasteboard.setData(QStringLiteral("text/plain"), NoteTable::tabSeparatedText(plain).toUtf8());
+    if (anchorRow == focusRow && anchorColumn == focusColumn) return;
+    NoteTable range;
+    range.header = grid.first();
+    range.rows = grid.mid(1);
+    pasteboard.setData(QString::fromLatin1(NoteEditorController::noteMarkdownPasteboardType), range.markdown().toUtf8());
+}
+
+void NoteTableBlock::clearCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn) {
+    const NoteTable stored = table().normalized();
+    const int r0 = std::min(anchorRow, focusRow);
+    const int c0 = std::min(anchorColumn, focusColumn);
+    const int r1 = std::min(std::max(anchorRow, focusRow), int(stored.rows.size()));
+    const int c1 = std::min(std::max(anchorColumn, focusColumn), int(stored.header.size()) - 1);
+    if (r1 < r0 || c1 < c0) return;
+    applyTable(stored.pastingCells(NoteTable::Grid(r1 - r0 + 1, QStringList(c1 - c0 + 1)), r0, c0));
+}
+
+void NoteTableBlock::pasteCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn) {
+    const std::optional<QString> text = SystemPasteboard().string();
+    if (!text || !attachment_) return;
+    const NoteTable::Grid grid = NoteTable::pastedGrid(*text);
+    const NoteTable stored = table().normalized();
+    const qsizetype rows = stored.rows.size();
+    const qsizetype columns = stored.header.size();
+    const int r0 = std::min(anchorRow, focusRow);
+    const int c0 = std::min(anchorColumn, focusColumn);
+    if (grid.size() == 1 && grid.first().size() == 1) {
+        // One value fills the whole range.
+        const int r1 = int(std::min<qsizetype>(std::max(anchorRow, focusRow), rows));
+        const int c1 = int(std::min<qsizetype>(std::max(anchorColumn, focusColumn), columns - 1));
+        if (r1 < r0 || c1 < c0) return;
+        applyTable(stored.pastingCells(NoteTable::Grid(r1 - r0 + 1, QStringList(c1 - c0 + 1, grid.first().first())), r0, c0));
+        return;
+    }
+    const qsizetype height = grid.size();
+    qsizetype width = grid.isEmpty() ? 1 : 0;
+    for (const QStringList& row : grid) width = std::max(width, row.size());
+    // Only growth is refused: a paste into the cells a table already has always lands.
+    const qsizetype grownRows = std::max(rows + 1, r0 + height);
+    const qsizetype grownColumns = std::max(columns, c0 + width);
+    if ((grownRows > rows + 1 || grownColumns > columns) && grownRows * grownColumns > maximumCells) {
+        attachment_->context().onError(QStringLiteral("The pasted text would make the table larger than 10,000 cells."));
+        return;
+    }
+    applyTable(stored.pastingCells(grid, r0, c0));
+    selectCells(r0, c0, int(r0 + height - 1), int(c0 + width - 1));
+}
+
+void NoteTableBlock::applyTable(const NoteTable& next) {
+    if (attachment_ && next != table().normalized()) attachment_->context().setTable(attachment_, next);
 }
 
 }  // namespace quillory

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QScrollArea;
+class QTextDocument;
 
 namespace quillory {
 
@@ -38,6 +39,9 @@ public:
     void placeCaret(std::optional<int> location);
     void selectAllText();
     int endPlace() const;
+    // Turns the editor into the invisible keyboard receiver of a cell selection: empty, every
+    // command sent to the table, undo and redo on `history` (the note's).
+    void prepareForSelection(bool isHeader, Qt::Alignment alignment, QTextDocument* history);
 
 private:
     std::unique_ptr<NoteEditorController> controller_;
@@ -90,25 +94,57 @@ public:
     explicit NoteTableMoveGrip(QWidget* parent);
 };
 
-// The pointer layer over the drawn table: a click in a cell edits it with the caret at the click,
-// and the pointer's moves report the cell under it. Right, Control and double clicks go on to the
-// hosting view, which opens the menu or selects the cell's text.
+// The pointer layer over the drawn table. A click edits the cell under it (Shift extends to it), a
+// checklist box or a web link; a drag of more than 4 points selects the cells from its start to
+// the pointer, or, begun on a row's bottom edge, drags that edge. Right, Control and double
+// clicks go on to the hosting view, which opens the menu or selects the cell's text.
 class NoteTableHits : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double dragThreshold = 4;
+
+    struct DraggedEdge {
+        int row = 0;
+        double start = 0;
+    };
+
     explicit NoteTableHits(QWidget* parent);
 
     void setLayout(std::shared_ptr<const NoteTableLayout> layout) { layout_ = std::move(layout); }
     std::function<void(NoteTableCellPosition, QPointF)> onSelectCell;
+    std::function<void(NoteTableCellPosition start, NoteTableCellPosition current)> onDragAcross;
+    std::function<void(int row, double height)> onDragRowEdge;
+    std::function<void(int row, double height)> onDropRowEdge;
     std::function<void(NoteTableCellPosition)> onPointAtCell;
+    std::function<void(NoteTableCellPosition)> onToggleCheckbox;
+
+    bool isOverLink() const { return isOverLink_; }
+    bool isDraggingAcross() const { return isDraggingAcross_; }
+    const std::optional<int>& litRow() const { return litRow_; }
+    const std::optional<DraggedEdge>& draggedEdge() const { return draggedEdge_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void dragChanged(QPointF start, QPointF current);
+    void dragEnded(QPointF start, QPointF current);
+    void tap(QPointF point);
+    void hover(QPointF point);
+    double edgeHeight(QPointF start, QPointF current) const;
+    void updateCursor();
+
     std::shared_ptr<const NoteTableLayout> layout_;
+    std::optional<QPointF> pressedAt_;
+    bool dragging_ = false;  // past the threshold since the press
+    bool isOverLink_ = false;
+    bool isDraggingAcross_ = false;
+    std::optional<int> litRow_;
+    std::optional<DraggedEdge> draggedEdge_;
 };
 
 // The view of one table block in a note: the drawn table with its layers, the add bars and the
@@ -179,9 +215,27 @@ public:
     void addRow();
     void addColumn();
 
+    // Selecting cells: every range is clamped into the table; any edit ends first.
+    void selectCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn);
+    void selectionCommand(NoteTextCommand command);
+    void moveSelection(int rowStep, int columnStep);
+
+    // The table clipboard, on the range between two corners.
+    void copyCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn);
+    void pasteCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn);
+    void clearCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn);
+    // Writes the table into the note (one undo step) when it differs from the stored one.
+    void applyTable(const NoteTable& table);
+    // A paste may grow a table up to this many cells, header row included.
+    static constexpr qsizetype maximumCells = 10'000;
+
     // The pointer layer's callbacks.
     void selectCell(NoteTableCellPosition cell, QPointF point);
     void pointAtCell(NoteTableCellPosition cell);
+    void toggleCheckbox(NoteTableCellPosition cell);
+    // Row edges are dragged by the row-height work; until it lands they are only reported.
+    void dragRowEdge(int row, double height);
+    void dropRowEdge(int row, double height);
 
     // The cell editor's callbacks.
     void cellTextChanged();
@@ -198,6 +252,8 @@ public:
 
 signals:
     void editingChanged();
+    void selectionChanged();
+    void rowEdgeDragged(int row, double height, bool dropped);
     void menuChanged();
     void hoveringChanged();
 
@@ -226,6 +282,11 @@ private:
     // Whether a cell lies inside the stored table, and inside the shown layout.
     bool isInTable(NoteTableCellPosition cell) const;
     bool isInLayout(NoteTableCellPosition cell) const;
+    NoteTableCellPosition clamped(NoteTableCellPosition cell) const;
+    // Shift and an arrow while cells are selected: the focus moves, the anchor stays.
+    bool extendSelection(QKeyEvent* event);
+    // Ends any edit and the selection; the note's caret goes just after the table.
+    void leaveTable();
 
     QPointer<NoteAttachment> attachment_;
     double width_ = 0;

@@ -3,4 +3,7 @@ quillory_test(NAME tst_note_table_layout LABEL table-layout SOURCES tst_note_tab
 quillory_test(NAME tst_note_table_canvas LABEL table-layout SOURCES tst_note_table_canvas.cpp TableFixtures.h DEPS ${note_tables_deps})
 
 # The table block in a note and editing its cells in place.
-quillory_test(NAME tst_note_table_block LABEL table-cells SOURCES tst_note_table_block.cpp TableFixtures.h DEPS ${note_tables_deps})
+quillory_test(NAME tst_note_table_block LABEL table-cells SOURCES tst_note_table_block.cpp TableFixtures.h TableNoteFixture.h DEPS ${note_tables_deps})
+
+# Selecting cells by pointer and keys, and the table clipboard.
+quillory_test(NAME tst_note_table_selection LABEL table-selection SOURCES tst_note_table_selection.cpp TableFixtures.h TableNoteFixture.h DEPS ${note_tables_deps})
