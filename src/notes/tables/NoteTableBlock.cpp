@@ -882,15 +882,16 @@ void NoteTableBlock::cellFocusLost() {
 void NoteTableBlock::typeIntoSelection() {
     const std::optional<NoteTableSelection> shown = shownSelection();
     if (!shown || !session_) return;
+    const NoteTableCellPosition focus = shown->focus;
     NoteEditorController& controller = session_->controller();
     controller.selectsCells = false;
     controller.setUndoManagerOverride(nullptr);
     selection_.reset();
-    emit selectionChanged();
-    editing_ = shown->focus;
+    editing_ = focus;
     typed_ = false;
     installKeepTyping();
     relayout();
+    emit selectionChanged();
     emit editingChanged();
 }
 
@@ -1041,12 +1042,12 @@ void NoteTableBlock::selectionCommand(NoteTextCommand command) {
     case NoteTextCommand::insertNewline: finishEditing(focus); break;
     case NoteTextCommand::cancel: leaveTable(); break;
     case NoteTextCommand::deleteBackward:
-    case NoteTextCommand::deleteForward: clearCells(ar, ac, fr, fc); break;
+    case NoteTextCommand::deleteForward: fillCells(ar, ac, fr, fc); break;
     case NoteTextCommand::selectAll: selectCells(0, 0, int(table().rows.size()), int(table().header.size()) - 1); break;
     case NoteTextCommand::copy: copyCells(ar, ac, fr, fc); break;
     case NoteTextCommand::cut:
         copyCells(ar, ac, fr, fc);
-        clearCells(ar, ac, fr, fc);
+        fillCells(ar, ac, fr, fc);
         break;
     case NoteTextCommand::paste: pasteCells(ar, ac, fr, fc); break;
     }
@@ -1072,33 +1073,30 @@ void NoteTableBlock::copyCells(int anchorRow, int anchorColumn, int focusRow, in
     pasteboard.setData(QString::fromLatin1(NoteEditorController::noteMarkdownPasteboardType), range.markdown().toUtf8());
 }
 
-void NoteTableBlock::clearCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn) {
+void NoteTableBlock::fillCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn, const QString& text) {
     const NoteTable stored = table().normalized();
     const int r0 = std::min(anchorRow, focusRow);
     const int c0 = std::min(anchorColumn, focusColumn);
     const int r1 = std::min(std::max(anchorRow, focusRow), int(stored.rows.size()));
     const int c1 = std::min(std::max(anchorColumn, focusColumn), int(stored.header.size()) - 1);
     if (r1 < r0 || c1 < c0) return;
-    applyTable(stored.pastingCells(NoteTable::Grid(r1 - r0 + 1, QStringList(c1 - c0 + 1)), r0, c0));
+    applyTable(stored.pastingCells(NoteTable::Grid(r1 - r0 + 1, QStringList(c1 - c0 + 1, text)), r0, c0));
 }
 
 void NoteTableBlock::pasteCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn) {
     const std::optional<QString> text = SystemPasteboard().string();
     if (!text || !attachment_) return;
     const NoteTable::Grid grid = NoteTable::pastedGrid(*text);
+    if (grid.size() == 1 && grid.first().size() == 1) {
+        // One value fills the whole range; the selection stays.
+        fillCells(anchorRow, anchorColumn, focusRow, focusColumn, grid.first().first());
+        return;
+    }
     const NoteTable stored = table().normalized();
     const qsizetype rows = stored.rows.size();
     const qsizetype columns = stored.header.size();
     const int r0 = std::min(anchorRow, focusRow);
     const int c0 = std::min(anchorColumn, focusColumn);
-    if (grid.size() == 1 && grid.first().size() == 1) {
-        // One value fills the whole range.
-        const int r1 = int(std::min<qsizetype>(std::max(anchorRow, focusRow), rows));
-        const int c1 = int(std::min<qsizetype>(std::max(anchorColumn, focusColumn), columns - 1));
-        if (r1 < r0 || c1 < c0) return;
-        applyTable(stored.pastingCells(NoteTable::Grid(r1 - r0 + 1, QStringList(c1 - c0 + 1, grid.first().first())), r0, c0));
-        return;
-    }
     const qsizetype height = grid.size();
     qsizetype width = grid.isEmpty() ? 1 : 0;
     for (const QStringList& row : grid) width = std::max(width, row.size());

@@ -223,7 +223,8 @@ public:
     // The table clipboard, on the range between two corners.
     void copyCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn);
     void pasteCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn);
-    void clearCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn);
+    // Writes `text` into every cell of the range; an empty text clears it.
+    void fillCells(int anchorRow, int anchorColumn, int focusRow, int focusColumn, const QString& text = {});
     // Writes the table into the note (one undo step) when it differs from the stored one.
     void applyTable(const NoteTable& table);
     // A paste may grow a table up to this many cells, header row included.

@@ -288,6 +288,19 @@ private slots:
         QCOMPARE(note.text().toPlainText(), noteText);
     }
 
+    void clickingTheNoteEndsTheSelection() {
+        TableNote note(makeTable({"A", "B"}, {{"1", "2"}}));
+        select(note, {0, 0}, {1, 1});
+        QTRY_VERIFY(note.cell().hasFocus());
+        const QPoint below = note.text().viewport()->rect().bottomLeft() + QPoint(140, -20);
+        QTest::mouseClick(note.text().viewport(), Qt::LeftButton, {}, below);
+        QTRY_VERIFY(note.text().hasFocus());
+        QCOMPARE(note.block()->shownSelection(), std::nullopt);
+        QCOMPARE(note.block()->canvas()->state().selection, Range());
+        QVERIFY(!note.block()->session()->controller().selectsCells || note.cell().isHidden());
+        QVERIFY(note.written.isEmpty());
+    }
+
     void typingOverASelectedCellReplacesItsText() {
         TableNote note(makeTable({"A", "B"}, {{"old", "keep"}}));
         select(note, {1, 1}, {1, 0});
