@@ -927,8 +927,10 @@ void NoteTableBlock::addColumn() {
 
 void NoteTableBlock::selectCell(NoteTableCellPosition cell, QPointF point) {
     if (!isInLayout(cell)) return;
-    // The modifiers of the moment the click is handled.
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+    // The keys held now, and those the click itself carried (an input method or a synthetic
+    // click may hold Shift without the keyboard knowing).
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers() | QGuiApplication::keyboardModifiers();
+    if (held & Qt::ShiftModifier) {
         std::optional<NoteTableCellPosition> anchor = editing_;
         if (!anchor)
             if (const std::optional<NoteTableSelection> shown = shownSelection()) anchor = shown->anchor;

@@ -322,6 +322,8 @@ private slots:
         command(note, QKeySequence::Undo);
         QCOMPARE(texts(note.table()), (QList<QStringList>{{"A", "B"}, {"1", "2"}, {"3", "4"}}));
         QCOMPARE(note.block()->shownSelection(), range({1, 0}, {2, 1}));
+        command(note, QKeySequence::Redo);
+        QCOMPARE(texts(note.table()), (QList<QStringList>{{"A", "B"}, {"", ""}, {"", ""}}));
     }
 
     // MARK: Clipboard
