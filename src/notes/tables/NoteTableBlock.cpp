@@ -23,8 +23,6 @@
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
