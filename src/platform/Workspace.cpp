@@ -25,11 +25,11 @@ Revealer& installedRevealer() {
     return revealer;
 }
 
+// The folders that hold the items: a revealed folder shows among its siblings, not opened.
 QStringList foldersOf(const QList<QUrl>& urls) {
     QStringList folders;
     for (const QUrl& url : urls) {
-        const QFileInfo info(url.toLocalFile());
-        const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+        const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
         if (!folders.contains(folder)) folders.append(folder);
     }
     return folders;

@@ -19,7 +19,7 @@ void setOpener(Opener opener);
 using Revealer = std::function<void(const QList<QUrl>&)>;
 
 // "Show in Folder": a file manager window that selects the files, all of them in one call; where
-// no file manager answers on the session bus, each of their folders is opened instead. Under our
+// no file manager answers on the session bus, each folder holding them is opened instead. Under our
 // test runner nothing is launched unless a test installed a revealer of its own.
 void reveal(const QList<QUrl>& urls);
 

@@ -17,6 +17,11 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget* parent)
     body_ = new WindowBody(*view_, *library_, std::move(environment.body), this);
     // The sign-in gate lays its screen over the body while sign-in is needed.
     gate_ = new SignInGate(body_, environment.content.account, environment.content.feedback, this);
+    // The profile sidebar counts and reveals the library this window loads.
+    gate_->setLibraryRoot([view = view_.get()]() -> std::optional<QString> {
+        const auto root = view->spaceStorage().rootDirectory();
+        return root ? std::optional<QString>(*root) : std::nullopt;
+    });
     setCentralWidget(gate_);
     resize(1200, 800);
 }

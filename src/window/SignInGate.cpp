@@ -1,9 +1,12 @@
 #include "window/SignInGate.h"
 
 #include "account/Account.h"
+#include "account/ProfileSidebar.h"
 #include "account/SignInView.h"
 #include "feedback/FeedbackBoard.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/DimmedPanel.h"
+#include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/ScaleFade.h"
 #include "ui/kit/Tween.h"
@@ -42,6 +45,19 @@ private:
     const Tween& scale_;
 };
 
+// The sidebar's dimmed layer, which also lays the panel's shadow on the dim around it.
+class ProfileLayer : public DimmedPanel {
+public:
+    using DimmedPanel::DimmedPanel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        DimmedPanel::paintEvent(event);
+        QPainter painter(this);
+        paintSoftShadow(painter, QRectF(panelGeometry()), 28, QColor::fromRgbF(0, 0, 0, 0.14f), 24, QPointF(0, 12));
+    }
+};
+
 }  // namespace
 
 SignInGate::SignInGate(QWidget* content, Account* account, FeedbackBoard* feedback, QWidget* parent)
@@ -60,6 +76,7 @@ SignInGate::SignInGate(QWidget* content, Account* account, FeedbackBoard* feedba
     connect(account_, &Account::stateChanged, this, &SignInGate::needChanged);
     connect(account_, &Account::waitsForWelcomeStoryChanged, this, &SignInGate::needChanged);
     connect(account_, &Account::stateChanged, this, &SignInGate::syncFeedbackBoard);
+    connect(account_, &Account::isShowingProfileChanged, this, &SignInGate::updateProfile);
 }
 
 SignInGate::~SignInGate() = default;
@@ -77,12 +94,14 @@ void SignInGate::showEvent(QShowEvent* event) {
     lastNeed_ = needsSignIn();
     signInNeedChanged(lastNeed_);
     syncFeedbackBoard();
+    updateProfile();
 }
 
 void SignInGate::resizeEvent(QResizeEvent*) {
     content_->setGeometry(rect());
     snapshot_->setGeometry(rect());
     if (screen_) screen_->setGeometry(rect());
+    if (profileLayer_) profileLayer_->setGeometry(rect());
 }
 
 void SignInGate::needChanged() {
@@ -91,6 +110,7 @@ void SignInGate::needChanged() {
     if (needs == lastNeed_) return;
     lastNeed_ = needs;
     signInNeedChanged(needs);
+    updateProfile();
 }
 
 void SignInGate::signInNeedChanged(bool needs) {
@@ -143,8 +163,7 @@ void SignInGate::takeSnapshot() {
     }
     snapshotPicture_ = content_->grab();
     snapshot_->show();
-    snapshot_->raise();
-    if (screen_) screen_->raise();
+    restack();
     snapshot_->update();
 }
 
@@ -153,6 +172,46 @@ void SignInGate::updateScale(bool animated, bool leaving) {
     const double target = isSignInShowing_ && !isSignInLeaving_ && !reduceMotion ? contentScaleUnderScreen : 1.0;
     const Animation animation = leaving ? (reduceMotion ? appFade : appSlowSpring) : appSpring;
     scale_->moveTo(target, animation, animated);
+}
+
+ProfileSidebar* SignInGate::profileSidebar() const {
+    return profileLayer_ ? static_cast<ProfileSidebar*>(profileLayer_->panel()) : nullptr;
+}
+
+void SignInGate::restack() {
+    snapshot_->raise();
+    if (profileLayer_) profileLayer_->raise();
+    if (screen_) screen_->raise();
+}
+
+void SignInGate::updateProfile() {
+    const bool shows = started_ && account_ && account_->isShowingProfile() && !needsSignIn();
+    const bool reduceMotion = Appearance::current().reduceMotion();
+    if (!shows) {
+        // Its own quick fade, whatever took it away.
+        if (profileLayer_) scale_fade::leave(profileLayer_, appQuick);
+        profileLayer_ = nullptr;
+        return;
+    }
+    if (profileLayer_) return;
+    QPointer<Account> account = account_;
+    QPointer<FeedbackBoard> feedback = feedback_;
+    ProfileSidebar::Fields fields;
+    fields.onShowFeedback = [account, feedback] {
+        if (account) account->setShowingProfile(false);
+        if (feedback) feedback->show();
+    };
+    fields.libraryRoot = libraryRoot_;
+    auto* sidebar = new ProfileSidebar(*account_, std::move(fields));
+    profileLayer_ = new ProfileLayer({Qt::AlignRight | Qt::AlignVCenter, 12, [account] {
+                                          if (account) account->setShowingProfile(false);
+                                      }},
+                                     sidebar, this);
+    profileLayer_->setObjectName(QStringLiteral("profileLayer"));
+    profileLayer_->setGeometry(rect());
+    profileLayer_->show();
+    restack();
+    if (!reduceMotion) scale_fade::enter(profileLayer_, 0.96, QPointF(1, 0.5), appFade);
 }
 
 void SignInGate::syncFeedbackBoard() {

@@ -1,22 +1,30 @@
 #pragma once
 
 #include "account/SignInView.h"
+#include "ui/kit/DimmedPanel.h"
 
 #include <QPixmap>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace quillory {
 
 class Account;
 class FeedbackBoard;
+class ProfileSidebar;
 class KitClock;
 class Tween;
 
 // The main window's root: the window's content, which always loads and works beneath, and over
 // it the sign-in screen while the account is signed out and no first-run story is pending. The
 // screen comes up with a fade, and when sign-in is no longer needed it plays its leave and is
-// removed 0.65 s later (0.25 s under reduced motion). It also keeps the feedback board in step
+// removed 0.65 s later (0.25 s under reduced motion). Between the two, while the account asks
+// for it and no sign-in is needed, the profile sidebar lies at the trailing edge over a dimmed
+// window: it grows in from 0.96 at that edge as it fades in (only fades under reduced motion)
+// and fades out over 0.12 s. It also keeps the feedback board in step
 // with the account: the shipped check after each sign-in, a reset after each sign-out.
 class SignInGate : public QWidget {
     Q_OBJECT
@@ -38,6 +46,13 @@ public:
     // The content's scale about its centre, mid-motion included.
     double contentScale() const;
 
+    // Where the profile sidebar counts and reveals the library: the window's root; none found:
+    // nothing. Unset: the default library root.
+    void setLibraryRoot(std::function<std::optional<QString>()> root) { libraryRoot_ = std::move(root); }
+    // The layer of the sidebar while it shows, none once it began to leave.
+    DimmedPanel* profileLayer() const { return profileLayer_; }
+    ProfileSidebar* profileSidebar() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -47,6 +62,8 @@ private:
     void signInNeedChanged(bool needs);
     void leave();
     void syncFeedbackBoard();
+    void updateProfile();
+    void restack();
     void updateScale(bool animated, bool leaving);
     void takeSnapshot();
 
@@ -58,6 +75,8 @@ private:
     QWidget* snapshot_;
     QPixmap snapshotPicture_;
     QPointer<SignInView> screen_;
+    QPointer<DimmedPanel> profileLayer_;
+    std::function<std::optional<QString>()> libraryRoot_;
     bool started_ = false;
     bool lastNeed_ = false;
     bool isSignInShowing_ = false;

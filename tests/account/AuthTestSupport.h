@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/Account.h"
 #include "platform/AuthClient.h"
 #include "platform/standin/ServiceStandIn.h"
 
@@ -78,6 +79,30 @@ struct AuthFixture {
         const auto sent = await(client.signInWithOTP(email, QUrl(QStringLiteral("quillory://auth-callback")), true));
         if (!sent) return std::unexpected(sent.error());
         return await(client.sessionFromURL(followOnce(standIn.outbox().last().link)));
+    }
+};
+
+// An account that follows the fixture's stand-in, with the stand-in as its web site too.
+struct AccountFixture : AuthFixture {
+    std::unique_ptr<Account> account;
+
+    AccountFixture() {
+        AccountEnvironment environment;
+        environment.auth = client();
+        environment.identify = [](const QUuid&) {};
+        environment.resetAnalytics = [] {};
+        environment.listens = true;
+        environment.site = standIn.baseURL();
+        account = std::make_unique<Account>(std::move(environment));
+        if (!QTest::qWaitFor([this] { return account->state() == Account::State::signedOut(); }, 20'000))
+            qFatal("the account never heard from the stand-in");
+    }
+
+    // Signs in through the account with an e-mailed code.
+    bool signIn(const QString& email = annEmail, const std::optional<QString>& name = QStringLiteral("Ann Lee")) {
+        if (!await(account->sendCode(email, name))) return false;
+        if (!await(account->verifyCode(email, standIn.outbox().last().code))) return false;
+        return QTest::qWaitFor([&] { return account->state().kind == Account::State::Kind::signedIn; }, 20'000);
     }
 };
 
