@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -141,7 +142,21 @@ ProfileSidebar::ProfileSidebar(Account& account, Fields fields, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StyledBackground, false);
 
-    QVBoxLayout* layout = stack(this, 24);
+    // A window too short for everything scrolls it rather than crowding the sections together.
+    // The bar stays hidden: the wheel scrolls, and a face that changes is scrolled into view.
+    auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
+    scroll->setObjectName(QStringLiteral("profileScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    stack(this, 0)->addWidget(scroll);
+    QVBoxLayout* layout = stack(content, 24);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(makeHeader());
     layout->addWidget(makeIdentity());
@@ -149,6 +164,8 @@ ProfileSidebar::ProfileSidebar(Account& account, Fields fields, QWidget* parent)
     layout->addWidget(makeFeedbackSection());
     layout->addStretch(1);
     layout->addWidget(makeAccountSection());
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
 
     connect(&account_, &Account::stateChanged, this, &ProfileSidebar::accountChanged);
     connect(&account_, &Account::memberSinceChanged, this, &ProfileSidebar::accountChanged);
@@ -197,7 +214,8 @@ QWidget* ProfileSidebar::makeIdentity() {
     QFont nameFont = appTitle();
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.22);
     nameField_->setFont(nameFont);
-    nameField_->setTextMargins(0, 0, 0, 0);
+    // Flush with the lines under it: the field's own inset is 2 points.
+    nameField_->setTextMargins(-2, 0, 0, 0);
     nameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     nameField_->installEventFilter(this);
     connect(nameField_, &QLineEdit::textEdited, this, &ProfileSidebar::refreshName);
@@ -543,12 +561,17 @@ void ProfileSidebar::refreshFaces(bool animated) {
     hidden->hide();
     shown->show();
     if (animated) scale_fade::enter(shown, 1, QPointF(0.5, 0.5), appFade);
+    if (QLayout* layout = scroll_->widget()->layout()) layout->activate();
+    scroll_->ensureWidgetVisible(shown, 0, 0);
 }
 
 bool ProfileSidebar::animates() const { return isVisible() && !Appearance::current().reduceMotion(); }
 
 void ProfileSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Our glass does not blur what lies behind it, so a nearly opaque base keeps the text legible.
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), 28), withOpacity(Appearance::current().windowBackground(), 0.85));
     paintGlass(painter, QRectF(rect()), 28,
                GlassLook{.tint = Appearance::current().windowBackground(), .tintOpacity = 0.4, .shadow = false});
 }

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 
 namespace quillory {
 
@@ -106,6 +107,7 @@ private:
     // The account is gone: its confirmation stays disabled until the sidebar closes.
     bool hasDeleted_ = false;
 
+    QScrollArea* scroll_ = nullptr;
     QWidget* avatar_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QLabel* hint_ = nullptr;

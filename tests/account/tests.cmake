@@ -27,3 +27,6 @@ quillory_test(NAME tst_library_summary LABEL profile-sidebar
 quillory_test(NAME tst_profile_sidebar LABEL profile-sidebar
     SOURCES tst_profile_sidebar.cpp AuthTestSupport.h
     DEPS quillory_account quillory_platform_standin)
+quillory_test(NAME tst_profile_sidebar_app LABEL profile-sidebar
+    SOURCES tst_profile_sidebar_app.cpp AuthTestSupport.h
+    DEPS quillory_app)

@@ -126,3 +126,8 @@ quillory_test(NAME tst_media_note_window LABEL media-note-pages
 # A PDF card opened in the running window: the whole reader page, find and back.
 quillory_test(NAME tst_pdf_reader_page_window LABEL pdf-reader-page
     SOURCES tst_pdf_reader_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+
+# The sign-in gate's profile sidebar layer over the window's content.
+quillory_test(NAME tst_profile_sidebar_gate LABEL profile-sidebar
+    SOURCES tst_profile_sidebar_gate.cpp
+    DEPS quillory_window quillory_platform_standin)
