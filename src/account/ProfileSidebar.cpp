@@ -140,7 +140,6 @@ ProfileSidebar::ProfileSidebar(Account& account, Fields fields, QWidget* parent)
     setFixedWidth(panelWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_StyledBackground, false);
 
     // A window too short for everything scrolls it rather than crowding the sections together.
     // The bar stays hidden: the wheel scrolls, and a face that changes is scrolled into view.

@@ -140,13 +140,17 @@ void ProfileSidebarTest::libraryBlockFillsWhenCounted() {
     Account account;
     account.setState(Account::State::signedIn(annEmail, QStringLiteral("Ann Lee")));
     SmallLibrary library;
-    SidebarHost host(account, rootAt(library.dir.path()));
-    const char* figures[] = {"figureSpaces", "figureNotes", "figureFiles", "figureSize"};
-    // The count has not come back before the event loop runs.
-    if (!host.sidebar->library()) {
-        for (const char* name : figures) QCOMPARE(host.find<QLabel>(name)->text(), QStringLiteral("–"));
-        QVERIFY(host.find<ActivityGrid>("activityGrid")->fields().addedPerDay.isEmpty());
+    {
+        // The count cannot come back before the event loop runs: placeholders until then.
+        ProfileSidebar fresh(account, rootAt(library.dir.path()));
+        QSignalSpy counted(&fresh, &ProfileSidebar::libraryChanged);
+        for (const char* name : {"figureSpaces", "figureNotes", "figureFiles", "figureSize"})
+            QCOMPARE(fresh.findChild<QLabel*>(QString::fromLatin1(name))->text(), QStringLiteral("–"));
+        QVERIFY(fresh.findChild<ActivityGrid*>()->fields().addedPerDay.isEmpty());
+        QVERIFY(counted.wait(20'000));
+        QCOMPARE(fresh.figures().first(), QStringLiteral("2 spaces"));
     }
+    SidebarHost host(account, rootAt(library.dir.path()));
     QVERIFY(host.waitForLibrary());
     const LibrarySummary summary = LibrarySummary::count(library.dir.path());
     QCOMPARE(*host.sidebar->library(), summary);

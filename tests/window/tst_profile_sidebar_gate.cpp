@@ -109,9 +109,9 @@ void ProfileSidebarGateTest::opensAndClosesWithItsMotions() {
 
     // A tap on the dimmed window closes a fresh sidebar, which counts again.
     account.setShowingProfile(true);
-    kit.clock.advance(1);
     QVERIFY(g.gate.profileLayer() && g.gate.profileLayer() != layer);
     QVERIFY(!g.gate.profileSidebar()->library().has_value());
+    kit.clock.advance(1);
     QTest::mouseClick(g.gate.profileLayer(), Qt::LeftButton, {}, QPoint(200, 400));
     QVERIFY(!account.isShowingProfile());
 }
