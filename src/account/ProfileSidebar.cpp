@@ -488,7 +488,11 @@ void ProfileSidebar::loadLibrary() {
     const std::optional<QString> root = lookUpRoot();
     QtConcurrent::run(&countingPool(), [root] {
         return root ? LibrarySummary::count(*root) : LibrarySummary{};
-    }).then(this, [this](const LibrarySummary& summary) { setLibrary(summary); });
+    }).then(this, [this](const LibrarySummary& summary) {
+        // Through the event loop even when the count was done before this continuation was
+        // attached, so a new sidebar always starts from its placeholders.
+        QMetaObject::invokeMethod(this, [this, summary] { setLibrary(summary); }, Qt::QueuedConnection);
+    });
 }
 
 void ProfileSidebar::setLibrary(const LibrarySummary& summary) {
