@@ -216,6 +216,14 @@ QWidget* ProfileSidebar::makeIdentity() {
     // Flush with the lines under it: the field's own inset is 2 points.
     nameField_->setTextMargins(-2, 0, 0, 0);
     nameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    const auto toneField = [field = nameField_] {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, Appearance::current().primary());
+        palette.setColor(QPalette::PlaceholderText, Appearance::current().tertiary());
+        field->setPalette(palette);
+    };
+    toneField();
+    connect(&Appearance::current(), &Appearance::changed, nameField_, toneField);
     nameField_->installEventFilter(this);
     connect(nameField_, &QLineEdit::textEdited, this, &ProfileSidebar::refreshName);
     connect(nameField_, &QLineEdit::returnPressed, this, &ProfileSidebar::commitName);

@@ -162,6 +162,9 @@ void ProfileSidebarTest::libraryBlockFillsWhenCounted() {
     QCOMPARE(host.find<ActivityGrid>("activityGrid")->fields().weekCount, 26);
     QCoreApplication::processEvents();
     test::saveGrab(*host.sidebar, QStringLiteral("profile-sidebar-counted"));
+    Appearance::current().setDarkOverride(true);
+    test::saveGrab(*host.sidebar, QStringLiteral("profile-sidebar-counted-dark"));
+    Appearance::current().setDarkOverride(false);
 
     // No root found: nothing counted, not even a space.
     SidebarHost lost(account, {.onShowFeedback = {}, .libraryRoot = [] { return std::optional<QString>(); }});
