@@ -279,9 +279,11 @@ void ProfileSidebarTest::escapeUndoesClosesOrCancels() {
     QVERIFY(account.isShowingProfile());
     QCOMPARE(host.windowEscapes, 0);
 
-    // With the confirmation up, Escape only takes it away.
+    // With the confirmation up, Escape only takes it away. Under reduced motion the faces swap at once.
+    Appearance::current().setReduceMotion(true);
     host.click("deleteAccountLink");
     QVERIFY(host.sidebar->isConfirmingDelete());
+    QVERIFY(host.find<QWidget>("confirmFace")->isVisible() && !ScaleFadeEffect::of(host.find<QWidget>("confirmFace")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!host.sidebar->isConfirmingDelete());
     QVERIFY(account.isShowingProfile());
