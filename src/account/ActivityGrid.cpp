@@ -10,6 +10,8 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QRegularExpression>
 #include <cmath>
 

@@ -15,13 +15,19 @@
 #include "ui/kit/ScaleFade.h"
 #include "ui/kit/TintedTextButton.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QLocale>
+#include <QMetaObject>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>

@@ -23,9 +23,9 @@ class Tween;
 // screen comes up with a fade, and when sign-in is no longer needed it plays its leave and is
 // removed 0.65 s later (0.25 s under reduced motion). Between the two, while the account asks
 // for it and no sign-in is needed, the profile sidebar lies at the trailing edge over a dimmed
-// window: it grows in from 0.96 at that edge as it fades in (only fades under reduced motion)
-// and fades out over 0.12 s. It also keeps the feedback board in step
-// with the account: the shipped check after each sign-in, a reset after each sign-out.
+// window: it grows in from 0.96 at that edge as it fades in (at once under reduced motion) and
+// fades out over 0.12 s. It also keeps the feedback board in step with the account: the shipped
+// check after each sign-in, a reset after each sign-out.
 class SignInGate : public QWidget {
     Q_OBJECT
 public:
