@@ -362,10 +362,10 @@ bool ProfileSidebar::hasNameChanges() const {
 }
 
 QString ProfileSidebar::initials() const {
-    const QStringList pieces = currentName().split(u' ', Qt::SkipEmptyParts);
+    const QStringList words = currentName().split(u' ', Qt::SkipEmptyParts);
     QString letters;
-    if (pieces.size() >= 2) letters = firstCharacter(pieces.first()) + firstCharacter(pieces.last());
-    else if (pieces.size() == 1) letters = firstCharacter(pieces.first());
+    if (words.size() >= 2) letters = firstCharacter(words.first()) + firstCharacter(words.last());
+    else if (words.size() == 1) letters = firstCharacter(words.first());
     else letters = firstCharacter(currentEmail());
     return letters.toUpper();
 }
