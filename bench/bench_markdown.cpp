@@ -5,8 +5,105 @@
 #include <cmark-gfm.h>
 
 // The note Markdown reader and writer against Debian's cmark-gfm on the same text: a note of
-// ordinary prose, lists, quotes, code and tables, and 100 KB of unmatched delimiters.
+// ordinary prose, lists, quotes, code and tables, 100 KB of unmatched delimiters, and generated
+// prose as people write it (a 20 KB note and a 2 MB corpus). cmark-gfm reads with the two
+// extensions the note dialect shares with it, tables and strikethrough; the dialect has no bare
+// autolinks, so that extension stays off.
 namespace {
+
+// Reads the text with cmark-gfm to a node tree, as the yardstick for the note reader.
+void cmarkRead(const QByteArray& text) {
+    static const bool registered = (cmark_gfm_core_extensions_ensure_registered(), true);
+    (void)registered;
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    for (const char* name : {"table", "strikethrough"})
+        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser, extension);
+    cmark_parser_feed(parser, text.constData(), size_t(text.size()));
+    cmark_node* document = cmark_parser_finish(parser);
+    benchmark::DoNotOptimize(document);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+}
+
+// Generated prose, the same on every run: paragraphs of sentences of common words, a few of
+// them emphasised, struck, in code or linked, between headings, lists, a quote, a code block
+// and a table; a word now and then is not English ASCII.
+QString prose(qsizetype bytes) {
+    static const char* const words[] = {
+        "the", "of", "and", "to", "in", "we", "that", "it", "for", "was", "on", "with", "as", "they", "be",
+        "at", "this", "have", "from", "or", "one", "had", "by", "but", "not", "what", "all", "were", "when",
+        "there", "can", "an", "your", "which", "their", "said", "each", "she", "do", "how", "will", "about",
+        "many", "then", "them", "these", "some", "would", "make", "like", "into", "time", "look", "more",
+        "write", "number", "could", "people", "water", "than", "first", "been", "call", "who", "its", "now",
+        "find", "long", "down", "day", "did", "get", "come", "made", "may", "part", "over", "new", "sound",
+        "take", "only", "little", "work", "know", "place", "year", "live", "back", "give", "most", "very",
+        "after", "thing", "our", "just", "name", "good", "sentence", "man", "think", "say", "great", "where",
+        "help", "through", "much", "before", "line", "right", "too", "means", "old", "any", "same", "tell",
+        "boy", "follow", "came", "want", "show", "also", "around", "form", "three", "small", "set", "put",
+        "end", "does", "another", "well", "large", "must", "big", "even", "such", "because", "turn", "here",
+        "why", "ask", "went", "men", "read", "need", "land", "different", "home", "us", "move", "try", "kind",
+        "hand", "picture", "again", "change", "off", "play", "spell", "air", "away", "animal", "house",
+        "point", "page", "letter", "mother", "answer", "found", "study", "still", "learn", "should",
+        "America", "world", "garden", "meeting", "project", "draft", "review", "budget", "schedule",
+        "caf\u00E9", "na\u00EFve", "r\u00E9sum\u00E9", "M\u00FCnchen", "\u00FCber", "fa\u00E7ade"};
+    constexpr qsizetype wordCount = qsizetype(sizeof words / sizeof *words);
+    quint32 seed = 20261214;
+    auto next = [&seed](quint32 below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    auto word = [&] { return QString::fromUtf8(words[next(quint32(wordCount))]); };
+    auto sentence = [&] {
+        QString s;
+        const quint32 length = 6 + next(14);
+        for (quint32 w = 0; w < length; ++w) {
+            QString token = word();
+            if (w == 0) token[0] = token[0].toUpper();
+            switch (next(64)) {
+            case 0: token = QStringLiteral("*") + token + QStringLiteral("*"); break;
+            case 1: token = QStringLiteral("**") + token + QStringLiteral("**"); break;
+            case 2: token = QStringLiteral("`") + token + QStringLiteral("`"); break;
+            case 3: token = QStringLiteral("[") + token + QStringLiteral("](https://example.com/") + token + QStringLiteral(")"); break;
+            case 4: token = QStringLiteral("~~") + token + QStringLiteral("~~"); break;
+            default: break;
+            }
+            if (w > 0) s += w % 7 == 3 && next(3) == 0 ? QStringLiteral(", ") : QStringLiteral(" ");
+            s += token;
+        }
+        return s + (next(8) == 0 ? QStringLiteral("?") : QStringLiteral("."));
+    };
+    auto paragraph = [&] {
+        QString p;
+        const quint32 sentences = 2 + next(5);
+        for (quint32 k = 0; k < sentences; ++k) p += (k ? QStringLiteral(" ") : QString()) + sentence();
+        return p;
+    };
+    QString text;
+    for (int section = 1; text.size() < bytes; ++section) {
+        text += QStringLiteral("## Section %1: %2 %3\n\n").arg(section).arg(word(), word());
+        for (quint32 k = 3 + next(4); k > 0; --k) text += paragraph() + QStringLiteral("\n\n");
+        switch (section % 4) {
+        case 0:
+            for (int item = 0; item < 4; ++item) text += QStringLiteral("- ") + sentence() + QStringLiteral("\n");
+            text += QStringLiteral("\n1. ") + sentence() + QStringLiteral("\n2. ") + sentence() + QStringLiteral("\n\n");
+            break;
+        case 1:
+            text += QStringLiteral("> ") + sentence() + QStringLiteral("\n> ") + sentence() + QStringLiteral("\n\n");
+            break;
+        case 2:
+            text += QStringLiteral("```cpp\nfor (int i = 0; i < count; ++i)\n    total += values[i];\n```\n\n");
+            break;
+        default:
+            text += QStringLiteral("| Item | Owner | Due |\n| --- | --- | ---: |\n");
+            for (int row = 0; row < 3; ++row)
+                text += QStringLiteral("| %1 | %2 | %3 |\n").arg(word(), word()).arg(row + 1);
+            text += QStringLiteral("\n");
+            break;
+        }
+    }
+    return text;
+}
 
 QString ordinaryNote(qsizetype bytes) {
     const QString piece = QStringLiteral(
@@ -49,18 +146,7 @@ BENCHMARK(noteParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void cmarkParse(benchmark::State& state) {
     const QByteArray text = corpus(int(state.range(0))).toUtf8();
-    cmark_gfm_core_extensions_ensure_registered();
-    for (auto _ : state) {
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-        for (const char* name : {"table", "strikethrough", "autolink"})
-            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-                cmark_parser_attach_syntax_extension(parser, extension);
-        cmark_parser_feed(parser, text.constData(), size_t(text.size()));
-        cmark_node* document = cmark_parser_finish(parser);
-        benchmark::DoNotOptimize(document);
-        cmark_node_free(document);
-        cmark_parser_free(parser);
-    }
+    for (auto _ : state) cmarkRead(text);
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(cmarkParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -78,6 +164,28 @@ void noteParseWorstScaling(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(noteParseWorstScaling)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// Prose: Arg 0 is the 20 KB note, Arg 1 the 2 MB corpus. The note reader reads a stored note
+// from its bytes, as the library does; compare its time with cmarkProse of the same Arg.
+const QByteArray& proseUtf8(int which) {
+    static const QByteArray note = prose(20 * 1024).toUtf8();
+    static const QByteArray corpus = prose(2 * 1024 * 1024).toUtf8();
+    return which == 0 ? note : corpus;
+}
+
+void noteProse(benchmark::State& state) {
+    const QByteArray& text = proseUtf8(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(quillory::NoteMarkdown::parseUtf8(QByteArrayView(text)));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(noteProse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void cmarkProse(benchmark::State& state) {
+    const QByteArray& text = proseUtf8(int(state.range(0)));
+    for (auto _ : state) cmarkRead(text);
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(cmarkProse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
