@@ -3,6 +3,7 @@
 #include "model/Text.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <unicode/uchar.h>
 
 namespace quillory::notetext {
@@ -15,10 +16,22 @@ constexpr char16_t firstJoiningUnit = 0x300;
 }  // namespace
 
 bool isSimple(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= firstJoiningUnit) return false;
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') return false;
+    // Blocks of units tested without a branch each, so that the test vectorises: it runs on
+    // every text the reader sees.
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    constexpr qsizetype block = 32;
+    for (qsizetype at = 0; at < size; at += block) {
+        const qsizetype end = std::min(size, at + block);
+        bool joining = false, carriageReturn = false;
+        for (qsizetype i = at; i < end; ++i) {
+            joining |= units[i] >= firstJoiningUnit;
+            carriageReturn |= units[i] == u'\r';
+        }
+        if (joining) return false;
+        if (carriageReturn)
+            for (qsizetype i = at; i < end; ++i)
+                if (units[i] == u'\r' && i + 1 < size && units[i + 1] == u'\n') return false;
     }
     return true;
 }
@@ -60,30 +73,35 @@ bool isPunctuation(char32_t scalar) {
 
 bool isLetterOrNumber(char32_t scalar) { return text::isAlphabetic(scalar) || text::isNumeric(scalar); }
 
-bool isHorizontalSpace(char16_t unit) {
-    return unit == u'\t' || u_charType(UChar32(unit)) == U_SPACE_SEPARATOR;
+bool isHorizontalSpaceOutsideAscii(char16_t unit) {
+    return u_charType(UChar32(unit)) == U_SPACE_SEPARATOR;
 }
 
+bool isWhiteSpaceOutsideAscii(char32_t scalar) { return text::isWhiteSpace(scalar); }
+
+// The scans below stop early without building the text's characters: a unit below U+0300
+// that is not white space starts a character of its own (only CR LF joins below it, and both
+// are white space), and it ends the white space before it; a unit from U+0300 on may join, so
+// the whole text's characters decide there.
 qsizetype leadingWhiteSpace(QStringView text) {
-    if (isSimple(text)) {
-        qsizetype i = 0;
-        while (i < text.size() && text::isWhiteSpace(char32_t(text[i].unicode()))) ++i;
-        return i;
-    }
-    const Characters chars(text);
     qsizetype i = 0;
+    while (i < text.size() && text[i].unicode() < firstJoiningUnit && isWhiteSpace(text[i].unicode())) ++i;
+    if (i == text.size() || text[i].unicode() < firstJoiningUnit) return i;
+    const Characters chars(text);
+    i = 0;
     while (i < chars.size() && text::isWhiteSpace(chars.scalar(i))) ++i;
     return chars.offset(i);
 }
 
 qsizetype trailingWhiteSpace(QStringView text) {
-    if (isSimple(text)) {
-        qsizetype i = text.size();
-        while (i > 0 && text::isWhiteSpace(char32_t(text[i - 1].unicode()))) --i;
-        return text.size() - i;
-    }
+    qsizetype i = text.size();
+    while (i > 0 && text[i - 1].unicode() < firstJoiningUnit && isWhiteSpace(text[i - 1].unicode())) --i;
+    if (i == 0) return text.size();
+    // A unit below U+0300 that is no white space ends a character whose first scalar is no
+    // white space either: no white space takes such a unit into its character.
+    if (text[i - 1].unicode() < firstJoiningUnit) return text.size() - i;
     const Characters chars(text);
-    qsizetype i = chars.size();
+    i = chars.size();
     while (i > 0 && text::isWhiteSpace(chars.scalar(i - 1))) --i;
     return text.size() - chars.offset(i);
 }

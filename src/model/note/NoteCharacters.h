@@ -22,7 +22,7 @@ public:
         return text_.sliced(offset(from), offset(to) - offset(from));
     }
     // The character when it is a single UTF-16 unit, else 0: markers compare with this.
-    char16_t unit(qsizetype i) const {
+    Q_ALWAYS_INLINE char16_t unit(qsizetype i) const {
         if (offsets_.empty()) return text_[i].unicode();
         const qsizetype at = offsets_[size_t(i)];
         return offsets_[size_t(i) + 1] - at == 1 ? text_[at].unicode() : char16_t(0);
@@ -43,7 +43,25 @@ bool isSimple(QStringView text);
 bool isPunctuation(char32_t scalar);
 bool isLetterOrNumber(char32_t scalar);
 // Unicode space separators (Zs) and the tab: what "horizontal white space" trimming removes.
-bool isHorizontalSpace(char16_t unit);
+bool isHorizontalSpaceOutsideAscii(char16_t unit);
+inline bool isHorizontalSpace(char16_t unit) {
+    if (unit < 0x80) return unit == u' ' || unit == u'\t';
+    return isHorizontalSpaceOutsideAscii(unit);
+}
+// The White_Space property, with ASCII answered here: readers test it on every character.
+bool isWhiteSpaceOutsideAscii(char32_t scalar);
+inline bool isWhiteSpace(char32_t scalar) {
+    if (scalar < 0x80) return scalar == U' ' || (scalar >= U'\t' && scalar <= U'\r');
+    return isWhiteSpaceOutsideAscii(scalar);
+}
+// isPunctuation, with ASCII answered here: every ASCII character of P* and S* is one of the
+// 32 punctuation marks.
+inline bool isPunctuationFast(char32_t scalar) {
+    if (scalar < 0x80)
+        return (scalar >= 0x21 && scalar <= 0x2F) || (scalar >= 0x3A && scalar <= 0x40) ||
+               (scalar >= 0x5B && scalar <= 0x60) || (scalar >= 0x7B && scalar <= 0x7E);
+    return isPunctuation(scalar);
+}
 
 // Lengths in UTF-16 units of the leading and trailing characters whose first scalar is
 // White_Space (the whole length when the text is all white space).

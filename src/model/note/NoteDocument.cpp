@@ -71,20 +71,17 @@ bool isLineBreak(QChar c) { return c == QChar(0x2028) || c == u'\n'; }
 // lines are read back trimmed, so such spaces could not survive a save.
 NoteRuns trimmedAroundLineBreaks(NoteRuns runs) {
     const QString& text = runs.text();
-    // A space goes when the stretch of spaces and tabs holding it touches a line break.
+    // A space goes when the stretch of spaces and tabs holding it touches a line break: the
+    // stretches on both sides of each break go.
     QList<bool> dropped;
-    for (qsizetype i = 0; i < text.size();) {
-        if (!notetext::isHorizontalSpace(text[i].unicode())) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!isLineBreak(text[at])) continue;
+        qsizetype begin = at, end = at + 1;
+        while (begin > 0 && notetext::isHorizontalSpace(text[begin - 1].unicode())) --begin;
         while (end < text.size() && notetext::isHorizontalSpace(text[end].unicode())) ++end;
-        if ((i > 0 && isLineBreak(text[i - 1])) || (end < text.size() && isLineBreak(text[end]))) {
-            if (dropped.isEmpty()) dropped.resize(text.size(), false);
-            for (qsizetype k = i; k < end; ++k) dropped[k] = true;
-        }
-        i = end;
+        if (begin == at && end == at + 1) continue;
+        if (dropped.isEmpty()) dropped.resize(text.size(), false);
+        for (qsizetype k = begin; k < end; ++k) dropped[k] = k != at;
     }
     if (dropped.isEmpty()) return runs;
     NoteRuns result;

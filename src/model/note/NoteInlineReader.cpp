@@ -23,13 +23,35 @@ bool isEscapable(char16_t c) {
     return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
-bool isSpecial(char16_t c) {
-    switch (c) {
-    case u'\\': case u'`': case u'*': case u'_': case u'~': case u'=': case u'<': case u'[':
-        return true;
-    default:
-        return false;
+// The characters that start markup, one bit each; a table, as the reader tests every character.
+constexpr std::array<quint8, 128> markBits = [] {
+    std::array<quint8, 128> bits{};
+    quint8 bit = 1;
+    for (const char c : {'\\', '`', '*', '_', '~', '=', '<', '['}) {
+        bits[size_t(c)] = bit;
+        bit = quint8(bit << 1);
     }
+    return bits;
+}();
+constexpr quint8 backtickMark = markBits[size_t('`')], bracketMark = markBits[size_t('[')];
+
+bool isSpecial(char16_t c) { return c < 128 && markBits[c] != 0; }
+
+// Which markup characters a text holds, and how many.
+struct Marks {
+    quint8 present = 0;
+    qsizetype count = 0;
+};
+
+Marks marksOf(QStringView text) {
+    Marks marks;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const quint8 bit = u < 128 ? markBits[u] : quint8(0);
+        marks.present |= bit;
+        marks.count += bit != 0;
+    }
+    return marks;
 }
 
 struct StyleTag {
@@ -251,11 +273,12 @@ private:
 
 class InlineReader {
 public:
-    explicit InlineReader(QStringView text) : chars_(text), n_(chars_.size()) { prepare(); }
+    InlineReader(QStringView text, Marks marks) : chars_(text), n_(chars_.size()), marks_(marks) { prepare(); }
 
     QList<NoteRun> read() {
         frames_.push_back(Frame{0, n_, 0, {}, {}, std::nullopt});
-        frames_.back().tokens.reserve(size_t(n_ / 4 + 4));
+        // A mark gives at most one token, and the text before it one more.
+        frames_.back().tokens.reserve(size_t(2 * marks_.count + 1));
         for (;;) {
             Frame& frame = frames_.back();
             if (frame.i < frame.end) {
@@ -318,8 +341,13 @@ private:
     }
 
     void prepare() {
-        bracketMatch_.assign(size_t(n_) + 1, -1);
-        parenMatch_.assign(size_t(n_) + 1, -1);
+        // Partners are needed only by the marks that the text holds.
+        const bool links = marks_.present & bracketMark;
+        if (!links && !(marks_.present & backtickMark)) return;
+        if (links) {
+            bracketMatch_.assign(size_t(n_) + 1, -1);
+            parenMatch_.assign(size_t(n_) + 1, -1);
+        }
         std::vector<int> brackets, parens;
         for (qsizetype i = 0; i < n_; ++i) {
             const char16_t c = unit(i);
@@ -328,7 +356,7 @@ private:
             } else if (c == u'(') {
                 parens.push_back(int(i));
             } else if (c == u')' && !parens.empty()) {
-                parenMatch_[size_t(parens.back())] = int(i);
+                if (links) parenMatch_[size_t(parens.back())] = int(i);
                 parens.pop_back();
             } else if (c == u'`') {
                 qsizetype end = i;
@@ -337,6 +365,7 @@ private:
                 i = end - 1;
             }
         }
+        if (!links) return;
         // Brackets inside code spans do not count: a linked code run holding a lone "[" or "]"
         // must read back as written, and no escape exists inside a code span.
         for (qsizetype i = 0; i < n_; ++i) {
@@ -583,6 +612,7 @@ private:
 
     Characters chars_;
     qsizetype n_;
+    Marks marks_;
     std::vector<int> bracketMatch_, parenMatch_;
     std::map<qsizetype, std::vector<qsizetype>> backtickRuns_;  // run length -> run starts
     std::vector<Frame> frames_;
@@ -591,6 +621,14 @@ private:
 
 }  // namespace
 
-QList<NoteRun> parseInline(QStringView text) { return InlineReader(text).read(); }
+QList<NoteRun> parseInline(QStringView text) {
+    // Most blocks of prose hold no mark at all: their text is their one run.
+    const Marks marks = marksOf(text);
+    if (marks.count == 0) {
+        if (text.isEmpty()) return {};
+        return {NoteRun{text.toString(), {}, {}}};
+    }
+    return InlineReader(text, marks).read();
+}
 
 }  // namespace quillory::NoteMarkdown
