@@ -304,7 +304,7 @@ private:
         std::optional<Url> link;
     };
 
-    char16_t unit(qsizetype i) const { return chars_.unit(i); }
+    Q_ALWAYS_INLINE char16_t unit(qsizetype i) const { return chars_.unit(i); }
 
     // Emits the runs of the node tree in order. An outer link replaces every link inside it.
     QList<NoteRun> flatten(int root) {
@@ -599,9 +599,10 @@ private:
         if (destination.startsWith(u'<') && destination.endsWith(u'>'))
             destination = destination.sliced(1, destination.size() - 2);
         QString address = destination.toString();
-        address.replace(QStringLiteral("\\("), QStringLiteral("("))
-            .replace(QStringLiteral("\\)"), QStringLiteral(")"))
-            .replace(QStringLiteral("%60"), QStringLiteral("`"));
+        if (destination.contains(u'\\') || destination.contains(u'%'))
+            address.replace(QStringLiteral("\\("), QStringLiteral("("))
+                .replace(QStringLiteral("\\)"), QStringLiteral(")"))
+                .replace(QStringLiteral("%60"), QStringLiteral("`"));
         const auto url = Url::parse(address);
         if (!url || !(isWebURL(*url) || isNoteLinkURL(*url))) return false;
         flush(f);

@@ -38,6 +38,11 @@ Indented splitIndent(QStringView line) {
 bool isLineBreakTag(QStringView text) { return text == u"<br>" || text == u"<br/>" || text == u"<br />"; }
 
 QString joinLines(const QStringList& lines) {
+    // A paragraph of one line that needs no trimming is its own text, without a copy.
+    if (lines.size() == 1) {
+        const QString& line = lines.first();
+        if (!line.endsWith(u'\\') && trimmedHorizontal(line).size() == line.size()) return line;
+    }
     QString result;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         QStringView line = lines[k];
