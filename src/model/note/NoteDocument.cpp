@@ -46,22 +46,7 @@ NoteRuns splitAndMergedRuns(NoteRuns runs) {
     if (isSplitAndMerged(runs)) return runs;
     NoteRuns result;
     result.reserve(runs.text().size(), runs.size());
-    for (const NoteRuns::View& run : runs.views()) {
-        if (run.style.isEmpty() && !run.link) {
-            result.appendMerged(run.text, {}, nullptr);
-            continue;
-        }
-        const qsizetype lead = notetext::leadingWhiteSpace(run.text);
-        if (lead == run.text.size()) {
-            result.appendMerged(run.text, {}, nullptr);
-            continue;
-        }
-        const QStringView rest = run.text.sliced(lead);
-        const qsizetype trail = notetext::trailingWhiteSpace(rest);
-        result.appendMerged(run.text.first(lead), {}, nullptr);
-        result.appendMerged(rest.first(rest.size() - trail), run.style, run.link);
-        result.appendMerged(rest.last(trail), {}, nullptr);
-    }
+    for (const NoteRuns::View& run : runs.views()) appendSplitAndMerged(result, run.text, run.style, run.link);
     return result;
 }
 
@@ -132,6 +117,23 @@ NoteRuns trimmedBlockEnds(NoteRuns runs) {
 }
 
 }  // namespace
+
+void appendSplitAndMerged(NoteRuns& runs, QStringView text, NoteInlineStyle style, const Url* link) {
+    if (style.isEmpty() && !link) {
+        runs.appendMerged(text, {}, nullptr);
+        return;
+    }
+    const qsizetype lead = notetext::leadingWhiteSpace(text);
+    if (lead == text.size()) {
+        runs.appendMerged(text, {}, nullptr);
+        return;
+    }
+    const QStringView rest = text.sliced(lead);
+    const qsizetype trail = notetext::trailingWhiteSpace(rest);
+    runs.appendMerged(text.first(lead), {}, nullptr);
+    runs.appendMerged(rest.first(rest.size() - trail), style, link);
+    runs.appendMerged(rest.last(trail), {}, nullptr);
+}
 
 NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
     NoteBlock result{std::move(block.kind), {}};

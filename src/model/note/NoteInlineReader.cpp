@@ -2,6 +2,7 @@
 #include "model/note/NoteCharacters.h"
 #include "model/note/NoteLinks.h"
 #include "model/note/NoteMarkdown.h"
+#include "model/note/NoteNormalizing.h"
 
 #include "model/Text.h"
 
@@ -89,10 +90,16 @@ struct Delimiter {
     bool canClose = false;
 };
 
+// A stretch of the reader's text store: every text the reader produces is appended to one
+// string, so that no token or run holds a string of its own.
+struct Piece {
+    qsizetype from = 0, length = 0;
+};
+
 struct Token {
     enum class Kind { text, code, delimiter, runs, tagOpen, tagClose };
     Kind kind = Kind::text;
-    QString text;  // literal text, code content or the tag's raw text
+    Piece text;  // literal text, code content or the tag's raw text
     Delimiter delimiter;
     int child = -1;         // runs: the output node of a link's text or of an autolink
     NoteInlineStyle style;  // of a tag
@@ -101,9 +108,9 @@ struct Token {
 // Output of one token list: runs, and links whose runs are emitted from their own node, so
 // that nested links cost nothing per level.
 struct OutputItem {
-    NoteRun run;
+    Piece text;
+    NoteInlineStyle style;  // of the run, or added to every run of the child
     int child = -1;
-    NoteInlineStyle style;  // added to every run of the child
 };
 struct OutputNode {
     std::vector<OutputItem> items;
@@ -113,7 +120,7 @@ struct OutputNode {
 // Resolves emphasis and style tags over one token list into runs.
 class Resolver {
 public:
-    explicit Resolver(std::vector<Token>& tokens) : tokens_(tokens), counts_(tokens.size() + 1) {}
+    Resolver(std::vector<Token>& tokens, QString& store) : tokens_(tokens), store_(store), counts_(tokens.size() + 1) {}
 
     std::vector<OutputItem> items() {
         resolveEmphasis();
@@ -233,9 +240,7 @@ private:
     std::vector<OutputItem> produceItems() {
         std::vector<OutputItem> result;
         result.reserve(tokens_.size());
-        auto add = [&result](QString text, NoteInlineStyle style) {
-            result.push_back(OutputItem{NoteRun{std::move(text), style, {}}, -1, {}});
-        };
+        auto add = [&result](Piece text, NoteInlineStyle style) { result.push_back(OutputItem{text, style, -1}); };
         std::array<int, rangeStyles.size()> active{};
         for (size_t t = 0; t < tokens_.size(); ++t) {
             NoteInlineStyle style;
@@ -246,20 +251,23 @@ private:
             Token& token = tokens_[t];
             switch (token.kind) {
             case Token::Kind::text:
-                add(std::move(token.text), style);
+                add(token.text, style);
                 break;
             case Token::Kind::code:
-                add(std::move(token.text), style | NoteInlineStyle::code);
+                add(token.text, style | NoteInlineStyle::code);
                 break;
             case Token::Kind::delimiter:
-                if (token.delimiter.count > 0) add(QString(token.delimiter.count, QChar(token.delimiter.character)), style);
+                if (token.delimiter.count > 0) {
+                    add(Piece{store_.size(), token.delimiter.count}, style);
+                    store_.append(QString(token.delimiter.count, QChar(token.delimiter.character)));
+                }
                 break;
             case Token::Kind::runs:
-                result.push_back(OutputItem{NoteRun{}, token.child, style});
+                result.push_back(OutputItem{{}, style, token.child});
                 break;
             case Token::Kind::tagOpen:
             case Token::Kind::tagClose:
-                if (!paired_[t]) add(std::move(token.text), style);
+                if (!paired_[t]) add(token.text, style);
                 break;
             }
         }
@@ -267,6 +275,7 @@ private:
     }
 
     std::vector<Token>& tokens_;
+    QString& store_;
     std::vector<std::array<int, rangeStyles.size()>> counts_;
     std::vector<bool> paired_;
 };
@@ -275,8 +284,12 @@ class InlineReader {
 public:
     InlineReader(QStringView text, Marks marks) : chars_(text), n_(chars_.size()), marks_(marks) { prepare(); }
 
-    QList<NoteRun> read() {
-        frames_.push_back(Frame{0, n_, 0, {}, {}, std::nullopt});
+    // Reads the text and hands the runs in order to the sink: `sink.reserve(runs, characters)`
+    // once, then `sink.add(text, style, link)` for each, the text valid while the reader lives.
+    template <typename Sink>
+    void read(Sink& sink) {
+        store_.reserve(chars_.text().size());
+        frames_.push_back(Frame{0, n_, 0, {}, 0, std::nullopt});
         // A mark gives at most one token, and the text before it one more.
         frames_.back().tokens.reserve(size_t(2 * marks_.count + 1));
         for (;;) {
@@ -286,13 +299,14 @@ public:
                 continue;
             }
             flush(frame);
-            const int node = pushNode(Resolver(frame.tokens).items(), frame.link);
+            const int node = pushNode(Resolver(frame.tokens, store_).items(), frame.link);
             frames_.pop_back();
-            if (frames_.empty()) return flatten(node);
+            if (frames_.empty()) return flatten(node, sink);
             Token token;
             token.kind = Token::Kind::runs;
             token.child = node;
             frames_.back().tokens.push_back(std::move(token));
+            frames_.back().bufferFrom = store_.size();
         }
     }
 
@@ -300,14 +314,17 @@ private:
     struct Frame {
         qsizetype begin, end, i;
         std::vector<Token> tokens;
-        QString buffer;
+        qsizetype bufferFrom;  // the frame's pending text is the store from here on
         std::optional<Url> link;
     };
+
+    QStringView stored(Piece piece) const { return QStringView(store_).sliced(piece.from, piece.length); }
 
     Q_ALWAYS_INLINE char16_t unit(qsizetype i) const { return chars_.unit(i); }
 
     // Emits the runs of the node tree in order. An outer link replaces every link inside it.
-    QList<NoteRun> flatten(int root) {
+    template <typename Sink>
+    void flatten(int root, Sink& sink) {
         struct Visit {
             int node;
             size_t next;
@@ -317,8 +334,7 @@ private:
         qsizetype leaves = 0;
         for (const OutputNode& node : nodes_)
             leaves += std::count_if(node.items.begin(), node.items.end(), [](const OutputItem& item) { return item.child < 0; });
-        QList<NoteRun> result;
-        result.reserve(leaves);
+        sink.reserve(leaves, store_.size());
         std::vector<Visit> stack{{root, 0, {}, nullptr}};
         while (!stack.empty()) {
             Visit& visit = stack.back();
@@ -333,11 +349,8 @@ private:
                 stack.push_back({item.child, 0, visit.style | item.style, *link ? link : nullptr});
                 continue;
             }
-            item.run.style |= visit.style;
-            if (visit.link) item.run.link = *visit.link;
-            result.append(std::move(item.run));
+            sink.add(stored(item.text), item.style | visit.style, visit.link ? &**visit.link : nullptr);
         }
-        return result;
     }
 
     void prepare() {
@@ -408,17 +421,21 @@ private:
         return int(nodes_.size()) - 1;
     }
 
-    static void flush(Frame& frame) {
-        if (frame.buffer.isEmpty()) return;
+    void flush(Frame& frame) {
+        if (store_.size() == frame.bufferFrom) return;
         Token token;
         token.kind = Token::Kind::text;
-        token.text = std::move(frame.buffer);
-        frame.buffer = QString();
+        token.text = Piece{frame.bufferFrom, store_.size() - frame.bufferFrom};
+        frame.bufferFrom = store_.size();
         frame.tokens.push_back(std::move(token));
     }
 
-    static void push(Frame& frame, Token token) {
+    // Appends the token after the pending text; `text` is stored as the token's text.
+    void push(Frame& frame, Token token, QStringView text = {}) {
         flush(frame);
+        token.text = Piece{store_.size(), text.size()};
+        store_ += text;
+        frame.bufferFrom = store_.size();
         frame.tokens.push_back(std::move(token));
     }
 
@@ -443,7 +460,7 @@ private:
         if (!isSpecial(c)) {
             qsizetype k = i + 1;
             while (k < f.end && !isSpecial(unit(k))) ++k;
-            f.buffer += chars_.slice(i, k);
+            store_ += chars_.slice(i, k);
             f.i = k;
             return;
         }
@@ -452,10 +469,10 @@ private:
             // The escaped mark may carry combining marks: the writer escapes line starts by
             // their first unit.
             if (i + 1 < f.end && isEscapable(chars_.at(i + 1).front().unicode())) {
-                f.buffer += chars_.at(i + 1);
+                store_ += chars_.at(i + 1);
                 f.i = i + 2;
             } else {
-                f.buffer += u'\\';
+                store_ += u'\\';
                 f.i = i + 1;
             }
             return;
@@ -473,7 +490,7 @@ private:
             return;
         case u'[':
             if (!link(frameIndex)) {
-                f.buffer += u'[';
+                store_ += u'[';
                 f.i = i + 1;
             }
             return;
@@ -487,7 +504,7 @@ private:
         const qsizetype n = runLength(i, f.end, u'`');
         const qsizetype closer = closingBacktickRun(i, n, f.end);
         if (closer < 0) {
-            f.buffer += QString(n, u'`');
+            store_ += QString(n, u'`');
             f.i = i + n;
             return;
         }
@@ -498,8 +515,7 @@ private:
             content = content.sliced(1, content.size() - 2);
         Token token;
         token.kind = Token::Kind::code;
-        token.text = content.toString();
-        push(f, std::move(token));
+        push(f, std::move(token), content);
         f.i = closer + n;
     }
 
@@ -507,7 +523,7 @@ private:
         const qsizetype i = f.i;
         const qsizetype n = runLength(i, f.end, c);
         if ((c == u'~' || c == u'=') && n != 2) {
-            f.buffer += QString(n, QChar(c));
+            store_ += QString(n, QChar(c));
             f.i = i + n;
             return;
         }
@@ -538,7 +554,7 @@ private:
         const qsizetype i = f.i;
         for (const QStringView tag : lineBreakTags) {
             if (matchesAt(i, f.end, tag)) {
-                f.buffer += QChar(0x2028);
+                store_ += QChar(0x2028);
                 f.i = i + tag.size();
                 return;
             }
@@ -553,8 +569,7 @@ private:
                 Token token;
                 token.kind = closing ? Token::Kind::tagClose : Token::Kind::tagOpen;
                 token.style = tag.style;
-                token.text = chars_.slice(i, end).toString();
-                push(f, std::move(token));
+                push(f, std::move(token), chars_.slice(i, end));
                 f.i = end;
                 return;
             }
@@ -565,17 +580,20 @@ private:
         while (close < f.end && unit(close) != u'>' && unit(close) != u'<' && !text::isWhiteSpace(chars_.scalar(close)))
             ++close;
         if (close < f.end && close > i + 1 && unit(close) == u'>') {
-            const QString address = chars_.slice(i + 1, close).toString();
-            if (const auto url = Url::parse(address); url && isWebURL(*url)) {
+            const QStringView address = chars_.slice(i + 1, close);
+            if (const auto url = Url::parse(address.toString()); url && isWebURL(*url)) {
+                flush(f);
                 Token token;
                 token.kind = Token::Kind::runs;
-                token.child = pushNode({OutputItem{NoteRun{address, {}, {}}, -1, {}}}, url);
+                token.child = pushNode({OutputItem{Piece{store_.size(), address.size()}, {}, -1}}, url);
+                store_ += address;
+                f.bufferFrom = store_.size();  // the address is the node's, not pending text
                 push(f, std::move(token));
                 f.i = close + 1;
                 return;
             }
         }
-        f.buffer += u'<';
+        store_ += u'<';
         f.i = i + 1;
     }
 
@@ -607,13 +625,14 @@ private:
         if (!url || !(isWebURL(*url) || isNoteLinkURL(*url))) return false;
         flush(f);
         f.i = end + 1;
-        frames_.push_back(Frame{i + 1, close, i + 1, {}, {}, url});  // invalidates f
+        frames_.push_back(Frame{i + 1, close, i + 1, {}, store_.size(), url});  // invalidates f
         return true;
     }
 
     Characters chars_;
     qsizetype n_;
     Marks marks_;
+    QString store_;
     std::vector<int> bracketMatch_, parenMatch_;
     std::map<qsizetype, std::vector<qsizetype>> backtickRuns_;  // run length -> run starts
     std::vector<Frame> frames_;
@@ -629,7 +648,29 @@ QList<NoteRun> parseInline(QStringView text) {
         if (text.isEmpty()) return {};
         return {NoteRun{text.toString(), {}, {}}};
     }
-    return InlineReader(text, marks).read();
+    struct Sink {
+        QList<NoteRun> runs;
+        void reserve(qsizetype count, qsizetype) { runs.reserve(count); }
+        void add(QStringView text, NoteInlineStyle style, const Url* link) {
+            runs.append(NoteRun{text.toString(), style, link ? std::optional(*link) : std::nullopt});
+        }
+    } sink;
+    InlineReader(text, marks).read(sink);
+    return std::move(sink.runs);
+}
+
+NoteRuns parseInlineSplitAndMerged(const QString& text) {
+    const Marks marks = marksOf(text);
+    if (marks.count == 0) return text.isEmpty() ? NoteRuns() : NoteRuns{NoteRun{text, {}, {}}};
+    struct Sink {
+        NoteRuns runs;
+        void reserve(qsizetype count, qsizetype characters) { runs.reserve(characters, count); }
+        void add(QStringView text, NoteInlineStyle style, const Url* link) {
+            appendSplitAndMerged(runs, text, style, link);
+        }
+    } sink;
+    InlineReader(text, marks).read(sink);
+    return std::move(sink.runs);
 }
 
 }  // namespace quillory::NoteMarkdown

@@ -260,7 +260,7 @@ public:
         if (const auto heading = atxHeading(content)) {
             flush();
             endList();
-            blocks_.append(NoteBlock{NoteBlockKind::heading(heading->level), parseInline(heading->text)});
+            blocks_.append(NoteBlock{NoteBlockKind::heading(heading->level), parseInlineSplitAndMerged(heading->text.toString())});
             return;
         }
         if (const auto marker = listMarker(content)) {
@@ -311,7 +311,7 @@ private:
     }
 
     void flush(std::optional<NoteBlockKind> kind = std::nullopt) {
-        if (lastItem_ && !itemLines_.isEmpty()) blocks_[*lastItem_].runs = parseInline(joinLines(itemLines_));
+        if (lastItem_ && !itemLines_.isEmpty()) blocks_[*lastItem_].runs = parseInlineSplitAndMerged(joinLines(itemLines_));
         itemLines_.clear();
         const NoteBlockKind pending = std::exchange(paragraphKind_, NoteBlockKind::paragraph());
         if (paragraph_.isEmpty()) {
@@ -321,7 +321,7 @@ private:
         const QString text = joinLines(paragraph_);
         paragraph_.clear();
         endList();
-        blocks_.append(NoteBlock{kind.value_or(pending), parseInline(text)});
+        blocks_.append(NoteBlock{kind.value_or(pending), parseInlineSplitAndMerged(text)});
     }
 
     bool startsTable(QStringView content) {

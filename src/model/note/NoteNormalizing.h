@@ -11,5 +11,15 @@ NoteDocument normalizedInPlace(NoteDocument&& document);
 NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel);
 // Whether a normalised document of these blocks is empty although the blocks are not.
 bool isNormalizedAway(const QList<NoteBlock>& blocks);
+// Appends a run as the first step of normalisation leaves it: white space at the ends of a
+// styled or linked run split off as plain text, joined to the last run when style and link
+// are the same, nothing when empty.
+void appendSplitAndMerged(NoteRuns& runs, QStringView text, NoteInlineStyle style, const Url* link);
+
+namespace NoteMarkdown {
+// `parseInline` with the runs passed through `appendSplitAndMerged`, as the block reader
+// stores them: normalisation then finds nothing left to split or merge.
+NoteRuns parseInlineSplitAndMerged(const QString& text);
+}  // namespace NoteMarkdown
 
 }  // namespace quillory
