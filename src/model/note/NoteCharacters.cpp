@@ -36,8 +36,10 @@ bool isSimple(QStringView text) {
     return true;
 }
 
-Characters::Characters(QStringView text) : text_(text) {
-    if (isSimple(text)) {
+Characters::Characters(QStringView text) : Characters(text, isSimple(text)) {}
+
+Characters::Characters(QStringView text, bool simple) : text_(text) {
+    if (simple) {
         count_ = text.size();
         return;
     }

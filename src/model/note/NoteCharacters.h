@@ -12,6 +12,8 @@ namespace quillory::notetext {
 class Characters {
 public:
     explicit Characters(QStringView text);
+    // For a text whose `isSimple` the caller knows.
+    Characters(QStringView text, bool simple);
 
     qsizetype size() const { return count_; }
     QStringView text() const { return text_; }

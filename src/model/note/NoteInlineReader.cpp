@@ -24,34 +24,52 @@ bool isEscapable(char16_t c) {
     return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
-// The characters that start markup, one bit each; a table, as the reader tests every character.
-constexpr std::array<quint8, 128> markBits = [] {
-    std::array<quint8, 128> bits{};
-    quint8 bit = 1;
+// The characters that start markup, one bit each, and a bit for their partners "]", "(" and
+// ")"; a table, as the reader tests every character.
+constexpr quint16 partnerBit = 0x100;
+constexpr std::array<quint16, 128> markBits = [] {
+    std::array<quint16, 128> bits{};
+    quint16 bit = 1;
     for (const char c : {'\\', '`', '*', '_', '~', '=', '<', '['}) {
         bits[size_t(c)] = bit;
-        bit = quint8(bit << 1);
+        bit = quint16(bit << 1);
     }
+    for (const char c : {']', '(', ')'}) bits[size_t(c)] = partnerBit;
     return bits;
 }();
-constexpr quint8 backtickMark = markBits[size_t('`')], bracketMark = markBits[size_t('[')];
+constexpr quint16 backtickMark = markBits[size_t('`')], bracketMark = markBits[size_t('[')];
 
-bool isSpecial(char16_t c) { return c < 128 && markBits[c] != 0; }
+bool isSpecial(char16_t c) { return c < 128 && (markBits[c] & ~partnerBit) != 0; }
 
-// Which markup characters a text holds, and how many.
+// Which markup characters a text holds, how many, and where.
 struct Marks {
-    quint8 present = 0;
+    quint16 present = 0;
     qsizetype count = 0;
+    // Every unit a character of its own (`notetext::isSimple`): then `at` holds the positions
+    // of the marks and their partners, in order, and the reader visits only those.
+    bool simple = true;
+    std::vector<qsizetype> at;
 };
 
 Marks marksOf(QStringView text) {
     Marks marks;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const quint8 bit = u < 128 ? markBits[u] : quint8(0);
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 128) {
+            if (u >= 0x300) marks.simple = false;
+            continue;
+        }
+        const quint16 bit = markBits[u];
+        if (!bit) {
+            if (u == u'\r' && i + 1 < text.size() && units[i + 1] == u'\n') marks.simple = false;
+            continue;
+        }
         marks.present |= bit;
-        marks.count += bit != 0;
+        marks.count += bit != partnerBit;
+        marks.at.push_back(i);
     }
+    if (!marks.simple) marks.at.clear();
     return marks;
 }
 
@@ -282,7 +300,10 @@ private:
 
 class InlineReader {
 public:
-    InlineReader(QStringView text, Marks marks) : chars_(text), n_(chars_.size()), marks_(marks) { prepare(); }
+    InlineReader(QStringView text, Marks&& marks)
+        : chars_(text, marks.simple), n_(chars_.size()), marks_(std::move(marks)) {
+        prepare();
+    }
 
     // Reads the text and hands the runs in order to the sink: `sink.reserve(runs, characters)`
     // once, then `sink.add(text, style, link)` for each, the text valid while the reader lives.
@@ -353,6 +374,25 @@ private:
         }
     }
 
+    // The first position from k on that may hold a mark or a partner: the next known one in
+    // simple text, else k itself. The cursor only moves forward.
+    qsizetype candidate(size_t& cursor, qsizetype k) const {
+        if (!marks_.simple) return k;
+        while (cursor < marks_.at.size() && marks_.at[cursor] < k) ++cursor;
+        return cursor < marks_.at.size() ? marks_.at[cursor] : n_;
+    }
+
+    // The first mark from k on, or end.
+    qsizetype nextMark(qsizetype k, qsizetype end) const {
+        if (marks_.simple) {
+            auto at = std::lower_bound(marks_.at.begin(), marks_.at.end(), k);
+            while (at != marks_.at.end() && *at < end && !isSpecial(unit(*at))) ++at;
+            return at == marks_.at.end() ? end : std::min(*at, end);
+        }
+        while (k < end && !isSpecial(unit(k))) ++k;
+        return k;
+    }
+
     void prepare() {
         // Partners are needed only by the marks that the text holds.
         const bool links = marks_.present & bracketMark;
@@ -362,7 +402,8 @@ private:
             parenMatch_.assign(size_t(n_) + 1, -1);
         }
         std::vector<int> brackets, parens;
-        for (qsizetype i = 0; i < n_; ++i) {
+        size_t cursor = 0;
+        for (qsizetype i = candidate(cursor, 0); i < n_; i = candidate(cursor, i + 1)) {
             const char16_t c = unit(i);
             if (c == u'\\' && i + 1 < n_ && (unit(i + 1) == u'(' || unit(i + 1) == u')')) {
                 ++i;  // an escaped parenthesis pairs with nothing
@@ -381,7 +422,8 @@ private:
         if (!links) return;
         // Brackets inside code spans do not count: a linked code run holding a lone "[" or "]"
         // must read back as written, and no escape exists inside a code span.
-        for (qsizetype i = 0; i < n_; ++i) {
+        cursor = 0;
+        for (qsizetype i = candidate(cursor, 0); i < n_; i = candidate(cursor, i + 1)) {
             switch (unit(i)) {
             case u'\\':
                 ++i;
@@ -458,8 +500,7 @@ private:
         const qsizetype i = f.i;
         const char16_t c = unit(i);
         if (!isSpecial(c)) {
-            qsizetype k = i + 1;
-            while (k < f.end && !isSpecial(unit(k))) ++k;
+            const qsizetype k = nextMark(i + 1, f.end);
             store_ += chars_.slice(i, k);
             f.i = k;
             return;
@@ -643,7 +684,7 @@ private:
 
 QList<NoteRun> parseInline(QStringView text) {
     // Most blocks of prose hold no mark at all: their text is their one run.
-    const Marks marks = marksOf(text);
+    Marks marks = marksOf(text);
     if (marks.count == 0) {
         if (text.isEmpty()) return {};
         return {NoteRun{text.toString(), {}, {}}};
@@ -655,12 +696,12 @@ QList<NoteRun> parseInline(QStringView text) {
             runs.append(NoteRun{text.toString(), style, link ? std::optional(*link) : std::nullopt});
         }
     } sink;
-    InlineReader(text, marks).read(sink);
+    InlineReader(text, std::move(marks)).read(sink);
     return std::move(sink.runs);
 }
 
 NoteRuns parseInlineSplitAndMerged(const QString& text) {
-    const Marks marks = marksOf(text);
+    Marks marks = marksOf(text);
     if (marks.count == 0) return text.isEmpty() ? NoteRuns() : NoteRuns{NoteRun{text, {}, {}}};
     struct Sink {
         NoteRuns runs;
@@ -669,7 +710,7 @@ NoteRuns parseInlineSplitAndMerged(const QString& text) {
             appendSplitAndMerged(runs, text, style, link);
         }
     } sink;
-    InlineReader(text, marks).read(sink);
+    InlineReader(text, std::move(marks)).read(sink);
     return std::move(sink.runs);
 }
 
