@@ -51,8 +51,11 @@ struct Marks {
     std::vector<qsizetype> at;
 };
 
-Marks marksOf(QStringView text) {
-    Marks marks;
+void findMarks(QStringView text, Marks& marks) {
+    marks.present = 0;
+    marks.count = 0;
+    marks.simple = true;
+    marks.at.clear();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = units[i];
@@ -70,7 +73,6 @@ Marks marksOf(QStringView text) {
         marks.at.push_back(i);
     }
     if (!marks.simple) marks.at.clear();
-    return marks;
 }
 
 struct StyleTag {
@@ -130,20 +132,34 @@ struct OutputItem {
     NoteInlineStyle style;  // of the run, or added to every run of the child
     int child = -1;
 };
+// A node's items stand together in the reader's item list.
 struct OutputNode {
-    std::vector<OutputItem> items;
+    size_t first = 0, count = 0;
     std::optional<Url> link;
+};
+
+// The working lists of the resolver, kept from one block to the next.
+struct ResolverLists {
+    std::vector<std::array<int, rangeStyles.size()>> counts;
+    std::vector<bool> paired;
+    std::vector<size_t> delimiterTokens;
+    std::vector<int> prev, next;
+    std::array<std::vector<size_t>, rangeStyles.size()> openTags;
 };
 
 // Resolves emphasis and style tags over one token list into runs.
 class Resolver {
 public:
-    Resolver(std::vector<Token>& tokens, QString& store) : tokens_(tokens), store_(store), counts_(tokens.size() + 1) {}
+    Resolver(std::vector<Token>& tokens, QString& store, ResolverLists& lists)
+        : tokens_(tokens), store_(store), lists_(lists), counts_(lists.counts), paired_(lists.paired) {
+        counts_.assign(tokens.size() + 1, {});
+    }
 
-    std::vector<OutputItem> items() {
+    // Appends the runs to `items`.
+    void appendItems(std::vector<OutputItem>& items) {
         resolveEmphasis();
         resolveTags();
-        return produceItems();
+        produceItems(items);
     }
 
 private:
@@ -172,11 +188,15 @@ private:
     }
 
     void resolveEmphasis() {
-        std::vector<size_t> token;  // token index of each delimiter node
+        std::vector<size_t>& token = lists_.delimiterTokens;  // token index of each delimiter node
+        token.clear();
         for (size_t t = 0; t < tokens_.size(); ++t)
             if (tokens_[t].kind == Token::Kind::delimiter) token.push_back(t);
         const int n = int(token.size());
-        std::vector<int> prev(token.size()), next(token.size());
+        std::vector<int>& prev = lists_.prev;
+        std::vector<int>& next = lists_.next;
+        prev.resize(token.size());
+        next.resize(token.size());
         for (int k = 0; k < n; ++k) {
             prev[size_t(k)] = k - 1;
             next[size_t(k)] = k + 1 < n ? k + 1 : -1;
@@ -238,7 +258,8 @@ private:
     }
 
     void resolveTags() {
-        std::array<std::vector<size_t>, rangeStyles.size()> open;
+        auto& open = lists_.openTags;
+        for (auto& stack : open) stack.clear();
         paired_.assign(tokens_.size(), false);
         for (size_t t = 0; t < tokens_.size(); ++t) {
             const Token& token = tokens_[t];
@@ -255,9 +276,7 @@ private:
         }
     }
 
-    std::vector<OutputItem> produceItems() {
-        std::vector<OutputItem> result;
-        result.reserve(tokens_.size());
+    void produceItems(std::vector<OutputItem>& result) {
         auto add = [&result](Piece text, NoteInlineStyle style) { result.push_back(OutputItem{text, style, -1}); };
         std::array<int, rangeStyles.size()> active{};
         for (size_t t = 0; t < tokens_.size(); ++t) {
@@ -277,7 +296,7 @@ private:
             case Token::Kind::delimiter:
                 if (token.delimiter.count > 0) {
                     add(Piece{store_.size(), token.delimiter.count}, style);
-                    store_.append(QString(token.delimiter.count, QChar(token.delimiter.character)));
+                    store_.resize(store_.size() + token.delimiter.count, QChar(token.delimiter.character));
                 }
                 break;
             case Token::Kind::runs:
@@ -289,28 +308,36 @@ private:
                 break;
             }
         }
-        return result;
     }
 
     std::vector<Token>& tokens_;
     QString& store_;
-    std::vector<std::array<int, rangeStyles.size()>> counts_;
-    std::vector<bool> paired_;
+    ResolverLists& lists_;
+    std::vector<std::array<int, rangeStyles.size()>>& counts_;
+    std::vector<bool>& paired_;
 };
 
+// One reader per thread is kept with its working lists, so that reading a block allocates
+// next to nothing: a note is read block by block, thousands of them.
 class InlineReader {
 public:
-    InlineReader(QStringView text, Marks&& marks)
-        : chars_(text, marks.simple), n_(chars_.size()), marks_(std::move(marks)) {
-        prepare();
-    }
+    // The marks of the text to read next: `findMarks` fills them, then `read`.
+    Marks& marks() { return marks_; }
 
     // Reads the text and hands the runs in order to the sink: `sink.reserve(runs, characters)`
-    // once, then `sink.add(text, style, link)` for each, the text valid while the reader lives.
+    // once, then `sink.add(text, style, link)` for each, the text valid until the next read.
     template <typename Sink>
-    void read(Sink& sink) {
-        store_.reserve(chars_.text().size());
-        frames_.push_back(Frame{0, n_, 0, {}, 0, std::nullopt});
+    void read(QStringView text, Sink& sink) {
+        chars_ = Characters(text, marks_.simple);
+        n_ = chars_.size();
+        store_.resize(0);
+        store_.reserve(text.size());
+        frames_.clear();
+        items_.clear();
+        nodes_.clear();
+        backtickRuns_.clear();
+        prepare();
+        frames_.push_back(Frame{0, n_, 0, takeTokens(), 0, std::nullopt});
         // A mark gives at most one token, and the text before it one more.
         frames_.back().tokens.reserve(size_t(2 * marks_.count + 1));
         for (;;) {
@@ -320,9 +347,16 @@ public:
                 continue;
             }
             flush(frame);
-            const int node = pushNode(Resolver(frame.tokens, store_).items(), frame.link);
+            const size_t first = items_.size();
+            Resolver(frame.tokens, store_, resolverLists_).appendItems(items_);
+            const int node = pushNode(first, items_.size() - first, std::move(frame.link));
+            spareTokens_.push_back(std::move(frame.tokens));
             frames_.pop_back();
-            if (frames_.empty()) return flatten(node, sink);
+            if (frames_.empty()) {
+                flatten(node, sink);
+                releaseIfLarge(text.size());
+                return;
+            }
             Token token;
             token.kind = Token::Kind::runs;
             token.child = node;
@@ -339,6 +373,20 @@ private:
         std::optional<Url> link;
     };
 
+    std::vector<Token> takeTokens() {
+        if (spareTokens_.empty()) return {};
+        std::vector<Token> tokens = std::move(spareTokens_.back());
+        spareTokens_.pop_back();
+        tokens.clear();
+        return tokens;
+    }
+
+    // A block far longer than prose has would leave its room held for good: let it go.
+    void releaseIfLarge(qsizetype length) {
+        if (length < 64 * 1024) return;
+        *this = InlineReader();
+    }
+
     QStringView stored(Piece piece) const { return QStringView(store_).sliced(piece.from, piece.length); }
 
     Q_ALWAYS_INLINE char16_t unit(qsizetype i) const { return chars_.unit(i); }
@@ -352,19 +400,18 @@ private:
             NoteInlineStyle style;
             const std::optional<Url>* link;
         };
-        qsizetype leaves = 0;
-        for (const OutputNode& node : nodes_)
-            leaves += std::count_if(node.items.begin(), node.items.end(), [](const OutputItem& item) { return item.child < 0; });
+        const qsizetype leaves =
+            std::count_if(items_.begin(), items_.end(), [](const OutputItem& item) { return item.child < 0; });
         sink.reserve(leaves, store_.size());
         std::vector<Visit> stack{{root, 0, {}, nullptr}};
         while (!stack.empty()) {
             Visit& visit = stack.back();
-            OutputNode& node = nodes_[size_t(visit.node)];
-            if (visit.next == node.items.size()) {
+            const OutputNode& node = nodes_[size_t(visit.node)];
+            if (visit.next == node.count) {
                 stack.pop_back();
                 continue;
             }
-            OutputItem& item = node.items[visit.next++];
+            const OutputItem& item = items_[node.first + visit.next++];
             if (item.child >= 0) {
                 const std::optional<Url>* link = visit.link ? visit.link : &nodes_[size_t(item.child)].link;
                 stack.push_back({item.child, 0, visit.style | item.style, *link ? link : nullptr});
@@ -401,7 +448,10 @@ private:
             bracketMatch_.assign(size_t(n_) + 1, -1);
             parenMatch_.assign(size_t(n_) + 1, -1);
         }
-        std::vector<int> brackets, parens;
+        std::vector<int>& brackets = brackets_;
+        std::vector<int>& parens = parens_;
+        brackets.clear();
+        parens.clear();
         size_t cursor = 0;
         for (qsizetype i = candidate(cursor, 0); i < n_; i = candidate(cursor, i + 1)) {
             const char16_t c = unit(i);
@@ -458,8 +508,8 @@ private:
         return *closer;
     }
 
-    int pushNode(std::vector<OutputItem> items, std::optional<Url> link) {
-        nodes_.push_back(OutputNode{std::move(items), std::move(link)});
+    int pushNode(size_t first, size_t count, std::optional<Url> link) {
+        nodes_.push_back(OutputNode{first, count, std::move(link)});
         return int(nodes_.size()) - 1;
     }
 
@@ -626,7 +676,8 @@ private:
                 flush(f);
                 Token token;
                 token.kind = Token::Kind::runs;
-                token.child = pushNode({OutputItem{Piece{store_.size(), address.size()}, {}, -1}}, url);
+                items_.push_back(OutputItem{Piece{store_.size(), address.size()}, {}, -1});
+                token.child = pushNode(items_.size() - 1, 1, url);
                 store_ += address;
                 f.bufferFrom = store_.size();  // the address is the node's, not pending text
                 push(f, std::move(token));
@@ -666,26 +717,35 @@ private:
         if (!url || !(isWebURL(*url) || isNoteLinkURL(*url))) return false;
         flush(f);
         f.i = end + 1;
-        frames_.push_back(Frame{i + 1, close, i + 1, {}, store_.size(), url});  // invalidates f
+        frames_.push_back(Frame{i + 1, close, i + 1, takeTokens(), store_.size(), url});  // invalidates f
         return true;
     }
 
-    Characters chars_;
-    qsizetype n_;
+    Characters chars_{QStringView()};
+    qsizetype n_ = 0;
     Marks marks_;
     QString store_;
-    std::vector<int> bracketMatch_, parenMatch_;
+    std::vector<int> bracketMatch_, parenMatch_, brackets_, parens_;
     std::map<qsizetype, std::vector<qsizetype>> backtickRuns_;  // run length -> run starts
     std::vector<Frame> frames_;
+    std::vector<std::vector<Token>> spareTokens_;
+    std::vector<OutputItem> items_;
     std::vector<OutputNode> nodes_;
+    ResolverLists resolverLists_;
 };
+
+InlineReader& threadReader() {
+    thread_local InlineReader reader;
+    return reader;
+}
 
 }  // namespace
 
 QList<NoteRun> parseInline(QStringView text) {
+    InlineReader& reader = threadReader();
+    findMarks(text, reader.marks());
     // Most blocks of prose hold no mark at all: their text is their one run.
-    Marks marks = marksOf(text);
-    if (marks.count == 0) {
+    if (reader.marks().count == 0) {
         if (text.isEmpty()) return {};
         return {NoteRun{text.toString(), {}, {}}};
     }
@@ -696,13 +756,14 @@ QList<NoteRun> parseInline(QStringView text) {
             runs.append(NoteRun{text.toString(), style, link ? std::optional(*link) : std::nullopt});
         }
     } sink;
-    InlineReader(text, std::move(marks)).read(sink);
+    reader.read(text, sink);
     return std::move(sink.runs);
 }
 
 NoteRuns parseInlineSplitAndMerged(const QString& text) {
-    Marks marks = marksOf(text);
-    if (marks.count == 0) return text.isEmpty() ? NoteRuns() : NoteRuns{NoteRun{text, {}, {}}};
+    InlineReader& reader = threadReader();
+    findMarks(text, reader.marks());
+    if (reader.marks().count == 0) return text.isEmpty() ? NoteRuns() : NoteRuns{NoteRun{text, {}, {}}};
     struct Sink {
         NoteRuns runs;
         void reserve(qsizetype count, qsizetype characters) { runs.reserve(characters, count); }
@@ -710,7 +771,7 @@ NoteRuns parseInlineSplitAndMerged(const QString& text) {
             appendSplitAndMerged(runs, text, style, link);
         }
     } sink;
-    InlineReader(text, std::move(marks)).read(sink);
+    reader.read(text, sink);
     return std::move(sink.runs);
 }
 
