@@ -50,9 +50,7 @@ Characters::Characters(QStringView text, bool simple) : text_(text) {
     count_ = qsizetype(offsets_.size()) - 1;
 }
 
-char32_t Characters::scalar(qsizetype i) const {
-    return text::firstScalar(text_.sliced(offset(i)));
-}
+char32_t Characters::scalarAt(qsizetype offset) const { return text::firstScalar(text_.sliced(offset)); }
 
 bool isPunctuation(char32_t scalar) {
     switch (u_charType(UChar32(scalar))) {

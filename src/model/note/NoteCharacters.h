@@ -30,9 +30,14 @@ public:
         return offsets_[size_t(i) + 1] - at == 1 ? text_[at].unicode() : char16_t(0);
     }
     // The first Unicode scalar of character i: its class.
-    char32_t scalar(qsizetype i) const;
+    char32_t scalar(qsizetype i) const {
+        // Simple text holds no surrogate: its units are its scalars.
+        return offsets_.empty() ? char32_t(text_[i].unicode()) : scalarAt(offsets_[size_t(i)]);
+    }
 
 private:
+    char32_t scalarAt(qsizetype offset) const;
+
     QStringView text_;
     qsizetype count_ = 0;
     std::vector<qsizetype> offsets_;  // empty on the fast path

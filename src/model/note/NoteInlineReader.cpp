@@ -622,8 +622,8 @@ private:
         const bool hasBefore = i > f.begin, hasAfter = i + n < f.end;
         const char32_t before = hasBefore ? chars_.scalar(i - 1) : U' ';
         const char32_t after = hasAfter ? chars_.scalar(i + n) : U' ';
-        const bool beforeSpace = text::isWhiteSpace(before), afterSpace = text::isWhiteSpace(after);
-        const bool beforePunct = notetext::isPunctuation(before), afterPunct = notetext::isPunctuation(after);
+        const bool beforeSpace = notetext::isWhiteSpace(before), afterSpace = notetext::isWhiteSpace(after);
+        const bool beforePunct = notetext::isPunctuationFast(before), afterPunct = notetext::isPunctuationFast(after);
         const bool left = !afterSpace && (!afterPunct || beforeSpace || beforePunct);
         const bool right = !beforeSpace && (!beforePunct || afterSpace || afterPunct);
         Token token;
@@ -668,7 +668,7 @@ private:
         // Autolink: up to the first ">". A "<" inside is refused: no valid address holds one,
         // and stopping there keeps every character scanned here once.
         qsizetype close = i + 1;
-        while (close < f.end && unit(close) != u'>' && unit(close) != u'<' && !text::isWhiteSpace(chars_.scalar(close)))
+        while (close < f.end && unit(close) != u'>' && unit(close) != u'<' && !notetext::isWhiteSpace(chars_.scalar(close)))
             ++close;
         if (close < f.end && close > i + 1 && unit(close) == u'>') {
             const QStringView address = chars_.slice(i + 1, close);
@@ -701,7 +701,7 @@ private:
         if (end < 0 || end >= f.end) return false;
         QStringView destination = notetext::trimmedSpacesAndTabs(chars_.slice(close + 2, end));
         for (qsizetype k = 0; k < destination.size(); ++k) {
-            if (text::isWhiteSpace(char32_t(destination[k].unicode()))) {
+            if (notetext::isWhiteSpace(char32_t(destination[k].unicode()))) {
                 destination = destination.first(k);
                 break;
             }

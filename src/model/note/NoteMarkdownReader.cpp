@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
+#include <cstring>
 
 namespace quillory::NoteMarkdown {
 
@@ -516,8 +517,11 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString line;
     for (qsizetype start = 0;;) {
-        qsizetype end = start;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        // The next line end: a "\r" is looked for only up to the next "\n", as both are rare.
+        const char* data = bytes.data();
+        const void* newline = std::memchr(data + start, '\n', size_t(bytes.size() - start));
+        qsizetype end = newline ? static_cast<const char*>(newline) - data : bytes.size();
+        if (const void* cr = std::memchr(data + start, '\r', size_t(end - start))) end = static_cast<const char*>(cr) - data;
         qsizetype next = end;
         if (end < bytes.size()) next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
         // The line ending goes through the decoder too, so that a broken sequence before it is
