@@ -59,6 +59,8 @@ NoteRuns trimmedAroundLineBreaks(NoteRuns runs) {
     // A space goes when the stretch of spaces and tabs holding it touches a line break: the
     // stretches on both sides of each break go.
     QList<bool> dropped;
+    // Most blocks hold no break: two vectorised searches tell.
+    if (!text.contains(QChar(0x2028)) && !text.contains(u'\n')) return runs;
     for (qsizetype at = 0; at < text.size(); ++at) {
         if (!isLineBreak(text[at])) continue;
         qsizetype begin = at, end = at + 1;

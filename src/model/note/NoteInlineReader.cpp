@@ -57,20 +57,38 @@ void findMarks(QStringView text, Marks& marks) {
     marks.simple = true;
     marks.at.clear();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = units[i];
-        if (u >= 128) {
-            if (u >= 0x300) marks.simple = false;
-            continue;
+    const qsizetype size = text.size();
+    auto mayMatter = [](char16_t u) {
+        return (u >= 0x300) | (u == u'\\') | (u == u'`') | (u == u'*') | (u == u'_') | (u == u'~') | (u == u'=') |
+               (u == u'<') | (u == u'[') | (u == u']') | (u == u'(') | (u == u')') | (u == u'\r');
+    };
+    // Stretches of plain prose are passed over 16 units at a time by a test without branches,
+    // which vectorises: most units are letters and spaces.
+    constexpr qsizetype stretch = 16;
+    for (qsizetype i = 0; i < size;) {
+        if (i + stretch <= size) {
+            bool any = false;
+            for (qsizetype k = 0; k < stretch; ++k) any |= mayMatter(units[i + k]);
+            if (!any) {
+                i += stretch;
+                continue;
+            }
         }
-        const quint16 bit = markBits[u];
-        if (!bit) {
-            if (u == u'\r' && i + 1 < text.size() && units[i + 1] == u'\n') marks.simple = false;
-            continue;
+        for (const qsizetype end = std::min(size, i + stretch); i < end; ++i) {
+            const char16_t u = units[i];
+            if (u >= 128) {
+                if (u >= 0x300) marks.simple = false;
+                continue;
+            }
+            const quint16 bit = markBits[u];
+            if (!bit) {
+                if (u == u'\r' && i + 1 < size && units[i + 1] == u'\n') marks.simple = false;
+                continue;
+            }
+            marks.present |= bit;
+            marks.count += bit != partnerBit;
+            marks.at.push_back(i);
         }
-        marks.present |= bit;
-        marks.count += bit != partnerBit;
-        marks.at.push_back(i);
     }
     if (!marks.simple) marks.at.clear();
 }
