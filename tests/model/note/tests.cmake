@@ -20,3 +20,7 @@ quillory_test(NAME tst_review_faults_markdown LABEL review-faults SOURCES tst_re
     NoteBuilders.h DEPS quillory_model_note)
 quillory_test(NAME tst_library_survives_markdown LABEL library-survives SOURCES tst_library_survives_markdown.cpp
     NoteBuilders.cpp NoteBuilders.h DEPS quillory_model_note)
+
+# The note reader's quick paths agree with the general ones.
+quillory_test(NAME tst_note_reader_fast_paths LABEL performance-two SOURCES tst_note_reader_fast_paths.cpp NoteBuilders.cpp
+    NoteBuilders.h DEPS quillory_model_note)
