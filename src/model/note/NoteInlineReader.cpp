@@ -7,6 +7,7 @@
 #include "model/Text.h"
 
 #include <array>
+#include <bit>
 #include <map>
 #include <vector>
 
@@ -62,34 +63,31 @@ void findMarks(QStringView text, Marks& marks) {
         return (u >= 0x300) | (u == u'\\') | (u == u'`') | (u == u'*') | (u == u'_') | (u == u'~') | (u == u'=') |
                (u == u'<') | (u == u'[') | (u == u']') | (u == u'(') | (u == u')') | (u == u'\r');
     };
-    // Stretches of plain prose are passed over 16 units at a time by a test without branches,
-    // which vectorises: most units are letters and spaces.
+    auto take = [&](qsizetype i) {
+        const char16_t u = units[i];
+        if (u >= 128) {
+            if (u >= 0x300) marks.simple = false;
+            return;
+        }
+        const quint16 bit = markBits[u];
+        if (!bit) {
+            if (u == u'\r' && i + 1 < size && units[i + 1] == u'\n') marks.simple = false;
+            return;
+        }
+        marks.present |= bit;
+        marks.count += bit != partnerBit;
+        marks.at.push_back(i);
+    };
+    // Plain prose is tested 16 units at a time without branches, which vectorises; only the
+    // units that may matter are looked at one by one.
     constexpr qsizetype stretch = 16;
-    for (qsizetype i = 0; i < size;) {
-        if (i + stretch <= size) {
-            bool any = false;
-            for (qsizetype k = 0; k < stretch; ++k) any |= mayMatter(units[i + k]);
-            if (!any) {
-                i += stretch;
-                continue;
-            }
-        }
-        for (const qsizetype end = std::min(size, i + stretch); i < end; ++i) {
-            const char16_t u = units[i];
-            if (u >= 128) {
-                if (u >= 0x300) marks.simple = false;
-                continue;
-            }
-            const quint16 bit = markBits[u];
-            if (!bit) {
-                if (u == u'\r' && i + 1 < size && units[i + 1] == u'\n') marks.simple = false;
-                continue;
-            }
-            marks.present |= bit;
-            marks.count += bit != partnerBit;
-            marks.at.push_back(i);
-        }
+    qsizetype i = 0;
+    for (; i + stretch <= size; i += stretch) {
+        quint32 hits = 0;
+        for (qsizetype k = 0; k < stretch; ++k) hits |= quint32(mayMatter(units[i + k])) << k;
+        for (; hits; hits &= hits - 1) take(i + std::countr_zero(hits));
     }
+    for (; i < size; ++i) take(i);
     if (!marks.simple) marks.at.clear();
 }
 
