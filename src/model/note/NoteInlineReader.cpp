@@ -8,6 +8,9 @@
 
 #include <array>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <map>
 #include <vector>
 
@@ -52,6 +55,33 @@ struct Marks {
     std::vector<qsizetype> at;
 };
 
+// The units that may matter to the mark scan: marks, partners, "\r", and from U+0300 on.
+constexpr std::array<char16_t, 12> marksPartnersAndReturn{u'\\', u'`', u'*', u'_', u'~', u'=',
+                                                          u'<',  u'[', u']', u'(', u')', u'\r'};
+
+// Bit k set when unit k of the 16 from `units` may matter.
+quint32 mayMatter16(const char16_t* units) {
+#if defined(__SSE2__)
+    const auto hitsOf = [](const char16_t* eight) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
+        const __m128i belowJoining = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x2FF)), _mm_setzero_si128());
+        __m128i hit = _mm_xor_si128(belowJoining, _mm_set1_epi16(-1));
+        for (const char16_t c : marksPartnersAndReturn) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c))));
+        return hit;
+    };
+    return quint32(_mm_movemask_epi8(_mm_packs_epi16(hitsOf(units), hitsOf(units + 8))));
+#else
+    quint32 hits = 0;
+    for (int k = 0; k < 16; ++k) {
+        const char16_t u = units[k];
+        const bool matters = u >= 0x300 || std::find(marksPartnersAndReturn.begin(), marksPartnersAndReturn.end(), u) !=
+                                               marksPartnersAndReturn.end();
+        hits |= quint32(matters) << k;
+    }
+    return hits;
+#endif
+}
+
 void findMarks(QStringView text, Marks& marks) {
     marks.present = 0;
     marks.count = 0;
@@ -59,10 +89,6 @@ void findMarks(QStringView text, Marks& marks) {
     marks.at.clear();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
-    auto mayMatter = [](char16_t u) {
-        return (u >= 0x300) | (u == u'\\') | (u == u'`') | (u == u'*') | (u == u'_') | (u == u'~') | (u == u'=') |
-               (u == u'<') | (u == u'[') | (u == u']') | (u == u'(') | (u == u')') | (u == u'\r');
-    };
     auto take = [&](qsizetype i) {
         const char16_t u = units[i];
         if (u >= 128) {
@@ -78,15 +104,12 @@ void findMarks(QStringView text, Marks& marks) {
         marks.count += bit != partnerBit;
         marks.at.push_back(i);
     };
-    // Plain prose is tested 16 units at a time without branches, which vectorises; only the
-    // units that may matter are looked at one by one.
+    // Plain prose is tested 16 units at a time; only the units that may matter are looked at
+    // one by one.
     constexpr qsizetype stretch = 16;
     qsizetype i = 0;
-    for (; i + stretch <= size; i += stretch) {
-        quint32 hits = 0;
-        for (qsizetype k = 0; k < stretch; ++k) hits |= quint32(mayMatter(units[i + k])) << k;
-        for (; hits; hits &= hits - 1) take(i + std::countr_zero(hits));
-    }
+    for (; i + stretch <= size; i += stretch)
+        for (quint32 hits = mayMatter16(units + i); hits; hits &= hits - 1) take(i + std::countr_zero(hits));
     for (; i < size; ++i) take(i);
     if (!marks.simple) marks.at.clear();
 }
