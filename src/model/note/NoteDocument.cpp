@@ -52,6 +52,9 @@ NoteRuns splitAndMergedRuns(NoteRuns runs) {
 
 bool isLineBreak(QChar c) { return c == QChar(0x2028) || c == u'\n'; }
 
+// Most blocks hold no break: two vectorised searches tell.
+bool hasLineBreak(const QString& text) { return text.contains(QChar(0x2028)) || text.contains(u'\n'); }
+
 // Drops spaces and tabs on both sides of every line break, across run boundaries. Written
 // lines are read back trimmed, so such spaces could not survive a save.
 NoteRuns trimmedAroundLineBreaks(NoteRuns runs) {
@@ -59,8 +62,6 @@ NoteRuns trimmedAroundLineBreaks(NoteRuns runs) {
     // A space goes when the stretch of spaces and tabs holding it touches a line break: the
     // stretches on both sides of each break go.
     QList<bool> dropped;
-    // Most blocks hold no break: two vectorised searches tell.
-    if (!text.contains(QChar(0x2028)) && !text.contains(u'\n')) return runs;
     for (qsizetype at = 0; at < text.size(); ++at) {
         if (!isLineBreak(text[at])) continue;
         qsizetype begin = at, end = at + 1;
@@ -165,7 +166,8 @@ NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
     if (kind.isMedia()) return result;
     NoteRuns runs = splitAndMergedRuns(std::exchange(block.runs, {}));
     // A heading writes its breaks as tags, which keep the spaces beside them.
-    if (!kind.is<NoteBlockKind::Heading>()) runs = splitAndMergedRuns(trimmedAroundLineBreaks(std::move(runs)));
+    if (!kind.is<NoteBlockKind::Heading>() && hasLineBreak(runs.text()))
+        runs = splitAndMergedRuns(trimmedAroundLineBreaks(std::move(runs)));
     result.runs = trimmedBlockEnds(std::move(runs));
     // A long note holds millions of blocks: growth slack left in them would outweigh the text.
     result.runs.squeeze();
