@@ -261,7 +261,8 @@ public:
         if (const auto heading = atxHeading(content)) {
             flush();
             endList();
-            blocks_.append(NoteBlock{NoteBlockKind::heading(heading->level), parseInlineSplitAndMerged(heading->text.toString())});
+            blocks_.append(
+                NoteBlock{NoteBlockKind::heading(heading->level), parseInlineSplitAndMerged(heading->text.toString())});
             return;
         }
         if (const auto marker = listMarker(content)) {
