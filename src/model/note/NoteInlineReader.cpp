@@ -377,8 +377,9 @@ public:
         backtickRuns_.clear();
         prepare();
         frames_.push_back(Frame{0, n_, 0, takeTokens(), 0, std::nullopt});
-        // A mark gives at most one token, and the text before it one more.
-        frames_.back().tokens.reserve(size_t(2 * marks_.count + 1));
+        // A mark gives at most one token, and the text before it one more; a text of marks only
+        // grows its list as it goes rather than holding room for twice its length.
+        frames_.back().tokens.reserve(size_t(std::min(2 * marks_.count + 1, n_ / 4 + 4)));
         for (;;) {
             Frame& frame = frames_.back();
             if (frame.i < frame.end) {
