@@ -8,12 +8,15 @@
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 #include "notes/tables/NoteTableCanvas.h"
+#include "notes/tables/NoteTableControls.h"
 #include "notes/tables/NoteTableLayout.h"
 #include "model/WebUrl.h"
 #include "model/space/SystemPasteboard.h"
 #include "platform/Workspace.h"
 #include "ui/kit/AnimationCurves.h"
+#include "ui/kit/ArrowPopover.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/Colors.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
@@ -259,21 +262,39 @@ void NoteTableHits::mouseReleaseEvent(QMouseEvent* event) {
 void NoteTableHits::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     isOverLink_ = false;
-    litRow_.reset();
+    if (std::exchange(litRow_, std::nullopt)) update();
     updateCursor();
 }
 
 double NoteTableHits::edgeHeight(QPointF start, QPointF current) const {
-    const double fitted = layout_->fittedRowHeights.value(draggedEdge_->row, 0);
-    return std::max(draggedEdge_->start + (current.y() - start.y()), fitted);
+    // The fitted height of the layout the drag began with: a live relayout does not move it.
+    return std::max(draggedEdge_->start + (current.y() - start.y()), fittedAtDrag_);
+}
+
+std::optional<QRectF> NoteTableHits::rowEdgeLine() const {
+    const std::optional<int> row = draggedEdge_ ? std::optional<int>(draggedEdge_->row) : litRow_;
+    if (!row || !layout_ || *row < 0 || *row >= layout_->rowCount()) return std::nullopt;
+    double bottom = 0;
+    for (int r = 0; r <= *row; ++r) bottom += layout_->rowHeights[r];
+    const QSizeF content = layout_->contentSize();
+    return QRectF(0, std::min(bottom, content.height()) - 1, content.width(), 2);
+}
+
+void NoteTableHits::paintEvent(QPaintEvent*) {
+    if (const std::optional<QRectF> line = rowEdgeLine()) {
+        QPainter painter(this);
+        painter.fillRect(*line, AppAccent());
+    }
 }
 
 void NoteTableHits::dragChanged(QPointF start, QPointF current) {
     if (!layout_) return;
     if (!isDraggingAcross_) {
         if (!draggedEdge_)
-            if (const std::optional<int> row = layout_->rowEdgeNearPoint(start))
+            if (const std::optional<int> row = layout_->rowEdgeNearPoint(start)) {
                 draggedEdge_ = DraggedEdge{*row, layout_->rowHeights.value(*row)};
+                fittedAtDrag_ = layout_->fittedRowHeights.value(*row, 0);
+            }
         if (draggedEdge_) {
             if (onDragRowEdge) onDragRowEdge(draggedEdge_->row, edgeHeight(start, current));
             return;
@@ -291,6 +312,7 @@ void NoteTableHits::dragChanged(QPointF start, QPointF current) {
 void NoteTableHits::dragEnded(QPointF start, QPointF current) {
     if (draggedEdge_ && layout_ && onDropRowEdge) onDropRowEdge(draggedEdge_->row, edgeHeight(start, current));
     draggedEdge_.reset();
+    update();
     isDraggingAcross_ = false;
 }
 
@@ -317,7 +339,11 @@ void NoteTableHits::hover(QPointF point) {
         const std::optional<Url> link = layout_->linkAtPoint(point);
         isOverLink_ = link && isWebURL(*link);
     }
-    litRow_ = layout_->rowEdgeNearPoint(point);
+    const std::optional<int> lit = layout_->rowEdgeNearPoint(point);
+    if (lit != litRow_) {
+        litRow_ = lit;
+        update();
+    }
     updateCursor();
     if (const std::optional<NoteTableCellPosition> cell = layout_->cellAtPoint(point); cell && onPointAtCell)
         onPointAtCell(*cell);
@@ -361,6 +387,20 @@ NoteTableBlock::NoteTableBlock(NoteAttachment& attachment, QWidget* parent) : QW
     hits_->onToggleCheckbox = [self](NoteTableCellPosition cell) {
         if (self) self->toggleCheckbox(cell);
     };
+    edges_ = new NoteTableColumnEdges(area_);
+    edges_->onDrag = [self](int column, double width) {
+        if (self) self->dragColumnEdge(column, width);
+    };
+    edges_->onEnd = [self](int column, double width) {
+        if (self) self->endColumnEdge(column, width);
+    };
+    edges_->onFit = [self](int column) {
+        if (self) self->fitColumn(column);
+    };
+    columnHandle_ = new NoteTableHandle(true, area_);
+    columnHandle_->hide();
+    rowHandle_ = new NoteTableHandle(false, this);
+    rowHandle_->hide();
     rowAdder_ = new NoteTableAddBar(QStringLiteral("Add Row"), [self] { if (self) self->addRow(); }, this);
     columnAdder_ = new NoteTableAddBar(QStringLiteral("Add Column"), [self] { if (self) self->addColumn(); }, this);
     grip_ = new NoteTableMoveGrip(this);
@@ -373,6 +413,10 @@ NoteTableBlock::NoteTableBlock(NoteAttachment& attachment, QWidget* parent) : QW
 }
 
 NoteTableBlock::~NoteTableBlock() {
+    if (ArrowPopover* popover = popover_) {
+        popover->onDismiss = [] {};
+        delete popover;
+    }
     // The editor's view goes with its session; nothing it reports on the way out reaches a block
     // that is going.
     if (!session_) return;
@@ -438,6 +482,7 @@ QWidget* NoteTableBlock::cellEditorView() const {
 void NoteTableBlock::setMenu(const std::optional<NoteTableMenu>& menu) {
     if (menu == menu_) return;
     menu_ = menu;
+    presentMenu();
     // A closing menu gives the keyboard back to the cell editor, once the popover is gone.
     if (!menu_ && (editing_ || shownSelection())) focusCellEditorSoon();
     emit menuChanged();
@@ -477,6 +522,7 @@ void NoteTableBlock::relayout() {
             for (NoteTableHoverControl* control : hoverControls())
                 control->hide();
             placeCellEditor();
+            placeHandles();
             continue;
         }
         const QSizeF content = layout_->contentSize();
@@ -493,6 +539,8 @@ void NoteTableBlock::relayout() {
         canvas_->setGeometry(QRectF(0, inset, w0, h).toAlignedRect());
         hits_->setLayout(layout_);
         hits_->setGeometry(canvas_->geometry());
+        hits_->update();
+        placeColumnEdges();
         area_->resize(QSizeF(w0, h + inset).toSize());
         placeArea(w, w0, h);
         placeCellEditor();
@@ -505,6 +553,7 @@ void NoteTableBlock::relayout() {
             control->show();
             control->raise();
         }
+        placeHandles();
     } while (relayoutAgain_);
     relayingOut_ = false;
 }
@@ -595,6 +644,7 @@ void NoteTableBlock::placeCellEditor() {
     view->setGeometry(frame.toAlignedRect());
     view->raise();
     view->show();
+    columnHandle_->raise();
 }
 
 void NoteTableBlock::releaseKeyboard() {
@@ -613,7 +663,11 @@ void NoteTableBlock::focusCellEditorSoon() {
     NoteTextView* view = session_ ? session_->textView() : nullptr;
     if (!view) return;
     QMetaObject::invokeMethod(this, [view = QPointer<NoteTextView>(view)] {
-        if (view && view->window() && view->isVisible()) view->setFocus(Qt::OtherFocusReason);
+        if (!view || !view->window() || !view->isVisible()) return;
+        // A closed menu popup may leave no window active; the note's window takes the keys back.
+        const QWidget* active = QApplication::activeWindow();
+        if (!QApplication::activePopupWidget() && (!active || !active->isVisible())) view->window()->activateWindow();
+        view->setFocus(Qt::OtherFocusReason);
     }, Qt::QueuedConnection);
 }
 
@@ -644,6 +698,7 @@ void NoteTableBlock::setHovering(bool hovering) {
     isHovering_ = hovering;
     for (NoteTableHoverControl* control : hoverControls())
         control->setShown(hovering);
+    placeHandles();
     emit hoveringChanged();
 }
 
@@ -947,7 +1002,9 @@ void NoteTableBlock::selectCell(NoteTableCellPosition cell, QPointF point) {
 }
 
 void NoteTableBlock::pointAtCell(NoteTableCellPosition cell) {
-    if (!reordering_) pointedCell_ = cell;
+    if (reordering_ || pointedCell_ == cell) return;
+    pointedCell_ = cell;
+    placeHandles();
 }
 
 void NoteTableBlock::toggleCheckbox(NoteTableCellPosition cell) {
@@ -955,9 +1012,6 @@ void NoteTableBlock::toggleCheckbox(NoteTableCellPosition cell) {
                   [cell](const NoteTable& t) { return t.togglingCellCheckbox(cell.row, cell.column); });
 }
 
-void NoteTableBlock::dragRowEdge(int row, double height) { emit rowEdgeDragged(row, height, false); }
-
-void NoteTableBlock::dropRowEdge(int row, double height) { emit rowEdgeDragged(row, height, true); }
 
 // MARK: Selection
 

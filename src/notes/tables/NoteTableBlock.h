@@ -1,22 +1,30 @@
 #pragma once
 
+#include "model/note/NoteTable.h"
 #include "notes/tables/NoteTableValues.h"
 
+#include <QList>
 #include <QPointer>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QScrollArea;
 class QTextDocument;
 
 namespace quillory {
 
+class ArrowPopover;
 class NoteAttachment;
 class NoteEditorController;
+class NoteTableColumnEdges;
+class NoteTableHandle;
 class NoteTableCanvas;
 class NoteTableLayout;
 class NoteTextView;
@@ -122,6 +130,8 @@ public:
     bool isDraggingAcross() const { return isDraggingAcross_; }
     const std::optional<int>& litRow() const { return litRow_; }
     const std::optional<DraggedEdge>& draggedEdge() const { return draggedEdge_; }
+    // The lit row edge: 2 points of accent across the table, centred on the row's bottom edge.
+    std::optional<QRectF> rowEdgeLine() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -129,6 +139,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void dragChanged(QPointF start, QPointF current);
@@ -145,7 +156,17 @@ private:
     bool isDraggingAcross_ = false;
     std::optional<int> litRow_;
     std::optional<DraggedEdge> draggedEdge_;
+    double fittedAtDrag_ = 0;
 };
+
+// One row of a table menu.
+struct NoteTableCommand {
+    QString title;
+    bool isDisabled = false;
+    bool isSelected = false;
+    std::function<void()> action;
+};
+using NoteTableMenuSections = QList<QList<NoteTableCommand>>;
 
 // The view of one table block in a note: the drawn table with its layers, the add bars and the
 // move grip while the pointer is over it, sideways scrolling when the table is wider than its
@@ -202,6 +223,15 @@ public:
     NoteTableMoveGrip* moveGrip() const { return grip_; }
     // The cell editor's view while it is placed over a cell, else none.
     QWidget* cellEditorView() const;
+    NoteTableColumnEdges* columnEdges() const { return edges_; }
+    // The handles, shown only while `handleCell` gives a cell.
+    NoteTableHandle* columnHandle() const { return columnHandle_; }
+    NoteTableHandle* rowHandle() const { return rowHandle_; }
+    // The popover of the open menu, else none.
+    ArrowPopover* menuPopover() const;
+    // Where the open menu points, in the drawn table's coordinates: the zero rectangle when its
+    // cell lies outside the layout.
+    QRectF menuAnchor() const;
 
     // Editing.
     void startEditing(NoteTableCellPosition cell, std::optional<int> caret = std::nullopt);
@@ -234,9 +264,39 @@ public:
     void selectCell(NoteTableCellPosition cell, QPointF point);
     void pointAtCell(NoteTableCellPosition cell);
     void toggleCheckbox(NoteTableCellPosition cell);
-    // Row edges are dragged by the row-height work; until it lands they are only reported.
     void dragRowEdge(int row, double height);
     void dropRowEdge(int row, double height);
+
+    // Column widths: live while dragged, stored once at the end; a fit removes the stored width.
+    void dragColumnEdge(int column, double width);
+    void endColumnEdge(int column, double width);
+    void fitColumn(int column);
+
+    // Moving rows and columns by their handles.
+    std::optional<NoteTableCellPosition> handleCell() const;
+    void dragColumnHandle(int row, int column, const NoteTableLayout& layout, QSizeF translation);
+    void dragRowHandle(int row, int column, const NoteTableLayout& layout, QSizeF translation);
+    void dropHandle();
+    void moveWithSlide(bool isColumn, int from, int to);
+    void openHandleMenu(int row, int column, NoteTableMenu::Part part);
+
+    // The menus.
+    NoteTableMenuSections menuSections(int row, int column, NoteTableMenu::Part part);
+    QList<NoteTableCommand> rowCommands(int row, bool full);
+    QList<NoteTableCommand> columnCommands(int column, bool full);
+    QList<NoteTableCommand> cellAlignmentCommands(int row, int column);
+    QList<NoteTableCommand> columnAlignmentCommands(int column);
+    std::pair<int, int> selectedRowSpan(int row) const;
+    std::pair<int, int> selectedColumnSpan(int column) const;
+    void runMenuCommand(const NoteTableCommand& command);
+    void closeMenu();
+    void moveBackward(bool isColumn, int line);
+    void moveForward(bool isColumn, int line);
+    void applySpanChange(const Change& change);
+    void setCellAlignment(int firstRow, int lastRow, int firstColumn, int lastColumn, NoteTable::Alignment alignment);
+    void setColumnAlignment(int column, NoteTable::Alignment alignment);
+    void copyTableAsMarkdown();
+    void removeTable();
 
     // The cell editor's callbacks.
     void cellTextChanged();
@@ -280,6 +340,11 @@ private:
     // The editor hands the keyboard to the note when it leaves the table.
     void releaseKeyboard();
     void focusCellEditorSoon();
+    void setReordering(const std::optional<NoteTableReorder>& reordering);
+    void placeColumnEdges();
+    void placeHandles();
+    void presentMenu();
+    QWidget* menuContent(const NoteTableMenu& menu);
     // Whether a cell lies inside the stored table, and inside the shown layout.
     bool isInTable(NoteTableCellPosition cell) const;
     bool isInLayout(NoteTableCellPosition cell) const;
@@ -310,6 +375,10 @@ private:
     NoteTableAddBar* rowAdder_ = nullptr;
     NoteTableAddBar* columnAdder_ = nullptr;
     NoteTableMoveGrip* grip_ = nullptr;
+    NoteTableColumnEdges* edges_ = nullptr;
+    NoteTableHandle* columnHandle_ = nullptr;
+    NoteTableHandle* rowHandle_ = nullptr;
+    QPointer<ArrowPopover> popover_;
     bool relayingOut_ = false;
     bool relayoutAgain_ = false;
     int holdingFocus_ = 0;  // above zero while the layers move between parents

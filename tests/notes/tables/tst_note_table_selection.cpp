@@ -146,11 +146,12 @@ private slots:
         const QPoint start(int(cell.center().x()), int(cell.bottom() - 2));
         QTest::mouseMove(hits(note), start);
         QCOMPARE(hits(note)->cursor().shape(), Qt::SizeVerCursor);
+        // The height the drag starts from: the drop stores the new one.
+        const double height = note.block()->layout()->rowHeights.value(1);
         drag(note, start, {start + QPoint(0, 10), start + QPoint(40, 30)});
         QCOMPARE(note.block()->shownSelection(), std::nullopt);
         QCOMPARE(note.block()->editing(), std::nullopt);
         QVERIFY(edges.size() >= 2);
-        const double height = note.block()->layout()->rowHeights.value(1);
         QCOMPARE(edges.last().value(0).toInt(), 1);
         QCOMPARE(edges.last().value(1).toDouble(), height + 30);
         QVERIFY(edges.last().value(2).toBool());
