@@ -506,12 +506,13 @@ void NoteTableBlock::relayout() {
     relayingOut_ = true;
     do {
         relayoutAgain_ = false;
-        layout_.reset();
+        const std::shared_ptr<const NoteTableLayout> previous = std::exchange(layout_, nullptr);
         if (width_ > 0 && attachment_) {
             const double room = this->room();
             if (resizing_) {
                 const NoteTable resized = shownTable().settingColumnWidth(resizing_->column, resizing_->width);
-                layout_ = std::make_shared<const NoteTableLayout>(resized, nullptr, room);
+                // Measured afresh, outside the cache; unchanged cells keep the shown layout's texts.
+                layout_ = std::make_shared<const NoteTableLayout>(resized, previous.get(), room);
             } else {
                 layout_ = attachment_->tableLayout(shownTable(), room);
             }

@@ -237,7 +237,7 @@ QWidget* NoteTableBlock::menuContent(const NoteTableMenu& menu) {
                                             if (self) self->runMenuCommand(command);
                                         }},
                 content);
-            stack->addWidget(row, 0, Qt::AlignHCenter);
+            stack->addWidget(row);
         }
     }
     menuKeyboardNavigation(content, [self] {
