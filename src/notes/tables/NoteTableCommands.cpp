@@ -16,7 +16,6 @@
 #include "ui/kit/PopoverChrome.h"
 #include "model/Uuid.h"
 
-#include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -41,8 +40,12 @@ void NoteTableBlock::placeColumnEdges() {
     // Only the strips take the pointer: elsewhere it reaches the cells below.
     QRegion strips;
     for (int k = 0; layout_ && k < layout_->columnCount(); ++k) strips += edges_->strip(k)->geometry();
-    edges_->setMask(strips.isEmpty() ? QRegion(0, 0, 1, 1).subtracted(QRegion(0, 0, 1, 1)) : strips);
-    edges_->setVisible(!strips.isEmpty());
+    if (strips.isEmpty()) {
+        edges_->hide();
+        return;
+    }
+    edges_->setMask(strips);
+    edges_->show();
     edges_->raise();
 }
 

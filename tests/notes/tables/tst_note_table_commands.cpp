@@ -288,6 +288,11 @@ private slots:
         moveBy(int(width / 2) + 10);
         QCOMPARE(block->reordering(), NoteTableReorder({true, 1, 2}));
         QCOMPARE(haptics_.performed, QList<HapticPattern>{HapticPattern::alignment});
+        // The pointer leaves the block mid-drag: the handles stay on the dragged line.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(block, &leave);
+        QVERIFY(!block->isHovering());
+        QVERIFY(handle->isVisible());
         moveBy(10);
         QCOMPARE(block->reordering(), NoteTableReorder({true, 1, 1}));
         QCOMPARE(haptics_.performed.size(), 2);
@@ -412,7 +417,7 @@ private slots:
 
     void spansFollowASelectionAroundTheLine() {
         {  // one window at a time: the pointer goes to the window under it
-        TableNote note(emptyTable(2, 6));
+        TableNote note(makeTable({"H", "I"}, {{"r1"}, {"r2"}, {"r3"}, {"r4"}, {"r5"}, {"r6"}}));
         NoteTableBlock* block = note.block();
         block->selectCells(2, 0, 4, 0);
         QCoreApplication::processEvents();
@@ -424,6 +429,8 @@ private slots:
         choose(block, QStringLiteral("Insert Row Above"));
         QCOMPARE(block->menu(), std::nullopt);
         QCOMPARE(note.table().rows.size(), 7);
+        QCOMPARE(note.table().cellText(2, 0), QString());
+        QCOMPARE(note.table().cellText(3, 0), QStringLiteral("r2"));
         // An empty row before table row 2: the old rows 2 to 4 are now 3 to 5.
         block->selectCells(3, 0, 5, 0);
         QCoreApplication::processEvents();
@@ -431,6 +438,8 @@ private slots:
         clickHandle(block->rowHandle());
         choose(block, QStringLiteral("Insert Row Below"));
         QCOMPARE(note.table().rows.size(), 8);
+        QCOMPARE(note.table().cellText(5, 0), QStringLiteral("r4"));
+        QCOMPARE(note.table().cellText(6, 0), QString());
         QCOMPARE(note.written.size(), 2);
         // The same selection, the menu on a row outside it.
         block->selectCells(3, 0, 5, 0);
