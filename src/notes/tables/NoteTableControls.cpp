@@ -9,8 +9,56 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace quillory {
+
+// A left press that becomes a drag once the pointer has travelled `threshold` points on screen.
+// Measured on screen, so the widget may move under the pointer while it is dragged.
+struct ScreenDrag {
+    explicit ScreenDrag(double threshold) : threshold(threshold) {}
+
+    double threshold;
+    std::optional<QPointF> pressedAt;
+    bool dragging = false;
+
+    void press(QMouseEvent* event) {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        pressedAt = event->globalPosition();
+        dragging = false;
+    }
+    // The travel since the press, once it is a drag.
+    std::optional<QPointF> move(QMouseEvent* event) {
+        if (!pressedAt || !(event->buttons() & Qt::LeftButton)) {
+            event->ignore();
+            return std::nullopt;
+        }
+        event->accept();
+        const QPointF travel = event->globalPosition() - *pressedAt;
+        if (!dragging && std::hypot(travel.x(), travel.y()) < threshold) return std::nullopt;
+        dragging = true;
+        return travel;
+    }
+    struct Release {
+        bool wasDrag = false;
+        QPointF travel;
+    };
+    // The end of a press: whether it was a drag, and its travel.
+    std::optional<Release> release(QMouseEvent* event) {
+        if (!pressedAt || event->button() != Qt::LeftButton) {
+            event->ignore();
+            return std::nullopt;
+        }
+        event->accept();
+        const QPointF start = *std::exchange(pressedAt, std::nullopt);
+        return Release{std::exchange(dragging, false), event->globalPosition() - start};
+    }
+};
 
 namespace {
 
@@ -38,51 +86,23 @@ protected:
         QWidget::leaveEvent(event);
         edges_->hover(false, column_);
     }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        pressedAt_ = event->globalPosition();
-        dragging_ = false;
-    }
+    void mousePressEvent(QMouseEvent* event) override { drag_.press(event); }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        const QPointF travel = event->globalPosition() - *pressedAt_;
-        if (!dragging_ && std::hypot(travel.x(), travel.y()) < 1) return;
-        dragging_ = true;
-        edges_->dragChanged(column_, travel.x());
+        if (const std::optional<QPointF> travel = drag_.move(event)) edges_->dragChanged(column_, travel->x());
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!pressedAt_ || event->button() != Qt::LeftButton) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        const QPointF start = *std::exchange(pressedAt_, std::nullopt);
-        if (std::exchange(dragging_, false)) edges_->dragEnded(column_, event->globalPosition().x() - start.x());
+        if (const auto end = drag_.release(event); end && end->wasDrag) edges_->dragEnded(column_, end->travel.x());
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        pressedAt_ = event->globalPosition();
-        dragging_ = false;
-        if (edges_->onFit) edges_->onFit(column_);
+        // Taken as a press too, so that its release ends here.
+        drag_.press(event);
+        if (event->isAccepted() && edges_->onFit) edges_->onFit(column_);
     }
 
 private:
     NoteTableColumnEdges* edges_;
     int column_;
-    std::optional<QPointF> pressedAt_;
-    bool dragging_ = false;
+    ScreenDrag drag_{1};  // a column follows from its first point
 };
 
 }  // namespace
@@ -91,8 +111,7 @@ private:
 
 NoteTableColumnEdges::NoteTableColumnEdges(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("noteTableColumnEdges"));
-    // Only the strips take the pointer; between them it reaches the cells.
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    // The block masks the layer to its strips: between them the pointer reaches the cells.
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
@@ -149,7 +168,8 @@ void NoteTableColumnEdges::dragEnded(int column, double translation) {
 
 // MARK: Handles
 
-NoteTableHandle::NoteTableHandle(bool isOnColumn, QWidget* parent) : QWidget(parent), isOnColumn_(isOnColumn) {
+NoteTableHandle::NoteTableHandle(bool isOnColumn, QWidget* parent)
+    : QWidget(parent), isOnColumn_(isOnColumn), drag_(std::make_unique<ScreenDrag>(dragThreshold)) {
     setObjectName(isOnColumn ? QStringLiteral("noteTableColumnHandle") : QStringLiteral("noteTableRowHandle"));
     setAccessibleName(isOnColumn ? QStringLiteral("Column options") : QStringLiteral("Row options"));
     setToolTip(isOnColumn ? QStringLiteral("Drag to move the column, click for its menu")
@@ -186,40 +206,24 @@ void NoteTableHandle::leaveEvent(QEvent* event) {
     update();
 }
 
-void NoteTableHandle::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    pressedAt_ = event->globalPosition();
-    dragging_ = false;
-}
+void NoteTableHandle::mousePressEvent(QMouseEvent* event) { drag_->press(event); }
 
 void NoteTableHandle::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    const QPointF travel = event->globalPosition() - *pressedAt_;
-    if (!dragging_ && std::hypot(travel.x(), travel.y()) < dragThreshold) return;
-    dragging_ = true;
-    if (onDrag) onDrag(QSizeF(travel.x(), travel.y()));
+    if (const std::optional<QPointF> travel = drag_->move(event); travel && onDrag) onDrag(QSizeF(travel->x(), travel->y()));
 }
 
 void NoteTableHandle::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressedAt_ || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    pressedAt_.reset();
-    if (std::exchange(dragging_, false)) {
+    const auto end = drag_->release(event);
+    if (!end) return;
+    if (end->wasDrag) {
         if (onDrop) onDrop();
     } else if (rect().contains(event->position().toPoint()) && action) {
         action();
     }
 }
+
+NoteTableHandle::~NoteTableHandle() = default;
+
+bool NoteTableHandle::isDragging() const { return drag_->dragging; }
 
 }  // namespace quillory

@@ -10,6 +10,7 @@
 namespace quillory {
 
 class NoteTableLayout;
+struct ScreenDrag;
 
 // The column edges over the drawn table: one 16-point strip centred on every column's right
 // edge, the last included. A drag (from 1 point, measured on screen, so the strip may move under
@@ -54,10 +55,11 @@ public:
     static constexpr double dragThreshold = 4;
 
     NoteTableHandle(bool isOnColumn, QWidget* parent);
+    ~NoteTableHandle() override;
 
     bool isOnColumn() const { return isOnColumn_; }
     bool isHovered() const { return isHovered_; }
-    bool isDragging() const { return dragging_; }
+    bool isDragging() const;
     QString label() const { return accessibleName(); }
     // The bar inside the hit area.
     QRectF barRect() const;
@@ -77,8 +79,7 @@ protected:
 private:
     bool isOnColumn_;
     bool isHovered_ = false;
-    std::optional<QPointF> pressedAt_;  // on screen
-    bool dragging_ = false;
+    std::unique_ptr<ScreenDrag> drag_;
 };
 
 }  // namespace quillory
