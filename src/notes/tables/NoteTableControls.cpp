@@ -4,6 +4,8 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,6 +107,23 @@ private:
     ScreenDrag drag_{1};  // a column follows from its first point
 };
 
+// A handle reads as one button, named by its label, whose press opens the line's menu.
+class NoteTableHandleAccessible : public QAccessibleWidget {
+public:
+    explicit NoteTableHandleAccessible(NoteTableHandle* handle) : QAccessibleWidget(handle, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        auto* handle = static_cast<NoteTableHandle*>(widget());
+        if (name == pressAction() && handle->action) handle->action();
+    }
+};
+
+QAccessibleInterface* accessibleHandle(const QString& className, QObject* object) {
+    if (className != QLatin1String(NoteTableHandle::staticMetaObject.className())) return nullptr;
+    return new NoteTableHandleAccessible(static_cast<NoteTableHandle*>(object));
+}
+
 }  // namespace
 
 // MARK: Column edges
@@ -170,6 +189,8 @@ void NoteTableColumnEdges::dragEnded(int column, double translation) {
 
 NoteTableHandle::NoteTableHandle(bool isOnColumn, QWidget* parent)
     : QWidget(parent), isOnColumn_(isOnColumn), drag_(std::make_unique<ScreenDrag>(dragThreshold)) {
+    static const bool accessible = (QAccessible::installFactory(accessibleHandle), true);
+    Q_UNUSED(accessible);
     setObjectName(isOnColumn ? QStringLiteral("noteTableColumnHandle") : QStringLiteral("noteTableRowHandle"));
     setAccessibleName(isOnColumn ? QStringLiteral("Column options") : QStringLiteral("Row options"));
     setToolTip(isOnColumn ? QStringLiteral("Drag to move the column, click for its menu")

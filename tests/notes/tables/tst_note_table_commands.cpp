@@ -12,6 +12,7 @@
 #include "TableFixtures.h"
 #include "TableNoteFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -258,6 +259,15 @@ private slots:
         QCOMPARE(column->toolTip(), QStringLiteral("Drag to move the column, click for its menu"));
         QCOMPARE(row->toolTip(), QStringLiteral("Drag to move the row, click for its menu"));
         QCOMPARE(column->cursor().shape(), Qt::OpenHandCursor);
+        // One button for assistive technologies, whose press opens the column's menu.
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(column);
+        QVERIFY(element && element->actionInterface());
+        QCOMPARE(element->role(), QAccessible::Button);
+        QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Column options"));
+        element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(block->menu(), NoteTableMenu({{2, 1}, NoteTableMenu::Part::column}));
+        block->closeMenu();
+        hover(note, {2, 1});  // the popup took the pointer
         // Centred on the pointed cell's column, in the band above the table; the row's left of it.
         const QRectF cell = block->layout()->cellRect(2, 1);
         QCOMPARE(column->parentWidget(), block->tableArea());
