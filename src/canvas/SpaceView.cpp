@@ -226,8 +226,9 @@ void SpaceView::setInputs(SpaceViewInputs inputs) {
     emit inputsChanged();
 }
 
-void SpaceView::setCallbacks(SpaceViewCallbacks callbacks) {
+void SpaceView::setCallbacks(SpaceViewCallbacks callbacks, bool titlesChanged) {
     callbacks_ = std::move(callbacks);
+    if (titlesChanged) ++titlesRevision_;
     cardLayer_->update();
 }
 

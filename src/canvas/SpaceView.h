@@ -76,7 +76,11 @@ public:
     // Inputs: an equal value rebuilds nothing (its closures are still taken).
     void setInputs(SpaceViewInputs inputs);
     const SpaceViewInputs& inputs() const { return inputs_; }
-    void setCallbacks(SpaceViewCallbacks callbacks);
+    // `titlesChanged`: the titles the new callbacks give may differ from the old ones (the library
+    // behind them changed); otherwise the cards keep the titles they read.
+    void setCallbacks(SpaceViewCallbacks callbacks, bool titlesChanged = true);
+    // Counts the callbacks whose titles may have changed.
+    quint64 titlesRevision() const { return titlesRevision_; }
     const SpaceViewCallbacks& callbacks() const { return callbacks_; }
 
     // Replaces the plain card frames with the card layer's cards.
@@ -285,6 +289,7 @@ private:
     SpaceZoomLayout* zoomLayout_;
     SpaceNavigationInput* navigation_;
     std::unique_ptr<SpaceCardLayer> cardLayer_;
+    quint64 titlesRevision_ = 0;
     QSizeF contentSize_;
     QPointF cardsFarCorner_;  // of the displayed cards, which the content size follows
 

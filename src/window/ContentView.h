@@ -324,6 +324,8 @@ public:
     // What a card shows, decided from the library; the card views are made from it.
     SpaceCardContent cardContent(const SpacePlacement& placement) const;
     QString cardTitle(const SpacePlacement& placement) const;
+    // The loaded note with that id (the first, as in `notes`), found through an index of `notes`.
+    const Note* noteByID(const QUuid& id) const;
     std::optional<QString> cardCaption(const SpacePlacement& placement) const;
     SpaceResizePolicy resizePolicy(const SpacePlacement& placement) const;
     // Renames a folder or board (trimmed, at most 80 characters); left to the autosave.
@@ -600,6 +602,13 @@ private:
     UndoRegistry windowUndo_;
     struct UndoWorkQueue;
     std::shared_ptr<UndoWorkQueue> undoQueue_;
+    // Positions in `notes` by id, made again when the list is replaced.
+    struct NoteIndex {
+        QHash<QUuid, qsizetype> positions;
+        const Note* builtFor = nullptr;
+        qsizetype size = -1;
+    };
+    mutable NoteIndex noteIndex_;
 };
 
 }  // namespace quillory

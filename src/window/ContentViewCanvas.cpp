@@ -20,11 +20,6 @@ const SpacePlacement* firstPlacement(const Space& space, const QUuid& id) {
     return found != space.placements.end() ? &*found : nullptr;
 }
 
-const Note* firstNote(const QList<Note>& notes, const QUuid& id) {
-    const auto found = std::ranges::find(notes, id, &Note::id);
-    return found != notes.end() ? &*found : nullptr;
-}
-
 QList<const SpacePlacement*> childrenOf(const Space& space, const QUuid& id) {
     QList<const SpacePlacement*> children;
     for (const SpacePlacement& placement : space.placements)
@@ -43,6 +38,26 @@ QString shapeKindName(DiagramShapeKind kind) {
 }
 
 }  // namespace
+
+const Note* ContentView::noteByID(const QUuid& id) const {
+    // A list replaced or grown since has other storage or another length; the id check below
+    // catches a note replaced in place.
+    if (noteIndex_.builtFor != notes_.constData() || noteIndex_.size != notes_.size()) {
+        noteIndex_.positions.clear();
+        noteIndex_.positions.reserve(notes_.size());
+        // Backwards, so that the first of two notes with one id is the one kept.
+        for (qsizetype i = notes_.size() - 1; i >= 0; --i) noteIndex_.positions.insert(notes_[i].id, i);
+        noteIndex_.builtFor = notes_.constData();
+        noteIndex_.size = notes_.size();
+    }
+    const qsizetype position = noteIndex_.positions.value(id, -1);
+    if (position >= 0 && notes_[position].id == id) return &notes_[position];
+    if (position >= 0) {
+        noteIndex_.builtFor = nullptr;
+        return noteByID(id);
+    }
+    return nullptr;
+}
 
 SpaceCardContent::BoardElementKind boardElementKind(const PlacedContent& content) {
     using Kind = SpaceCardContent::BoardElementKind;
@@ -66,7 +81,7 @@ SpaceCardContent ContentView::cardContent(const SpacePlacement& placement) const
     switch (content.kind()) {
     case PlacedContent::Kind::note: {
         const PlacedNote& placed = *content.as<PlacedNote>();
-        if (const Note* note = firstNote(notes_, placed.id)) return {Content::NoteCard{*note, placed.style}};
+        if (const Note* note = noteByID(placed.id)) return {Content::NoteCard{*note, placed.style}};
         return {Content::UnavailableCard{QStringLiteral("Note unavailable"), QStringLiteral("note.text")}};
     }
     case PlacedContent::Kind::file: {
@@ -112,7 +127,7 @@ QString ContentView::cardTitle(const SpacePlacement& placement) const {
     const PlacedContent& content = placement.content;
     switch (content.kind()) {
     case PlacedContent::Kind::note: {
-        const Note* note = firstNote(notes_, content.as<PlacedNote>()->id);
+        const Note* note = noteByID(content.as<PlacedNote>()->id);
         if (!note) return QStringLiteral("unavailable note");
         const std::optional<QString> title = note->document.title();
         return title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note");

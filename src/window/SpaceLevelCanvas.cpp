@@ -242,7 +242,8 @@ void SpaceLevelCanvas::update() {
     const bool placements = !inputs_ || inputs_->placements != next.placements;
     inputs_ = std::move(next);
     ++builds_;
-    canvas_.setCallbacks(spaceViewCallbacks(view_, *inputs_, this));
+    // Titles come from the card's own placement, its note or its file's record.
+    canvas_.setCallbacks(spaceViewCallbacks(view_, *inputs_, this), notes || fileAssets);
     canvas_.setInputs(spaceViewInputs(view_, *inputs_));
     if (notes || fileAssets || placements) emit libraryChanged(notes, fileAssets, placements);
 }

@@ -131,3 +131,7 @@ quillory_test(NAME tst_pdf_reader_page_window LABEL pdf-reader-page
 quillory_test(NAME tst_profile_sidebar_gate LABEL profile-sidebar
     SOURCES tst_profile_sidebar_gate.cpp
     DEPS quillory_window quillory_platform_standin)
+
+# Note cards drawn as pictures from far away follow an edited note.
+quillory_test(NAME tst_note_card_detail LABEL performance-two
+    SOURCES tst_note_card_detail.cpp WindowTestSupport.h DEPS quillory_window)

@@ -291,8 +291,41 @@ struct SpaceCanvasCardLayer::Private {
     QHash<QUuid, SpaceCardView*> gliding;  // folding back into a closed pile
     std::optional<SpaceViewState> shownState;
     std::optional<SpaceViewInputs> shownInputs;
+    QList<SpacePlacement> shownPlacements;  // as the cards were last handed them
+    bool shownReduceMotion = false;
+    quint64 shownTitles = 0;  // the view's titles revision the cards read
     quint64 pass = 0;
 };
+
+namespace {
+
+// Whether the inputs differ in anything but the placements of the space.
+bool differBesidesPlacements(const SpaceViewInputs& a, const SpaceViewInputs& b) {
+    if (a.space.placements.size() != b.space.placements.size()) return true;
+    Space withoutA = a.space, withoutB = b.space;
+    withoutA.placements.clear();
+    withoutB.placements.clear();
+    return withoutA != withoutB || a.isReady != b.isReady || a.isVisible != b.isVisible ||
+           a.hiddenPlacementID != b.hiddenPlacementID || a.otherSpaces != b.otherSpaces || a.theme != b.theme ||
+           a.revealRequest != b.revealRequest || a.viewCommand != b.viewCommand || a.connectors != b.connectors ||
+           a.folder != b.folder;
+}
+
+// The positions of the placements that changed in place (same id, same position, outside any
+// pile, before and after); none when anything else changed, which asks for a whole pass.
+std::optional<QList<qsizetype>> changedInPlace(const QList<SpacePlacement>& before, const QList<SpacePlacement>& now) {
+    if (before.size() != now.size()) return std::nullopt;
+    QList<qsizetype> changed;
+    if (before.constData() == now.constData()) return changed;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (before[i] == now[i]) continue;
+        if (before[i].id != now[i].id || before[i].pileID || now[i].pileID) return std::nullopt;
+        changed.append(i);
+    }
+    return changed;
+}
+
+}  // namespace
 
 SpaceCanvasCardLayer::SpaceCanvasCardLayer()
     : d_(std::make_unique<Private>()), drag_(std::make_unique<SpaceCardDrag>()),
@@ -400,11 +433,17 @@ void SpaceCanvasCardLayer::update() {
 
     const SpaceViewState& state = view->state();
     if (!placementsChanged && onlyDropTargetMoved()) return;
-    // A pass with the same state comes from new inputs, callbacks or appearance: titles are read again.
-    const bool readTitles = placementsChanged || d_->shownState == state;
+    // Titles are read again when the library behind them changed, or for a card whose placement did.
+    const bool readTitles = d_->shownTitles != view->titlesRevision();
     const double zoom = state.zoom.scale > 0 ? state.zoom.scale : 1;
     const QSizeF canvas = view->contentSize();
     const bool reduceMotion = Appearance::current().reduceMotion();
+    // With the same state, the same titles and the same inputs but for some placements changed in
+    // place (a drop, an edit, a resize), only those cards are handed what they show.
+    std::optional<QList<qsizetype>> onlyChanged;
+    if (d_->shownState == state && !readTitles && d_->shownReduceMotion == reduceMotion && d_->shownInputs &&
+        !differBesidesPlacements(*d_->shownInputs, inputs))
+        onlyChanged = changedInPlace(d_->shownPlacements, placements);
     const bool multiSelecting = quillory::isMultiSelecting(state, placements, piles_);
     const bool spreadChanged = state.spread != d_->shownSpread;
     const QUuid oldSpreadPile = d_->shownSpread ? d_->shownSpread->pileID : QUuid();
@@ -423,14 +462,12 @@ void SpaceCanvasCardLayer::update() {
     if (d_->bar)
         d_->bar->follow(multiSelecting, selectedItemCount(state.selectedIDs, placements, piles_, state.spread));
 
-    QSet<QUuid> drawn;
-    drawn.reserve(placements.size());
     const qsizetype count = placements.size();
     const auto& cardTitle = view->callbacks().cardTitle;
-    for (qsizetype i = 0; i < count; ++i) {
+    // Hands card `i` what it shows; false when it is not drawn.
+    const auto showCard = [&](qsizetype i) {
         const SpacePlacement& placement = placements[i];
-        if (placement.id == inputs.hiddenPlacementID || isCoveredInPile(placement, piles_, state.spread)) continue;
-        drawn.insert(placement.id);
+        if (placement.id == inputs.hiddenPlacementID || isCoveredInPile(placement, piles_, state.spread)) return false;
         SpaceCardView*& card = cards_[placement.id];
         if (!card) card = d_->gliding.take(placement.id);
         const bool isNew = !card;
@@ -459,30 +496,43 @@ void SpaceCanvasCardLayer::update() {
                         state.stackingIDs.contains(placement.id) != d_->shownStacking.contains(placement.id);
         card->show(shown);
         card->setZValue(inSpread ? spreadCardZ : double(i) / double(count));
-    }
-    // Cards that fold back into a closed pile glide onto it before they go.
-    QHash<QUuid, qsizetype> positions;
-    if (spreadChanged && !reduceMotion && !oldSpreadPile.isNull()) {
+        return true;
+    };
+    if (onlyChanged) {
+        // Hidden before and after alike: the same hidden id and no pile among them.
+        for (const qsizetype i : *onlyChanged) showCard(i);
+    } else {
+        QSet<QUuid> drawn;
+        drawn.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
-            if (placements[i].pileID == oldSpreadPile) positions.insert(placements[i].id, i);
-    }
-    for (auto it = cards_.begin(); it != cards_.end();) {
-        if (drawn.contains(it.key())) {
-            ++it;
-            continue;
+            if (showCard(i)) drawn.insert(placements[i].id);
+        // Cards that fold back into a closed pile glide onto it before they go.
+        QHash<QUuid, qsizetype> positions;
+        if (spreadChanged && !reduceMotion && !oldSpreadPile.isNull()) {
+            for (qsizetype i = 0; i < count; ++i)
+                if (placements[i].pileID == oldSpreadPile) positions.insert(placements[i].id, i);
         }
-        const qsizetype position = positions.value(it.key(), -1);
-        if (position < 0) {
-            // The card under the pointer may be in the middle of its own event.
-            if (it.value() == view->scene()->mouseGrabberItem())
-                it.value()->retire();
-            else
-                delete it.value();
-        } else {
-            glide(it.value(), placements[position]);
+        for (auto it = cards_.begin(); it != cards_.end();) {
+            if (drawn.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            const qsizetype position = positions.value(it.key(), -1);
+            if (position < 0) {
+                // The card under the pointer may be in the middle of its own event.
+                if (it.value() == view->scene()->mouseGrabberItem())
+                    it.value()->retire();
+                else
+                    delete it.value();
+            } else {
+                glide(it.value(), placements[position]);
+            }
+            it = cards_.erase(it);
         }
-        it = cards_.erase(it);
     }
+    d_->shownPlacements = placements;
+    d_->shownReduceMotion = reduceMotion;
+    d_->shownTitles = view->titlesRevision();
 
     d_->scrim->setCanvas(canvas);
     if (spreadChanged && state.spread.has_value() != d_->shownSpread.has_value())

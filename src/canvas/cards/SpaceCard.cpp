@@ -26,7 +26,10 @@ public:
         const QRectF rect = card_->cardRect();
         const SpaceCardLook look = card_->shownLook();
         painter->setRenderHint(QPainter::Antialiasing);
-        strokeCardShapeInside(*painter, rect, appearance.primary(look.outlineOpacity), look.outlineWidth);
+        // The faint outline of a card at rest goes with its shadow; the outlines of a state stay.
+        const bool atRest = look.outlineOpacity <= cardOutlineOpacity({}, SpaceCardLookKind::ordinary);
+        if (!atRest || cardDetail(painterScale(*painter)) != SpaceCardDetail::fill)
+            strokeCardShapeInside(*painter, rect, appearance.primary(look.outlineOpacity), look.outlineWidth);
         // The ring lies over the outline of a focused, selected card.
         if (const double ring = card_->shownRingOpacity(); ring > 0)
             strokeCardShapeInside(*painter, rect, withOpacity(AppAccent(appearance.isDark()), ring),
@@ -156,7 +159,8 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     if (isBareCard(placement_.content)) return;
     const Appearance& appearance = Appearance::current();
     painter->setRenderHint(QPainter::Antialiasing);
-    paintCardShadow(*painter, cardRect(), shownLook().shadow);
+    if (cardDetail(painterScale(*painter)) != SpaceCardDetail::fill)
+        paintCardShadow(*painter, cardRect(), shownLook().shadow);
     paintCardFill(*painter, cardRect(), placement_, appearance.isDark(), appearance.reduceTransparency());
 }
 

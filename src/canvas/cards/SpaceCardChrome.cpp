@@ -82,6 +82,14 @@ SpaceCardBackground cardBackgroundStyle(const SpacePlacement& placement, bool da
     return {Kind::controlBackground, QColor(255, 255, 255)};
 }
 
+SpaceCardDetail cardDetail(double screenScale) {
+    if (screenScale < cardFillBelowScale) return SpaceCardDetail::fill;
+    if (screenScale < cardPictureBelowScale) return SpaceCardDetail::picture;
+    return SpaceCardDetail::full;
+}
+
+double painterScale(const QPainter& painter) { return std::sqrt(std::abs(painter.worldTransform().determinant())); }
+
 QPainterPath cardShape(const QRectF& rect, double cornerRadius) { return continuousRoundedRect(rect, cornerRadius); }
 
 void paintCardFill(QPainter& painter, const QRectF& rect, const SpacePlacement& placement, bool dark,
@@ -94,7 +102,7 @@ void paintCardFill(QPainter& painter, const QRectF& rect, const SpacePlacement& 
 
 void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow) {
     if (shadow.opacity <= 0) return;
-    const double scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+    const double scale = painterScale(painter);
     if (!(scale > 0) || !std::isfinite(scale)) return;
     painter.save();
     painter.scale(1 / scale, 1 / scale);

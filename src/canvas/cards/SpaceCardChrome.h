@@ -70,6 +70,17 @@ std::optional<Animation> cardLookAnimation(const SpaceCardFlags& from, const Spa
 std::optional<Animation> cardSelectionAnimation(bool reduceMotion);
 std::optional<Animation> cardScaleAnimation(bool reduceMotion);
 
+// How much of a card is drawn at a scale on screen (pixels per canvas point): everything where
+// its text is legible; below that a picture of its content, made once per size class; below a
+// smaller scale only its fill, with no content and no shadow. Outlines of a state (selection,
+// focus, hover), drop rings and connectors are drawn at every scale.
+enum class SpaceCardDetail { full, picture, fill };
+inline constexpr double cardPictureBelowScale = 0.45;
+inline constexpr double cardFillBelowScale = 0.15;
+SpaceCardDetail cardDetail(double screenScale);
+// The painter's scale from item points to pixels.
+double painterScale(const QPainter& painter);
+
 // The fill of a card that is not bare.
 struct SpaceCardBackground {
     enum class Kind { material, opaqueDark, controlBackground };

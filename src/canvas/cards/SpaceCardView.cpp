@@ -153,6 +153,7 @@ SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
     }();
     Q_UNUSED(factoryInstalled);
     setFlag(ItemIsFocusable);
+    setFlag(ItemHasNoContents);  // the chrome and the layers draw; this only takes the pointer
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     SpacePlacement blank;

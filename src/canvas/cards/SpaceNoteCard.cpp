@@ -1,6 +1,7 @@
 #include "canvas/cards/SpaceNoteCard.h"
 
 #include "canvas/cards/PlayfulPlaceholder.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/MainThread.h"
 #include "model/note/NoteMarkdown.h"
@@ -10,12 +11,14 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Symbols.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QFuture>
 #include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
@@ -25,6 +28,17 @@ constexpr double titleSpacing = 14;
 constexpr double pieceSpacing = 10;
 constexpr double imageRadius = 8;
 constexpr double tableRadius = 8;
+
+// Pictures of note cards by card, within a budget in kilobytes: the pictures of cards long out
+// of sight go first.
+QCache<const SpaceNoteCard*, QImage>& notePictures() {
+    static QCache<const SpaceNoteCard*, QImage> pictures(96 * 1024);
+    return pictures;
+}
+
+// A picture is drawn at the next power of two above the scale on screen, so that a zoom moving
+// within one size class draws the same picture.
+double pictureScale(double screenScale) { return std::exp2(std::ceil(std::log2(std::max(screenScale, 1.0 / 64)))); }
 
 QString plainInline(const QString& text) {
     QString plain;
@@ -74,9 +88,14 @@ SpaceNoteCard::SpaceNoteCard(const Note& note, NoteCardStyle style, QHash<QUuid,
       assets_(std::move(assets)), storage_(storage), segments_(note.document.previewSegments()) {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemClipsChildrenToShape);
-    connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
+    connect(&Appearance::current(), &Appearance::changed, this, [this] {
+        dropPicture();
+        update();
+    });
     relayout();
 }
+
+SpaceNoteCard::~SpaceNoteCard() { notePictures().remove(this); }
 
 QStringList SpaceNoteCard::placeholderLines() {
     return {QStringLiteral("Start writing…"), QStringLiteral("A blank page, full of possibilities"),
@@ -92,6 +111,7 @@ void SpaceNoteCard::setAssets(QHash<QUuid, FileAsset> assets) {
     if (assets == assets_) return;
     assets_ = std::move(assets);
     relayout();
+    dropPicture();
     update();
 }
 
@@ -101,7 +121,12 @@ void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
 }
 
 void SpaceNoteCard::relayout() {
+    dropPicture();
+    // Until the card has its size there is nothing to lay out.
+    if (size().isEmpty()) return;
     const double width = std::max(0.0, size().width() - 2 * padding);
+    // Only what the card shows is laid out: pieces and lines below its padded bottom edge are cut.
+    const double bottom = size().height() - padding;
     const QFont titleFont = systemFont(metrics_.titleSize, QFont::DemiBold);
     title_ = std::make_shared<QTextLayout>(title(), titleFont);
     titleHeight_ = layOutTextLines(*title_, width, 0, 2);
@@ -119,14 +144,14 @@ void SpaceNoteCard::relayout() {
     double y = padding + titleHeight_ + titleSpacing;
     pieces_.clear();
     for (const NotePreviewSegment& segment : segments_) {
+        if (y >= bottom) break;
         Piece piece;
         if (const auto* text = std::get_if<NotePreviewSegment::Text>(&segment.value)) {
             piece.kind = Piece::Kind::text;
-            piece.text = std::make_shared<QTextLayout>(text->text, systemFont(metrics_.textSize));
             QString shown = text->text;
             shown.replace(u'\n', QChar(QChar::LineSeparator));
-            piece.text->setText(shown);
-            piece.frame = QRectF(padding, y, width, layOutTextLines(*piece.text, width));
+            piece.text = std::make_shared<QTextLayout>(shown, systemFont(metrics_.textSize));
+            piece.frame = QRectF(padding, y, width, layOutTextLines(*piece.text, width, 0, 0, bottom - y));
         } else if (const auto* image = std::get_if<NotePreviewSegment::Image>(&segment.value)) {
             const auto found = assets_.constFind(image->fileID);
             const FileAsset* asset = found == assets_.cend() ? nullptr : &*found;
@@ -166,50 +191,87 @@ void SpaceNoteCard::loadImage(const FileAsset& asset) {
             if (image.isNull()) return;
             whileAliveOnMainThread(self, [id, image](SpaceNoteCard& card) {
                 card.images_.insert(id, image);
+                card.dropPicture();
                 card.update();
             });
         });
 }
 
+void SpaceNoteCard::dropPicture() { notePictures().remove(this); }
+
 void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const QRectF area(QPointF(0, 0), size());
-    if (area.isEmpty()) return;
-    const Appearance& look = Appearance::current();
+    if (size().isEmpty() || !title_) return;
+    const double scale = painterScale(*painter);
+    switch (cardDetail(scale)) {
+    case SpaceCardDetail::fill: return;  // the chrome's fill stands for the card
+    case SpaceCardDetail::picture: paintPicture(*painter, scale); return;
+    case SpaceCardDetail::full: break;
+    }
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setClipRect(area);
-    painter->setPen(look.primary());
-    title_->draw(painter, QPointF(padding, padding));
+    paintContent(*painter);
+    painter->restore();
+}
+
+void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale) {
+    const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
+    const double scale = pictureScale(screenScale) * ratio;
+    const QSize pixels = (size() * scale).toSize().expandedTo(QSize(1, 1));
+    QImage picture;
+    if (const QImage* kept = notePictures().object(this); kept && kept->size() == pixels) {
+        picture = *kept;
+    } else {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        into.scale(scale, scale);
+        paintContent(into);
+        into.end();
+        ++picturesMade_;
+        notePictures().insert(this, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), size()), picture);
+    painter.restore();
+}
+
+void SpaceNoteCard::paintContent(QPainter& painter) const {
+    const QRectF area(QPointF(0, 0), size());
+    const Appearance& look = Appearance::current();
+    QPainter* const p = &painter;
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setClipRect(area);
+    p->setPen(look.primary());
+    title_->draw(p, QPointF(padding, padding));
 
     // The preview area is cut at the card's padded bottom edge.
     const double top = padding + titleHeight_ + titleSpacing;
-    painter->setClipRect(QRectF(padding, top, area.width() - 2 * padding, area.height() - padding - top),
-                         Qt::IntersectClip);
+    p->setClipRect(QRectF(padding, top, area.width() - 2 * padding, area.height() - padding - top),
+                   Qt::IntersectClip);
     for (const Piece& piece : pieces_) {
         if (piece.frame.top() > area.bottom()) break;
         switch (piece.kind) {
         case Piece::Kind::text:
-            painter->setPen(look.secondary());
-            piece.text->draw(painter, piece.frame.topLeft());
+            p->setPen(look.secondary());
+            piece.text->draw(p, piece.frame.topLeft());
             break;
         case Piece::Kind::image: {
             QPainterPath clip;
             clip.addRoundedRect(piece.frame, imageRadius, imageRadius);
             const QImage image = images_.value(piece.fileID);
             if (image.isNull()) {
-                painter->fillPath(clip, look.primary(0.06));
+                p->fillPath(clip, look.primary(0.06));
             } else {
-                painter->save();
-                painter->setClipPath(clip, Qt::IntersectClip);
-                painter->drawImage(piece.frame, image);
-                painter->restore();
+                p->save();
+                p->setClipPath(clip, Qt::IntersectClip);
+                p->drawImage(piece.frame, image);
+                p->restore();
             }
             break;
         }
-        case Piece::Kind::table: paintTable(*painter, piece); break;
+        case Piece::Kind::table: paintTable(*p, piece); break;
         }
     }
-    painter->restore();
 }
 
 void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece) const {

@@ -63,6 +63,7 @@ public:
 
     SpaceNoteCard(const Note& note, NoteCardStyle style, QHash<QUuid, FileAsset> assets, FileAssetStorage* storage,
                   QGraphicsItem* parent = nullptr);
+    ~SpaceNoteCard() override;
 
     // The records of imported files changed: images are found again.
     void setAssets(QHash<QUuid, FileAsset> assets);
@@ -74,6 +75,11 @@ public:
     QGraphicsProxyWidget* placeholder() const { return placeholder_; }
     static QStringList placeholderLines();
 
+    // Below a legible scale the card draws a picture of its content, made for the scale's size
+    // class and kept until the content, its size or the appearance changes; how many times it
+    // was made (for tests).
+    int picturesMade() const { return picturesMade_; }
+
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
@@ -82,6 +88,9 @@ protected:
 private:
     void relayout();
     void loadImage(const FileAsset& asset);
+    void paintContent(QPainter& painter) const;
+    void paintPicture(QPainter& painter, double screenScale);
+    void dropPicture();
     void paintTable(QPainter& painter, const Piece& piece) const;
 
     Note note_;
@@ -95,6 +104,7 @@ private:
     QList<Piece> pieces_;
     QHash<QUuid, QImage> images_;
     QGraphicsProxyWidget* placeholder_ = nullptr;
+    int picturesMade_ = 0;
 };
 
 }  // namespace quillory

@@ -68,7 +68,7 @@ StickyBlockText stickyBlockText(const NoteBlock& block, bool struck, double poin
     return result;
 }
 
-double layOutTextLines(QTextLayout& layout, double width, double spacing, int maxLines) {
+double layOutTextLines(QTextLayout& layout, double width, double spacing, int maxLines, double lowest) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -82,7 +82,7 @@ double layOutTextLines(QTextLayout& layout, double width, double spacing, int ma
         if (count > 0) y += spacing;
         line.setPosition(QPointF(0, y));
         y += line.height();
-        if (++count == maxLines) break;
+        if (++count == maxLines || y >= lowest) break;
     }
     layout.endLayout();
     return y;

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QRectF>
 #include <QTextLayout>
+#include <limits>
 #include <memory>
 
 namespace quillory {
@@ -37,8 +38,9 @@ StickyBlockText stickyBlockText(const NoteBlock& block, bool struck, double poin
                                 const StickyTextColors& colors);
 
 // Wraps the layout's text at `width` into lines `spacing` apart, from the top; at most `maxLines`
-// when above 0. Returns the height taken.
-double layOutTextLines(QTextLayout& layout, double width, double spacing = 0, int maxLines = 0);
+// when above 0, and none after the first line that reaches `lowest`. Returns the height taken.
+double layOutTextLines(QTextLayout& layout, double width, double spacing = 0, int maxLines = 0,
+                       double lowest = std::numeric_limits<double>::infinity());
 
 // Whether no code block of the same kind stands right before (starts) or after (ends) block `index`.
 struct StickyCodeJoin {

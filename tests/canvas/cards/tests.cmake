@@ -20,3 +20,6 @@ quillory_test(NAME tst_canvas_motions LABEL desktop-fit SOURCES tst_canvas_motio
 
 # The sticky editor on the note editor spine.
 quillory_test(NAME tst_sticky_editor_spine LABEL note-editor-spine SOURCES tst_sticky_editor_spine.cpp DEPS ${card_deps})
+
+# Levels of detail and the pass over only the changed cards.
+quillory_test(NAME tst_card_detail LABEL performance-two SOURCES tst_card_detail.cpp DEPS ${card_deps})

@@ -1,0 +1,263 @@
+#include "canvas/SpaceViewFixture.h"
+
+#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
+#include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceNoteCard.h"
+#include "model/Uuid.h"
+#include "model/note/NoteMarkdown.h"
+#include "platform/HapticFeedback.h"
+#include "ui/kit/KitClock.h"
+
+#include <QGraphicsScene>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace quillory;
+
+namespace {
+
+SpacePlacement noteCard(const QUuid& noteID, double x, double y) {
+    SpacePlacement placement;
+    placement.content = PlacedContent{PlacedNote{noteID, NoteCardStyle::document}};
+    placement.x = x;
+    placement.y = y;
+    placement.width = 240;
+    placement.height = 160;
+    return placement;
+}
+
+// A canvas of note cards drawn by the real card layer, their notes held here.
+struct NoteCanvas {
+    test::Canvas canvas{{900, 600}};
+    SpaceCanvasCardLayer* layer;
+    QHash<QUuid, Note> notes;
+
+    NoteCanvas() {
+        auto made = makeSpaceCardLayer();
+        layer = static_cast<SpaceCanvasCardLayer*>(made.get());
+        canvas.view->setCardLayer(std::move(made));
+        SpaceViewCallbacks callbacks = canvas.view->callbacks();
+        callbacks.cardTitle = [this](const SpacePlacement& p) { return title(p); };
+        callbacks.cardContent = [this](const SpacePlacement& p) -> std::unique_ptr<QGraphicsItem> {
+            const auto* placed = p.content.as<PlacedNote>();
+            if (!placed || !notes.contains(placed->id)) return nullptr;
+            return std::make_unique<SpaceNoteCard>(notes.value(placed->id), placed->style, QHash<QUuid, FileAsset>{},
+                                                   nullptr);
+        };
+        canvas.view->setCallbacks(callbacks);
+    }
+    QString title(const SpacePlacement& p) const {
+        const auto* placed = p.content.as<PlacedNote>();
+        return placed && notes.contains(placed->id) ? notes.value(placed->id).document.title().value_or(QString())
+                                                    : QString();
+    }
+    // `count` note cards in rows of 10, 280 × 200 apart.
+    QList<SpacePlacement> open(int count) {
+        QList<SpacePlacement> placements;
+        for (int i = 0; i < count; ++i) {
+            const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Card %1\n\nSome words of card %1 "
+                                                                               "that run over a line or two.")
+                                                                    .arg(i))};
+            notes.insert(note.id, note);
+            placements.append(noteCard(note.id, (i % 10) * 280, (i / 10) * 200));
+        }
+        Space space;
+        space.placements = placements;
+        canvas.open(space);
+        return placements;
+    }
+    SpaceView& view() { return *canvas.view; }
+    void zoom(QPointF centre, double scale) {
+        view().applyCameraViewport({centre.x(), centre.y(), scale});
+        view().settleZoomNow();
+        test::Canvas::settle();
+    }
+    QImage grab() {
+        QImage image(view().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        view().viewport()->render(&painter);
+        return image;
+    }
+    // The card's rectangle on screen, with a margin of `around` pixels.
+    QRect onScreen(const QUuid& id, int around = 4) {
+        const SpaceCardView* card = layer->card(id);
+        const QRectF scene = card->mapRectToScene(QRectF(0, 0, card->shown().displayed.width,
+                                                         card->shown().displayed.height));
+        return view().mapFromScene(scene).boundingRect().adjusted(-around, -around, around, around);
+    }
+};
+
+int differingPixels(const QImage& a, const QImage& b, const QRect& area) {
+    int count = 0;
+    const QRect inside = area.intersected(a.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++count;
+    return count;
+}
+
+// What a card view was handed, in the parts a pass decides.
+QString shownOf(const SpaceCardView& card) {
+    const SpaceCardView::Shown& s = card.shown();
+    return QStringLiteral("%1 %2,%3 %4x%5 z%6 %7 sel%8")
+        .arg(s.title)
+        .arg(s.displayed.x)
+        .arg(s.displayed.y)
+        .arg(s.displayed.width)
+        .arg(s.displayed.height)
+        .arg(card.zValue())
+        .arg(card.pos().x() + card.pos().y())
+        .arg(s.look.flags.isSelected);
+}
+
+}  // namespace
+
+class CardDetailTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::installTimeAndHaptics(clock_, haptics_, true); }
+    void cleanup() { test::removeTimeAndHaptics(); }
+
+    void detailLevels() {
+        QCOMPARE(cardDetail(1.0), SpaceCardDetail::full);
+        QCOMPARE(cardDetail(0.5), SpaceCardDetail::full);
+        QCOMPARE(cardDetail(0.25), SpaceCardDetail::picture);
+        QCOMPARE(cardDetail(0.1), SpaceCardDetail::fill);
+    }
+
+    // At every level of detail the selection ring and the drop-target ring still show.
+    void detailKeepsSelectionAndDropRing_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("fill") << 0.1;
+        QTest::newRow("picture") << 0.25;
+        QTest::newRow("full") << 1.0;
+    }
+    void detailKeepsSelectionAndDropRing() {
+        QFETCH(double, scale);
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(20);
+        c.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), scale);
+        const QUuid selected = cards[11].id, target = cards[12].id;
+        const QImage plain = c.grab();
+        QVERIFY(c.view().viewport()->rect().contains(c.onScreen(target)));
+
+        // The ring shows once more than one card is selected.
+        c.view().changeState([&](SpaceViewState& s) { s.selectedIDs = {selected, cards[19].id}; });
+        test::Canvas::settle();
+        const QImage withSelection = c.grab();
+        // A ring 2 pixels wide all round the card.
+        const QRect ring = c.onScreen(selected);
+        QVERIFY2(differingPixels(plain, withSelection, ring) > ring.width() + ring.height(),
+                 qPrintable(QString::number(differingPixels(plain, withSelection, ring))));
+        QCOMPARE(differingPixels(plain, withSelection, c.onScreen(cards[0].id, 0)), 0);
+
+        c.view().changeState([&](SpaceViewState& s) {
+            s.selectedIDs.clear();
+            s.dropTargetID = target;
+        });
+        test::Canvas::settle();
+        const QImage withDropTarget = c.grab();
+        const QRect dropRing = c.onScreen(target);
+        QVERIFY(differingPixels(plain, withDropTarget, dropRing) > dropRing.width() + dropRing.height());
+    }
+
+    // Below a legible size a card draws a picture of its content, made once for its size class
+    // and made again when the card's size changes; the picture looks like the card.
+    void pictureIsKeptUntilTheCardChanges() {
+        QGraphicsScene scene;
+        auto* card = new SpaceNoteCard(Note{uuid::random(), NoteMarkdown::parse(QStringLiteral(
+                                                                "# Plan\n\nThe words under the title."))},
+                                       NoteCardStyle::document, {}, nullptr);
+        card->resize(240, 160);
+        scene.addItem(card);
+        const auto render = [&](double scale) {
+            QImage image((QSizeF(240, 160) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, 240, 160));
+            return image;
+        };
+        const QImage first = render(0.3);
+        QCOMPARE(card->picturesMade(), 1);
+        QCOMPARE(render(0.3), first);
+        render(0.35);  // the same size class
+        QCOMPARE(card->picturesMade(), 1);
+        card->resize(240, 200);
+        render(0.3);
+        QCOMPARE(card->picturesMade(), 2);
+        render(1.0);  // drawn live
+        QCOMPARE(card->picturesMade(), 2);
+
+        // The picture shows what the live card shows: dark text where the title is.
+        const QImage picture = render(0.4);
+        int dark = 0;
+        for (int y = 0; y < picture.height() / 3; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 160) ++dark;
+        QVERIFY(dark > 5);
+        const QImage tiny = render(0.1);  // only the chrome's fill: nothing of the content
+        for (int y = 0; y < tiny.height(); ++y)
+            for (int x = 0; x < tiny.width(); ++x) QCOMPARE(tiny.pixel(x, y), QColor(Qt::white).rgb());
+    }
+
+    // The pass that hands only the changed cards what they show leaves every card as a whole
+    // pass over a fresh canvas would: after moves, edits, adds, removes and a new title.
+    void incrementalPassMatchesAWholePass() {
+        NoteCanvas c;
+        QList<SpacePlacement> cards = c.open(30);
+        const auto change = [&](const std::function<void(QList<SpacePlacement>&)>& edit) {
+            c.canvas.change([&](SpaceViewInputs& in) { edit(in.space.placements); });
+            cards = c.view().inputs().space.placements;
+        };
+        const auto compareWithFresh = [&] {
+            NoteCanvas fresh;
+            fresh.notes = c.notes;
+            Space space;
+            space.placements = cards;
+            fresh.canvas.open(space);
+            QCOMPARE(c.layer->cards().size(), fresh.layer->cards().size());
+            for (const SpacePlacement& p : cards) {
+                QVERIFY(c.layer->card(p.id));
+                QCOMPARE(shownOf(*c.layer->card(p.id)), shownOf(*fresh.layer->card(p.id)));
+            }
+        };
+        change([](QList<SpacePlacement>& p) { p[7].x += 500; });  // a drop
+        QVERIFY(c.layer->card(cards[7].id)->shown().placement == cards[7]);
+        compareWithFresh();
+        change([](QList<SpacePlacement>& p) {
+            p[3].width = 300;  // a resize and a second drop in one change
+            p[20].y -= 90;
+        });
+        compareWithFresh();
+        const Note added{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Added"))};
+        c.notes.insert(added.id, added);
+        change([&](QList<SpacePlacement>& p) { p.append(noteCard(added.id, 50, 900)); });
+        QVERIFY(c.layer->card(cards.last().id));
+        compareWithFresh();
+        const QUuid removed = cards[5].id;
+        change([](QList<SpacePlacement>& p) { p.removeAt(5); });
+        QVERIFY(!c.layer->card(removed));
+        compareWithFresh();
+        change([](QList<SpacePlacement>& p) { std::swap(p[0], p[1]); });  // the stacking order
+        compareWithFresh();
+
+        // A note edited: the library hands new callbacks, and the card reads its title again.
+        const QUuid edited = cards[2].content.as<PlacedNote>()->id;
+        c.notes[edited].document = NoteMarkdown::parse(QStringLiteral("# Renamed"));
+        c.view().setCallbacks(c.view().callbacks(), true);
+        QCOMPARE(c.layer->card(cards[2].id)->shown().title, QStringLiteral("Renamed"));
+        compareWithFresh();
+    }
+
+private:
+    ManualClock clock_;
+    HapticRecorder haptics_;
+};
+
+QTEST_MAIN(CardDetailTest)
+#include "tst_card_detail.moc"

@@ -1,0 +1,85 @@
+#include "WindowTestSupport.h"
+
+#include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceNoteCard.h"
+#include "model/Uuid.h"
+#include "model/note/NoteMarkdown.h"
+#include "window/WindowBody.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace quillory;
+
+// Note cards in the running window, seen from far enough that they draw pictures of themselves.
+class NoteCardDetailTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { KitClock::setCurrent(window_.clock.get()); }
+    void cleanup() { KitClock::setCurrent(nullptr); }
+
+    // An edited note shows its new text in the card's picture, and the card's title follows.
+    void editedNoteRedrawsItsPicture() {
+        const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Groceries\n\nMilk, bread, eggs."))};
+        const Note other{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Trip\n\nTrains and maps."))};
+        SpacePlacement card = test::card(PlacedContent{PlacedNote{note.id, NoteCardStyle::document}});
+        SpacePlacement second = test::card(PlacedContent{PlacedNote{other.id, NoteCardStyle::document}}, {}, 320);
+        QVERIFY(window_.start({card, second}));
+        window_.view->setNotes({note, other});
+        WindowBody body(*window_.view, *window_.library);
+        body.resize(900, 600);
+        body.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&body));
+        SpaceView& canvas = body.spaceLevel();
+        auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
+        QVERIFY(QTest::qWaitFor([&] { return layer.card(card.id) && layer.card(second.id); }));
+        QTest::qWait(50);  // the space's own viewport is restored first
+        canvas.applyCameraViewport({340, 120, 0.3});
+        canvas.settleZoomNow();
+        QTRY_COMPARE(canvas.state().zoom.scale, 0.3);
+
+        const auto noteCardOf = [&](const QUuid& id) {
+            for (QGraphicsItem* item : layer.card(id)->chrome().content()->childItems())
+                if (auto* noteCard = dynamic_cast<SpaceNoteCard*>(item)) return noteCard;
+            return static_cast<SpaceNoteCard*>(nullptr);
+        };
+        const auto grab = [&] {
+            QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            canvas.viewport()->render(&painter);
+            return image;
+        };
+        const auto area = [&](const QUuid& id) {
+            const SpaceCardView* view = layer.card(id);
+            return canvas.mapFromScene(view->mapRectToScene(QRectF(0, 0, 240, 160))).boundingRect();
+        };
+        const QImage before = grab();
+        QVERIFY(noteCardOf(card.id));
+        QCOMPARE(noteCardOf(card.id)->picturesMade(), 1);
+        SpaceNoteCard* untouched = noteCardOf(second.id);
+
+        Note edited = note;
+        edited.document = NoteMarkdown::parse(QStringLiteral("# Groceries for the whole week ahead\n\nCheese."));
+        window_.view->setNotes({edited, other});
+        QVERIFY(QTest::qWaitFor([&] { return noteCardOf(card.id) && noteCardOf(card.id)->shownTitle() != QStringLiteral("Groceries"); }));
+        const QImage after = grab();
+        QCOMPARE(noteCardOf(card.id)->picturesMade(), 1);
+        QCOMPARE(layer.card(card.id)->shown().title, QStringLiteral("Groceries for the whole week ahead"));
+        const QRect changed = area(card.id);
+        QVERIFY(before.copy(changed) != after.copy(changed));
+        // The other card keeps its view and its picture.
+        QCOMPARE(noteCardOf(second.id), untouched);
+        QCOMPARE(untouched->picturesMade(), 1);
+        QCOMPARE(before.copy(area(second.id)), after.copy(area(second.id)));
+    }
+
+private:
+    test::LibraryWindow window_;
+};
+
+QTEST_MAIN(NoteCardDetailTest)
+#include "tst_note_card_detail.moc"
