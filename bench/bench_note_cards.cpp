@@ -218,6 +218,23 @@ void openSpace(benchmark::State& state) {
 }
 BENCHMARK(openSpace)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Pictures of the space at 10, 25, 50 and 100 % into the folder QUILLORY_GRAB_DIR names (none
+// without it), to look at the levels of detail.
+void grabs(benchmark::State& state) {
+    const QString folder = qEnvironmentVariable("QUILLORY_GRAB_DIR");
+    if (folder.isEmpty()) return state.SkipWithError("QUILLORY_GRAB_DIR is not set");
+    const int count = int(state.range(0));
+    OpenWindow window(library(count).folder.path(), count);
+    for (auto _ : state) {
+        for (const double scale : {0.1, 0.25, 0.5, 1.0}) {
+            window.look({pitchX * 50, pitchY * 10, scale});
+            QCoreApplication::processEvents();
+            window.body.grab().save(QDir(folder).filePath(QStringLiteral("cards-%1-%2.png").arg(count).arg(int(scale * 100))));
+        }
+    }
+}
+BENCHMARK(grabs)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }

@@ -161,7 +161,11 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     painter->setRenderHint(QPainter::Antialiasing);
     if (cardDetail(painterScale(*painter)) != SpaceCardDetail::fill)
         paintCardShadow(*painter, cardRect(), shownLook().shadow);
-    paintCardFill(*painter, cardRect(), placement_, appearance.isDark(), appearance.reduceTransparency());
+    if (shapeFor_ != cardRect()) {
+        shape_ = cardShape(cardRect());
+        shapeFor_ = cardRect();
+    }
+    paintCardFill(*painter, shape_, placement_, appearance.isDark(), appearance.reduceTransparency());
 }
 
 SpaceCard* enclosingSpaceCard(const QGraphicsItem* item) {

@@ -5,7 +5,9 @@
 
 #include <QGraphicsObject>
 #include <QGraphicsWidget>
+#include <QPainterPath>
 #include <QPointer>
+#include <QRectF>
 
 namespace quillory {
 
@@ -76,6 +78,8 @@ private:
     Tween* lookProgress_;
     Tween* ringOpacity_;
     Tween* scale_;
+    QPainterPath shape_;  // the card shape, made again when the card's size changes
+    QRectF shapeFor_;
 };
 
 // Read by a card's content: whether its chrome is expanded (focused, not dragged) or hovered.

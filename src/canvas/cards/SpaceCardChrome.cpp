@@ -2,7 +2,9 @@
 
 #include "ui/kit/Glass.h"
 
+#include <QCache>
 #include <QPainter>
+#include <QString>
 #include <cmath>
 
 namespace quillory {
@@ -95,7 +97,12 @@ QPainterPath cardShape(const QRectF& rect, double cornerRadius) { return continu
 void paintCardFill(QPainter& painter, const QRectF& rect, const SpacePlacement& placement, bool dark,
                    bool reduceTransparency) {
     if (isBareCard(placement.content)) return;
-    const QPainterPath shape = cardShape(rect);
+    paintCardFill(painter, cardShape(rect), placement, dark, reduceTransparency);
+}
+
+void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlacement& placement, bool dark,
+                   bool reduceTransparency) {
+    if (isBareCard(placement.content)) return;
     painter.fillPath(shape, cardBackgroundStyle(placement, dark, reduceTransparency).color);
     if (const auto tint = stickyTintGradient(placement)) painter.fillPath(shape, *tint);
 }
@@ -104,11 +111,38 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
     if (shadow.opacity <= 0) return;
     const double scale = painterScale(painter);
     if (!(scale > 0) || !std::isfinite(scale)) return;
+    // Cards of one size at one zoom cast the same shadow: it is blurred once into a stamp, kept by
+    // its size on screen and its look, and every card draws the stamp.
+    static QCache<QString, QImage> stamps(8 * 1024);  // kilobytes
+    const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
+    const QSizeF onScreen = rect.size() * scale;
+    const double radius = shadow.radius * scale;
+    const QPointF offset(0, shadow.yOffset * scale);
+    const int margin = int(std::ceil(radius * 1.5 + std::abs(offset.y()))) + 1;
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6")
+                            .arg(onScreen.width(), 0, 'g', 8)
+                            .arg(onScreen.height(), 0, 'g', 8)
+                            .arg(radius, 0, 'g', 8)
+                            .arg(offset.y(), 0, 'g', 8)
+                            .arg(shadow.opacity, 0, 'g', 8)
+                            .arg(ratio);
+    const QImage* stamp = stamps.object(key);
+    QImage made;
+    if (!stamp) {
+        const QSizeF logical = onScreen + QSizeF(2 * margin, 2 * margin);
+        made = QImage((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        made.setDevicePixelRatio(ratio);
+        made.fill(Qt::transparent);
+        QPainter into(&made);
+        paintSoftShadow(into, QRectF(QPointF(margin, margin), onScreen), spaceCardCornerRadius * scale,
+                        QColor::fromRgbF(0, 0, 0, float(shadow.opacity)), radius, offset);
+        into.end();
+        stamps.insert(key, new QImage(made), int(made.sizeInBytes() / 1024) + 1);
+        stamp = &made;
+    }
     painter.save();
     painter.scale(1 / scale, 1 / scale);
-    paintSoftShadow(painter, QRectF(rect.topLeft() * scale, rect.size() * scale), spaceCardCornerRadius * scale,
-                    QColor::fromRgbF(0, 0, 0, float(shadow.opacity)), shadow.radius * scale,
-                    QPointF(0, shadow.yOffset * scale));
+    painter.drawImage(rect.topLeft() * scale - QPointF(margin, margin), *stamp);
     painter.restore();
 }
 

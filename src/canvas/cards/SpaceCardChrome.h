@@ -97,6 +97,9 @@ QPainterPath cardShape(const QRectF& rect, double cornerRadius = spaceCardCorner
 // The fill and tint of a card in `rect` (nothing for a bare card).
 void paintCardFill(QPainter& painter, const QRectF& rect, const SpacePlacement& placement, bool dark,
                    bool reduceTransparency);
+// The same in a card shape made before.
+void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlacement& placement, bool dark,
+                   bool reduceTransparency);
 // A shadow of `rect`'s card shape, blurred on the screen's pixel grid so that it costs the same
 // at every zoom.
 void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow);
