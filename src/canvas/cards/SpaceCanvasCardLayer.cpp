@@ -302,13 +302,10 @@ namespace {
 // Whether the inputs differ in anything but the placements of the space.
 bool differBesidesPlacements(const SpaceViewInputs& a, const SpaceViewInputs& b) {
     if (a.space.placements.size() != b.space.placements.size()) return true;
-    Space withoutA = a.space, withoutB = b.space;
-    withoutA.placements.clear();
-    withoutB.placements.clear();
-    return withoutA != withoutB || a.isReady != b.isReady || a.isVisible != b.isVisible ||
-           a.hiddenPlacementID != b.hiddenPlacementID || a.otherSpaces != b.otherSpaces || a.theme != b.theme ||
-           a.revealRequest != b.revealRequest || a.viewCommand != b.viewCommand || a.connectors != b.connectors ||
-           a.folder != b.folder;
+    SpaceViewInputs withoutA = a, withoutB = b;
+    withoutA.space.placements.clear();
+    withoutB.space.placements.clear();
+    return withoutA != withoutB;
 }
 
 // The positions of the placements that changed in place (same id, same position, outside any

@@ -8,8 +8,16 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace quillory {
+
+namespace {
+// The bounds are made for the power of two at or below the zoom: they hold the shadow of every
+// zoom up to the next, so that a settling zoom seldom moves the card in the scene's index.
+double boundsZoom(double zoom) { return std::exp2(std::floor(std::log2(std::max(zoom, 1e-6)))); }
+}  // namespace
 
 // The outline and the selection ring, drawn above the content and taking no clicks.
 class SpaceCard::Overlay : public QGraphicsItem {
@@ -81,7 +89,7 @@ void SpaceCard::setPlacement(const SpacePlacement& placement) {
 
 void SpaceCard::setZoomScale(double zoomScale) {
     if (zoomScale == zoomScale_) return;
-    prepareGeometryChange();
+    if (boundsZoom(zoomScale) != boundsZoom(zoomScale_)) prepareGeometryChange();
     zoomScale_ = zoomScale;
     jumpLook();
     update();
@@ -150,8 +158,9 @@ double SpaceCard::shownScale() const { return scale_->value(); }
 
 QRectF SpaceCard::boundingRect() const {
     // Room for the largest shadow (the dragged one): its blur reaches 1.5 radii beyond the shape.
-    const SpaceCardShadow largest = cardShadow({.isDragging = true}, false, zoomScale_);
-    const double margin = largest.radius * 1.5 + 1 / zoomScale_;
+    const double zoom = boundsZoom(zoomScale_);
+    const SpaceCardShadow largest = cardShadow({.isDragging = true}, false, zoom);
+    const double margin = largest.radius * 1.5 + 1 / zoom;
     return cardRect().adjusted(-margin, -margin, margin, margin + largest.yOffset);
 }
 
