@@ -496,7 +496,23 @@ signals:
 
     // Notes and editor.
     QUILLORY_WINDOW_STATE(Note, note, setNote, Note{uuid::random(), {}})
-    QUILLORY_WINDOW_STATE(QList<Note>, notes, setNotes, {})
+    // The library's notes. A new list is announced without being compared with the old one
+    // (a compare of every note costs more than the redraw it would spare); one note changes
+    // through `putNote`, found by id through an index.
+public:
+    const QList<Note>& notes() const { return notes_; }
+    void setNotes(const QList<Note>& notes);
+    // The listed note of that id (the first, should two share one); null when none is.
+    const Note* findNote(const QUuid& id) const;
+    // Replaces the listed note of its id, or appends it; announced only when it changed.
+    void putNote(const Note& note);
+    Q_SIGNAL void notesChanged();
+
+private:
+    QList<Note> notes_;
+    mutable std::optional<QHash<QUuid, qsizetype>> noteIndex_;  // made at the first look-up
+    const QHash<QUuid, qsizetype>& noteIndex() const;
+
     QUILLORY_WINDOW_STATE(Note, savedNote, setSavedNote, Note{uuid::random(), {}})
     // Files.
     QUILLORY_WINDOW_STATE(FileAssets, fileAssets, setFileAssets, {})
