@@ -8,6 +8,7 @@
 // benchmark is best run in a process of its own (--benchmark_filter) so its peak memory is its own.
 #include "BenchMain.h"
 #include "model/Files.h"
+#include "model/space/SpacePiles.h"
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
@@ -348,6 +349,24 @@ void spaceAutosave(benchmark::State& state) {
         if (!library.save()) state.SkipWithError("the save failed");
     }
 }
+void spaceParts(benchmark::State& state) {
+    const QString folder = generatedLargeSpace(int(state.range(0)));
+    const auto index = SpaceStorage{folder}.loadIndex();
+    const SpaceStorage storage{folder};
+    const Space space = **storage.readSpaceFile((*index)->entries.first().file);
+    Space copy = space;
+    copy.placements.detach();
+    for (auto _ : state) {
+        switch (state.range(1)) {
+        case 0: benchmark::DoNotOptimize(space.encode()); break;
+        case 1: { Space repaired = space; benchmark::DoNotOptimize(SpacePiles::normalize(repaired.placements)); break; }
+        case 2: benchmark::DoNotOptimize(copy == space); break;
+        case 3: benchmark::DoNotOptimize(files::writeAtomically(folder + "/x.json", *space.encode())); break;
+        }
+    }
+}
+BENCHMARK(spaceParts)->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})->Args({10000, 3})->Unit(benchmark::kMillisecond);
+
 BENCHMARK(spaceAutosave)->Arg(10'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

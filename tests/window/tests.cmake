@@ -131,3 +131,7 @@ quillory_test(NAME tst_pdf_reader_page_window LABEL pdf-reader-page
 quillory_test(NAME tst_profile_sidebar_gate LABEL profile-sidebar
     SOURCES tst_profile_sidebar_gate.cpp
     DEPS quillory_window quillory_platform_standin)
+
+# The library load shows the active space first and loses nothing; saves touch only their own files.
+quillory_test(NAME tst_library_load_save LABEL performance-two
+    SOURCES tst_library_load_save.cpp DEPS quillory_window)
