@@ -160,9 +160,13 @@ FileResult<NoteStorage::Listing> NoteStorage::listAll() const {
 
     Listing listing;
     listing.leftOver = migratePracticeNote();
-    listing.leftOver.append(migrateLegacyNotes());
-
-    const auto entries = files::listFolder(folder);
+    auto entries = files::listFolder(folder);
+    // The earlier JSON notes are converted before the listing that counts; without any, the
+    // first listing is that one.
+    if (entries && std::ranges::any_of(*entries, [](const QString& entry) { return nameParts(entry).extension == u"json"; })) {
+        listing.leftOver.append(migrateLegacyNotes());
+        entries = files::listFolder(folder);
+    }
     if (!entries) return std::unexpected(entries.error());
 
     // Ids compare as UUIDs: of the files of one id in several letter cases one is the note (the
