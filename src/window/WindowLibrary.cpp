@@ -66,12 +66,13 @@ std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage&
     return std::move(*stored);
 }
 
-// The load's own workers for reading notes: as many as there are cores, apart from the pool
-// that file records and imports use.
+// The load's own workers for reading notes, apart from the pool that file records and imports
+// use: one core fewer than there are, so the window builds and paints the shown space while
+// the rest of the notes are read.
 QThreadPool& noteReaders() {
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
         return made;
     }();
     return *pool;
