@@ -68,11 +68,11 @@ std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage&
 
 // The load's own workers for reading notes, apart from the pool that file records and imports
 // use: one core fewer than there are, so the window builds and paints the shown space while
-// the rest of the notes are read.
+// the rest of the notes are read, but never fewer than two.
 QThreadPool& noteReaders() {
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
         return made;
     }();
     return *pool;
