@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -292,30 +293,32 @@ void startEmpty(benchmark::State& state) {
 }
 BENCHMARK(startEmpty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-ContentViewEnvironment environment(const QString& root, AppSettings& settings, KitClock& clock) {
-    ContentViewEnvironment environment;
-    environment.libraryDirectory = root;
-    environment.settings = &settings;
-    environment.clock = &clock;
-    return environment;
-}
+// A window's library state over `folder`, loaded, on a manual clock.
+struct LoadedLibrary {
+    BenchSettings settings;
+    ManualClock clock;
+    std::unique_ptr<ContentView> view;
+    std::unique_ptr<WindowLibrary> library;
 
-void awaitLoad(WindowLibrary& library) {
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(library.loadLibrary());
-    if (!watcher.isFinished()) loop.exec();
-}
+    explicit LoadedLibrary(const QString& folder) {
+        ContentViewEnvironment environment;
+        environment.libraryDirectory = folder;
+        environment.settings = &settings.settings;
+        environment.clock = &clock;
+        view = std::make_unique<ContentView>(environment);
+        library = std::make_unique<WindowLibrary>(*view, &clock);
+        QFutureWatcher<void> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(library->loadLibrary());
+        if (!watcher.isFinished()) loop.exec();
+    }
+};
 
 // One edited note written, as the autosave does, in a library of `range(0)` notes.
 void noteSave(benchmark::State& state) {
-    const QString folder = generatedLibrary(int(state.range(0)), 20);
-    BenchSettings settings;
-    ManualClock clock;
-    ContentView view(environment(folder, settings.settings, clock));
-    WindowLibrary library(view, &clock);
-    awaitLoad(library);
+    LoadedLibrary loaded(generatedLibrary(int(state.range(0)), 20));
+    ContentView& view = *loaded.view;
     if (!view.isStorageReady()) return state.SkipWithError("the library did not load");
     Note note = view.notes()[view.notes().size() / 2];
     // Two versions of the note, taken in turn, so every save has a change to write.
@@ -327,26 +330,22 @@ void noteSave(benchmark::State& state) {
     for (auto _ : state) {
         note.document = versions[++edit % 2];
         view.setNote(note);
-        if (!library.save()) state.SkipWithError("the save failed");
+        if (!loaded.library->save()) state.SkipWithError("the save failed");
     }
 }
 BENCHMARK(noteSave)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The autosave of a space of `range(0)` cards after one card moved.
 void spaceAutosave(benchmark::State& state) {
-    const QString folder = generatedLargeSpace(int(state.range(0)));
-    BenchSettings settings;
-    ManualClock clock;
-    ContentView view(environment(folder, settings.settings, clock));
-    WindowLibrary library(view, &clock);
-    awaitLoad(library);
+    LoadedLibrary loaded(generatedLargeSpace(int(state.range(0))));
+    ContentView& view = *loaded.view;
     if (!view.isStorageReady()) return state.SkipWithError("the library did not load");
     double x = 0;
     for (auto _ : state) {
         Space space = view.space();
         space.placements.first().x = ++x;
         view.setSpace(space);
-        if (!library.save()) state.SkipWithError("the save failed");
+        if (!loaded.library->save()) state.SkipWithError("the save failed");
     }
 }
 void spaceParts(benchmark::State& state) {
