@@ -109,6 +109,8 @@ struct WindowLibrary::LoadRun {
 
 // Reads the listed files `indices` into the run's cells, in parallel, in chunks.
 QFuture<void> WindowLibrary::readNotes(const std::shared_ptr<LoadRun>& run, const QList<qsizetype>& indices) {
+    // Nothing to read (an empty library, a space without note cards) costs no trip to the pool.
+    if (indices.isEmpty()) return QtFuture::makeReadyFuture();
     constexpr qsizetype chunkSize = 64;
     // The map works on the list in place: the run keeps it until the readers are done.
     run->chunks.clear();
