@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -217,9 +218,20 @@ FileResult<QStringList> listFolder(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return std::unexpected(errnoError(ENOENT, false, path));
     if (!info.isDir()) return std::unexpected(errnoError(ENOTDIR, false, path));
-    QDir dir(path);
     if (!info.isReadable()) return std::unexpected(errnoError(EACCES, false, path));
-    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // The names straight from the folder, without the file record the platform's listing
+    // makes of each entry: a Notes folder holds tens of thousands.
+    DIR* folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder) return std::unexpected(errnoError(errno, false, path));
+    QStringList names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        names.append(QFile::decodeName(name));
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace quillory::files

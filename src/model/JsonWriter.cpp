@@ -55,9 +55,58 @@ JsonWriter& JsonWriter::key(QStringView name) {
 }
 
 void JsonWriter::appendEscaped(QStringView text) {
+    // Encoded straight into the output, without a UTF-8 copy of each text: a space's file is
+    // mostly keys, ids and card texts, and the copies cost as much as the rest of the encoding.
+    const qsizetype start = out_.size();
+    out_.resize(start + 2 + text.size() * 6);  // "\u001f" is the longest form of one code unit
+    char* const begin = out_.data() + start;
+    char* p = begin;
+    *p++ = '"';
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case '"': *p++ = '\\'; *p++ = '"'; break;
+            case '\\': *p++ = '\\'; *p++ = '\\'; break;
+            case '/': *p++ = '\\'; *p++ = '/'; break;
+            case '\n': *p++ = '\\'; *p++ = 'n'; break;
+            case '\r': *p++ = '\\'; *p++ = 'r'; break;
+            case '\t': *p++ = '\\'; *p++ = 't'; break;
+            case '\b': *p++ = '\\'; *p++ = 'b'; break;
+            case '\f': *p++ = '\\'; *p++ = 'f'; break;
+            default:
+                if (c < 0x20) p += std::snprintf(p, 7, "\\u%04x", unsigned(c));
+                else *p++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == size || !QChar::isLowSurrogate(text[i + 1].unicode())) {
+                // A lone surrogate: the platform's UTF-8 encoder decides what it becomes.
+                out_.resize(start);
+                appendEscapedSlowly(text);
+                return;
+            }
+            const char32_t u = QChar::surrogateToUcs4(c, text[++i].unicode());
+            *p++ = char(0xF0 | (u >> 18));
+            *p++ = char(0x80 | ((u >> 12) & 0x3F));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    *p++ = '"';
+    out_.resize(start + (p - begin));
+}
+
+void JsonWriter::appendEscapedSlowly(QStringView text) {
     out_.append('"');
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
+    for (const char c : text.toUtf8()) {
         switch (c) {
         case '"': out_.append("\\\""); break;
         case '\\': out_.append("\\\\"); break;

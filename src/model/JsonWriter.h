@@ -57,6 +57,7 @@ public:
 private:
     void separate();
     void appendEscaped(QStringView text);
+    void appendEscapedSlowly(QStringView text);
 
     QByteArray out_;
     std::vector<bool> first_;  // per open container: no member written yet

@@ -23,6 +23,26 @@ std::optional<QUuid> parse(QStringView text) {
     return QUuid::fromString(text);
 }
 
-QString text(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString text(const QUuid& id) {
+    // Written directly: the library's files name every card and note by this text, and going
+    // through the lower-case form and an upper-casing doubles the cost of a space's encoding.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString result(36, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    const auto put = [&](quint64 value, int hexDigits) {
+        for (int shift = (hexDigits - 1) * 4; shift >= 0; shift -= 4) *out++ = digits[(value >> shift) & 0xF];
+    };
+    put(id.data1, 8);
+    *out++ = u'-';
+    put(id.data2, 4);
+    *out++ = u'-';
+    put(id.data3, 4);
+    *out++ = u'-';
+    put(id.data4[0], 2);
+    put(id.data4[1], 2);
+    *out++ = u'-';
+    for (int i = 2; i < 8; ++i) put(id.data4[i], 2);
+    return result;
+}
 
 }  // namespace quillory::uuid

@@ -11,9 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace quillory {
 
@@ -53,7 +55,22 @@ StorageResult<std::optional<qint64>> readFormatVersion(const QByteArray& bytes) 
     return *version;
 }
 
+bool isCurrentFormat(const std::optional<qint64>& version) { return version && *version >= 1 && *version <= Space::schemaVersion; }
+
 }  // namespace
+
+std::optional<FileStamp> FileStamp::of(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return FileStamp{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                     qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                     qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+bool SpaceFormatMemo::isKnownCurrent(const QString& path) const {
+    const auto known = current_.constFind(path);
+    return known != current_.cend() && FileStamp::of(path) == *known;
+}
 
 StorageResult<QString> SpaceStorage::rootDirectory() const { return LibraryFolders::resolveRoot(directory); }
 
@@ -156,13 +173,13 @@ StorageResult<void> SpaceStorage::saveIndex(const SpaceIndex& index) const {
     return {};
 }
 
-StorageResult<void> SpaceStorage::saveSpace(const Space& space, const QString& file) const {
+StorageResult<void> SpaceStorage::saveSpace(const Space& space, const QString& file, SpaceFormatMemo* memo) const {
     const auto bytes = space.encode();
     if (!bytes) return std::unexpected(StorageError::encoding(bytes.error()));
     auto target = spaceFilePath(file);
     if (!target) return std::unexpected(target.error());
 
-    if (files::exists(*target)) {
+    if (!(memo && memo->isKnownCurrent(*target)) && files::exists(*target)) {
         const auto existing = files::read(*target);
         if (!existing) return std::unexpected(fileError(existing.error()));
         const auto version = readFormatVersion(*existing);
@@ -176,8 +193,37 @@ StorageResult<void> SpaceStorage::saveSpace(const Space& space, const QString& f
             if (auto kept = backUpLegacyFile(*root, file, *existing); !kept) return kept;
         }
     }
-    if (auto written = files::writeAtomically(*target, *bytes); !written) return std::unexpected(fileError(written.error()));
+    if (auto written = files::writeAtomically(*target, *bytes); !written) {
+        if (memo) memo->forget(*target);
+        return std::unexpected(fileError(written.error()));
+    }
+    if (memo) {
+        if (const auto stamp = FileStamp::of(*target)) memo->remember(*target, *stamp);
+        else memo->forget(*target);
+    }
     return {};
+}
+
+StorageResult<std::optional<Space>> SpaceStorage::readSpaceFile(const QString& file, SpaceFormatMemo* memo) const {
+    const auto path = spaceFilePath(file);
+    if (!path) return std::unexpected(path.error());
+    const auto stamp = FileStamp::of(*path);
+    const auto bytes = files::read(*path);
+    if (!bytes) {
+        if (bytes.error().code == FileError::readNoSuchFile) return std::optional<Space>();
+        return std::unexpected(fileError(bytes.error()));
+    }
+    // One parse serves the space and its format; a text that is no JSON object is decoded again
+    // only for the space's own error.
+    const auto object = json::parseObject(*bytes);
+    auto decoded = object ? Space::decode(QJsonValue(*object)) : Space::decode(*bytes);
+    if (!decoded) return std::unexpected(StorageError::decoding(decoded.error().text()));
+    if (memo && stamp) {
+        const auto version = json::optional<qint64>(*object, QStringLiteral("schemaVersion"));
+        if (version && isCurrentFormat(*version)) memo->remember(*path, *stamp);
+        else memo->forget(*path);
+    }
+    return std::optional<Space>(std::move(*decoded));
 }
 
 StorageResult<void> SpaceStorage::backUpLegacyFile(const QString& root, const QString& file, const QByteArray& bytes) const {

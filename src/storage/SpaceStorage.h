@@ -4,6 +4,7 @@
 #include "model/space/SpaceIndex.h"
 #include "storage/StorageError.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -36,6 +37,32 @@ struct QuickStickiesWrite {
     bool succeeded() const { return !error; }
     // Every draft lies in a space file (false also when there was no space to put them in).
     bool wroteAll() const { return !error && !written.contains(false); }
+};
+
+// How a file lies on disk: a write or a replacement changes at least one of these.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;  // nanoseconds
+    qint64 changed = 0;   // nanoseconds, the inode's change time
+    bool operator==(const FileStamp&) const = default;
+    // None when nothing is there.
+    static std::optional<FileStamp> of(const QString& path);
+};
+
+// Space files known to hold a format that a save may replace without a look inside (1 to 3),
+// each with how it lay on disk when it was read or written; a file changed since is no longer
+// known. Lets a save skip reading and decoding the whole old file for its "schemaVersion".
+class SpaceFormatMemo {
+public:
+    // `stamp`: taken before the file's bytes were read, or after they were written.
+    void remember(const QString& path, const FileStamp& stamp) { current_.insert(path, stamp); }
+    void forget(const QString& path) { current_.remove(path); }
+    bool isKnownCurrent(const QString& path) const;
+
+private:
+    QHash<QString, FileStamp> current_;
 };
 
 // The library's spaces on disk: the index with its recovery, the space files with their
@@ -73,7 +100,12 @@ struct SpaceStorage {
 
     // Refuses with code 513 to replace a file of a newer format; copies a legacy file aside
     // once before replacing it.
-    StorageResult<void> saveSpace(const Space& space, const QString& file) const;
+    // `memo` (when given) spares the read of an unchanged file of the current format, and learns
+    // the file written.
+    StorageResult<void> saveSpace(const Space& space, const QString& file, SpaceFormatMemo* memo = nullptr) const;
+    // A stored space file: none when the file does not exist. Remembers a file of the current
+    // format in `memo` (when given).
+    StorageResult<std::optional<Space>> readSpaceFile(const QString& file, SpaceFormatMemo* memo = nullptr) const;
 
     bool isSpaceInTrash(const QUuid& id) const;
     StorageResult<void> moveSpaceToTrash(const QString& file, const QUuid& id) const;

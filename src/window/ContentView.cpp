@@ -50,6 +50,42 @@ ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
 
 ContentView::~ContentView() = default;
 
+void ContentView::setNotes(const QList<Note>& notes) {
+    // The same list shared is the one change a cheap look can rule out.
+    if (notes_.constData() == notes.constData() && notes_.size() == notes.size()) return;
+    notes_ = notes;
+    noteIndex_.reset();
+    emit notesChanged();
+}
+
+const QHash<QUuid, qsizetype>& ContentView::noteIndex() const {
+    if (!noteIndex_) {
+        QHash<QUuid, qsizetype> index;
+        index.reserve(notes_.size());
+        for (qsizetype i = notes_.size() - 1; i >= 0; --i) index.insert(notes_[i].id, i);
+        noteIndex_ = std::move(index);
+    }
+    return *noteIndex_;
+}
+
+const Note* ContentView::findNote(const QUuid& id) const {
+    const auto& index = noteIndex();
+    const auto found = index.constFind(id);
+    return found == index.cend() ? nullptr : &notes_[*found];
+}
+
+void ContentView::putNote(const Note& note) {
+    const auto& index = noteIndex();
+    if (const auto found = index.constFind(note.id); found != index.cend()) {
+        if (notes_.at(*found) == note) return;
+        notes_[*found] = note;
+    } else {
+        noteIndex_->insert(note.id, notes_.size());
+        notes_.append(note);
+    }
+    emit notesChanged();
+}
+
 void ContentView::setLibraryActions(LibraryActions* actions) { actions_ = actions; }
 
 void ContentView::after(double seconds, std::function<void()> action) { clock_->after(seconds, this, std::move(action)); }

@@ -324,8 +324,6 @@ public:
     // What a card shows, decided from the library; the card views are made from it.
     SpaceCardContent cardContent(const SpacePlacement& placement) const;
     QString cardTitle(const SpacePlacement& placement) const;
-    // The loaded note with that id (the first, as in `notes`), found through an index of `notes`.
-    const Note* noteByID(const QUuid& id) const;
     std::optional<QString> cardCaption(const SpacePlacement& placement) const;
     SpaceResizePolicy resizePolicy(const SpacePlacement& placement) const;
     // Renames a folder or board (trimmed, at most 80 characters); left to the autosave.
@@ -498,7 +496,23 @@ signals:
 
     // Notes and editor.
     QUILLORY_WINDOW_STATE(Note, note, setNote, Note{uuid::random(), {}})
-    QUILLORY_WINDOW_STATE(QList<Note>, notes, setNotes, {})
+    // The library's notes. A new list is announced without being compared with the old one
+    // (a compare of every note costs more than the redraw it would spare); one note changes
+    // through `putNote`, found by id through an index.
+public:
+    const QList<Note>& notes() const { return notes_; }
+    void setNotes(const QList<Note>& notes);
+    // The listed note of that id (the first, should two share one); null when none is.
+    const Note* findNote(const QUuid& id) const;
+    // Replaces the listed note of its id, or appends it; announced only when it changed.
+    void putNote(const Note& note);
+    Q_SIGNAL void notesChanged();
+
+private:
+    QList<Note> notes_;
+    mutable std::optional<QHash<QUuid, qsizetype>> noteIndex_;  // made at the first look-up
+    const QHash<QUuid, qsizetype>& noteIndex() const;
+
     QUILLORY_WINDOW_STATE(Note, savedNote, setSavedNote, Note{uuid::random(), {}})
     // Files.
     QUILLORY_WINDOW_STATE(FileAssets, fileAssets, setFileAssets, {})
@@ -602,13 +616,6 @@ private:
     UndoRegistry windowUndo_;
     struct UndoWorkQueue;
     std::shared_ptr<UndoWorkQueue> undoQueue_;
-    // Positions in `notes` by id, made again when the list is replaced.
-    struct NoteIndex {
-        QHash<QUuid, qsizetype> positions;
-        const Note* builtFor = nullptr;
-        qsizetype size = -1;
-    };
-    mutable NoteIndex noteIndex_;
 };
 
 }  // namespace quillory

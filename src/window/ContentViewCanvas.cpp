@@ -39,26 +39,6 @@ QString shapeKindName(DiagramShapeKind kind) {
 
 }  // namespace
 
-const Note* ContentView::noteByID(const QUuid& id) const {
-    // A list replaced or grown since has other storage or another length; the id check below
-    // catches a note replaced in place.
-    if (noteIndex_.builtFor != notes_.constData() || noteIndex_.size != notes_.size()) {
-        noteIndex_.positions.clear();
-        noteIndex_.positions.reserve(notes_.size());
-        // Backwards, so that the first of two notes with one id is the one kept.
-        for (qsizetype i = notes_.size() - 1; i >= 0; --i) noteIndex_.positions.insert(notes_[i].id, i);
-        noteIndex_.builtFor = notes_.constData();
-        noteIndex_.size = notes_.size();
-    }
-    const qsizetype position = noteIndex_.positions.value(id, -1);
-    if (position >= 0 && notes_[position].id == id) return &notes_[position];
-    if (position >= 0) {
-        noteIndex_.builtFor = nullptr;
-        return noteByID(id);
-    }
-    return nullptr;
-}
-
 SpaceCardContent::BoardElementKind boardElementKind(const PlacedContent& content) {
     using Kind = SpaceCardContent::BoardElementKind;
     switch (content.kind()) {
@@ -81,7 +61,7 @@ SpaceCardContent ContentView::cardContent(const SpacePlacement& placement) const
     switch (content.kind()) {
     case PlacedContent::Kind::note: {
         const PlacedNote& placed = *content.as<PlacedNote>();
-        if (const Note* note = noteByID(placed.id)) return {Content::NoteCard{*note, placed.style}};
+        if (const Note* note = findNote(placed.id)) return {Content::NoteCard{*note, placed.style}};
         return {Content::UnavailableCard{QStringLiteral("Note unavailable"), QStringLiteral("note.text")}};
     }
     case PlacedContent::Kind::file: {
@@ -127,7 +107,7 @@ QString ContentView::cardTitle(const SpacePlacement& placement) const {
     const PlacedContent& content = placement.content;
     switch (content.kind()) {
     case PlacedContent::Kind::note: {
-        const Note* note = noteByID(content.as<PlacedNote>()->id);
+        const Note* note = findNote(content.as<PlacedNote>()->id);
         if (!note) return QStringLiteral("unavailable note");
         const std::optional<QString> title = note->document.title();
         return title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note");

@@ -14,6 +14,8 @@
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
@@ -26,10 +28,6 @@ const QString legacySpaceFile = QString::fromUtf16(SpaceStorage::legacySpaceFile
 
 // The platform's description of the error the save makes up itself.
 QString noSuchFileText() { return QStringLiteral("The file doesn’t exist."); }
-
-bool containsNote(const QList<Note>& notes, const QUuid& id) {
-    return std::ranges::any_of(notes, [&](const Note& note) { return note.id == id; });
-}
 
 QString notesWarning(qsizetype count) {
     const bool one = count == 1;
@@ -61,28 +59,27 @@ QString trashedSpaceText(const SpaceEntry& entry) {
 }
 
 // A stored space file: none when the file does not exist; any other failure is an error text.
-std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage& spaces, const QString& file) {
-    const auto path = spaces.spaceFilePath(file);
-    if (!path) return std::unexpected(path.error().text());
-    const auto bytes = files::read(*path);
-    if (!bytes) {
-        if (bytes.error().code == FileError::readNoSuchFile) return std::optional<Space>();
-        return std::unexpected(bytes.error().text());
-    }
-    auto decoded = Space::decode(*bytes);
-    if (!decoded) return std::unexpected(decoded.error().text());
-    return std::optional<Space>(std::move(*decoded));
+std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage& spaces, const QString& file,
+                                                              SpaceFormatMemo& formats) {
+    auto stored = spaces.readSpaceFile(file, &formats);
+    if (!stored) return std::unexpected(stored.error().text());
+    return std::move(*stored);
 }
 
-// Note loading leaves the main thread; the report comes back by value.
-QFuture<FileResult<NoteStorage::LoadReport>> loadNotesDetached(const NoteStorage& storage) {
-    auto promise = std::make_shared<QPromise<FileResult<NoteStorage::LoadReport>>>();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, storage] {
-        promise->addResult(storage.loadAll());
-        promise->finish();
-    });
-    return promise->future();
+// The load's own workers for reading notes, apart from the pool that file records and imports
+// use: one core fewer than there are, so the window builds and paints the shown space while
+// the rest of the notes are read, but never fewer than two.
+QThreadPool& noteReaders() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
+        return made;
+    }();
+    return *pool;
+}
+
+QFuture<FileResult<NoteStorage::Listing>> listNotesDetached(const NoteStorage& storage) {
+    return QtConcurrent::run(&noteReaders(), [storage] { return storage.listAll(); });
 }
 
 }  // namespace
@@ -91,6 +88,18 @@ struct WindowLibrary::LoadRun {
     QDateTime now;
     QList<DeletedRecord> records;
     QList<DeletedRecord> kept;
+    NoteStorage::Listing listing;
+    // Per listed file, its note once read (none while unread or when unreadable).
+    QList<std::optional<Note>> read;
+    // The listed files of the notes the active space's cards name, read and shown first, and
+    // the others.
+    QList<qsizetype> first;
+    QList<qsizetype> rest;
+    QList<QList<qsizetype>> chunks;  // of the files being read
+    // A library from before the space list: its one space is made of every note once all are read.
+    bool spaceFromNotes = false;
+    // The active space is on screen; the rest of the notes may still be being read.
+    bool shown = false;
     NoteStorage::LoadReport report;
     SpaceIndex index;
     QStringList warnings;
@@ -98,11 +107,31 @@ struct WindowLibrary::LoadRun {
     Space space;
 };
 
+// Reads the listed files `indices` into the run's cells, in parallel, in chunks.
+QFuture<void> WindowLibrary::readNotes(const std::shared_ptr<LoadRun>& run, const QList<qsizetype>& indices) {
+    // Nothing to read (an empty library, a space without note cards) costs no trip to the pool.
+    if (indices.isEmpty()) return QtFuture::makeReadyFuture();
+    constexpr qsizetype chunkSize = 64;
+    // The map works on the list in place: the run keeps it until the readers are done.
+    run->chunks.clear();
+    for (qsizetype start = 0; start < indices.size(); start += chunkSize) run->chunks.append(indices.mid(start, chunkSize));
+    // Each chunk writes only its own cells, and nothing else touches them until all are done.
+    // The readers only read the listing, through const access, so no copy of it detaches there.
+    std::optional<Note>* const cells = run->read.data();
+    const auto* const files = std::as_const(run->listing.files).constData();
+    return QtConcurrent::map(&noteReaders(), run->chunks, [run, cells, files](const QList<qsizetype>& chunk) {
+        for (const qsizetype i : chunk) {
+            const auto& [path, id] = files[i];
+            cells[i] = NoteStorage::readFile(path, id);
+        }
+    });
+}
+
 WindowLibrary::WindowLibrary(ContentView& view, KitClock* clock, QObject* parent)
     : QObject(parent),
       view_(view),
       clock_(clock ? clock : &KitClock::current()),
-      storage_{view.spaceStorage().directory},
+      storage_(NoteStorage::remembering(view.spaceStorage().directory)),
       trash_{view.spaceStorage().directory} {
     view_.setLibraryActions(this);
     connect(&view_, &ContentView::spaceChanged, this, &WindowLibrary::autosaveSpace);
@@ -124,19 +153,17 @@ void WindowLibrary::flushEditor() {
 
 void WindowLibrary::storeNote(const Note& note) {
     // A note deleted meanwhile stays deleted.
-    QList<Note> notes = view_.notes();
-    const auto same = std::ranges::find(notes, note.id, &Note::id);
-    if (same == notes.end() || same->document == note.document) return;
+    const Note* same = view_.findNote(note.id);
+    if (!same || same->document == note.document) return;
     if (const auto written = storage_.save(note); !written) {
         saveFailedWith(written.error().text());
         return;
     }
-    *same = note;
-    view_.setNotes(notes);
+    view_.putNote(note);
 }
 
 bool WindowLibrary::hasUnsavedChanges() const {
-    if (view_.isShowingEditor() && !containsNote(view_.notes(), view_.note().id)) return true;
+    if (view_.isShowingEditor() && !view_.findNote(view_.note().id)) return true;
     if (view_.note().document != view_.savedNote().document) return true;
     const auto& saved = view_.savedSpace();
     return saved && view_.space() != *saved;
@@ -156,17 +183,12 @@ bool WindowLibrary::save() {
     // A changed note is written whether or not the editor shows it, so "Saved" never hides
     // an unwritten edit.
     const Note note = view_.note();
-    const bool known = containsNote(view_.notes(), note.id);
-    if (note.document != view_.savedNote().document || (view_.isShowingEditor() && !known)) {
+    if (note.document != view_.savedNote().document || (view_.isShowingEditor() && !view_.findNote(note.id))) {
         if (const auto written = storage_.save(note); !written) {
             saveFailedWith(written.error().text());
             return false;
         }
-        QList<Note> notes = view_.notes();
-        const auto same = std::ranges::find(notes, note.id, &Note::id);
-        if (same != notes.end()) *same = note;
-        else notes.append(note);
-        view_.setNotes(notes);
+        view_.putNote(note);
         view_.setSavedNote(note);
     }
 
@@ -182,7 +204,7 @@ bool WindowLibrary::save() {
             saveFailedWith(noSuchFileText());
             return false;
         }
-        if (const auto written = view_.spaceStorage().saveSpace(space, file); !written) {
+        if (const auto written = view_.spaceStorage().saveSpace(space, file, &spaceFormats_); !written) {
             saveFailedWith(written.error().text());
             return false;
         }
@@ -276,36 +298,119 @@ QFuture<void> WindowLibrary::loadLibrary() {
     auto run = std::make_shared<LoadRun>();
     run->now = clock_->now();
     run->records = trash_.loadRecords();
+    // The active space shows once the notes its cards name are read; the rest follow behind
+    // it. Nothing is saved before the whole load succeeded: `isStorageReady` stays false.
     return purgeTrash(run, 0)
         .then(this, [this, run] { return repairTrash(run); })
         .unwrap()
         .then(this,
               [this, run] {
                   view_.setDeletedRecords(run->kept);
-                  return loadNotesDetached(storage_);
+                  return listNotesDetached(storage_);
               })
         .unwrap()
         .then(this,
-              [this, run](const FileResult<NoteStorage::LoadReport>& report) {
-                  if (!report) {
-                      failLoad(report.error().text());
+              [this, run](const FileResult<NoteStorage::Listing>& listing) {
+                  if (!listing) {
+                      failLoad(listing.error().text());
                       return QtFuture::makeReadyFuture();
                   }
-                  run->report = *report;
+                  run->listing = *listing;
+                  run->read.resize(run->listing.files.size());
                   chooseSpace(run);
                   if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
-                  QList<QUuid> fileIDs = fileIDsOfPlacements(run->space.placements);
-                  for (const Note& note : run->report.notes) {
-                      const QSet<QUuid> images = note.document.imageFileIDs();
-                      fileIDs.append(QList<QUuid>(images.begin(), images.end()));
-                  }
-                  return view_.assetStorage().loadAssets(fileIDs).then(
-                      this, [this, run](const ContentView::FileAssets& assets) {
-                          view_.setFileAssets(assets);
-                          publish(run);
-                      });
+                  splitNotes(run);
+                  return readNotes(run, run->first).then(this, [this, run] { return showSpace(run); }).unwrap();
+              })
+        .unwrap()
+        .then(this,
+              [this, run] {
+                  if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+                  return readNotes(run, run->rest).then(this, [this, run] { return finishLoad(run); }).unwrap();
               })
         .unwrap();
+}
+
+// The notes the active space's cards name (on every level) come first; a space still to be
+// made of the notes needs them all.
+void WindowLibrary::splitNotes(const std::shared_ptr<LoadRun>& run) {
+    QSet<QUuid> named;
+    for (const SpacePlacement& placement : std::as_const(run->space.placements))
+        if (const auto* note = placement.content.as<PlacedNote>()) named.insert(note->id);
+    for (qsizetype i = 0; i < run->listing.files.size(); ++i)
+        (run->spaceFromNotes || named.contains(run->listing.files[i].second) ? run->first : run->rest).append(i);
+}
+
+// Puts the active space on screen with the notes read so far, the file records it needs first.
+QFuture<void> WindowLibrary::showSpace(const std::shared_ptr<LoadRun>& run) {
+    if (!view_.isLoadingLibrary() || run->spaceFromNotes) return QtFuture::makeReadyFuture();
+    QList<Note> notes;
+    QSet<QUuid> readIDs;
+    for (const qsizetype i : std::as_const(run->first))
+        if (const auto& note = run->read[i]) {
+            notes.append(*note);
+            readIDs.insert(note->id);
+        }
+    // A Markdown file wins over a converted legacy note of its id, as in the whole report.
+    for (const Note& note : std::as_const(run->listing.leftOver))
+        if (!readIDs.contains(note.id)) notes.append(note);
+    NoteStorage::sortNotes(notes);
+    return view_.assetStorage().loadAssets(fileIDsToShow(run->space, notes)).then(
+        this, [this, run, notes](const ContentView::FileAssets& assets) {
+            if (!view_.isLoadingLibrary()) return;
+            view_.setFileAssets(assets);
+            view_.setLoadFailed(false);
+            view_.setNotes(notes);
+            showLoadedSpace(run);
+            run->shown = true;
+        });
+}
+
+QFuture<void> WindowLibrary::finishLoad(const std::shared_ptr<LoadRun>& run) {
+    run->report = NoteStorage::report(run->listing, std::move(run->read));
+    run->read.clear();
+    if (run->spaceFromNotes) {
+        makeSpaceOfNotes(run);
+        if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+    }
+    QStringList warnings;
+    QList<QUrl> urls;
+    for (const QString& path : std::as_const(run->report.unreadable)) urls.append(QUrl::fromLocalFile(path));
+    if (!run->report.unreadable.isEmpty()) warnings.append(notesWarning(run->report.unreadable.size()));
+    for (const QString& path : std::as_const(run->report.twins)) urls.append(QUrl::fromLocalFile(path));
+    if (!run->report.twins.isEmpty()) warnings.append(twinNotesWarning(run->report.twins.size()));
+    run->warnings = warnings + run->warnings;
+    run->urls = urls + run->urls;
+
+    if (!view_.hasCompletedOnboarding() && run->report.notes.isEmpty() && run->index.entries.size() == 1
+        && run->space.placements.isEmpty())
+        view_.setShowingOnboarding(true);
+    if (Account* account = view_.account(); account && account->waitsForWelcomeStory() != view_.showingOnboarding())
+        account->setWaitsForWelcomeStory(view_.showingOnboarding());
+
+    // Only the records the shown space did not ask for yet.
+    QList<QUuid> fileIDs;
+    for (const QUuid& id : fileIDsToShow(run->space, run->report.notes))
+        if (!run->shown || !view_.fileAssets().contains(id)) fileIDs.append(id);
+    return view_.assetStorage().loadAssets(fileIDs).then(this, [this, run](const ContentView::FileAssets& assets) {
+        if (!run->shown) {
+            view_.setFileAssets(assets);
+        } else if (!assets.isEmpty()) {
+            ContentView::FileAssets all = view_.fileAssets();
+            all.insert(assets);
+            view_.setFileAssets(all);
+        }
+        publish(run);
+    });
+}
+
+QList<QUuid> WindowLibrary::fileIDsToShow(const Space& space, const QList<Note>& notes) {
+    QList<QUuid> fileIDs = fileIDsOfPlacements(space.placements);
+    for (const Note& note : notes) {
+        const QSet<QUuid> images = note.document.imageFileIDs();
+        fileIDs.append(QList<QUuid>(images.begin(), images.end()));
+    }
+    return fileIDs;
 }
 
 QFuture<void> WindowLibrary::purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next) {
@@ -392,10 +497,6 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
     // Two entries of one id would both save to the first one's file.
     run->index.makeIDsDistinct();
 
-    for (const QString& path : run->report.unreadable) run->urls.append(QUrl::fromLocalFile(path));
-    if (!run->report.unreadable.isEmpty()) run->warnings.append(notesWarning(run->report.unreadable.size()));
-    for (const QString& path : run->report.twins) run->urls.append(QUrl::fromLocalFile(path));
-    if (!run->report.twins.isEmpty()) run->warnings.append(twinNotesWarning(run->report.twins.size()));
     if (damagedIndex) {
         run->warnings.append(rebuiltIndexWarning());
         run->urls.append(QUrl::fromLocalFile(*damagedIndex));
@@ -404,20 +505,14 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
     const auto active = run->index.activeEntry();
     if (!active) {
         // A library from before the index: its one space lives in "default-space.json".
-        const auto stored = readStoredSpace(spaces, legacySpaceFile);
+        const auto stored = readStoredSpace(spaces, legacySpaceFile, spaceFormats_);
         if (!stored) return failLoad(stored.error());
-        if (*stored) {
-            run->space = **stored;
-        } else {
-            QList<QUuid> ids;
-            for (const Note& note : run->report.notes) ids.append(note.id);
-            run->space = Space::fromNotes(ids);
-            if (const auto written = spaces.saveSpace(run->space, legacySpaceFile); !written)
-                return failLoad(written.error().text());
+        if (!*stored) {
+            run->spaceFromNotes = true;
+            return;
         }
-        run->index = SpaceIndex{{SpaceEntry{run->space.id, run->space.name, legacySpaceFile, std::nullopt, std::nullopt}},
-                                run->space.id};
-        if (const auto written = spaces.saveIndex(run->index); !written) return failLoad(written.error().text());
+        run->space = **stored;
+        if (!listSpace(run)) return;
     } else {
         QList<SpaceEntry> candidates{*active};
         for (const SpaceEntry& entry : run->index.entries)
@@ -433,7 +528,7 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
             if (const auto path = spaces.spaceFilePath(entry.file)) run->urls.append(QUrl::fromLocalFile(*path));
         };
         for (const SpaceEntry& entry : candidates) {
-            const auto stored = readStoredSpace(spaces, entry.file);
+            const auto stored = readStoredSpace(spaces, entry.file, spaceFormats_);
             if (!stored) {
                 skip(entry, stored.error());
                 continue;
@@ -453,7 +548,7 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
             }
             space.name = entry.name;
             if (!*stored) {
-                if (const auto written = spaces.saveSpace(space, entry.file); !written) {
+                if (const auto written = spaces.saveSpace(space, entry.file, &spaceFormats_); !written) {
                     skip(entry, written.error().text());
                     continue;
                 }
@@ -468,18 +563,34 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
     }
 
     view_.setSpaceIndex(run->index);
-    if (!view_.hasCompletedOnboarding() && run->report.notes.isEmpty() && run->index.entries.size() == 1
-        && run->space.placements.isEmpty())
-        view_.setShowingOnboarding(true);
-    if (Account* account = view_.account(); account && account->waitsForWelcomeStory() != view_.showingOnboarding())
-        account->setWaitsForWelcomeStory(view_.showingOnboarding());
+}
+
+// The one space of a library from before the space list, written with its list.
+bool WindowLibrary::listSpace(const std::shared_ptr<LoadRun>& run) {
+    run->index = SpaceIndex{{SpaceEntry{run->space.id, run->space.name, legacySpaceFile, std::nullopt, std::nullopt}},
+                            run->space.id};
+    if (const auto written = view_.spaceStorage().saveIndex(run->index); !written) {
+        failLoad(written.error().text());
+        return false;
+    }
+    return true;
+}
+
+// The space of a library without one: a card for each note read.
+void WindowLibrary::makeSpaceOfNotes(const std::shared_ptr<LoadRun>& run) {
+    QList<QUuid> ids;
+    for (const Note& note : std::as_const(run->report.notes)) ids.append(note.id);
+    run->space = Space::fromNotes(ids);
+    if (const auto written = view_.spaceStorage().saveSpace(run->space, legacySpaceFile, &spaceFormats_); !written)
+        return failLoad(written.error().text());
+    if (!listSpace(run)) return;
+    view_.setSpaceIndex(run->index);
 }
 
 void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
     view_.setLoadFailed(false);
     view_.setNotes(run->report.notes);
-    view_.setSpace(run->space);
-    view_.setSavedSpace(run->space);
+    if (!run->shown) showLoadedSpace(run);
     if (run->warnings.isEmpty()) view_.setLibraryWarning(std::nullopt);
     else
         view_.setLibraryWarning(ContentView::LibraryWarning{
@@ -488,17 +599,21 @@ void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
     view_.setNote(first);
     view_.setSavedNote(first);
 
+    view_.setStatusMessage(QStringLiteral("Library Loaded"));
+    view_.setSaveFailed(false);
+    view_.setStorageReady(true);
+    view_.setLoadingLibrary(false);
+}
+
+void WindowLibrary::showLoadedSpace(const std::shared_ptr<LoadRun>& run) {
+    view_.setSpace(run->space);
+    view_.setSavedSpace(run->space);
     // The editor and the card it was opened from close, geometry included: a card of the old
     // library must not be where the next opening grows from.
     view_.setNoteTransition(view_.noteTransition() + 1);
     view_.resetNoteSurface();
     view_.setOpenFolderIDs({});
     view_.setRevealedFolderIDs({});
-
-    view_.setStatusMessage(QStringLiteral("Library Loaded"));
-    view_.setSaveFailed(false);
-    view_.setStorageReady(true);
-    view_.setLoadingLibrary(false);
 }
 
 void WindowLibrary::failLoad(const QString& error) {

@@ -20,8 +20,8 @@ class KitClock;
 
 // The window's library behind its state: the save of the edited note and the current space,
 // the load of the whole library, the idle gate of the busy flags and the debounced autosave.
-// Everything runs on the main thread; the load leaves it only to read notes, purge the trash
-// and read file records, and continues on this object.
+// Everything runs on the main thread; the load leaves it only to list and read notes (in
+// parallel), purge the trash and read file records, and continues on this object.
 class WindowLibrary : public QObject, public LibraryActions {
     Q_OBJECT
 
@@ -85,6 +85,14 @@ private:
     QFuture<void> purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next);
     QFuture<void> repairTrash(const std::shared_ptr<LoadRun>& run);
     void chooseSpace(const std::shared_ptr<LoadRun>& run);
+    bool listSpace(const std::shared_ptr<LoadRun>& run);
+    void splitNotes(const std::shared_ptr<LoadRun>& run);
+    QFuture<void> readNotes(const std::shared_ptr<LoadRun>& run, const QList<qsizetype>& indices);
+    QFuture<void> showSpace(const std::shared_ptr<LoadRun>& run);
+    QFuture<void> finishLoad(const std::shared_ptr<LoadRun>& run);
+    void makeSpaceOfNotes(const std::shared_ptr<LoadRun>& run);
+    static QList<QUuid> fileIDsToShow(const Space& space, const QList<Note>& notes);
+    void showLoadedSpace(const std::shared_ptr<LoadRun>& run);
     void publish(const std::shared_ptr<LoadRun>& run);
     void failLoad(const QString& error);
     void saveFailedWith(const QString& error);
@@ -92,6 +100,7 @@ private:
     ContentView& view_;
     KitClock* clock_;
     NoteStorage storage_;
+    SpaceFormatMemo spaceFormats_;
     TrashStorage trash_;
     std::function<void()> editorFlush_;
     NoteEditorFlush noteEditorFlush_;

@@ -135,3 +135,7 @@ quillory_test(NAME tst_profile_sidebar_gate LABEL profile-sidebar
 # Note cards drawn as pictures from far away follow an edited note.
 quillory_test(NAME tst_note_card_detail LABEL performance-two
     SOURCES tst_note_card_detail.cpp WindowTestSupport.h DEPS quillory_window)
+
+# The library load shows the active space first and loses nothing; saves touch only their own files.
+quillory_test(NAME tst_library_load_save LABEL performance-two
+    SOURCES tst_library_load_save.cpp DEPS quillory_window)

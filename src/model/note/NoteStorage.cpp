@@ -84,6 +84,34 @@ FileError missingFile(const QString& path) { return {FileError::noSuchFile, path
 
 }  // namespace
 
+void NoteFolderMemo::forget() {
+    const QMutexLocker lock(&mutex_);
+    folder_.reset();
+    otherCaseNames_.clear();
+}
+
+void NoteFolderMemo::remember(const QString& folder, QHash<QUuid, QString> otherCaseNames) {
+    const QMutexLocker lock(&mutex_);
+    folder_ = folder;
+    otherCaseNames_ = std::move(otherCaseNames);
+}
+
+std::optional<std::optional<QString>> NoteFolderMemo::otherCaseName(const QString& folder, const QUuid& id) const {
+    const QMutexLocker lock(&mutex_);
+    if (folder_ != folder) return std::nullopt;
+    const auto found = otherCaseNames_.constFind(id);
+    return found == otherCaseNames_.cend() ? std::optional<QString>() : std::optional<QString>(*found);
+}
+
+void NoteFolderMemo::saved(const QUuid& id) {
+    const QMutexLocker lock(&mutex_);
+    otherCaseNames_.remove(id);
+}
+
+NoteStorage NoteStorage::remembering(std::optional<QString> directory) {
+    return NoteStorage{std::move(directory), std::make_shared<NoteFolderMemo>()};
+}
+
 FileResult<QString> NoteStorage::baseDirectory() const {
     if (directory) return *directory;
     return defaultLibraryRoot();
@@ -95,29 +123,50 @@ FileResult<void> NoteStorage::save(const Note& note) const {
     const QString folder = notesFolder(*base);
     if (auto created = files::createFolder(folder); !created) return created;
     const QString name = noteFileName(note.id);
-    const QStringList before = noteFileVariants(folder, note.id);
-    if (auto written = files::writeAtomically(folder + u'/' + name, NoteMarkdown::markdownUtf8(note.document));
-        !written)
-        return written;
+    const QString path = folder + u'/' + name;
+    // The usual case, an existing file of the usual name, needs no look at the rest of the folder:
+    // a file of another letter case beside it is a twin, and twins stay.
+    if (files::exists(path)) return files::writeAtomically(path, NoteMarkdown::markdownUtf8(note.document));
+
     // A lone file of another letter case was this note's file and now has the usual name. Beside
     // a file of the usual name it is a twin the load set aside, and twins are never removed.
-    // Only remove it when the listing shows it beside ours: on a file system that ignores letter
-    // case it is the very file just written.
-    if (before.size() == 1 && before.first() != name && noteFileVariants(folder, note.id).contains(name))
-        (void)files::remove(folder + u'/' + before.first());
+    const auto known = memo ? memo->otherCaseName(folder, note.id) : std::nullopt;
+    const QStringList before = known ? (*known ? QStringList{**known} : QStringList()) : noteFileVariants(folder, note.id);
+    if (auto written = files::writeAtomically(path, NoteMarkdown::markdownUtf8(note.document)); !written) return written;
+    if (before.size() != 1 || before.first() == name) return {};
+    // Only remove it when it lies beside ours: on a file system that ignores letter case it is
+    // the very file just written. The listing remembered shows that: there the usual name would
+    // have been found above.
+    if (known || noteFileVariants(folder, note.id).contains(name)) (void)files::remove(folder + u'/' + before.first());
+    if (memo) memo->saved(note.id);
     return {};
 }
 
 FileResult<NoteStorage::LoadReport> NoteStorage::loadAll() const {
+    const auto listing = listAll();
+    if (!listing) return std::unexpected(listing.error());
+    QList<std::optional<Note>> read;
+    read.reserve(listing->files.size());
+    for (const auto& [path, id] : listing->files) read.append(readFile(path, id));
+    return report(*listing, std::move(read));
+}
+
+FileResult<NoteStorage::Listing> NoteStorage::listAll() const {
+    if (memo) memo->forget();
     const auto base = baseDirectory();
     if (!base) return std::unexpected(base.error());
     const QString folder = notesFolder(*base);
     if (auto created = files::createFolder(folder); !created) return std::unexpected(created.error());
 
-    QList<Note> leftOver = migratePracticeNote();
-    leftOver.append(migrateLegacyNotes());
-
-    const auto entries = files::listFolder(folder);
+    Listing listing;
+    listing.leftOver = migratePracticeNote();
+    auto entries = files::listFolder(folder);
+    // The earlier JSON notes are converted before the listing that counts; without any, the
+    // first listing is that one.
+    if (entries && std::ranges::any_of(*entries, [](const QString& entry) { return nameParts(entry).extension == u"json"; })) {
+        listing.leftOver.append(migrateLegacyNotes());
+        entries = files::listFolder(folder);
+    }
     if (!entries) return std::unexpected(entries.error());
 
     // Ids compare as UUIDs: of the files of one id in several letter cases one is the note (the
@@ -125,40 +174,61 @@ FileResult<NoteStorage::LoadReport> NoteStorage::loadAll() const {
     // twins, set aside.
     QList<std::pair<QString, QUuid>> noteFiles;
     QHash<QUuid, QString> chosen;
+    QHash<QUuid, int> fileCounts;
     for (const QString& entry : *entries) {
         const NameParts parts = nameParts(entry);
         if (parts.extension != u"md") continue;
         const auto id = uuid::parse(parts.stem);
         if (!id) continue;
         noteFiles.append({entry, *id});
+        ++fileCounts[*id];
         if (!chosen.contains(*id) || entry == noteFileName(*id)) chosen.insert(*id, entry);
     }
 
-    LoadReport report;
+    QHash<QUuid, QString> otherCaseNames;
+    listing.files.reserve(noteFiles.size());
     for (const auto& [entry, id] : noteFiles) {
         const QString path = folder + u'/' + entry;
         if (chosen.value(id) != entry) {
-            report.twins.append(path);
+            listing.twins.append(path);
             continue;
         }
-        auto document = readNoteDocument(path);
-        if (!document) {
+        listing.files.append({path, id});
+        if (fileCounts.value(id) == 1 && entry != noteFileName(id)) otherCaseNames.insert(id, entry);
+    }
+    if (memo) memo->remember(folder, std::move(otherCaseNames));
+    return listing;
+}
+
+std::optional<Note> NoteStorage::readFile(const QString& path, const QUuid& id) { return readNote(path, id); }
+
+NoteStorage::LoadReport NoteStorage::report(const Listing& listing, QList<std::optional<Note>> read) {
+    LoadReport report;
+    report.twins = listing.twins;
+    QList<Note> leftOver = listing.leftOver;
+    report.notes.reserve(read.size() + leftOver.size());
+    for (qsizetype i = 0; i < listing.files.size(); ++i) {
+        const auto& [path, id] = listing.files[i];
+        if (i >= read.size() || !read[i]) {
             report.unreadable.append(path);
             continue;
         }
-        report.notes.append(Note{id, std::move(*document)});
-        leftOver.removeIf([&](const Note& note) { return note.id == id; });
+        report.notes.append(std::move(*read[i]));
+        if (!leftOver.isEmpty()) leftOver.removeIf([&](const Note& note) { return note.id == id; });
     }
     report.notes.append(leftOver);
+    sortNotes(report.notes);
+    return report;
+}
 
+void NoteStorage::sortNotes(QList<Note>& notes) {
     // Byte order of the upper-case text, so digits come before letters; equal ids keep their order.
     QList<std::pair<QString, Note>> keyed;
-    keyed.reserve(report.notes.size());
-    for (Note& note : report.notes) keyed.append({uuid::text(note.id), std::move(note)});
+    keyed.reserve(notes.size());
+    for (Note& note : notes) keyed.append({uuid::text(note.id), std::move(note)});
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    report.notes.clear();
-    for (auto& [key, note] : keyed) report.notes.append(std::move(note));
-    return report;
+    notes.clear();
+    for (auto& [key, note] : keyed) notes.append(std::move(note));
 }
 
 std::optional<Note> NoteStorage::load(const QUuid& id) const {

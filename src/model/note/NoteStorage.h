@@ -3,13 +3,36 @@
 #include "model/Files.h"
 #include "model/note/NoteDocument.h"
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace quillory {
+
+// What a listing of Notes found: the notes whose one file has a name of another letter case.
+// Thread-safe; shared by the copies of one store.
+class NoteFolderMemo {
+public:
+    // From now on saves list the folder again, until the next `remember`.
+    void forget();
+    void remember(const QString& folder, QHash<QUuid, QString> otherCaseNames);
+    // None when `folder` was not listed; else the name of the lone other-case file of `id`
+    // then (none when it had none).
+    std::optional<std::optional<QString>> otherCaseName(const QString& folder, const QUuid& id) const;
+    // The note's file now has the usual name.
+    void saved(const QUuid& id);
+
+private:
+    mutable QMutex mutex_;
+    std::optional<QString> folder_;
+    QHash<QUuid, QString> otherCaseNames_;
+};
 
 // The library's note files: Notes/<ID>.md while a note is live, Trash/Notes/<ID>.md while it is in
 // the trash, each holding exactly the note's Markdown in UTF-8. The only code that reads or writes
@@ -17,11 +40,24 @@ namespace quillory {
 struct NoteStorage {
     // The library's base folder; without one, the application's data folder.
     std::optional<QString> directory;
+    // What the last listing of Notes found, shared by the copies of one store, so a save
+    // looks at its own note's file only instead of listing the folder. None: every save lists.
+    std::shared_ptr<NoteFolderMemo> memo = {};
+
+    // A store that remembers its listing (the window's).
+    static NoteStorage remembering(std::optional<QString> directory);
 
     struct LoadReport {
         QList<Note> notes;       // sorted by upper-case id text
         QStringList unreadable;  // paths of note files that could not be read, in listing order
         QStringList twins;       // paths of files of a loaded note's id in another letter case, left unread
+    };
+
+    // The note files a load reads, found by `listAll` before any is read.
+    struct Listing {
+        QList<std::pair<QString, QUuid>> files;  // paths and ids of the files to read, in listing order
+        QStringList twins;
+        QList<Note> leftOver;  // converted legacy notes that could not be stored as Markdown
     };
 
     // `directory` unchanged (not created), or the application's data folder (created).
@@ -33,6 +69,14 @@ struct NoteStorage {
     // Converts the earlier JSON notes first, then reads every <UUID>.md of Notes. Fails only when
     // the Notes folder cannot be made or listed, never because of one file.
     FileResult<LoadReport> loadAll() const;
+    // `loadAll` in its steps, for a load that reads the files elsewhere (in parallel, some first):
+    // the conversion and the listing; one file (none when unreadable); the report of the files
+    // read, given in the listing's order (none for an unreadable one).
+    FileResult<Listing> listAll() const;
+    static std::optional<Note> readFile(const QString& path, const QUuid& id);
+    static LoadReport report(const Listing& listing, QList<std::optional<Note>> read);
+    // Notes in the order of a load's report.
+    static void sortNotes(QList<Note>& notes);
     // The note under the id asked for; none when its file is missing or unreadable.
     std::optional<Note> load(const QUuid& id) const;
     std::optional<Note> loadTrashed(const QUuid& id) const;

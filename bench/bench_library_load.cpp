@@ -1,0 +1,373 @@
+// The library at scale: a generated library of realistic notes and many spaces, timed from the
+// window's start to its first painted cards and to the end of the load, with the process's peak
+// memory; one note saved in a 5,000- and a 50,000-note library; the autosave of a 10,000-card
+// space.
+//
+// The generated library is kept between runs in $QUILLORY_BENCH_LIBRARIES (default: a folder in
+// the temporary folder), one folder per size, so every run reads the same files. Each timing
+// benchmark is best run in a process of its own (--benchmark_filter) so its peak memory is its own.
+#include "BenchMain.h"
+#include "model/Files.h"
+#include "model/space/SpacePiles.h"
+#include "model/Uuid.h"
+#include "model/note/NoteMarkdown.h"
+#include "model/note/NoteStorage.h"
+#include "platform/AppSettings.h"
+#include "storage/SpaceStorage.h"
+#include "ui/kit/KitClock.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
+#include "window/WindowLibrary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace quillory;
+
+const QStringList words = QStringLiteral(
+    "the a of to and in that is for it as with was on be by this are from or have an they which one you "
+    "were her all she there would their we him been has when who will more no if out so said what up its "
+    "about into than them can only other new some could time these two may then do first any my now such "
+    "like our over man me even most made after also did many before must through back years where much your "
+    "way well down should because each just those people how too little state good very make world still "
+    "own see men work long get here between both life being under never day same another know while last "
+    "might us great old year off come since against go came right used take three project meeting design "
+    "garden letter recipe chapter budget travel idea question answer draft review notes reading summary")
+                              .split(u' ');
+
+QString sentence(QRandomGenerator& random) {
+    const int count = 6 + int(random.bounded(14));
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        QString word = words[random.bounded(words.size())];
+        if (i == 0) word[0] = word[0].toUpper();
+        if (i) text += u' ';
+        if (random.bounded(40) == 0) word = u'*' + word + u'*';
+        else if (random.bounded(60) == 0) word = QStringLiteral("**") + word + QStringLiteral("**");
+        else if (random.bounded(80) == 0) word = u'[' + word + QStringLiteral("](https://example.com/") + word + u')';
+        text += word;
+    }
+    return text + u'.';
+}
+
+// A note as people write them: a title, paragraphs, now and then a list, a task list, a quote,
+// a code block or a small table; from a line to a few kilobytes.
+QString noteText(QRandomGenerator& random, int number) {
+    QString text = QStringLiteral("# ") + sentence(random).chopped(1) + QStringLiteral(" %1\n\n").arg(number);
+    const int blocks = 1 + int(random.bounded(random.bounded(4) == 0 ? 24 : 8));
+    for (int b = 0; b < blocks; ++b) {
+        switch (random.bounded(12)) {
+        case 0:
+        case 1:
+            for (int i = 0, n = 2 + int(random.bounded(5)); i < n; ++i) text += QStringLiteral("- ") + sentence(random) + u'\n';
+            break;
+        case 2:
+            for (int i = 0, n = 2 + int(random.bounded(4)); i < n; ++i)
+                text += (random.bounded(2) ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + sentence(random) + u'\n';
+            break;
+        case 3: text += QStringLiteral("> ") + sentence(random) + u'\n'; break;
+        case 4: text += QStringLiteral("## ") + sentence(random).chopped(1) + u'\n'; break;
+        case 5:
+            text += QStringLiteral("```\nlet x = %1\nprint(x * 2)\n```\n").arg(random.bounded(1000));
+            break;
+        case 6:
+            text += QStringLiteral("| Item | Count |\n| --- | --- |\n");
+            for (int i = 0, n = 2 + int(random.bounded(4)); i < n; ++i)
+                text += QStringLiteral("| %1 | %2 |\n").arg(words[random.bounded(words.size())]).arg(random.bounded(100));
+            break;
+        default:
+            for (int i = 0, n = 1 + int(random.bounded(6)); i < n; ++i) text += sentence(random) + u' ';
+            text += u'\n';
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+Sticky sticky(const QString& text) {
+    Sticky sticky;
+    sticky.text = text;
+    return sticky;
+}
+
+template <class Content>
+SpacePlacement placed(Content content, int i) {
+    SpacePlacement placement;
+    placement.content.value = std::move(content);
+    placement.x = 280 * (i % 60);
+    placement.y = 220 * (i / 60);
+    placement.width = 240;
+    placement.height = 180;
+    return placement;
+}
+
+QUuid generatedID(QRandomGenerator& random) {
+    QByteArray bytes(16, '\0');
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
+    return QUuid::fromRfc4122(bytes);
+}
+
+QString libraryFolder(const QString& name) {
+    const QString base = qEnvironmentVariableIsEmpty("QUILLORY_BENCH_LIBRARIES")
+                             ? QDir::tempPath() + QStringLiteral("/quillory-bench-libraries")
+                             : qEnvironmentVariable("QUILLORY_BENCH_LIBRARIES");
+    return base + u'/' + name;
+}
+
+// A library of `notes` notes spread over `spaces` spaces as note cards, with a sticky beside
+// every fourth; the first space is the active one. Written once, then reused; the marker file
+// is written last, so a generation cut short is made again.
+QString generatedLibrary(int notes, int spaces) {
+    const QString folder = libraryFolder(QStringLiteral("notes-%1-spaces-%2").arg(notes).arg(spaces));
+    const QString marker = folder + QStringLiteral("/.generated");
+    if (QFile::exists(marker)) return folder;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + QStringLiteral("/Notes"));
+    QRandomGenerator random(59);
+    QList<QUuid> ids;
+    ids.reserve(notes);
+    for (int i = 0; i < notes; ++i) {
+        // Ids from the generator, so every generation is the same library.
+        const QUuid id = generatedID(random);
+        ids.append(id);
+        QFile file(folder + QStringLiteral("/Notes/") + uuid::text(id) + QStringLiteral(".md"));
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the generated library");
+        file.write(noteText(random, i).toUtf8());
+    }
+    const SpaceStorage storage{folder};
+    SpaceIndex index;
+    for (int s = 0; s < spaces; ++s) {
+        Space space{generatedID(random), std::nullopt,
+                    QStringLiteral("Space %1").arg(s), {}};
+        int i = 0;
+        for (int n = s; n < notes; n += spaces) {
+            space.placements.append(placed(PlacedNote{ids[n], NoteCardStyle::document}, i++));
+            if (n % 4 == 0) space.placements.append(placed(sticky(sentence(random)), i++));
+        }
+        const SpaceEntry entry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt};
+        if (!storage.saveSpace(space, entry.file)) qFatal("cannot write a space");
+        index.entries.append(entry);
+    }
+    index.activeID = index.entries.first().id;
+    if (!storage.saveIndex(index)) qFatal("cannot write the space list");
+    QFile done(marker);
+    if (!done.open(QIODevice::WriteOnly)) qFatal("cannot mark the library");
+    return folder;
+}
+
+// One space of `cards` cards, a fifth of them note cards (with their notes), the rest stickies.
+QString generatedLargeSpace(int cards) {
+    const QString folder = libraryFolder(QStringLiteral("space-%1-cards").arg(cards));
+    const QString marker = folder + QStringLiteral("/.generated");
+    if (QFile::exists(marker)) return folder;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + QStringLiteral("/Notes"));
+    QRandomGenerator random(10);
+    Space space{uuid::random(), std::nullopt, QStringLiteral("Large"), {}};
+    for (int i = 0; i < cards; ++i) {
+        if (i % 5 == 0) {
+            const QUuid id = uuid::random();
+            QFile file(folder + QStringLiteral("/Notes/") + uuid::text(id) + QStringLiteral(".md"));
+            if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the generated library");
+            file.write(noteText(random, i).toUtf8());
+            space.placements.append(placed(PlacedNote{id, NoteCardStyle::document}, i));
+        } else {
+            space.placements.append(placed(sticky(sentence(random)), i));
+        }
+    }
+    const SpaceStorage storage{folder};
+    SpaceIndex index;
+    index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+    index.activeID = space.id;
+    if (!storage.saveSpace(space, index.entries.first().file) || !storage.saveIndex(index)) qFatal("cannot write a space");
+    QFile done(marker);
+    if (!done.open(QIODevice::WriteOnly)) qFatal("cannot mark the library");
+    return folder;
+}
+
+// The process's peak resident memory so far, in MB.
+double peakMemoryMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Runs the event loop until `done` holds (checked every millisecond) or 60 s passed.
+void spinUntil(const std::function<bool()>& done) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// Settings of a user past the welcome story, in a folder of their own.
+struct BenchSettings {
+    QTemporaryDir folder;
+    AppSettings settings{QDir(folder.path()).filePath(QStringLiteral("settings.ini"))};
+    BenchSettings() {
+        ContentViewEnvironment environment;
+        environment.settings = &settings;
+        ContentView(environment).setHasCompletedOnboarding(true);
+    }
+};
+
+// Every note card of the active space has its note in the window.
+bool activeCardsReady(const ContentView& view, const QUuid& activeID) {
+    if (view.space().id != activeID) return false;
+    QSet<QUuid> loaded;
+    for (const Note& note : view.notes()) loaded.insert(note.id);
+    for (const SpacePlacement& placement : view.space().placements)
+        if (const auto* note = placement.content.as<PlacedNote>(); note && !loaded.contains(note->id)) return false;
+    return true;
+}
+
+// From the window's making to its first painted cards (a grab paints it whole) and to the end
+// of the load; both in one run, the first as the benchmark's time.
+void startToCards(benchmark::State& state) {
+    const QString folder = generatedLibrary(int(state.range(0)), int(state.range(1)));
+    const auto index = SpaceStorage{folder}.loadIndex();
+    const QUuid activeID = (*index)->activeID.value_or(QUuid());
+    BenchSettings settings;
+    QList<double> cards;
+    QList<double> loads;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        MainWindowEnvironment environment;
+        environment.content.libraryDirectory = folder;
+        environment.content.settings = &settings.settings;
+        MainWindow window(environment);
+        window.resize(1280, 800);
+        window.show();
+        ContentView& view = window.contentView();
+        spinUntil([&] { return activeCardsReady(view, activeID) || view.loadFailed(); });
+        benchmark::DoNotOptimize(window.grab());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        cards.append(double(timer.nsecsElapsed()) / 1e6);
+        spinUntil([&] { return view.isStorageReady() || view.loadFailed(); });
+        loads.append(double(timer.nsecsElapsed()) / 1e6);
+        if (view.loadFailed() || view.notes().size() != state.range(0)) state.SkipWithError("the library did not load whole");
+    }
+    const auto median = [](QList<double> times) {
+        std::ranges::sort(times);
+        return times.isEmpty() ? 0.0 : times[times.size() / 2];
+    };
+    state.counters["cardsMedianMs"] = median(cards);
+    state.counters["fullLoadMedianMs"] = median(loads);
+    state.counters["peakMB"] = peakMemoryMB();
+}
+BENCHMARK(startToCards)->Args({50'000, 200})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// An empty library: from the window's making to its painted canvas.
+void startEmpty(benchmark::State& state) {
+    BenchSettings settings;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        QElapsedTimer timer;
+        timer.start();
+        MainWindowEnvironment environment;
+        environment.content.libraryDirectory = folder.path();
+        environment.content.settings = &settings.settings;
+        MainWindow window(environment);
+        window.resize(1280, 800);
+        window.show();
+        ContentView& view = window.contentView();
+        spinUntil([&] { return view.isStorageReady() || view.loadFailed(); });
+        benchmark::DoNotOptimize(window.grab());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(startEmpty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// A window's library state over `folder`, loaded, on a manual clock.
+struct LoadedLibrary {
+    BenchSettings settings;
+    ManualClock clock;
+    std::unique_ptr<ContentView> view;
+    std::unique_ptr<WindowLibrary> library;
+
+    explicit LoadedLibrary(const QString& folder) {
+        ContentViewEnvironment environment;
+        environment.libraryDirectory = folder;
+        environment.settings = &settings.settings;
+        environment.clock = &clock;
+        view = std::make_unique<ContentView>(environment);
+        library = std::make_unique<WindowLibrary>(*view, &clock);
+        QFutureWatcher<void> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(library->loadLibrary());
+        if (!watcher.isFinished()) loop.exec();
+    }
+};
+
+// One edited note written, as the autosave does, in a library of `range(0)` notes.
+void noteSave(benchmark::State& state) {
+    LoadedLibrary loaded(generatedLibrary(int(state.range(0)), 20));
+    ContentView& view = *loaded.view;
+    if (!view.isStorageReady()) return state.SkipWithError("the library did not load");
+    Note note = view.notes()[view.notes().size() / 2];
+    // Two versions of the note, taken in turn, so every save has a change to write.
+    const QString text = NoteMarkdown::markdown(note.document);
+    const NoteDocument versions[] = {NoteMarkdown::parse(QStringLiteral("# Edited\n\n") + text), note.document};
+    view.setNote(note);
+    view.setSavedNote(note);
+    int edit = 0;
+    for (auto _ : state) {
+        note.document = versions[++edit % 2];
+        view.setNote(note);
+        if (!loaded.library->save()) state.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(noteSave)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The autosave of a space of `range(0)` cards after one card moved.
+void spaceAutosave(benchmark::State& state) {
+    LoadedLibrary loaded(generatedLargeSpace(int(state.range(0))));
+    ContentView& view = *loaded.view;
+    if (!view.isStorageReady()) return state.SkipWithError("the library did not load");
+    double x = 0;
+    for (auto _ : state) {
+        Space space = view.space();
+        space.placements.first().x = ++x;
+        view.setSpace(space);
+        if (!loaded.library->save()) state.SkipWithError("the save failed");
+    }
+}
+void spaceParts(benchmark::State& state) {
+    const QString folder = generatedLargeSpace(int(state.range(0)));
+    const auto index = SpaceStorage{folder}.loadIndex();
+    const SpaceStorage storage{folder};
+    const Space space = **storage.readSpaceFile((*index)->entries.first().file);
+    Space copy = space;
+    copy.placements.detach();
+    for (auto _ : state) {
+        switch (state.range(1)) {
+        case 0: benchmark::DoNotOptimize(space.encode()); break;
+        case 1: { Space repaired = space; benchmark::DoNotOptimize(SpacePiles::normalize(repaired.placements)); break; }
+        case 2: benchmark::DoNotOptimize(copy == space); break;
+        case 3: benchmark::DoNotOptimize(files::writeAtomically(folder + "/x.json", *space.encode())); break;
+        }
+    }
+}
+BENCHMARK(spaceParts)->Args({10000, 0})->Args({10000, 1})->Args({10000, 2})->Args({10000, 3})->Unit(benchmark::kMillisecond);
+
+BENCHMARK(spaceAutosave)->Arg(10'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }
