@@ -86,8 +86,11 @@ QStringList ClampedText::linesAt(int width) const {
         line.setLineWidth(std::max(1, width));
         if (lines.size() == maxLines_) {
             // More follows: the last line shown takes an ellipsis.
+            const QFontMetricsF metrics(font());
             const QString last = text_.mid(layout.lineAt(maxLines_ - 1).textStart()).replace(u'\n', u' ');
-            lines.last() = QFontMetricsF(font()).elidedText(last, Qt::ElideRight, width);
+            QString cut = metrics.elidedText(last, Qt::ElideRight, width);
+            if (!cut.endsWith(QChar(0x2026))) cut = metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, width);
+            lines.last() = cut;
             break;
         }
         lines.append(text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed());
@@ -214,7 +217,8 @@ FeedbackIdeaRow::FeedbackIdeaRow(const FeedbackIdea& idea, std::function<void()>
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setAlignment(Qt::AlignTop);
     vote_ = new FeedbackVoteButton(idea, [this] {
-        if (onVote_) onVote_();
+        // A copy: the vote redraws this row, which takes a new action while this one runs.
+        if (const auto onVote = onVote_) onVote();
     }, this);
     layout->addWidget(vote_, 0, Qt::AlignTop);
 

@@ -548,7 +548,7 @@ void FeedbackPanel::discardOrClose() {
     }
 }
 
-void FeedbackPanel::vote(const QUuid& id) { board_.vote(id); }
+void FeedbackPanel::vote(QUuid id) { board_.vote(id); }
 
 // MARK: Sending
 
@@ -681,7 +681,6 @@ void FeedbackPanel::refreshMessage(bool animated) {
         message_->setText(*text);
         setTone(message_, tone);
     }
-    if (scale_fade::isLeaving(message_) == !text && message_->isVisibleTo(this) == bool(text)) return;
     scale_fade::setVisible(message_, bool(text), appFade, animated);
 }
 

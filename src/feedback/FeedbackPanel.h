@@ -111,7 +111,7 @@ private:
     void setDetailsText(const QString& details);
     void setThanks(std::optional<QString> thanks);
     void setSendProblem(std::optional<QString> problem);
-    void vote(const QUuid& id);
+    void vote(QUuid id);
 
     void refreshFields();
     void refreshComposing(bool animated);
