@@ -323,7 +323,7 @@ void SignInGate::updateNotice() {
     if (notice_) {
         auto* label = notice_->findChild<QLabel*>(QStringLiteral("noticeText"));
         label->setText(QFontMetricsF(label->font()).elidedText(text, Qt::ElideRight, label->maximumWidth()));
-        label->setToolTip(text);
+        label->setAccessibleName(text);
         static_cast<ShippedNotice*>(notice_.data())->place();
         return;
     }

@@ -131,3 +131,8 @@ quillory_test(NAME tst_pdf_reader_page_window LABEL pdf-reader-page
 quillory_test(NAME tst_profile_sidebar_gate LABEL profile-sidebar
     SOURCES tst_profile_sidebar_gate.cpp
     DEPS quillory_window quillory_platform_standin)
+
+# The gate's feedback layer, its board sync and the shipped notice.
+quillory_test(NAME tst_feedback_gate LABEL feedback-panel
+    SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
+    DEPS quillory_window quillory_platform_standin)
