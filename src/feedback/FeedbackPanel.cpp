@@ -60,6 +60,17 @@ QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent) {
     return label;
 }
 
+// A scroll area that lets the panel's glass show through it.
+void makeClear(QScrollArea* scroll) {
+    for (QWidget* widget : {static_cast<QWidget*>(scroll), scroll->viewport(), scroll->widget()}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, Qt::transparent);
+        palette.setColor(QPalette::Base, Qt::transparent);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(false);
+    }
+}
+
 void setTone(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -388,6 +399,7 @@ QWidget* FeedbackPanel::makeIdeasPage() {
     listLayout->addStretch(1);
     middleLayout->addWidget(listArea_);
     listScroll_->setWidget(middle);
+    makeClear(listScroll_);
     layout->addWidget(listScroll_, 1);
 
     // Rows are made as the end of the list comes near, so a long board opens as fast as a short one.
@@ -439,6 +451,7 @@ QWidget* FeedbackPanel::makeReportPage() {
     layout->addWidget(makeActionRow(reportActions_, tr("Send Report"), tr("Sending…"), [this] { sendReport(); }));
     layout->addStretch(1);
     scroll->setWidget(content);
+    makeClear(scroll);
     return scroll;
 }
 

@@ -11,3 +11,6 @@ quillory_test(NAME tst_feedback_board LABEL feedback-board
 quillory_test(NAME tst_feedback_panel LABEL feedback-panel
     SOURCES tst_feedback_panel.cpp ../account/AuthTestSupport.h
     DEPS quillory_feedback quillory_platform_standin)
+quillory_test(NAME tst_feedback_panel_app LABEL feedback-panel
+    SOURCES tst_feedback_panel_app.cpp ../account/AuthTestSupport.h
+    DEPS quillory_app)
