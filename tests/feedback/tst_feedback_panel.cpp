@@ -114,6 +114,7 @@ private slots:
     void similarIdeas();
     void listArea();
     void reducedMotionSwapsAtOnce();
+    void grabsInBothAppearances();
 };
 
 void FeedbackPanelTest::rowTable_data() {
@@ -446,6 +447,19 @@ void FeedbackPanelTest::reducedMotionSwapsAtOnce() {
         QTest::keyClicks(panel.ideaTitleField(), QStringLiteral("Tags"));
         QCOMPARE(bool(ScaleFadeEffect::of(panel.composeArea())), !reduced);
         f.kit.clock.advance(1);
+    }
+}
+
+void FeedbackPanelTest::grabsInBothAppearances() {
+    Fixture f;
+    f.seed(QStringLiteral("Dark mode for the note editor"), 1234, QStringLiteral("building"));
+    f.seed(QStringLiteral("Sync notes between computers"), 87, QStringLiteral("planned"));
+    f.seed(QStringLiteral("Markdown tables"), 310, QStringLiteral("shipped"));
+    QVERIFY(f.open());
+    for (bool dark : {false, true}) {
+        Appearance::current().setDarkOverride(dark);
+        QCoreApplication::processEvents();
+        test::saveGrab(*f.panel, dark ? QStringLiteral("feedback-panel-dark") : QStringLiteral("feedback-panel-light"));
     }
 }
 
