@@ -4,6 +4,12 @@
 #include "account/ProfileSidebar.h"
 #include "account/SignInView.h"
 #include "feedback/FeedbackBoard.h"
+#include "feedback/FeedbackPanel.h"
+#include "ui/kit/AnimationCurves.h"
+#include "ui/kit/Colors.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/TintedTextButton.h"
+#include "ui/kit/Toast.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"
 #include "ui/kit/Glass.h"
@@ -11,6 +17,9 @@
 #include "ui/kit/ScaleFade.h"
 #include "ui/kit/Tween.h"
 
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -45,8 +54,8 @@ private:
     const Tween& scale_;
 };
 
-// The sidebar's dimmed layer, which also lays the panel's shadow on the dim around it.
-class ProfileLayer : public DimmedPanel {
+// A panel's dimmed layer, which also lays the panel's shadow on the dim around it.
+class PanelLayer : public DimmedPanel {
 public:
     using DimmedPanel::DimmedPanel;
 
@@ -56,6 +65,44 @@ protected:
         QPainter painter(this);
         paintSoftShadow(painter, QRectF(panelGeometry()), 28, QColor::fromRgbF(0, 0, 0, 0.14f), 24, QPointF(0, 12));
     }
+};
+
+// The shipped notice: it rises in from the bottom edge as it fades in and sinks back as it fades
+// out (at once under reduced motion), and places itself 84 above the edge of its parent.
+class ShippedNotice : public Toast {
+public:
+    ShippedNotice(const QList<QWidget*>& content, QWidget* parent) : Toast(content, parent), arrival_(new Tween(0, this)) {
+        setObjectName(QStringLiteral("shippedNotice"));
+        opacity_ = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(opacity_);
+        connect(arrival_, &Tween::valueChanged, this, &ShippedNotice::place);
+        place();
+    }
+    void arrive() { arrival_->moveTo(1, appFade, !Appearance::current().reduceMotion()); }
+    void depart() {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (Appearance::current().reduceMotion()) {
+            deleteLater();
+            return;
+        }
+        arrival_->animateTo(0, appFade);
+        connect(arrival_, &Tween::valueChanged, this, [this] {
+            if (arrival_->value() <= 0) deleteLater();
+        });
+    }
+    double arrival() const { return arrival_->value(); }
+    void place() {
+        if (!parentWidget()) return;
+        const QSize size = sizeHint().boundedTo(parentWidget()->size() - QSize(48, 0));
+        const double rest = parentWidget()->height() - SignInGate::shippedNoticeBottom - size.height();
+        const double y = parentWidget()->height() + (rest - parentWidget()->height()) * arrival_->value();
+        setGeometry(QRect(QPoint((parentWidget()->width() - size.width()) / 2, qRound(y)), size));
+        opacity_->setOpacity(arrival_->value());
+    }
+
+private:
+    Tween* arrival_;
+    QGraphicsOpacityEffect* opacity_;
 };
 
 }  // namespace
@@ -77,6 +124,15 @@ SignInGate::SignInGate(QWidget* content, Account* account, FeedbackBoard* feedba
     connect(account_, &Account::waitsForWelcomeStoryChanged, this, &SignInGate::needChanged);
     connect(account_, &Account::stateChanged, this, &SignInGate::syncFeedbackBoard);
     connect(account_, &Account::isShowingProfileChanged, this, &SignInGate::updateProfile);
+    if (!feedback_) return;
+    connect(feedback_, &FeedbackBoard::isShowingChanged, this, [this] {
+        updateFeedback();
+        updateNotice();
+    });
+    connect(feedback_, &FeedbackBoard::justShippedChanged, this, [this] {
+        updateNotice();
+        expireShippedNotice();
+    });
 }
 
 SignInGate::~SignInGate() = default;
@@ -95,6 +151,9 @@ void SignInGate::showEvent(QShowEvent* event) {
     signInNeedChanged(lastNeed_);
     syncFeedbackBoard();
     updateProfile();
+    updateFeedback();
+    updateNotice();
+    expireShippedNotice();
 }
 
 void SignInGate::resizeEvent(QResizeEvent*) {
@@ -102,6 +161,8 @@ void SignInGate::resizeEvent(QResizeEvent*) {
     snapshot_->setGeometry(rect());
     if (screen_) screen_->setGeometry(rect());
     if (profileLayer_) profileLayer_->setGeometry(rect());
+    if (feedbackLayer_) feedbackLayer_->setGeometry(rect());
+    for (auto* notice : findChildren<ShippedNotice*>(Qt::FindDirectChildrenOnly)) notice->place();
 }
 
 void SignInGate::needChanged() {
@@ -111,6 +172,8 @@ void SignInGate::needChanged() {
     lastNeed_ = needs;
     signInNeedChanged(needs);
     updateProfile();
+    updateFeedback();
+    updateNotice();
 }
 
 void SignInGate::signInNeedChanged(bool needs) {
@@ -181,7 +244,9 @@ ProfileSidebar* SignInGate::profileSidebar() const {
 void SignInGate::restack() {
     snapshot_->raise();
     if (profileLayer_) profileLayer_->raise();
+    if (feedbackLayer_) feedbackLayer_->raise();
     if (screen_) screen_->raise();
+    if (notice_) notice_->raise();
 }
 
 void SignInGate::updateProfile() {
@@ -203,7 +268,7 @@ void SignInGate::updateProfile() {
     };
     fields.libraryRoot = libraryRoot_;
     auto* sidebar = new ProfileSidebar(*account_, std::move(fields));
-    profileLayer_ = new ProfileLayer({Qt::AlignRight | Qt::AlignVCenter, 12, [account] {
+    profileLayer_ = new PanelLayer({Qt::AlignRight | Qt::AlignVCenter, 12, [account] {
                                           if (account) account->setShowingProfile(false);
                                       }},
                                      sidebar, this);
@@ -212,6 +277,87 @@ void SignInGate::updateProfile() {
     profileLayer_->show();
     restack();
     if (!reduceMotion) scale_fade::enter(profileLayer_, 0.96, QPointF(1, 0.5), appFade);
+}
+
+FeedbackPanel* SignInGate::feedbackPanel() const {
+    return feedbackLayer_ ? static_cast<FeedbackPanel*>(feedbackLayer_->panel()) : nullptr;
+}
+
+void SignInGate::updateFeedback() {
+    const bool shows = started_ && feedback_ && feedback_->isShowing() && !needsSignIn();
+    if (!shows) {
+        if (feedbackLayer_) scale_fade::leave(feedbackLayer_, appQuick);
+        feedbackLayer_ = nullptr;
+        return;
+    }
+    if (feedbackLayer_) return;
+    QPointer<FeedbackBoard> feedback = feedback_;
+    // A new panel each time: its texts, tab and page start again.
+    auto* panel = new FeedbackPanel(*feedback_);
+    feedbackLayer_ = new PanelLayer({Qt::AlignCenter, 24, [feedback] {
+                                         if (feedback) feedback->setIsShowing(false);
+                                     }},
+                                    panel, this);
+    feedbackLayer_->setObjectName(QStringLiteral("feedbackLayer"));
+    feedbackLayer_->setGeometry(rect());
+    feedbackLayer_->show();
+    restack();
+    if (!Appearance::current().reduceMotion()) scale_fade::enter(feedbackLayer_, 0.96, QPointF(0.5, 0.5), appFade);
+}
+
+QString SignInGate::shippedNoticeText(const QList<FeedbackIdea>& shipped) {
+    // The title is someone else's text: joined, never used as a format.
+    if (shipped.size() == 1) return tr("“") + shipped.first().title + tr("” shipped. You voted for it.");
+    return tr("%1 ideas you voted for shipped.").arg(shipped.size());
+}
+
+void SignInGate::updateNotice() {
+    const bool shows = started_ && feedback_ && !feedback_->justShipped().isEmpty() && !feedback_->isShowing()
+                       && !needsSignIn();
+    if (!shows) {
+        if (auto* notice = static_cast<ShippedNotice*>(notice_.data())) notice->depart();
+        notice_ = nullptr;
+        return;
+    }
+    const QString text = shippedNoticeText(feedback_->justShipped());
+    if (notice_) {
+        auto* label = notice_->findChild<QLabel*>(QStringLiteral("noticeText"));
+        label->setText(QFontMetricsF(label->font()).elidedText(text, Qt::ElideRight, label->maximumWidth()));
+        label->setAccessibleName(text);
+        static_cast<ShippedNotice*>(notice_.data())->place();
+        return;
+    }
+    auto* symbol = new ToastSymbol({QStringLiteral("shippingbox.fill"), AppAccent()});
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("noticeText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(appBodyMedium());
+    label->setMaximumWidth(420);
+    label->setText(QFontMetricsF(label->font()).elidedText(text, Qt::ElideRight, label->maximumWidth()));
+    label->setAccessibleName(text);
+    QPointer<FeedbackBoard> feedback = feedback_;
+    auto* see = new TintedTextButton(tr("See"), appBodyMedium(), [] { return AppAccent(); }, [feedback] {
+        if (!feedback) return;
+        feedback->setJustShipped({});
+        feedback->show();
+    });
+    see->setObjectName(QStringLiteral("seeButton"));
+    see->setToolTip(tr("Open Feedback & Ideas"));
+    auto* notice = new ShippedNotice({symbol, label, see}, this);
+    notice_ = notice;
+    notice->show();
+    restack();
+    notice->arrive();
+}
+
+void SignInGate::expireShippedNotice() {
+    if (!started_ || !feedback_) return;
+    // Each change starts the 8 s again; an older wait finds a newer generation and does nothing.
+    const int generation = ++expireGeneration_;
+    if (feedback_->justShipped().isEmpty()) return;
+    clock_.after(shippedNoticeSeconds, this, [this, generation] {
+        if (generation == expireGeneration_ && feedback_) feedback_->setJustShipped({});
+    });
 }
 
 void SignInGate::syncFeedbackBoard() {

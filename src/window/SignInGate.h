@@ -1,8 +1,10 @@
 #pragma once
 
 #include "account/SignInView.h"
+#include "feedback/FeedbackIdea.h"
 #include "ui/kit/DimmedPanel.h"
 
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -14,8 +16,10 @@ namespace quillory {
 
 class Account;
 class FeedbackBoard;
+class FeedbackPanel;
 class ProfileSidebar;
 class KitClock;
+class Toast;
 class Tween;
 
 // The main window's root: the window's content, which always loads and works beneath, and over
@@ -24,8 +28,12 @@ class Tween;
 // removed 0.65 s later (0.25 s under reduced motion). Between the two, while the account asks
 // for it and no sign-in is needed, the profile sidebar lies at the trailing edge over a dimmed
 // window: it grows in from 0.96 at that edge as it fades in (at once under reduced motion) and
-// fades out over 0.12 s. It also keeps the feedback board in step with the account: the shipped
-// check after each sign-in, a reset after each sign-out.
+// fades out over 0.12 s. Above it the feedback panel, centred, while the board shows and no
+// sign-in is needed (growing from 0.96 at its centre as it fades in). Over everything, 84 above
+// the bottom edge, the notice of ideas the user voted for that shipped, which goes 8 s after the
+// list last changed, shown or not. It also keeps the feedback board in step with the account:
+// the shipped check after each sign-in and each other change of the signed-in state, a reset
+// after each sign-out.
 class SignInGate : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +60,15 @@ public:
     // The layer of the sidebar while it shows, none once it began to leave.
     DimmedPanel* profileLayer() const { return profileLayer_; }
     ProfileSidebar* profileSidebar() const;
+    // The layer of the feedback panel while it shows, none once it began to leave.
+    DimmedPanel* feedbackLayer() const { return feedbackLayer_; }
+    FeedbackPanel* feedbackPanel() const;
+    // The shipped notice while it shows, none once it began to leave; its sentence.
+    QWidget* shippedNotice() const { return notice_; }
+    static QString shippedNoticeText(const QList<FeedbackIdea>& shipped);
+
+    static constexpr double shippedNoticeSeconds = 8;
+    static constexpr int shippedNoticeBottom = 84;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +80,9 @@ private:
     void leave();
     void syncFeedbackBoard();
     void updateProfile();
+    void updateFeedback();
+    void updateNotice();
+    void expireShippedNotice();
     void restack();
     void updateScale(bool animated, bool leaving);
     void takeSnapshot();
@@ -76,6 +96,9 @@ private:
     QPixmap snapshotPicture_;
     QPointer<SignInView> screen_;
     QPointer<DimmedPanel> profileLayer_;
+    QPointer<DimmedPanel> feedbackLayer_;
+    QPointer<QWidget> notice_;
+    int expireGeneration_ = 0;
     std::function<std::optional<QString>()> libraryRoot_;
     bool started_ = false;
     bool lastNeed_ = false;

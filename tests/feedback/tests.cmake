@@ -6,3 +6,11 @@ quillory_test(NAME tst_feedback_ideas LABEL feedback-board
 quillory_test(NAME tst_feedback_board LABEL feedback-board
     SOURCES tst_feedback_board.cpp ../account/AuthTestSupport.h
     DEPS quillory_feedback quillory_platform_standin)
+
+# The idea rows, the vote square and the feedback panel, driven with real input over the stand-in.
+quillory_test(NAME tst_feedback_panel LABEL feedback-panel
+    SOURCES tst_feedback_panel.cpp ../account/AuthTestSupport.h
+    DEPS quillory_feedback quillory_platform_standin)
+quillory_test(NAME tst_feedback_panel_app LABEL feedback-panel
+    SOURCES tst_feedback_panel_app.cpp ../account/AuthTestSupport.h
+    DEPS quillory_app)

@@ -139,3 +139,8 @@ quillory_test(NAME tst_note_card_detail LABEL performance-two
 # The library load shows the active space first and loses nothing; saves touch only their own files.
 quillory_test(NAME tst_library_load_save LABEL performance-two
     SOURCES tst_library_load_save.cpp DEPS quillory_window)
+
+# The gate's feedback layer, its board sync and the shipped notice.
+quillory_test(NAME tst_feedback_gate LABEL feedback-panel
+    SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
+    DEPS quillory_window quillory_platform_standin)

@@ -46,6 +46,9 @@ const QHash<QString, QString>& symbolFiles() {
 
             // the note table's move grip
             "arrow.up.and.down.and.arrow.left.and.right",
+
+            // the feedback panel: vote arrows, the team's note, the report link, the empty shipped tab
+            "arrowtriangle.up", "arrowtriangle.up.fill", "bubble.left.fill", "ladybug", "shippingbox",
         };
         QHash<QString, QString> map;
         for (const char* name : names)
