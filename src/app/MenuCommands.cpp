@@ -35,7 +35,8 @@ Command windowClosure(std::function<void()> AppDelegate::*member) {
 
 QAction* addCommand(QMenu* menu, AppDelegate& delegate, const QString& title, const QKeySequence& shortcut,
                     Command command) {
-    QAction* action = menu->addAction(title);
+    // A command's title has no mnemonic: an "&" in it is shown as written, not as an underline.
+    QAction* action = menu->addAction(QString(title).replace(u'&', QStringLiteral("&&")));
     action->setShortcut(shortcut);
     QPointer<AppDelegate> target(&delegate);
     QObject::connect(action, &QAction::triggered, action, [target, title, command = std::move(command)] {

@@ -123,7 +123,8 @@ void AppShellTest::menuTable() {
         {"Zoom In", "Ctrl+="}, {"Zoom Out", "Ctrl+-"}, {"Show All Cards", "Ctrl+0"}, {"Actual Size", "Ctrl+Shift+0"},
         {"Zoom to Selection", "Ctrl+Shift+2"}, {"Focus Mode", "Ctrl+Shift+F"}, {"Next Space", "Ctrl+Shift+]"},
         {"Previous Space", "Ctrl+Shift+["},
-        {"Learn the Basics", ""}, {"Replay Welcome", ""}, {"Feedback & Ideas…", ""}, {"Contact Support", ""},
+        // "&&" shows one ampersand: titles carry no mnemonic.
+        {"Learn the Basics", ""}, {"Replay Welcome", ""}, {"Feedback && Ideas…", ""}, {"Contact Support", ""},
         {"Terms of Service", ""}, {"Privacy Policy", ""}, {"About Quillory", ""}, {"Check for Updates…", ""}};
     QList<MenuItem> actual;
     for (QAction* action : menuActions(*app.mainWindow().menuBar()))

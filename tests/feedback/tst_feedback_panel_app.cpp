@@ -81,7 +81,7 @@ void FeedbackPanelAppTest::helpMenuOpensThePanel() {
     QTRY_VERIFY(board.hasLoaded() && !board.isLoading());
 
     // Help → "Feedback & Ideas…".
-    QAction* item = findAction(window.menuBar(), QStringLiteral("Feedback & Ideas…"));
+    QAction* item = findAction(window.menuBar(), QStringLiteral("Feedback && Ideas…"));
     QVERIFY(item);
     item->trigger();
     QVERIFY(board.isShowing());
