@@ -10,7 +10,7 @@
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
-#include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/PanelCloseButton.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/ScaleFade.h"
 #include "ui/kit/TintedTextButton.h"
@@ -189,14 +189,7 @@ QWidget* ProfileSidebar::makeHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(toneLabel(tr("Account"), appHeadline(), primaryTone, header));
     row->addStretch(1);
-    auto* close = new GlassRoundButton({.symbol = QStringLiteral("xmark"),
-                                        .label = tr("Close"),
-                                        .help = std::nullopt,
-                                        .size = GlassRoundButton::Size::small,
-                                        .action = [this] { closeSidebar(); }},
-                                       header);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setToolTip(tr("Close (Esc)"));
+    auto* close = makePanelCloseButton([this] { closeSidebar(); }, header);
     row->addWidget(close, 0, Qt::AlignVCenter);
     return header;
 }

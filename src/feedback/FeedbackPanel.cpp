@@ -8,7 +8,7 @@
 #include "ui/kit/FieldWell.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
-#include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/PanelCloseButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/ProgressSpinner.h"
@@ -283,14 +283,7 @@ QWidget* FeedbackPanel::makeHeader() {
     stack->addWidget(headerTitle_);
     stack->addWidget(headerSubtitle_);
     row->addWidget(texts, 1);
-    close_ = new GlassRoundButton({.symbol = QStringLiteral("xmark"),
-                                   .label = tr("Close"),
-                                   .help = std::nullopt,
-                                   .size = GlassRoundButton::Size::small,
-                                   .action = [this] { closePanel(); }},
-                                  header);
-    close_->setObjectName(QStringLiteral("closeButton"));
-    close_->setToolTip(tr("Close (Esc)"));
+    close_ = makePanelCloseButton([this] { closePanel(); }, header);
     row->addWidget(close_, 0, Qt::AlignTop);
     return header;
 }
