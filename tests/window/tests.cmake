@@ -3,7 +3,7 @@ quillory_test(NAME tst_content_view LABEL window-spaces
     SOURCES tst_content_view.cpp WindowTestSupport.h
     DEPS quillory_window)
 quillory_test(NAME tst_window_library LABEL library-save-load
-    SOURCES tst_window_library.cpp
+    SOURCES tst_window_library.cpp WindowLibraryFixture.h
     DEPS quillory_window)
 quillory_test(NAME tst_window_body LABEL window-layout
     SOURCES tst_window_body.cpp WindowTestSupport.h
@@ -138,7 +138,7 @@ quillory_test(NAME tst_note_card_detail LABEL performance-two
 
 # The library load shows the active space first and loses nothing; saves touch only their own files.
 quillory_test(NAME tst_library_load_save LABEL performance-two
-    SOURCES tst_library_load_save.cpp DEPS quillory_window)
+    SOURCES tst_library_load_save.cpp WindowLibraryFixture.h DEPS quillory_window)
 
 # The gate's feedback layer, its board sync and the shipped notice.
 quillory_test(NAME tst_feedback_gate LABEL feedback-panel

@@ -9,6 +9,7 @@
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 #include "window/WindowLibrary.h"
+#include "WindowLibraryFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -47,7 +48,7 @@ QMap<QString, QByteArray> snapshot(const QString& root) {
 
 }  // namespace
 
-class LibraryLoadSaveTest : public QObject {
+class LibraryLoadSaveTest : public QObject, private test::WindowLibraryFixture {
     Q_OBJECT
 
 private slots:
@@ -65,55 +66,17 @@ private slots:
     void escapedTextMatchesTheUtf8Form();
 
 private:
-    void makeView();
-    void load();
-    QString root() const { return folder_->path(); }
-    QString path(const QString& name) const { return QDir(root()).filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes) {
-        QVERIFY(QDir().mkpath(QFileInfo(path(name)).path()));
-        QVERIFY(files::writeAtomically(path(name), bytes).has_value());
-    }
     // `count` notes, of which the active space "Work" names the first `named` (one of them
     // inside a folder); "Home" names the rest.
     QList<Note> writeLibrary(int count, int named, Space& work);
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<ContentView> view_;
-    std::unique_ptr<WindowLibrary> library_;
 };
 
 void LibraryLoadSaveTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    settings_ = std::make_unique<AppSettings>(path(QStringLiteral("settings.ini")));
-    clock_ = std::make_unique<ManualClock>();
-    makeView();
+    setUpLibrary();
     view_->setHasCompletedOnboarding(true);
 }
 
-void LibraryLoadSaveTest::cleanup() {
-    library_.reset();
-    view_.reset();
-    settings_.reset();
-    folder_.reset();
-}
-
-void LibraryLoadSaveTest::makeView() {
-    library_.reset();
-    ContentViewEnvironment environment;
-    environment.libraryDirectory = root();
-    environment.settings = settings_.get();
-    environment.clock = clock_.get();
-    view_ = std::make_unique<ContentView>(environment);
-    library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
-}
-
-void LibraryLoadSaveTest::load() {
-    QFuture<void> loading = library_->loadLibrary();
-    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 20000);
-}
+void LibraryLoadSaveTest::cleanup() { tearDownLibrary(); }
 
 QList<Note> LibraryLoadSaveTest::writeLibrary(int count, int named, Space& work) {
     const NoteStorage notes{root()};
@@ -190,7 +153,7 @@ void LibraryLoadSaveTest::libraryWithoutSpaceListWaitsForEveryNote() {
         QVERIFY(notes.save(note).has_value());
         ids.append(note.id);
     }
-    writeFile(QStringLiteral("Notes/") + uuid::text(uuid::random()) + QStringLiteral(".md"), QByteArray("\xff\xfe bad"));
+    write(QStringLiteral("Notes/") + uuid::text(uuid::random()) + QStringLiteral(".md"), QByteArray("\xff\xfe bad"));
     int spaceChanges = 0;
     connect(view_.get(), &ContentView::spaceChanged, this, [&] {
         ++spaceChanges;
@@ -229,7 +192,7 @@ void LibraryLoadSaveTest::failedLoadSavesNothing() {
     const QString workFile = SpaceEntry::fileName(work.id);
     QVERIFY(QFile::remove(path(workFile)));
     if (damage == u"folder") QVERIFY(QDir().mkpath(path(workFile)));
-    else writeFile(workFile, "not json");
+    else write(workFile, "not json");
     const auto before = snapshot(root());
 
     load();
@@ -259,10 +222,10 @@ void LibraryLoadSaveTest::noteSaveTouchesOnlyItsFile() {
     QCOMPARE(written.size(), 40);
     // A note read from a lower-case name, and a note with a twin of another letter case.
     const Note lower{uuid::random(), NoteMarkdown::parse(QStringLiteral("lower"))};
-    writeFile(QStringLiteral("Notes/") + uuid::text(lower.id).toLower() + QStringLiteral(".md"), "lower\n");
+    write(QStringLiteral("Notes/") + uuid::text(lower.id).toLower() + QStringLiteral(".md"), "lower\n");
     const Note twinned = written[5];
     const QString twinName = QStringLiteral("Notes/") + uuid::text(twinned.id).toLower() + QStringLiteral(".md");
-    writeFile(twinName, "the twin\n");
+    write(twinName, "the twin\n");
     load();
     QVERIFY(view_->isStorageReady());
 
@@ -321,7 +284,7 @@ void LibraryLoadSaveTest::spaceSaveRefusesAFileChangedOnDisk() {
     moved.placements.last().x += 10;
     view_->setSpace(moved);
     QVERIFY(library_->save());
-    writeFile(file, onDisk);
+    write(file, onDisk);
 
     moved.placements.last().x += 10;
     view_->setSpace(moved);

@@ -6,6 +6,7 @@
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 #include "window/WindowLibrary.h"
+#include "WindowLibraryFixture.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -32,7 +33,7 @@ Note noteWith(const QString& markdown) { return Note{uuid::random(), NoteMarkdow
 
 }  // namespace
 
-class WindowLibraryTest : public QObject {
+class WindowLibraryTest : public QObject, private test::WindowLibraryFixture {
     Q_OBJECT
 
 private slots:
@@ -57,54 +58,15 @@ private slots:
     void autosaveAfterHalfASecond();
 
 private:
-    void makeView();
-    void load();
-    QString root() const { return folder_->path(); }
-    QString path(const QString& name) const { return QDir(root()).filePath(name); }
-    QByteArray bytes(const QString& name) const { return files::read(path(name)).value_or(QByteArray()); }
-    void write(const QString& name, const QByteArray& content) {
-        QVERIFY(QDir().mkpath(QFileInfo(path(name)).path()));
-        QVERIFY(files::writeAtomically(path(name), content).has_value());
-    }
     // Two spaces in the index, "Work" active, each with its file.
     void writeTwoSpaces(Space& work, Space& home);
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<ContentView> view_;
-    std::unique_ptr<WindowLibrary> library_;
 };
 
 void WindowLibraryTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    settings_ = std::make_unique<AppSettings>(path(QStringLiteral("settings.ini")));
-    clock_ = std::make_unique<ManualClock>();
-    makeView();
+    setUpLibrary();
 }
 
-void WindowLibraryTest::cleanup() {
-    library_.reset();
-    view_.reset();
-    settings_.reset();
-    folder_.reset();
-}
-
-void WindowLibraryTest::makeView() {
-    library_.reset();
-    ContentViewEnvironment environment;
-    environment.libraryDirectory = root();
-    environment.settings = settings_.get();
-    environment.clock = clock_.get();
-    view_ = std::make_unique<ContentView>(environment);
-    library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
-}
-
-void WindowLibraryTest::load() {
-    QFuture<void> loading = library_->loadLibrary();
-    QTRY_VERIFY(loading.isFinished());
-}
+void WindowLibraryTest::cleanup() { tearDownLibrary(); }
 
 void WindowLibraryTest::writeTwoSpaces(Space& work, Space& home) {
     work = Space{uuid::random(), std::nullopt, QStringLiteral("Work"), {textCard(QStringLiteral("w"))}};
