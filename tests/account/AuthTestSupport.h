@@ -65,6 +65,16 @@ struct AuthFixture {
         return std::make_unique<AuthClient>(configuration(), std::move(store));
     }
 
+    // What an account needs to follow this stand-in, with no analytics behind it.
+    AccountEnvironment accountEnvironment() {
+        AccountEnvironment environment;
+        environment.auth = client();
+        environment.identify = [](const QUuid&) {};
+        environment.resetAnalytics = [] {};
+        environment.listens = true;
+        return environment;
+    }
+
     // Asks for a code, reads it from the outbox and signs in with it.
     std::expected<AuthSession, AuthError> signInWithCode(AuthClient& client, const QString& email = annEmail,
                                                          const QString& name = QStringLiteral("Ann Lee")) {
@@ -87,11 +97,7 @@ struct AccountFixture : AuthFixture {
     std::unique_ptr<Account> account;
 
     AccountFixture() {
-        AccountEnvironment environment;
-        environment.auth = client();
-        environment.identify = [](const QUuid&) {};
-        environment.resetAnalytics = [] {};
-        environment.listens = true;
+        AccountEnvironment environment = accountEnvironment();
         environment.site = standIn.baseURL();
         account = std::make_unique<Account>(std::move(environment));
         if (!QTest::qWaitFor([this] { return account->state() == Account::State::signedOut(); }, 20'000))

@@ -83,12 +83,7 @@ void FeedbackBoardTest::init() {
     settings_ = std::make_shared<AppSettings>(folder_->filePath(QStringLiteral("settings.ini")));
     clock_ = std::make_unique<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
     KitClock::setCurrent(clock_.get());
-    AccountEnvironment environment;
-    environment.auth = service_->client();
-    environment.identify = [](const QUuid&) {};
-    environment.resetAnalytics = [] {};
-    environment.listens = true;
-    account_ = std::make_unique<Account>(std::move(environment));
+    account_ = std::make_unique<Account>(service_->accountEnvironment());
     QTRY_COMPARE(account_->state().kind, Account::State::Kind::signedOut);
     FeedbackBoardEnvironment boardEnvironment;
     boardEnvironment.appVersion = {QStringLiteral("2.3"), std::nullopt};

@@ -54,12 +54,7 @@ struct Fixture {
     std::unique_ptr<FeedbackPanel> panel;
 
     explicit Fixture(bool reduceMotion = false) : kit(reduceMotion) {
-        AccountEnvironment environment;
-        environment.auth = service.client();
-        environment.identify = [](const QUuid&) {};
-        environment.resetAnalytics = [] {};
-        environment.listens = true;
-        account = std::make_unique<Account>(std::move(environment));
+        account = std::make_unique<Account>(service.accountEnvironment());
         FeedbackBoardEnvironment boardEnvironment;
         boardEnvironment.appVersion = {QStringLiteral("2.3"), std::nullopt};
         boardEnvironment.systemVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");

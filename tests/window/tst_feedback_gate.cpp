@@ -43,12 +43,7 @@ struct Gate {
     std::unique_ptr<SignInGate> gate;
 
     explicit Gate(bool reduceMotion = false) : kit(reduceMotion) {
-        AccountEnvironment environment;
-        environment.auth = service.client();
-        environment.identify = [](const QUuid&) {};
-        environment.resetAnalytics = [] {};
-        environment.listens = true;
-        account = std::make_unique<Account>(std::move(environment));
+        account = std::make_unique<Account>(service.accountEnvironment());
         account->setWaitsForWelcomeStory(false);
         FeedbackBoardEnvironment boardEnvironment;
         boardEnvironment.appVersion = {QStringLiteral("2.3"), std::nullopt};
