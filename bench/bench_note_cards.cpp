@@ -58,7 +58,9 @@ double heapMegabytes() {
 struct NoteCardLibrary {
     QTemporaryDir folder;
     explicit NoteCardLibrary(int count) {
-        const NoteStorage notes{folder.path()};
+        // A store that remembers its (empty) listing, so each save looks at its own file only.
+        const NoteStorage notes = NoteStorage::remembering(folder.path());
+        (void)notes.listAll();
         Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
         space.placements.reserve(count);
         for (int i = 0; i < count; ++i) {
