@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
@@ -181,7 +182,15 @@ static void letGoLater(SpaceView& view) {
 }
 
 SpaceCardView::~SpaceCardView() {
-    if (pressed_) letGoLater(layer_.view());
+    if (std::exchange(pressed_, false)) letGoLater(layer_.view());
+    // The card leaves the scene whole. Deleted in place, each widget inside it would first become
+    // a top-level item of the scene, and Qt sorts every top-level item again for each: closing a
+    // large space took seconds. A card holding the keys or the pointer goes the usual way, so that
+    // none of its parts hears of a focus or grab change in the middle of the deletion.
+    QGraphicsScene* scene = this->scene();
+    if (!scene) return;
+    const auto holds = [this](const QGraphicsItem* item) { return item && (item == this || isAncestorOf(item)); };
+    if (!holds(scene->focusItem()) && !holds(scene->mouseGrabberItem())) scene->removeItem(this);
 }
 
 void SpaceCardView::retire() {
