@@ -293,6 +293,7 @@ struct SpaceCanvasCardLayer::Private {
     std::optional<SpaceViewInputs> shownInputs;
     QList<SpacePlacement> shownPlacements;  // as the cards were last handed them
     bool shownReduceMotion = false;
+    double shownZoom = 0;  // the zoom the cards were handed
     quint64 shownTitles = 0;  // the view's titles revision the cards read
     quint64 pass = 0;
 };
@@ -435,12 +436,16 @@ void SpaceCanvasCardLayer::update() {
     const double zoom = state.zoom.scale > 0 ? state.zoom.scale : 1;
     const QSizeF canvas = view->contentSize();
     const bool reduceMotion = Appearance::current().reduceMotion();
-    // With the same state, the same titles and the same inputs but for some placements changed in
-    // place (a drop, an edit, a resize), only those cards are handed what they show.
+    // With the same state but for the zoom, the same titles and the same inputs but for some
+    // placements changed in place (a drop, an edit, a resize, a settled zoom), only those cards are
+    // handed what they show; a new zoom reaches the others on its own.
     std::optional<QList<qsizetype>> onlyChanged;
-    if (d_->shownState == state && !readTitles && d_->shownReduceMotion == reduceMotion && d_->shownInputs &&
-        !differBesidesPlacements(*d_->shownInputs, inputs))
-        onlyChanged = changedInPlace(d_->shownPlacements, placements);
+    if (d_->shownState && !readTitles && d_->shownReduceMotion == reduceMotion && d_->shownInputs &&
+        !differBesidesPlacements(*d_->shownInputs, inputs)) {
+        SpaceViewState shownAtZoom = *d_->shownState;
+        shownAtZoom.zoom = state.zoom;
+        if (shownAtZoom == state) onlyChanged = changedInPlace(d_->shownPlacements, placements);
+    }
     const bool multiSelecting = quillory::isMultiSelecting(state, placements, piles_);
     const bool spreadChanged = state.spread != d_->shownSpread;
     const QUuid oldSpreadPile = d_->shownSpread ? d_->shownSpread->pileID : QUuid();
@@ -472,9 +477,8 @@ void SpaceCanvasCardLayer::update() {
             card = new SpaceCardView(*this, placement.id);
             view->scene()->addItem(card);
         }
-        SpaceCardView::Shown shown;
-        shown.placement = placement;
-        shown.displayed = view->displayedPlacement(placement);
+        // Made from the placements, not defaulted: a default placement draws a random id.
+        SpaceCardView::Shown shown{.placement = placement, .displayed = view->displayedPlacement(placement)};
         shown.look = cardViewLook(state, shown.displayed, multiSelecting, reduceMotion);
         shown.title = isNew || readTitles || card->shown().placement != placement
                           ? (cardTitle ? cardTitle(placement) : textForm(placement.content.kind()).toString())
@@ -498,6 +502,8 @@ void SpaceCanvasCardLayer::update() {
     if (onlyChanged) {
         // Hidden before and after alike: the same hidden id and no pile among them.
         for (const qsizetype i : *onlyChanged) showCard(i);
+        if (zoom != d_->shownZoom)
+            for (SpaceCardView* card : std::as_const(cards_)) card->setZoomScale(zoom);
     } else {
         QSet<QUuid> drawn;
         drawn.reserve(count);
@@ -529,6 +535,7 @@ void SpaceCanvasCardLayer::update() {
     }
     d_->shownPlacements = placements;
     d_->shownReduceMotion = reduceMotion;
+    d_->shownZoom = zoom;
     d_->shownTitles = view->titlesRevision();
 
     d_->scrim->setCanvas(canvas);

@@ -15,8 +15,16 @@ namespace quillory {
 
 namespace {
 // The bounds are made for the power of two at or below the zoom: they hold the shadow of every
-// zoom up to the next, so that a settling zoom seldom moves the card in the scene's index.
-double boundsZoom(double zoom) { return std::exp2(std::floor(std::log2(std::max(zoom, 1e-6)))); }
+// zoom up to the next, so that a settling zoom seldom moves the card in the scene's index. Below
+// an eighth a settled card draws its fill alone: one set of bounds, with room for the edge's
+// antialiasing down to 1/128, serves every such zoom (0 stands for it), so that settling between
+// them moves no card at all.
+constexpr double shadowlessZoom = 0.125;
+static_assert(shadowlessZoom < cardFillBelowScale);
+constexpr double shadowlessMargin = 128;
+double boundsZoom(double zoom) {
+    return zoom < shadowlessZoom ? 0 : std::exp2(std::floor(std::log2(zoom)));
+}
 }  // namespace
 
 // The outline and the selection ring, drawn above the content and taking no clicks.
@@ -92,8 +100,7 @@ void SpaceCard::setZoomScale(double zoomScale) {
     if (boundsZoom(zoomScale) != boundsZoom(zoomScale_)) prepareGeometryChange();
     zoomScale_ = zoomScale;
     jumpLook();
-    update();
-    overlay_->update();
+    // A new settled zoom comes with the whole canvas drawn again at its scale: no card asks on its own.
 }
 
 void SpaceCard::setCardFlags(SpaceCardFlags flags) {
@@ -159,6 +166,7 @@ double SpaceCard::shownScale() const { return scale_->value(); }
 QRectF SpaceCard::boundingRect() const {
     // Room for the largest shadow (the dragged one): its blur reaches 1.5 radii beyond the shape.
     const double zoom = boundsZoom(zoomScale_);
+    if (zoom == 0) return cardRect().adjusted(-shadowlessMargin, -shadowlessMargin, shadowlessMargin, shadowlessMargin);
     const SpaceCardShadow largest = cardShadow({.isDragging = true}, false, zoom);
     const double margin = largest.radius * 1.5 + 1 / zoom;
     return cardRect().adjusted(-margin, -margin, margin, margin + largest.yOffset);

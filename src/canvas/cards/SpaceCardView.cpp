@@ -49,6 +49,14 @@ std::optional<Animation> lookMotion(const SpaceCardViewLook& from, const SpaceCa
     return appFade;
 }
 
+// A placement with nothing but its id; a default one would draw a random id first.
+SpacePlacement blankPlacement(const QUuid& id) {
+    static const SpacePlacement blank;
+    SpacePlacement placement = blank;
+    placement.id = id;
+    return placement;
+}
+
 // What a card shows until its kind has a content view: its title.
 class TitleContent : public QGraphicsItem {
 public:
@@ -147,7 +155,7 @@ QAccessibleInterface* cardAccessibleFactory(const QString&, QObject* object) {
 }  // namespace
 
 SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
-    : layer_(layer), id_(id) {
+    : layer_(layer), id_(id), shown_{.placement = blankPlacement(id), .displayed = blankPlacement(id)} {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(cardAccessibleFactory);
         return true;
@@ -157,9 +165,7 @@ SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
     setFlag(ItemHasNoContents);  // the chrome and the layers draw; this only takes the pointer
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    SpacePlacement blank;
-    blank.id = id;
-    chrome_ = new SpaceCard(blank, 1, {}, this);
+    chrome_ = new SpaceCard(shown_.placement, 1, {}, this);
     chrome_->setFlag(ItemStacksBehindParent);
     chrome_->setChecklistHits(&layer.checklistHits());
     hoverReader_ = new SpaceCardHoverReader(
@@ -256,6 +262,14 @@ void SpaceCardView::show(const Shown& shown) {
     } else if (old.look.scale != shown_.look.scale || old.look.opacity != shown_.look.opacity) {
         moveLook(old.look, shown_.look);
     }
+    overlays_->update(hoverReader_->isHovered());
+}
+
+void SpaceCardView::setZoomScale(double zoomScale) {
+    if (!hasShown_ || zoomScale == shown_.zoomScale) return;
+    shown_.zoomScale = zoomScale;
+    chrome_->setZoomScale(zoomScale);
+    if (pileLayers_) pileLayers_->setZoomScale(zoomScale);
     overlays_->update(hoverReader_->isHovered());
 }
 

@@ -32,9 +32,9 @@ public:
     struct Shown {
         SpacePlacement placement;   // as stored
         SpacePlacement displayed;   // as drawn (spread layout, resize)
-        SpaceCardViewLook look;
-        QString title;
-        QList<SpacePlacement> pileBelow;  // a closed pile's top card: up to four members under it, nearest first
+        SpaceCardViewLook look{};
+        QString title{};
+        QList<SpacePlacement> pileBelow{};  // a closed pile's top card: up to four members under it, nearest first
         int pileCount = 0;                // a closed pile's top card: the pile's size, else 0
         double zoomScale = 1;             // the settled zoom
         bool isReady = false;
@@ -46,6 +46,9 @@ public:
 
     const QUuid& id() const { return id_; }
     void show(const Shown& shown);
+    // A new settled zoom and nothing else: what follows the zoom (the chrome's lines and
+    // shadow, the pile layers, the resize zones and the drop ring) takes it.
+    void setZoomScale(double zoomScale);
     // The card left the level while it holds the pointer: it lets go, hides and goes once its
     // event is over.
     void retire();

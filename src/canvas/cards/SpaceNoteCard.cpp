@@ -120,10 +120,35 @@ void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
     relayout();
 }
 
+QString SpaceNoteCard::shownTitle() const {
+    ensureLaidOut();
+    return title_ ? title_->text() : QString();
+}
+
+const QList<SpaceNoteCard::Piece>& SpaceNoteCard::pieces() const {
+    ensureLaidOut();
+    return pieces_;
+}
+
 void SpaceNoteCard::relayout() {
     dropPicture();
+    laidOut_ = false;
+    // The placeholder of an empty note is a child item, which must not be made while drawing.
+    if (segments_.isEmpty()) layOut();
+}
+
+void SpaceNoteCard::ensureLaidOut() const {
+    if (!laidOut_) const_cast<SpaceNoteCard*>(this)->layOut();
+}
+
+void SpaceNoteCard::layOut() {
+    laidOut_ = true;
     // Until the card has its size there is nothing to lay out.
-    if (size().isEmpty()) return;
+    if (size().isEmpty()) {
+        title_.reset();
+        pieces_.clear();
+        return;
+    }
     const double width = std::max(0.0, size().width() - 2 * padding);
     // Only what the card shows is laid out: pieces and lines below its padded bottom edge are cut.
     const double bottom = size().height() - padding;
@@ -200,10 +225,14 @@ void SpaceNoteCard::loadImage(const FileAsset& asset) {
 void SpaceNoteCard::dropPicture() { notePictures().remove(this); }
 
 void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    if (size().isEmpty() || !title_) return;
+    if (size().isEmpty()) return;
     const double scale = painterScale(*painter);
-    switch (cardDetail(scale)) {
-    case SpaceCardDetail::fill: return;  // the chrome's fill stands for the card
+    const SpaceCardDetail detail = cardDetail(scale);
+    if (detail == SpaceCardDetail::fill) return;  // the chrome's fill stands for the card
+    ensureLaidOut();
+    if (!title_) return;
+    switch (detail) {
+    case SpaceCardDetail::fill: return;
     case SpaceCardDetail::picture: paintPicture(*painter, scale); return;
     case SpaceCardDetail::full: break;
     }

@@ -70,8 +70,8 @@ public:
 
     QString title() const;
     // The title as shown: at most two lines, the second cut with an ellipsis.
-    QString shownTitle() const { return title_ ? title_->text() : QString(); }
-    const QList<Piece>& pieces() const { return pieces_; }
+    QString shownTitle() const;
+    const QList<Piece>& pieces() const;
     QGraphicsProxyWidget* placeholder() const { return placeholder_; }
     static QStringList placeholderLines();
 
@@ -86,7 +86,11 @@ protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
 
 private:
+    // Marks the layout stale; it is made when the card is first drawn at a detail that shows text
+    // or asked for its pieces, so that a card seen only as a fill never lays out its text.
     void relayout();
+    void layOut();
+    void ensureLaidOut() const;
     void loadImage(const FileAsset& asset);
     void paintContent(QPainter& painter) const;
     void paintPicture(QPainter& painter, double screenScale);
@@ -105,6 +109,7 @@ private:
     QHash<QUuid, QImage> images_;
     QGraphicsProxyWidget* placeholder_ = nullptr;
     int picturesMade_ = 0;
+    bool laidOut_ = false;
 };
 
 }  // namespace quillory
