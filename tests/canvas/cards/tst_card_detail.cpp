@@ -3,7 +3,9 @@
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
+#include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceResizeHandle.h"
 #include "canvas/cards/SpaceNoteCard.h"
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
@@ -15,6 +17,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 
 using namespace quillory;
 
@@ -252,6 +256,138 @@ private slots:
         c.view().setCallbacks(c.view().callbacks(), true);
         QCOMPARE(c.layer->card(cards[2].id)->shown().title, QStringLiteral("Renamed"));
         compareWithFresh();
+    }
+
+    // A zoom settled by the user's Ctrl+wheel reaches every card without a whole pass: each card
+    // then shows what a fresh canvas at that zoom shows (lines, rings, shadows, resize zones, bounds
+    // and pixels), through class changes of the bounds and the low zooms that draw fills alone.
+    void settledZoomMatchesAWholePass_data() {
+        QTest::addColumn<QList<int>>("notches");  // wheel steps in, one settle after each
+        QTest::newRow("in a little") << QList<int>{1};
+        QTest::newRow("out past an eighth") << QList<int>{-12};
+        QTest::newRow("out, then far in") << QList<int>{-6, 14};
+        QTest::newRow("in and out again") << QList<int>{5, -3, -4};
+    }
+    void settledZoomMatchesAWholePass() {
+        QFETCH(QList<int>, notches);
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(40);
+        const QPointF centre(1200, 500);
+        c.zoom(centre, 0.5);
+        // Two selected cards show the ring and the focused one its resize zones.
+        const auto decorate = [&](SpaceView& view) {
+            view.changeState([&](SpaceViewState& s) {
+                s.selectedIDs = {cards[3].id, cards[4].id};
+                s.focusedPlacementID = cards[4].id;
+            });
+            test::Canvas::settle();
+        };
+        decorate(c.view());
+        // The wheel reaches the window first, as it does on screen.
+        c.view().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c.view().window()));
+        QWindow* window = c.view().window()->windowHandle();
+        const QPointF at = c.view().viewport()->mapTo(c.view().window(), QPoint(450, 300));
+        for (const int steps : notches) {
+            const double before = c.view().state().zoom.scale;
+            for (int i = 0; i < std::abs(steps); ++i) {
+                QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, steps > 0 ? 120 : -120),
+                                  Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(window, &wheel);
+                for (int f = 0; f < 30; ++f) {
+                    clock_.advance(1.0 / 60);
+                    c.canvas.frames.frame(clock_.seconds());
+                }
+            }
+            clock_.advance(1);
+            test::Canvas::settle();
+            const double after = c.view().state().zoom.scale;
+            QVERIFY(steps > 0 ? after > before : after < before);
+        }
+        const double zoom = c.view().state().zoom.scale;
+        // The same place on both canvases; the zoom stays as it settled.
+        c.view().applyCameraViewport({centre.x(), centre.y(), zoom});
+        c.view().settleZoomNow();
+        test::Canvas::settle();
+        QCOMPARE(c.view().state().zoom.scale, zoom);
+
+        NoteCanvas fresh;
+        fresh.notes = c.notes;
+        Space space;
+        space.placements = cards;
+        fresh.canvas.open(space);
+        fresh.zoom(centre, zoom);
+        decorate(fresh.view());
+        // A drag reaching a card after the zoom rings it at the settled zoom.
+        for (SpaceView* view : {&c.view(), &fresh.view()}) {
+            view->changeState([&](SpaceViewState& s) { s.dropTargetID = cards[12].id; });
+            test::Canvas::settle();
+        }
+        for (const SpacePlacement& p : cards) {
+            const SpaceCardView* card = c.layer->card(p.id);
+            const SpaceCardView* other = fresh.layer->card(p.id);
+            QVERIFY(card && other);
+            QCOMPARE(card->shown().zoomScale, zoom);
+            QCOMPARE(card->chrome().zoomScale(), zoom);
+            QCOMPARE(card->chrome().boundingRect(), other->chrome().boundingRect());
+            QCOMPARE(card->chrome().shownLook().outlineWidth, other->chrome().shownLook().outlineWidth);
+            QCOMPARE(card->chrome().shownLook().shadow.radius, other->chrome().shownLook().shadow.radius);
+            QCOMPARE(bool(card->overlays().cornerZone()), bool(other->overlays().cornerZone()));
+            if (card->overlays().cornerZone() && card->overlays().cornerZone()->isVisible())
+                QCOMPARE(card->overlays().cornerZone()->side(), other->overlays().cornerZone()->side());
+        }
+        QVERIFY(c.layer->card(cards[4].id)->overlays().cornerZone()->isVisible());
+        QCOMPARE(c.layer->card(cards[4].id)->overlays().cornerZone()->side(), SpaceResizeHandle::screenSide / zoom);
+        const QImage shown = c.grab();
+        const QImage expected = fresh.grab();
+        QCOMPARE(differingPixels(shown, expected, shown.rect()), 0);
+    }
+
+    // Closing a level takes every card out of the scene, including the card the pointer holds
+    // and the card with the keys, and leaves the scene with what it held before the cards came.
+    void closingALevelTakesEveryCard_data() {
+        QTest::addColumn<bool>("pressed");  // a card is held by the pointer when the level goes
+        QTest::addColumn<bool>("focused");  // a card has the keys
+        QTest::newRow("at rest") << false << false;
+        QTest::newRow("a card pressed") << true << false;
+        QTest::newRow("a card focused") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void closingALevelTakesEveryCard() {
+        QFETCH(bool, pressed);
+        QFETCH(bool, focused);
+        NoteCanvas c;
+        const int before = int(c.view().scene()->items().size());
+        const QList<SpacePlacement> cards = c.open(60);
+        c.zoom(QPointF(1200, 500), 0.5);
+        c.view().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c.view().window()));
+        if (focused) {
+            c.view().changeState([&](SpaceViewState& s) { s.focusedPlacementID = cards[11].id; });
+            test::Canvas::settle();
+            QVERIFY(c.layer->card(cards[11].id)->hasFocus());
+        }
+        if (pressed) {
+            const QPoint at = c.onScreen(cards[12].id, -20).center();
+            QTest::mousePress(c.view().viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(c.view().scene()->mouseGrabberItem(), c.layer->card(cards[12].id));
+            QVERIFY(c.view().state().isCardInteracting);
+        }
+        c.canvas.change([](SpaceViewInputs& in) { in.space.placements.clear(); });
+        // A held card goes once its event is over, as the event loop's deferred deletes run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(c.layer->cards().isEmpty());
+        if (pressed) QVERIFY(!c.view().state().isCardInteracting);
+        QVERIFY(!c.view().scene()->mouseGrabberItem());
+        for (QGraphicsItem* item : c.view().scene()->items()) QVERIFY(!dynamic_cast<SpaceCardView*>(item));
+        QCOMPARE(int(c.view().scene()->items().size()), before);
+        // The canvas goes on: a new level's cards come and take clicks.
+        const QList<SpacePlacement> next = c.open(5);
+        QCOMPARE(c.layer->cards().size(), 5);
+        const QPoint at = c.onScreen(next[2].id, -20).center();
+        QTest::mouseClick(c.view().viewport(), Qt::LeftButton, {}, at);
+        test::Canvas::settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::optional(next[2].id));
     }
 
 private:
