@@ -203,22 +203,30 @@ void zoomSettle(benchmark::State& state) {
 }
 BENCHMARK(zoomSettle)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// Opening the space from disk until every card is on the canvas, with the heap it holds a card.
+// Opening the space from disk until every card is on the canvas, with the heap it holds a card;
+// closing it again (the window going) is timed apart.
 void openSpace(benchmark::State& state) {
     const int count = int(state.range(0));
     const QString root = library(count).folder.path();
-    double held = 0, stall = 0;
+    double held = 0, stall = 0, close = 0;
     for (auto _ : state) {
         const double before = heapMegabytes();
-        OpenWindow window(root, count);
+        QElapsedTimer timer;
+        timer.start();
+        auto window = std::make_unique<OpenWindow>(root, count);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         held = (heapMegabytes() - before) * 1024.0 / count;
-        stall = window.stall;
-        if (window.layer().cards().size() != count) state.SkipWithError("not every card was built");
+        stall = window->stall;
+        if (window->layer().cards().size() != count) state.SkipWithError("not every card was built");
+        timer.restart();
+        window.reset();
+        close = double(timer.nsecsElapsed()) / 1e6;
     }
     state.counters["KB_per_card"] = held;
     state.counters["window_stall_ms"] = stall;
+    state.counters["close_ms"] = close;
 }
-BENCHMARK(openSpace)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(openSpace)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Pictures of the space at 10, 25, 50 and 100 % into the folder QUILLORY_GRAB_DIR names (none
 // without it), to look at the levels of detail.

@@ -29,6 +29,9 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
 #include <QPointer>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <limits>
 #include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
@@ -43,6 +46,8 @@ constexpr double backdropZ = -1;
 constexpr double marqueeZ = 1;
 constexpr int pileLayersShown = 4;
 constexpr double glideTime = 0.6;  // seconds: the canvas spring has settled
+// A pass stops building new cards after this long; the rest come in the passes that follow.
+constexpr qint64 sliceNanoseconds = 40'000'000;
 
 // The viewport point (screen points) under a scene point, fractions kept.
 QPointF viewportPoint(const SpaceView& view, QPointF scenePoint) { return view.viewportTransform().map(scenePoint); }
@@ -294,11 +299,16 @@ struct SpaceCanvasCardLayer::Private {
     QList<SpacePlacement> shownPlacements;  // as the cards were last handed them
     bool shownReduceMotion = false;
     double shownZoom = 0;  // the zoom the cards were handed
+    int buildSlice = std::numeric_limits<int>::max();  // the most cards one pass builds
+    bool missingCards = false;
+    bool sliceScheduled = false;
     quint64 shownTitles = 0;  // the view's titles revision the cards read
     quint64 pass = 0;
 };
 
 namespace {
+
+QRectF placementRect(const SpacePlacement& p) { return {p.x, p.y, p.width, p.height}; }
 
 // Whether the inputs differ in anything but the placements of the space.
 bool differBesidesPlacements(const SpaceViewInputs& a, const SpaceViewInputs& b) {
@@ -381,6 +391,10 @@ QString SpaceCanvasCardLayer::emptySpaceHintText() { return SpaceCanvasHint::ins
 bool SpaceCanvasCardLayer::isMultiSelecting() const {
     return view_ && quillory::isMultiSelecting(view_->state(), view_->inputs().space.placements, piles_);
 }
+
+void SpaceCanvasCardLayer::setBuildSlice(int cards) { d_->buildSlice = std::max(1, cards); }
+
+bool SpaceCanvasCardLayer::isBuilding() const { return d_->missingCards; }
 
 void SpaceCanvasCardLayer::resetCardDrag() {
     drag_->reset();
@@ -466,17 +480,32 @@ void SpaceCanvasCardLayer::update() {
 
     const qsizetype count = placements.size();
     const auto& cardTitle = view->callbacks().cardTitle;
+    int budget = d_->buildSlice;
+    QElapsedTimer sliceTimer;
+    sliceTimer.start();
+    bool missing = false;       // a card to draw is not built yet
+    bool afterVisible = false;  // the cards in view are built; the others may come
+    const QRectF visible = view->mapToScene(view->viewport()->rect()).boundingRect().translated(-cardLayerOrigin);
     // Hands card `i` what it shows; false when it is not drawn.
     const auto showCard = [&](qsizetype i) {
         const SpacePlacement& placement = placements[i];
         if (placement.id == inputs.hiddenPlacementID || isCoveredInPile(placement, piles_, state.spread)) return false;
-        SpaceCardView*& card = cards_[placement.id];
+        SpaceCardView* card = cards_.value(placement.id);
         if (!card) card = d_->gliding.take(placement.id);
         const bool isNew = !card;
         if (isNew) {
+            // A large level is built a slice at a time, the cards in view first: the rest come in
+            // the passes that follow, with the window's events and frames between them.
+            if (budget <= 0 || sliceTimer.nsecsElapsed() > sliceNanoseconds ||
+                (!afterVisible && !visible.intersects(placementRect(view->displayedPlacement(placement))))) {
+                missing = true;
+                return false;
+            }
+            --budget;
             card = new SpaceCardView(*this, placement.id);
             view->scene()->addItem(card);
         }
+        cards_.insert(placement.id, card);
         // Made from the placements, not defaulted: a default placement draws a random id.
         SpaceCardView::Shown shown{.placement = placement, .displayed = view->displayedPlacement(placement)};
         shown.look = cardViewLook(state, shown.displayed, multiSelecting, reduceMotion);
@@ -502,6 +531,7 @@ void SpaceCanvasCardLayer::update() {
     if (onlyChanged) {
         // Hidden before and after alike: the same hidden id and no pile among them.
         for (const qsizetype i : *onlyChanged) showCard(i);
+        missing = missing || d_->missingCards;
         if (zoom != d_->shownZoom)
             for (SpaceCardView* card : std::as_const(cards_)) card->setZoomScale(zoom);
     } else {
@@ -532,6 +562,26 @@ void SpaceCanvasCardLayer::update() {
             }
             it = cards_.erase(it);
         }
+    }
+    if (missing) {
+        // The cards left out above, those in view first, as far as the slice reaches.
+        for (const bool second : {false, true}) {
+            afterVisible = second;
+            missing = false;
+            for (qsizetype i = 0; i < count && budget > 0; ++i)
+                if (!cards_.contains(placements[i].id)) showCard(i);
+            for (qsizetype i = 0; i < count && !missing; ++i)
+                missing = !cards_.contains(placements[i].id) && placements[i].id != inputs.hiddenPlacementID &&
+                          !isCoveredInPile(placements[i], piles_, state.spread);
+        }
+    }
+    d_->missingCards = missing;
+    if (missing && !d_->sliceScheduled) {
+        d_->sliceScheduled = true;
+        QTimer::singleShot(0, d_->guard, [this] {
+            d_->sliceScheduled = false;
+            if (d_->missingCards) update();
+        });
     }
     d_->shownPlacements = placements;
     d_->shownReduceMotion = reduceMotion;

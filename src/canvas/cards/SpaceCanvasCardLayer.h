@@ -53,6 +53,11 @@ public:
     // placements, the moving set or the spread change).
     const SpaceCardDragSession& dragSession(const QSet<QUuid>& moving);
     bool isMultiSelecting() const;
+    // The most cards one pass builds (unlimited, but a pass stops building after 40 ms); the
+    // rest follow in passes of their own.
+    void setBuildSlice(int cards);
+    // Whether some card to draw is not built yet.
+    bool isBuilding() const;
 
     // The card views drawn now, by placement id, and the layer's own elements (for tests).
     SpaceCardView* card(const QUuid& id) const { return cards_.value(id); }

@@ -390,6 +390,97 @@ private slots:
         QCOMPARE(c.view().state().focusedPlacementID, std::optional(next[2].id));
     }
 
+    // A large level is built a slice at a time, the cards in view first. It ends with every card
+    // in its stacking order, as a whole pass over the final inputs would, and a change made while
+    // cards are still being built (a move of a card not built yet, a removal, a new card, a new
+    // order) is not lost.
+    void progressiveBuildingEndsWithEveryCard_data() {
+        QTest::addColumn<bool>("changeMidway");
+        QTest::newRow("left alone") << false;
+        QTest::newRow("changed while building") << true;
+    }
+    void progressiveBuildingEndsWithEveryCard() {
+        QFETCH(bool, changeMidway);
+        NoteCanvas c;
+        c.layer->setBuildSlice(6);
+        QList<SpacePlacement> cards;
+        for (int i = 0; i < 50; ++i) {
+            const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Card %1\n\nWords.").arg(i))};
+            c.notes.insert(note.id, note);
+            cards.append(noteCard(note.id, (i % 10) * 280, (i / 10) * 200));
+        }
+        SpaceViewInputs inputs;
+        inputs.space.placements = cards;
+        inputs.space.viewport = SpaceViewport{1400, 500, 0.5};
+        inputs.isReady = true;
+        inputs.isVisible = true;
+        c.view().setInputs(inputs);
+        QVERIFY(c.layer->isBuilding());
+        QCOMPARE(c.layer->cards().size(), 6);
+        if (changeMidway) {
+            QVERIFY(!c.layer->card(cards[45].id));
+            const Note added{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Added"))};
+            c.notes.insert(added.id, added);
+            inputs.space.placements[45].x += 130;                // not built yet
+            inputs.space.placements.removeAt(3);                  // built
+            inputs.space.placements.append(noteCard(added.id, 40, 1100));
+            std::swap(inputs.space.placements[20], inputs.space.placements[21]);
+            c.view().setInputs(inputs);
+            QVERIFY(c.layer->isBuilding());
+            cards = inputs.space.placements;
+        }
+        for (int i = 0; i < 100 && c.layer->isBuilding(); ++i) QCoreApplication::processEvents();
+        QVERIFY(!c.layer->isBuilding());
+
+        NoteCanvas fresh;
+        fresh.notes = c.notes;
+        fresh.canvas.open(inputs.space);
+        QCOMPARE(c.layer->cards().size(), cards.size());
+        QCOMPARE(fresh.layer->cards().size(), cards.size());
+        for (const SpacePlacement& p : cards) {
+            QVERIFY(c.layer->card(p.id));
+            QCOMPARE(shownOf(*c.layer->card(p.id)), shownOf(*fresh.layer->card(p.id)));
+        }
+    }
+
+    // The first slice is of cards in view.
+    void theCardsInViewComeFirst() {
+        NoteCanvas c;
+        c.layer->setBuildSlice(4);
+        QList<SpacePlacement> cards;
+        for (int i = 0; i < 100; ++i) {
+            const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Card %1").arg(i))};
+            c.notes.insert(note.id, note);
+            cards.append(noteCard(note.id, (i % 10) * 280, (i / 10) * 200));
+        }
+        SpaceViewInputs inputs;
+        inputs.space.placements = cards;
+        inputs.isReady = true;
+        inputs.isVisible = true;
+        c.view().setInputs(inputs);
+        for (int i = 0; i < 100 && c.layer->isBuilding(); ++i) QCoreApplication::processEvents();
+        QCOMPARE(c.layer->cards().size(), cards.size());
+        // At actual size over the last rows: only cards of the bottom rows are in view.
+        c.zoom(QPointF(1400, 1700), 1.0);
+        // Once the canvas has its place, a new set of cards replaces these: its first slice lies in view.
+        QList<SpacePlacement> next;
+        for (const SpacePlacement& p : cards) {
+            SpacePlacement copy = p;
+            copy.id = uuid::random();
+            next.append(copy);
+        }
+        c.canvas.view->setInputs([&] {
+            SpaceViewInputs in = c.view().inputs();
+            in.space.placements = next;
+            return in;
+        }());
+        QCOMPARE(c.layer->cards().size(), 4);
+        const QRect viewport = c.view().viewport()->rect();
+        for (SpaceCardView* card : c.layer->cards()) QVERIFY(viewport.intersects(c.onScreen(card->id(), 0)));
+        for (int i = 0; i < 100 && c.layer->isBuilding(); ++i) QCoreApplication::processEvents();
+        QCOMPARE(c.layer->cards().size(), next.size());
+    }
+
 private:
     ManualClock clock_;
     HapticRecorder haptics_;
