@@ -203,6 +203,19 @@ void zoomSettle(benchmark::State& state) {
 }
 BENCHMARK(zoomSettle)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The zoom settling between 40 % and 60 % in the middle of the space: each settle takes the
+// cards' bounds from one power of two to the next, which moves every card in the scene's index.
+void zoomSettleAcrossBounds(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OpenWindow window(library(count).folder.path(), count);
+    const SpaceViewport all = fitAll(count);
+    int i = 0;
+    for (auto _ : state) {
+        window.look({all.centerX, all.centerY, ++i % 2 ? 0.6 : 0.4});
+    }
+}
+BENCHMARK(zoomSettleAcrossBounds)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Opening the space from disk until every card is on the canvas, with the heap it holds a card;
 // closing it again (the window going) is timed apart.
 void openSpace(benchmark::State& state) {
