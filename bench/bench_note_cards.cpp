@@ -98,6 +98,8 @@ void settle() {
 struct OpenWindow {
     AppSettings settings;
     ManualClock clock;
+    // In place before anything the window makes reads it, and gone with the window.
+    bool clockInstalled = (KitClock::setCurrent(&clock), true);
     ContentView view;
     WindowLibrary actions;
     WindowBody body;
@@ -115,7 +117,6 @@ struct OpenWindow {
     OpenWindow(const QString& root, int count)
         : settings(QDir(root).filePath(QStringLiteral("settings.ini"))), view(environment(root, settings, clock)),
           actions(view, &clock), body(view, actions) {
-        KitClock::setCurrent(&clock);
         body.resize(windowSize);
         body.show();
         QElapsedTimer sinceTick;
@@ -139,6 +140,7 @@ struct OpenWindow {
         settle();
         stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
     }
+    ~OpenWindow() { KitClock::setCurrent(nullptr); }
     SpaceView& canvas() { return body.spaceLevel(); }
     SpaceCanvasCardLayer& layer() { return static_cast<SpaceCanvasCardLayer&>(canvas().cardLayer()); }
     void look(const SpaceViewport& viewport) {
