@@ -207,11 +207,17 @@ double peakMemoryMB() {
     return 0;
 }
 
-// Runs the event loop until `done` holds (checked every millisecond) or 60 s passed.
+// Runs the event loop until `done` holds or 60 s passed. It sleeps between events as the
+// application's own loop does: a loop that polls keeps a core busy that the load's readers need
+// (on two cores, a third of the machine). Everything `done` looks at changes in an event, so it is
+// checked after each.
 void spinUntil(const std::function<bool()>& done) {
     QElapsedTimer guard;
     guard.start();
-    while (!done() && guard.elapsed() < 60'000) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    QTimer wake;  // so the guard is looked at even when nothing else happens
+    wake.start(100);
+    while (!done() && guard.elapsed() < 60'000)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Settings of a user past the welcome story, in a folder of their own.

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillory::files {
@@ -87,6 +88,37 @@ bool openForReading(QFile& file, const QString& path) {
     return false;
 }
 
+// A regular file's bytes straight from the system: one open, one size look-up, reads up to the
+// end, one close (a library load reads tens of thousands of notes). None for anything else (not
+// there, not a regular file, a failed read), which the platform's file reader then reads or reports.
+std::optional<QByteArray> readRegularFile(const QString& path) {
+    // Not blocking, so a pipe under a note's name waits in the platform's reader as it always did.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<QByteArray> result;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < (qint64(1) << 30)) {
+        // One byte more than the size, so the read that finds the end needs no second buffer.
+        QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+        qsizetype filled = 0;
+        bool failed = false;
+        for (;;) {
+            if (filled == bytes.size()) bytes.resize(filled + std::max<qsizetype>(4096, filled / 2));
+            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) failed = true;
+            if (got <= 0) break;
+            filled += got;
+        }
+        if (!failed) {
+            bytes.resize(filled);
+            result = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
 
 bool exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
@@ -94,6 +126,7 @@ bool exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(p
 bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
 
 FileResult<QByteArray> read(const QString& path) {
+    if (auto bytes = readRegularFile(path)) return std::move(*bytes);
     QFile file(path);
     if (!openForReading(file, path)) {
         if (!QFileInfo::exists(path)) return std::unexpected(FileError{FileError::readNoSuchFile, path + QStringLiteral(": No such file")});

@@ -1,5 +1,7 @@
 #include "model/Url.h"
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -20,6 +22,61 @@ bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// A host name of plain labels: letters, digits and inner hyphens, at most 63 a label, with a
+// letter in the last one (so it is never read as an address of digits).
+bool isPlainHostName(QStringView host) {
+    if (host.isEmpty() || host.size() > 253) return false;
+    qsizetype labelStart = 0;
+    bool letterInLabel = false;
+    for (qsizetype i = 0; i <= host.size(); ++i) {
+        const char16_t c = i < host.size() ? host[i].unicode() : u'.';
+        if (c == u'.') {
+            const qsizetype length = i - labelStart;
+            if (length == 0 || length > 63 || host[labelStart] == u'-' || host[i - 1] == u'-') return false;
+            if (i == host.size() && !letterInLabel) return false;
+            labelStart = i + 1;
+            letterInLabel = false;
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            letterInLabel = true;
+        } else if (c == u'-') {
+            // Two hyphens in a row mark an encoded label; those are left to the full reader.
+            if (i > labelStart && host[i - 1] == u'-') return false;
+        } else if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether `text`, already free of white space, controls and broken escapes, is a URL the
+// platform's reader accepts, decided without it for the common shape: printable ASCII, a
+// scheme, and either no authority or one of a plain host name with an optional port. False
+// means "not decided here", never "invalid".
+bool isPlainValidURL(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() > 0x7E) return false;
+    const qsizetype scheme = schemeLength(text);
+    if (scheme < 0) return false;
+    const QStringView rest = text.sliced(scheme + 1);
+    // Without an authority, any path, query and fragment is read (and re-encoded) as it is.
+    if (!rest.startsWith(u"//")) return true;
+    qsizetype end = 2;
+    while (end < rest.size() && rest[end] != u'/' && rest[end] != u'?' && rest[end] != u'#') ++end;
+    QStringView authority = rest.sliced(2, end - 2);
+    if (const qsizetype colon = authority.indexOf(u':'); colon >= 0) {
+        const QStringView port = authority.sliced(colon + 1);
+        if (port.isEmpty() || port.size() > 5) return false;
+        int value = 0;
+        for (const QChar digit : port) {
+            if (digit < u'0' || digit > u'9') return false;
+            value = value * 10 + (digit.unicode() - u'0');
+        }
+        if (value > 65535) return false;
+        authority = authority.first(colon);
+    }
+    return isPlainHostName(authority);
+}
+
 }  // namespace
 
 std::optional<Url> Url::parse(const QString& text) {
@@ -33,7 +90,7 @@ std::optional<Url> Url::parse(const QString& text) {
             if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return std::nullopt;
         }
     }
-    if (!QUrl(text, QUrl::TolerantMode).isValid()) return std::nullopt;
+    if (!isPlainValidURL(text) && !QUrl(text, QUrl::TolerantMode).isValid()) return std::nullopt;
     return Url(text);
 }
 
@@ -59,8 +116,8 @@ std::optional<Url::Authority> Url::authority() const {
     if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
         const QStringView info = rest.first(at);
         const qsizetype colon = info.indexOf(u':');
-        result.user = (colon < 0 ? info : info.first(colon)).toString();
-        if (colon >= 0) result.password = info.sliced(colon + 1).toString();
+        result.user = colon < 0 ? info : info.first(colon);
+        if (colon >= 0) result.password = info.sliced(colon + 1);
         rest = rest.sliced(at + 1);
     }
     if (rest.startsWith(u'[')) {
@@ -69,14 +126,14 @@ std::optional<Url::Authority> Url::authority() const {
     } else if (const qsizetype colon = rest.lastIndexOf(u':'); colon >= 0) {
         rest = rest.first(colon);
     }
-    result.host = rest.toString();
+    result.host = rest;
     return result;
 }
 
 std::optional<QString> Url::host() const {
     const auto a = authority();
     if (!a) return std::nullopt;
-    return a->host;
+    return a->host.toString();
 }
 
 std::optional<QString> Url::decodedHost() const {
@@ -87,12 +144,23 @@ std::optional<QString> Url::decodedHost() const {
 
 std::optional<QString> Url::user() const {
     const auto a = authority();
-    return a ? a->user : std::nullopt;
+    if (!a || !a->user) return std::nullopt;
+    return a->user->toString();
 }
 
 std::optional<QString> Url::password() const {
     const auto a = authority();
-    return a ? a->password : std::nullopt;
+    if (!a || !a->password) return std::nullopt;
+    return a->password->toString();
+}
+
+bool Url::isWeb() const {
+    const qsizetype length = schemeLength(text_);
+    const QStringView scheme = QStringView(text_).first(std::max<qsizetype>(length, 0));
+    if (scheme.compare(u"http", Qt::CaseInsensitive) != 0 && scheme.compare(u"https", Qt::CaseInsensitive) != 0)
+        return false;
+    const auto a = authority();
+    return a && !a->host.isEmpty() && !a->user && !a->password;
 }
 
 bool Url::isFile() const {

@@ -27,6 +27,8 @@ public:
     std::optional<QString> user() const;
     std::optional<QString> password() const;
     bool isFile() const;
+    // An http or https URL with a host and no user or password.
+    bool isWeb() const;
     // Local path of a file URL (empty for other URLs).
     QString localPath() const;
 
@@ -35,8 +37,8 @@ public:
 private:
     explicit Url(QString text) : text_(std::move(text)) {}
     struct Authority {
-        std::optional<QString> user, password;
-        QString host;
+        std::optional<QStringView> user, password;
+        QStringView host;
     };
     std::optional<Authority> authority() const;
 

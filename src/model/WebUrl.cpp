@@ -6,14 +6,7 @@
 
 namespace quillory {
 
-bool isWebURL(const Url& url) {
-    const auto scheme = url.scheme();
-    if (!scheme) return false;
-    if (scheme->compare(u"http", Qt::CaseInsensitive) != 0 && scheme->compare(u"https", Qt::CaseInsensitive) != 0)
-        return false;
-    const auto host = url.host();
-    return host && !host->isEmpty() && !url.user() && !url.password();
-}
+bool isWebURL(const Url& url) { return url.isWeb(); }
 
 std::optional<Url> webURLFromText(const QString& text, bool allowMissingScheme) {
     QString candidate = text::trimmed(text);

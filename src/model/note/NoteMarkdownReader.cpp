@@ -224,7 +224,8 @@ public:
                 return;
             }
         }
-        if (paragraph_.isEmpty()) {
+        // The table comments are lines of their own that start with "<!--".
+        if (paragraph_.isEmpty() && notetext::trimmedSpacesAndTabs(content).startsWith(u'<')) {
             if (auto widths = tableSizeComment(u"column widths", content)) {
                 tableWidths_ = std::move(widths);
                 return;

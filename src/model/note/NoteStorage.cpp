@@ -12,6 +12,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillory {
 
@@ -222,13 +223,17 @@ NoteStorage::LoadReport NoteStorage::report(const Listing& listing, QList<std::o
 }
 
 void NoteStorage::sortNotes(QList<Note>& notes) {
-    // Byte order of the upper-case text, so digits come before letters; equal ids keep their order.
-    QList<std::pair<QString, Note>> keyed;
-    keyed.reserve(notes.size());
-    for (Note& note : notes) keyed.append({uuid::text(note.id), std::move(note)});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    notes.clear();
-    for (auto& [key, note] : keyed) notes.append(std::move(note));
+    // Byte order of the upper-case text, so digits come before letters; equal ids keep their
+    // order. Hex digits sort in that text as their values do, so the ids' bytes in the order the
+    // text writes them give the same order without making the texts.
+    std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+        const QUuid& x = a.id;
+        const QUuid& y = b.id;
+        if (x.data1 != y.data1) return x.data1 < y.data1;
+        if (x.data2 != y.data2) return x.data2 < y.data2;
+        if (x.data3 != y.data3) return x.data3 < y.data3;
+        return std::memcmp(x.data4, y.data4, sizeof x.data4) < 0;
+    });
 }
 
 std::optional<Note> NoteStorage::load(const QUuid& id) const {

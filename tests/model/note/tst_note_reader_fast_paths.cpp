@@ -1,11 +1,14 @@
 #include "NoteBuilders.h"
 #include "model/Text.h"
 #include "model/note/NoteCharacters.h"
+#include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
+#include "model/note/NoteStorage.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <thread>
 
@@ -68,6 +71,7 @@ private slots:
     void storedBytesReadAsText();
     void whiteSpaceTrims_data();
     void whiteSpaceTrims();
+    void notesSortAsTheirIdTexts();
 };
 
 void NoteReaderFastPathsTest::sameModel_data() {
@@ -199,6 +203,28 @@ void NoteReaderFastPathsTest::whiteSpaceTrims() {
     QFETCH(QString, text);
     QCOMPARE(notetext::leadingWhiteSpace(text), leadingByCharacters(text));
     QCOMPARE(notetext::trailingWhiteSpace(text), trailingByCharacters(text));
+}
+
+// The load's order is the byte order of the ids' upper-case texts, equal ids in the order given.
+void NoteReaderFastPathsTest::notesSortAsTheirIdTexts() {
+    QRandomGenerator random(3);
+    QList<Note> notes;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray bytes(16, '\0');
+        // Few distinct values a byte, so ids share long beginnings and the later bytes decide.
+        for (char& byte : bytes) byte = char(random.bounded(3) == 0 ? random.bounded(256) : (random.bounded(2) ? 0x9F : 0x0A));
+        const QUuid id = i % 7 == 0 && !notes.isEmpty() ? notes[random.bounded(notes.size())].id : QUuid::fromRfc4122(bytes);
+        notes.append(Note{id, NoteMarkdown::parse(QString::number(i))});
+    }
+    QList<std::pair<QString, QString>> expected;  // id text, then the text that marks the note
+    for (const Note& note : notes) expected.append({uuid::text(note.id), NoteMarkdown::markdown(note.document)});
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    NoteStorage::sortNotes(notes);
+    QCOMPARE(notes.size(), expected.size());
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        QCOMPARE(uuid::text(notes[i].id), expected[i].first);
+        QCOMPARE(NoteMarkdown::markdown(notes[i].document), expected[i].second);
+    }
 }
 
 QTEST_GUILESS_MAIN(NoteReaderFastPathsTest)
