@@ -188,7 +188,13 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const QS
     const QPointF at(std::round(corner.x()) - pixelMargin, std::round(corner.y()) - pixelMargin);
     painter.save();
     painter.resetTransform();
-    painter.drawImage(at / ratio, *stamp);
+    // In bands: the raster engine hands a tall image's rows to its thread pool, and for images this
+    // small waking the threads costs more than the blending.
+    constexpr int band = 64;
+    for (int y = 0; y < stamp->height(); y += band) {
+        const QRect rows(0, y, stamp->width(), std::min(band, stamp->height() - y));
+        painter.drawImage(QPointF(at.x(), at.y() + y) / ratio, *stamp, rows);
+    }
     painter.restore();
 }
 
