@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QImage>
@@ -54,12 +55,23 @@ double heapMegabytes() {
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-// A library folder with `count` notes and one active space of their cards in rows of 100.
+// A library folder with `count` notes and one active space of their cards in rows of 100. With
+// $QUILLORY_BENCH_LIBRARIES set it is kept there between runs (the marker file is written last, so
+// a library cut short is made again); otherwise it lives in a temporary folder.
 struct NoteCardLibrary {
-    QTemporaryDir folder;
+    QTemporaryDir temporary;
+    QString kept;
+    QString path() const { return kept.isEmpty() ? temporary.path() : kept; }
+
     explicit NoteCardLibrary(int count) {
+        if (!qEnvironmentVariableIsEmpty("QUILLORY_BENCH_LIBRARIES")) {
+            kept = qEnvironmentVariable("QUILLORY_BENCH_LIBRARIES") + QStringLiteral("/note-cards-%1").arg(count);
+            if (QFile::exists(kept + QStringLiteral("/.generated"))) return;
+            QDir(kept).removeRecursively();
+            QDir().mkpath(kept);
+        }
         // A store that remembers its (empty) listing, so each save looks at its own file only.
-        const NoteStorage notes = NoteStorage::remembering(folder.path());
+        const NoteStorage notes = NoteStorage::remembering(path());
         (void)notes.listAll();
         Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
         space.placements.reserve(count);
@@ -77,9 +89,13 @@ struct NoteCardLibrary {
         SpaceIndex index;
         index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
         index.activeID = space.id;
-        const SpaceStorage spaces{folder.path()};
+        const SpaceStorage spaces{path()};
         (void)spaces.saveSpace(space, index.entries[0].file);
         (void)spaces.saveIndex(index);
+        if (!kept.isEmpty()) {
+            QFile marker(kept + QStringLiteral("/.generated"));
+            (void)marker.open(QIODevice::WriteOnly);
+        }
     }
 };
 
@@ -160,7 +176,7 @@ SpaceViewport actualSize(int count) { return {fitAll(count).centerX, fitAll(coun
 
 void frame(benchmark::State& state, bool all) {
     const int count = int(state.range(0));
-    OpenWindow window(library(count).folder.path(), count);
+    OpenWindow window(library(count).path(), count);
     window.look(all ? fitAll(count) : actualSize(count));
     QImage image(window.canvas().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -181,7 +197,7 @@ BENCHMARK(actualSizeFrame)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::k
 // A dragged card dropped in a new place: the space changes and the canvas takes it in.
 void dropCard(benchmark::State& state) {
     const int count = int(state.range(0));
-    OpenWindow window(library(count).folder.path(), count);
+    OpenWindow window(library(count).path(), count);
     window.look(fitAll(count));
     double x = 0;
     for (auto _ : state) {
@@ -196,7 +212,7 @@ BENCHMARK(dropCard)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillise
 // The zoom settling at a new scale: every card's chrome follows it.
 void zoomSettle(benchmark::State& state) {
     const int count = int(state.range(0));
-    OpenWindow window(library(count).folder.path(), count);
+    OpenWindow window(library(count).path(), count);
     const SpaceViewport all = fitAll(count);
     int i = 0;
     for (auto _ : state) {
@@ -209,7 +225,7 @@ BENCHMARK(zoomSettle)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMilli
 // cards' bounds from one power of two to the next, which moves every card in the scene's index.
 void zoomSettleAcrossBounds(benchmark::State& state) {
     const int count = int(state.range(0));
-    OpenWindow window(library(count).folder.path(), count);
+    OpenWindow window(library(count).path(), count);
     const SpaceViewport all = fitAll(count);
     int i = 0;
     for (auto _ : state) {
@@ -222,7 +238,7 @@ BENCHMARK(zoomSettleAcrossBounds)->Arg(10000)->Unit(benchmark::kMillisecond);
 // closing it again (the window going) is timed apart.
 void openSpace(benchmark::State& state) {
     const int count = int(state.range(0));
-    const QString root = library(count).folder.path();
+    const QString root = library(count).path();
     double held = 0, stall = 0, close = 0;
     for (auto _ : state) {
         const double before = heapMegabytes();
@@ -249,7 +265,7 @@ void grabs(benchmark::State& state) {
     const QString folder = qEnvironmentVariable("QUILLORY_GRAB_DIR");
     if (folder.isEmpty()) return state.SkipWithError("QUILLORY_GRAB_DIR is not set");
     const int count = int(state.range(0));
-    OpenWindow window(library(count).folder.path(), count);
+    OpenWindow window(library(count).path(), count);
     for (auto _ : state) {
         for (const double scale : {0.1, 0.25, 0.5, 1.0}) {
             window.look({pitchX * 50, pitchY * 10, scale});

@@ -1,5 +1,8 @@
 #include "canvas/cards/SpaceCard.h"
 
+#include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceNoteCard.h"
+
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
@@ -7,6 +10,7 @@
 #include "ui/kit/Tween.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,16 @@ static_assert(shadowlessZoom < cardFillBelowScale);
 constexpr double shadowlessMargin = 128;
 double boundsZoom(double zoom) {
     return zoom < shadowlessZoom ? 0 : std::exp2(std::floor(std::log2(zoom)));
+}
+
+// The content that draws nothing at the fill level: a note card, alone or in a holder that draws
+// nothing itself.
+QGraphicsObject* fillOnlyContent(QGraphicsItem* content) {
+    if (!content) return nullptr;
+    if (auto* note = dynamic_cast<SpaceNoteCard*>(content)) return note;
+    if (!(content->flags() & QGraphicsItem::ItemHasNoContents)) return nullptr;
+    const QList<QGraphicsItem*> children = content->childItems();
+    return children.size() == 1 ? dynamic_cast<SpaceNoteCard*>(children.constFirst()) : nullptr;
 }
 }  // namespace
 
@@ -44,12 +58,24 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         // The faint outline of a card at rest goes with its shadow; the outlines of a state stay.
         const bool atRest = look.outlineOpacity <= cardOutlineOpacity({}, SpaceCardLookKind::ordinary);
-        if (!atRest || cardDetail(painterScale(*painter)) != SpaceCardDetail::fill)
-            strokeCardShapeInside(*painter, rect, appearance.primary(look.outlineOpacity), look.outlineWidth);
-        // The ring lies over the outline of a focused, selected card.
-        if (const double ring = card_->shownRingOpacity(); ring > 0)
-            strokeCardShapeInside(*painter, rect, withOpacity(AppAccent(appearance.isDark()), ring),
-                                  cardSelectionRingWidth(card_->zoomScale()));
+        const bool outline = !atRest || cardDetail(painterScale(*painter)) != SpaceCardDetail::fill;
+        const double ring = card_->shownRingOpacity();
+        if (!outline && ring <= 0) return;
+        const QColor outlineColor = appearance.primary(look.outlineOpacity);
+        const QColor ringColor = withOpacity(AppAccent(appearance.isDark()), ring);
+        const double ringWidth = cardSelectionRingWidth(card_->zoomScale());
+        const auto draw = [&](QPainter& p) {
+            if (outline) strokeCardShapeInside(p, rect, outlineColor, look.outlineWidth);
+            // The ring lies over the outline of a focused, selected card.
+            if (ring > 0) strokeCardShapeInside(p, rect, ringColor, ringWidth);
+        };
+        paintStamped(*painter, rect, 0,
+                     QStringLiteral("outline|%1|%2|%3|%4")
+                         .arg(outline ? outlineColor.rgba() : 0)
+                         .arg(look.outlineWidth, 0, 'g', 8)
+                         .arg(ring > 0 ? ringColor.rgba() : 0)
+                         .arg(ringWidth, 0, 'g', 8),
+                     draw);
     }
 
 private:
@@ -75,7 +101,12 @@ SpaceCard::SpaceCard(const SpacePlacement& placement, double zoomScale, SpaceCar
     connect(&Appearance::current(), &Appearance::changed, this, repaint);
 }
 
-SpaceCard::~SpaceCard() = default;
+SpaceCard::~SpaceCard() {
+    // The card view's signals come on while it takes its children apart.
+    if (followed_) disconnect(followed_, nullptr, this, nullptr);
+    if (batch_) batch_->leave(this);
+    batch_ = nullptr;
+}
 
 void SpaceCard::setPlacement(const SpacePlacement& placement) {
     if (placement == placement_) return;
@@ -93,6 +124,7 @@ void SpaceCard::setPlacement(const SpacePlacement& placement) {
     }
     update();
     overlay_->update();
+    refreshBatching();
 }
 
 void SpaceCard::setZoomScale(double zoomScale) {
@@ -130,6 +162,7 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
     }
     update();
     overlay_->update();
+    refreshBatching();
     if (environment) emit environmentChanged();
 }
 
@@ -148,6 +181,7 @@ void SpaceCard::setContent(QGraphicsItem* content) {
     content_->setPos(0, 0);
     content_->setZValue(0);
     fitContent();
+    refreshBatching();
 }
 
 void SpaceCard::fitContent() {
@@ -175,14 +209,115 @@ QRectF SpaceCard::boundingRect() const {
 void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (isBareCard(placement_.content)) return;
     const Appearance& appearance = Appearance::current();
+    const bool dark = appearance.isDark(), reduceTransparency = appearance.reduceTransparency();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (cardDetail(painterScale(*painter)) != SpaceCardDetail::fill)
-        paintCardShadow(*painter, cardRect(), shownLook().shadow);
+    const SpaceCardShadow shadow =
+        cardDetail(painterScale(*painter)) != SpaceCardDetail::fill ? shownLook().shadow : SpaceCardShadow{};
     if (shapeFor_ != cardRect()) {
         shape_ = cardShape(cardRect());
         shapeFor_ = cardRect();
     }
-    paintCardFill(*painter, shape_, placement_, appearance.isDark(), appearance.reduceTransparency());
+    const auto draw = [&](QPainter& p) {
+        paintCardShadow(p, cardRect(), shadow);
+        paintCardFill(p, shape_, placement_, dark, reduceTransparency);
+    };
+    // A tinted sticky keeps its own gradient; every other card of one size and look is one stamp.
+    if (stickyTintGradient(placement_)) return draw(*painter);
+    const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
+    const double margin = shadow.opacity > 0 ? shadow.radius * 1.5 + std::abs(shadow.yOffset) : 0;
+    paintStamped(*painter, cardRect(), margin,
+                 QStringLiteral("chrome|%1|%2|%3|%4")
+                     .arg(shadow.opacity, 0, 'g', 8)
+                     .arg(shadow.radius, 0, 'g', 8)
+                     .arg(shadow.yOffset, 0, 'g', 8)
+                     .arg(background.color.rgba()),
+                 draw);
+}
+
+bool SpaceCard::isQuiet() const {
+    if (isBareCard(placement_.content) || flags_ != SpaceCardFlags{}) return false;
+    if (shownRingOpacity() > 0 || lookProgress_->value() < 1 || scale() != 1 || opacity() < 1) return false;
+    if (const QGraphicsItem* view = parentItem()) {
+        if (view->opacity() < 1 || view->scale() != 1 || !view->transform().isIdentity()) return false;
+        // A closed pile's layers and badge lie under and over the card.
+        for (const QGraphicsItem* sibling : view->childItems())
+            if (sibling != this && (sibling->flags() & ItemStacksBehindParent)) return false;
+    }
+    return true;
+}
+
+void SpaceCard::refreshBatching() {
+    const bool batched = batch_ && batch_->atFillLevel() && fillOnlyContent(content_) && isQuiet();
+    if (batched != batched_) {
+        batched_ = batched;
+        // Hidden, the chrome and everything in it cost the scene's drawing nothing; the card view
+        // around it still takes the pointer, hover and focus.
+        setVisible(!batched);
+    }
+    if (batch_) batch_->cardChanged(this);
+}
+
+void SpaceCard::paintFill(QPainter& painter, bool dark, bool reduceTransparency) const {
+    if (shapeFor_ != cardRect()) {
+        shape_ = cardShape(cardRect());
+        shapeFor_ = cardRect();
+    }
+    paintCardFill(painter, shape_, placement_, dark, reduceTransparency);
+}
+
+void SpaceCard::followCardView() {
+    QGraphicsObject* view = parentObject();
+    if (view == followed_) return;
+    if (followed_) disconnect(followed_, nullptr, this, nullptr);
+    followed_ = view;
+    if (!view) return;
+    // A fade, a growth or a pile coming or going changes whether the card is quiet.
+    connect(view, &QGraphicsObject::opacityChanged, this, &SpaceCard::refreshBatching);
+    connect(view, &QGraphicsObject::scaleChanged, this, &SpaceCard::refreshBatching);
+    connect(view, &QGraphicsObject::childrenChanged, this, &SpaceCard::refreshBatching);
+    connect(view, &QGraphicsObject::visibleChanged, this, &SpaceCard::refreshBatching);
+    // Moves are followed here rather than through scene position changes, which the scene sends
+    // by looking at every item that asked for them.
+    const auto moved = [this] {
+        if (batched_ && batch_) batch_->cardChanged(this);
+    };
+    connect(view, &QGraphicsObject::xChanged, this, moved);
+    connect(view, &QGraphicsObject::yChanged, this, moved);
+}
+
+QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value) {
+    switch (change) {
+    case ItemSceneChange:
+        if (batch_) batch_->leave(this);
+        batch_ = nullptr;
+        break;
+    case ItemSceneHasChanged:
+        batch_ = SpaceCardFillBatch::forScene(value.value<QGraphicsScene*>());
+        if (batch_) {
+            followCardView();
+            // A state's look or ring fading out leaves the card quiet only at its end.
+            if (!std::exchange(followsTweens_, true)) {
+                const auto settled = [this] {
+                    if (!batched_ && batch_ && batch_->atFillLevel()) refreshBatching();
+                };
+                connect(lookProgress_, &Tween::valueChanged, this, settled);
+                connect(ringOpacity_, &Tween::valueChanged, this, settled);
+            }
+            batch_->join(this);
+        } else {
+            refreshBatching();
+        }
+        break;
+    case ItemParentHasChanged:
+        followCardView();
+        refreshBatching();
+        break;
+    case ItemVisibleHasChanged:
+        if (batched_ && batch_) batch_->cardChanged();
+        break;
+    default: break;
+    }
+    return QGraphicsObject::itemChange(change, value);
 }
 
 SpaceCard* enclosingSpaceCard(const QGraphicsItem* item) {

@@ -11,6 +11,7 @@
 
 namespace quillory {
 
+class SpaceCardFillBatch;
 class StickyChecklistHits;
 class Tween;
 
@@ -58,14 +59,26 @@ public:
     QPainterPath shape() const override { return {}; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // At the fill level a quiet card's fill is drawn by its canvas's batch (SpaceCardFillBatch),
+    // and the chrome with its outline and content is hidden.
+    bool isBatched() const { return batched_; }
+    void refreshBatching();
+    // The card's fill in its own coordinates.
+    void paintFill(QPainter& painter, bool dark, bool reduceTransparency) const;
+
 signals:
     // isExpanded or isHovered changed.
     void environmentChanged();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     class Overlay;
     void fitContent();
     void jumpLook();
+    bool isQuiet() const;
+    void followCardView();
 
     SpacePlacement placement_;
     double zoomScale_;
@@ -78,8 +91,12 @@ private:
     Tween* lookProgress_;
     Tween* ringOpacity_;
     Tween* scale_;
-    QPainterPath shape_;  // the card shape, made again when the card's size changes
-    QRectF shapeFor_;
+    mutable QPainterPath shape_;  // the card shape, made again when the card's size changes
+    mutable QRectF shapeFor_;
+    QPointer<SpaceCardFillBatch> batch_;
+    bool batched_ = false;
+    bool followsTweens_ = false;
+    QPointer<QGraphicsObject> followed_;        // the card view whose moves and looks are followed
 };
 
 // Read by a card's content: whether its chrome is expanded (focused, not dragged) or hovered.

@@ -146,6 +146,58 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
     painter.restore();
 }
 
+void paintStamped(QPainter& painter, const QRectF& rect, double margin, const QString& key,
+                  const std::function<void(QPainter&)>& draw) {
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    if (device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() || !std::isfinite(scale)) {
+        draw(painter);
+        return;
+    }
+    static QCache<QString, QImage> stamps(16 * 1024);  // kilobytes
+    const int pixelMargin = int(std::ceil(margin * scale)) + 1;
+    const QSizeF onScreen = rect.size() * scale;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QString fullKey = QStringLiteral("%1x%2|%3|%4|%5|")
+                                .arg(onScreen.width(), 0, 'g', 8)
+                                .arg(onScreen.height(), 0, 'g', 8)
+                                .arg(scale, 0, 'g', 8)
+                                .arg(pixelMargin)
+                                .arg(ratio) +
+                            key;
+    const QImage* stamp = stamps.object(fullKey);
+    QImage made;
+    if (!stamp) {
+        made = QImage(QSize(int(std::ceil(onScreen.width())), int(std::ceil(onScreen.height()))) +
+                          QSize(2 * pixelMargin, 2 * pixelMargin),
+                      QImage::Format_ARGB32_Premultiplied);
+        made.fill(Qt::transparent);
+        QPainter into(&made);
+        into.setRenderHints(painter.renderHints());
+        into.translate(pixelMargin, pixelMargin);
+        into.scale(scale, scale);
+        into.translate(-rect.topLeft());
+        draw(into);
+        into.end();
+        made.setDevicePixelRatio(ratio);
+        stamps.insert(fullKey, new QImage(made), int(made.sizeInBytes() / 1024) + 1);
+        stamp = &made;
+    }
+    // On the pixel grid, in device pixels.
+    const QPointF corner = device.map(rect.topLeft());
+    const QPointF at(std::round(corner.x()) - pixelMargin, std::round(corner.y()) - pixelMargin);
+    painter.save();
+    painter.resetTransform();
+    // In bands: the raster engine hands a tall image's rows to its thread pool, and for images this
+    // small waking the threads costs more than the blending.
+    constexpr int band = 64;
+    for (int y = 0; y < stamp->height(); y += band) {
+        const QRect rows(0, y, stamp->width(), std::min(band, stamp->height() - y));
+        painter.drawImage(QPointF(at.x(), at.y() + y) / ratio, *stamp, rows);
+    }
+    painter.restore();
+}
+
 void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,
                            double cornerRadius) {
     if (width <= 0 || color.alpha() == 0) return;

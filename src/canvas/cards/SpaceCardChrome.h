@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRectF>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -103,6 +104,11 @@ void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlac
 // A shadow of `rect`'s card shape, blurred on the screen's pixel grid so that it costs the same
 // at every zoom.
 void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow);
+// What `draw` paints over `rect` and `margin` around it (item points), drawn from a picture kept
+// under `key`: made once at the painter's scale and laid on the pixel grid. Cards of one size
+// and look then cost one image each. Under a painter that turns or skews, `draw` paints directly.
+void paintStamped(QPainter& painter, const QRectF& rect, double margin, const QString& key,
+                  const std::function<void(QPainter&)>& draw);
 // A line of `width` along the inside of the card shape, in the plain stroke style.
 void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,
                            double cornerRadius = spaceCardCornerRadius);

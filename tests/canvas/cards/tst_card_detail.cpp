@@ -3,6 +3,7 @@
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
 #include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceResizeHandle.h"
@@ -10,6 +11,7 @@
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
 #include "platform/HapticFeedback.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
 #include <QGraphicsScene>
@@ -39,6 +41,7 @@ struct NoteCanvas {
     test::Canvas canvas{{900, 600}};
     SpaceCanvasCardLayer* layer;
     QHash<QUuid, Note> notes;
+    QList<SpaceFrames> frames;
 
     NoteCanvas() {
         auto made = makeSpaceCardLayer();
@@ -52,6 +55,7 @@ struct NoteCanvas {
             return std::make_unique<SpaceNoteCard>(notes.value(placed->id), placed->style, QHash<QUuid, FileAsset>{},
                                                    nullptr);
         };
+        callbacks.onUpdateFrames = [this](const SpaceFrames& f) { frames.append(f); };
         canvas.view->setCallbacks(callbacks);
     }
     QString title(const SpacePlacement& p) const {
@@ -168,6 +172,73 @@ private slots:
         const QImage withDropTarget = c.grab();
         const QRect dropRing = c.onScreen(target);
         QVERIFY(differingPixels(plain, withDropTarget, dropRing) > dropRing.width() + dropRing.height());
+    }
+
+    // At the fill level the quiet cards are drawn together by one item, from a picture it keeps.
+    // The picture is made again when a card moves, comes or goes or the appearance changes, and
+    // the pointer still reaches each card: a click focuses it (its outline shows) and a drag
+    // moves it.
+    void fillLevelDrawsQuietCardsTogether() {
+        NoteCanvas c;
+        QList<SpacePlacement> cards = c.open(20);
+        c.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), 0.1);
+        const QUuid id = cards[11].id;
+        QVERIFY(c.layer->card(id)->chrome().isBatched());
+        QVERIFY(!c.layer->card(id)->chrome().isVisible());
+        const QRect place = c.onScreen(id, 0);
+        const QImage shown = c.grab();
+        const auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        QVERIFY(batch);
+        const int made = batch->picturesMade();
+        QCOMPARE(c.grab(), shown);
+        QCOMPARE(batch->picturesMade(), made);  // the same frame: the same picture
+
+        // Gone, moved, back, in another appearance: the frame follows each change.
+        const auto area = [](const QRect& r) { return r.width() * r.height(); };
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements.removeAt(11); });
+        const QImage without = c.grab();
+        QVERIFY(differingPixels(shown, without, place) > area(place) / 2);
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements.insert(11, cards[11]); });
+        QVERIFY(c.layer->card(id)->chrome().isBatched());
+        QCOMPARE(c.grab(), shown);
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements[11].y += 1000; });
+        const QImage moved = c.grab();
+        QVERIFY(differingPixels(shown, moved, place) > area(place) / 2);
+        QCOMPARE(differingPixels(without, moved, place), 0);
+        QVERIFY(differingPixels(shown, moved, c.onScreen(id, 0)) > area(place) / 2);
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements[11] = cards[11]; });
+        QCOMPARE(c.grab(), shown);
+        Appearance::current().setDarkOverride(true);
+        test::Canvas::settle();
+        const QImage dark = c.grab();
+        Appearance::current().setDarkOverride(std::nullopt);
+        test::Canvas::settle();
+        QVERIFY(differingPixels(shown, dark, place) > area(place) / 2);
+        QCOMPARE(c.grab(), shown);
+
+        // A click reaches the card under the pointer and it draws its focused outline itself.
+        QWidget* viewport = c.view().viewport();
+        const QPoint centre = place.center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+        test::Canvas::settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::optional<QUuid>(id));
+        QVERIFY(!c.layer->card(id)->chrome().isBatched());
+        const QImage focused = c.grab();
+        QVERIFY(differingPixels(shown, focused, c.onScreen(id)) > place.width() + place.height());
+        QCOMPARE(differingPixels(shown, focused, c.onScreen(cards[0].id, 0)), 0);
+
+        // A drag moves a quiet card, below the last row.
+        const QUuid other = cards[13].id;
+        QVERIFY(c.layer->card(other)->chrome().isBatched());
+        const QPoint start = c.onScreen(other, 0).center();
+        c.frames.clear();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(0, 10));
+        QTest::mouseMove(viewport, start + QPoint(0, 30));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 30));
+        QCOMPARE(c.frames.size(), 1);
+        QCOMPARE(c.frames[0].value(other).x, cards[13].x);
+        QCOMPARE(c.frames[0].value(other).y, cards[13].y + 300);
     }
 
     // Below a legible size a card draws a picture of its content, made once for its size class
