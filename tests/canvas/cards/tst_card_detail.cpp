@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 
 using namespace quillory;
 
@@ -428,7 +429,13 @@ private slots:
         QFETCH(bool, pressed);
         QFETCH(bool, focused);
         NoteCanvas c;
-        const int before = int(c.view().scene()->items().size());
+        // The canvas's one fill batch comes with its first card and stays.
+        const auto itemsBesideTheBatch = [&] {
+            return int(std::ranges::count_if(c.view().scene()->items(), [](QGraphicsItem* item) {
+                return !dynamic_cast<SpaceCardFillBatch*>(item);
+            }));
+        };
+        const int before = itemsBesideTheBatch();
         const QList<SpacePlacement> cards = c.open(60);
         c.zoom(QPointF(1200, 500), 0.5);
         c.view().activateWindow();
@@ -451,7 +458,7 @@ private slots:
         if (pressed) QVERIFY(!c.view().state().isCardInteracting);
         QVERIFY(!c.view().scene()->mouseGrabberItem());
         for (QGraphicsItem* item : c.view().scene()->items()) QVERIFY(!dynamic_cast<SpaceCardView*>(item));
-        QCOMPARE(int(c.view().scene()->items().size()), before);
+        QCOMPARE(itemsBesideTheBatch(), before);
         // The canvas goes on: a new level's cards come and take clicks.
         const QList<SpacePlacement> next = c.open(5);
         QCOMPARE(c.layer->cards().size(), 5);
