@@ -4,10 +4,31 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace quillory {
+
+namespace {
+// The units written as they are: printable ASCII but the three that are escaped.
+constexpr auto plainUnits = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\' && c != '/';
+    return plain;
+}();
+}  // namespace
+
+void JsonWriter::grow(qsizetype bytes) {
+    out_.resize(std::max(out_.size() * 2, used_ + bytes + 1024));
+}
+
+void JsonWriter::put(const char* bytes, qsizetype size) {
+    std::memcpy(room(size), bytes, size);
+    used_ += size;
+}
 
 void JsonWriter::separate() {
     if (afterKey_) {
@@ -15,33 +36,33 @@ void JsonWriter::separate() {
         return;
     }
     if (!first_.empty()) {
-        if (!first_.back()) out_.append(',');
+        if (!first_.back()) put(',');
         first_.back() = false;
     }
 }
 
 JsonWriter& JsonWriter::beginObject() {
     separate();
-    out_.append('{');
+    put('{');
     first_.push_back(true);
     return *this;
 }
 
 JsonWriter& JsonWriter::endObject() {
-    out_.append('}');
+    put('}');
     first_.pop_back();
     return *this;
 }
 
 JsonWriter& JsonWriter::beginArray() {
     separate();
-    out_.append('[');
+    put('[');
     first_.push_back(true);
     return *this;
 }
 
 JsonWriter& JsonWriter::endArray() {
-    out_.append(']');
+    put(']');
     first_.pop_back();
     return *this;
 }
@@ -49,7 +70,7 @@ JsonWriter& JsonWriter::endArray() {
 JsonWriter& JsonWriter::key(QStringView name) {
     separate();
     appendEscaped(name);
-    out_.append(':');
+    put(':');
     afterKey_ = true;
     return *this;
 }
@@ -57,15 +78,16 @@ JsonWriter& JsonWriter::key(QStringView name) {
 void JsonWriter::appendEscaped(QStringView text) {
     // Encoded straight into the output, without a UTF-8 copy of each text: a space's file is
     // mostly keys, ids and card texts, and the copies cost as much as the rest of the encoding.
-    const qsizetype start = out_.size();
-    out_.resize(start + 2 + text.size() * 6);  // "\u001f" is the longest form of one code unit
-    char* const begin = out_.data() + start;
+    char* const begin = room(2 + text.size() * 6);  // "\u001f" is the longest form of one code unit
     char* p = begin;
     *p++ = '"';
     const qsizetype size = text.size();
+    const char16_t* const units = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80) {
+        const char16_t c = units[i];
+        if (c < 0x80 && plainUnits[c]) {
+            *p++ = char(c);
+        } else if (c < 0x80) {
             switch (c) {
             case '"': *p++ = '\\'; *p++ = '"'; break;
             case '\\': *p++ = '\\'; *p++ = '\\'; break;
@@ -83,13 +105,12 @@ void JsonWriter::appendEscaped(QStringView text) {
             *p++ = char(0xC0 | (c >> 6));
             *p++ = char(0x80 | (c & 0x3F));
         } else if (QChar::isSurrogate(c)) {
-            if (!QChar::isHighSurrogate(c) || i + 1 == size || !QChar::isLowSurrogate(text[i + 1].unicode())) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == size || !QChar::isLowSurrogate(units[i + 1])) {
                 // A lone surrogate: the platform's UTF-8 encoder decides what it becomes.
-                out_.resize(start);
                 appendEscapedSlowly(text);
                 return;
             }
-            const char32_t u = QChar::surrogateToUcs4(c, text[++i].unicode());
+            const char32_t u = QChar::surrogateToUcs4(c, units[++i]);
             *p++ = char(0xF0 | (u >> 18));
             *p++ = char(0x80 | ((u >> 12) & 0x3F));
             *p++ = char(0x80 | ((u >> 6) & 0x3F));
@@ -101,32 +122,32 @@ void JsonWriter::appendEscaped(QStringView text) {
         }
     }
     *p++ = '"';
-    out_.resize(start + (p - begin));
+    used_ += p - begin;
 }
 
 void JsonWriter::appendEscapedSlowly(QStringView text) {
-    out_.append('"');
+    put('"');
     for (const char c : text.toUtf8()) {
         switch (c) {
-        case '"': out_.append("\\\""); break;
-        case '\\': out_.append("\\\\"); break;
-        case '/': out_.append("\\/"); break;
-        case '\n': out_.append("\\n"); break;
-        case '\r': out_.append("\\r"); break;
-        case '\t': out_.append("\\t"); break;
-        case '\b': out_.append("\\b"); break;
-        case '\f': out_.append("\\f"); break;
+        case '"': put("\\\"", 2); break;
+        case '\\': put("\\\\", 2); break;
+        case '/': put("\\/", 2); break;
+        case '\n': put("\\n", 2); break;
+        case '\r': put("\\r", 2); break;
+        case '\t': put("\\t", 2); break;
+        case '\b': put("\\b", 2); break;
+        case '\f': put("\\f", 2); break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-                out_.append(buffer);
+                put(buffer, qsizetype(std::strlen(buffer)));
             } else {
-                out_.append(c);
+                put(c);
             }
         }
     }
-    out_.append('"');
+    put('"');
 }
 
 JsonWriter& JsonWriter::string(QStringView text) {
@@ -139,35 +160,47 @@ JsonWriter& JsonWriter::number(double value) {
     separate();
     if (!std::isfinite(value)) {
         if (!error_) error_ = json::Error{{}, QStringLiteral("A number is not finite and cannot be stored.")};
-        out_.append('0');
+        put('0');
         return *this;
     }
     if (value == 0) value = 0;  // no "-0"
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, result.ptr - buffer);
+    put(buffer, result.ptr - buffer);
     return *this;
 }
 
 JsonWriter& JsonWriter::integer(qint64 value) {
     separate();
-    out_.append(QByteArray::number(value));
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    put(buffer, result.ptr - buffer);
     return *this;
 }
 
 JsonWriter& JsonWriter::boolean(bool value) {
     separate();
-    out_.append(value ? "true" : "false");
+    if (value) put("true", 4);
+    else put("false", 5);
     return *this;
 }
 
 JsonWriter& JsonWriter::null() {
     separate();
-    out_.append("null");
+    put("null", 4);
     return *this;
 }
 
-JsonWriter& JsonWriter::uuid(const QUuid& id) { return string(uuid::text(id)); }
+JsonWriter& JsonWriter::uuid(const QUuid& id) {
+    // Ids are most of a space's file: written as bytes, with nothing to escape.
+    separate();
+    char* const p = room(38);
+    p[0] = '"';
+    uuid::writeText(id, p + 1);
+    p[37] = '"';
+    used_ += 38;
+    return *this;
+}
 
 JsonWriter& JsonWriter::value(const QJsonValue& v) {
     switch (v.type()) {
@@ -201,13 +234,13 @@ JsonWriter& JsonWriter::value(const QJsonValue& v) {
 
 JsonWriter& JsonWriter::raw(const QByteArray& json) {
     separate();
-    out_.append(json);
+    put(json.constData(), json.size());
     return *this;
 }
 
 json::Result<QByteArray> JsonWriter::finish() const {
     if (error_) return std::unexpected(*error_);
-    return out_;
+    return out_.first(used_);
 }
 
 }  // namespace quillory

@@ -58,9 +58,18 @@ private:
     void separate();
     void appendEscaped(QStringView text);
     void appendEscapedSlowly(QStringView text);
+    // The output grows ahead of what is written, so writing a byte is a store, not a call.
+    char* room(qsizetype bytes) {
+        if (out_.size() - used_ < bytes) grow(bytes);
+        return out_.data() + used_;
+    }
+    void put(char c) { *room(1) = c; ++used_; }
+    void put(const char* bytes, qsizetype size);
+    void grow(qsizetype bytes);
 
-    QByteArray out_;
-    std::vector<bool> first_;  // per open container: no member written yet
+    QByteArray out_;       // its first used_ bytes are the text
+    qsizetype used_ = 0;
+    std::vector<char> first_;  // per open container: no member written yet
     bool afterKey_ = false;
     std::optional<json::Error> error_;
 };

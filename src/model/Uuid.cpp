@@ -23,26 +23,34 @@ std::optional<QUuid> parse(QStringView text) {
     return QUuid::fromString(text);
 }
 
+namespace {
+template <class Char>
+void writeDigits(const QUuid& id, Char* out) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const auto put = [&](quint64 value, int hexDigits) {
+        for (int shift = (hexDigits - 1) * 4; shift >= 0; shift -= 4) *out++ = Char(digits[(value >> shift) & 0xF]);
+    };
+    put(id.data1, 8);
+    *out++ = Char('-');
+    put(id.data2, 4);
+    *out++ = Char('-');
+    put(id.data3, 4);
+    *out++ = Char('-');
+    put(id.data4[0], 2);
+    put(id.data4[1], 2);
+    *out++ = Char('-');
+    for (int i = 2; i < 8; ++i) put(id.data4[i], 2);
+}
+}  // namespace
+
 QString text(const QUuid& id) {
     // Written directly: the library's files name every card and note by this text, and going
     // through the lower-case form and an upper-casing doubles the cost of a space's encoding.
-    static constexpr char16_t digits[] = u"0123456789ABCDEF";
     QString result(36, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(result.data());
-    const auto put = [&](quint64 value, int hexDigits) {
-        for (int shift = (hexDigits - 1) * 4; shift >= 0; shift -= 4) *out++ = digits[(value >> shift) & 0xF];
-    };
-    put(id.data1, 8);
-    *out++ = u'-';
-    put(id.data2, 4);
-    *out++ = u'-';
-    put(id.data3, 4);
-    *out++ = u'-';
-    put(id.data4[0], 2);
-    put(id.data4[1], 2);
-    *out++ = u'-';
-    for (int i = 2; i < 8; ++i) put(id.data4[i], 2);
+    writeDigits(id, reinterpret_cast<char16_t*>(result.data()));
     return result;
 }
+
+void writeText(const QUuid& id, char* out) { writeDigits(id, out); }
 
 }  // namespace quillory::uuid

@@ -16,5 +16,7 @@ std::optional<QUuid> parse(QStringView text);
 
 // Canonical upper-case text without braces, the only form we ever write.
 QString text(const QUuid& id);
+// The same 36 characters written into `out` as ASCII bytes.
+void writeText(const QUuid& id, char* out);
 
 }  // namespace quillory::uuid
