@@ -11,6 +11,7 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,16 @@
 namespace quillory {
 
 namespace {
+
+// Cards of one size share one shape. A painter keeps a filled path's flattened form with the path,
+// several kilobytes, so one path per size keeps one such form instead of one per card.
+QPainterPath sharedCardShape(const QRectF& rect) {
+    static QHash<QPair<double, double>, QPainterPath> shapes;
+    const QPair<double, double> key{rect.width(), rect.height()};
+    if (const auto found = shapes.constFind(key); found != shapes.cend()) return *found;
+    if (shapes.size() >= 256) shapes.clear();
+    return *shapes.insert(key, cardShape(rect));
+}
 // The bounds are made for the power of two at or below the zoom: they hold the shadow of every
 // zoom up to the next, so that a settling zoom seldom moves the card in the scene's index. Below
 // an eighth a settled card draws its fill alone: one set of bounds, with room for the edge's
@@ -214,7 +225,7 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     const SpaceCardShadow shadow =
         cardDetail(painterScale(*painter)) != SpaceCardDetail::fill ? shownLook().shadow : SpaceCardShadow{};
     if (shapeFor_ != cardRect()) {
-        shape_ = cardShape(cardRect());
+        shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
     }
     const auto draw = [&](QPainter& p) {
@@ -259,7 +270,7 @@ void SpaceCard::refreshBatching() {
 
 void SpaceCard::paintFill(QPainter& painter, bool dark, bool reduceTransparency) const {
     if (shapeFor_ != cardRect()) {
-        shape_ = cardShape(cardRect());
+        shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
     }
     paintCardFill(painter, shape_, placement_, dark, reduceTransparency);
