@@ -95,21 +95,58 @@ private:
 
 SpaceCard::SpaceCard(const SpacePlacement& placement, double zoomScale, SpaceCardFlags flags, QGraphicsItem* parent)
     : QGraphicsObject(parent), placement_(placement), zoomScale_(zoomScale), flags_(flags),
-      overlay_(new Overlay(this)), lookProgress_(new Tween(1, this)),
-      ringOpacity_(new Tween(flags.isSelected ? 1 : 0, this)),
-      scale_(new Tween(cardDragScale(flags.isDragging, Appearance::current().reduceMotion()), this)) {
+      overlay_(new Overlay(this)), ringRest_(flags.isSelected ? 1 : 0) {
     setAcceptedMouseButtons(Qt::NoButton);
     jumpLook();
-    setTransformOriginPoint(cardRect().center());
-    setScale(scale_->value());
-    const auto repaint = [this] {
+    // Qt keeps a transform record for an item once it has a scale or an origin: a card made at
+    // scale 1 has none until its scale first moves.
+    if (const double scale = cardDragScale(flags.isDragging, Appearance::current().reduceMotion()); scale != 1) {
+        setTransformOriginPoint(cardRect().center());
+        setScale(scale);
+    }
+    connect(&Appearance::current(), &Appearance::changed, this, [this] {
         update();
         overlay_->update();
-    };
-    connect(lookProgress_, &Tween::valueChanged, this, repaint);
-    connect(ringOpacity_, &Tween::valueChanged, this, [this] { overlay_->update(); });
-    connect(scale_, &Tween::valueChanged, this, [this] { setScale(scale_->value()); });
-    connect(&Appearance::current(), &Appearance::changed, this, repaint);
+    });
+}
+
+Tween& SpaceCard::lookProgress() {
+    if (!lookProgress_) {
+        lookProgress_ = new Tween(1, this);
+        connect(lookProgress_, &Tween::valueChanged, this, [this] {
+            update();
+            overlay_->update();
+        });
+        followTween(*lookProgress_);
+    }
+    return *lookProgress_;
+}
+
+Tween& SpaceCard::ringOpacity() {
+    if (!ringOpacity_) {
+        ringOpacity_ = new Tween(ringRest_, this);
+        connect(ringOpacity_, &Tween::valueChanged, this, [this] { overlay_->update(); });
+        followTween(*ringOpacity_);
+    }
+    return *ringOpacity_;
+}
+
+Tween& SpaceCard::scaleTween() {
+    if (!scale_) {
+        scale_ = new Tween(scale(), this);
+        setTransformOriginPoint(cardRect().center());
+        connect(scale_, &Tween::valueChanged, this, [this] { setScale(scale_->value()); });
+    }
+    return *scale_;
+}
+
+void SpaceCard::followTween(Tween& tween) {
+    // A state's look or ring fading out leaves the card quiet only at its end.
+    if (followsTweens_) connect(&tween, &Tween::valueChanged, this, &SpaceCard::settleIntoBatch);
+}
+
+void SpaceCard::settleIntoBatch() {
+    if (!batched_ && batch_ && batch_->atFillLevel()) refreshBatching();
 }
 
 SpaceCard::~SpaceCard() {
@@ -130,7 +167,7 @@ void SpaceCard::setPlacement(const SpacePlacement& placement) {
     // The kind may have changed (a sticky's colour, a note's style): its looks follow at once.
     jumpLook();
     if (resized) {
-        setTransformOriginPoint(cardRect().center());
+        if (scale_ || scale() != 1) setTransformOriginPoint(cardRect().center());
         fitContent();
     }
     update();
@@ -157,18 +194,18 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
     if (const auto animation = cardLookAnimation(old, flags_, reduceMotion)) {
         lookFrom_ = shownLook();
         lookTo_ = target;
-        lookProgress_->jumpTo(0);
-        lookProgress_->animateTo(1, *animation);
+        lookProgress().jumpTo(0);
+        lookProgress().animateTo(1, *animation);
     } else {
         jumpLook();
     }
     if (old.isSelected != flags_.isSelected) {
         const auto animation = cardSelectionAnimation(reduceMotion);
-        ringOpacity_->moveTo(flags_.isSelected ? 1 : 0, animation.value_or(appQuick), animation.has_value());
+        ringOpacity().moveTo(flags_.isSelected ? 1 : 0, animation.value_or(appQuick), animation.has_value());
     }
     if (old.isDragging != flags_.isDragging) {
         const auto animation = cardScaleAnimation(reduceMotion);
-        scale_->moveTo(cardDragScale(flags_.isDragging, reduceMotion), animation.value_or(appHoverSpring),
+        scaleTween().moveTo(cardDragScale(flags_.isDragging, reduceMotion), animation.value_or(appHoverSpring),
                        animation.has_value());
     }
     update();
@@ -180,7 +217,7 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
 void SpaceCard::jumpLook() {
     lookTo_ = cardLook(cardLookKind(placement_.content), flags_, zoomScale_);
     lookFrom_ = lookTo_;
-    lookProgress_->jumpTo(1);
+    if (lookProgress_) lookProgress_->jumpTo(1);
 }
 
 void SpaceCard::setContent(QGraphicsItem* content) {
@@ -201,12 +238,12 @@ void SpaceCard::fitContent() {
 }
 
 SpaceCardLook SpaceCard::shownLook() const {
-    return SpaceCardLook::interpolated(lookFrom_, lookTo_, lookProgress_->value());
+    return SpaceCardLook::interpolated(lookFrom_, lookTo_, lookProgress_ ? lookProgress_->value() : 1);
 }
 
-double SpaceCard::shownRingOpacity() const { return ringOpacity_->value(); }
+double SpaceCard::shownRingOpacity() const { return ringOpacity_ ? ringOpacity_->value() : ringRest_; }
 
-double SpaceCard::shownScale() const { return scale_->value(); }
+double SpaceCard::shownScale() const { return scale_ ? scale_->value() : scale(); }
 
 QRectF SpaceCard::boundingRect() const {
     // Room for the largest shadow (the dragged one): its blur reaches 1.5 radii beyond the shape.
@@ -247,7 +284,7 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 
 bool SpaceCard::isQuiet() const {
     if (isBareCard(placement_.content) || flags_ != SpaceCardFlags{}) return false;
-    if (shownRingOpacity() > 0 || lookProgress_->value() < 1 || scale() != 1 || opacity() < 1) return false;
+    if (shownRingOpacity() > 0 || (lookProgress_ && lookProgress_->value() < 1) || scale() != 1 || opacity() < 1) return false;
     if (const QGraphicsItem* view = parentItem()) {
         if (view->opacity() < 1 || view->scale() != 1 || !view->transform().isIdentity()) return false;
         // A closed pile's layers and badge lie under and over the card.
@@ -306,13 +343,9 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
         batch_ = SpaceCardFillBatch::forScene(value.value<QGraphicsScene*>());
         if (batch_) {
             followCardView();
-            // A state's look or ring fading out leaves the card quiet only at its end.
             if (!std::exchange(followsTweens_, true)) {
-                const auto settled = [this] {
-                    if (!batched_ && batch_ && batch_->atFillLevel()) refreshBatching();
-                };
-                connect(lookProgress_, &Tween::valueChanged, this, settled);
-                connect(ringOpacity_, &Tween::valueChanged, this, settled);
+                if (lookProgress_) followTween(*lookProgress_);
+                if (ringOpacity_) followTween(*ringOpacity_);
             }
             batch_->join(this);
         } else {

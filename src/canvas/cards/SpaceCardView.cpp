@@ -199,6 +199,15 @@ SpaceCardView::~SpaceCardView() {
     if (!holds(scene->focusItem()) && !holds(scene->mouseGrabberItem())) scene->removeItem(this);
 }
 
+QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& value) {
+    // A card coming into the scene repaints the whole of it once. Updated piecemeal, Qt would keep
+    // a record of each item's last painted rectangle, about a kilobyte per item even when the card
+    // is never drawn on its own; a whole-scene update skips that record.
+    if (change == ItemSceneHasChanged)
+        if (QGraphicsScene* scene = value.value<QGraphicsScene*>()) scene->update();
+    return QGraphicsObject::itemChange(change, value);
+}
+
 void SpaceCardView::retire() {
     if (std::exchange(pressed_, false)) letGoLater(layer_.view());
     retired_ = true;
@@ -219,7 +228,7 @@ void SpaceCardView::show(const Shown& shown) {
 
     if (first || d.width != old.displayed.width || d.height != old.displayed.height) {
         prepareGeometryChange();
-        setTransformOriginPoint(d.width / 2, d.height / 2);
+        if (scaled_) setTransformOriginPoint(d.width / 2, d.height / 2);
     }
     chrome_->setPlacement(d);
     chrome_->setZoomScale(shown_.zoomScale);
@@ -257,7 +266,7 @@ void SpaceCardView::show(const Shown& shown) {
     place();
 
     if (first) {
-        setScale(shown_.look.scale);
+        scaleTo(shown_.look.scale);
         setOpacity(shown_.look.opacity);
     } else if (old.look.scale != shown_.look.scale || old.look.opacity != shown_.look.opacity) {
         moveLook(old.look, shown_.look);
@@ -271,6 +280,17 @@ void SpaceCardView::setZoomScale(double zoomScale) {
     chrome_->setZoomScale(zoomScale);
     if (pileLayers_) pileLayers_->setZoomScale(zoomScale);
     overlays_->update(hoverReader_->isHovered());
+}
+
+void SpaceCardView::scaleTo(double scale) {
+    // Qt keeps a transform record for an item once it has a scale or an origin; a card that never
+    // leaves scale 1 goes without one.
+    if (!scaled_) {
+        if (scale == 1) return;
+        scaled_ = true;
+        setTransformOriginPoint(shown_.displayed.width / 2, shown_.displayed.height / 2);
+    }
+    setScale(scale);
 }
 
 void SpaceCardView::place() {
@@ -287,7 +307,7 @@ void SpaceCardView::moveLook(const SpaceCardViewLook& from, const SpaceCardViewL
     toOpacity_ = to.opacity;
     if (!animation) {
         if (fade_) fade_->jumpTo(1);
-        setScale(toScale_);
+        scaleTo(toScale_);
         setOpacity(toOpacity_);
         return;
     }
@@ -295,7 +315,7 @@ void SpaceCardView::moveLook(const SpaceCardViewLook& from, const SpaceCardViewL
         fade_ = new Tween(1, this);
         connect(fade_, &Tween::valueChanged, this, [this] {
             const double t = fade_->value();
-            setScale(fromScale_ + (toScale_ - fromScale_) * t);
+            scaleTo(fromScale_ + (toScale_ - fromScale_) * t);
             setOpacity(std::clamp(fromOpacity_ + (toOpacity_ - fromOpacity_) * t, 0.0, 1.0));
         });
     }

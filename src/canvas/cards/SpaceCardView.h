@@ -83,9 +83,11 @@ protected:
     bool sceneEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     void place();
+    void scaleTo(double scale);
     void updateContent();
     void updatePile();
     void moveLook(const SpaceCardViewLook& from, const SpaceCardViewLook& to);
@@ -111,6 +113,7 @@ private:
     QPointF pressScreen_;
     bool pressed_ = false;
     bool retired_ = false;
+    bool scaled_ = false;  // given a scale other than 1 once, and with it a centred origin
 };
 
 }  // namespace quillory
