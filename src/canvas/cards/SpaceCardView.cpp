@@ -327,9 +327,9 @@ void SpaceCardView::updateContent() {
     const SpacePlacement content = contentPlacement(shown_.displayed, shown_.look.isEditing);
     const QSizeF size(content.width, content.height);
     auto* titled = dynamic_cast<TitleContent*>(chrome_->content());
-    const bool same = contentBuiltFor_ && contentBuiltFor_->content == content.content;
+    const bool same = contentBuiltFor_ && *contentBuiltFor_ == content.content;
     if (!same || (titled && titled->title() != shown_.title)) {
-        contentBuiltFor_ = content;
+        contentBuiltFor_ = content.content;
         QGraphicsItem* item = nullptr;
         if (const auto& make = layer_.view().callbacks().cardContent) item = make(content).release();
         if (!item) item = titled = new TitleContent(shown_.title, size);

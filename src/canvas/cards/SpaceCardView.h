@@ -96,7 +96,7 @@ private:
     QUuid id_;
     Shown shown_;
     bool hasShown_ = false;
-    std::optional<SpacePlacement> contentBuiltFor_;
+    std::optional<PlacedContent> contentBuiltFor_;  // what the content was last made for
     SpaceCard* chrome_;
     SpacePileLayers* pileLayers_ = nullptr;
     SpacePileBadge* pileBadge_ = nullptr;
