@@ -1,6 +1,7 @@
 #include "canvas/cards/SpaceCard.h"
 
 #include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceNoteCard.h"
 
 #include "ui/kit/Appearance.h"
@@ -318,7 +319,8 @@ void SpaceCard::followCardView() {
     if (view == followed_) return;
     if (followed_) disconnect(followed_, nullptr, this, nullptr);
     followed_ = view;
-    if (!view) return;
+    // A card view tells its chrome itself (cardViewChanged), without a connection per signal.
+    if (!view || qobject_cast<SpaceCardView*>(view)) return;
     // A fade, a growth or a pile coming or going changes whether the card is quiet.
     connect(view, &QGraphicsObject::opacityChanged, this, &SpaceCard::refreshBatching);
     connect(view, &QGraphicsObject::scaleChanged, this, &SpaceCard::refreshBatching);
@@ -331,6 +333,11 @@ void SpaceCard::followCardView() {
     };
     connect(view, &QGraphicsObject::xChanged, this, moved);
     connect(view, &QGraphicsObject::yChanged, this, moved);
+}
+
+void SpaceCard::cardViewChanged(bool moved) {
+    if (!moved) refreshBatching();
+    else if (batched_ && batch_) batch_->cardChanged(this);
 }
 
 QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value) {

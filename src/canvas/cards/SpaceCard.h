@@ -63,6 +63,9 @@ public:
     // and the chrome with its outline and content is hidden.
     bool isBatched() const { return batched_; }
     void refreshBatching();
+    // The card view around the chrome moved, or faded, grew, gained or lost a child or was shown
+    // or hidden. Any other parent is followed through its signals.
+    void cardViewChanged(bool moved);
     // The card's fill in its own coordinates.
     void paintFill(QPainter& painter, bool dark, bool reduceTransparency) const;
 

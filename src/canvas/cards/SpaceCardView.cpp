@@ -162,6 +162,7 @@ SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
     }();
     Q_UNUSED(factoryInstalled);
     setFlag(ItemIsFocusable);
+    setFlag(ItemSendsGeometryChanges);  // the chrome follows moves (see itemChange)
     setFlag(ItemHasNoContents);  // the chrome and the layers draw; this only takes the pointer
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
@@ -203,8 +204,29 @@ QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& va
     // A card coming into the scene repaints the whole of it once. Updated piecemeal, Qt would keep
     // a record of each item's last painted rectangle, about a kilobyte per item even when the card
     // is never drawn on its own; a whole-scene update skips that record.
-    if (change == ItemSceneHasChanged)
+    switch (change) {
+    case ItemSceneHasChanged:
         if (QGraphicsScene* scene = value.value<QGraphicsScene*>()) scene->update();
+        break;
+    // A fade, a growth or a pile coming or going changes whether the card is quiet; a move
+    // moves its fill in the canvas's batch.
+    case ItemChildRemovedChange:
+        if (value.value<QGraphicsItem*>() == chrome_) {
+            chrome_ = nullptr;
+            break;
+        }
+        [[fallthrough]];
+    case ItemOpacityHasChanged:
+    case ItemScaleHasChanged:
+    case ItemChildAddedChange:
+    case ItemVisibleHasChanged:
+        if (chrome_) chrome_->cardViewChanged(false);
+        break;
+    case ItemPositionHasChanged:
+        if (chrome_) chrome_->cardViewChanged(true);
+        break;
+    default: break;
+    }
     return QGraphicsObject::itemChange(change, value);
 }
 

@@ -97,7 +97,7 @@ private:
     Shown shown_;
     bool hasShown_ = false;
     std::optional<PlacedContent> contentBuiltFor_;  // what the content was last made for
-    SpaceCard* chrome_;
+    SpaceCard* chrome_ = nullptr;
     SpacePileLayers* pileLayers_ = nullptr;
     SpacePileBadge* pileBadge_ = nullptr;
     SpaceCardHoverReader* hoverReader_;

@@ -668,6 +668,30 @@ private slots:
         QVERIFY(quiet.isBatched());
     }
 
+    // At the fill level a closed pile's top card draws itself, over its layers; once the pile is
+    // gone it is drawn by the batch again.
+    void pileTopLeavesAndRejoinsTheBatch() {
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(20);
+        c.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), 0.1);
+        SpaceCard& top = c.layer->card(cards[12].id)->chrome();
+        QVERIFY(top.isBatched());
+        const QUuid pile = uuid::random();
+        c.canvas.change([&](SpaceViewInputs& in) {
+            for (int i : {11, 12}) {
+                in.space.placements[i].pileID = pile;
+                in.space.placements[i].pileIndex = i - 11;
+            }
+        });
+        QVERIFY(c.layer->card(cards[12].id)->pileLayers());
+        QVERIFY(!top.isBatched());
+        c.canvas.change([&](SpaceViewInputs& in) {
+            for (int i : {11, 12}) in.space.placements[i] = cards[i];
+        });
+        QVERIFY(!c.layer->card(cards[12].id)->pileLayers());
+        QVERIFY(top.isBatched());
+    }
+
 private:
     ManualClock clock_;
     HapticRecorder haptics_;
