@@ -285,7 +285,8 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 
 bool SpaceCard::isQuiet() const {
     if (isBareCard(placement_.content) || flags_ != SpaceCardFlags{}) return false;
-    if (shownRingOpacity() > 0 || (lookProgress_ && lookProgress_->value() < 1) || scale() != 1 || opacity() < 1) return false;
+    if (shownRingOpacity() > 0 || (lookProgress_ && lookProgress_->value() < 1)) return false;
+    if (scale() != 1 || opacity() < 1) return false;
     if (const QGraphicsItem* view = parentItem()) {
         if (view->opacity() < 1 || view->scale() != 1 || !view->transform().isIdentity()) return false;
         // A closed pile's layers and badge lie under and over the card.
