@@ -1,6 +1,7 @@
 #include "canvas/cards/SpaceCard.h"
 
 #include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceNoteCard.h"
 
 #include "ui/kit/Appearance.h"
@@ -11,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,16 @@
 namespace quillory {
 
 namespace {
+
+// Cards of one size share one shape. A painter keeps a filled path's flattened form with the path,
+// several kilobytes, so one path per size keeps one such form instead of one per card.
+QPainterPath sharedCardShape(const QRectF& rect) {
+    static QHash<QPair<double, double>, QPainterPath> shapes;
+    const QPair<double, double> key{rect.width(), rect.height()};
+    if (const auto found = shapes.constFind(key); found != shapes.cend()) return *found;
+    if (shapes.size() >= 256) shapes.clear();
+    return *shapes.insert(key, cardShape(rect));
+}
 // The bounds are made for the power of two at or below the zoom: they hold the shadow of every
 // zoom up to the next, so that a settling zoom seldom moves the card in the scene's index. Below
 // an eighth a settled card draws its fill alone: one set of bounds, with room for the edge's
@@ -84,21 +96,58 @@ private:
 
 SpaceCard::SpaceCard(const SpacePlacement& placement, double zoomScale, SpaceCardFlags flags, QGraphicsItem* parent)
     : QGraphicsObject(parent), placement_(placement), zoomScale_(zoomScale), flags_(flags),
-      overlay_(new Overlay(this)), lookProgress_(new Tween(1, this)),
-      ringOpacity_(new Tween(flags.isSelected ? 1 : 0, this)),
-      scale_(new Tween(cardDragScale(flags.isDragging, Appearance::current().reduceMotion()), this)) {
+      overlay_(new Overlay(this)), ringRest_(flags.isSelected ? 1 : 0) {
     setAcceptedMouseButtons(Qt::NoButton);
     jumpLook();
-    setTransformOriginPoint(cardRect().center());
-    setScale(scale_->value());
-    const auto repaint = [this] {
+    // Qt keeps a transform record for an item once it has a scale or an origin: a card made at
+    // scale 1 has none until its scale first moves.
+    if (const double scale = cardDragScale(flags.isDragging, Appearance::current().reduceMotion()); scale != 1) {
+        setTransformOriginPoint(cardRect().center());
+        setScale(scale);
+    }
+    connect(&Appearance::current(), &Appearance::changed, this, [this] {
         update();
         overlay_->update();
-    };
-    connect(lookProgress_, &Tween::valueChanged, this, repaint);
-    connect(ringOpacity_, &Tween::valueChanged, this, [this] { overlay_->update(); });
-    connect(scale_, &Tween::valueChanged, this, [this] { setScale(scale_->value()); });
-    connect(&Appearance::current(), &Appearance::changed, this, repaint);
+    });
+}
+
+Tween& SpaceCard::lookProgress() {
+    if (!lookProgress_) {
+        lookProgress_ = new Tween(1, this);
+        connect(lookProgress_, &Tween::valueChanged, this, [this] {
+            update();
+            overlay_->update();
+        });
+        followTween(*lookProgress_);
+    }
+    return *lookProgress_;
+}
+
+Tween& SpaceCard::ringOpacity() {
+    if (!ringOpacity_) {
+        ringOpacity_ = new Tween(ringRest_, this);
+        connect(ringOpacity_, &Tween::valueChanged, this, [this] { overlay_->update(); });
+        followTween(*ringOpacity_);
+    }
+    return *ringOpacity_;
+}
+
+Tween& SpaceCard::scaleTween() {
+    if (!scale_) {
+        scale_ = new Tween(scale(), this);
+        setTransformOriginPoint(cardRect().center());
+        connect(scale_, &Tween::valueChanged, this, [this] { setScale(scale_->value()); });
+    }
+    return *scale_;
+}
+
+void SpaceCard::followTween(Tween& tween) {
+    // A state's look or ring fading out leaves the card quiet only at its end.
+    if (followsTweens_) connect(&tween, &Tween::valueChanged, this, &SpaceCard::settleIntoBatch);
+}
+
+void SpaceCard::settleIntoBatch() {
+    if (!batched_ && batch_ && batch_->atFillLevel()) refreshBatching();
 }
 
 SpaceCard::~SpaceCard() {
@@ -119,7 +168,7 @@ void SpaceCard::setPlacement(const SpacePlacement& placement) {
     // The kind may have changed (a sticky's colour, a note's style): its looks follow at once.
     jumpLook();
     if (resized) {
-        setTransformOriginPoint(cardRect().center());
+        if (scale_ || scale() != 1) setTransformOriginPoint(cardRect().center());
         fitContent();
     }
     update();
@@ -146,18 +195,18 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
     if (const auto animation = cardLookAnimation(old, flags_, reduceMotion)) {
         lookFrom_ = shownLook();
         lookTo_ = target;
-        lookProgress_->jumpTo(0);
-        lookProgress_->animateTo(1, *animation);
+        lookProgress().jumpTo(0);
+        lookProgress().animateTo(1, *animation);
     } else {
         jumpLook();
     }
     if (old.isSelected != flags_.isSelected) {
         const auto animation = cardSelectionAnimation(reduceMotion);
-        ringOpacity_->moveTo(flags_.isSelected ? 1 : 0, animation.value_or(appQuick), animation.has_value());
+        ringOpacity().moveTo(flags_.isSelected ? 1 : 0, animation.value_or(appQuick), animation.has_value());
     }
     if (old.isDragging != flags_.isDragging) {
         const auto animation = cardScaleAnimation(reduceMotion);
-        scale_->moveTo(cardDragScale(flags_.isDragging, reduceMotion), animation.value_or(appHoverSpring),
+        scaleTween().moveTo(cardDragScale(flags_.isDragging, reduceMotion), animation.value_or(appHoverSpring),
                        animation.has_value());
     }
     update();
@@ -169,7 +218,7 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
 void SpaceCard::jumpLook() {
     lookTo_ = cardLook(cardLookKind(placement_.content), flags_, zoomScale_);
     lookFrom_ = lookTo_;
-    lookProgress_->jumpTo(1);
+    if (lookProgress_) lookProgress_->jumpTo(1);
 }
 
 void SpaceCard::setContent(QGraphicsItem* content) {
@@ -190,12 +239,12 @@ void SpaceCard::fitContent() {
 }
 
 SpaceCardLook SpaceCard::shownLook() const {
-    return SpaceCardLook::interpolated(lookFrom_, lookTo_, lookProgress_->value());
+    return SpaceCardLook::interpolated(lookFrom_, lookTo_, lookProgress_ ? lookProgress_->value() : 1);
 }
 
-double SpaceCard::shownRingOpacity() const { return ringOpacity_->value(); }
+double SpaceCard::shownRingOpacity() const { return ringOpacity_ ? ringOpacity_->value() : ringRest_; }
 
-double SpaceCard::shownScale() const { return scale_->value(); }
+double SpaceCard::shownScale() const { return scale_ ? scale_->value() : scale(); }
 
 QRectF SpaceCard::boundingRect() const {
     // Room for the largest shadow (the dragged one): its blur reaches 1.5 radii beyond the shape.
@@ -214,7 +263,7 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     const SpaceCardShadow shadow =
         cardDetail(painterScale(*painter)) != SpaceCardDetail::fill ? shownLook().shadow : SpaceCardShadow{};
     if (shapeFor_ != cardRect()) {
-        shape_ = cardShape(cardRect());
+        shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
     }
     const auto draw = [&](QPainter& p) {
@@ -236,7 +285,8 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 
 bool SpaceCard::isQuiet() const {
     if (isBareCard(placement_.content) || flags_ != SpaceCardFlags{}) return false;
-    if (shownRingOpacity() > 0 || lookProgress_->value() < 1 || scale() != 1 || opacity() < 1) return false;
+    if (shownRingOpacity() > 0 || (lookProgress_ && lookProgress_->value() < 1)) return false;
+    if (scale() != 1 || opacity() < 1) return false;
     if (const QGraphicsItem* view = parentItem()) {
         if (view->opacity() < 1 || view->scale() != 1 || !view->transform().isIdentity()) return false;
         // A closed pile's layers and badge lie under and over the card.
@@ -259,7 +309,7 @@ void SpaceCard::refreshBatching() {
 
 void SpaceCard::paintFill(QPainter& painter, bool dark, bool reduceTransparency) const {
     if (shapeFor_ != cardRect()) {
-        shape_ = cardShape(cardRect());
+        shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
     }
     paintCardFill(painter, shape_, placement_, dark, reduceTransparency);
@@ -270,7 +320,8 @@ void SpaceCard::followCardView() {
     if (view == followed_) return;
     if (followed_) disconnect(followed_, nullptr, this, nullptr);
     followed_ = view;
-    if (!view) return;
+    // A card view tells its chrome itself (cardViewChanged), without a connection per signal.
+    if (!view || qobject_cast<SpaceCardView*>(view)) return;
     // A fade, a growth or a pile coming or going changes whether the card is quiet.
     connect(view, &QGraphicsObject::opacityChanged, this, &SpaceCard::refreshBatching);
     connect(view, &QGraphicsObject::scaleChanged, this, &SpaceCard::refreshBatching);
@@ -285,6 +336,11 @@ void SpaceCard::followCardView() {
     connect(view, &QGraphicsObject::yChanged, this, moved);
 }
 
+void SpaceCard::cardViewChanged(bool moved) {
+    if (!moved) refreshBatching();
+    else if (batched_ && batch_) batch_->cardChanged(this);
+}
+
 QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value) {
     switch (change) {
     case ItemSceneChange:
@@ -295,13 +351,9 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
         batch_ = SpaceCardFillBatch::forScene(value.value<QGraphicsScene*>());
         if (batch_) {
             followCardView();
-            // A state's look or ring fading out leaves the card quiet only at its end.
             if (!std::exchange(followsTweens_, true)) {
-                const auto settled = [this] {
-                    if (!batched_ && batch_ && batch_->atFillLevel()) refreshBatching();
-                };
-                connect(lookProgress_, &Tween::valueChanged, this, settled);
-                connect(ringOpacity_, &Tween::valueChanged, this, settled);
+                if (lookProgress_) followTween(*lookProgress_);
+                if (ringOpacity_) followTween(*ringOpacity_);
             }
             batch_->join(this);
         } else {

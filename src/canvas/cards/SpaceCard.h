@@ -63,6 +63,9 @@ public:
     // and the chrome with its outline and content is hidden.
     bool isBatched() const { return batched_; }
     void refreshBatching();
+    // The card view around the chrome moved, or faded, grew, gained or lost a child or was shown
+    // or hidden. Any other parent is followed through its signals.
+    void cardViewChanged(bool moved);
     // The card's fill in its own coordinates.
     void paintFill(QPainter& painter, bool dark, bool reduceTransparency) const;
 
@@ -79,6 +82,11 @@ private:
     void jumpLook();
     bool isQuiet() const;
     void followCardView();
+    Tween& lookProgress();
+    Tween& ringOpacity();
+    Tween& scaleTween();
+    void followTween(Tween& tween);
+    void settleIntoBatch();
 
     SpacePlacement placement_;
     double zoomScale_;
@@ -88,9 +96,12 @@ private:
     Overlay* overlay_;
     SpaceCardLook lookFrom_;
     SpaceCardLook lookTo_;
-    Tween* lookProgress_;
-    Tween* ringOpacity_;
-    Tween* scale_;
+    // Made on a card's first change of look, ring or scale: most cards of a large space never
+    // have one. Until then the look is complete, the ring at ringRest_ and the scale the item's.
+    Tween* lookProgress_ = nullptr;
+    Tween* ringOpacity_ = nullptr;
+    Tween* scale_ = nullptr;
+    double ringRest_;
     mutable QPainterPath shape_;  // the card shape, made again when the card's size changes
     mutable QRectF shapeFor_;
     QPointer<SpaceCardFillBatch> batch_;

@@ -24,7 +24,13 @@ void SpaceCardHover::setCardID(std::optional<QUuid> id) {
 
 SpaceCardHover::Flag& SpaceCardHover::flag(const QUuid& id) {
     Flag*& flag = flags_[id];
-    if (!flag) flag = new Flag(this);
+    if (!flag) {
+        Flag* made = flag = new Flag(this);
+        connect(made, &Flag::isOnChanged, this, [this, id, made] {
+            const bool on = made->isOn();
+            for (SpaceCardHoverReader* reader : readers_.values(id)) reader->content_(on);
+        });
+    }
     return *flag;
 }
 
@@ -59,9 +65,19 @@ void SpaceCardHover::cancelExit() {
 
 SpaceCardHoverReader::SpaceCardHoverReader(SpaceCardHover& hover, const QUuid& id, std::function<void(bool)> content,
                                            QObject* parent)
-    : QObject(parent), flag_(&hover.flag(id)) {
-    connect(flag_, &SpaceCardHoverFlag::isOnChanged, this, [this, content] { content(flag_->isOn()); });
-    content(flag_->isOn());
+    : QObject(parent), hover_(&hover), id_(id), content_(std::move(content)) {
+    hover.readers_.insert(id, this);
+    content_(isHovered());
+}
+
+SpaceCardHoverReader::~SpaceCardHoverReader() {
+    if (hover_) hover_->readers_.remove(id_, this);
+}
+
+bool SpaceCardHoverReader::isHovered() const {
+    if (!hover_) return false;
+    const SpaceCardHoverFlag* flag = hover_->flags_.value(id_);
+    return flag && flag->isOn();
 }
 
 }  // namespace quillory

@@ -10,6 +10,7 @@
 namespace quillory {
 
 class KitClock;
+class SpaceCardHoverReader;
 
 // One card's hover, on exactly while that card is the hovered card. Each card listens to its own
 // flag, so a hover change touches the two cards whose flags change and no other.
@@ -60,23 +61,30 @@ signals:
     void cardIDChanged();
 
 private:
+    friend class SpaceCardHoverReader;
     KitClock& clock_;
     QHash<QUuid, Flag*> flags_;
+    QMultiHash<QUuid, SpaceCardHoverReader*> readers_;
     std::optional<QUuid> cardID_;
     std::optional<int> exitTask_;
 };
 
 // Hands one card's hover flag to a piece of that card: calls `content` at once and then on each
-// change of that one flag.
+// change of that one flag. The flag itself is made only once the card is first hovered, so the
+// cards of a large space that are never hovered hold none.
 class SpaceCardHoverReader : public QObject {
     Q_OBJECT
 public:
     SpaceCardHoverReader(SpaceCardHover& hover, const QUuid& id, std::function<void(bool)> content,
                          QObject* parent = nullptr);
-    bool isHovered() const { return flag_ && flag_->isOn(); }
+    ~SpaceCardHoverReader() override;
+    bool isHovered() const;
 
 private:
-    QPointer<SpaceCardHoverFlag> flag_;
+    friend class SpaceCardHover;
+    QPointer<SpaceCardHover> hover_;
+    QUuid id_;
+    std::function<void(bool)> content_;
 };
 
 }  // namespace quillory

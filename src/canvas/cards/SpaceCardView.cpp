@@ -162,6 +162,7 @@ SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
     }();
     Q_UNUSED(factoryInstalled);
     setFlag(ItemIsFocusable);
+    setFlag(ItemSendsGeometryChanges);  // the chrome follows moves (see itemChange)
     setFlag(ItemHasNoContents);  // the chrome and the layers draw; this only takes the pointer
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
@@ -199,6 +200,36 @@ SpaceCardView::~SpaceCardView() {
     if (!holds(scene->focusItem()) && !holds(scene->mouseGrabberItem())) scene->removeItem(this);
 }
 
+QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& value) {
+    // A card coming into the scene repaints the whole of it once. Updated piecemeal, Qt would keep
+    // a record of each item's last painted rectangle, about a kilobyte per item even when the card
+    // is never drawn on its own; a whole-scene update skips that record.
+    switch (change) {
+    case ItemSceneHasChanged:
+        if (QGraphicsScene* scene = value.value<QGraphicsScene*>()) scene->update();
+        break;
+    // A fade, a growth or a pile coming or going changes whether the card is quiet; a move
+    // moves its fill in the canvas's batch.
+    case ItemChildRemovedChange:
+        if (value.value<QGraphicsItem*>() == chrome_) {
+            chrome_ = nullptr;
+            break;
+        }
+        [[fallthrough]];
+    case ItemOpacityHasChanged:
+    case ItemScaleHasChanged:
+    case ItemChildAddedChange:
+    case ItemVisibleHasChanged:
+        if (chrome_) chrome_->cardViewChanged(false);
+        break;
+    case ItemPositionHasChanged:
+        if (chrome_) chrome_->cardViewChanged(true);
+        break;
+    default: break;
+    }
+    return QGraphicsObject::itemChange(change, value);
+}
+
 void SpaceCardView::retire() {
     if (std::exchange(pressed_, false)) letGoLater(layer_.view());
     retired_ = true;
@@ -219,7 +250,7 @@ void SpaceCardView::show(const Shown& shown) {
 
     if (first || d.width != old.displayed.width || d.height != old.displayed.height) {
         prepareGeometryChange();
-        setTransformOriginPoint(d.width / 2, d.height / 2);
+        if (scaled_) setTransformOriginPoint(d.width / 2, d.height / 2);
     }
     chrome_->setPlacement(d);
     chrome_->setZoomScale(shown_.zoomScale);
@@ -257,7 +288,7 @@ void SpaceCardView::show(const Shown& shown) {
     place();
 
     if (first) {
-        setScale(shown_.look.scale);
+        scaleTo(shown_.look.scale);
         setOpacity(shown_.look.opacity);
     } else if (old.look.scale != shown_.look.scale || old.look.opacity != shown_.look.opacity) {
         moveLook(old.look, shown_.look);
@@ -271,6 +302,17 @@ void SpaceCardView::setZoomScale(double zoomScale) {
     chrome_->setZoomScale(zoomScale);
     if (pileLayers_) pileLayers_->setZoomScale(zoomScale);
     overlays_->update(hoverReader_->isHovered());
+}
+
+void SpaceCardView::scaleTo(double scale) {
+    // Qt keeps a transform record for an item once it has a scale or an origin; a card that never
+    // leaves scale 1 goes without one.
+    if (!scaled_) {
+        if (scale == 1) return;
+        scaled_ = true;
+        setTransformOriginPoint(shown_.displayed.width / 2, shown_.displayed.height / 2);
+    }
+    setScale(scale);
 }
 
 void SpaceCardView::place() {
@@ -287,7 +329,7 @@ void SpaceCardView::moveLook(const SpaceCardViewLook& from, const SpaceCardViewL
     toOpacity_ = to.opacity;
     if (!animation) {
         if (fade_) fade_->jumpTo(1);
-        setScale(toScale_);
+        scaleTo(toScale_);
         setOpacity(toOpacity_);
         return;
     }
@@ -295,7 +337,7 @@ void SpaceCardView::moveLook(const SpaceCardViewLook& from, const SpaceCardViewL
         fade_ = new Tween(1, this);
         connect(fade_, &Tween::valueChanged, this, [this] {
             const double t = fade_->value();
-            setScale(fromScale_ + (toScale_ - fromScale_) * t);
+            scaleTo(fromScale_ + (toScale_ - fromScale_) * t);
             setOpacity(std::clamp(fromOpacity_ + (toOpacity_ - fromOpacity_) * t, 0.0, 1.0));
         });
     }
@@ -307,9 +349,9 @@ void SpaceCardView::updateContent() {
     const SpacePlacement content = contentPlacement(shown_.displayed, shown_.look.isEditing);
     const QSizeF size(content.width, content.height);
     auto* titled = dynamic_cast<TitleContent*>(chrome_->content());
-    const bool same = contentBuiltFor_ && contentBuiltFor_->content == content.content;
+    const bool same = contentBuiltFor_ && *contentBuiltFor_ == content.content;
     if (!same || (titled && titled->title() != shown_.title)) {
-        contentBuiltFor_ = content;
+        contentBuiltFor_ = content.content;
         QGraphicsItem* item = nullptr;
         if (const auto& make = layer_.view().callbacks().cardContent) item = make(content).release();
         if (!item) item = titled = new TitleContent(shown_.title, size);

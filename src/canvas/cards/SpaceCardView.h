@@ -83,9 +83,11 @@ protected:
     bool sceneEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     void place();
+    void scaleTo(double scale);
     void updateContent();
     void updatePile();
     void moveLook(const SpaceCardViewLook& from, const SpaceCardViewLook& to);
@@ -94,8 +96,8 @@ private:
     QUuid id_;
     Shown shown_;
     bool hasShown_ = false;
-    std::optional<SpacePlacement> contentBuiltFor_;
-    SpaceCard* chrome_;
+    std::optional<PlacedContent> contentBuiltFor_;  // what the content was last made for
+    SpaceCard* chrome_ = nullptr;
     SpacePileLayers* pileLayers_ = nullptr;
     SpacePileBadge* pileBadge_ = nullptr;
     SpaceCardHoverReader* hoverReader_;
@@ -111,6 +113,7 @@ private:
     QPointF pressScreen_;
     bool pressed_ = false;
     bool retired_ = false;
+    bool scaled_ = false;  // given a scale other than 1 once, and with it a centred origin
 };
 
 }  // namespace quillory

@@ -85,7 +85,8 @@ NotePreviewCell notePreviewCell(const QString& cell) {
 SpaceNoteCard::SpaceNoteCard(const Note& note, NoteCardStyle style, QHash<QUuid, FileAsset> assets,
                              FileAssetStorage* storage, QGraphicsItem* parent)
     : QGraphicsWidget(parent), note_(note), style_(style), metrics_(noteCardMetrics(style)),
-      assets_(std::move(assets)), storage_(storage), segments_(note.document.previewSegments()) {
+      assets_(std::move(assets)), storage_(storage),
+      blank_(note.document.previewSegments().isEmpty()) {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemClipsChildrenToShape);
     connect(&Appearance::current(), &Appearance::changed, this, [this] {
@@ -134,7 +135,7 @@ void SpaceNoteCard::relayout() {
     dropPicture();
     laidOut_ = false;
     // The placeholder of an empty note is a child item, which must not be made while drawing.
-    if (segments_.isEmpty()) layOut();
+    if (blank_) layOut();
 }
 
 void SpaceNoteCard::ensureLaidOut() const {
@@ -168,7 +169,7 @@ void SpaceNoteCard::layOut() {
     }
     double y = padding + titleHeight_ + titleSpacing;
     pieces_.clear();
-    for (const NotePreviewSegment& segment : segments_) {
+    for (const NotePreviewSegment& segment : note_.document.previewSegments()) {
         if (y >= bottom) break;
         Piece piece;
         if (const auto* text = std::get_if<NotePreviewSegment::Text>(&segment.value)) {
@@ -198,7 +199,7 @@ void SpaceNoteCard::layOut() {
         y = piece.frame.bottom() + pieceSpacing;
     }
 
-    if (segments_.isEmpty()) {
+    if (blank_) {
         if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(metrics_.textSize));
         placePlayfulPlaceholder(*placeholder_, {padding, padding + titleHeight_ + titleSpacing}, width);
     }

@@ -102,7 +102,6 @@ private:
     NoteCardMetrics metrics_;
     QHash<QUuid, FileAsset> assets_;
     FileAssetStorage* storage_ = nullptr;  // the window's, which outlives its cards
-    QList<NotePreviewSegment> segments_;
     std::shared_ptr<QTextLayout> title_;
     double titleHeight_ = 0;
     QList<Piece> pieces_;
@@ -110,6 +109,7 @@ private:
     QGraphicsProxyWidget* placeholder_ = nullptr;
     int picturesMade_ = 0;
     bool laidOut_ = false;
+    bool blank_;  // nothing to preview: the placeholder shows
 };
 
 }  // namespace quillory

@@ -4,6 +4,7 @@
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceResizeHandle.h"
@@ -557,6 +558,138 @@ private slots:
         for (SpaceCardView* card : c.layer->cards()) QVERIFY(viewport.intersects(c.onScreen(card->id(), 0)));
         for (int i = 0; i < 100 && c.layer->isBuilding(); ++i) QCoreApplication::processEvents();
         QCOMPARE(c.layer->cards().size(), next.size());
+    }
+
+    // A card's animated parts are made on its first change of state. Hover, selection and drag
+    // still move through their looks on the kit clock, a resize keeps the drag growth centred, and
+    // at the fill level a card whose look or ring fades out joins the batch again at the end.
+    void cardPartsMadeOnFirstUseStillAnimate() {
+        Appearance::current().setReduceMotion(false);
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(20);
+        const QUuid id = cards[11].id;
+        c.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), 1.0);
+        SpaceCard& chrome = c.layer->card(id)->chrome();
+        QWidget* viewport = c.view().viewport();
+        const QPoint centre = c.onScreen(id, 0).center();
+        const QPoint away = c.onScreen(cards[0].id, 0).topLeft() - QPoint(30, 30);
+        QTest::mouseMove(viewport, away);
+        test::Canvas::settle();
+
+        // Hover eases the shadow deeper.
+        const SpaceCardLook rest = chrome.shownLook();
+        QTest::mouseMove(viewport, centre);
+        test::Canvas::settle();
+        QVERIFY(chrome.isHovered());
+        clock_.advance(0.05);
+        const SpaceCardLook hoverMid = chrome.shownLook();
+        clock_.advance(1);
+        const SpaceCardLook hovered = chrome.shownLook();
+        QVERIFY(rest.shadow.radius < hoverMid.shadow.radius && hoverMid.shadow.radius < hovered.shadow.radius);
+
+        // A shift-click selects: the ring fades in.
+        c.canvas.keys = Qt::ShiftModifier;
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, centre);
+        test::Canvas::settle();
+        c.canvas.keys = {};
+        QVERIFY(c.view().state().selectedIDs.contains(id));
+        clock_.advance(0.05);
+        QVERIFY(chrome.shownRingOpacity() > 0 && chrome.shownRingOpacity() < 1);
+        clock_.advance(1);
+        QCOMPARE(chrome.shownRingOpacity(), 1.0);
+
+        // A drag grows the card about its centre, springing there.
+        QCOMPARE(chrome.scale(), 1.0);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(viewport, centre + QPoint(0, 10));
+        QTest::mouseMove(viewport, centre + QPoint(0, 30));
+        test::Canvas::settle();
+        QVERIFY(chrome.cardFlags().isDragging);
+        clock_.advance(0.03);
+        const double dragMid = chrome.scale();
+        QVERIFY(dragMid > 1 && dragMid != cardDragScale(true, false));
+        QCOMPARE(chrome.shownScale(), dragMid);
+        QCOMPARE(chrome.transformOriginPoint(), chrome.cardRect().center());
+        clock_.advance(2);
+        QCOMPARE(chrome.scale(), cardDragScale(true, false));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre + QPoint(0, 30));
+        test::Canvas::settle();
+        clock_.advance(2);
+        QCOMPARE(chrome.scale(), 1.0);
+
+        // A resized card grows about its new centre.
+        c.canvas.change([&](SpaceViewInputs& in) {
+            for (SpacePlacement& p : in.space.placements)
+                if (p.id == id) p.width = 320;
+        });
+        QCOMPARE(chrome.cardRect().width(), 320.0);
+        QCOMPARE(chrome.transformOriginPoint(), chrome.cardRect().center());
+
+        // At the fill level a hovered or selected card draws itself; once its look or ring has
+        // faded out it is drawn by the batch again.
+        c.view().changeState([&](SpaceViewState& s) { s.selectedIDs.clear(); });
+        const QUuid other = cards[13].id;
+        c.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), 0.1);
+        clock_.advance(1);
+        test::Canvas::settle();
+        SpaceCard& quiet = c.layer->card(other)->chrome();
+        QVERIFY(quiet.isBatched());
+        const QPoint otherCentre = c.onScreen(other, 0).center();
+        QTest::mouseMove(viewport, otherCentre);
+        test::Canvas::settle();
+        QVERIFY(quiet.isHovered());
+        QVERIFY(!quiet.isBatched());
+        clock_.advance(1);
+        QTest::mouseMove(viewport, QPoint(2, 2));
+        test::Canvas::settle();
+        clock_.advance(SpaceCardHover::exitDelay + 0.01);
+        QVERIFY(!quiet.isHovered());
+        clock_.advance(0.03);
+        QVERIFY(!quiet.isBatched());  // its look still fading out
+        clock_.advance(1);
+        QVERIFY(quiet.isBatched());
+
+        c.canvas.keys = Qt::ShiftModifier;
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, otherCentre);
+        test::Canvas::settle();
+        QVERIFY(c.view().state().selectedIDs.contains(other));
+        QTest::mouseMove(viewport, QPoint(2, 2));
+        test::Canvas::settle();
+        clock_.advance(1);
+        QVERIFY(!quiet.isBatched());
+        c.canvas.keys = {};
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(2, 2));  // on the empty canvas
+        test::Canvas::settle();
+        QVERIFY(!c.view().state().selectedIDs.contains(other));
+        clock_.advance(0.03);
+        QVERIFY(quiet.shownRingOpacity() > 0);
+        QVERIFY(!quiet.isBatched());  // its ring still fading out
+        clock_.advance(1);
+        QVERIFY(quiet.isBatched());
+    }
+
+    // At the fill level a closed pile's top card draws itself, over its layers; once the pile is
+    // gone it is drawn by the batch again.
+    void pileTopLeavesAndRejoinsTheBatch() {
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(20);
+        c.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), 0.1);
+        SpaceCard& top = c.layer->card(cards[12].id)->chrome();
+        QVERIFY(top.isBatched());
+        const QUuid pile = uuid::random();
+        c.canvas.change([&](SpaceViewInputs& in) {
+            for (int i : {11, 12}) {
+                in.space.placements[i].pileID = pile;
+                in.space.placements[i].pileIndex = i - 11;
+            }
+        });
+        QVERIFY(c.layer->card(cards[12].id)->pileLayers());
+        QVERIFY(!top.isBatched());
+        c.canvas.change([&](SpaceViewInputs& in) {
+            for (int i : {11, 12}) in.space.placements[i] = cards[i];
+        });
+        QVERIFY(!c.layer->card(cards[12].id)->pileLayers());
+        QVERIFY(top.isBatched());
     }
 
 private:
