@@ -206,7 +206,7 @@ void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool r
     for (const Drawn& drawn : order_) {
         const QRectF rect = placed_.value(drawn.card).rect;
         if (stampRect(rect, device).intersects(area) || device.type() > QTransform::TxScale)
-            drawCard(into, drawn, rect, device, dark, reduceTransparency);
+            drawCard(into, drawn, rect, device, dark, reduceTransparency, &picture_);
     }
     into.end();
     picture_.setDevicePixelRatio(ratio);
@@ -240,8 +240,38 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
     ++picturesPatched_;
 }
 
+namespace {
+
+// x × a / 255 on each channel, rounded as the raster engine does.
+inline quint32 byteMul(quint32 x, quint32 a) {
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// The stamp over the picture, wholly inside it: the same pixels as the painter's source-over,
+// without its per-image setup, which for thousands of tiny fills costs more than the blending.
+void blendOver(QImage& picture, const QImage& stamp, QPoint at) {
+    for (int y = 0; y < stamp.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(stamp.constScanLine(y));
+        auto* to = reinterpret_cast<quint32*>(picture.scanLine(at.y() + y)) + at.x();
+        for (int x = 0; x < stamp.width(); ++x) {
+            const quint32 source = from[x];
+            const quint32 alpha = source >> 24;
+            if (alpha == 255)
+                to[x] = source;
+            else if (alpha)
+                to[x] = source + byteMul(to[x], 255 - alpha);
+        }
+    }
+}
+
+}  // namespace
+
 void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QTransform& device,
-                                  bool dark, bool reduceTransparency) {
+                                  bool dark, bool reduceTransparency, QImage* direct) {
     const SpaceCard& card = *drawn.card;
     if (const QGraphicsItem* view = card.parentItem(); view && !view->isVisible()) return;
     const double opacity = card.effectiveOpacity();
@@ -257,7 +287,11 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
     }
     const QRect at = stampRect(rect, device);
     const QRgb color = cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba();
-    into.drawImage(at.topLeft(), stampFor(card, rect.size() * device.m11(), color, dark, reduceTransparency));
+    const QImage& stamp = stampFor(card, rect.size() * device.m11(), color, dark, reduceTransparency);
+    if (direct && opacity == 1 && direct->rect().contains(QRect(at.topLeft(), stamp.size())))
+        blendOver(*direct, stamp, at.topLeft());
+    else
+        into.drawImage(at.topLeft(), stamp);
 }
 
 const QImage& SpaceCardFillBatch::stampFor(const SpaceCard& card, const QSizeF& size, QRgb color, bool dark,

@@ -64,8 +64,9 @@ private:
     void makePicture(const QTransform& device, bool dark, bool reduceTransparency);
     void patchPicture(const QTransform& device, bool dark, bool reduceTransparency);
     bool orderHolds();
+    // Into the painter, or straight into `direct` (what it paints on) where that gives the same pixels.
     void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QTransform& device, bool dark,
-                  bool reduceTransparency);
+                  bool reduceTransparency, QImage* direct = nullptr);
     const QImage& stampFor(const SpaceCard& card, const QSizeF& size, QRgb color, bool dark, bool reduceTransparency);
 
     QPointer<SpaceView> view_;
