@@ -197,6 +197,7 @@ bool SpaceCardFillBatch::orderHolds() {
 
 void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool reduceTransparency) {
     (void)orderHolds();
+    opacityKnown_ = false;
     const qreal ratio = picture_.devicePixelRatio();
     picture_.setDevicePixelRatio(1);
     picture_.fill(Qt::transparent);
@@ -215,6 +216,7 @@ void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool r
 
 void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool reduceTransparency) {
     if (!orderHolds()) return makePicture(device, dark, reduceTransparency);
+    opacityKnown_ = false;
     const qreal ratio = picture_.devicePixelRatio();
     picture_.setDevicePixelRatio(1);
     // Each place is cleared and every card that reaches into it drawn again, back to front, with
@@ -254,10 +256,11 @@ inline quint32 byteMul(quint32 x, quint32 a) {
 // The stamp over the picture, wholly inside it: the same pixels as the painter's source-over,
 // without its per-image setup, which for thousands of tiny fills costs more than the blending.
 void blendOver(QImage& picture, const QImage& stamp, QPoint at) {
-    for (int y = 0; y < stamp.height(); ++y) {
+    const int width = stamp.width(), height = stamp.height();
+    for (int y = 0; y < height; ++y) {
         const auto* from = reinterpret_cast<const quint32*>(stamp.constScanLine(y));
         auto* to = reinterpret_cast<quint32*>(picture.scanLine(at.y() + y)) + at.x();
-        for (int x = 0; x < stamp.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const quint32 source = from[x];
             const quint32 alpha = source >> 24;
             if (alpha == 255)
@@ -273,8 +276,17 @@ void blendOver(QImage& picture, const QImage& stamp, QPoint at) {
 void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QTransform& device,
                                   bool dark, bool reduceTransparency, QImage* direct) {
     const SpaceCard& card = *drawn.card;
-    if (const QGraphicsItem* view = card.parentItem(); view && !view->isVisible()) return;
-    const double opacity = card.effectiveOpacity();
+    const QGraphicsItem* view = card.parentItem();
+    if (view && !view->isVisible()) return;
+    // A batched card and its view are opaque: only what holds the views can fade them, and the
+    // views of one canvas share their holder.
+    const QGraphicsItem* holder = view ? view->parentItem() : nullptr;
+    if (!view)
+        opacityOf_ = {nullptr, card.effectiveOpacity()};
+    else if (holder != opacityOf_.first || !opacityKnown_)
+        opacityOf_ = {holder, holder ? holder->effectiveOpacity() : 1.0};
+    opacityKnown_ = view != nullptr;
+    const double opacity = opacityOf_.second;
     if (into.opacity() != opacity) into.setOpacity(opacity);
     // A tinted sticky keeps its own gradient, and a turned view has no pixel grid to stamp on.
     if (device.type() > QTransform::TxScale || stickyTintGradient(card.placement())) {

@@ -7,6 +7,7 @@
 #include <QRgb>
 #include <QSet>
 #include <QTransform>
+#include <utility>
 #include <vector>
 
 class QGraphicsScene;
@@ -92,6 +93,9 @@ private:
     std::vector<Drawn> order_;
     // Fills of one size on screen and one colour, each drawn once per scale.
     std::vector<Stamp> stamps_;
+    // The opacity of what holds the card views, found once a pass.
+    std::pair<const QGraphicsItem*, double> opacityOf_{nullptr, 1.0};
+    bool opacityKnown_ = false;
 };
 
 }  // namespace quillory
