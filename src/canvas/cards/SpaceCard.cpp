@@ -365,7 +365,7 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
         refreshBatching();
         break;
     case ItemVisibleHasChanged:
-        if (batched_ && batch_) batch_->cardChanged();
+        if (batched_ && batch_) batch_->cardChanged(this);
         break;
     default: break;
     }

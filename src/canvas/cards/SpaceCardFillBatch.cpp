@@ -3,12 +3,16 @@
 #include "canvas/SpaceLiveZoom.h"
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/StickyTint.h"
 
 #include <QGraphicsScene>
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace quillory {
@@ -71,22 +75,73 @@ void SpaceCardFillBatch::join(SpaceCard* card) {
 }
 
 void SpaceCardFillBatch::leave(SpaceCard* card) {
-    if (cards_.remove(card)) cardChanged();
+    if (!cards_.remove(card)) return;
+    if (const auto at = placed_.constFind(card); at != placed_.cend()) {
+        dirty_.push_back(at->rect);
+        placed_.erase(at);
+        order_.clear();
+    }
+    update();
 }
 
 void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
-    stale_ = true;
-    if (card && card->isBatched()) {
-        const QRectF rect = sceneRectOf(*card);
+    if (!card) {
+        stale_ = true;
+        update();
+        return;
+    }
+    const QGraphicsItem* view = card->parentItem();
+    const bool drawn = card->isBatched() && (!view || view->isVisible());
+    const auto at = placed_.find(card);
+    const QRectF rect = drawn ? sceneRectOf(*card) : QRectF();
+    if (at != placed_.end()) {
+        if (drawn && at->rect == rect) return;
+        dirty_.push_back(at->rect);
+        if (drawn) {
+            at->rect = rect;
+        } else {
+            placed_.erase(at);
+            order_.clear();
+        }
+    } else if (drawn) {
+        placed_.insert(card, {rect});
+        order_.clear();
+    } else {
+        return;
+    }
+    if (drawn) {
+        dirty_.push_back(rect);
         if (!bounds_.contains(rect)) {
             prepareGeometryChange();
             bounds_ = bounds_.isNull() ? rect : bounds_.united(rect);
         }
     }
+    // Past a handful of places, one new picture costs less than finding the cards under each.
+    if (stale_ || dirty_.size() > 64) {
+        stale_ = true;
+        dirty_.clear();
+    }
     update();
 }
 
 QRectF SpaceCardFillBatch::boundingRect() const { return bounds_; }
+
+namespace {
+
+// The device pixels a card's fill stamp covers: its rectangle on screen from the nearest whole
+// pixel, with one pixel around for the antialiased edge.
+QRect stampRect(const QRectF& rect, const QTransform& device) {
+    const QPointF corner = device.map(rect.topLeft());
+    const double scale = device.m11();
+    return {int(std::lround(corner.x())) - 1, int(std::lround(corner.y())) - 1,
+            int(std::ceil(rect.width() * scale)) + 2, int(std::ceil(rect.height() * scale)) + 2};
+}
+
+double stackingOf(const SpaceCard* card) {
+    return card->parentItem() ? card->parentItem()->zValue() : card->zValue();
+}
+
+}  // namespace
 
 void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (!atFillLevel_ || !view_ || cards_.isEmpty()) return;
@@ -97,46 +152,177 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const Appearance& appearance = Appearance::current();
     const bool dark = appearance.isDark();
     const bool reduceTransparency = appearance.reduceTransparency();
-    if (picture_.isNull() || stale_ || transform != pictureTransform_ ||
-        picture_.size() != area * ratio || picture_.devicePixelRatio() != ratio || dark != pictureDark_ ||
-        reduceTransparency != pictureReduceTransparency_) {
-        // The batched cards in view, back to front.
-        const QRectF visible = transform.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(area)));
-        std::vector<const SpaceCard*> shown;
-        for (const SpaceCard* card : cards_) {
-            const QGraphicsItem* view = card->parentItem();
-            if (card->isBatched() && (!view || view->isVisible()) && sceneRectOf(*card).intersects(visible))
-                shown.push_back(card);
-        }
-        const auto z = [](const SpaceCard* card) {
-            return card->parentItem() ? card->parentItem()->zValue() : card->zValue();
-        };
-        std::stable_sort(shown.begin(), shown.end(), [&](const SpaceCard* a, const SpaceCard* b) { return z(a) < z(b); });
-
+    const QTransform device = transform * QTransform::fromScale(ratio, ratio);
+    if (picture_.isNull() || stale_ || transform != pictureTransform_ || picture_.size() != area * ratio ||
+        picture_.devicePixelRatio() != ratio || dark != pictureDark_ ||
+        reduceTransparency != pictureReduceTransparency_ || device.type() > QTransform::TxScale) {
         picture_ = QImage(area * ratio, QImage::Format_ARGB32_Premultiplied);
-        picture_.setDevicePixelRatio(ratio);
-        picture_.fill(Qt::transparent);
-        QPainter into(&picture_);
-        into.setRenderHint(QPainter::Antialiasing);
-        into.setTransform(transform);
-        for (const SpaceCard* card : shown) {
-            into.setOpacity(card->effectiveOpacity());
-            into.save();
-            into.translate(card->scenePos());
-            card->paintFill(into, dark, reduceTransparency);
-            into.restore();
-        }
-        into.end();
+        makePicture(device, dark, reduceTransparency);
         stale_ = false;
         pictureTransform_ = transform;
         pictureDark_ = dark;
         pictureReduceTransparency_ = reduceTransparency;
-        ++picturesMade_;
+    } else if (!dirty_.empty()) {
+        patchPicture(device, dark, reduceTransparency);
     }
+    dirty_.clear();
     painter->save();
     painter->resetTransform();
     painter->drawImage(QPointF(0, 0), picture_);
     painter->restore();
+}
+
+// The batched cards back to front by their views' stacking; false when a card already drawn
+// has moved in it since, which leaves the rest of the picture stale.
+bool SpaceCardFillBatch::orderHolds() {
+    if (order_.empty()) {
+        order_.reserve(placed_.size());
+        for (auto it = placed_.cbegin(); it != placed_.cend(); ++it) order_.push_back({it.key(), 0});
+    }
+    bool holds = true, sorted = true;
+    double last = -std::numeric_limits<double>::infinity();
+    for (Drawn& drawn : order_) {
+        drawn.z = stackingOf(drawn.card);
+        Place& place = placed_[drawn.card];
+        if (place.drawn && place.z != drawn.z) holds = false;
+        place.z = drawn.z;
+        place.drawn = true;
+        if (drawn.z < last) sorted = false;
+        last = drawn.z;
+    }
+    if (!sorted)
+        std::stable_sort(order_.begin(), order_.end(), [](const Drawn& a, const Drawn& b) { return a.z < b.z; });
+    return holds;
+}
+
+void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool reduceTransparency) {
+    (void)orderHolds();
+    opacityKnown_ = false;
+    const qreal ratio = picture_.devicePixelRatio();
+    picture_.setDevicePixelRatio(1);
+    picture_.fill(Qt::transparent);
+    const QRect area = picture_.rect();
+    QPainter into(&picture_);
+    into.setRenderHint(QPainter::Antialiasing);
+    for (const Drawn& drawn : order_) {
+        const QRectF rect = placed_.value(drawn.card).rect;
+        if (stampRect(rect, device).intersects(area) || device.type() > QTransform::TxScale)
+            drawCard(into, drawn, rect, device, dark, reduceTransparency, &picture_);
+    }
+    into.end();
+    picture_.setDevicePixelRatio(ratio);
+    ++picturesMade_;
+}
+
+void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool reduceTransparency) {
+    if (!orderHolds()) return makePicture(device, dark, reduceTransparency);
+    opacityKnown_ = false;
+    const qreal ratio = picture_.devicePixelRatio();
+    picture_.setDevicePixelRatio(1);
+    // Each place is cleared and every card that reaches into it drawn again, back to front, with
+    // nothing outside it touched: the same pixels a whole new picture would have there.
+    QRegion region;
+    for (const QRectF& rect : dirty_) region += stampRect(rect, device) & picture_.rect();
+    if (!region.isEmpty()) {
+        QPainter into(&picture_);
+        into.setRenderHint(QPainter::Antialiasing);
+        into.setClipRegion(region);
+        into.setCompositionMode(QPainter::CompositionMode_Source);
+        into.fillRect(region.boundingRect(), Qt::transparent);
+        into.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QRect bounds = region.boundingRect();
+        for (const Drawn& drawn : order_) {
+            const QRectF rect = placed_.value(drawn.card).rect;
+            const QRect covers = stampRect(rect, device);
+            if (covers.intersects(bounds) && region.intersects(covers))
+                drawCard(into, drawn, rect, device, dark, reduceTransparency);
+        }
+    }
+    picture_.setDevicePixelRatio(ratio);
+    ++picturesPatched_;
+}
+
+namespace {
+
+// x × a / 255 on each channel, rounded as the raster engine does.
+inline quint32 byteMul(quint32 x, quint32 a) {
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// The stamp over the picture, wholly inside it: the same pixels as the painter's source-over,
+// without its per-image setup, which for thousands of tiny fills costs more than the blending.
+void blendOver(QImage& picture, const QImage& stamp, QPoint at) {
+    const int width = stamp.width(), height = stamp.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(stamp.constScanLine(y));
+        auto* to = reinterpret_cast<quint32*>(picture.scanLine(at.y() + y)) + at.x();
+        for (int x = 0; x < width; ++x) {
+            const quint32 source = from[x];
+            const quint32 alpha = source >> 24;
+            if (alpha == 255)
+                to[x] = source;
+            else if (alpha)
+                to[x] = source + byteMul(to[x], 255 - alpha);
+        }
+    }
+}
+
+}  // namespace
+
+void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QTransform& device,
+                                  bool dark, bool reduceTransparency, QImage* direct) {
+    const SpaceCard& card = *drawn.card;
+    const QGraphicsItem* view = card.parentItem();
+    if (view && !view->isVisible()) return;
+    // A batched card and its view are opaque: only what holds the views can fade them, and the
+    // views of one canvas share their holder.
+    const QGraphicsItem* holder = view ? view->parentItem() : nullptr;
+    if (!view)
+        opacityOf_ = {nullptr, card.effectiveOpacity()};
+    else if (holder != opacityOf_.first || !opacityKnown_)
+        opacityOf_ = {holder, holder ? holder->effectiveOpacity() : 1.0};
+    opacityKnown_ = view != nullptr;
+    const double opacity = opacityOf_.second;
+    if (into.opacity() != opacity) into.setOpacity(opacity);
+    // A tinted sticky keeps its own gradient, and a turned view has no pixel grid to stamp on.
+    if (device.type() > QTransform::TxScale || stickyTintGradient(card.placement())) {
+        into.save();
+        into.setTransform(device);
+        into.translate(rect.topLeft());
+        card.paintFill(into, dark, reduceTransparency);
+        into.restore();
+        return;
+    }
+    const QRect at = stampRect(rect, device);
+    const QRgb color = cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba();
+    const QImage& stamp = stampFor(card, rect.size() * device.m11(), color, dark, reduceTransparency);
+    if (direct && opacity == 1 && direct->rect().contains(QRect(at.topLeft(), stamp.size())))
+        blendOver(*direct, stamp, at.topLeft());
+    else
+        into.drawImage(at.topLeft(), stamp);
+}
+
+const QImage& SpaceCardFillBatch::stampFor(const SpaceCard& card, const QSizeF& size, QRgb color, bool dark,
+                                           bool reduceTransparency) {
+    const double scale = size.width() / card.cardRect().width();
+    if (stamps_.size() > 256) stamps_.clear();
+    for (const Stamp& stamp : stamps_)
+        if (stamp.size == size && stamp.color == color) return stamp.image;
+    QImage image(int(std::ceil(size.width())) + 2, int(std::ceil(size.height())) + 2,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter into(&image);
+    into.setRenderHint(QPainter::Antialiasing);
+    into.translate(1, 1);
+    into.scale(scale, size.height() / card.cardRect().height());
+    card.paintFill(into, dark, reduceTransparency);
+    into.end();
+    stamps_.push_back({size, color, std::move(image)});
+    return stamps_.back().image;
 }
 
 }  // namespace quillory

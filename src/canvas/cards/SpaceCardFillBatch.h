@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QGraphicsObject>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QRgb>
 #include <QSet>
 #include <QTransform>
+#include <utility>
+#include <vector>
 
 class QGraphicsScene;
 
@@ -31,16 +35,40 @@ public:
     // A batched card moved or changed, or a card joined or left the batch.
     void cardChanged(const SpaceCard* card = nullptr);
 
-    // How often the picture was made (the cost a frame saves is in not making it).
+    // How often the whole picture was made, and how often only places in it were drawn again
+    // (the cost a frame saves is in not making it).
     int picturesMade() const { return picturesMade_; }
+    int picturesPatched() const { return picturesPatched_; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override { return {}; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    struct Drawn {
+        const SpaceCard* card;
+        double z;
+    };
+    struct Place {
+        QRectF rect;  // on the canvas
+        double z = 0;  // its stacking when last drawn
+        bool drawn = false;
+    };
+    struct Stamp {
+        QSizeF size;  // in device pixels
+        QRgb color;
+        QImage image;
+    };
+
     explicit SpaceCardFillBatch(SpaceView& view);
     void followZoom();
+    void makePicture(const QTransform& device, bool dark, bool reduceTransparency);
+    void patchPicture(const QTransform& device, bool dark, bool reduceTransparency);
+    bool orderHolds();
+    // Into the painter, or straight into `direct` (what it paints on) where that gives the same pixels.
+    void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QTransform& device, bool dark,
+                  bool reduceTransparency, QImage* direct = nullptr);
+    const QImage& stampFor(const SpaceCard& card, const QSizeF& size, QRgb color, bool dark, bool reduceTransparency);
 
     QPointer<SpaceView> view_;
     QSet<SpaceCard*> cards_;
@@ -56,6 +84,18 @@ private:
     bool pictureDark_ = false;
     bool pictureReduceTransparency_ = false;
     int picturesMade_ = 0;
+    int picturesPatched_ = 0;
+    // Where each batched card was drawn (or is to be), and the places to draw again before the
+    // next frame when the rest of the picture still holds.
+    QHash<const SpaceCard*, Place> placed_;
+    std::vector<QRectF> dirty_;
+    // The batched cards back to front, as last drawn.
+    std::vector<Drawn> order_;
+    // Fills of one size on screen and one colour, each drawn once per scale.
+    std::vector<Stamp> stamps_;
+    // The opacity of what holds the card views, found once a pass.
+    std::pair<const QGraphicsItem*, double> opacityOf_{nullptr, 1.0};
+    bool opacityKnown_ = false;
 };
 
 }  // namespace quillory

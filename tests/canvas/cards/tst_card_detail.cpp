@@ -243,6 +243,89 @@ private slots:
         QCOMPARE(c.frames[0].value(other).y, cards[13].y + 300);
     }
 
+    // A card dropped at the fill level is drawn again only where it was and where it lands: the
+    // frame then shows it in its new place, nothing in its old one, overlapping cards in their
+    // stacking order, and equals a whole new picture and a fresh canvas pixel for pixel.
+    void droppedCardRedrawsItsPlacesOnly() {
+        NoteCanvas c;
+        QList<SpacePlacement> cards = c.open(30);
+        // A translucent sticky over a white card: drawn in the wrong order, their overlap changes.
+        cards[12].x = cards[11].x + 120;
+        cards[12].content = PlacedContent{PlacedNote{cards[12].content.as<PlacedNote>()->id, NoteCardStyle::sticky}};
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements = cards; });
+        c.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), 0.1);
+        const QUuid dropped = cards[1].id;
+        QVERIFY(c.layer->card(dropped)->chrome().isBatched());
+        const QRect from = c.onScreen(dropped, 0);
+        const QImage before = c.grab();
+        const auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        QVERIFY(batch);
+        const int made = batch->picturesMade(), patched = batch->picturesPatched();
+
+        // A real drag 30 pixels down, onto both overlapping cards and under them; the window then
+        // takes the new frame into its space, and the pointer and the selection go elsewhere.
+        QWidget* viewport = c.view().viewport();
+        const QPoint start = from.center();
+        c.frames.clear();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(0, 10));
+        QTest::mouseMove(viewport, start + QPoint(0, 30));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 30));
+        QCOMPARE(c.frames.size(), 1);
+        cards[1].y = c.frames[0].value(dropped).y;
+        QVERIFY(cards[1].y >= 200);  // onto the second row, wherever guides put it
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements[1].y = cards[1].y; });
+        QTest::mouseMove(viewport, QPoint(viewport->width() - 2, viewport->height() - 2));
+        c.view().changeState([](SpaceViewState& s) {
+            s.selectedIDs.clear();
+            s.focusedPlacementID.reset();
+        });
+        // The drop's settling animation runs its course.
+        for (int f = 0; f < 60; ++f) {
+            clock_.advance(1.0 / 60);
+            c.canvas.frames.frame(clock_.seconds());
+        }
+        test::Canvas::settle();
+        QVERIFY(c.layer->card(dropped)->chrome().isBatched());
+        const QImage after = c.grab();
+        QCOMPARE(batch->picturesMade(), made);
+        QVERIFY(batch->picturesPatched() > patched);
+
+        const QRect to = c.onScreen(dropped, 0);
+        QVERIFY(!from.intersects(to));
+        const auto area = [](const QRect& r) { return r.width() * r.height(); };
+        QVERIFY(differingPixels(before, after, from) > area(from) / 2);
+        QVERIFY(differingPixels(before, after, to) > area(to) / 4);
+        // Nothing is left where the card was: its white fill is gone from every pixel.
+        const QRgb fill = before.pixel(from.center());
+        const QRect inside = from.adjusted(2, 2, -2, -2);
+        int left = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) left += after.pixel(x, y) == fill;
+        QCOMPARE(left, 0);
+
+        // A whole new picture of the same canvas gives the same frame.
+        Appearance::current().setDarkOverride(true);
+        test::Canvas::settle();
+        (void)c.grab();
+        Appearance::current().setDarkOverride(std::nullopt);
+        test::Canvas::settle();
+        QCOMPARE(batch->picturesMade(), made + 2);
+        QCOMPARE(differingPixels(c.grab(), after, after.rect()), 0);
+
+        // So does a fresh canvas of the space as it now is; the same canvas with the card back
+        // where it was gives the first frame again.
+        NoteCanvas fresh;
+        fresh.notes = c.notes;
+        Space space;
+        space.placements = cards;
+        fresh.canvas.open(space);
+        fresh.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), 0.1);
+        QCOMPARE(differingPixels(fresh.grab(), after, after.rect()), 0);
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements[1].y = 0; });
+        QCOMPARE(differingPixels(c.grab(), before, before.rect()), 0);
+    }
+
     // Below a legible size a card draws a picture of its content, made once for its size class
     // and made again when the card's size changes; the picture looks like the card.
     void pictureIsKeptUntilTheCardChanges() {
@@ -340,6 +423,7 @@ private slots:
         QTest::newRow("out past an eighth") << QList<int>{-12};
         QTest::newRow("out, then far in") << QList<int>{-6, 14};
         QTest::newRow("in and out again") << QList<int>{5, -3, -4};
+        QTest::newRow("within the fill level") << QList<int>{-12, -2, 1};
     }
     void settledZoomMatchesAWholePass() {
         QFETCH(QList<int>, notches);
