@@ -276,6 +276,34 @@ void grabs(benchmark::State& state) {
 }
 BENCHMARK(grabs)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// What the pointer finds under it (each hover move asks this), with every card in view or at 100 %.
+void hitTest(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OpenWindow window(library(count).path(), count);
+    window.look(state.range(1) ? fitAll(count) : actualSize(count));
+    const QRect area = window.canvas().viewport()->rect();
+    int i = 0, found = 0;
+    for (auto _ : state) {
+        ++i;
+        const QPoint point(area.width() * (i % 17) / 17, area.height() * (i % 13) / 13);
+        found += int(window.canvas().items(point).size());
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(hitTest)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMicrosecond);
+
+// The zoom settling on either side of the fill level: the canvas changes how it finds its items.
+void zoomSettleAcrossFill(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OpenWindow window(library(count).path(), count);
+    const SpaceViewport all = fitAll(count);
+    int i = 0;
+    for (auto _ : state) {
+        window.look({all.centerX, all.centerY, ++i % 2 ? 0.2 : 0.1});
+    }
+}
+BENCHMARK(zoomSettleAcrossFill)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }

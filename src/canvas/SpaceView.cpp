@@ -17,6 +17,7 @@
 #include "canvas/SpaceScrollHandle.h"
 #include "canvas/SpaceZoomBarHost.h"
 #include "canvas/SpaceZoomLayout.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "platform/HapticFeedback.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
@@ -150,6 +151,7 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
         return true;
     }();
     Q_UNUSED(accessibleFactoryInstalled);
+    pickItemIndex();
     setScene(scene_);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -307,11 +309,24 @@ void SpaceView::runStateHandlers(const SpaceViewState& old) {
     if (!old.isCanvasFocused && s.isCanvasFocused) setFocus(Qt::OtherFocusReason);
 }
 
+// Qt's tree of item bounds pays for itself only when few cards are in view. At the fill level every
+// card is, quiet cards draw through one picture and their chromes are hidden, and walking the cards
+// in order costs less than looking them up.
+void SpaceView::pickItemIndex() {
+    const auto method = state_.zoom.scale < cardFillBelowScale ? QGraphicsScene::NoIndex : QGraphicsScene::BspTreeIndex;
+    if (scene_->itemIndexMethod() == method) return;
+    scene_->setItemIndexMethod(method);
+    // A new tree learns the scene's extent only from this signal; without it every look-up
+    // would return every item.
+    if (method == QGraphicsScene::BspTreeIndex) emit scene_->sceneRectChanged(scene_->sceneRect());
+}
+
 void SpaceView::stateDidChange(const SpaceViewState& old) {
     if (state_.zoom != old.zoom || state_.spread != old.spread || state_.resizeSession != old.resizeSession ||
         state_.viewportSize != old.viewportSize) {
         updateContentSize();
     }
+    if (state_.zoom != old.zoom) pickItemIndex();
     refresh();
     emit stateChanged();
 }

@@ -243,6 +243,63 @@ private slots:
         QCOMPARE(c.frames[0].value(other).y, cards[13].y + 300);
     }
 
+    // Settling on either side of the fill level changes how the scene finds its items: hover,
+    // clicks and drags still reach the card under the pointer, also one moved on the other side.
+    void pointerFindsCardsAcrossTheFillLevel_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("fill to full") << 0.1 << 1.0;
+        QTest::newRow("full to fill") << 1.0 << 0.1;
+        QTest::newRow("picture to fill") << 0.3 << 0.1;
+        QTest::newRow("fill to picture") << 0.1 << 0.3;
+    }
+    void pointerFindsCardsAcrossTheFillLevel() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(100);
+        const QPointF centre(cards[55].x + 120, cards[55].y + 80);
+        c.zoom(centre, from);
+        const auto fill = [](double scale) { return scale < cardFillBelowScale; };
+        QCOMPARE(c.view().scene()->itemIndexMethod() == QGraphicsScene::NoIndex, fill(from));
+        // A card moved before the switch is found in its new place after it.
+        const QUuid moved = cards[44].id;
+        c.canvas.change([&](SpaceViewInputs& in) {
+            in.space.placements[44].x = cards[55].x;
+            in.space.placements[44].y = cards[55].y;
+            in.space.placements.removeAt(55);
+        });
+        c.zoom(centre, to);
+        QCOMPARE(c.view().scene()->itemIndexMethod() == QGraphicsScene::NoIndex, fill(to));
+
+        QWidget* viewport = c.view().viewport();
+        const QUuid hovered = cards[56].id;
+        QTest::mouseMove(viewport, QPoint(1, 1));  // a move to where the pointer already is goes nowhere
+        QTest::mouseMove(viewport, c.onScreen(hovered, 0).center());
+        test::Canvas::settle();
+        QVERIFY(c.layer->card(hovered)->chrome().isHovered());
+        QVERIFY(!c.layer->card(moved)->chrome().isHovered());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, c.onScreen(moved, 0).center());
+        test::Canvas::settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::optional<QUuid>(moved));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, c.onScreen(hovered, 0).center());
+        test::Canvas::settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::optional<QUuid>(hovered));
+
+        const QUuid dragged = cards[66].id;
+        const QPoint start = c.onScreen(dragged, 0).center();
+        c.frames.clear();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(0, 10));
+        QTest::mouseMove(viewport, start + QPoint(0, 30));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 30));
+        QCOMPARE(c.frames.size(), 1);
+        QCOMPARE(c.frames[0].value(dragged).x, cards[66].x);
+        // The card lands below its place, short of the card under it.
+        QVERIFY(c.frames[0].value(dragged).y > cards[66].y + 20 / to);
+        QVERIFY(!c.frames[0].contains(cards[67].id));
+    }
+
     // A card dropped at the fill level is drawn again only where it was and where it lands: the
     // frame then shows it in its new place, nothing in its old one, overlapping cards in their
     // stacking order, and equals a whole new picture and a fresh canvas pixel for pixel.
