@@ -65,20 +65,32 @@ struct NoteCanvas {
         return placed && notes.contains(placed->id) ? notes.value(placed->id).document.title().value_or(QString())
                                                     : QString();
     }
-    // `count` note cards in rows of 10, 280 × 200 apart.
-    QList<SpacePlacement> open(int count) {
+    // `count` note cards in rows of 10, 280 × 200 apart, their notes `markdown` with "%1" the card's number.
+    QList<SpacePlacement> makeCards(int count, const QString& markdown) {
         QList<SpacePlacement> placements;
         for (int i = 0; i < count; ++i) {
-            const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Card %1\n\nSome words of card %1 "
-                                                                               "that run over a line or two.")
-                                                                    .arg(i))};
+            const Note note{uuid::random(), NoteMarkdown::parse(markdown.arg(i))};
             notes.insert(note.id, note);
             placements.append(noteCard(note.id, (i % 10) * 280, (i / 10) * 200));
         }
+        return placements;
+    }
+    // Such cards on the canvas.
+    QList<SpacePlacement> open(int count) {
+        const QList<SpacePlacement> placements =
+            makeCards(count, QStringLiteral("# Card %1\n\nSome words of card %1 that run over a line or two."));
         Space space;
         space.placements = placements;
         canvas.open(space);
         return placements;
+    }
+    // Inputs of a ready, visible level of `placements`.
+    static SpaceViewInputs readyInputs(const QList<SpacePlacement>& placements) {
+        SpaceViewInputs inputs;
+        inputs.space.placements = placements;
+        inputs.isReady = true;
+        inputs.isVisible = true;
+        return inputs;
     }
     SpaceView& view() { return *canvas.view; }
     void zoom(QPointF centre, double scale) {
@@ -623,17 +635,9 @@ private slots:
         QFETCH(bool, changeMidway);
         NoteCanvas c;
         c.layer->setBuildSlice(6);
-        QList<SpacePlacement> cards;
-        for (int i = 0; i < 50; ++i) {
-            const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Card %1\n\nWords.").arg(i))};
-            c.notes.insert(note.id, note);
-            cards.append(noteCard(note.id, (i % 10) * 280, (i / 10) * 200));
-        }
-        SpaceViewInputs inputs;
-        inputs.space.placements = cards;
+        QList<SpacePlacement> cards = c.makeCards(50, QStringLiteral("# Card %1\n\nWords."));
+        SpaceViewInputs inputs = NoteCanvas::readyInputs(cards);
         inputs.space.viewport = SpaceViewport{1400, 500, 0.5};
-        inputs.isReady = true;
-        inputs.isVisible = true;
         c.view().setInputs(inputs);
         QVERIFY(c.layer->isBuilding());
         QCOMPARE(c.layer->cards().size(), 6);
@@ -667,16 +671,8 @@ private slots:
     void theCardsInViewComeFirst() {
         NoteCanvas c;
         c.layer->setBuildSlice(4);
-        QList<SpacePlacement> cards;
-        for (int i = 0; i < 100; ++i) {
-            const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Card %1").arg(i))};
-            c.notes.insert(note.id, note);
-            cards.append(noteCard(note.id, (i % 10) * 280, (i / 10) * 200));
-        }
-        SpaceViewInputs inputs;
-        inputs.space.placements = cards;
-        inputs.isReady = true;
-        inputs.isVisible = true;
+        const QList<SpacePlacement> cards = c.makeCards(100, QStringLiteral("# Card %1"));
+        SpaceViewInputs inputs = NoteCanvas::readyInputs(cards);
         c.view().setInputs(inputs);
         for (int i = 0; i < 100 && c.layer->isBuilding(); ++i) QCoreApplication::processEvents();
         QCOMPARE(c.layer->cards().size(), cards.size());
