@@ -105,6 +105,16 @@ struct NoteCanvas {
         view().viewport()->render(&painter);
         return image;
     }
+    // A real press at `start`, moves down and a release `pixels` below it, with the frames
+    // reported from then on.
+    void dragDown(QPoint start, int pixels) {
+        QWidget* viewport = view().viewport();
+        frames.clear();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(0, 10));
+        QTest::mouseMove(viewport, start + QPoint(0, pixels));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, pixels));
+    }
     // The card's rectangle on screen, with a margin of `around` pixels.
     QRect onScreen(const QUuid& id, int around = 4) {
         const SpaceCardView* card = layer->card(id);
@@ -245,11 +255,7 @@ private slots:
         const QUuid other = cards[13].id;
         QVERIFY(c.layer->card(other)->chrome().isBatched());
         const QPoint start = c.onScreen(other, 0).center();
-        c.frames.clear();
-        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
-        QTest::mouseMove(viewport, start + QPoint(0, 10));
-        QTest::mouseMove(viewport, start + QPoint(0, 30));
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 30));
+        c.dragDown(start, 30);
         QCOMPARE(c.frames.size(), 1);
         QCOMPARE(c.frames[0].value(other).x, cards[13].x);
         QCOMPARE(c.frames[0].value(other).y, cards[13].y + 300);
@@ -300,11 +306,7 @@ private slots:
 
         const QUuid dragged = cards[66].id;
         const QPoint start = c.onScreen(dragged, 0).center();
-        c.frames.clear();
-        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
-        QTest::mouseMove(viewport, start + QPoint(0, 10));
-        QTest::mouseMove(viewport, start + QPoint(0, 30));
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 30));
+        c.dragDown(start, 30);
         QCOMPARE(c.frames.size(), 1);
         QCOMPARE(c.frames[0].value(dragged).x, cards[66].x);
         // The card lands below its place, short of the card under it.
@@ -335,11 +337,7 @@ private slots:
         // takes the new frame into its space, and the pointer and the selection go elsewhere.
         QWidget* viewport = c.view().viewport();
         const QPoint start = from.center();
-        c.frames.clear();
-        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
-        QTest::mouseMove(viewport, start + QPoint(0, 10));
-        QTest::mouseMove(viewport, start + QPoint(0, 30));
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 30));
+        c.dragDown(start, 30);
         QCOMPARE(c.frames.size(), 1);
         cards[1].y = c.frames[0].value(dropped).y;
         QVERIFY(cards[1].y >= 200);  // onto the second row, wherever guides put it
