@@ -10,6 +10,7 @@
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/KeyClaims.h"
 #include "ui/kit/PanelCloseButton.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/ScaleFade.h"
@@ -448,11 +449,7 @@ void ProfileSidebar::cancelOrClose() {
 
 bool ProfileSidebar::event(QEvent* event) {
     // Escape is the sidebar's wherever its focus is, before any shortcut of the window beneath.
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
+    return claimPlainEscape(event) || QWidget::event(event);
 }
 
 void ProfileSidebar::keyPressEvent(QKeyEvent* event) {

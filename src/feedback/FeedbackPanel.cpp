@@ -8,6 +8,7 @@
 #include "ui/kit/FieldWell.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/KeyClaims.h"
 #include "ui/kit/PanelCloseButton.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Pill.h"
@@ -769,12 +770,7 @@ void FeedbackPanel::refreshActionRows() {
 
 bool FeedbackPanel::event(QEvent* event) {
     // Escape is the panel's wherever its focus is, before any shortcut of the window beneath.
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
+    return claimPlainEscape(event) || QWidget::event(event);
 }
 
 void FeedbackPanel::keyPressEvent(QKeyEvent* event) {

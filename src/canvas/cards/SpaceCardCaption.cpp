@@ -4,6 +4,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/KeyClaims.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/ProgressSpinner.h"
 
@@ -42,11 +43,7 @@ public:
 
 protected:
     bool sceneEvent(QEvent* event) override {
-        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
-        }
-        return QGraphicsTextItem::sceneEvent(event);
+        return claimPlainEscape(event) || QGraphicsTextItem::sceneEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
         switch (event->key()) {

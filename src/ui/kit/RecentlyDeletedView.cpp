@@ -7,6 +7,7 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/KeyClaims.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/PlayfulText.h"
@@ -846,11 +847,7 @@ void RecentlyDeletedView::showEvent(QShowEvent* event) {
 
 bool RecentlyDeletedView::event(QEvent* event) {
     // Claim Escape before any shortcut of the window behind the sheet does.
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
+    return claimPlainEscape(event) || QWidget::event(event);
 }
 
 void RecentlyDeletedView::keyPressEvent(QKeyEvent* event) {
