@@ -178,7 +178,13 @@ void SpaceCard::setPlacement(const SpacePlacement& placement) {
 
 void SpaceCard::setZoomScale(double zoomScale) {
     if (zoomScale == zoomScale_) return;
-    if (boundsZoom(zoomScale) != boundsZoom(zoomScale_)) prepareGeometryChange();
+    if (boundsZoom(zoomScale) != boundsZoom(zoomScale_)) {
+        prepareGeometryChange();
+        // The canvas is drawn again whole anyway. Asked for whole, the scene forgets its changed
+        // items; left to look at them one by one, it keeps a record of about a kilobyte on each
+        // item of every card.
+        if (scene()) scene()->update();
+    }
     zoomScale_ = zoomScale;
     jumpLook();
     // A new settled zoom comes with the whole canvas drawn again at its scale: no card asks on its own.
