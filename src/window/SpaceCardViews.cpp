@@ -146,6 +146,52 @@ QPixmap picture(const SpaceCardContent& content, ContentView& view, QSizeF size,
 
 }  // namespace space_card_views
 
+namespace {
+
+// The card of a note that exists, following its note and its images' records in place. One
+// widget a card rather than a holder around the note card: most cards of a large space are
+// these, and a widget is the bulk of a card's heap.
+class LibraryNoteCard : public SpaceNoteCard {
+public:
+    LibraryNoteCard(ContentView& view, const Note& made, NoteCardStyle style, const SpaceLevelCanvas* host)
+        : SpaceNoteCard(made, style, noteAssets(made, view.fileAssets()), &view.assetStorage()), window_(view) {
+        if (!host) return;
+        connect(host, &SpaceLevelCanvas::libraryChanged, this, [this, host](bool notes, bool fileAssets, bool) {
+            if (notes) {
+                const Note* found = window_.findNote(note().id);
+                // A note gone from the library leaves its card to a holder that shows it unavailable
+                // and takes the note back if it returns; this card goes with the swap.
+                if (!found) return handOver(*host);
+                if (*found != note()) setNote(*found, noteAssets(*found, window_.fileAssets()));
+            }
+            if (fileAssets) setAssets(noteAssets(note(), window_.fileAssets()));
+        });
+    }
+
+private:
+    void handOver(const SpaceLevelCanvas& host) {
+        auto* chrome = qobject_cast<SpaceCard*>(parentObject());
+        if (!chrome || chrome->content() != this) return;
+        SpacePlacement placement;
+        placement.content = PlacedContent{PlacedNote{note().id, style()}};
+        placement.width = size().width();
+        placement.height = size().height();
+        chrome->setContent(new SpaceCardContentItem(window_, placement, &host));
+    }
+
+    ContentView& window_;
+};
+
+}  // namespace
+
+std::unique_ptr<QGraphicsItem> makeCardContent(ContentView& view, const SpacePlacement& placement,
+                                               const SpaceLevelCanvas* host) {
+    if (const auto* placed = placement.content.as<PlacedNote>())
+        if (const Note* note = view.findNote(placed->id))
+            return std::make_unique<LibraryNoteCard>(view, *note, placed->style, host);
+    return std::make_unique<SpaceCardContentItem>(view, placement, host);
+}
+
 SpaceCardContentItem::SpaceCardContentItem(ContentView& view, const SpacePlacement& placement,
                                            const SpaceLevelCanvas* host)
     : window_(view), placement_(placement), content_(view.cardContent(placement)) {

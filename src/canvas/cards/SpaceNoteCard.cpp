@@ -116,6 +116,19 @@ void SpaceNoteCard::setAssets(QHash<QUuid, FileAsset> assets) {
     update();
 }
 
+void SpaceNoteCard::setNote(const Note& note, QHash<QUuid, FileAsset> assets) {
+    note_ = note;
+    assets_ = std::move(assets);
+    const bool blank = note_.document.previewSegments().isEmpty();
+    if (!blank) {
+        delete placeholder_;
+        placeholder_ = nullptr;
+    }
+    blank_ = blank;
+    relayout();
+    update();
+}
+
 void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
     QGraphicsWidget::resizeEvent(event);
     relayout();

@@ -67,6 +67,10 @@ public:
 
     // The records of imported files changed: images are found again.
     void setAssets(QHash<QUuid, FileAsset> assets);
+    const Note& note() const { return note_; }
+    NoteCardStyle style() const { return style_; }
+    // The note was edited: the card shows it as a card made for it would, keeping what it loaded.
+    void setNote(const Note& note, QHash<QUuid, FileAsset> assets);
 
     QString title() const;
     // The title as shown: at most two lines, the second cut with an ellipsis.
