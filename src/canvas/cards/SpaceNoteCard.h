@@ -101,6 +101,13 @@ private:
     void dropPicture();
     void paintTable(QPainter& painter, const Piece& piece) const;
 
+    // Every note card, linked through the cards themselves, hears an appearance change through
+    // one connection: one a card would cost a large space's cards more heap than their links.
+    static SpaceNoteCard*& firstCard();
+    static void appearanceChanged();
+    SpaceNoteCard* previousCard_ = nullptr;
+    SpaceNoteCard* nextCard_ = nullptr;
+
     Note note_;
     NoteCardStyle style_;
     NoteCardMetrics metrics_;

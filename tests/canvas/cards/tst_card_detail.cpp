@@ -430,6 +430,28 @@ private slots:
         const QImage tiny = render(0.1);  // only the chrome's fill: nothing of the content
         for (int y = 0; y < tiny.height(); ++y)
             for (int x = 0; x < tiny.width(); ++x) QCOMPARE(tiny.pixel(x, y), QColor(Qt::white).rgb());
+
+        // A new appearance makes the pictures of every note card again, also of those made or
+        // gone since.
+        const auto another = [&] {
+            auto* made = new SpaceNoteCard(Note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# More"))},
+                                           NoteCardStyle::document, {}, nullptr);
+            made->resize(240, 160);
+            scene.addItem(made);
+            return made;
+        };
+        SpaceNoteCard* second = another();
+        delete another();
+        SpaceNoteCard* third = another();
+        render(0.3);
+        const QList<int> made{card->picturesMade(), second->picturesMade(), third->picturesMade()};
+        render(0.3);
+        QCOMPARE((QList<int>{card->picturesMade(), second->picturesMade(), third->picturesMade()}), made);
+        Appearance::current().setDarkOverride(true);
+        render(0.3);
+        Appearance::current().setDarkOverride(std::nullopt);
+        QCOMPARE((QList<int>{card->picturesMade(), second->picturesMade(), third->picturesMade()}),
+                 (QList<int>{made[0] + 1, made[1] + 1, made[2] + 1}));
     }
 
     // The pass that hands only the changed cards what they show leaves every card as a whole
