@@ -180,10 +180,15 @@ void SpaceCard::setZoomScale(double zoomScale) {
     if (zoomScale == zoomScale_) return;
     if (boundsZoom(zoomScale) != boundsZoom(zoomScale_)) {
         prepareGeometryChange();
-        // The canvas is drawn again whole anyway. Asked for whole, the scene forgets its changed
-        // items; left to look at them one by one, it keeps a record of about a kilobyte on each
-        // item of every card.
-        if (scene()) scene()->update();
+        // The first new bounds after a card's first showing come with the level it was built for
+        // settling at its saved zoom. Asked to draw the whole canvas then, the scene forgets its
+        // changed items; left to look at them one by one, it would keep a record of about a
+        // kilobyte on each item of every card. Later settles leave it to the scene: asking again
+        // would make it measure every item anew, each time.
+        if (scene() && !askedWholeScene_) {
+            askedWholeScene_ = true;
+            scene()->update();
+        }
     }
     zoomScale_ = zoomScale;
     jumpLook();

@@ -108,6 +108,7 @@ private:
     QPointer<SpaceCardFillBatch> batch_;
     bool batched_ = false;
     bool followsTweens_ = false;
+    bool askedWholeScene_ = false;  // on the first change of bounds in a scene
     QPointer<QGraphicsObject> followed_;        // the card view whose moves and looks are followed
 };
 
