@@ -17,9 +17,11 @@
 #include "window/SpaceLevelCanvas.h"
 
 #include <QGraphicsScene>
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -145,6 +147,93 @@ QPixmap picture(const SpaceCardContent& content, ContentView& view, QSizeF size,
 }
 
 }  // namespace space_card_views
+
+namespace {
+
+class LibraryNoteCard;
+
+// The library's note cards on one level, told of its changes through one connection: one a card
+// would cost the cards of a large space more heap than these links.
+struct LevelNoteCards {
+    const SpaceLevelCanvas* host;
+    LibraryNoteCard* first = nullptr;
+};
+
+// The card of a note that exists, following its note and its images' records in place. One
+// widget a card rather than a holder around the note card: most cards of a large space are
+// these, and a widget is the bulk of a card's heap.
+class LibraryNoteCard : public SpaceNoteCard {
+public:
+    LibraryNoteCard(ContentView& view, const Note& made, NoteCardStyle style, const SpaceLevelCanvas* host)
+        : SpaceNoteCard(made, style, noteAssets(made, view.fileAssets()), &view.assetStorage()), window_(view) {
+        if (!host) return;
+        level_ = &levelOf(*host);
+        next_ = std::exchange(level_->first, this);
+        if (next_) next_->previous_ = this;
+    }
+    ~LibraryNoteCard() override {
+        if (!level_) return;
+        (previous_ ? previous_->next_ : level_->first) = next_;
+        if (next_) next_->previous_ = previous_;
+    }
+
+private:
+    static LevelNoteCards& levelOf(const SpaceLevelCanvas& host) {
+        static QHash<const SpaceLevelCanvas*, LevelNoteCards*> levels;
+        if (LevelNoteCards* level = levels.value(&host)) return *level;
+        auto* level = new LevelNoteCards{&host};
+        levels.insert(&host, level);
+        QObject::connect(&host, &SpaceLevelCanvas::libraryChanged, [level](bool notes, bool fileAssets, bool) {
+            // A card may go while it follows (handOver): the next one is read first.
+            for (LibraryNoteCard *card = level->first, *next = nullptr; card; card = next) {
+                next = card->next_;
+                card->follow(notes, fileAssets);
+            }
+        });
+        QObject::connect(&host, &QObject::destroyed, [&host] {
+            LevelNoteCards* level = levels.take(&host);
+            for (LibraryNoteCard* card = level->first; card; card = card->next_) card->level_ = nullptr;
+            delete level;
+        });
+        return *level;
+    }
+
+    void follow(bool notes, bool fileAssets) {
+        if (notes) {
+            const Note* found = window_.findNote(note().id);
+            // A note gone from the library leaves its card to a holder that shows it unavailable
+            // and takes the note back if it returns; this card goes with the swap.
+            if (!found) return handOver();
+            if (*found != note()) setNote(*found, noteAssets(*found, window_.fileAssets()));
+        }
+        if (fileAssets) setAssets(noteAssets(note(), window_.fileAssets()));
+    }
+
+    void handOver() {
+        auto* chrome = qobject_cast<SpaceCard*>(parentObject());
+        if (!chrome || chrome->content() != this) return;
+        SpacePlacement placement;
+        placement.content = PlacedContent{PlacedNote{note().id, style()}};
+        placement.width = size().width();
+        placement.height = size().height();
+        chrome->setContent(new SpaceCardContentItem(window_, placement, level_->host));
+    }
+
+    ContentView& window_;
+    LevelNoteCards* level_ = nullptr;  // none outside a level, or once the level is gone
+    LibraryNoteCard* previous_ = nullptr;
+    LibraryNoteCard* next_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<QGraphicsItem> makeCardContent(ContentView& view, const SpacePlacement& placement,
+                                               const SpaceLevelCanvas* host) {
+    if (const auto* placed = placement.content.as<PlacedNote>())
+        if (const Note* note = view.findNote(placed->id))
+            return std::make_unique<LibraryNoteCard>(view, *note, placed->style, host);
+    return std::make_unique<SpaceCardContentItem>(view, placement, host);
+}
 
 SpaceCardContentItem::SpaceCardContentItem(ContentView& view, const SpacePlacement& placement,
                                            const SpaceLevelCanvas* host)

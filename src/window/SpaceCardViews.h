@@ -6,6 +6,7 @@
 #include <QGraphicsWidget>
 #include <QPixmap>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 namespace quillory {
@@ -24,6 +25,11 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
 // The content drawn into a picture of `size` points.
 QPixmap picture(const SpaceCardContent& content, ContentView& view, QSizeF size, int depth);
 }  // namespace space_card_views
+
+// The content of a card on a level's canvas, following the library behind it: a note card that
+// updates itself in place for a note that exists, otherwise a SpaceCardContentItem.
+std::unique_ptr<QGraphicsItem> makeCardContent(ContentView& view, const SpacePlacement& placement,
+                                               const SpaceLevelCanvas* host);
 
 // What the canvas shows inside one card: the view of the card's content, made again when the
 // library behind it changes the descriptor (a note edited or loaded, a file's record arriving,

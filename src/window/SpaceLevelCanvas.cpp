@@ -177,7 +177,7 @@ SpaceViewCallbacks spaceViewCallbacks(ContentView& view, const SpaceLevelInputs&
     calls.onRevealHandled = [window] { window->setRevealRequest(std::nullopt); };
     calls.onViewCommandHandled = [window] { window->setViewCommand(std::nullopt); };
     calls.cardContent = [window, host = QPointer(host)](const SpacePlacement& placement)
-        -> std::unique_ptr<QGraphicsItem> { return std::make_unique<SpaceCardContentItem>(*window, placement, host); };
+        -> std::unique_ptr<QGraphicsItem> { return makeCardContent(*window, placement, host); };
     return calls;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 
 using namespace quillory;
@@ -43,7 +44,9 @@ private slots:
         QTRY_COMPARE(canvas.state().zoom.scale, 0.3);
 
         const auto noteCardOf = [&](const QUuid& id) {
-            for (QGraphicsItem* item : layer.card(id)->chrome().content()->childItems())
+            QGraphicsItem* content = layer.card(id)->chrome().content();
+            if (auto* noteCard = dynamic_cast<SpaceNoteCard*>(content)) return noteCard;
+            for (QGraphicsItem* item : content->childItems())
                 if (auto* noteCard = dynamic_cast<SpaceNoteCard*>(item)) return noteCard;
             return static_cast<SpaceNoteCard*>(nullptr);
         };
@@ -61,13 +64,16 @@ private slots:
         QVERIFY(noteCardOf(card.id));
         QCOMPARE(noteCardOf(card.id)->picturesMade(), 1);
         SpaceNoteCard* untouched = noteCardOf(second.id);
+        // The card made for the note follows its edits itself.
+        const QPointer<SpaceNoteCard> edited = noteCardOf(card.id);
 
-        Note edited = note;
-        edited.document = NoteMarkdown::parse(QStringLiteral("# Groceries for the whole week ahead\n\nCheese."));
-        window_.view->setNotes({edited, other});
+        Note longer = note;
+        longer.document = NoteMarkdown::parse(QStringLiteral("# Groceries for the whole week ahead\n\nCheese."));
+        window_.view->setNotes({longer, other});
         QVERIFY(QTest::qWaitFor([&] { return noteCardOf(card.id) && noteCardOf(card.id)->shownTitle() != QStringLiteral("Groceries"); }));
         const QImage after = grab();
-        QCOMPARE(noteCardOf(card.id)->picturesMade(), 1);
+        QCOMPARE(noteCardOf(card.id), edited.data());
+        QCOMPARE(edited->picturesMade(), 2);
         QCOMPARE(layer.card(card.id)->shown().title, QStringLiteral("Groceries for the whole week ahead"));
         const QRect changed = area(card.id);
         QVERIFY(before.copy(changed) != after.copy(changed));
@@ -75,6 +81,46 @@ private slots:
         QCOMPARE(noteCardOf(second.id), untouched);
         QCOMPARE(untouched->picturesMade(), 1);
         QCOMPARE(before.copy(area(second.id)), after.copy(area(second.id)));
+    }
+
+    // A note that leaves the library leaves its card showing it unavailable; when the note comes
+    // back the card shows it again, and edits after that still reach it.
+    void noteCardFollowsItsNoteGoingAndComing() {
+        const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Packing\n\nTent, stove."))};
+        const Note other{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Trip\n\nTrains and maps."))};
+        SpacePlacement card = test::card(PlacedContent{PlacedNote{note.id, NoteCardStyle::document}});
+        SpacePlacement second = test::card(PlacedContent{PlacedNote{other.id, NoteCardStyle::document}}, {}, 320);
+        QVERIFY(window_.start({card, second}));
+        window_.view->setNotes({note, other});
+        WindowBody body(*window_.view, *window_.library);
+        body.resize(900, 600);
+        body.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&body));
+        auto& layer = static_cast<SpaceCanvasCardLayer&>(body.spaceLevel().cardLayer());
+        QVERIFY(QTest::qWaitFor([&] { return layer.card(card.id) && layer.card(second.id); }));
+        const auto content = [&] { return layer.card(card.id)->chrome().content(); };
+        const auto shownTitle = [&]() -> QString {
+            QGraphicsItem* item = content();
+            if (auto* noteCard = dynamic_cast<SpaceNoteCard*>(item)) return noteCard->shownTitle();
+            for (QGraphicsItem* child : item->childItems()) {
+                if (auto* noteCard = dynamic_cast<SpaceNoteCard*>(child)) return noteCard->shownTitle();
+                if (auto* missing = dynamic_cast<UnavailableSpaceCard*>(child)) return missing->title();
+            }
+            return {};
+        };
+        QVERIFY(dynamic_cast<SpaceNoteCard*>(content()));
+        QCOMPARE(shownTitle(), QStringLiteral("Packing"));
+
+        window_.view->setNotes({other});
+        QVERIFY(QTest::qWaitFor([&] { return shownTitle() == QStringLiteral("Note unavailable"); }));
+        QCOMPARE(layer.card(card.id)->chrome().content()->childItems().size(), 1);
+
+        window_.view->setNotes({note, other});
+        QVERIFY(QTest::qWaitFor([&] { return shownTitle() == QStringLiteral("Packing"); }));
+        Note edited = note;
+        edited.document = NoteMarkdown::parse(QStringLiteral("# Packing list\n\nTent, stove, map."));
+        window_.view->setNotes({edited, other});
+        QVERIFY(QTest::qWaitFor([&] { return shownTitle() == QStringLiteral("Packing list"); }));
     }
 
 private:

@@ -96,7 +96,7 @@ private:
 
 SpaceCard::SpaceCard(const SpacePlacement& placement, double zoomScale, SpaceCardFlags flags, QGraphicsItem* parent)
     : QGraphicsObject(parent), placement_(placement), zoomScale_(zoomScale), flags_(flags),
-      overlay_(new Overlay(this)), ringRest_(flags.isSelected ? 1 : 0) {
+      ringRest_(flags.isSelected ? 1 : 0) {
     setAcceptedMouseButtons(Qt::NoButton);
     jumpLook();
     // Qt keeps a transform record for an item once it has a scale or an origin: a card made at
@@ -107,7 +107,7 @@ SpaceCard::SpaceCard(const SpacePlacement& placement, double zoomScale, SpaceCar
     }
     connect(&Appearance::current(), &Appearance::changed, this, [this] {
         update();
-        overlay_->update();
+        updateOverlay();
     });
 }
 
@@ -116,7 +116,7 @@ Tween& SpaceCard::lookProgress() {
         lookProgress_ = new Tween(1, this);
         connect(lookProgress_, &Tween::valueChanged, this, [this] {
             update();
-            overlay_->update();
+            updateOverlay();
         });
         followTween(*lookProgress_);
     }
@@ -126,7 +126,7 @@ Tween& SpaceCard::lookProgress() {
 Tween& SpaceCard::ringOpacity() {
     if (!ringOpacity_) {
         ringOpacity_ = new Tween(ringRest_, this);
-        connect(ringOpacity_, &Tween::valueChanged, this, [this] { overlay_->update(); });
+        connect(ringOpacity_, &Tween::valueChanged, this, [this] { updateOverlay(); });
         followTween(*ringOpacity_);
     }
     return *ringOpacity_;
@@ -162,7 +162,7 @@ void SpaceCard::setPlacement(const SpacePlacement& placement) {
     const bool resized = placement.width != placement_.width || placement.height != placement_.height;
     if (resized) {
         prepareGeometryChange();
-        overlay_->cardResized();
+        if (overlay_) overlay_->cardResized();
     }
     placement_ = placement;
     // The kind may have changed (a sticky's colour, a note's style): its looks follow at once.
@@ -172,13 +172,24 @@ void SpaceCard::setPlacement(const SpacePlacement& placement) {
         fitContent();
     }
     update();
-    overlay_->update();
+    updateOverlay();
     refreshBatching();
 }
 
 void SpaceCard::setZoomScale(double zoomScale) {
     if (zoomScale == zoomScale_) return;
-    if (boundsZoom(zoomScale) != boundsZoom(zoomScale_)) prepareGeometryChange();
+    if (boundsZoom(zoomScale) != boundsZoom(zoomScale_)) {
+        prepareGeometryChange();
+        // The first new bounds after a card's first showing come with the level it was built for
+        // settling at its saved zoom. Asked to draw the whole canvas then, the scene forgets its
+        // changed items; left to look at them one by one, it would keep a record of about a
+        // kilobyte on each item of every card. Later settles leave it to the scene: asking again
+        // would make it measure every item anew, each time.
+        if (scene() && !askedWholeScene_) {
+            askedWholeScene_ = true;
+            scene()->update();
+        }
+    }
     zoomScale_ = zoomScale;
     jumpLook();
     // A new settled zoom comes with the whole canvas drawn again at its scale: no card asks on its own.
@@ -210,7 +221,7 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
                        animation.has_value());
     }
     update();
-    overlay_->update();
+    updateOverlay();
     refreshBatching();
     if (environment) emit environmentChanged();
 }
@@ -296,6 +307,10 @@ bool SpaceCard::isQuiet() const {
     return true;
 }
 
+void SpaceCard::updateOverlay() {
+    if (overlay_) overlay_->update();
+}
+
 void SpaceCard::refreshBatching() {
     const bool batched = batch_ && batch_->atFillLevel() && fillOnlyContent(content_) && isQuiet();
     if (batched != batched_) {
@@ -304,6 +319,10 @@ void SpaceCard::refreshBatching() {
         // around it still takes the pointer, hover and focus.
         setVisible(!batched);
     }
+    // The outline is made once the chrome may be drawn with it: a card that joins its canvas at the
+    // fill level is batched as soon as its content comes, and most such cards are never drawn apart.
+    if (!overlay_ && !batched_ && (content_ || !batch_ || !batch_->atFillLevel() || !isQuiet()))
+        overlay_ = new Overlay(this);
     if (batch_) batch_->cardChanged(this);
 }
 

@@ -87,13 +87,14 @@ private:
     Tween& scaleTween();
     void followTween(Tween& tween);
     void settleIntoBatch();
+    void updateOverlay();
 
     SpacePlacement placement_;
     double zoomScale_;
     SpaceCardFlags flags_;
     QGraphicsItem* content_ = nullptr;
     StickyChecklistHits* checklistHits_ = nullptr;
-    Overlay* overlay_;
+    Overlay* overlay_ = nullptr;  // made when the chrome is first drawn apart from its canvas's batch
     SpaceCardLook lookFrom_;
     SpaceCardLook lookTo_;
     // Made on a card's first change of look, ring or scale: most cards of a large space never
@@ -107,6 +108,7 @@ private:
     QPointer<SpaceCardFillBatch> batch_;
     bool batched_ = false;
     bool followsTweens_ = false;
+    bool askedWholeScene_ = false;  // on the first change of bounds in a scene
     QPointer<QGraphicsObject> followed_;        // the card view whose moves and looks are followed
 };
 

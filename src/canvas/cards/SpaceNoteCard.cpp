@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -89,14 +90,30 @@ SpaceNoteCard::SpaceNoteCard(const Note& note, NoteCardStyle style, QHash<QUuid,
       blank_(note.document.previewSegments().isEmpty()) {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemClipsChildrenToShape);
-    connect(&Appearance::current(), &Appearance::changed, this, [this] {
-        dropPicture();
-        update();
-    });
+    static const QMetaObject::Connection listening =
+        connect(&Appearance::current(), &Appearance::changed, &SpaceNoteCard::appearanceChanged);
+    nextCard_ = std::exchange(firstCard(), this);
+    if (nextCard_) nextCard_->previousCard_ = this;
     relayout();
 }
 
-SpaceNoteCard::~SpaceNoteCard() { notePictures().remove(this); }
+SpaceNoteCard::~SpaceNoteCard() {
+    notePictures().remove(this);
+    (previousCard_ ? previousCard_->nextCard_ : firstCard()) = nextCard_;
+    if (nextCard_) nextCard_->previousCard_ = previousCard_;
+}
+
+SpaceNoteCard*& SpaceNoteCard::firstCard() {
+    static SpaceNoteCard* first = nullptr;
+    return first;
+}
+
+void SpaceNoteCard::appearanceChanged() {
+    for (SpaceNoteCard* card = firstCard(); card; card = card->nextCard_) {
+        card->dropPicture();
+        card->update();
+    }
+}
 
 QStringList SpaceNoteCard::placeholderLines() {
     return {QStringLiteral("Start writing…"), QStringLiteral("A blank page, full of possibilities"),
@@ -113,6 +130,19 @@ void SpaceNoteCard::setAssets(QHash<QUuid, FileAsset> assets) {
     assets_ = std::move(assets);
     relayout();
     dropPicture();
+    update();
+}
+
+void SpaceNoteCard::setNote(const Note& note, QHash<QUuid, FileAsset> assets) {
+    note_ = note;
+    assets_ = std::move(assets);
+    const bool blank = note_.document.previewSegments().isEmpty();
+    if (!blank) {
+        delete placeholder_;
+        placeholder_ = nullptr;
+    }
+    blank_ = blank;
+    relayout();
     update();
 }
 

@@ -67,6 +67,10 @@ public:
 
     // The records of imported files changed: images are found again.
     void setAssets(QHash<QUuid, FileAsset> assets);
+    const Note& note() const { return note_; }
+    NoteCardStyle style() const { return style_; }
+    // The note was edited: the card shows it as a card made for it would, keeping what it loaded.
+    void setNote(const Note& note, QHash<QUuid, FileAsset> assets);
 
     QString title() const;
     // The title as shown: at most two lines, the second cut with an ellipsis.
@@ -96,6 +100,13 @@ private:
     void paintPicture(QPainter& painter, double screenScale);
     void dropPicture();
     void paintTable(QPainter& painter, const Piece& piece) const;
+
+    // Every note card, linked through the cards themselves, hears an appearance change through
+    // one connection: one a card would cost a large space's cards more heap than their links.
+    static SpaceNoteCard*& firstCard();
+    static void appearanceChanged();
+    SpaceNoteCard* previousCard_ = nullptr;
+    SpaceNoteCard* nextCard_ = nullptr;
 
     Note note_;
     NoteCardStyle style_;

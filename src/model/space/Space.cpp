@@ -70,8 +70,14 @@ Space Space::containerLevel(const Space& space, const std::optional<QUuid>& cont
     level.id = space.id;
     level.name = space.name;
     level.viewport = space.viewport;
-    for (const SpacePlacement& p : space.placements)
-        if (p.parentID == container) level.placements.append(p);
+    const auto onLevel = [&](const SpacePlacement& p) { return p.parentID == container; };
+    // A space whose cards all lie on its top level (most do) shares its list rather than copying it.
+    if (std::ranges::all_of(space.placements, onLevel)) {
+        level.placements = space.placements;
+    } else {
+        for (const SpacePlacement& p : space.placements)
+            if (onLevel(p)) level.placements.append(p);
+    }
     if (!container) return level;
 
     for (const SpacePlacement& p : space.placements) {

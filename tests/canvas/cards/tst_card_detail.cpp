@@ -430,6 +430,28 @@ private slots:
         const QImage tiny = render(0.1);  // only the chrome's fill: nothing of the content
         for (int y = 0; y < tiny.height(); ++y)
             for (int x = 0; x < tiny.width(); ++x) QCOMPARE(tiny.pixel(x, y), QColor(Qt::white).rgb());
+
+        // A new appearance makes the pictures of every note card again, also of those made or
+        // gone since.
+        const auto another = [&] {
+            auto* made = new SpaceNoteCard(Note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# More"))},
+                                           NoteCardStyle::document, {}, nullptr);
+            made->resize(240, 160);
+            scene.addItem(made);
+            return made;
+        };
+        SpaceNoteCard* second = another();
+        delete another();
+        SpaceNoteCard* third = another();
+        render(0.3);
+        const QList<int> made{card->picturesMade(), second->picturesMade(), third->picturesMade()};
+        render(0.3);
+        QCOMPARE((QList<int>{card->picturesMade(), second->picturesMade(), third->picturesMade()}), made);
+        Appearance::current().setDarkOverride(true);
+        render(0.3);
+        Appearance::current().setDarkOverride(std::nullopt);
+        QCOMPARE((QList<int>{card->picturesMade(), second->picturesMade(), third->picturesMade()}),
+                 (QList<int>{made[0] + 1, made[1] + 1, made[2] + 1}));
     }
 
     // The pass that hands only the changed cards what they show leaves every card as a whole
@@ -825,6 +847,77 @@ private slots:
         });
         QVERIFY(!c.layer->card(cards[12].id)->pileLayers());
         QVERIFY(top.isBatched());
+    }
+
+    // A card that joins the canvas at the fill level is drawn by the batch and makes the item for
+    // its outline and ring only once it draws itself. Hover, focus and selection still show them
+    // and take them away again, and zoomed in the card looks like one made at that zoom.
+    void outlineMadeLateStillShows_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("hover") << QStringLiteral("hover");
+        QTest::newRow("focus") << QStringLiteral("focus");
+        QTest::newRow("selection") << QStringLiteral("selection");
+    }
+    void outlineMadeLateStillShows() {
+        QFETCH(QString, state);
+        NoteCanvas c;
+        const QString markdown = QStringLiteral("# Card %1\n\nSome words of card %1 that run over a line or two.");
+        const QList<SpacePlacement> cards = c.open(20);
+        c.zoom(QPointF(cards[11].x + 120, cards[11].y + 80), 0.1);
+        // Like the first card, in the free place after the last one.
+        SpacePlacement late = c.makeCards(1, markdown).constFirst();
+        late.x = cards[19].x + 280;
+        late.y = cards[19].y;
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements.append(late); });
+        SpaceCard& chrome = c.layer->card(late.id)->chrome();
+        QVERIFY(chrome.isBatched());
+        QCOMPARE(chrome.childItems().size(), 1);  // its content alone
+
+        QWidget* viewport = c.view().viewport();
+        const QImage plain = c.grab();
+        const QRect place = c.onScreen(late.id);
+        const QPoint centre = c.onScreen(late.id, 0).center();
+        const QPoint empty = c.onScreen(cards[0].id, 0).topLeft() - QPoint(30, 30);
+        const auto settle = [&] {
+            test::Canvas::settle();
+            clock_.advance(SpaceCardHover::exitDelay + 1);
+            test::Canvas::settle();
+        };
+        QTest::mouseMove(viewport, empty);
+        settle();
+        if (state == QStringLiteral("hover")) {
+            QTest::mouseMove(viewport, centre);
+        } else {
+            c.canvas.keys = state == QStringLiteral("selection") ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::mouseClick(viewport, Qt::LeftButton, c.canvas.keys, centre);
+            c.canvas.keys = {};
+            QTest::mouseMove(viewport, empty);
+        }
+        settle();
+        QVERIFY(!chrome.isBatched());
+        const QImage shown = c.grab();
+        QVERIFY2(differingPixels(plain, shown, place) > place.width() + place.height(),
+                 qPrintable(QString::number(differingPixels(plain, shown, place))));
+        QCOMPARE(differingPixels(plain, shown, c.onScreen(cards[0].id)), 0);
+
+        // Taken away, the card is the batch's again and looks as before.
+        if (state == QStringLiteral("hover")) QTest::mouseMove(viewport, empty);
+        else QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+        settle();
+        QVERIFY(c.view().state().selectedIDs.isEmpty());
+        QVERIFY(chrome.isBatched());
+        QCOMPARE(differingPixels(plain, c.grab(), place), 0);
+
+        // At full size its resting outline is drawn like that of the card made there.
+        const auto edges = [&](const SpacePlacement& card) {
+            c.zoom(QPointF(card.x + 120, card.y + 80), 1.0);
+            const QRect area = c.onScreen(card.id, 0);
+            const QImage image = c.grab();
+            // The top and bottom edges between the rounded corners, over the card's own fill.
+            return QList<QImage>{image.copy(area.left() + 24, area.top(), area.width() - 48, 3),
+                                 image.copy(area.left() + 24, area.bottom() - 2, area.width() - 48, 3)};
+        };
+        QCOMPARE(edges(late), edges(cards[0]));
     }
 
 private:
