@@ -551,7 +551,7 @@ private slots:
             const SpaceCardView* card = c.layer->card(p.id);
             const SpaceCardView* other = fresh.layer->card(p.id);
             QVERIFY(card && other);
-            QCOMPARE(card->shown().zoomScale, zoom);
+            QCOMPARE(card->zoomScale(), zoom);
             QCOMPARE(card->chrome().zoomScale(), zoom);
             QCOMPARE(card->chrome().boundingRect(), other->chrome().boundingRect());
             QCOMPARE(card->chrome().shownLook().outlineWidth, other->chrome().shownLook().outlineWidth);
