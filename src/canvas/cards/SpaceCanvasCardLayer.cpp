@@ -439,6 +439,11 @@ void SpaceCanvasCardLayer::update() {
         piles_ = SpacePileMembers(placements);
         d_->pilesFor = placements;
         d_->hasPiles = true;
+    } else if (d_->pilesFor.constData() != placements.constData()) {
+        // The same placements in a new list (the level's inputs made again): kept as the new
+        // list, they compare at once from now on.
+        if (d_->shownPlacements.constData() == d_->pilesFor.constData()) d_->shownPlacements = placements;
+        d_->pilesFor = placements;
     }
 
     // The change handlers: a change they make runs a whole pass of its own.
