@@ -64,7 +64,12 @@ public:
     void setCanvas(QSizeF size, double zoomScale) {
         const SpaceCanvasOutline outline = canvasEdgeOutline(size, zoomScale);
         if (outline == outline_) return;
-        prepareGeometryChange();
+        // The backdrop spans the whole canvas, in every part of the scene's index: a new zoom
+        // only draws its edge again.
+        if (outline.rect != outline_.rect)
+            prepareGeometryChange();
+        else
+            update();
         outline_ = outline;
     }
     const SpaceCanvasOutline& outline() const { return outline_; }
@@ -298,7 +303,8 @@ struct SpaceCanvasCardLayer::Private {
     std::optional<SpaceViewInputs> shownInputs;
     QList<SpacePlacement> shownPlacements;  // as the cards were last handed them
     bool shownReduceMotion = false;
-    double shownZoom = 0;  // the zoom the cards were handed
+    double shownZoom = 1;  // the zoom the cards show
+    QSet<SpaceCardView*> zoomFollowers;
     int buildSlice = std::numeric_limits<int>::max();  // the most cards one pass builds
     bool missingCards = false;
     bool sliceScheduled = false;
@@ -341,6 +347,7 @@ SpaceCanvasCardLayer::SpaceCanvasCardLayer()
 
 SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
     // Cards first: they hold on to the hover and the drag.
+    d_->zoomFollowers.clear();
     qDeleteAll(d_->gliding);
     qDeleteAll(cards_);
     cards_.clear();
@@ -432,6 +439,11 @@ void SpaceCanvasCardLayer::update() {
         piles_ = SpacePileMembers(placements);
         d_->pilesFor = placements;
         d_->hasPiles = true;
+    } else if (d_->pilesFor.constData() != placements.constData()) {
+        // The same placements in a new list (the level's inputs made again): kept as the new
+        // list, they compare at once from now on.
+        if (d_->shownPlacements.constData() == d_->pilesFor.constData()) d_->shownPlacements = placements;
+        d_->pilesFor = placements;
     }
 
     // The change handlers: a change they make runs a whole pass of its own.
@@ -448,6 +460,8 @@ void SpaceCanvasCardLayer::update() {
     // Titles are read again when the library behind them changed, or for a card whose placement did.
     const bool readTitles = d_->shownTitles != view->titlesRevision();
     const double zoom = state.zoom.scale > 0 ? state.zoom.scale : 1;
+    const bool zoomChanged = zoom != d_->shownZoom;
+    d_->shownZoom = zoom;
     const QSizeF canvas = view->contentSize();
     const bool reduceMotion = Appearance::current().reduceMotion();
     // With the same state but for the zoom, the same titles and the same inputs but for some
@@ -518,7 +532,6 @@ void SpaceCanvasCardLayer::update() {
             for (qsizetype m = members.size() - 2; m >= 0 && shown.pileBelow.size() < pileLayersShown; --m)
                 shown.pileBelow.append(members[m]);
         }
-        shown.zoomScale = zoom;
         shown.isReady = inputs.isReady;
         const bool inSpread = isInOpenSpread(placement, state.spread);
         const bool wasInSpread = !oldSpreadPile.isNull() && placement.pileID == oldSpreadPile;
@@ -532,8 +545,9 @@ void SpaceCanvasCardLayer::update() {
         // Hidden before and after alike: the same hidden id and no pile among them.
         for (const qsizetype i : *onlyChanged) showCard(i);
         missing = missing || d_->missingCards;
-        if (zoom != d_->shownZoom)
-            for (SpaceCardView* card : std::as_const(cards_)) card->setZoomScale(zoom);
+        // The other cards read the new zoom when they draw.
+        if (zoomChanged)
+            for (SpaceCardView* card : std::as_const(d_->zoomFollowers)) card->zoomChanged();
     } else {
         QSet<QUuid> drawn;
         drawn.reserve(count);
@@ -552,6 +566,7 @@ void SpaceCanvasCardLayer::update() {
             }
             const qsizetype position = positions.value(it.key(), -1);
             if (position < 0) {
+                d_->zoomFollowers.remove(it.value());
                 // The card under the pointer may be in the middle of its own event.
                 if (it.value() == view->scene()->mouseGrabberItem())
                     it.value()->retire();
@@ -585,7 +600,6 @@ void SpaceCanvasCardLayer::update() {
     }
     d_->shownPlacements = placements;
     d_->shownReduceMotion = reduceMotion;
-    d_->shownZoom = zoom;
     d_->shownTitles = view->titlesRevision();
 
     d_->scrim->setCanvas(canvas);
@@ -668,9 +682,14 @@ void SpaceCanvasCardLayer::glide(SpaceCardView* card, const SpacePlacement& plac
     KitClock::current().after(glideTime, card, [this, id, card] {
         if (d_->gliding.value(id) != card) return;
         d_->gliding.remove(id);
+        d_->zoomFollowers.remove(card);
         card->deleteLater();
     });
 }
+
+double SpaceCanvasCardLayer::cardZoom() const { return d_->shownZoom; }
+
+void SpaceCanvasCardLayer::followZoom(SpaceCardView* card) { d_->zoomFollowers.insert(card); }
 
 std::unique_ptr<SpaceCardLayer> makeSpaceCardLayer() { return std::make_unique<SpaceCanvasCardLayer>(); }
 

@@ -58,6 +58,10 @@ public:
     void setBuildSlice(int cards);
     // Whether some card to draw is not built yet.
     bool isBuilding() const;
+    // The settled zoom the cards show. A card reads it when it draws; only a card with parts
+    // that follow the zoom (resize zones, drop ring, pile layers) asks to hear of each new one.
+    double cardZoom() const;
+    void followZoom(SpaceCardView* card);
 
     // The card views drawn now, by placement id, and the layer's own elements (for tests).
     SpaceCardView* card(const QUuid& id) const { return cards_.value(id); }

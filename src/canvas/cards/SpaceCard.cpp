@@ -30,17 +30,24 @@ QPainterPath sharedCardShape(const QRectF& rect) {
     if (shapes.size() >= 256) shapes.clear();
     return *shapes.insert(key, cardShape(rect));
 }
-// The bounds are made for the power of two at or below the zoom: they hold the shadow of every
-// zoom up to the next, so that a settling zoom seldom moves the card in the scene's index. Below
-// an eighth a settled card draws its fill alone: one set of bounds, with room for the edge's
-// antialiasing down to 1/128, serves every such zoom (0 stands for it), so that settling between
-// them moves no card at all.
+// The bounds hold the shadow of every settled zoom at which one is drawn, the lowest being an
+// eighth (below it a settled card draws its fill alone), so that they never change with the zoom:
+// a new zoom then moves no card in the scene's index. A raised look (hover, drag, resize) casts
+// a larger shadow and takes wider bounds, which only the cards it touches change to.
 constexpr double shadowlessZoom = 0.125;
 static_assert(shadowlessZoom < cardFillBelowScale);
-constexpr double shadowlessMargin = 128;
-double boundsZoom(double zoom) {
-    return zoom < shadowlessZoom ? 0 : std::exp2(std::floor(std::log2(zoom)));
+QMarginsF shadowMargins(const SpaceCardFlags& flags) {
+    const SpaceCardShadow shadow = cardShadow(flags, false, shadowlessZoom);
+    const double margin = shadow.radius * 1.5 + 1 / shadowlessZoom;
+    return {margin, margin, margin, margin + shadow.yOffset};
 }
+const QMarginsF restMargins = shadowMargins({});
+const QMarginsF raisedMargins = shadowMargins({.isDragging = true});
+// `look` in screen points.
+bool isRaised(const SpaceCardLook& look) { return look.shadow.radius > cardShadow({}, false, 1).radius; }
+
+// The chrome's two stamped pictures: shadow and fill below the content, outline and ring above.
+constexpr double chromeStamp = 0, outlineStamp = 1;
 
 // The content that draws nothing at the fill level: a note card, alone or in a holder that draws
 // nothing itself.
@@ -82,11 +89,8 @@ public:
             if (ring > 0) strokeCardShapeInside(p, rect, ringColor, ringWidth);
         };
         paintStamped(*painter, rect, 0,
-                     QStringLiteral("outline|%1|%2|%3|%4")
-                         .arg(outline ? outlineColor.rgba() : 0)
-                         .arg(look.outlineWidth, 0, 'g', 8)
-                         .arg(ring > 0 ? ringColor.rgba() : 0)
-                         .arg(ringWidth, 0, 'g', 8),
+                     {outlineStamp, double(outline ? outlineColor.rgba() : 0), look.outlineWidth,
+                      double(ring > 0 ? ringColor.rgba() : 0), ringWidth},
                      draw);
     }
 
@@ -117,6 +121,7 @@ Tween& SpaceCard::lookProgress() {
         connect(lookProgress_, &Tween::valueChanged, this, [this] {
             update();
             updateOverlay();
+            if (lookProgress_->value() >= 1) fitBounds();
         });
         followTween(*lookProgress_);
     }
@@ -176,23 +181,19 @@ void SpaceCard::setPlacement(const SpacePlacement& placement) {
     refreshBatching();
 }
 
+double SpaceCard::zoomScale() const {
+    return followsViewZoom_ ? static_cast<const SpaceCardView*>(parentItem())->zoomScale() : zoomScale_;
+}
+
 void SpaceCard::setZoomScale(double zoomScale) {
-    if (zoomScale == zoomScale_) return;
-    if (boundsZoom(zoomScale) != boundsZoom(zoomScale_)) {
-        prepareGeometryChange();
-        // The first new bounds after a card's first showing come with the level it was built for
-        // settling at its saved zoom. Asked to draw the whole canvas then, the scene forgets its
-        // changed items; left to look at them one by one, it would keep a record of about a
-        // kilobyte on each item of every card. Later settles leave it to the scene: asking again
-        // would make it measure every item anew, each time.
-        if (scene() && !askedWholeScene_) {
-            askedWholeScene_ = true;
-            scene()->update();
-        }
-    }
+    if (followsViewZoom_ || zoomScale == zoomScale_) return;
     zoomScale_ = zoomScale;
     jumpLook();
     // A new settled zoom comes with the whole canvas drawn again at its scale: no card asks on its own.
+}
+
+void SpaceCard::followViewZoom() {
+    if (qobject_cast<SpaceCardView*>(parentObject())) followsViewZoom_ = true;
 }
 
 void SpaceCard::setCardFlags(SpaceCardFlags flags) {
@@ -202,12 +203,13 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
     flags_ = flags;
     const bool reduceMotion = Appearance::current().reduceMotion();
 
-    const SpaceCardLook target = cardLook(cardLookKind(placement_.content), flags_, zoomScale_);
+    const SpaceCardLook target = cardLook(cardLookKind(placement_.content), flags_, 1);
     if (const auto animation = cardLookAnimation(old, flags_, reduceMotion)) {
         lookFrom_ = shownLook();
         lookTo_ = target;
         lookProgress().jumpTo(0);
         lookProgress().animateTo(1, *animation);
+        fitBounds();
     } else {
         jumpLook();
     }
@@ -227,9 +229,10 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
 }
 
 void SpaceCard::jumpLook() {
-    lookTo_ = cardLook(cardLookKind(placement_.content), flags_, zoomScale_);
+    lookTo_ = cardLook(cardLookKind(placement_.content), flags_, 1);
     lookFrom_ = lookTo_;
     if (lookProgress_) lookProgress_->jumpTo(1);
+    fitBounds();
 }
 
 void SpaceCard::setContent(QGraphicsItem* content) {
@@ -250,7 +253,12 @@ void SpaceCard::fitContent() {
 }
 
 SpaceCardLook SpaceCard::shownLook() const {
-    return SpaceCardLook::interpolated(lookFrom_, lookTo_, lookProgress_ ? lookProgress_->value() : 1);
+    const SpaceCardLook onScreen =
+        SpaceCardLook::interpolated(lookFrom_, lookTo_, lookProgress_ ? lookProgress_->value() : 1);
+    const double zoom = zoomScale();
+    return {{onScreen.shadow.opacity, onScreen.shadow.radius / zoom, onScreen.shadow.yOffset / zoom},
+            onScreen.outlineOpacity,
+            onScreen.outlineWidth / zoom};
 }
 
 double SpaceCard::shownRingOpacity() const { return ringOpacity_ ? ringOpacity_->value() : ringRest_; }
@@ -258,12 +266,17 @@ double SpaceCard::shownRingOpacity() const { return ringOpacity_ ? ringOpacity_-
 double SpaceCard::shownScale() const { return scale_ ? scale_->value() : scale(); }
 
 QRectF SpaceCard::boundingRect() const {
-    // Room for the largest shadow (the dragged one): its blur reaches 1.5 radii beyond the shape.
-    const double zoom = boundsZoom(zoomScale_);
-    if (zoom == 0) return cardRect().adjusted(-shadowlessMargin, -shadowlessMargin, shadowlessMargin, shadowlessMargin);
-    const SpaceCardShadow largest = cardShadow({.isDragging = true}, false, zoom);
-    const double margin = largest.radius * 1.5 + 1 / zoom;
-    return cardRect().adjusted(-margin, -margin, margin, margin + largest.yOffset);
+    // The shadow's blur reaches 1.5 radii beyond the shape.
+    return cardRect() + (raisedBounds_ ? raisedMargins : restMargins);
+}
+
+void SpaceCard::fitBounds() {
+    // A look on its way back to rest keeps the wider bounds until it gets there.
+    const bool animating = lookProgress_ && lookProgress_->value() < 1;
+    const bool raised = isRaised(lookTo_) || (animating && isRaised(lookFrom_));
+    if (raised == raisedBounds_) return;
+    prepareGeometryChange();
+    raisedBounds_ = raised;
 }
 
 void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -286,12 +299,7 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
     const double margin = shadow.opacity > 0 ? shadow.radius * 1.5 + std::abs(shadow.yOffset) : 0;
     paintStamped(*painter, cardRect(), margin,
-                 QStringLiteral("chrome|%1|%2|%3|%4")
-                     .arg(shadow.opacity, 0, 'g', 8)
-                     .arg(shadow.radius, 0, 'g', 8)
-                     .arg(shadow.yOffset, 0, 'g', 8)
-                     .arg(background.color.rgba()),
-                 draw);
+                 {chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset, double(background.color.rgba())}, draw);
 }
 
 bool SpaceCard::isQuiet() const {
@@ -377,6 +385,13 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
             batch_->join(this);
         } else {
             refreshBatching();
+        }
+        break;
+    case ItemParentChange:
+        // Away from its card view, the chrome keeps the zoom it showed there.
+        if (followsViewZoom_) {
+            zoomScale_ = zoomScale();
+            followsViewZoom_ = false;
         }
         break;
     case ItemParentHasChanged:

@@ -30,8 +30,11 @@ public:
     const SpacePlacement& placement() const { return placement_; }
     // A new size is never animated.
     void setPlacement(const SpacePlacement& placement);
-    double zoomScale() const { return zoomScale_; }
+    double zoomScale() const;
     void setZoomScale(double zoomScale);
+    // The chrome of a card view shows the view's zoom from then on, as it reads it when it
+    // draws: a new zoom costs the chrome nothing.
+    void followViewZoom();
     SpaceCardFlags cardFlags() const { return flags_; }
     void setCardFlags(SpaceCardFlags flags);
 
@@ -80,6 +83,7 @@ private:
     class Overlay;
     void fitContent();
     void jumpLook();
+    void fitBounds();
     bool isQuiet() const;
     void followCardView();
     Tween& lookProgress();
@@ -95,6 +99,7 @@ private:
     QGraphicsItem* content_ = nullptr;
     StickyChecklistHits* checklistHits_ = nullptr;
     Overlay* overlay_ = nullptr;  // made when the chrome is first drawn apart from its canvas's batch
+    // In screen points: the shown look divides them by the zoom.
     SpaceCardLook lookFrom_;
     SpaceCardLook lookTo_;
     // Made on a card's first change of look, ring or scale: most cards of a large space never
@@ -107,8 +112,9 @@ private:
     mutable QRectF shapeFor_;
     QPointer<SpaceCardFillBatch> batch_;
     bool batched_ = false;
+    bool raisedBounds_ = false;  // wide enough for the shadow of a hovered, dragged or resized look
+    bool followsViewZoom_ = false;
     bool followsTweens_ = false;
-    bool askedWholeScene_ = false;  // on the first change of bounds in a scene
     QPointer<QGraphicsObject> followed_;        // the card view whose moves and looks are followed
 };
 

@@ -3,11 +3,28 @@
 #include "ui/kit/Glass.h"
 
 #include <QCache>
+#include <QHashFunctions>
 #include <QPainter>
-#include <QString>
+#include <algorithm>
 #include <cmath>
 
 namespace quillory {
+
+namespace {
+
+// A picture kept by what it shows: a few numbers, compared exactly. Made for every card drawn, so
+// it is no text.
+template <std::size_t N>
+struct PictureKey {
+    std::array<double, N> values;
+    bool operator==(const PictureKey&) const = default;
+};
+template <std::size_t N>
+size_t qHash(const PictureKey<N>& key, size_t seed = 0) {
+    return qHashRange(key.values.begin(), key.values.end(), seed);
+}
+
+}  // namespace
 
 SpaceCardLookKind cardLookKind(const PlacedContent& content) {
     switch (content.kind()) {
@@ -113,19 +130,13 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
     if (!(scale > 0) || !std::isfinite(scale)) return;
     // Cards of one size at one zoom cast the same shadow: it is blurred once into a stamp, kept by
     // its size on screen and its look, and every card draws the stamp.
-    static QCache<QString, QImage> stamps(8 * 1024);  // kilobytes
+    static QCache<PictureKey<6>, QImage> stamps(8 * 1024);  // kilobytes
     const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
     const QSizeF onScreen = rect.size() * scale;
     const double radius = shadow.radius * scale;
     const QPointF offset(0, shadow.yOffset * scale);
     const int margin = int(std::ceil(radius * 1.5 + std::abs(offset.y()))) + 1;
-    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6")
-                            .arg(onScreen.width(), 0, 'g', 8)
-                            .arg(onScreen.height(), 0, 'g', 8)
-                            .arg(radius, 0, 'g', 8)
-                            .arg(offset.y(), 0, 'g', 8)
-                            .arg(shadow.opacity, 0, 'g', 8)
-                            .arg(ratio);
+    const PictureKey<6> key{{onScreen.width(), onScreen.height(), radius, offset.y(), shadow.opacity, ratio}};
     const QImage* stamp = stamps.object(key);
     QImage made;
     if (!stamp) {
@@ -146,7 +157,7 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
     painter.restore();
 }
 
-void paintStamped(QPainter& painter, const QRectF& rect, double margin, const QString& key,
+void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
@@ -154,17 +165,14 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const QS
         draw(painter);
         return;
     }
-    static QCache<QString, QImage> stamps(16 * 1024);  // kilobytes
+    constexpr std::size_t placing = 5;
+    static QCache<PictureKey<placing + std::tuple_size_v<StampedLook>>, QImage> stamps(16 * 1024);  // kilobytes
     const int pixelMargin = int(std::ceil(margin * scale)) + 1;
     const QSizeF onScreen = rect.size() * scale;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const QString fullKey = QStringLiteral("%1x%2|%3|%4|%5|")
-                                .arg(onScreen.width(), 0, 'g', 8)
-                                .arg(onScreen.height(), 0, 'g', 8)
-                                .arg(scale, 0, 'g', 8)
-                                .arg(pixelMargin)
-                                .arg(ratio) +
-                            key;
+    PictureKey<placing + std::tuple_size_v<StampedLook>> fullKey{
+        {onScreen.width(), onScreen.height(), scale, double(pixelMargin), ratio}};
+    std::copy(look.begin(), look.end(), fullKey.values.begin() + placing);
     const QImage* stamp = stamps.object(fullKey);
     QImage made;
     if (!stamp) {

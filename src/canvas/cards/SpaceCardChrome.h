@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRectF>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -104,10 +105,13 @@ void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlac
 // A shadow of `rect`'s card shape, blurred on the screen's pixel grid so that it costs the same
 // at every zoom.
 void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow);
+// What a stamped picture shows besides its size and scale: which picture, then the numbers (looks,
+// colours as rgba) its drawing depends on.
+using StampedLook = std::array<double, 5>;
 // What `draw` paints over `rect` and `margin` around it (item points), drawn from a picture kept
-// under `key`: made once at the painter's scale and laid on the pixel grid. Cards of one size
+// under `look`: made once at the painter's scale and laid on the pixel grid. Cards of one size
 // and look then cost one image each. Under a painter that turns or skews, `draw` paints directly.
-void paintStamped(QPainter& painter, const QRectF& rect, double margin, const QString& key,
+void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw);
 // A line of `width` along the inside of the card shape, in the plain stroke style.
 void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,

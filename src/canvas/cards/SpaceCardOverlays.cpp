@@ -169,7 +169,7 @@ void SpaceCardOverlays::updateZones(const SpaceCardLayerFlags& flags) {
     const SpaceCardView::Shown& shown = card_.shown();
     const bool shows = showsResizeZones(flags);
     const bool text = shown.placement.content.kind() == PlacedContent::Kind::text;
-    const double zoom = shown.zoomScale > 0 ? shown.zoomScale : 1;
+    const double zoom = card_.zoomScale();
     const double w = shown.displayed.width, h = shown.displayed.height;
     const auto attach = [this](SpaceResizeHandle* zone, bool reflowsText) {
         zone->onDrag = [this, reflowsText](QSizeF translation, bool ended) {
@@ -184,6 +184,7 @@ void SpaceCardOverlays::updateZones(const SpaceCardLayerFlags& flags) {
         corner_ = new SpaceResizeHandle(zoom, &card_);
         corner_->setZValue(cornerZ);
         attach(corner_, false);
+        layer_.followZoom(&card_);
     }
     if (corner_) {
         corner_->setVisible(shows);
@@ -240,9 +241,12 @@ void SpaceCardOverlays::updateRing(bool inClosedPile) {
     const SpaceCardView::Shown& shown = card_.shown();
     const bool target = shown.look.isDropTarget;
     if (!target && !ring_) return;
-    if (!ring_) ring_ = new DropRing(&card_);
+    if (!ring_) {
+        ring_ = new DropRing(&card_);
+        layer_.followZoom(&card_);
+    }
     auto* ring = static_cast<DropRing*>(ring_);
-    ring->set(QSizeF(shown.displayed.width, shown.displayed.height), shown.zoomScale,
+    ring->set(QSizeF(shown.displayed.width, shown.displayed.height), card_.zoomScale(),
               dropTargetBadgeText(shown.placement.content, inClosedPile));
     ring->setShown(target);
 }

@@ -167,6 +167,7 @@ SpaceCardView::SpaceCardView(SpaceCanvasCardLayer& layer, const QUuid& id)
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     chrome_ = new SpaceCard(shown_.placement, 1, {}, this);
+    chrome_->followViewZoom();
     chrome_->setFlag(ItemStacksBehindParent);
     chrome_->setChecklistHits(&layer.checklistHits());
     hoverReader_ = new SpaceCardHoverReader(
@@ -253,7 +254,6 @@ void SpaceCardView::show(const Shown& shown) {
         if (scaled_) setTransformOriginPoint(d.width / 2, d.height / 2);
     }
     chrome_->setPlacement(d);
-    chrome_->setZoomScale(shown_.zoomScale);
     SpaceCardFlags flags = shown_.look.flags;
     flags.isHovered = hoverReader_->isHovered();
     chrome_->setCardFlags(flags);
@@ -296,11 +296,11 @@ void SpaceCardView::show(const Shown& shown) {
     overlays_->update(hoverReader_->isHovered());
 }
 
-void SpaceCardView::setZoomScale(double zoomScale) {
-    if (!hasShown_ || zoomScale == shown_.zoomScale) return;
-    shown_.zoomScale = zoomScale;
-    chrome_->setZoomScale(zoomScale);
-    if (pileLayers_) pileLayers_->setZoomScale(zoomScale);
+double SpaceCardView::zoomScale() const { return layer_.cardZoom(); }
+
+void SpaceCardView::zoomChanged() {
+    if (!hasShown_) return;
+    if (pileLayers_) pileLayers_->setZoomScale(zoomScale());
     overlays_->update(hoverReader_->isHovered());
 }
 
@@ -374,13 +374,14 @@ void SpaceCardView::updatePile() {
     }
     const QSizeF size(shown_.displayed.width, shown_.displayed.height);
     if (!pileLayers_) {
-        pileLayers_ = new SpacePileLayers(shown_.pileBelow, size, shown_.zoomScale, this);
+        pileLayers_ = new SpacePileLayers(shown_.pileBelow, size, zoomScale(), this);
         pileLayers_->setFlag(ItemStacksBehindParent);
         pileLayers_->setZValue(-1);
+        layer_.followZoom(this);
     } else {
         pileLayers_->setBelow(shown_.pileBelow);
         pileLayers_->setSize(size);
-        pileLayers_->setZoomScale(shown_.zoomScale);
+        pileLayers_->setZoomScale(zoomScale());
     }
     if (!pileBadge_) {
         pileBadge_ = new SpacePileBadge(shown_.pileCount, this);

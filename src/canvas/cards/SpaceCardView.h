@@ -36,7 +36,6 @@ public:
         QString title{};
         QList<SpacePlacement> pileBelow{};  // a closed pile's top card: up to four members under it, nearest first
         int pileCount = 0;                // a closed pile's top card: the pile's size, else 0
-        double zoomScale = 1;             // the settled zoom
         bool isReady = false;
         bool springs = false;             // a frame change moves with the canvas spring
     };
@@ -46,9 +45,11 @@ public:
 
     const QUuid& id() const { return id_; }
     void show(const Shown& shown);
-    // A new settled zoom and nothing else: what follows the zoom (the chrome's lines and
-    // shadow, the pile layers, the resize zones and the drop ring) takes it.
-    void setZoomScale(double zoomScale);
+    // The settled zoom, the card layer's. The chrome's lines and shadow read it as they draw.
+    double zoomScale() const;
+    // A new settled zoom and nothing else: the parts that follow the zoom (the pile layers, the
+    // resize zones and the drop ring) take it. Only a card that has such parts hears of it.
+    void zoomChanged();
     // The card left the level while it holds the pointer: it lets go, hides and goes once its
     // event is over.
     void retire();

@@ -573,7 +573,7 @@ private slots:
             const SpaceCardView* card = c.layer->card(p.id);
             const SpaceCardView* other = fresh.layer->card(p.id);
             QVERIFY(card && other);
-            QCOMPARE(card->shown().zoomScale, zoom);
+            QCOMPARE(card->zoomScale(), zoom);
             QCOMPARE(card->chrome().zoomScale(), zoom);
             QCOMPARE(card->chrome().boundingRect(), other->chrome().boundingRect());
             QCOMPARE(card->chrome().shownLook().outlineWidth, other->chrome().shownLook().outlineWidth);
@@ -918,6 +918,162 @@ private slots:
                                  image.copy(area.left() + 24, area.bottom() - 2, area.width() - 48, 3)};
         };
         QCOMPARE(edges(late), edges(cards[0]));
+    }
+
+    // A card's chrome draws nothing outside its bounds, in any look, at any zoom that draws its
+    // shadow: the scene finds every card that reaches into the part of the canvas it draws.
+    void chromeDrawsInsideItsBounds_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("just above the fill level") << cardFillBelowScale * 1.01;
+        QTest::newRow("a quarter") << 0.25;
+        QTest::newRow("under half") << 0.4;
+        QTest::newRow("actual size") << 1.0;
+        QTest::newRow("three times") << 3.0;
+    }
+    void chromeDrawsInsideItsBounds() {
+        QFETCH(double, scale);
+        const SpacePlacement placement = noteCard(uuid::random(), 0, 0);
+        for (const SpaceCardFlags flags : {SpaceCardFlags{}, SpaceCardFlags{.isHovered = true},
+                                           SpaceCardFlags{.isDragging = true, .isSelected = true},
+                                           SpaceCardFlags{.isFocused = true, .isResizing = true}}) {
+            QGraphicsScene scene;
+            auto* card = new SpaceCard(placement, scale, flags);
+            scene.addItem(card);
+            const QRectF bounds = card->mapRectToScene(card->boundingRect());
+            // Room all round the bounds, where nothing may be drawn.
+            const QRectF area = bounds.adjusted(-200 / scale, -200 / scale, 200 / scale, 200 / scale);
+            QImage image((area.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(image.rect()), area, Qt::IgnoreAspectRatio);
+            painter.end();
+            QRect drawn;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0) drawn |= QRect(x, y, 1, 1);
+            const QRectF inImage((bounds.topLeft() - area.topLeft()) * scale, bounds.size() * scale);
+            QVERIFY(!drawn.isEmpty());
+            // Its shadow reaches beyond the card, inside the bounds (a pixel of rounding allowed).
+            QVERIFY2(inImage.adjusted(-1, -1, 1, 1).contains(QRectF(drawn)),
+                     qPrintable(QStringLiteral("drawn %1,%2 %3x%4 outside bounds %5,%6 %7x%8")
+                                    .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                                    .arg(inImage.x()).arg(inImage.y()).arg(inImage.width()).arg(inImage.height())));
+            QVERIFY(drawn.height() > placement.height * scale + 2);
+        }
+    }
+
+    // A zoom that settles across a power of two leaves every card as a fresh canvas at that zoom
+    // shows it: the shadows, the hovered card's deeper one, the selection ring, the focused
+    // outline and the drop ring, pixel for pixel. Resize zones shown before the zoom follow it,
+    // and so do those of a card first hovered after it. A click reaches the card under the
+    // pointer, and a click in the gap beside a card, inside its shadow, reaches the canvas.
+    void zoomAcrossAPowerOfTwoKeepsLookAndPointer_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("up across a half") << 0.4 << 0.6;
+        QTest::newRow("down across a half") << 0.6 << 0.4;
+        QTest::newRow("up across a half and one") << 0.3 << 1.2;
+        QTest::newRow("up across a quarter") << 0.2 << 0.3;
+    }
+    void zoomAcrossAPowerOfTwoKeepsLookAndPointer() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        Appearance::current().setReduceMotion(false);
+        auto c = std::make_unique<NoteCanvas>();
+        const QList<SpacePlacement> cards = c->open(40);
+        const QPointF centre(cards[24].x + 120, cards[24].y + 80);
+        const QUuid hoveredBefore = cards[22].id, hoveredAfter = cards[25].id, focused = cards[4].id;
+        const auto select = [&](NoteCanvas& canvas) {
+            canvas.view().changeState([&](SpaceViewState& s) {
+                s.selectedIDs = {cards[3].id, focused};
+                s.focusedPlacementID = focused;
+            });
+            test::Canvas::settle();
+        };
+        const auto hover = [&](NoteCanvas& canvas, const QUuid& id) {
+            QTest::mouseMove(canvas.view().viewport(), canvas.onScreen(id, 0).center());
+            test::Canvas::settle();
+            clock_.advance(1);
+            test::Canvas::settle();
+            return canvas.layer->card(id)->chrome().isHovered();
+        };
+        // A drag reaching a card rings it.
+        const auto target = [&](NoteCanvas& canvas) {
+            canvas.view().changeState([&](SpaceViewState& s) { s.dropTargetID = cards[23].id; });
+            test::Canvas::settle();
+            clock_.advance(1);  // the ring fades in
+            test::Canvas::settle();
+        };
+        const auto zoneSide = [&](const QUuid& id) {
+            const SpaceResizeHandle* zone = c->layer->card(id)->overlays().cornerZone();
+            return zone && zone->isVisible() ? zone->side() : 0.0;
+        };
+        c->zoom(centre, from);
+        select(*c);
+        QTest::mouseMove(c->view().viewport(), QPoint(1, 1));
+        QVERIFY(hover(*c, hoveredBefore));
+        target(*c);
+        QVERIFY(!c->layer->card(hoveredAfter)->overlays().cornerZone());
+
+        c->zoom(centre, to);
+        clock_.advance(1);
+        test::Canvas::settle();
+        QCOMPARE(zoneSide(focused), SpaceResizeHandle::screenSide / to);
+        QVERIFY(hover(*c, hoveredAfter));
+        QCOMPARE(zoneSide(hoveredAfter), SpaceResizeHandle::screenSide / to);
+        target(*c);
+        // Every chrome draws its lines and shadow for the new zoom, the hovered one's deeper.
+        for (const SpacePlacement& p : cards) {
+            const SpaceCard& chrome = c->layer->card(p.id)->chrome();
+            const SpaceCardLook expected = cardLook(SpaceCardLookKind::ordinary, chrome.cardFlags(), to);
+            QCOMPARE(chrome.zoomScale(), to);
+            QCOMPARE(chrome.shownLook().shadow.radius, expected.shadow.radius);
+            QCOMPARE(chrome.shownLook().shadow.yOffset, expected.shadow.yOffset);
+            QCOMPARE(chrome.shownLook().outlineWidth, expected.outlineWidth);
+        }
+        QVERIFY(c->layer->card(hoveredAfter)->chrome().shownLook().shadow.radius >
+                c->layer->card(hoveredBefore)->chrome().shownLook().shadow.radius);
+        const QImage shown = c->grab();
+
+        // Clicks: beside the card, inside its shadow, the canvas takes it; on it, the card.
+        QWidget* viewport = c->view().viewport();
+        const QRect card = c->onScreen(hoveredAfter, 0);
+        const QRect next = c->onScreen(cards[26].id, 0);
+        QVERIFY(next.left() - card.right() > 6);
+        const QPoint gap((card.right() + next.left()) / 2, card.center().y());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, gap);
+        test::Canvas::settle();
+        QCOMPARE(c->view().state().focusedPlacementID, std::nullopt);
+        QVERIFY(c->view().state().selectedIDs.isEmpty());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(next.left() + 2, next.center().y()));
+        test::Canvas::settle();
+        QCOMPARE(c->view().state().focusedPlacementID, std::optional<QUuid>(cards[26].id));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, card.center());
+        test::Canvas::settle();
+        QCOMPARE(c->view().state().focusedPlacementID, std::optional<QUuid>(hoveredAfter));
+
+        // A fresh canvas at the new zoom, in the same states, shows the same frame. (The pointer
+        // reaches the window on top, so the first canvas goes first.)
+        const QHash<QUuid, Note> notes = c->notes;
+        c.reset();
+        NoteCanvas fresh;
+        fresh.notes = notes;
+        Space space;
+        space.placements = cards;
+        fresh.canvas.open(space);
+        fresh.zoom(centre, to);
+        select(fresh);
+        QTest::mouseMove(fresh.view().viewport(), QPoint(1, 1));
+        QVERIFY(hover(fresh, hoveredAfter));
+        target(fresh);
+        QCOMPARE(differingPixels(shown, fresh.grab(), shown.rect()), 0);
+        // That frame shows the hovered card's deeper shadow below it.
+        QTest::mouseMove(fresh.view().viewport(), QPoint(1, 1));
+        test::Canvas::settle();
+        clock_.advance(1);
+        test::Canvas::settle();
+        const QRect below(card.left(), card.bottom() + 1, card.width(), 12);
+        QVERIFY(differingPixels(shown, fresh.grab(), below) > card.width());
     }
 
 private:
