@@ -323,6 +323,14 @@ void SpaceCard::refreshBatching() {
     const bool batched = batch_ && batch_->atFillLevel() && fillOnlyContent(content_) && isQuiet();
     if (batched != batched_) {
         batched_ = batched;
+        // A card is first hidden into the batch when its level settles at the fill level, with every
+        // other card of it. Asked to draw the whole canvas then, the scene forgets its changed items;
+        // left to look at them one by one, it would keep a record of about a kilobyte on each item
+        // of every card. Asking once is enough: later the scene is drawn whole anyway.
+        if (scene() && !askedWholeScene_) {
+            askedWholeScene_ = true;
+            scene()->update();
+        }
         // Hidden, the chrome and everything in it cost the scene's drawing nothing; the card view
         // around it still takes the pointer, hover and focus.
         setVisible(!batched);

@@ -115,6 +115,7 @@ private:
     bool raisedBounds_ = false;  // wide enough for the shadow of a hovered, dragged or resized look
     bool followsViewZoom_ = false;
     bool followsTweens_ = false;
+    bool askedWholeScene_ = false;  // on its first hiding into the batch
     QPointer<QGraphicsObject> followed_;        // the card view whose moves and looks are followed
 };
 
