@@ -326,7 +326,8 @@ void SpaceCard::refreshBatching() {
         // A card is first hidden into the batch when its level settles at the fill level, with every
         // other card of it. Asked to draw the whole canvas then, the scene forgets its changed items;
         // left to look at them one by one, it would keep a record of about a kilobyte on each item
-        // of every card. Asking once is enough: later the scene is drawn whole anyway.
+        // of every card. Only the first time: asked on every crossing of the fill level, the
+        // scene would measure all its items each time.
         if (scene() && !askedWholeScene_) {
             askedWholeScene_ = true;
             scene()->update();
