@@ -320,25 +320,26 @@ void SpaceCard::updateOverlay() {
 }
 
 void SpaceCard::refreshBatching() {
-    const bool batched = batch_ && batch_->atFillLevel() && fillOnlyContent(content_) && isQuiet();
-    if (batched != batched_) {
-        batched_ = batched;
-        // A card is first hidden into the batch when its level settles at the fill level, with every
-        // other card of it. Asked to draw the whole canvas then, the scene forgets its changed items;
-        // left to look at them one by one, it would keep a record of about a kilobyte on each item
-        // of every card. Only the first time: asked on every crossing of the fill level, the
-        // scene would measure all its items each time.
-        if (scene() && !askedWholeScene_) {
-            askedWholeScene_ = true;
-            scene()->update();
-        }
-        // Hidden, the chrome and everything in it cost the scene's drawing nothing; the card view
-        // around it still takes the pointer, hover and focus.
-        setVisible(!batched);
+    const bool quiet = batch_ && fillOnlyContent(content_) && isQuiet();
+    const bool batched = quiet && batch_->atFillLevel();
+    // A card is first hidden into the batch when its level settles at the fill level, with every
+    // other card of it. Asked to draw the whole canvas then, the scene forgets its changed items;
+    // left to look at them one by one, it would keep a record of about a kilobyte on each item
+    // of every card. Only the first time: asked on every crossing of the fill level, the
+    // scene would measure all its items each time.
+    if (batched && !batched_ && scene() && !askedWholeScene_) {
+        askedWholeScene_ = true;
+        scene()->update();
     }
+    batched_ = batched;
+    // Hidden, the chrome and everything in it cost the scene's drawing nothing; the card view
+    // around it still takes the pointer, hover and focus.
+    const bool shown = isVisibleTo(parentItem());
+    const bool hidden = batched_ || (batch_ && batch_->keepsAside(this, quiet && !shown));
+    if (hidden == shown) setVisible(!hidden);
     // The outline is made once the chrome may be drawn with it: a card that joins its canvas at the
     // fill level is batched as soon as its content comes, and most such cards are never drawn apart.
-    if (!overlay_ && !batched_ && (content_ || !batch_ || !batch_->atFillLevel() || !isQuiet()))
+    if (!overlay_ && !hidden && (content_ || !batch_ || !batch_->atFillLevel() || !isQuiet()))
         overlay_ = new Overlay(this);
     if (batch_) batch_->cardChanged(this);
 }
@@ -367,13 +368,14 @@ void SpaceCard::followCardView() {
     // by looking at every item that asked for them.
     const auto moved = [this] {
         if (batched_ && batch_) batch_->cardChanged(this);
+        else if (batch_ && batch_->isAside(this)) refreshBatching();
     };
     connect(view, &QGraphicsObject::xChanged, this, moved);
     connect(view, &QGraphicsObject::yChanged, this, moved);
 }
 
 void SpaceCard::cardViewChanged(bool moved) {
-    if (!moved) refreshBatching();
+    if (!moved || (batch_ && batch_->isAside(this))) refreshBatching();
     else if (batched_ && batch_) batch_->cardChanged(this);
 }
 

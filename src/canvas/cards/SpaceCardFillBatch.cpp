@@ -7,9 +7,11 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/StickyTint.h"
 
+#include <QEvent>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,6 +49,9 @@ SpaceCardFillBatch::SpaceCardFillBatch(SpaceView& view) : view_(&view) {
     setZValue(batchZ);
     setAcceptedMouseButtons(Qt::NoButton);
     connect(&view.liveZoom(), &SpaceLiveZoom::scaleChanged, this, &SpaceCardFillBatch::followZoom);
+    connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealSoon);
+    connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealSoon);
+    view.viewport()->installEventFilter(this);
     atFillLevel_ = cardDetail(view.liveZoom().scale()) == SpaceCardDetail::fill;
 }
 
@@ -62,11 +67,69 @@ SpaceCardFillBatch::~SpaceCardFillBatch() {
 void SpaceCardFillBatch::followZoom() {
     if (!view_) return;
     const bool atFill = cardDetail(view_->liveZoom().scale()) == SpaceCardDetail::fill;
-    if (atFill == atFillLevel_) return;
+    if (atFill == atFillLevel_) return revealSoon();
     atFillLevel_ = atFill;
+    // Every place is drawn anew (or none is): one whole picture, not a place per card.
+    aside_.clear();
+    reach_ = QRectF();
+    placed_.clear();
+    order_.clear();
+    dirty_.clear();
+    stale_ = true;
     const QList<SpaceCard*> cards(cards_.cbegin(), cards_.cend());
     for (SpaceCard* card : cards) card->refreshBatching();
-    cardChanged();
+    update();
+    // Leaving, every chrome the batch hid is set aside until the view, whose scroll follows this
+    // zoom, says what it reaches.
+    revealSoon();
+}
+
+void SpaceCardFillBatch::revealSoon() {
+    if (atFillLevel_ || aside_.isEmpty() || std::exchange(revealPosted_, true)) return;
+    // Before the frame: a widget's repaint is posted at a lower priority.
+    QMetaObject::invokeMethod(this, &SpaceCardFillBatch::reveal, Qt::QueuedConnection);
+}
+
+QRectF SpaceCardFillBatch::visibleArea() const {
+    return view_ ? view_->mapToScene(view_->viewport()->rect()).boundingRect() : QRectF();
+}
+
+bool SpaceCardFillBatch::keepsAside(SpaceCard* card, bool quietAndHidden) {
+    if (!quietAndHidden || atFillLevel_ || !view_) {
+        aside_.remove(card);
+        return false;
+    }
+    const QRectF area = card->sceneBoundingRect();
+    if (reach_.intersects(area)) {
+        aside_.remove(card);
+        return false;
+    }
+    aside_.insert(card);
+    // Within the bounds, so that a frame drawn before the view tells of a new area still finds it.
+    if (!bounds_.contains(area)) {
+        prepareGeometryChange();
+        bounds_ = bounds_.isNull() ? area : bounds_.united(area);
+    }
+    return true;
+}
+
+void SpaceCardFillBatch::reveal() {
+    revealPosted_ = false;
+    if (atFillLevel_ || aside_.isEmpty() || !view_) return;
+    const QRectF visible = visibleArea();
+    if (reach_.contains(visible)) return;
+    // A margin around the view, so that a pan shows the chromes it reaches a strip at a time.
+    reach_ = visible.adjusted(-visible.width() / 8, -visible.height() / 8, visible.width() / 8,
+                              visible.height() / 8);
+    std::vector<SpaceCard*> reached;
+    for (SpaceCard* card : std::as_const(aside_))
+        if (reach_.intersects(card->sceneBoundingRect())) reached.push_back(card);
+    for (SpaceCard* card : reached) card->refreshBatching();
+}
+
+bool SpaceCardFillBatch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) revealSoon();
+    return QGraphicsObject::eventFilter(watched, event);
 }
 
 void SpaceCardFillBatch::join(SpaceCard* card) {
@@ -75,6 +138,7 @@ void SpaceCardFillBatch::join(SpaceCard* card) {
 }
 
 void SpaceCardFillBatch::leave(SpaceCard* card) {
+    aside_.remove(card);
     if (!cards_.remove(card)) return;
     if (const auto at = placed_.constFind(card); at != placed_.cend()) {
         dirty_.push_back(at->rect);
@@ -92,6 +156,8 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
     }
     const QGraphicsItem* view = card->parentItem();
     const bool drawn = card->isBatched() && (!view || view->isVisible());
+    // A stale picture has its frame asked for already.
+    const bool askFrame = !stale_;
     const auto at = placed_.find(card);
     const QRectF rect = drawn ? sceneRectOf(*card) : QRectF();
     if (at != placed_.end()) {
@@ -121,7 +187,7 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         stale_ = true;
         dirty_.clear();
     }
-    update();
+    if (askFrame) update();
 }
 
 QRectF SpaceCardFillBatch::boundingRect() const { return bounds_; }
@@ -144,6 +210,9 @@ double stackingOf(const SpaceCard* card) {
 }  // namespace
 
 void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    // The bars, the zoom and the viewport's size tell of every new area before the frame; this
+    // is the last chance before a chrome goes undrawn (the card views come after this item).
+    if (!atFillLevel_) reveal();
     if (!atFillLevel_ || !view_ || cards_.isEmpty()) return;
     const QSize area = view_->viewport()->size();
     if (area.isEmpty()) return;

@@ -34,6 +34,11 @@ public:
     void leave(SpaceCard* card);
     // A batched card moved or changed, or a card joined or left the batch.
     void cardChanged(const SpaceCard* card = nullptr);
+    // Above the fill level, whether the chrome of `card`, quiet and hidden by the batch, stays
+    // hidden: it does while out of the view's reach, where nothing would draw it anyway.
+    // Showing thousands of chromes at once is most of what leaving the fill level costs.
+    bool keepsAside(SpaceCard* card, bool quietAndHidden);
+    bool isAside(const SpaceCard* card) const { return aside_.contains(const_cast<SpaceCard*>(card)); }
 
     // How often the whole picture was made, and how often only places in it were drawn again
     // (the cost a frame saves is in not making it).
@@ -41,6 +46,7 @@ public:
     int picturesPatched() const { return picturesPatched_; }
 
     QRectF boundingRect() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QPainterPath shape() const override { return {}; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -62,6 +68,10 @@ private:
 
     explicit SpaceCardFillBatch(SpaceView& view);
     void followZoom();
+    // Shows the chromes set aside that the view now reaches.
+    void reveal();
+    void revealSoon();
+    QRectF visibleArea() const;
     void makePicture(const QTransform& device, bool dark, bool reduceTransparency);
     void patchPicture(const QTransform& device, bool dark, bool reduceTransparency);
     bool orderHolds();
@@ -72,6 +82,11 @@ private:
 
     QPointer<SpaceView> view_;
     QSet<SpaceCard*> cards_;
+    // Quiet cards whose chromes stay hidden above the fill level, all outside `reach_`: the
+    // view's area with a margin, so that a pan shows them a strip at a time.
+    QSet<SpaceCard*> aside_;
+    QRectF reach_;
+    bool revealPosted_ = false;
     bool atFillLevel_ = false;
     // The picture of the viewport and what it was made for.
     QImage picture_;

@@ -1076,6 +1076,79 @@ private slots:
         QVERIFY(differingPixels(shown, fresh.grab(), below) > card.width());
     }
 
+    // Leaving the fill level, the chromes the batch hid are shown where the view reaches, and
+    // the rest as the view comes to them: a pan there, with or without events before the frame,
+    // draws what a canvas that never went to the fill level draws, and the pointer finds those
+    // cards; back at the fill level the batch draws them all again.
+    void setAsideChromesShowWhereTheViewGoes_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("eventsBefore");
+        QTest::newRow("full") << 1.0 << true;
+        QTest::newRow("full, drawn at once") << 1.0 << false;
+        QTest::newRow("picture") << 0.2 << true;
+        QTest::newRow("picture, drawn at once") << 0.2 << false;
+    }
+    void setAsideChromesShowWhereTheViewGoes() {
+        QFETCH(double, scale);
+        QFETCH(bool, eventsBefore);
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(300);
+        const auto centreOf = [&](int i) { return QPointF(cards[i].x + 120, cards[i].y + 80); };
+        const QUuid near = cards[0].id, far = cards[295].id;
+        c.zoom(centreOf(150), 0.1);
+        QVERIFY(c.layer->card(near)->chrome().isBatched());
+        QVERIFY(c.layer->card(far)->chrome().isBatched());
+        c.zoom(centreOf(0), scale);
+        QVERIFY(c.layer->card(near)->chrome().isVisible());
+        QVERIFY(!c.layer->card(far)->chrome().isVisible());  // out of reach, nothing to draw
+
+        NoteCanvas fresh;
+        fresh.notes = c.notes;
+        Space space;
+        space.placements = cards;
+        fresh.canvas.open(space);
+        fresh.zoom(centreOf(0), scale);
+        QCOMPARE(differingPixels(c.grab(), fresh.grab(), c.grab().rect()), 0);
+
+        // The pan, as the camera makes it. The chromes it reaches are shown before the frame
+        // is drawn; a frame drawn at once shows them itself.
+        c.view().applyCameraViewport({centreOf(295).x(), centreOf(295).y(), scale});
+        if (eventsBefore) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            QVERIFY(c.layer->card(far)->chrome().isVisible());
+        }
+        const QImage shown = c.grab();
+        QVERIFY(c.layer->card(far)->chrome().isVisible());
+        test::Canvas::settle();
+        fresh.zoom(centreOf(295), scale);
+        QCOMPARE(differingPixels(shown, fresh.grab(), shown.rect()), 0);
+
+        QWidget* viewport = c.view().viewport();
+        const QUuid beside = cards[294].id;
+        QTest::mouseMove(viewport, QPoint(1, 1));
+        QTest::mouseMove(viewport, c.onScreen(far, 0).center());
+        test::Canvas::settle();
+        QVERIFY(c.layer->card(far)->chrome().isHovered());
+        QVERIFY(!c.layer->card(beside)->chrome().isHovered());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, c.onScreen(beside, 0).center());
+        test::Canvas::settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::optional<QUuid>(beside));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, c.onScreen(far, 0).center());
+        test::Canvas::settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::optional<QUuid>(far));
+
+        // Back at the fill level, with nothing in any state, every quiet card is in the batch.
+        for (SpaceView* view : {&c.view(), &fresh.view()}) {
+            view->changeState([](SpaceViewState& s) { s.focusedPlacementID.reset(); });
+            QTest::mouseMove(view->viewport(), QPoint(1, 1));
+        }
+        clock_.advance(1);  // the rings and looks fade out
+        c.zoom(centreOf(150), 0.1);
+        fresh.zoom(centreOf(150), 0.1);
+        for (const SpacePlacement& p : cards) QVERIFY(c.layer->card(p.id)->chrome().isBatched());
+        QCOMPARE(differingPixels(c.grab(), fresh.grab(), c.grab().rect()), 0);
+    }
+
 private:
     ManualClock clock_;
     HapticRecorder haptics_;
