@@ -316,12 +316,12 @@ void SpaceView::pickItemIndex() {
     const auto method = state_.zoom.scale < cardFillBelowScale ? QGraphicsScene::NoIndex : QGraphicsScene::BspTreeIndex;
     if (scene_->itemIndexMethod() == method) return;
     // Qt sizes a new tree to give each item a leaf or two, so that every card (five items, with
-    // its shadow) lands in a dozen leaves, and building it costs more than the finer look-ups
-    // save. A sixteenth of the leaves keeps a look-up at actual size at a few dozen items and
-    // builds in half the time. (Counting is free only without the tree.)
+    // its shadow) lands in many leaves, and building it at the switch costs more than the finer
+    // look-ups save. A quarter of the leaves builds in about half the time, and a look-up at
+    // actual size still finds its cards in microseconds. (Counting is free only without the tree.)
     const qsizetype items = method == QGraphicsScene::BspTreeIndex ? scene_->items().size() : 0;
     scene_->setItemIndexMethod(method);
-    if (items > 0) scene_->setBspTreeDepth(std::max(5, int(std::ceil(std::log2(double(items)))) - 4));
+    if (items > 0) scene_->setBspTreeDepth(std::max(5, int(std::ceil(std::log2(double(items)))) - 2));
     // A new tree learns the scene's extent only from this signal; without it every look-up
     // would return every item.
     if (method == QGraphicsScene::BspTreeIndex) emit scene_->sceneRectChanged(scene_->sceneRect());
