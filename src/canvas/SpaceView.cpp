@@ -680,6 +680,14 @@ void SpaceView::updateLostCue() {
     lostCue_->setDirection(lostCardsOffset(std::span<const QRectF>(frames.constData(), frames.size()), visible));
 }
 
+void SpaceView::placeView(double scale, QPointF offset) {
+    placingView_ = true;
+    liveZoom_->setScale(scale);
+    setScrollOffset(offset);
+    placingView_ = false;
+    emit viewPlaced();
+}
+
 void SpaceView::setScrollOffset(QPointF offset) {
     boxes_.scrollOffsetCache.value = offset;
     placedOffset_ = offset;
@@ -718,8 +726,7 @@ void SpaceView::applyCameraViewport(const SpaceViewport& viewport) {
     const QSizeF content = contentSize(size, viewport.scale);
     const QPointF offset = centeredScrollOffset(size, content, spaceCanvasOrigin,
                                                 QPointF(viewport.centerX, viewport.centerY), viewport.scale);
-    liveZoom_->setScale(viewport.scale);
-    setScrollOffset(offset);
+    placeView(viewport.scale, offset);
     scheduleZoomSettle();
     scheduleViewportSave(spaceViewportAt(offset, size, content, viewport.scale));
 }
@@ -735,8 +742,7 @@ void SpaceView::zoomAt(double scale, QPointF anchor, QSizeF viewSize) {
     // A broken scale would leave the canvas nowhere.
     if (!(scale > 0) || !std::isfinite(scale) || !(old > 0)) return;
     const QPointF offset = (anchor + boxes_.scrollOffsetCache.value) * scale / old - anchor;
-    liveZoom_->setScale(scale);
-    setScrollOffset(offset);  // unclamped: the scroll view holds it to its range
+    placeView(scale, offset);  // the offset unclamped: the scroll view holds it to its range
     scheduleZoomSettle();
     if (state_.restoredSpaceID != inputs_.space.id) return;
     scheduleViewportSave(spaceViewportAt(offset, viewSize, contentSize(viewSize, scale), scale));

@@ -95,6 +95,10 @@ public:
     void setHiddenFromAccessibility(bool hidden);
     bool isHiddenFromAccessibility() const { return hiddenFromAccessibility_; }
 
+    // Between a new zoom and the scroll that goes with it, while the area shown is neither the
+    // old one nor the new; `viewPlaced` follows.
+    bool isPlacingView() const { return placingView_; }
+
     // View state. Every change goes through changeState, which runs the change handlers of the
     // canvas and tells readers through stateChanged when anything differs.
     const SpaceViewState& state() const { return state_; }
@@ -147,6 +151,8 @@ public:
     void updateLostCue();
     // Moves the scroll view to `offset` (kept with its fractions) and records it.
     void setScrollOffset(QPointF offset);
+    // A new zoom and its scroll, told as one move.
+    void placeView(double scale, QPointF offset);
     // Commits the live scale 0.15 s after the last call, or now.
     void scheduleZoomSettle();
     void settleZoomNow();
@@ -234,6 +240,8 @@ signals:
     void stateChanged();
     // The inputs changed.
     void inputsChanged();
+    // A new zoom and its scroll were both set.
+    void viewPlaced();
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
@@ -280,6 +288,7 @@ private:
     SpaceViewState state_;
     SpaceViewBoxes boxes_;
     bool handlingState_ = false;
+    bool placingView_ = false;
 
     QGraphicsScene* scene_;
     SpaceLiveZoom* liveZoom_;

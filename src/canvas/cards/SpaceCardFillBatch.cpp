@@ -49,8 +49,11 @@ SpaceCardFillBatch::SpaceCardFillBatch(SpaceView& view) : view_(&view) {
     setZValue(batchZ);
     setAcceptedMouseButtons(Qt::NoButton);
     connect(&view.liveZoom(), &SpaceLiveZoom::scaleChanged, this, &SpaceCardFillBatch::followZoom);
-    connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealSoon);
-    connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealSoon);
+    // Every new area is told before the frame that shows it: a pan through the bars, a zoom with
+    // its scroll as one move, a new size.
+    connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealUnlessPlacing);
+    connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealUnlessPlacing);
+    connect(&view, &SpaceView::viewPlaced, this, &SpaceCardFillBatch::reveal);
     view.viewport()->installEventFilter(this);
     atFillLevel_ = cardDetail(view.liveZoom().scale()) == SpaceCardDetail::fill;
 }
@@ -67,7 +70,7 @@ SpaceCardFillBatch::~SpaceCardFillBatch() {
 void SpaceCardFillBatch::followZoom() {
     if (!view_) return;
     const bool atFill = cardDetail(view_->liveZoom().scale()) == SpaceCardDetail::fill;
-    if (atFill == atFillLevel_) return revealSoon();
+    if (atFill == atFillLevel_) return revealUnlessPlacing();
     atFillLevel_ = atFill;
     // Every place is drawn anew (or none is): one whole picture, not a place per card.
     aside_.clear();
@@ -79,15 +82,12 @@ void SpaceCardFillBatch::followZoom() {
     const QList<SpaceCard*> cards(cards_.cbegin(), cards_.cend());
     for (SpaceCard* card : cards) card->refreshBatching();
     update();
-    // Leaving, every chrome the batch hid is set aside until the view, whose scroll follows this
-    // zoom, says what it reaches.
-    revealSoon();
+    // Leaving, every chrome the batch hid is set aside until the view says what it reaches.
+    revealUnlessPlacing();
 }
 
-void SpaceCardFillBatch::revealSoon() {
-    if (atFillLevel_ || aside_.isEmpty() || std::exchange(revealPosted_, true)) return;
-    // Before the frame: a widget's repaint is posted at a lower priority.
-    QMetaObject::invokeMethod(this, &SpaceCardFillBatch::reveal, Qt::QueuedConnection);
+void SpaceCardFillBatch::revealUnlessPlacing() {
+    if (view_ && !view_->isPlacingView()) reveal();
 }
 
 QRectF SpaceCardFillBatch::visibleArea() const {
@@ -114,7 +114,6 @@ bool SpaceCardFillBatch::keepsAside(SpaceCard* card, bool quietAndHidden) {
 }
 
 void SpaceCardFillBatch::reveal() {
-    revealPosted_ = false;
     if (atFillLevel_ || aside_.isEmpty() || !view_) return;
     const QRectF visible = visibleArea();
     if (reach_.contains(visible)) return;
@@ -128,7 +127,7 @@ void SpaceCardFillBatch::reveal() {
 }
 
 bool SpaceCardFillBatch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) revealSoon();
+    if (event->type() == QEvent::Resize) reveal();
     return QGraphicsObject::eventFilter(watched, event);
 }
 
@@ -210,8 +209,8 @@ double stackingOf(const SpaceCard* card) {
 }  // namespace
 
 void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    // The bars, the zoom and the viewport's size tell of every new area before the frame; this
-    // is the last chance before a chrome goes undrawn (the card views come after this item).
+    // The view tells of every new area before the frame; this is the last chance before a chrome
+    // goes undrawn (the card views come after this item), at the cost of a second frame.
     if (!atFillLevel_) reveal();
     if (!atFillLevel_ || !view_ || cards_.isEmpty()) return;
     const QSize area = view_->viewport()->size();

@@ -70,7 +70,7 @@ private:
     void followZoom();
     // Shows the chromes set aside that the view now reaches.
     void reveal();
-    void revealSoon();
+    void revealUnlessPlacing();
     QRectF visibleArea() const;
     void makePicture(const QTransform& device, bool dark, bool reduceTransparency);
     void patchPicture(const QTransform& device, bool dark, bool reduceTransparency);
@@ -86,7 +86,6 @@ private:
     // view's area with a margin, so that a pan shows them a strip at a time.
     QSet<SpaceCard*> aside_;
     QRectF reach_;
-    bool revealPosted_ = false;
     bool atFillLevel_ = false;
     // The picture of the viewport and what it was made for.
     QImage picture_;

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -1077,20 +1078,19 @@ private slots:
     }
 
     // Leaving the fill level, the chromes the batch hid are shown where the view reaches, and
-    // the rest as the view comes to them: a pan there, with or without events before the frame,
-    // draws what a canvas that never went to the fill level draws, and the pointer finds those
+    // the rest as the view comes to them: a pan there draws what a canvas that never went to the fill level draws, and the pointer finds those
     // cards; back at the fill level the batch draws them all again.
     void setAsideChromesShowWhereTheViewGoes_data() {
         QTest::addColumn<double>("scale");
-        QTest::addColumn<bool>("eventsBefore");
-        QTest::newRow("full") << 1.0 << true;
-        QTest::newRow("full, drawn at once") << 1.0 << false;
-        QTest::newRow("picture") << 0.2 << true;
-        QTest::newRow("picture, drawn at once") << 0.2 << false;
+        QTest::addColumn<bool>("camera");
+        QTest::newRow("full, camera") << 1.0 << true;
+        QTest::newRow("full, bars") << 1.0 << false;
+        QTest::newRow("picture, camera") << 0.2 << true;
+        QTest::newRow("picture, bars") << 0.2 << false;
     }
     void setAsideChromesShowWhereTheViewGoes() {
         QFETCH(double, scale);
-        QFETCH(bool, eventsBefore);
+        QFETCH(bool, camera);
         NoteCanvas c;
         const QList<SpacePlacement> cards = c.open(300);
         const auto centreOf = [&](int i) { return QPointF(cards[i].x + 120, cards[i].y + 80); };
@@ -1110,17 +1110,21 @@ private slots:
         fresh.zoom(centreOf(0), scale);
         QCOMPARE(differingPixels(c.grab(), fresh.grab(), c.grab().rect()), 0);
 
-        // The pan, as the camera makes it. The chromes it reaches are shown before the frame
-        // is drawn; a frame drawn at once shows them itself.
-        c.view().applyCameraViewport({centreOf(295).x(), centreOf(295).y(), scale});
-        if (eventsBefore) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-            QVERIFY(c.layer->card(far)->chrome().isVisible());
+        // The pan, as the camera makes it or through the bars as a scrolling hand does: the
+        // chromes it reaches are shown before the frame is drawn.
+        if (camera) {
+            c.view().applyCameraViewport({centreOf(295).x(), centreOf(295).y(), scale});
+        } else {
+            const QPointF by = (centreOf(295) - centreOf(0)) * scale;
+            c.view().horizontalScrollBar()->setValue(c.view().horizontalScrollBar()->value() + int(by.x()));
+            c.view().verticalScrollBar()->setValue(c.view().verticalScrollBar()->value() + int(by.y()));
         }
-        const QImage shown = c.grab();
         QVERIFY(c.layer->card(far)->chrome().isVisible());
+        const QImage shown = c.grab();
         test::Canvas::settle();
-        fresh.zoom(centreOf(295), scale);
+        fresh.view().horizontalScrollBar()->setValue(c.view().horizontalScrollBar()->value());
+        fresh.view().verticalScrollBar()->setValue(c.view().verticalScrollBar()->value());
+        test::Canvas::settle();
         QCOMPARE(differingPixels(shown, fresh.grab(), shown.rect()), 0);
 
         QWidget* viewport = c.view().viewport();
