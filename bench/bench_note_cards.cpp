@@ -214,6 +214,8 @@ void zoomSettle(benchmark::State& state) {
     const int count = int(state.range(0));
     OpenWindow window(library(count).path(), count);
     const SpaceViewport all = fitAll(count);
+    // The kept library remembers the last run's zoom: start each run from the same one.
+    window.look(all);
     int i = 0;
     for (auto _ : state) {
         window.look({all.centerX, all.centerY, all.scale * (++i % 2 ? 1.5 : 1.0)});
@@ -227,6 +229,7 @@ void zoomSettleAcrossBounds(benchmark::State& state) {
     const int count = int(state.range(0));
     OpenWindow window(library(count).path(), count);
     const SpaceViewport all = fitAll(count);
+    window.look({all.centerX, all.centerY, 0.4});
     int i = 0;
     for (auto _ : state) {
         window.look({all.centerX, all.centerY, ++i % 2 ? 0.6 : 0.4});
@@ -297,6 +300,7 @@ void zoomSettleAcrossFill(benchmark::State& state) {
     const int count = int(state.range(0));
     OpenWindow window(library(count).path(), count);
     const SpaceViewport all = fitAll(count);
+    window.look({all.centerX, all.centerY, 0.1});
     int i = 0;
     for (auto _ : state) {
         window.look({all.centerX, all.centerY, ++i % 2 ? 0.2 : 0.1});

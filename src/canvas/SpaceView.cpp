@@ -426,7 +426,7 @@ std::optional<QUuid> SpaceView::connectorAt(QPointF contentPoint) const {
 void SpaceView::handleCanvasTap(QPointF contentPoint) {
     // A sticky's or shape's inline editor closes on a tap beside it; other editors stay open.
     if (const auto editing = state_.editingTitleID) {
-        for (const SpacePlacement& p : inputs_.space.placements) {
+        for (const SpacePlacement& p : std::as_const(inputs_.space.placements)) {
             if (p.id != *editing) continue;
             const auto kind = p.content.kind();
             if (kind == PlacedContent::Kind::sticky || kind == PlacedContent::Kind::shape)
@@ -675,7 +675,7 @@ void SpaceView::updateLostCue() {
     if (!inputs_.isReady || !inputs_.isVisible || !isRestored() || !positive(size)) return;
     QList<QRectF> frames;
     frames.reserve(inputs_.space.placements.size());
-    for (const SpacePlacement& p : inputs_.space.placements) frames.append(QRectF(p.x, p.y, p.width, p.height));
+    for (const SpacePlacement& p : std::as_const(inputs_.space.placements)) frames.append(QRectF(p.x, p.y, p.width, p.height));
     const QRectF visible = spaceVisibleWorldRect(boxes_.scrollOffsetCache.value, size, liveZoom_->scale());
     lostCue_->setDirection(lostCardsOffset(std::span<const QRectF>(frames.constData(), frames.size()), visible));
 }

@@ -90,7 +90,7 @@ void SpaceView::zoomToSelection() {
     QSet<QUuid> targets = state_.selectedIDs;
     if (targets.isEmpty() && state_.focusedPlacementID) targets.insert(*state_.focusedPlacementID);
     QList<SpacePlacement> cards;
-    for (const SpacePlacement& p : inputs_.space.placements)
+    for (const SpacePlacement& p : std::as_const(inputs_.space.placements))
         if (targets.contains(p.id)) cards.append(p);
     if (cards.isEmpty()) return;
     flyTo(SpaceViewport::fitting(cards, state_.viewportSize));
