@@ -519,6 +519,7 @@ private slots:
         QFETCH(QList<int>, notches);
         NoteCanvas c;
         const QList<SpacePlacement> cards = c.open(40);
+        const QList<SpacePlacement> given = c.view().inputs().space.placements;
         const QPointF centre(1200, 500);
         c.zoom(centre, 0.5);
         // Two selected cards show the ring and the focused one its resize zones.
@@ -551,6 +552,8 @@ private slots:
             const double after = c.view().state().zoom.scale;
             QVERIFY(steps > 0 ? after > before : after < before);
         }
+        // The settles read the level's placements in place: a copy of 10,000 would cost a frame.
+        QVERIFY(c.view().inputs().space.placements.isSharedWith(given));
         const double zoom = c.view().state().zoom.scale;
         // The same place on both canvases; the zoom stays as it settled.
         c.view().applyCameraViewport({centre.x(), centre.y(), zoom});
