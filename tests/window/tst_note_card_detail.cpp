@@ -27,17 +27,12 @@ private slots:
     void editedNoteRedrawsItsPicture() {
         const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Groceries\n\nMilk, bread, eggs."))};
         const Note other{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Trip\n\nTrains and maps."))};
-        SpacePlacement card = test::card(PlacedContent{PlacedNote{note.id, NoteCardStyle::document}});
-        SpacePlacement second = test::card(PlacedContent{PlacedNote{other.id, NoteCardStyle::document}}, {}, 320);
-        QVERIFY(window_.start({card, second}));
-        window_.view->setNotes({note, other});
-        WindowBody body(*window_.view, *window_.library);
-        body.resize(900, 600);
-        body.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&body));
-        SpaceView& canvas = body.spaceLevel();
+        QList<SpacePlacement> cards;
+        const auto body = showCards({note, other}, cards);
+        QVERIFY(body);
+        const SpacePlacement &card = cards[0], &second = cards[1];
+        SpaceView& canvas = body->spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-        QVERIFY(QTest::qWaitFor([&] { return layer.card(card.id) && layer.card(second.id); }));
         QTest::qWait(50);  // the space's own viewport is restored first
         canvas.applyCameraViewport({340, 120, 0.3});
         canvas.settleZoomNow();
@@ -88,16 +83,11 @@ private slots:
     void noteCardFollowsItsNoteGoingAndComing() {
         const Note note{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Packing\n\nTent, stove."))};
         const Note other{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Trip\n\nTrains and maps."))};
-        SpacePlacement card = test::card(PlacedContent{PlacedNote{note.id, NoteCardStyle::document}});
-        SpacePlacement second = test::card(PlacedContent{PlacedNote{other.id, NoteCardStyle::document}}, {}, 320);
-        QVERIFY(window_.start({card, second}));
-        window_.view->setNotes({note, other});
-        WindowBody body(*window_.view, *window_.library);
-        body.resize(900, 600);
-        body.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&body));
-        auto& layer = static_cast<SpaceCanvasCardLayer&>(body.spaceLevel().cardLayer());
-        QVERIFY(QTest::qWaitFor([&] { return layer.card(card.id) && layer.card(second.id); }));
+        QList<SpacePlacement> cards;
+        const auto body = showCards({note, other}, cards);
+        QVERIFY(body);
+        const SpacePlacement& card = cards[0];
+        auto& layer = static_cast<SpaceCanvasCardLayer&>(body->spaceLevel().cardLayer());
         const auto content = [&] { return layer.card(card.id)->chrome().content(); };
         const auto shownTitle = [&]() -> QString {
             QGraphicsItem* item = content();
@@ -124,6 +114,21 @@ private slots:
     }
 
 private:
+    // The two notes' cards side by side in a shown window, once both are built; null if they never are.
+    std::unique_ptr<WindowBody> showCards(const QList<Note>& notes, QList<SpacePlacement>& cards) {
+        cards = {test::card(PlacedContent{PlacedNote{notes[0].id, NoteCardStyle::document}}),
+                 test::card(PlacedContent{PlacedNote{notes[1].id, NoteCardStyle::document}}, {}, 320)};
+        if (!window_.start(cards)) return nullptr;
+        window_.view->setNotes(notes);
+        auto body = std::make_unique<WindowBody>(*window_.view, *window_.library);
+        body->resize(900, 600);
+        body->show();
+        if (!QTest::qWaitForWindowExposed(body.get())) return nullptr;
+        auto& layer = static_cast<SpaceCanvasCardLayer&>(body->spaceLevel().cardLayer());
+        if (!QTest::qWaitFor([&] { return layer.card(cards[0].id) && layer.card(cards[1].id); })) return nullptr;
+        return body;
+    }
+
     test::LibraryWindow window_;
 };
 
