@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -160,6 +161,8 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
     const auto at = placed_.find(card);
     const QRectF rect = drawn ? sceneRectOf(*card) : QRectF();
     if (at != placed_.end()) {
+        // Its placement may have changed with the same rectangle.
+        at->styled = false;
         if (drawn && at->rect == rect) return;
         dirty_.push_back(at->rect);
         if (drawn) {
@@ -202,10 +205,6 @@ QRect stampRect(const QRectF& rect, const QTransform& device) {
             int(std::ceil(rect.width() * scale)) + 2, int(std::ceil(rect.height() * scale)) + 2};
 }
 
-double stackingOf(const SpaceCard* card) {
-    return card->parentItem() ? card->parentItem()->zValue() : card->zValue();
-}
-
 }  // namespace
 
 void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -224,7 +223,8 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
     if (picture_.isNull() || stale_ || transform != pictureTransform_ || picture_.size() != area * ratio ||
         picture_.devicePixelRatio() != ratio || dark != pictureDark_ ||
         reduceTransparency != pictureReduceTransparency_ || device.type() > QTransform::TxScale) {
-        picture_ = QImage(area * ratio, QImage::Format_ARGB32_Premultiplied);
+        // The buffer is kept for the next picture of its size: a new one costs its pages again.
+        if (picture_.size() != area * ratio) picture_ = QImage(area * ratio, QImage::Format_ARGB32_Premultiplied);
         makePicture(device, dark, reduceTransparency);
         stale_ = false;
         pictureTransform_ = transform;
@@ -245,13 +245,17 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
 bool SpaceCardFillBatch::orderHolds() {
     if (order_.empty()) {
         order_.reserve(placed_.size());
-        for (auto it = placed_.cbegin(); it != placed_.cend(); ++it) order_.push_back({it.key(), 0});
+        for (auto it = placed_.begin(); it != placed_.end(); ++it) order_.push_back({it.key(), &it.value()});
     }
     bool holds = true, sorted = true;
     double last = -std::numeric_limits<double>::infinity();
     for (Drawn& drawn : order_) {
-        drawn.z = stackingOf(drawn.card);
-        Place& place = placed_[drawn.card];
+        const QGraphicsItem* view = drawn.card->parentItem();
+        drawn.view = view;
+        drawn.z = view ? view->zValue() : drawn.card->zValue();
+        drawn.holder = view ? view->parentItem() : nullptr;
+        drawn.shown = !view || view->isVisible();
+        Place& place = *drawn.place;
         if (place.drawn && place.z != drawn.z) holds = false;
         place.z = drawn.z;
         place.drawn = true;
@@ -273,9 +277,10 @@ void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool r
     QPainter into(&picture_);
     into.setRenderHint(QPainter::Antialiasing);
     for (const Drawn& drawn : order_) {
-        const QRectF rect = placed_.value(drawn.card).rect;
-        if (stampRect(rect, device).intersects(area) || device.type() > QTransform::TxScale)
-            drawCard(into, drawn, rect, device, dark, reduceTransparency, &picture_);
+        const QRectF& rect = drawn.place->rect;
+        const QRect at = stampRect(rect, device);
+        if (at.intersects(area) || device.type() > QTransform::TxScale)
+            drawCard(into, drawn, rect, at, device, dark, reduceTransparency, &picture_);
     }
     into.end();
     picture_.setDevicePixelRatio(ratio);
@@ -300,10 +305,10 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
         into.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const QRect bounds = region.boundingRect();
         for (const Drawn& drawn : order_) {
-            const QRectF rect = placed_.value(drawn.card).rect;
+            const QRectF& rect = drawn.place->rect;
             const QRect covers = stampRect(rect, device);
             if (covers.intersects(bounds) && region.intersects(covers))
-                drawCard(into, drawn, rect, device, dark, reduceTransparency);
+                drawCard(into, drawn, rect, covers, device, dark, reduceTransparency);
         }
     }
     picture_.setDevicePixelRatio(ratio);
@@ -323,32 +328,42 @@ inline quint32 byteMul(quint32 x, quint32 a) {
 
 // The stamp over the picture, wholly inside it: the same pixels as the painter's source-over,
 // without its per-image setup, which for thousands of tiny fills costs more than the blending.
-void blendOver(QImage& picture, const QImage& stamp, QPoint at) {
+inline void blendRun(quint32* to, const quint32* from, int begin, int end) {
+    for (int x = begin; x < end; ++x) {
+        const quint32 source = from[x];
+        const quint32 alpha = source >> 24;
+        if (alpha == 255)
+            to[x] = source;
+        else if (alpha)
+            to[x] = source + byteMul(to[x], 255 - alpha);
+    }
+}
+
+// The opaque run of each row replaces what is under it, as source-over does with alpha 255; only
+// the antialiased edges are blended.
+void blendOver(QImage& picture, const QImage& stamp, const std::vector<std::pair<int, int>>& opaque, QPoint at) {
     const int width = stamp.width(), height = stamp.height();
-    for (int y = 0; y < height; ++y) {
+    const qsizetype stride = picture.bytesPerLine() / qsizetype(sizeof(quint32));
+    auto* row = reinterpret_cast<quint32*>(picture.bits()) + at.y() * stride + at.x();
+    for (int y = 0; y < height; ++y, row += stride) {
         const auto* from = reinterpret_cast<const quint32*>(stamp.constScanLine(y));
-        auto* to = reinterpret_cast<quint32*>(picture.scanLine(at.y() + y)) + at.x();
-        for (int x = 0; x < width; ++x) {
-            const quint32 source = from[x];
-            const quint32 alpha = source >> 24;
-            if (alpha == 255)
-                to[x] = source;
-            else if (alpha)
-                to[x] = source + byteMul(to[x], 255 - alpha);
-        }
+        const auto [begin, end] = opaque[y];
+        blendRun(row, from, 0, begin);
+        if (end > begin) std::memcpy(row + begin, from + begin, std::size_t(end - begin) * sizeof(quint32));
+        blendRun(row, from, std::max(begin, end), width);
     }
 }
 
 }  // namespace
 
-void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QTransform& device,
-                                  bool dark, bool reduceTransparency, QImage* direct) {
+void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QRect& at,
+                                  const QTransform& device, bool dark, bool reduceTransparency, QImage* direct) {
     const SpaceCard& card = *drawn.card;
-    const QGraphicsItem* view = card.parentItem();
-    if (view && !view->isVisible()) return;
+    const QGraphicsItem* view = drawn.view;
+    if (!drawn.shown) return;
     // A batched card and its view are opaque: only what holds the views can fade them, and the
     // views of one canvas share their holder.
-    const QGraphicsItem* holder = view ? view->parentItem() : nullptr;
+    const QGraphicsItem* holder = drawn.holder;
     if (!view)
         opacityOf_ = {nullptr, card.effectiveOpacity()};
     else if (holder != opacityOf_.first || !opacityKnown_)
@@ -356,8 +371,16 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
     opacityKnown_ = view != nullptr;
     const double opacity = opacityOf_.second;
     if (into.opacity() != opacity) into.setOpacity(opacity);
+    Place& place = *drawn.place;
+    if (!place.styled || place.styledDark != dark || place.styledReduceTransparency != reduceTransparency) {
+        place.tinted = stickyTintGradient(card.placement()).has_value();
+        place.color = cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba();
+        place.styled = true;
+        place.styledDark = dark;
+        place.styledReduceTransparency = reduceTransparency;
+    }
     // A tinted sticky keeps its own gradient, and a turned view has no pixel grid to stamp on.
-    if (device.type() > QTransform::TxScale || stickyTintGradient(card.placement())) {
+    if (device.type() > QTransform::TxScale || place.tinted) {
         into.save();
         into.setTransform(device);
         into.translate(rect.topLeft());
@@ -365,32 +388,39 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
         into.restore();
         return;
     }
-    const QRect at = stampRect(rect, device);
-    const QRgb color = cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba();
-    const QImage& stamp = stampFor(card, rect.size() * device.m11(), color, dark, reduceTransparency);
-    if (direct && opacity == 1 && direct->rect().contains(QRect(at.topLeft(), stamp.size())))
-        blendOver(*direct, stamp, at.topLeft());
+    const Stamp& stamp = stampFor(card, rect.size(), rect.size() * device.m11(), place.color, dark, reduceTransparency);
+    if (direct && opacity == 1 && direct->rect().contains(QRect(at.topLeft(), stamp.image.size())))
+        blendOver(*direct, stamp.image, stamp.opaque, at.topLeft());
     else
-        into.drawImage(at.topLeft(), stamp);
+        into.drawImage(at.topLeft(), stamp.image);
 }
 
-const QImage& SpaceCardFillBatch::stampFor(const SpaceCard& card, const QSizeF& size, QRgb color, bool dark,
-                                           bool reduceTransparency) {
-    const double scale = size.width() / card.cardRect().width();
+const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& card, const QSizeF& cardSize,
+                                                              const QSizeF& size, QRgb color, bool dark,
+                                                              bool reduceTransparency) {
     if (stamps_.size() > 256) stamps_.clear();
     for (const Stamp& stamp : stamps_)
-        if (stamp.size == size && stamp.color == color) return stamp.image;
+        if (stamp.size == size && stamp.color == color) return stamp;
     QImage image(int(std::ceil(size.width())) + 2, int(std::ceil(size.height())) + 2,
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter into(&image);
     into.setRenderHint(QPainter::Antialiasing);
     into.translate(1, 1);
-    into.scale(scale, size.height() / card.cardRect().height());
+    into.scale(size.width() / cardSize.width(), size.height() / cardSize.height());
     card.paintFill(into, dark, reduceTransparency);
     into.end();
-    stamps_.push_back({size, color, std::move(image)});
-    return stamps_.back().image;
+    std::vector<std::pair<int, int>> opaque(std::size_t(image.height()), {0, 0});
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int begin = 0;
+        while (begin < image.width() && pixels[begin] >> 24 != 255) ++begin;
+        int end = begin;
+        while (end < image.width() && pixels[end] >> 24 == 255) ++end;
+        opaque[std::size_t(y)] = {begin, end};
+    }
+    stamps_.push_back({size, color, std::move(image), std::move(opaque)});
+    return stamps_.back();
 }
 
 }  // namespace quillory

@@ -51,19 +51,34 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    struct Drawn {
-        const SpaceCard* card;
-        double z;
-    };
     struct Place {
         QRectF rect;  // on the canvas
         double z = 0;  // its stacking when last drawn
         bool drawn = false;
+        // The fill's colour, and whether it is a tinted sticky's gradient, for the appearance
+        // below; found again when the card changes.
+        bool styled = false;
+        bool styledDark = false;
+        bool styledReduceTransparency = false;
+        bool tinted = false;
+        QRgb color = 0;
+    };
+    // What a picture needs of a card and its view, read in one pass over them: thousands of items
+    // each read a second time would cost the picture more than drawing it.
+    struct Drawn {
+        const SpaceCard* card;
+        Place* place;  // in `placed_`, which changes only with `order_` cleared
+        const QGraphicsItem* view = nullptr;
+        const QGraphicsItem* holder = nullptr;
+        double z = 0;
+        bool shown = true;
     };
     struct Stamp {
         QSizeF size;  // in device pixels
         QRgb color;
         QImage image;
+        // Per row, the run of wholly opaque pixels, copied as they are.
+        std::vector<std::pair<int, int>> opaque;
     };
 
     explicit SpaceCardFillBatch(SpaceView& view);
@@ -76,9 +91,11 @@ private:
     void patchPicture(const QTransform& device, bool dark, bool reduceTransparency);
     bool orderHolds();
     // Into the painter, or straight into `direct` (what it paints on) where that gives the same pixels.
-    void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QTransform& device, bool dark,
-                  bool reduceTransparency, QImage* direct = nullptr);
-    const QImage& stampFor(const SpaceCard& card, const QSizeF& size, QRgb color, bool dark, bool reduceTransparency);
+    // `at` is the card's stamp rectangle in device pixels.
+    void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QRect& at, const QTransform& device,
+                  bool dark, bool reduceTransparency, QImage* direct = nullptr);
+    const Stamp& stampFor(const SpaceCard& card, const QSizeF& cardSize, const QSizeF& size, QRgb color, bool dark,
+                          bool reduceTransparency);
 
     QPointer<SpaceView> view_;
     QSet<SpaceCard*> cards_;

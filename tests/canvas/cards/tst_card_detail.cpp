@@ -262,6 +262,53 @@ private slots:
         QCOMPARE(c.frames[0].value(other).y, cards[13].y + 300);
     }
 
+    // A zoom settling within the fill level draws the quiet cards' fills again at its scale: the
+    // frame is the one a fresh canvas shows there, also after a card took another look in place.
+    void zoomWithinTheFillLevelDrawsAsAFreshCanvas_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("in") << 0.08 << 0.12;
+        QTest::newRow("out") << 0.12 << 0.06;
+        QTest::newRow("a little") << 0.1 << 0.11;
+    }
+    void zoomWithinTheFillLevelDrawsAsAFreshCanvas() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        NoteCanvas c;
+        QList<SpacePlacement> cards = c.open(100);
+        const QPointF centre(cards[55].x + 120, cards[55].y + 80);
+        c.zoom(centre, from);
+        const QUuid id = cards[55].id;
+        QVERIFY(c.layer->card(id)->chrome().isBatched());
+        const auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        QVERIFY(batch);
+        // A sticky's fill on the same rectangle, drawn in the picture.
+        cards[55].content = PlacedContent{PlacedNote{cards[55].content.as<PlacedNote>()->id, NoteCardStyle::sticky}};
+        c.canvas.change([&](SpaceViewInputs& in) { in.space.placements[55] = cards[55]; });
+        QVERIFY(c.layer->card(id)->chrome().isBatched());
+        (void)c.grab();
+        const int made = batch->picturesMade();
+        c.zoom(centre, to);
+        QVERIFY(c.layer->card(id)->chrome().isBatched());
+        const QImage zoomed = c.grab();
+        QVERIFY(batch->picturesMade() > made);
+
+        const auto freshGrab = [&](const QList<SpacePlacement>& placements) {
+            NoteCanvas fresh;
+            fresh.notes = c.notes;
+            Space space;
+            space.placements = placements;
+            fresh.canvas.open(space);
+            fresh.zoom(centre, to);
+            return fresh.grab();
+        };
+        QCOMPARE(zoomed, freshGrab(cards));
+        // The restyled card is in the frame, and looks unlike the card it was.
+        QList<SpacePlacement> plain = cards;
+        plain[55].content = PlacedContent{PlacedNote{cards[55].content.as<PlacedNote>()->id, NoteCardStyle::document}};
+        QVERIFY(differingPixels(zoomed, freshGrab(plain), c.onScreen(id, 0)) > 0);
+    }
+
     // Settling on either side of the fill level changes how the scene finds its items: hover,
     // clicks and drags still reach the card under the pointer, also one moved on the other side.
     void pointerFindsCardsAcrossTheFillLevel_data() {
