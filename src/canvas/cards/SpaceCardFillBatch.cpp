@@ -240,9 +240,14 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->restore();
 }
 
+void SpaceCardFillBatch::seeView(Drawn& drawn) {
+    drawn.holder = drawn.view ? drawn.view->parentItem() : nullptr;
+    drawn.shown = !drawn.view || drawn.view->isVisible();
+}
+
 // The batched cards back to front by their views' stacking; false when a card already drawn
 // has moved in it since, which leaves the rest of the picture stale.
-bool SpaceCardFillBatch::orderHolds() {
+bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     if (order_.empty()) {
         order_.reserve(placed_.size());
         for (auto it = placed_.begin(); it != placed_.end(); ++it) order_.push_back({it.key(), &it.value()});
@@ -253,8 +258,8 @@ bool SpaceCardFillBatch::orderHolds() {
         const QGraphicsItem* view = drawn.card->parentItem();
         drawn.view = view;
         drawn.z = view ? view->zValue() : drawn.card->zValue();
-        drawn.holder = view ? view->parentItem() : nullptr;
-        drawn.shown = !view || view->isVisible();
+        // A patch draws a few cards: they read the rest of their view themselves.
+        if (wholePicture) seeView(drawn);
         Place& place = *drawn.place;
         if (place.drawn && place.z != drawn.z) holds = false;
         place.z = drawn.z;
@@ -268,7 +273,7 @@ bool SpaceCardFillBatch::orderHolds() {
 }
 
 void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool reduceTransparency) {
-    (void)orderHolds();
+    (void)orderHolds(true);
     opacityKnown_ = false;
     const qreal ratio = picture_.devicePixelRatio();
     picture_.setDevicePixelRatio(1);
@@ -288,7 +293,7 @@ void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool r
 }
 
 void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool reduceTransparency) {
-    if (!orderHolds()) return makePicture(device, dark, reduceTransparency);
+    if (!orderHolds(false)) return makePicture(device, dark, reduceTransparency);
     opacityKnown_ = false;
     const qreal ratio = picture_.devicePixelRatio();
     picture_.setDevicePixelRatio(1);
@@ -304,11 +309,12 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
         into.fillRect(region.boundingRect(), Qt::transparent);
         into.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const QRect bounds = region.boundingRect();
-        for (const Drawn& drawn : order_) {
+        for (Drawn& drawn : order_) {
             const QRectF& rect = drawn.place->rect;
             const QRect covers = stampRect(rect, device);
-            if (covers.intersects(bounds) && region.intersects(covers))
-                drawCard(into, drawn, rect, covers, device, dark, reduceTransparency);
+            if (!covers.intersects(bounds) || !region.intersects(covers)) continue;
+            seeView(drawn);
+            drawCard(into, drawn, rect, covers, device, dark, reduceTransparency);
         }
     }
     picture_.setDevicePixelRatio(ratio);

@@ -89,7 +89,9 @@ private:
     QRectF visibleArea() const;
     void makePicture(const QTransform& device, bool dark, bool reduceTransparency);
     void patchPicture(const QTransform& device, bool dark, bool reduceTransparency);
-    bool orderHolds();
+    // Also reads what drawing needs of each card's view when the whole picture is to be made.
+    bool orderHolds(bool wholePicture);
+    static void seeView(Drawn& drawn);
     // Into the painter, or straight into `direct` (what it paints on) where that gives the same pixels.
     // `at` is the card's stamp rectangle in device pixels.
     void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QRect& at, const QTransform& device,
