@@ -161,9 +161,14 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
     const auto at = placed_.find(card);
     const QRectF rect = drawn ? sceneRectOf(*card) : QRectF();
     if (at != placed_.end()) {
-        // Its placement may have changed with the same rectangle.
+        // Its placement may have changed with the same rectangle: a new fill is drawn at once.
+        const SpacePlacement& placement = card->placement();
+        const bool restyled =
+            drawn && at->styled &&
+            (at->tinted || stickyTintGradient(placement) ||
+             cardBackgroundStyle(placement, at->styledDark, at->styledReduceTransparency).color.rgba() != at->color);
         at->styled = false;
-        if (drawn && at->rect == rect) return;
+        if (drawn && at->rect == rect && !restyled) return;
         dirty_.push_back(at->rect);
         if (drawn) {
             at->rect = rect;

@@ -262,8 +262,9 @@ private slots:
         QCOMPARE(c.frames[0].value(other).y, cards[13].y + 300);
     }
 
-    // A zoom settling within the fill level draws the quiet cards' fills again at its scale: the
-    // frame is the one a fresh canvas shows there, also after a card took another look in place.
+    // A card taking another look in place at the fill level shows it in the next frame, and a zoom
+    // settling within the level draws the fills again at its scale: each frame is the one a fresh
+    // canvas shows there.
     void zoomWithinTheFillLevelDrawsAsAFreshCanvas_data() {
         QTest::addColumn<double>("from");
         QTest::addColumn<double>("to");
@@ -286,27 +287,26 @@ private slots:
         cards[55].content = PlacedContent{PlacedNote{cards[55].content.as<PlacedNote>()->id, NoteCardStyle::sticky}};
         c.canvas.change([&](SpaceViewInputs& in) { in.space.placements[55] = cards[55]; });
         QVERIFY(c.layer->card(id)->chrome().isBatched());
-        (void)c.grab();
-        const int made = batch->picturesMade();
-        c.zoom(centre, to);
-        QVERIFY(c.layer->card(id)->chrome().isBatched());
-        const QImage zoomed = c.grab();
-        QVERIFY(batch->picturesMade() > made);
-
-        const auto freshGrab = [&](const QList<SpacePlacement>& placements) {
+        const auto freshGrab = [&](const QList<SpacePlacement>& placements, double scale) {
             NoteCanvas fresh;
             fresh.notes = c.notes;
             Space space;
             space.placements = placements;
             fresh.canvas.open(space);
-            fresh.zoom(centre, to);
+            fresh.zoom(centre, scale);
             return fresh.grab();
         };
-        QCOMPARE(zoomed, freshGrab(cards));
+        QCOMPARE(c.grab(), freshGrab(cards, from));
+        const int made = batch->picturesMade();
+        c.zoom(centre, to);
+        QVERIFY(c.layer->card(id)->chrome().isBatched());
+        const QImage zoomed = c.grab();
+        QVERIFY(batch->picturesMade() > made);
+        QCOMPARE(zoomed, freshGrab(cards, to));
         // The restyled card is in the frame, and looks unlike the card it was.
         QList<SpacePlacement> plain = cards;
         plain[55].content = PlacedContent{PlacedNote{cards[55].content.as<PlacedNote>()->id, NoteCardStyle::document}};
-        QVERIFY(differingPixels(zoomed, freshGrab(plain), c.onScreen(id, 0)) > 0);
+        QVERIFY(differingPixels(zoomed, freshGrab(plain, to), c.onScreen(id, 0)) > 0);
     }
 
     // Settling on either side of the fill level changes how the scene finds its items: hover,
