@@ -209,31 +209,28 @@ void dropCard(benchmark::State& state) {
 }
 BENCHMARK(dropCard)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The zoom settling at a new scale: every card's chrome follows it.
-void zoomSettle(benchmark::State& state) {
+// Settles back and forth between two zooms about the middle of the space, the first one taken
+// before the timing: the kept library remembers the last run's zoom, which may be either.
+void settleBetween(benchmark::State& state, double (*from)(const SpaceViewport&), double (*to)(const SpaceViewport&)) {
     const int count = int(state.range(0));
     OpenWindow window(library(count).path(), count);
     const SpaceViewport all = fitAll(count);
-    // The kept library remembers the last run's zoom: start each run from the same one.
-    window.look(all);
+    window.look({all.centerX, all.centerY, from(all)});
     int i = 0;
-    for (auto _ : state) {
-        window.look({all.centerX, all.centerY, all.scale * (++i % 2 ? 1.5 : 1.0)});
-    }
+    for (auto _ : state) window.look({all.centerX, all.centerY, (++i % 2 ? to : from)(all)});
+}
+
+// The zoom settling at a new scale: every card's chrome follows it.
+void zoomSettle(benchmark::State& state) {
+    settleBetween(state, [](const SpaceViewport& all) { return all.scale; },
+                  [](const SpaceViewport& all) { return all.scale * 1.5; });
 }
 BENCHMARK(zoomSettle)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The zoom settling between 40 % and 60 % in the middle of the space: each settle takes the
 // cards' bounds from one power of two to the next, which moves every card in the scene's index.
 void zoomSettleAcrossBounds(benchmark::State& state) {
-    const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
-    const SpaceViewport all = fitAll(count);
-    window.look({all.centerX, all.centerY, 0.4});
-    int i = 0;
-    for (auto _ : state) {
-        window.look({all.centerX, all.centerY, ++i % 2 ? 0.6 : 0.4});
-    }
+    settleBetween(state, [](const SpaceViewport&) { return 0.4; }, [](const SpaceViewport&) { return 0.6; });
 }
 BENCHMARK(zoomSettleAcrossBounds)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -297,14 +294,7 @@ BENCHMARK(hitTest)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMicrose
 
 // The zoom settling on either side of the fill level: the canvas changes how it finds its items.
 void zoomSettleAcrossFill(benchmark::State& state) {
-    const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
-    const SpaceViewport all = fitAll(count);
-    window.look({all.centerX, all.centerY, 0.1});
-    int i = 0;
-    for (auto _ : state) {
-        window.look({all.centerX, all.centerY, ++i % 2 ? 0.2 : 0.1});
-    }
+    settleBetween(state, [](const SpaceViewport&) { return 0.1; }, [](const SpaceViewport&) { return 0.2; });
 }
 BENCHMARK(zoomSettleAcrossFill)->Arg(10000)->Unit(benchmark::kMillisecond);
 
