@@ -456,11 +456,12 @@ QStringList folderEntries(const QString& folder) {
 
 QHash<QString, QString> nameIndex(const QString& root, bool recursive, qsizetype limit) {
     QHash<QString, QString> index;
-    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+    // Folders count towards the bound too: a tree of many folders and few files ends as soon.
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     for (qsizetype seen = 0; it.hasNext() && seen < limit; ++seen) {
         const QString path = it.next();
-        if (isHiddenBelow(path, root)) continue;
+        if (it.fileInfo().isDir() || isHiddenBelow(path, root)) continue;
         index.insert(it.fileName().toLower(), path);
     }
     return index;

@@ -420,11 +420,11 @@ void ImportExportTest::notePicturesStayInsideTheRoot() {
     QCOMPARE(other->document.imageFileIDs().size(), 1);
     QVERIFY(note->document.imageFileIDs().contains(*other->document.imageFileIDs().begin()));
 
-    // A note dropped alone finds pictures beside it, never by name deeper in its folder.
+    // A note dropped alone finds its pictures by name below its own folder too.
     const QString alone = writeText(QStringLiteral("Alone/n.md"), "![c](cat.png)\n");
     picture(QStringLiteral("Alone/sub/cat.png"));
     importAndWait({alone});
-    QCOMPARE(view_->importSummary().value_or(QString()), QStringLiteral("Imported 1 note"));
+    QCOMPARE(view_->importSummary().value_or(QString()), QStringLiteral("Imported 1 note, with 1 picture from the notes"));
 }
 
 void ImportExportTest::dropPlacement() {
