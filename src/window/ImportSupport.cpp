@@ -165,8 +165,8 @@ QStringList pickerNameFilters() {
         sorted.sort();
         for (const QString& extension : sorted) patterns.append(QStringLiteral("*.") + extension);
     }
-    return {QStringLiteral("Pictures, PDFs, videos and texts (") + patterns.join(u' ') + u')',
-            QStringLiteral("All files (*)")};
+    // Only what an import takes: a file of another kind would only come back as skipped.
+    return {QStringLiteral("Pictures, PDFs, videos, Markdown and text files (") + patterns.join(u' ') + u')'};
 }
 
 std::optional<QString> textFileInPackage(const QString& package) {
@@ -452,6 +452,23 @@ QStringList folderEntries(const QString& folder) {
         return compareNames(collator, QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
     });
     return entries;
+}
+
+qsizetype importableFileCount(const QStringList& folders, const std::atomic<bool>& stop) {
+    qsizetype count = 0;
+    QStringList pending = folders;
+    while (!pending.isEmpty() && !stop) {
+        QDirIterator it(pending.takeLast(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        while (it.hasNext() && !stop) {
+            const QString entry = it.next();
+            switch (classify(entry)) {
+            case ImportKind::folder: pending.append(entry); break;
+            case ImportKind::unsupported: break;
+            default: ++count;
+            }
+        }
+    }
+    return count;
 }
 
 QHash<QString, QString> nameIndex(const QString& root, bool recursive, qsizetype limit) {

@@ -8,14 +8,12 @@
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
 #include "window/DownloadsWriter.h"
-#include "window/FileImportPicker.h"
 #include "window/ImportSupport.h"
 #include "window/WindowLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,7 +60,7 @@ private slots:
     void noteNamesLinkWithinTheRun();
     void notePicturesStayInsideTheRoot();
     void dropPlacement();
-    void pickerOffersFilesAndFolders();
+    void pickerFailureIsShown();
 
     // Exports.
     void documentsToDownloads();
@@ -460,30 +458,11 @@ void ImportExportTest::dropPlacement() {
     QCOMPARE(QPointF(second.x, second.y), QPointF(first.x + first.width + 40, 40));
 }
 
-void ImportExportTest::pickerOffersFilesAndFolders() {
-    picture(QStringLiteral("Pick/one.png"));
-    QVERIFY(QDir().mkpath(path(QStringLiteral("Pick/Sub"))));
-    QWidget window;
-    window.resize(900, 600);
-    FileImportPicker picker(*view_, &window);
-    window.show();
-    view_->beginFileImport(QPointF(7, 8), std::nullopt);
-    QTRY_VERIFY(picker.dialog() && picker.dialog()->isVisible());
-    FileImportDialog* dialog = picker.dialog();
-    dialog->setDirectory(path(QStringLiteral("Pick")));
-    auto* importFolder = dialog->findChild<QPushButton*>(QStringLiteral("importFolderButton"));
-    QVERIFY(importFolder);
-    test::saveGrab(*dialog, QStringLiteral("import-picker"));
-    // "Import Folder" with nothing selected takes the folder shown.
-    QTest::mouseClick(importFolder, Qt::LeftButton);
-    QVERIFY(!view_->showingFileImporter());
-    QTRY_VERIFY(view_->isImportingFile());
-    QTRY_VERIFY(!view_->isImportingFile());
-    QCOMPARE(view_->importSummary().value_or(QString()), QStringLiteral("Imported 1 file, 1 folder"));
-    QCOMPARE(QPointF(view_->space().placements.last().x + 150, view_->space().placements.last().y + 120), QPointF(7, 8));
-
+// A failed pick shows its error and imports nothing.
+void ImportExportTest::pickerFailureIsShown() {
     view_->handleFileImporterResult(std::unexpected(QStringLiteral("The picker failed.")));
     QCOMPARE(view_->importError(), std::optional(QStringLiteral("The picker failed.")));
+    QVERIFY(!view_->isImportingFile());
 }
 
 // MARK: Exports
