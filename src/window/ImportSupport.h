@@ -74,11 +74,13 @@ std::optional<NoteDocument> rewriteImportedWikiLinks(const QList<NoteBlock>& blo
 QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QUuid>& titles, const QUuid& ownID,
                                      bool& changed);
 
-// A PNG (with alpha) or JPEG (quality 90) copy, at most 8192 pixels on its longer side, in a new
-// folder of `stagingRoot`, which the caller removes. Safe off the main thread.
+// A PNG (when the file declares an alpha channel) or JPEG (quality 90) copy, at most 8192 pixels
+// on its longer side, named after the file with the type's usual extension, in a new folder of
+// `stagingRoot`, which the caller removes. Safe off the main thread.
 std::optional<QString> convertImageForImport(const QString& path);
 // This process's folder for converted copies, "quillory-import-<UUID>" in the temporary folder,
-// owned through a lock file beside it for as long as the process runs.
+// owned through a lock file beside it for as long as the process runs; made again when
+// something removed it.
 QString stagingRoot();
 // Removes what crashed runs left in `temporaryFolder`: the copy folders whose process has ended
 // and the "import-<UUID>" folders of earlier versions; never a folder of a running process.
