@@ -553,20 +553,20 @@ void ImportExportTest::cardsAsMarkdown() {
     space.placements = {stickyCard, linkCard, noteCard};
     view_->setSpace(space);
 
-    // The write fails: no usage event.
+    // The write fails: the usage event counts the request all the same.
     view_->setDownloadsFolderSource([this] { return std::optional(path(QStringLiteral("missing/file.md"))); });
     writeText(QStringLiteral("missing"), "a file where a folder should be");
     QFuture<void> failed = view_->exportCardsAsMarkdown({noteCard.id, stickyCard.id, linkCard.id});
     QTRY_VERIFY(failed.isFinished());
     QVERIFY(view_->exportError()->startsWith(QStringLiteral("Nothing was saved to Downloads. ")));
-    QVERIFY(!sentEventNames().contains(QStringLiteral("quillory_notes_exported")));
+    QCOMPARE(sentEventNames().count(QStringLiteral("quillory_notes_exported")), 1);
 
     view_->setDownloadsFolderSource([folder = downloads()] { return std::optional(folder); });
     QFuture<void> done = view_->exportCardsAsMarkdown({noteCard.id, stickyCard.id, linkCard.id});
     QTRY_VERIFY(done.isFinished());
     QCOMPARE(view_->exportNotice()->message, QStringLiteral("Saved 2 files to Downloads"));
     QCOMPARE(downloadNames(), (QStringList{"Plan.md", "first.md"}));
-    QCOMPARE(sentEventNames().count(QStringLiteral("quillory_notes_exported")), 1);
+    QCOMPARE(sentEventNames().count(QStringLiteral("quillory_notes_exported")), 2);
 }
 
 void ImportExportTest::spaceExport() {
