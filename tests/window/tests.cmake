@@ -144,3 +144,8 @@ quillory_test(NAME tst_library_load_save LABEL performance-two
 quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
     DEPS quillory_window quillory_platform_standin)
+
+# Imports through the window's entry points and the picker, converted pictures, and what exports count.
+quillory_test(NAME tst_import_export_two LABEL import-export-two
+    SOURCES tst_import_export_two.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp
+    DEPS quillory_window PkgConfig::QUILLORY_HEIF)
