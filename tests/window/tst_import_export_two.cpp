@@ -1,6 +1,7 @@
 #include "../storage/HeifFixtures.h"
+#include "../storage/MediaFixtures.h"
 #include "SearchPaletteWindow.h"
-#include "WindowTestSupport.h"
+#include "ImportViewFixture.h"
 
 #include "model/Uuid.h"
 #include "platform/AnalyticsEvent.h"
@@ -42,76 +43,12 @@ QString plainText(const Note& note) {
     return texts.join(u'\n');
 }
 
-// A GIF of `image` in the colours of its first 128 distinct pixels, each stored as its own
-// code (a clear code every 100 pixels keeps the codes 8 bits wide). `transparent` marks one
-// colour as see-through, as GIF files do.
-QByteArray gif(const QImage& image, std::optional<QRgb> transparent = std::nullopt) {
-    QList<QRgb> palette;
-    QByteArray indices;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb colour = image.pixel(x, y) | 0xFF000000;
-            qsizetype index = palette.indexOf(colour);
-            if (index < 0) {
-                palette.append(colour);
-                index = palette.size() - 1;
-            }
-            indices.append(char(std::min<qsizetype>(index, 127)));
-        }
-    QByteArray out("GIF89a");
-    const auto word = [&out](int value) {
-        out.append(char(value & 0xFF));
-        out.append(char(value >> 8));
-    };
-    word(image.width());
-    word(image.height());
-    out.append(char(0x86));  // a global table of 128 colours
-    out.append(2, char(0));
-    for (int i = 0; i < 128; ++i) {
-        const QRgb colour = i < palette.size() ? palette[i] : 0;
-        out.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
-    }
-    if (transparent) {
-        out.append("\x21\xF9\x04\x01\x00\x00", 6);
-        out.append(char(std::max<qsizetype>(palette.indexOf(*transparent | 0xFF000000), 0)));
-        out.append(char(0));
-    }
-    out.append(char(0x2C));
-    word(0);
-    word(0);
-    word(image.width());
-    word(image.height());
-    out.append(char(0));
-    out.append(char(7));  // codes of 8 bits: 128 colours, clear and end
-    QByteArray codes;
-    for (qsizetype i = 0; i < indices.size(); ++i) {
-        if (i % 100 == 0) codes.append(char(128));
-        codes.append(indices[i]);
-    }
-    codes.append(char(129));
-    for (qsizetype i = 0; i < codes.size(); i += 255) {
-        const QByteArray block = codes.mid(i, 255);
-        out.append(char(block.size())).append(block);
-    }
-    out.append(char(0)).append(char(0x3B));
-    return out;
-}
-
 // A picture in two colours whose top-left pixel is `corner` (transparent when it has no alpha).
 QImage twoTone(QSize size, QImage::Format format, QColor corner = Qt::white) {
     QImage image(size, format);
     image.fill(QColor(30, 110, 200));
     image.setPixelColor(0, 0, corner);
     return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    return writer.write(image) ? bytes : QByteArray();
 }
 
 QString preferredSuffix(bool png) {
@@ -122,7 +59,7 @@ QString preferredSuffix(bool png) {
 
 // Imports through the window's own entry points (the import run, the canvas drop and the file
 // picker), and the export steps users see or are counted by.
-class ImportExportTwoTest : public QObject {
+class ImportExportTwoTest : public test::ImportViewFixture {
     Q_OBJECT
 
 private slots:
@@ -154,23 +91,12 @@ private slots:
     void equalExportNoticeKeepsItsTime();
 
 private:
-    void makeView();
-    QString path(const QString& relative) const { return QDir(folder_->path()).filePath(relative); }
-    QString downloads() const { return path(QStringLiteral("Downloads")); }
-    QString picture(const QString& relative) const;
-    QString writeFile(const QString& relative, const QByteArray& bytes) const;
-    void importAndWait(const QStringList& paths);
     // Shows the window's picker over a window of its own, in the folder `shown`.
     FileImportDialog* openPicker(const QString& shown);
     // Clicks the row of `entry` in the picker's list once the picker lists it.
     void clickRow(FileImportDialog& dialog, const QString& entry);
     QStringList stagedFiles() const;
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<ContentView> view_;
-    std::unique_ptr<WindowLibrary> library_;
     std::unique_ptr<QWidget> window_;
     std::unique_ptr<FileImportPicker> picker_;
     qsizetype eventsBefore_ = 0;
@@ -182,55 +108,16 @@ void ImportExportTwoTest::initTestCase() {
 }
 
 void ImportExportTwoTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    QVERIFY(QDir().mkpath(downloads()));
-    settings_ = std::make_unique<AppSettings>(path(QStringLiteral("settings.ini")));
-    clock_ = std::make_unique<ManualClock>();
     // A fresh list each time: large imports fill it up to its bound.
     QVERIFY(test::keepAnalyticsEvents());
     eventsBefore_ = AnalyticsClient::shared().pendingEvents().size();
-    makeView();
+    startView();
 }
 
 void ImportExportTwoTest::cleanup() {
     picker_.reset();
     window_.reset();
-    library_.reset();
-    view_.reset();
-    settings_.reset();
-    folder_.reset();
-}
-
-void ImportExportTwoTest::makeView() {
-    ContentViewEnvironment environment;
-    environment.libraryDirectory = path(QStringLiteral("Library"));
-    environment.settings = settings_.get();
-    environment.clock = clock_.get();
-    view_ = std::make_unique<ContentView>(std::move(environment));
-    view_->setDownloadsFolderSource([folder = downloads()] { return std::optional(folder); });
-    library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
-    QVERIFY(test::loadOneSpace(*view_));
-}
-
-QString ImportExportTwoTest::picture(const QString& relative) const {
-    return writeFile(relative, encoded(twoTone(QSize(40, 30), QImage::Format_RGB32), "png"));
-}
-
-QString ImportExportTwoTest::writeFile(const QString& relative, const QByteArray& bytes) const {
-    const QString file = path(relative);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly)) out.write(bytes);
-    return file;
-}
-
-void ImportExportTwoTest::importAndWait(const QStringList& paths) {
-    QList<QUrl> urls;
-    for (const QString& file : paths) urls.append(QUrl::fromLocalFile(file));
-    QFuture<void> run = view_->importFiles(urls, QPointF(0, 0), std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 20000);
-    QVERIFY(!view_->isImportingFile());
+    stopView();
 }
 
 FileImportDialog* ImportExportTwoTest::openPicker(const QString& shown) {
@@ -518,16 +405,16 @@ void ImportExportTwoTest::convertedPictures_data() {
     const QImage opaque = twoTone(QSize(48, 32), QImage::Format_RGB32);
     const QImage seeThrough = twoTone(QSize(48, 32), QImage::Format_ARGB32, Qt::transparent);
     const QImage declaresAlpha = twoTone(QSize(48, 32), QImage::Format_ARGB32);  // every pixel opaque
-    QTest::newRow("GIF with a see-through colour") << "Sticker.gif" << gif(opaque, qRgb(255, 255, 255)) << QSize(48, 32) << true;
-    QTest::newRow("GIF without") << "Banner.GIF" << gif(opaque) << QSize(48, 32) << false;
-    QTest::newRow("TIFF with alpha, all opaque") << "Scan.tiff" << encoded(declaresAlpha, "tiff") << QSize(48, 32) << true;
-    QTest::newRow("TIFF without alpha") << "Scan two.tif" << encoded(opaque, "tiff") << QSize(48, 32) << false;
-    QTest::newRow("BMP") << "Paint.bmp" << encoded(opaque, "bmp") << QSize(48, 32) << false;
-    QTest::newRow("WebP with alpha") << "Icon.webp" << encoded(seeThrough, "webp", 100) << QSize(48, 32) << true;
-    QTest::newRow("WebP photo") << "Shot.webp" << encoded(opaque, "webp", 80) << QSize(48, 32) << false;
+    QTest::newRow("GIF with a see-through colour") << "Sticker.gif" << fixtures::gif(opaque, qRgb(255, 255, 255)) << QSize(48, 32) << true;
+    QTest::newRow("GIF without") << "Banner.GIF" << fixtures::gif(opaque) << QSize(48, 32) << false;
+    QTest::newRow("TIFF with alpha, all opaque") << "Scan.tiff" << fixtures::encoded(declaresAlpha, "tiff") << QSize(48, 32) << true;
+    QTest::newRow("TIFF without alpha") << "Scan two.tif" << fixtures::encoded(opaque, "tiff") << QSize(48, 32) << false;
+    QTest::newRow("BMP") << "Paint.bmp" << fixtures::encoded(opaque, "bmp") << QSize(48, 32) << false;
+    QTest::newRow("WebP with alpha") << "Icon.webp" << fixtures::encoded(seeThrough, "webp", 100) << QSize(48, 32) << true;
+    QTest::newRow("WebP photo") << "Shot.webp" << fixtures::encoded(opaque, "webp", 80) << QSize(48, 32) << false;
     QTest::newRow("HEIC photo") << "IMG_0412.HEIC" << fixtures::heic({fixtures::quadrants(QSize(48, 32))}) << QSize(48, 32) << false;
     QTest::newRow("12000 × 900 capped at 8192") << "Panorama.webp"
-                                              << encoded(twoTone(QSize(12000, 900), QImage::Format_RGB32), "webp", 50)
+                                              << fixtures::encoded(twoTone(QSize(12000, 900), QImage::Format_RGB32), "webp", 50)
                                               << QSize(8192, 614) << false;
 }
 
