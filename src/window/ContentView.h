@@ -417,8 +417,8 @@ public:
         std::optional<QString> firstError;
         QList<ImportedNote> imported;
         QHash<QString, QUuid> pictures;  // canonical path of a note picture -> its file id
-        // Per search root (and whether its sub-folders count): lower-cased file name -> path.
-        QHash<std::pair<QString, bool>, QHash<QString, QString>> namedFiles;
+        // Per search root: lower-cased file name -> path, for every file below it.
+        QHash<QString, QHash<QString, QString>> namedFiles;
         QList<SpacePlacement> inside;  // cards inside imported folders, deepest folders first
     };
     using ImportRun = std::shared_ptr<ImportTally>;

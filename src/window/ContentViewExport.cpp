@@ -184,13 +184,11 @@ QString freePDFName(const QString& folder, const QString& base) {
 
 QFuture<void> ContentView::exportOpenNoteAsMarkdown() {
     if (actions_) actions_->flushEditor();
+    // The event counts the request, before anything is written and whatever the write does.
+    AnalyticsEvent::send(AnalyticsEvent::NotesExported{1});
     return makeExportDocument(note_.document, untitledNote)
-        .then(this, [this](const ExportDocument& made) { return writeDocuments(*this, {made}); })
-        .unwrap()
-        .then(this, [](bool written) {
-            // Counted only once the file is really there, as the card exports do.
-            if (written) AnalyticsEvent::send(AnalyticsEvent::NotesExported{1});
-        });
+        .then(this, [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
+        .unwrap();
 }
 
 QFuture<std::optional<ContentView::OpenNotePrint>> ContentView::makeOpenNotePrintView() {
@@ -304,13 +302,11 @@ QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
         }
     }
     if (sources.isEmpty()) return finished();
+    // The event counts the request, before anything is written and whatever the write does.
+    AnalyticsEvent::send(AnalyticsEvent::NotesExported{int(sources.size())});
     return makeDocuments(*this, sources, 0, std::make_shared<QList<ExportDocument>>())
-        .then(this, [this](const QList<ExportDocument>& documents) { return writeDocuments(*this, documents); })
-        .unwrap()
-        .then(this, [count = int(sources.size())](bool written) {
-            // Counted only once the files are really there.
-            if (written) AnalyticsEvent::send(AnalyticsEvent::NotesExported{count});
-        });
+        .then(this, [this](const QList<ExportDocument>& documents) { return saveDocumentsToDownloads(documents); })
+        .unwrap();
 }
 
 QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {

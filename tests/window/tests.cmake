@@ -20,7 +20,8 @@ quillory_test(NAME tst_undo_structure LABEL undo-structure SOURCES tst_undo_stru
 quillory_test(NAME tst_card_create_open LABEL card-create-open
     SOURCES tst_card_create_open.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
-quillory_test(NAME tst_import_export LABEL import-export SOURCES tst_import_export.cpp WindowTestSupport.h DEPS quillory_window)
+quillory_test(NAME tst_import_export LABEL import-export SOURCES tst_import_export.cpp ImportViewFixture.h WindowTestSupport.h
+    DEPS quillory_window)
 quillory_test(NAME tst_trash_clipboard LABEL trash-clipboard SOURCES tst_trash_clipboard.cpp WindowTestSupport.h
     DEPS quillory_window)
 quillory_test(NAME tst_review_faults_undo LABEL review-faults SOURCES tst_review_faults_undo.cpp WindowTestSupport.h
@@ -144,3 +145,9 @@ quillory_test(NAME tst_library_load_save LABEL performance-two
 quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
     DEPS quillory_window quillory_platform_standin)
+
+# Imports through the window's entry points and the picker, converted pictures, and what exports count.
+quillory_test(NAME tst_import_export_two LABEL import-export-two
+    SOURCES tst_import_export_two.cpp ImportViewFixture.h WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp
+        ../storage/MediaFixtures.cpp
+    DEPS quillory_window PkgConfig::QUILLORY_HEIF)
