@@ -86,6 +86,7 @@ quillory_test(NAME tst_pdf_reader_window LABEL pdf-reader-view
 # The first-run story in the window.
 quillory_test(NAME tst_onboarding_window LABEL onboarding-story
     SOURCES tst_onboarding_window.cpp WindowTestSupport.h OnboardingTestSupport.h DEPS quillory_window)
+set_tests_properties(tst_onboarding_window PROPERTIES LABELS "onboarding-story;story-search-account")
 
 # Markdown typed into the note editor of the running window.
 quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES tst_note_typing_window.cpp WindowTestSupport.h NoteWindowSupport.h
