@@ -145,3 +145,8 @@ quillory_test(NAME tst_library_load_save LABEL performance-two
 quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
     DEPS quillory_window quillory_platform_standin)
+
+# Opening the palette and its results in the running window: the basics step it teaches and a
+# space whose file cannot be read.
+quillory_test(NAME tst_search_palette_opening LABEL story-search-account
+    SOURCES tst_search_palette_opening.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
