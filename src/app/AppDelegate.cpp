@@ -137,13 +137,7 @@ void AppDelegate::launchServices() {
 
 void AppDelegate::installQuickStickyHandOff() {
     QPointer<AppDelegate> self(this);
-    quickSticky_->setSubmit([self](const QuickStickyDraft& draft) {
-        if (!self) {
-            AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
-            return false;
-        }
-        return self->enqueueQuickSticky(draft);
-    });
+    quickSticky_->setSubmit([self](const QuickStickyDraft& draft) { return self && self->enqueueQuickSticky(draft); });
     quickSticky_->setSubmitFiles([self](const QList<QUrl>& files, const std::optional<QUuid>& spaceID) {
         return self && self->forwardQuickFiles(files, spaceID);
     });
@@ -168,14 +162,18 @@ void AppDelegate::restorePendingQuickStickies() {
 }
 
 bool AppDelegate::enqueueQuickSticky(const QuickStickyDraft& draft) {
-    AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
+    // Counted as saved only once it is known to be kept somewhere.
+    const auto saved = [] {
+        AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
+        return true;
+    };
     pendingQuickStickies_.append(draft);
     deliverPendingQuickStickies();
     // Refused drafts keep their order, so a refused new one is still the last.
     const auto stillQueued = [this, &draft] {
         return !pendingQuickStickies_.isEmpty() && pendingQuickStickies_.last() == draft;
     };
-    if (!stillQueued()) return true;
+    if (!stillQueued()) return saved();
 
     if (!addQuickSticky) {
         // No window to take it: its space file keeps it best if the process ends before quitting.
@@ -184,7 +182,7 @@ bool AppDelegate::enqueueQuickSticky(const QuickStickyDraft& draft) {
         if (write.error) logLine(QStringLiteral("Could not save quick stickies: ") + write.error->text());
     }
     const bool addedWritten = !stillQueued();
-    if (keepQueueOnDisk() || addedWritten) return true;
+    if (keepQueueOnDisk() || addedWritten) return saved();
     // Refused, so the panel keeps what was written; the earlier stickies stay queued.
     pendingQuickStickies_.removeLast();
     return false;

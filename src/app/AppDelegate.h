@@ -135,7 +135,7 @@ public:
     void restorePendingQuickStickies();
     // The panel saved a sticky: queued and offered to the window; with no window it goes
     // straight into its space file. True once the sticky is on disk: in its space file, or
-    // kept with the queue in the pending file.
+    // kept with the queue in the pending file; only then is it counted as saved.
     bool enqueueQuickSticky(const QuickStickyDraft& draft);
     // Files dropped on the panel go to the window; without one they are refused.
     bool forwardQuickFiles(const QList<QUrl>& files, const std::optional<QUuid>& spaceID);
