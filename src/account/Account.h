@@ -31,6 +31,9 @@ struct AccountEnvironment {
     std::unique_ptr<WebSignInLauncher> webSignIn;        // none: the user's browser and the link hand-off
     std::unique_ptr<QNetworkAccessManager> siteNetwork;  // none: one of the account's own
     QUrl site;                                           // none: `Account::siteURL()`
+    // False in a build that reaches no hosted service: the account is signed out for good and
+    // nothing of it waits on a service.
+    bool hasService = true;
 };
 
 // The signed-in user: follows the auth client's stream of sessions and turns each into its
@@ -63,6 +66,8 @@ public:
     static QUrl contactURL();
 
     AuthClient& auth() { return *auth_; }
+    // Whether anyone can sign in at all; without a service the account's entries are disabled.
+    bool hasService() const { return hasService_; }
 
     const State& state() const { return state_; }
     // The account's own operations (a saved display name) and tests; sign-ins and sign-outs
@@ -153,6 +158,7 @@ private:
     WebSignInLauncher* webSignIn_ = nullptr;
     QNetworkAccessManager* siteNetwork_ = nullptr;
     QUrl site_;
+    bool hasService_ = true;
 };
 
 }  // namespace quillory

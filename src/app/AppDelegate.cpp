@@ -66,7 +66,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     quickSticky_ = environment.quickSticky ? std::move(environment.quickSticky)
                                            : std::make_unique<QuickStickyController>();
     // A signed-out account covers the window with the sign-in screen. Without a configured service
-    // nobody could sign in there, so the account follows nothing and the library stays open.
+    // nobody could sign in there, so the account is signed out for good, covers nothing and
+    // offers no entry that would wait on a service.
     makeAccount(environment.accountListens.value_or(!underTests_ && configuredHostedService().has_value()));
     updates_ = environment.updates ? environment.updates : new Updates(this);
 }
@@ -98,6 +99,7 @@ void AppDelegate::makeAccount(bool listens) {
     }
     if (!store) store = std::make_unique<MemorySecretStore>();
     AccountEnvironment environment;
+    environment.hasService = !configuration.backendURL.isEmpty();
     environment.auth = std::make_unique<AuthClient>(std::move(configuration), std::move(store));
     environment.listens = listens;
     // The stand-in serves the site's account routes too.

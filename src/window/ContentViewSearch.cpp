@@ -170,6 +170,12 @@ QList<PaletteCommand> ContentView::paletteCommands(const std::function<void()>& 
         row("Privacy Policy", "hand.raised", nullptr, [] { makerpages::openPrivacyPage(); }),
         row("Sign Out", "rectangle.portrait.and.arrow.right", nullptr, [this] { signOut(); }),
     };
+    if (accountsUnavailable()) {
+        // Nothing to show, open or sign out of without a service.
+        commands.removeIf([](const PaletteCommand& command) {
+            return command.title == u"Account" || command.title == u"Feedback & Ideas" || command.title == u"Sign Out";
+        });
+    }
     if (hasActiveNoteEditor()) {
         commands.append(row("Focus Mode", "scope", "Ctrl+Shift+F", closing(delegate.toggleFocusMode)));
         commands.append(row("Print Note…", "printer", "Ctrl+P", closing(delegate.printNote)));
