@@ -140,7 +140,15 @@ QFuture<void> Account::openSignInLink(const Url& link) {
     // A waiting Google sign-in takes the link; else the code's e-mailed link. A link nobody here
     // asked for could sign the user into someone else's account.
     if (webSignIn_->finish(link)) return QtFuture::makeReadyFuture();
-    if (!auth_->hasPendingFlow()) return QtFuture::makeReadyFuture();
+    if (!auth_->hasPendingFlow()) {
+        // Such as a link from an e-mail sent before Quillory restarted: its sign-in's secret
+        // is gone with that run, so no service could take it. The user still hears why.
+        if (state_.kind != State::Kind::signedIn) {
+            AnalyticsEvent::send(AnalyticsEvent::SignInFailed{AnalyticsEvent::SignInStep::link, false});
+            setLinkProblem(linkSentence);
+        }
+        return QtFuture::makeReadyFuture();
+    }
     return auth_->sessionFromURL(link.qurl()).then(this, [this](std::expected<AuthSession, AuthError> session) {
         if (session) {
             AnalyticsEvent::send(AnalyticsEvent::SignedIn{AnalyticsEvent::SignInMethod::link});

@@ -105,9 +105,6 @@ void AppDelegate::makeAccount(bool listens) {
     // The stand-in serves the site's account routes too.
     if (serviceStandIn_ && serviceStandIn_->isRunning()) environment.site = serviceStandIn_->baseURL();
     account_ = new Account(std::move(environment), this);
-    accountSession_.isSignInPending = [account = QPointer<Account>(account_)] {
-        return account && account->isSignInPending();
-    };
     accountSession_.openSignInLink = [account = QPointer<Account>(account_)](const Url& link) {
         if (account) account->openSignInLink(link);
     };
@@ -148,9 +145,9 @@ void AppDelegate::installQuickStickyHandOff() {
 void AppDelegate::openLink(const QString& text) {
     const auto link = Url::parse(text);
     if (!link || link->scheme() != u"quillory") return;
-    // Only the answer to a sign-in this process began: a link from anywhere else could sign the
-    // user into someone else's account.
-    if (!accountSession_.isSignInPending || !accountSession_.isSignInPending()) return;
+    // The account signs in only with the answer to a sign-in this process began (a link from
+    // anywhere else could sign the user into someone else's account) and says why it refuses
+    // any other.
     if (accountSession_.openSignInLink) accountSession_.openSignInLink(*link);
 }
 

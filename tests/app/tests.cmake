@@ -26,7 +26,8 @@ quillory_test(NAME tst_first_run_return_app LABEL story-search-account
     SOURCES tst_first_run_return_app.cpp AppTestSupport.h ../window/OnboardingTestSupport.h
     DEPS quillory_app)
 
-# The account's entries in the running application without a hosted service.
+# The account's entries in the running application, without a hosted service and with a
+# sign-in link from an earlier run.
 quillory_test(NAME tst_account_entries_app LABEL story-search-account
     SOURCES tst_account_entries_app.cpp AppTestSupport.h ../account/AuthTestSupport.h
     DEPS quillory_app)

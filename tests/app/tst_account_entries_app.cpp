@@ -1,6 +1,8 @@
 #include "AppTestSupport.h"
 #include "../account/AuthTestSupport.h"
 #include "account/Account.h"
+#include "account/SignInView.h"
+#include "app/InstanceChannel.h"
 #include "app/QuilloryApp.h"
 #include "feedback/FeedbackBoard.h"
 #include "platform/AppSettings.h"
@@ -25,6 +27,8 @@
 #include <QTest>
 
 using namespace quillory;
+using test::annEmail;
+using test::await;
 
 namespace {
 
@@ -74,7 +78,7 @@ bool loaded(MainWindow& window) {
 }  // namespace
 
 // The account's entries in the running application: disabled with a reason in a build without a
-// hosted service.
+// hosted service, and a sign-in link that this run did not ask for.
 class AccountEntriesAppTest : public QObject {
     Q_OBJECT
 
@@ -82,6 +86,7 @@ private slots:
     void initTestCase() { test::captureEvents(); }
     void cleanupTestCase() { AppSettings().setHasCompletedOnboarding(false); }
     void withoutAServiceTheEntriesSaySo();
+    void linkFromAnEarlierRunSaysItFailed();
 };
 
 void AccountEntriesAppTest::withoutAServiceTheEntriesSaySo() {
@@ -138,6 +143,50 @@ void AccountEntriesAppTest::withoutAServiceTheEntriesSaySo() {
     for (const PaletteCommand& command : window.contentView().paletteCommands())
         QVERIFY2(command.title != u"Account" && command.title != u"Sign Out" && command.title != u"Feedback & Ideas",
                  qPrintable(command.title));
+}
+
+void AccountEntriesAppTest::linkFromAnEarlierRunSaysItFailed() {
+    QTemporaryDir library;
+    AppDelegate::Environment environment = appEnvironment(library);
+    environment.accountListens = true;  // the stand-in plays the service
+    QuilloryApp app(std::move(environment));
+    QTemporaryDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("quillory-instance"));
+    InstanceChannel channel(path);
+    QVERIFY(channel.listen());
+    app.serve(channel);
+    app.start();
+    MainWindow& window = app.mainWindow();
+    QVERIFY(loaded(window));
+    Account& account = app.delegate().account();
+    QTRY_COMPARE(account.state(), Account::State::signedOut());
+    QTRY_VERIFY(window.signInGate().signInView());
+    SignInView& screen = *window.signInGate().signInView();
+
+    // The e-mail was asked for by an earlier run of Quillory: its sign-in is not this one's.
+    ServiceStandIn* standIn = app.delegate().serviceStandIn();
+    QVERIFY(standIn);
+    AuthClientConfiguration configuration;
+    configuration.backendURL = standIn->baseURL();
+    configuration.publishableKey = standIn->publishableKey();
+    AuthClient earlier(configuration, std::make_unique<MemorySecretStore>());
+    QVERIFY(await(earlier.signInWithOTP(annEmail, Account::callbackURL(), true)));
+    const QUrl link = test::followOnce(standIn->outbox().last().link);
+    QVERIFY(!account.isSignInPending());
+
+    // Opened now, it reaches this run and the screen says it did not work.
+    const qsizetype before = AnalyticsClient::shared().pendingEvents().size();
+    QVERIFY(InstanceChannel::forward(path, link));
+    const QString sentence = QStringLiteral("That link didn’t work. It may have expired or been opened on another "
+                                            "device. Type the code from the email, or send a new one.");
+    QTRY_COMPARE(screen.shownProblem(), std::optional(sentence));
+    auto* line = screen.findChild<QLabel*>(QStringLiteral("signInProblem"));
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->text(), sentence);
+    QCOMPARE(account.state(), Account::State::signedOut());
+    QCOMPARE(test::capturedEventNames().mid(before), QStringList{QStringLiteral("quillory_sign_in_failed")});
+    QTest::qWait(1200);  // the cards land
+    test::saveGrab(window, QStringLiteral("account-link-from-earlier-run"));
 }
 
 QUILLORY_TEST_MAIN(AccountEntriesAppTest)
