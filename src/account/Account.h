@@ -109,8 +109,10 @@ public:
     static QString signInProblemMessage(const AuthError& error, bool sending);
     AccountResult<void> sendCode(const QString& email, const std::optional<QString>& name = std::nullopt);
     AccountResult<void> verifyCode(const QString& email, const QString& code);
-    // Google in the user's browser; a cancelled sign-in is no failure.
+    // Google in the user's browser; a cancelled sign-in is no failure, one that brings nothing
+    // back within `webSignInTimeout` seconds fails.
     AccountResult<void> signInWithGoogle();
+    static constexpr double webSignInTimeout = 600;
     void cancelWebSignIn();
     bool isSignInPending() const;
     QFuture<void> openSignInLink(const Url& link);
@@ -156,6 +158,7 @@ private:
     std::optional<QUuid> userID_;
     std::optional<QString> pendingName_;
     WebSignInLauncher* webSignIn_ = nullptr;
+    int webSignInAttempt_ = 0;
     QNetworkAccessManager* siteNetwork_ = nullptr;
     QUrl site_;
     bool hasService_ = true;

@@ -106,6 +106,7 @@ private slots:
     void codeStepFromCreateAndSignIn();
     void busyTitlesAndOneRequest();
     void googleWaitAndCancel();
+    void googleWaitRunsOut();
     void failuresAndLinkProblems();
     void leavingCard();
 };
@@ -508,6 +509,36 @@ void SignInScreenTest::googleWaitAndCancel() {
         QVERIFY(!f.view->shownProblem());
         QVERIFY(!f.child<QLabel>("signInProblem")->isVisible());
     }
+}
+
+void SignInScreenTest::googleWaitRunsOut() {
+    test::KitTestEnvironment kit;
+    ScreenFixture f;
+    auto* google = f.child<Pill>("googleButton");
+    f.click(google);
+    QVERIFY(f.view->isWaitingForGoogle());
+    // Left in the browser: after ten minutes the screen is back on its methods and says so.
+    kit.clock.advance(Account::webSignInTimeout - 1);
+    QVERIFY(f.view->isWaitingForGoogle());
+    QCOMPARE(google->text(), QStringLiteral("Waiting for Google…"));
+    kit.clock.advance(1.5);
+    QTRY_VERIFY(!f.view->isWorking());
+    QVERIFY(!f.view->isWaitingForGoogle());
+    QCOMPARE(google->text(), QStringLiteral("Continue with Google"));
+    QVERIFY(google->isEnabled());
+    const QString sentence = QStringLiteral("Signing in with Google didn’t finish. Try again, or use your email.");
+    QCOMPARE(f.view->problem(), std::optional(sentence));
+    QVERIFY(f.child<QLabel>("signInProblem")->isVisible());
+
+    // A sign-in started again waits its own ten minutes: the first one's limit no longer counts.
+    f.click(google);
+    QVERIFY(f.view->isWaitingForGoogle());
+    QVERIFY(!f.view->problem());
+    kit.clock.advance(Account::webSignInTimeout - 1);
+    QVERIFY(f.view->isWaitingForGoogle());
+    f.click(f.child<TintedTextButton>("cancelGoogleButton"));
+    QTRY_VERIFY(!f.view->isWorking());
+    QVERIFY(!f.view->shownProblem());
 }
 
 void SignInScreenTest::failuresAndLinkProblems() {
