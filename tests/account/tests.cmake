@@ -25,6 +25,7 @@ set_tests_properties(tst_signin_screen PROPERTIES LABELS "signin-screen;story-se
 quillory_test(NAME tst_library_summary LABEL profile-sidebar
     SOURCES tst_library_summary.cpp
     DEPS quillory_account)
+set_tests_properties(tst_library_summary PROPERTIES LABELS "profile-sidebar;story-search-account")
 quillory_test(NAME tst_profile_sidebar LABEL profile-sidebar
     SOURCES tst_profile_sidebar.cpp AuthTestSupport.h
     DEPS quillory_account quillory_platform_standin)
