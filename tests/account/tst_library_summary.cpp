@@ -282,6 +282,16 @@ void LibrarySummaryTest::pointerHoversTheDayUnderIt() {
     QCOMPARE(grid.hoveredDay(), std::optional<QDate>(grid.weeks()[2][1]));
     QTest::mouseMove(&grid, QPoint(265, 15));
     QCOMPARE(grid.hoveredDay(), std::nullopt);
+    // The grid ends with its last cells: the points right of and below them hover nothing.
+    QCOMPARE(grid.sizeHint().width(), 258);
+    QTest::mouseMove(&grid, QPoint(257, 15));
+    QCOMPARE(grid.hoveredDay(), std::optional<QDate>(grid.weeks()[25][1]));
+    QTest::mouseMove(&grid, QPoint(258, 15));
+    QCOMPARE(grid.hoveredDay(), std::nullopt);
+    QTest::mouseMove(&grid, QPoint(25, 67));
+    QCOMPARE(grid.hoveredDay(), std::optional<QDate>(grid.weeks()[2][6]));
+    QTest::mouseMove(&grid, QPoint(25, 68));
+    QCOMPARE(grid.hoveredDay(), std::nullopt);
     // Today's column: Tuesday hovers, Thursday after today does not.
     const int last = int(grid.weeks().size()) - 1;
     QTest::mouseMove(&grid, QPoint(last * 10 + 4, 2 * 10 + 4));

@@ -107,6 +107,7 @@ private slots:
     void busyTitlesAndOneRequest();
     void googleWaitAndCancel();
     void googleWaitRunsOut();
+    void codeStepHeadingFadesIn();
     void failuresAndLinkProblems();
     void leavingCard();
 };
@@ -539,6 +540,30 @@ void SignInScreenTest::googleWaitRunsOut() {
     f.click(f.child<TintedTextButton>("cancelGoogleButton"));
     QTRY_VERIFY(!f.view->isWorking());
     QVERIFY(!f.view->shownProblem());
+}
+
+void SignInScreenTest::codeStepHeadingFadesIn() {
+    test::KitTestEnvironment kit;
+    ScreenFixture f;
+    QWidget* heading = f.child<QLabel>("signInTitle")->parentWidget();
+    f.type("emailField", QStringLiteral("ann@b.com"));
+    f.click(f.child<AccentPill>("continueButton"));
+    QTRY_COMPARE(f.view->step().kind, Kind::code);
+    QCOMPARE(f.view->title(), QStringLiteral("Check your email"));
+    // The new heading fades in over 0.2 s, like every other change of step.
+    kit.clock.advance(0.1);
+    auto* fade = ScaleFadeEffect::of(heading);
+    QVERIFY(fade);
+    QVERIFY2(fade->opacity() > 0 && fade->opacity() < 1, qPrintable(QString::number(fade->opacity())));
+    kit.clock.advance(0.2);
+    QVERIFY(!ScaleFadeEffect::of(heading) || ScaleFadeEffect::of(heading)->opacity() == 1);
+
+    // A new code to the same address keeps the step, and its heading stays as it is.
+    f.click(f.child<TintedTextButton>("sendNewCodeButton"));
+    QTRY_COMPARE(f.otpRequests(), 2);
+    QTRY_VERIFY(!f.view->isWorking());
+    kit.clock.advance(0.1);
+    QVERIFY(!ScaleFadeEffect::of(heading) || ScaleFadeEffect::of(heading)->opacity() == 1);
 }
 
 void SignInScreenTest::failuresAndLinkProblems() {
