@@ -265,10 +265,11 @@ void OnboardingStoryTest::escapeSkipsOnce() {
     QLineEdit* field = view->promptView()->field();
     QVERIFY(field && field->hasFocus());
 
-    // Escape reaches the story through the focused name field, twice.
+    // Escape reaches the story through the focused name field; a second one changes nothing.
     QTest::keyClick(field, Qt::Key_Escape);
-    QTest::keyClick(field, Qt::Key_Escape);
-    view->story().finish(true);
+    QVERIFY(view->story().isFinished());
+    QCOMPARE(run.finished.size(), 1);
+    QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_Escape);
     run.clock.advance(5);
     QCOMPARE(run.finished.size(), 1);
     QCOMPARE(run.finished[0], OnboardingAnswers{});
