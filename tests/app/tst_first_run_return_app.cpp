@@ -74,10 +74,7 @@ void FirstRunReturnAppTest::storyWaitsForTheWindow() {
         // Escape skips the story, and the window takes its answers.
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(overlay->story().isFinished());
-        QVERIFY(QTest::qWaitFor([&] {
-            clock.advance(0.05);
-            return !view.showingOnboarding() && !view.isChangingLibrary();
-        }, 30000));
+        QVERIFY(test::storyHandedOff(view, clock));
         QVERIFY(AppSettings().hasCompletedOnboarding());
     }
     KitClock::setCurrent(nullptr);

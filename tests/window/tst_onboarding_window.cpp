@@ -111,10 +111,7 @@ void OnboardingWindowTest::firstStartTellsTheStory() {
     QVERIFY(test::storyReaches(*overlay, *clock_, OnboardingPrompt::open));
     QTest::keyClick(window.get(), Qt::Key_Return);
     ContentView& view = window->contentView();
-    QVERIFY(QTest::qWaitFor([&] {
-        clock_->advance(0.05);
-        return !view.showingOnboarding() && !view.isChangingLibrary();
-    }, 30000));
+    QVERIFY(test::storyHandedOff(view, *clock_));
     QVERIFY(settings_->hasCompletedOnboarding());
     QCOMPARE(view.space().name, QStringLiteral("Ana's Space"));
     QCOMPARE(view.spaceIndex().entries.first().color, std::optional<QString>(QStringLiteral("dusk")));
@@ -141,10 +138,7 @@ void OnboardingWindowTest::closingTheWindowHoldsTheStory() {
     QTest::keyClick(window.get(), Qt::Key_Escape);
     QVERIFY(story.isFinished());
     ContentView& view = window->contentView();
-    QVERIFY(QTest::qWaitFor([&] {
-        clock_->advance(0.05);
-        return !view.showingOnboarding() && !view.isChangingLibrary();
-    }, 30000));
+    QVERIFY(test::storyHandedOff(view, *clock_));
     QVERIFY(settings_->hasCompletedOnboarding());
 }
 
