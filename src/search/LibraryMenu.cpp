@@ -89,6 +89,16 @@ void LibraryMenu::refreshRows() {
     rows_[2]->setFields({.title = tr("Sign Out"),
                          .symbol = QStringLiteral("rectangle.portrait.and.arrow.right"),
                          .action = [this] { run(&Fields::onSignOut); }});
+    const bool accountAvailable = fields_.accountUnavailable.isEmpty();
+    for (MenuRow* row : {rows_[0], rows_[2]}) {
+        if (!accountAvailable) {
+            MenuRow::Fields dimmed = row->fields();
+            dimmed.isDimmed = true;
+            row->setFields(std::move(dimmed));
+        }
+        row->setEnabled(accountAvailable);
+        row->setToolTip(fields_.accountUnavailable);
+    }
 }
 
 QSize LibraryMenu::panelSize() const {

@@ -23,6 +23,9 @@ public:
         QString accountName{};
         std::function<void()> onShowAccount{};
         std::function<void()> onSignOut{};
+        // Set when there is no account to show or sign out of: the account and Sign Out rows are
+        // disabled, with this sentence as their tool tip.
+        QString accountUnavailable{};
     };
 
     explicit LibraryMenu(Fields fields, QWidget* parent = nullptr);

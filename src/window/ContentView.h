@@ -235,6 +235,9 @@ public:
     ColorScheme overlayColorScheme() const;
     // The signed-in account's name, else its e-mail; empty otherwise.
     QString accountName() const;
+    // The window's account has no service anyone could sign in to: its account entries are
+    // disabled and do nothing.
+    bool accountsUnavailable() const;
     void showAccount();
     QFuture<void> signOut();
 

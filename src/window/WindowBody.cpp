@@ -1,6 +1,7 @@
 #include "window/WindowBody.h"
 
 #include "account/Account.h"
+#include "platform/HostedService.h"
 #include "platform/Workspace.h"
 #include "canvas/SpaceView.h"
 #include "canvas/SpaceViewGeometry.h"
@@ -361,6 +362,7 @@ void WindowBody::updateSwitcherGroup() {
     menu.accountName = view_.accountName();
     menu.onShowAccount = [view] { view->showAccount(); };
     menu.onSignOut = [view] { view->signOut(); };
+    if (view_.accountsUnavailable()) menu.accountUnavailable = accountsNotSetUpSentence.toString();
     libraryMenu_->setFields(std::move(menu));
     libraryMenu_->setDark(dark);
     relayout();

@@ -20,3 +20,14 @@ quillory_test(NAME tst_media_services LABEL media-canvas-cards
 quillory_test(NAME tst_signin_app LABEL signin-screen
     SOURCES tst_signin_app.cpp AppTestSupport.h
     DEPS quillory_app)
+
+# The first-run story in the running application when its window goes and comes back.
+quillory_test(NAME tst_first_run_return_app LABEL story-search-account
+    SOURCES tst_first_run_return_app.cpp AppTestSupport.h ../window/OnboardingTestSupport.h
+    DEPS quillory_app)
+
+# The account's entries in the running application, without a hosted service and with a
+# sign-in link from an earlier run.
+quillory_test(NAME tst_account_entries_app LABEL story-search-account
+    SOURCES tst_account_entries_app.cpp AppTestSupport.h ../account/AuthTestSupport.h
+    DEPS quillory_app)

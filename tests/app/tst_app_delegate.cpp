@@ -91,7 +91,7 @@ private slots:
     void moveToApplications();
     void appLocation_data();
     void appLocation();
-    void signInLinksOnlyWhilePending();
+    void signInLinksGoToTheAccount();
     void defaultsAndFeedback();
 };
 
@@ -429,17 +429,13 @@ void AppDelegateTest::appLocation() {
     QCOMPARE(applicationsFolder(), std::nullopt);
 }
 
-void AppDelegateTest::signInLinksOnlyWhilePending() {
+void AppDelegateTest::signInLinksGoToTheAccount() {
     Harness h;
     QStringList opened;
-    bool pending = false;
-    h.delegate->accountSession().openSignInLink = [&](const Url& url) { opened.append(url.text()); };
     const QString callback(QStringLiteral("quillory://auth/callback?code=abc"));
-    h.delegate->openLink(callback);  // nothing asks whether one is pending yet
-    h.delegate->accountSession().isSignInPending = [&] { return pending; };
-    h.delegate->openLink(callback);
-    QVERIFY(opened.isEmpty());
-    pending = true;
+    h.delegate->openLink(callback);  // no account session to take it: nothing happens
+    h.delegate->accountSession().openSignInLink = [&](const Url& url) { opened.append(url.text()); };
+    // Only links of our scheme, as written; the account decides whether a sign-in waits for it.
     h.delegate->openLink(QStringLiteral("https://example.com/auth/callback?code=abc"));
     h.delegate->openLink(QStringLiteral("Quillory://auth/callback?code=abc"));
     h.delegate->openLink(callback);

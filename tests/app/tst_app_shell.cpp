@@ -494,11 +494,10 @@ void AppShellTest::instanceHandOff() {
              std::optional(callback.toString()));
     QCOMPARE(InstanceChannel::linkFromArguments({"quillory", "https://example.com"}), std::nullopt);
 
-    // The running application hands a link to the account only while its sign-in waits for one.
+    // The running application hands a sign-in link to the account.
     QuilloryApp app;
     app.serve(running);
     QList<QUrl> signIns;
-    app.delegate().accountSession().isSignInPending = [] { return true; };
     app.delegate().accountSession().openSignInLink = [&](const Url& url) { signIns.append(url.qurl()); };
     QVERIFY(InstanceChannel::forward(path, callback));
     QTRY_COMPARE(signIns, QList<QUrl>{callback});

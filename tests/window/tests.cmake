@@ -87,6 +87,7 @@ quillory_test(NAME tst_pdf_reader_window LABEL pdf-reader-view
 # The first-run story in the window.
 quillory_test(NAME tst_onboarding_window LABEL onboarding-story
     SOURCES tst_onboarding_window.cpp WindowTestSupport.h OnboardingTestSupport.h DEPS quillory_window)
+set_tests_properties(tst_onboarding_window PROPERTIES LABELS "onboarding-story;story-search-account")
 
 # Markdown typed into the note editor of the running window.
 quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES tst_note_typing_window.cpp WindowTestSupport.h NoteWindowSupport.h
@@ -151,3 +152,8 @@ quillory_test(NAME tst_import_export_two LABEL import-export-two
     SOURCES tst_import_export_two.cpp ImportViewFixture.h WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp
         ../storage/MediaFixtures.cpp
     DEPS quillory_window PkgConfig::QUILLORY_HEIF)
+
+# Opening the palette and its results in the running window: the basics step it teaches and a
+# space whose file cannot be read.
+quillory_test(NAME tst_search_palette_opening LABEL story-search-account
+    SOURCES tst_search_palette_opening.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
