@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowTestSupport.h"
+#include "support/TestSupport.h"
 #include "account/Account.h"
 #include "model/Uuid.h"
 #include "window/MainWindow.h"
@@ -27,10 +28,17 @@ struct NoteWindow {
     std::unique_ptr<MainWindow> window;
     NoteSurface* surface = nullptr;
     NoteTextEditor* editor = nullptr;
+    SpacePlacement placement;  // the note's card
     std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // none: link previews are never fetched
 
     // False when the window or the note did not come up. `prepare` runs before the window shows.
     bool open(const NoteDocument& document, ManualClock& clock, const std::function<void(MainWindow&)>& prepare = {}) {
+        return open([document](MainWindow&) { return document; }, clock, prepare);
+    }
+    // The same with the note's document made once the library is loaded, so that it can refer to
+    // files imported then.
+    bool open(const std::function<NoteDocument(MainWindow&)>& makeDocument, ManualClock& clock,
+              const std::function<void(MainWindow&)>& prepare = {}) {
         settings = std::make_unique<AppSettings>(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
         settings->setHasCompletedOnboarding(true);
         MainWindowEnvironment environment;
@@ -46,13 +54,13 @@ struct NoteWindow {
         if (!QTest::qWaitForWindowExposed(window.get())) return false;
         ContentView& view = window->contentView();
         if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); })) return false;
-        const Note note{uuid::random(), document};
+        const Note note{uuid::random(), makeDocument(*window)};
         view.setNotes({note});
         Space space = view.space();
-        const SpacePlacement placed = card({PlacedNote{note.id}});
-        space.placements.append(placed);
+        placement = card({PlacedNote{note.id}});
+        space.placements.append(placement);
         view.setSpace(space);
-        view.openCard(placed, std::nullopt);
+        view.openCard(placement, std::nullopt);
         clock.advance(1);
         surface = window->body().noteSlot();
         if (!surface || !QTest::qWaitFor([&] { return surface->editor() && surface->editor()->isVisible(); })) return false;
@@ -60,20 +68,5 @@ struct NoteWindow {
         return editor != nullptr;
     }
 };
-
-inline bool near(const QColor& a, const QColor& b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-// Pixels of `rect` in `image` close to `color`.
-inline int countNear(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 30) {
-    int count = 0;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (near(image.pixelColor(x, y), color, tolerance)) ++count;
-    return count;
-}
 
 }  // namespace quillory::test

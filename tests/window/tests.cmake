@@ -144,3 +144,11 @@ quillory_test(NAME tst_library_load_save LABEL performance-two
 quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
     DEPS quillory_window quillory_platform_standin)
+
+# Typed text is never lost beside media blocks.
+quillory_test(NAME tst_note_keeps_text_window LABEL editor-keeps-text
+    SOURCES tst_note_keeps_text_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window quillory_app)
+
+# Random edit scripts over a note with media blocks: nothing shown is missing from the note file.
+quillory_test(NAME tst_note_text_fuzz_window LABEL editor-keeps-text
+    SOURCES tst_note_text_fuzz_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)

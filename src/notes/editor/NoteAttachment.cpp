@@ -109,6 +109,13 @@ NoteAttachment* NoteAttachmentObject::attachment(const QTextFormat& format) {
     return value.value<std::shared_ptr<NoteAttachment>>().get();
 }
 
+QTextCharFormat NoteAttachmentObject::textFormat(QTextCharFormat format) {
+    format.clearProperty(NoteTextKey::attachment);
+    format.clearProperty(NoteTextKey::imageWidth);
+    format.setObjectType(QTextFormat::NoObject);
+    return format;
+}
+
 QTextCharFormat NoteAttachmentObject::format(const std::shared_ptr<NoteAttachment>& attachment,
                                              std::optional<double> imageWidth) {
     QTextCharFormat format;

@@ -109,6 +109,9 @@ public:
     static NoteAttachmentObject* install(QTextDocument* document);
     // The attachment of an object character's format, or none.
     static NoteAttachment* attachment(const QTextFormat& format);
+    // The format for text typed beside a block: the block's own character format less its
+    // attachment.
+    static QTextCharFormat textFormat(QTextCharFormat format);
     // The format of the one character of a media block.
     static QTextCharFormat format(const std::shared_ptr<NoteAttachment>& attachment,
                                   std::optional<double> imageWidth = std::nullopt);

@@ -544,19 +544,16 @@ void NoteTextView::platformKey(QKeyEvent* event) {
             event->accept();  // refused quietly
             return;
         }
-        if (paragraphRange(range->location).end() < range->end() && !event->matches(QKeySequence::Cut)) {
-            // Joined paragraphs keep the block of the surviving newline.
-            QTextCursor cursor = textCursor();
-            cursor.setPosition(range->location);
-            cursor.setPosition(range->end(), QTextCursor::KeepAnchor);
-            userEdit(true, [&] {
-                removeNoteText(cursor);
-                setTextCursor(cursor);
-            });
+        // Joined paragraphs keep the block of the surviving newline; a media block keeps its
+        // paragraph whole.
+        const bool crosses = paragraphRange(range->location).end() < range->end();
+        if ((crosses || keepingMediaParagraphs(*range, false) != *range) && !event->matches(QKeySequence::Cut)) {
+            removeUserText(*range);
             event->accept();
             return;
         }
     } else if (!event->text().isEmpty() && event->text().at(0).isPrint() && textCursor().hasSelection()) {
+        leaveMediaParagraph();
         const NoteTextRange range = selectedRange();
         if (!allowsChange(range, event->text())) {
             event->accept();

@@ -580,6 +580,30 @@ private slots:
         QCOMPARE(editor.read(), test::document({imageBlock(id, 200), plain("One"), plain("Two"), tableBlock(smallTable())}));
     }
 
+    // Text that reached a block's paragraph moves with the block, whole and in its order.
+    void movedBlockCarriesTheTextBesideIt_data() {
+        QTest::addColumn<bool>("up");
+        QTest::newRow("down to the end") << false;
+        QTest::newRow("up to the start") << true;
+    }
+    void movedBlockCarriesTheTextBesideIt() {
+        QFETCH(bool, up);
+        MediaEditor editor(test::document({plain("One"), dividerBlock(), plain("Two")}));
+        NoteAttachment* divider = editor.attachments()[0];
+        QTextCursor beside(editor.view().document());
+        beside.setPosition(*editor.view().attachmentPosition(divider) + 1);
+        beside.insertText(QStringLiteral("beside"), QTextCharFormat());
+        NoteMediaDragSource::setRunner([&](QDrag& drag) {
+            dragOver(editor.view(), *drag.mimeData(), {up ? editor.paragraphPoint(0, -5) : editor.paragraphPoint(2, 5)});
+            return Qt::MoveAction;
+        });
+        pressAndDrag(editor.hostingOf(0), QPointF(100, 14), QPointF(0, up ? -30 : 30));
+        const NoteDocument moved = up ? test::document({dividerBlock(), plain("beside"), plain("One"), plain("Two")})
+                                      : test::document({plain("One"), plain("Two"), dividerBlock(), plain("beside")});
+        QCOMPARE(editor.read(), moved);
+        QCOMPARE(editor.attachments(), QList<NoteAttachment*>{divider});
+    }
+
     void dropOnOwnEdgesChangesNothing() {
         MediaEditor editor(test::document({plain("One"), dividerBlock(), plain("Two")}));
         const NoteDocument before = editor.read();
