@@ -89,7 +89,7 @@ QSizeF NoteAttachment::measureBounds(double lineWidth, std::optional<double> ima
     const NoteTable& shown = liveTable_ ? *liveTable_ : table->table();
     const auto layout = tableLayout(shown, room);
     const QSizeF content = layout ? NoteTableSupport::current()->contentSize(*layout) : QSizeF(0, 0);
-    const double tableWidth = std::min(room, content.width());
+    const double tableWidth = showsWholeTable ? content.width() : std::min(room, content.width());
     tablePlace = TablePlace{roundPoint((w - tableWidth) / 2) - 12, tableWidth + 36};
     emit tablePlaced();
     return {std::min(tableWidth + 24, w), content.height() + 36};

@@ -56,6 +56,8 @@ public:
     std::optional<double> liveWidth;
     QPointer<QWidget> hostingView;
     std::optional<double> tableRoom;
+    // While a column is dragged the table shows at its whole width, past the room.
+    bool showsWholeTable = false;
     std::optional<TablePlace> tablePlace;
     // The bounds the layout last asked for: the size of the block's hosting view.
     std::optional<QSizeF> laidOutSize;

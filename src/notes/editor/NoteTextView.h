@@ -4,6 +4,7 @@
 #include "notes/editor/NoteTextAttributes.h"
 #include "platform/EditorHooks.h"
 
+#include <QBasicTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSizeF>
@@ -230,6 +231,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -280,6 +282,12 @@ private:
     // A media move's drag events; false for any other drag.
     bool handleMediaMoveDrag(QDragMoveEvent* event);
     NoteMediaHosting* mediaHosting_ = nullptr;
+
+    // A press this soon after a double-click, near it, is its third click.
+    QBasicTimer tripleClick_;
+    QPointF tripleClickPoint_;
+    // A cell's whole text, for a click of count 2 or more in a cell editor.
+    bool selectsWholeCell(const QPointF& point, bool doubleClick);
 
     QSizeF textInset_{0, 0};
     NoteCodeBlockHeaders* codeBlockHeaders_ = nullptr;
