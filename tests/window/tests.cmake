@@ -145,7 +145,7 @@ quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
     DEPS quillory_window quillory_platform_standin)
 
-# Typed text is never lost beside media blocks.
+# Typed text is never lost beside media blocks, and a note opened from its card takes the keys at once.
 quillory_test(NAME tst_note_keeps_text_window LABEL editor-keeps-text
     SOURCES tst_note_keeps_text_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window quillory_app)
 

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 
 using namespace quillory;
 
@@ -46,6 +47,9 @@ void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& local, Qt::Mou
     QApplication::sendEvent(widget, &event);
 }
 
+// Where the keys the user types go: the window's keyboard focus, whichever widget holds it.
+QWidget* keyboard() { return QApplication::focusWidget(); }
+
 enum class Path { type, paste, backspace, del, linkAfterPicture, linkAfterCard, drop };
 
 }  // namespace
@@ -53,7 +57,8 @@ enum class Path { type, paste, backspace, del, linkAfterPicture, linkAfterCard, 
 Q_DECLARE_METATYPE(Path)
 
 // Typed text is never lost: every way of editing that can reach a picture's or a link card's
-// paragraph leaves the block whole and the text beside it in the note file.
+// paragraph leaves the block whole and the text beside it in the note file; and a note opened
+// from its card takes what is typed at once.
 class NoteKeepsTextWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -147,6 +152,54 @@ private slots:
         }
         }
         QCOMPARE(shown(saved()), stored);
+    }
+
+    // Opening a note gives its text the keyboard, the caret at the end of the text, so what is
+    // typed right away, while the card still grows, goes into the note; opened again, the caret
+    // stands where it was left.
+    void typingRightAfterOpeningGoesIntoTheNote() {
+        kit_ = std::make_unique<test::KitTestEnvironment>(false);
+        note_ = std::make_unique<test::NoteWindow>();
+        QVERIFY(note_->open(NoteDocument{{plain(QStringLiteral("Draft"))}}, kit_->clock));
+        note_->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note_->window.get()));
+        QTRY_VERIFY(note_->editor->controller().textView()->hasFocus());
+        ContentView& view = note_->window->contentView();
+        view.closeNote();
+        kit_->clock.advance(1);
+        QTRY_VERIFY(!note_->window->body().noteSlot());
+
+        view.openCard(note_->placement, SpaceCardGeometry{QRectF(60, 60, 240, 160), 1});
+        QVERIFY(keyboard());
+        QTest::keyClicks(keyboard(), QStringLiteral("abc"));  // at once, before the card has grown
+        kit_->clock.advance(0.1);
+        QTest::keyClicks(keyboard(), QStringLiteral("de"));
+        kit_->clock.advance(1);
+        NoteSurface* surface = note_->window->body().noteSlot();
+        QVERIFY(surface);
+        QTRY_VERIFY(surface->editor() && surface->editor()->isVisible());
+        auto* editor = qobject_cast<NoteTextEditor*>(surface->editor());
+        NoteTextView* text = editor->controller().textView();
+        QTRY_VERIFY(text->hasFocus());
+        QCOMPARE(text->toPlainText(), QStringLiteral("Draftabcde"));
+        // What was typed ahead went in after the editor set its margins: the room above the text stays.
+        QCOMPARE(text->document()->rootFrame()->frameFormat().topMargin(), text->textInset().height());
+        QVERIFY(text->textInset().height() >= 100);
+        QCOMPARE(shown(saved()), QStringList{QStringLiteral("Draftabcde")});
+
+        // The caret goes to the start; closed and opened again, typing lands there.
+        QTest::keyClick(keyboard(), Qt::Key_Home);
+        view.closeNote();
+        kit_->clock.advance(1);
+        QTRY_VERIFY(!note_->window->body().noteSlot());
+        view.openCard(note_->placement, std::nullopt);
+        kit_->clock.advance(1);
+        QVERIFY(keyboard());
+        QTest::keyClicks(keyboard(), QStringLiteral("Q"));
+        auto* again = qobject_cast<NoteTextEditor*>(note_->window->body().noteSlot()->editor());
+        QVERIFY(again);
+        QTRY_COMPARE(again->controller().textView()->toPlainText(), QStringLiteral("QDraftabcde"));
+        QCOMPARE(shown(saved()), QStringList{QStringLiteral("QDraftabcde")});
     }
 
 private:
