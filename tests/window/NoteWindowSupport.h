@@ -1,13 +1,13 @@
 #pragma once
 
 #include "WindowTestSupport.h"
-#include "support/TestSupport.h"
 #include "account/Account.h"
 #include "model/Uuid.h"
 #include "window/MainWindow.h"
 #include "window/NoteSurface.h"
 #include "window/NoteTextEditor.h"
 #include "window/WindowBody.h"
+#include "support/PixelTestSupport.h"
 
 #include <QColor>
 #include <QDir>

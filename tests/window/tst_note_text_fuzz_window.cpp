@@ -5,6 +5,7 @@
 #include "notes/editor/NoteTextView.h"
 #include "storage/FileAssetStorage.h"
 #include "support/KitTestEnvironment.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -8,6 +8,7 @@
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/NumberedMenuRow.h"
 #include "support/KitTestEnvironment.h"
+#include "support/PixelTestSupport.h"
 #include "support/TestSupport.h"
 #include "TableFixtures.h"
 #include "TableNoteFixture.h"
