@@ -9,4 +9,5 @@ quillory_test(NAME tst_note_table_block LABEL table-cells SOURCES tst_note_table
 quillory_test(NAME tst_note_table_selection LABEL table-selection SOURCES tst_note_table_selection.cpp TableFixtures.h TableNoteFixture.h DEPS ${note_tables_deps})
 
 # Column widths and row heights, moving rows and columns, and the table menus.
-quillory_test(NAME tst_note_table_commands LABEL "table-commands;editor-keeps-text" SOURCES tst_note_table_commands.cpp TableFixtures.h TableNoteFixture.h DEPS ${note_tables_deps})
+quillory_test(NAME tst_note_table_commands LABEL table-commands SOURCES tst_note_table_commands.cpp TableFixtures.h TableNoteFixture.h DEPS ${note_tables_deps})
+set_tests_properties(tst_note_table_commands PROPERTIES LABELS "table-commands;editor-keeps-text")
