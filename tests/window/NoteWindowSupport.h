@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 #include "account/Account.h"
 #include "model/Uuid.h"
+#include "storage/FileAssetStorage.h"
 #include "window/MainWindow.h"
 #include "window/NoteSurface.h"
 #include "window/NoteTextEditor.h"
@@ -68,5 +69,18 @@ struct NoteWindow {
         return editor != nullptr;
     }
 };
+
+// A picture of one colour written at `path`, imported into the window's library and listed among
+// its files, for a note to show; none when it could not be.
+inline std::optional<FileAsset> importPicture(MainWindow& window, const QString& path, QSize size, const QColor& colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!image.save(path)) return std::nullopt;
+    ContentView& view = window.contentView();
+    const StorageResult<FileAsset> imported = view.assetStorage().importFile(path).result();
+    if (!imported) return std::nullopt;
+    view.setFileAssets({{imported->id, *imported}});
+    return *imported;
+}
 
 }  // namespace quillory::test

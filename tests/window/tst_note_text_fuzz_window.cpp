@@ -147,19 +147,14 @@ private:
     void openNote() {
         note_ = std::make_unique<test::NoteWindow>();
         const QString path = note_->folder.filePath(QStringLiteral("Narrow.png"));
-        QImage image(240, 160, QImage::Format_RGB32);
-        image.fill(QColor(200, 120, 60));
-        QVERIFY(image.save(path));
         NoteTable table;
         table.header = {QStringLiteral("Key"), QStringLiteral("Value")};
         table.alignments = {NoteTable::Alignment::none, NoteTable::Alignment::none};
         table.rows = {{QStringLiteral("one"), QStringLiteral("1")}};
         QVERIFY(note_->open(
             [&](MainWindow& window) {
-                ContentView& view = window.contentView();
-                const StorageResult<FileAsset> imported = view.assetStorage().importFile(path).result();
+                const std::optional<FileAsset> imported = test::importPicture(window, path, {240, 160}, QColor(200, 120, 60));
                 if (!imported) return NoteDocument{};
-                view.setFileAssets({{imported->id, *imported}});
                 const NoteBlock picture{NoteBlockKind::image(imported->id, {}, 120.0), {}};
                 const NoteBlock card{NoteBlockKind::linkCard(*Url::parse(QStringLiteral("https://example.com/a"))), {}};
                 // Words without spaces: a note file trims a paragraph's outer spaces, which a
