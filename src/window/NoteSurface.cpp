@@ -89,8 +89,10 @@ void NoteSurface::rememberCaret() {
 
 void NoteSurface::giveTextTheKeyboard() {
     if (!wantsTextFocus_ || !isVisible()) return;
-    // Until the text takes them, the keys typed come here and wait for it, in order.
-    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    // Until the text takes the keyboard, it stays here and the keys typed wait, in order; a text
+    // that took it already (a click into it) keeps it.
+    const bool textHasIt = editor_ && editor_->isAncestorOf(QApplication::focusWidget());
+    if (!hasFocus() && !textHasIt) setFocus(Qt::OtherFocusReason);
     if (!editor_ || !contentShown_ || handingOver_) return;
     // A turn later: the new editor has laid itself out (its margins are set then) before what
     // was typed ahead goes in.
@@ -107,7 +109,8 @@ void NoteSurface::handOverKeyboard() {
     std::optional<int> caret;
     if (carets_ && editorNote_)
         if (const auto kept = carets_->constFind(*editorNote_); kept != carets_->cend()) caret = *kept;
-    editor_->focusText(caret);
+    // A text that took the keyboard meanwhile (a click into it) keeps its caret.
+    if (!editor_->isAncestorOf(QApplication::focusWidget())) editor_->focusText(caret);
     const auto typed = std::exchange(typedAhead_, {});
     for (const std::unique_ptr<QKeyEvent>& key : typed)
         if (QWidget* receiver = QApplication::focusWidget()) QApplication::sendEvent(receiver, key.get());

@@ -203,6 +203,38 @@ private slots:
         QCOMPARE(shown(saved()), QStringList{QStringLiteral("QDraftabcde")});
     }
 
+    // A click into the text as it appears, before the keyboard was handed to it, keeps its caret:
+    // the opening does not move it to the end.
+    void aClickAsTheTextAppearsKeepsItsCaret() {
+        kit_ = std::make_unique<test::KitTestEnvironment>(false);
+        note_ = std::make_unique<test::NoteWindow>();
+        QVERIFY(note_->open(NoteDocument{{plain(QStringLiteral("Draft"))}}, kit_->clock));
+        note_->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note_->window.get()));
+        ContentView& view = note_->window->contentView();
+        view.closeNote();
+        kit_->clock.advance(1);
+        QTRY_VERIFY(!note_->window->body().noteSlot());
+
+        view.openCard(note_->placement, SpaceCardGeometry{QRectF(60, 60, 240, 160), 1});
+        kit_->clock.advance(1);  // the card has grown and the editor shows; no event handled since
+        NoteSurface* surface = note_->window->body().noteSlot();
+        QVERIFY(surface);
+        auto* editor = qobject_cast<NoteTextEditor*>(surface->editor());
+        QVERIFY(editor && editor->isVisible());
+        NoteTextView* text = editor->controller().textView();
+        QTextCursor between(text->document());
+        between.setPosition(2);
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(between).center());
+        QCOMPARE(text->textCursor().position(), 2);
+        QTest::keyClicks(keyboard(), QStringLiteral("Q"));
+        QCoreApplication::processEvents();  // the opening's own hand-over of the keyboard comes now
+        QVERIFY(text->hasFocus());
+        QTest::keyClicks(keyboard(), QStringLiteral("R"));
+        QCOMPARE(text->toPlainText(), QStringLiteral("DrQRaft"));
+        QCOMPARE(shown(saved()), QStringList{QStringLiteral("DrQRaft")});
+    }
+
 private:
     // A note with a narrow picture and a link card between paragraphs, opened in the window with
     // its menu bar and the keyboard.
@@ -212,16 +244,11 @@ private:
         delegate_ = std::make_unique<AppDelegate>(std::move(environment));
         note_ = std::make_unique<test::NoteWindow>();
         const QString path = note_->folder.filePath(QStringLiteral("Narrow.png"));
-        QImage image(240, 160, QImage::Format_RGB32);
-        image.fill(QColor(60, 120, 200));
-        QVERIFY(image.save(path));
         const Url link = *Url::parse(QStringLiteral("https://example.com/page"));
         QVERIFY(note_->open(
             [&](MainWindow& window) {
-                ContentView& view = window.contentView();
-                const StorageResult<FileAsset> imported = view.assetStorage().importFile(path).result();
+                const std::optional<FileAsset> imported = test::importPicture(window, path, {240, 160}, QColor(60, 120, 200));
                 if (!imported) return NoteDocument{};
-                view.setFileAssets({{imported->id, *imported}});
                 return NoteDocument{{plain(QStringLiteral("Intro")), NoteBlock{NoteBlockKind::image(imported->id, {}, 120.0), {}},
                                      plain(QStringLiteral("Tail words here")), NoteBlock{NoteBlockKind::linkCard(link), {}},
                                      plain(QStringLiteral("Last"))}};
