@@ -159,17 +159,9 @@ private slots:
     // typed right away, while the card still grows, goes into the note; opened again, the caret
     // stands where it was left.
     void typingRightAfterOpeningGoesIntoTheNote() {
-        kit_ = std::make_unique<test::KitTestEnvironment>(false);
-        note_ = std::make_unique<test::NoteWindow>();
-        QVERIFY(note_->open(NoteDocument{{plain(QStringLiteral("Draft"))}}, kit_->clock));
-        note_->window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(note_->window.get()));
-        QTRY_VERIFY(note_->editor->controller().textView()->hasFocus());
+        openDraftAndClose();
+        if (QTest::currentTestFailed()) return;
         ContentView& view = note_->window->contentView();
-        view.closeNote();
-        kit_->clock.advance(1);
-        QTRY_VERIFY(!note_->window->body().noteSlot());
-
         view.openCard(note_->placement, SpaceCardGeometry{QRectF(60, 60, 240, 160), 1});
         QVERIFY(keyboard());
         QTest::keyClicks(keyboard(), QStringLiteral("abc"));  // at once, before the card has grown
@@ -206,16 +198,9 @@ private slots:
     // A click into the text as it appears, before the keyboard was handed to it, keeps its caret:
     // the opening does not move it to the end.
     void aClickAsTheTextAppearsKeepsItsCaret() {
-        kit_ = std::make_unique<test::KitTestEnvironment>(false);
-        note_ = std::make_unique<test::NoteWindow>();
-        QVERIFY(note_->open(NoteDocument{{plain(QStringLiteral("Draft"))}}, kit_->clock));
-        note_->window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(note_->window.get()));
+        openDraftAndClose();
+        if (QTest::currentTestFailed()) return;
         ContentView& view = note_->window->contentView();
-        view.closeNote();
-        kit_->clock.advance(1);
-        QTRY_VERIFY(!note_->window->body().noteSlot());
-
         view.openCard(note_->placement, SpaceCardGeometry{QRectF(60, 60, 240, 160), 1});
         kit_->clock.advance(1);  // the card has grown and the editor shows; no event handled since
         NoteSurface* surface = note_->window->body().noteSlot();
@@ -236,6 +221,20 @@ private slots:
     }
 
 private:
+    // A note holding "Draft" in an active window, on a clock that moves only when told (the
+    // opening motion plays), opened once with its text taking the keyboard, then closed.
+    void openDraftAndClose() {
+        kit_ = std::make_unique<test::KitTestEnvironment>(false);
+        note_ = std::make_unique<test::NoteWindow>();
+        QVERIFY(note_->open(NoteDocument{{plain(QStringLiteral("Draft"))}}, kit_->clock));
+        note_->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note_->window.get()));
+        QTRY_VERIFY(note_->editor->controller().textView()->hasFocus());
+        note_->window->contentView().closeNote();
+        kit_->clock.advance(1);
+        QTRY_VERIFY(!note_->window->body().noteSlot());
+    }
+
     // A note with a narrow picture and a link card between paragraphs, opened in the window with
     // its menu bar and the keyboard.
     void openMediaNote() {
