@@ -484,7 +484,7 @@ void WindowBody::updateNoteSlot() {
     }
     if (noteSlot_) return;
     // The surface draws its own opacity, so no effect lies over the editor while it stands.
-    noteSlot_ = new NoteSurface(view_, &library_, environment_.noteEditor, this);
+    noteSlot_ = new NoteSurface(view_, &library_, environment_.noteEditor, this, noteCarets_);
     noteSlot_->setGeometry(rect());
     noteSlot_->show();
     if (animated && !view_.openedCard()) scale_fade::enter(noteSlot_, 1, QPointF(0.5, 0.5), noteFadeInWithoutCard);

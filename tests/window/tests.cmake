@@ -157,3 +157,11 @@ quillory_test(NAME tst_import_export_two LABEL import-export-two
 # space whose file cannot be read.
 quillory_test(NAME tst_search_palette_opening LABEL story-search-account
     SOURCES tst_search_palette_opening.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
+
+# Typed text is never lost beside media blocks, and a note opened from its card takes the keys at once.
+quillory_test(NAME tst_note_keeps_text_window LABEL editor-keeps-text
+    SOURCES tst_note_keeps_text_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window quillory_app)
+
+# Random edit scripts over a note with media blocks: nothing shown is missing from the note file.
+quillory_test(NAME tst_note_text_fuzz_window LABEL editor-keeps-text
+    SOURCES tst_note_text_fuzz_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
