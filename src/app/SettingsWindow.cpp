@@ -146,10 +146,14 @@ SettingsWindow::SettingsWindow(Account& account, Updates& updates, Environment e
     tabBar_->setDocumentMode(true);
     tabBar_->setDrawBase(false);
     tabBar_->setExpanding(false);
-    const QList<std::pair<QString, QString>> tabs{{QStringLiteral("General"), QStringLiteral("gearshape")},
-                                                  {QStringLiteral("Account"), QStringLiteral("person.crop.circle")},
-                                                  {QStringLiteral("Privacy"), QStringLiteral("hand.raised")}};
-    for (const auto& [title, symbol] : tabs) tabBar_->addTab(tabIcon(symbol), title);
+    struct Tab {
+        QString title;
+        QString symbol;
+    };
+    const QList<Tab> tabs{{QStringLiteral("General"), QStringLiteral("gearshape")},
+                          {QStringLiteral("Account"), QStringLiteral("person.crop.circle")},
+                          {QStringLiteral("Privacy"), QStringLiteral("hand.raised")}};
+    for (const Tab& tab : tabs) tabBar_->addTab(tabIcon(tab.symbol), tab.title);
     pages_ = {makeGeneralTab(), makeAccountTab(), makePrivacyTab()};
 
     auto* layout = new QVBoxLayout(this);

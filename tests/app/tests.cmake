@@ -20,3 +20,8 @@ quillory_test(NAME tst_media_services LABEL media-canvas-cards
 quillory_test(NAME tst_signin_app LABEL signin-screen
     SOURCES tst_signin_app.cpp AppTestSupport.h
     DEPS quillory_app)
+
+# Symbols, the application's life after its window closes, and this desktop's words in Settings.
+quillory_test(NAME tst_desktop_fit_two LABEL desktop-fit-two
+    SOURCES tst_desktop_fit_two.cpp SymbolNameScan.cpp SymbolNameScan.h AppTestSupport.h
+    DEPS quillory_app)
