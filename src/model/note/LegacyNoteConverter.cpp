@@ -109,11 +109,11 @@ std::optional<LegacyNote> convert(const QByteArray& bytes) {
 
     QList<NoteBlock> collected;
     if (const QJsonValue title = object.value(QStringLiteral("title")); title.isString() && !title.toString().isEmpty()) {
-        // A title is one heading line: its line ends become spaces, as headings export them.
+        // The title is one heading: its line ends stay in it as line breaks.
         QString text = title.toString();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u' ');
-        text.replace(u'\n', u' ');
+        text.replace(u'\r', u'\n');
+        text.replace(u'\n', QChar(0x2028));
         collected.append(NoteBlock{NoteBlockKind::heading(1), {NoteRun{text, {}, {}}}});
     }
 
