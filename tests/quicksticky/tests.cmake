@@ -15,3 +15,5 @@ quillory_test(NAME tst_quicksticky_view LABEL quick-sticky-delivery
     SOURCES tst_quicksticky_view.cpp QuickStickyFakes.h DEPS quillory_quicksticky)
 quillory_test(NAME tst_quicksticky_delivery LABEL quick-sticky-delivery
     SOURCES tst_quicksticky_delivery.cpp ../support/StdoutCapture.h DEPS quillory_app)
+# The resting shape's widening follows Reduce Motion.
+set_tests_properties(tst_quicksticky_view PROPERTIES LABELS "quick-sticky-delivery;desktop-fit-two")
