@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "SettingsFixture.h"
 
 #include "account/Account.h"
 #include "app/SettingsWindow.h"
@@ -151,12 +152,8 @@ void DesktopFitTest::visibleTextsSpeakThisPlatform() {
 }
 
 void DesktopFitTest::settingsTabsShowIcons() {
-    test::Library folder;
-    AppSettings settings(folder.path(QStringLiteral("settings.ini")));
-    test::FakeReader reader;
-    Updates updates(Updates::Configuration{std::nullopt, {}, &reader, [](const Updates::Outcome&) {}});
-    Account account;
-    SettingsWindow window(account, updates, {&settings, [] {}, [] {}});
+    test::SettingsFixture settings;
+    SettingsWindow& window = settings.window;
     window.show();
     QTabBar& tabs = window.tabBar();
     QCOMPARE(tabs.count(), 3);

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "SettingsFixture.h"
 #include "SymbolNameScan.h"
 
 #include "account/Account.h"
@@ -170,12 +171,8 @@ void DesktopFitTwoTest::withoutTheQuickStickyClosingQuits() {
 }
 
 void DesktopFitTwoTest::settingsSpeakOfThisDesktop() {
-    test::Library folder;
-    AppSettings settings(folder.path(QStringLiteral("settings.ini")));
-    test::FakeReader reader;
-    Updates updates(Updates::Configuration{std::nullopt, {}, &reader, [](const Updates::Outcome&) {}});
-    Account account;
-    SettingsWindow window(account, updates, {&settings, [] {}, [] {}});
+    test::SettingsFixture settings;
+    SettingsWindow& window = settings.window;
     const QStringList texts = labelTexts(window);
     QVERIFY2(texts.contains(QStringLiteral("Quick sticky at the top of the screen")), qPrintable(texts.join(u'|')));
     QVERIFY(texts.contains(QStringLiteral("Check for updates automatically")));
@@ -193,13 +190,10 @@ void DesktopFitTwoTest::settingsSpeakOfThisDesktop() {
 }
 
 void DesktopFitTwoTest::automaticChecksFollowTheSwitch() {
-    test::Library folder;
-    AppSettings settings(folder.path(QStringLiteral("settings.ini")));
-    test::FakeReader reader;
-    Updates updates(Updates::Configuration{QUrl(QStringLiteral("https://example.com/feed.json")), {}, &reader,
-                                           [](const Updates::Outcome&) {}});
-    Account account;
-    SettingsWindow window(account, updates, {&settings, [] {}, [] {}});
+    test::SettingsFixture settings(QUrl(QStringLiteral("https://example.com/feed.json")));
+    SettingsWindow& window = settings.window;
+    Updates& updates = settings.updates;
+    test::FakeReader& reader = settings.reader;
     auto* automatic = window.findChild<QAbstractButton*>(QStringLiteral("automaticUpdatesToggle"));
     QVERIFY(automatic);
     QCOMPARE(automatic->toolTip(), QStringLiteral("Look for a new version each time Quillory starts"));

@@ -73,6 +73,27 @@ SearchEntry entry(const QString& title) {
 
 QString identity(const SearchEntry& entry) { return uuid::text(entry.id); }
 
+// A palette over these entries and commands, in a window of its own, its first rows built.
+struct PaletteHost {
+    QWidget window;
+    SearchPalette* palette;
+
+    PaletteHost(QList<SearchEntry> entries, QList<PaletteCommand> commands = {}) {
+        window.resize(600, 520);
+        SearchPalette::Fields fields;
+        fields.entries = std::move(entries);
+        fields.commands = std::move(commands);
+        palette = new SearchPalette(fields, &window);
+        palette->setGeometry(20, 20, SearchPalette::width, 400);
+        window.show();
+    }
+    bool shown() {
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        QCoreApplication::processEvents();  // the queued first build
+        return true;
+    }
+};
+
 }  // namespace
 
 // The panels' motions on the test's clock, sampled mid-flight, and their instant forms under
@@ -243,18 +264,20 @@ void SearchMotionsTest::switcherPanelShadow() {
     clock_.advance(0.2);
     QCoreApplication::processEvents();
     QVERIFY(!shadow->look());
+
+    // Under Reduce Motion panel and shadow come and go at once.
+    Appearance::current().setReduceMotion(true);
+    owner.setPresented(true);
+    QCOMPARE(shadow->look()->opacity, 1.0);
+    QCOMPARE(shadow->look()->rect, QRectF(owner.switcher->panel()->geometry()));
+    owner.setPresented(false);
+    QVERIFY(!shadow->look());
 }
 
 void SearchMotionsTest::paletteListAreaFades() {
-    QWidget host;
-    host.resize(600, 520);
-    SearchPalette::Fields fields;
-    fields.entries = {entry(u"plan a"_qs)};
-    auto* palette = new SearchPalette(fields, &host);
-    palette->setGeometry(20, 20, SearchPalette::width, palette->preferredHeight());
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
-    QCoreApplication::processEvents();
+    PaletteHost host({entry(u"plan a"_qs)});
+    QVERIFY(host.shown());
+    SearchPalette* palette = host.palette;
     // No recents and no commands: the header alone.
     QCOMPARE(palette->listAreaOpacity(), 0.0);
 
@@ -272,17 +295,10 @@ void SearchMotionsTest::paletteListAreaFades() {
 }
 
 void SearchMotionsTest::paletteResultRowsFade() {
-    QWidget host;
-    host.resize(600, 520);
     const SearchEntry a = entry(u"plan one"_qs), b = entry(u"plan two"_qs), other = entry(u"other"_qs);
-    SearchPalette::Fields fields;
-    fields.entries = {a, b, other};
-    fields.commands = {{u"Plan Something"_qs, u"gearshape"_qs, std::nullopt, [] {}}};
-    auto* palette = new SearchPalette(fields, &host);
-    palette->setGeometry(20, 20, SearchPalette::width, 400);
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
-    QCoreApplication::processEvents();
+    PaletteHost host({a, b, other}, {{u"Plan Something"_qs, u"gearshape"_qs, std::nullopt, [] {}}});
+    QVERIFY(host.shown());
+    SearchPalette* palette = host.palette;
 
     palette->setQuery(u"plan"_qs);
     clock_.advance(0.3);
@@ -312,16 +328,10 @@ void SearchMotionsTest::paletteResultRowsFade() {
 
 void SearchMotionsTest::paletteUnderReducedMotion() {
     Appearance::current().setReduceMotion(true);
-    QWidget host;
-    host.resize(600, 520);
     const SearchEntry a = entry(u"plan a"_qs), b = entry(u"plan b"_qs);
-    SearchPalette::Fields fields;
-    fields.entries = {a, b};
-    auto* palette = new SearchPalette(fields, &host);
-    palette->setGeometry(20, 20, SearchPalette::width, 400);
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
-    QCoreApplication::processEvents();
+    PaletteHost host({a, b});
+    QVERIFY(host.shown());
+    SearchPalette* palette = host.palette;
     palette->setQuery(u"plan"_qs);
     QCOMPARE(palette->listAreaOpacity(), 1.0);
     QCOMPARE(palette->rowOpacity(identity(b)), 1.0);

@@ -56,17 +56,9 @@ void WindowFitTwoTest::init() {
     const QString root = folder_->path();
     settings_ = std::make_unique<AppSettings>(QDir(root).filePath(QStringLiteral("settings.ini")));
     settings_->setHasCompletedOnboarding(true);
-    const SpaceStorage storage{root};
-    SpaceIndex index;
-    for (int i = 0; i < 2; ++i) {
-        Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), {}};
-        space.placements = {test::card({PlacedText{QStringLiteral("Words")}})};
-        QVERIFY(storage.saveSpace(space, SpaceEntry::fileName(space.id)).has_value());
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        spaces_.append(space);
-    }
-    index.activeID = spaces_.first().id;
-    QVERIFY(storage.saveIndex(index).has_value());
+    const auto written = test::writeSpaces(root, 2, {test::card({PlacedText{QStringLiteral("Words")}})});
+    QVERIFY(written);
+    spaces_ = *written;
 
     MainWindowEnvironment environment;
     environment.content.libraryDirectory = root;

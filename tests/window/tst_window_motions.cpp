@@ -92,16 +92,9 @@ void WindowMotionsTest::makeWindow(int spaces, bool onboarded) {
     const QString root = folder_->path();
     settings_ = std::make_unique<AppSettings>(QDir(root).filePath(QStringLiteral("settings.ini")));
     settings_->setHasCompletedOnboarding(onboarded);
-    const SpaceStorage storage{root};
-    SpaceIndex index;
-    for (int i = 0; i < spaces; ++i) {
-        Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), {}};
-        QVERIFY(storage.saveSpace(space, SpaceEntry::fileName(space.id)).has_value());
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        spaces_.append(space);
-    }
-    if (!spaces_.isEmpty()) index.activeID = spaces_.first().id;
-    if (spaces > 0) QVERIFY(storage.saveIndex(index).has_value());
+    const auto written = test::writeSpaces(root, spaces);
+    QVERIFY(written);
+    spaces_ = *written;
 
     MainWindowEnvironment environment;
     environment.content.libraryDirectory = root;
