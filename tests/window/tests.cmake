@@ -38,7 +38,7 @@ quillory_test(NAME tst_review_faults_window LABEL review-faults SOURCES tst_revi
 quillory_test(NAME tst_library_survives_import LABEL library-survives
     SOURCES tst_library_survives_import.cpp WindowTestSupport.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_window)
-quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h
+quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h MainWindowFixture.h
     DEPS quillory_window quillory_app)
 
 # The note text editor in the running window.
@@ -146,5 +146,5 @@ quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     DEPS quillory_window quillory_platform_standin)
 
 # A keyboard switch of space closes the old space's + menu, card menu and zoom bar.
-quillory_test(NAME tst_window_fit_two LABEL desktop-fit-two SOURCES tst_window_fit_two.cpp WindowTestSupport.h
+quillory_test(NAME tst_window_fit_two LABEL desktop-fit-two SOURCES tst_window_fit_two.cpp WindowTestSupport.h MainWindowFixture.h
     DEPS quillory_window)
