@@ -259,11 +259,6 @@ AppDelegate::TerminateReply AppDelegate::replyToTermination() {
     return alerts_(alert) == 0 ? TerminateReply::cancel : TerminateReply::now;
 }
 
-bool AppDelegate::shouldCloseMainWindow() {
-    if (!saveBeforeQuitting || saveBeforeQuitting()) return true;
-    return presentSaveProblemAlert(isBusy && isBusy());
-}
-
 bool AppDelegate::presentSaveProblemAlert(bool busy) {
     if (busy) {
         alerts_({QStringLiteral("Quillory is still finishing a change"),

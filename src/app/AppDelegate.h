@@ -145,9 +145,6 @@ public:
 
     // Every way out of the application asks this first.
     TerminateReply replyToTermination();
-    // Closing the main window: the same save test as quitting, without the quick stickies.
-    // False keeps the window open.
-    bool shouldCloseMainWindow();
     // The warning after a refused or failed save; true only for "Quit Anyway".
     bool presentSaveProblemAlert(bool busy);
     // True when the user chose to quit from the prompt.

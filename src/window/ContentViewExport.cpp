@@ -1,9 +1,9 @@
 #include "window/ContentView.h"
 
 #include "model/Text.h"
-#include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "model/space/SpaceExport.h"
+#include "model/space/StickyDocument.h"
 #include "notes/editor/NoteEditorController.h"
 #include "platform/AnalyticsEvent.h"
 #include "storage/FileAssetStorage.h"
@@ -27,18 +27,6 @@ const QString untitledNote = QStringLiteral("Untitled Note");
 QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
 
 QString noLongerInTrash(const QString& title) { return QStringLiteral("“") + title + QStringLiteral("” is no longer in the Trash."); }
-
-// A sticky as a note document: its Markdown when it says so, else one paragraph per line.
-NoteDocument stickyDocument(const Sticky& sticky) {
-    if (sticky.usesMarkdown == true) return NoteMarkdown::parse(sticky.text);
-    QList<NoteBlock> blocks;
-    for (const QString& line : sticky.text.split(u'\n')) {
-        NoteBlock block{NoteBlockKind::paragraph(), {}};
-        if (!line.isEmpty()) block.runs.append(NoteRun{line, {}, std::nullopt});
-        blocks.append(block);
-    }
-    return NoteDocument{blocks}.normalized();
-}
 
 // What an export document is made from, before its pictures are located.
 struct DocumentSource {

@@ -84,7 +84,6 @@ private slots:
     void stickyWithoutWindowGoesToItsSpaceFile();
     void termination_data();
     void termination();
-    void closingTheWindowSavesLikeQuitting();
     void launchUnderTestKeyDoesNothing();
     void launchInOrder();
     void moveToApplications_data();
@@ -300,29 +299,6 @@ void AppDelegateTest::termination() {
         QCOMPARE(h.alerts.last().buttons, (QStringList{QStringLiteral("Keep Quillory Open"), QStringLiteral("Quit Anyway")}));
     }
     if (busy) QCOMPARE(h.alerts.first().buttons, QStringList{QStringLiteral("OK")});
-}
-
-void AppDelegateTest::closingTheWindowSavesLikeQuitting() {
-    Harness h;
-    AppDelegate& d = *h.delegate;
-    QVERIFY(d.shouldCloseMainWindow());  // no window closures yet
-    bool saves = true;
-    int saveCalls = 0;
-    d.saveBeforeQuitting = [&] {
-        ++saveCalls;
-        return saves;
-    };
-    QVERIFY(d.shouldCloseMainWindow());
-    QCOMPARE(saveCalls, 1);
-    QVERIFY(h.alerts.isEmpty());
-
-    saves = false;
-    h.answers = {0};
-    QVERIFY(!d.shouldCloseMainWindow());  // Keep Quillory Open
-    h.answers = {1};
-    QVERIFY(d.shouldCloseMainWindow());  // Quit Anyway closes it
-    QCOMPARE(h.alerts.size(), 2);
-    QCOMPARE(h.alerts[0].buttons, (QStringList{QStringLiteral("Keep Quillory Open"), QStringLiteral("Quit Anyway")}));
 }
 
 void AppDelegateTest::launchUnderTestKeyDoesNothing() {

@@ -19,3 +19,6 @@ quillory_test(NAME tst_quicksticky_delivery LABEL quick-sticky-delivery
 # The usage event of a sticky sent from the panel, counted once the application kept it.
 quillory_test(NAME tst_quicksticky_saved_event LABEL story-search-account
     SOURCES tst_quicksticky_saved_event.cpp ../app/AppTestSupport.h ../support/StdoutCapture.h DEPS quillory_app)
+
+# The resting shape's widening follows Reduce Motion.
+set_tests_properties(tst_quicksticky_view PROPERTIES LABELS "quick-sticky-delivery;desktop-fit-two")

@@ -8,3 +8,7 @@ quillory_test(NAME tst_search_palette LABEL search-palette SOURCES tst_search_pa
 quillory_test(NAME tst_space_switcher_model LABEL space-switcher SOURCES tst_space_switcher_model.cpp SwitcherOwner.h DEPS quillory_search)
 quillory_test(NAME tst_space_switcher LABEL space-switcher SOURCES tst_space_switcher.cpp PopoverGrab.h SwitcherOwner.h DEPS quillory_search)
 quillory_test(NAME tst_library_menu LABEL space-switcher SOURCES tst_library_menu.cpp PopoverGrab.h DEPS quillory_search)
+
+# The library menu's and the switcher's panel motions with their shadow, and the palette's fades.
+quillory_test(NAME tst_search_motions LABEL desktop-fit-two SOURCES tst_search_motions.cpp FoldedEntries.h SwitcherOwner.h
+    DEPS quillory_search)

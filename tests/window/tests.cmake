@@ -39,7 +39,7 @@ quillory_test(NAME tst_review_faults_window LABEL review-faults SOURCES tst_revi
 quillory_test(NAME tst_library_survives_import LABEL library-survives
     SOURCES tst_library_survives_import.cpp WindowTestSupport.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_window)
-quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h
+quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h MainWindowFixture.h
     DEPS quillory_window quillory_app)
 
 # The note text editor in the running window.
@@ -165,3 +165,7 @@ quillory_test(NAME tst_note_keeps_text_window LABEL editor-keeps-text
 # Random edit scripts over a note with media blocks: nothing shown is missing from the note file.
 quillory_test(NAME tst_note_text_fuzz_window LABEL editor-keeps-text
     SOURCES tst_note_text_fuzz_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
+
+# A keyboard switch of space closes the old space's + menu, card menu and zoom bar.
+quillory_test(NAME tst_window_fit_two LABEL desktop-fit-two SOURCES tst_window_fit_two.cpp WindowTestSupport.h MainWindowFixture.h
+    DEPS quillory_window)

@@ -23,3 +23,8 @@ quillory_test(NAME tst_sticky_editor_spine LABEL note-editor-spine SOURCES tst_s
 
 # Levels of detail and the pass over only the changed cards.
 quillory_test(NAME tst_card_detail LABEL performance-two SOURCES tst_card_detail.cpp DEPS ${card_deps})
+
+# Taking a card out of its pile with Alt or Super; the folder's open button as a named button; the
+# spread header's spacing.
+set_tests_properties(tst_card_moving PROPERTIES LABELS "card-moving;desktop-fit-two")
+quillory_test(NAME tst_card_fit_two LABEL desktop-fit-two SOURCES tst_card_fit_two.cpp DEPS ${card_deps})
