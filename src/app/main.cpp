@@ -3,6 +3,7 @@
 #include "app/QuilloryApp.h"
 #include "model/Log.h"
 #include "platform/DesktopMotion.h"
+#include "storage/LibraryLock.h"
 #include "ui/kit/Appearance.h"
 
 #include <QApplication>
@@ -20,14 +21,23 @@ int main(int argc, char* argv[]) {
 
     const auto link = quillory::InstanceChannel::linkFromArguments(QApplication::arguments());
     const bool quickSticky = quillory::InstanceChannel::asksForQuickSticky(QApplication::arguments());
-    // One instance serves the session: a second start hands over its link and ends.
+    // One instance serves the session: a second start hands over what it was asked and ends,
+    // whether or not the running one took it.
     std::unique_ptr<quillory::InstanceChannel> channel;
     if (const auto path = quillory::InstanceChannel::defaultSocketPath()) {
         channel = std::make_unique<quillory::InstanceChannel>(*path);
         if (!channel->listen()) {
-            if (quickSticky && quillory::InstanceChannel::forwardQuickSticky(*path)) return 0;
-            if (!quickSticky && quillory::InstanceChannel::forward(*path, link)) return 0;
+            const auto handed = quillory::InstanceChannel::handOver(*path, QApplication::arguments());
+            if (handed) return 0;
+            quillory::logLine(handed.error());
+            return 1;
         }
+    }
+    // And one app per library, whatever session or runtime folder started it.
+    auto libraryLock = quillory::LibraryLock::take(std::nullopt);
+    if (!libraryLock) {
+        quillory::logLine(libraryLock.error());
+        return 1;
     }
 
     quillory::SystemDesktopMotion desktopMotion;

@@ -144,3 +144,8 @@ quillory_test(NAME tst_library_load_save LABEL performance-two
 quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
     DEPS quillory_window quillory_platform_standin)
+
+# Steady typing reaches the file within two seconds; a settled banner costs nothing.
+quillory_test(NAME tst_steady_typing_window LABEL reliability-four
+    SOURCES tst_steady_typing_window.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window)

@@ -114,7 +114,7 @@ NoteBlock noteBlockFromParagraph(const QTextBlock& paragraph, const NoteParagrap
     for (; !it.atEnd(); ++it) noteRunsFromText(it.fragment().charFormat(), it.fragment().text(), block.runs);
     if (info.isCode) block.kind = NoteBlockKind::codeBlock(info.codeLanguage);
     else if (info.heading) block.kind = NoteBlockKind::heading(*info.heading);
-    else if (info.list) block.kind = NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked);
+    else if (info.list) block.kind = NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked, info.list->start);
     else if (info.callout) block.kind = NoteBlockKind::callout(*info.callout);
     else if (info.isQuote) block.kind = NoteBlockKind::quote();
     return block;

@@ -24,3 +24,7 @@ quillory_test(NAME tst_library_survives_markdown LABEL library-survives SOURCES 
 # The note reader's quick paths agree with the general ones.
 quillory_test(NAME tst_note_reader_fast_paths LABEL performance-two SOURCES tst_note_reader_fast_paths.cpp NoteBuilders.cpp
     NoteBuilders.h DEPS quillory_model_note)
+
+# Markdown written elsewhere keeps its words: whole fence info texts, empty fences, list numbers.
+quillory_test(NAME tst_foreign_markdown LABEL reliability-four SOURCES tst_foreign_markdown.cpp
+    DEPS quillory_model_note)
