@@ -20,3 +20,9 @@ quillory_test(NAME tst_media_services LABEL media-canvas-cards
 quillory_test(NAME tst_signin_app LABEL signin-screen
     SOURCES tst_signin_app.cpp AppTestSupport.h
     DEPS quillory_app)
+
+# The built application started twice, with a long link, and killed: one app per library, and
+# nothing of it left running.
+quillory_test(NAME tst_app_instances LABEL reliability-four SOURCES tst_app_instances.cpp DEPS Qt6::Core)
+add_dependencies(tst_app_instances quillory)
+target_compile_definitions(tst_app_instances PRIVATE QUILLORY_APP_PATH="$<TARGET_FILE:quillory>")

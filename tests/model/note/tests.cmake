@@ -26,5 +26,5 @@ quillory_test(NAME tst_note_reader_fast_paths LABEL performance-two SOURCES tst_
     NoteBuilders.h DEPS quillory_model_note)
 
 # Markdown written elsewhere keeps its words: whole fence info texts, empty fences, list numbers.
-quillory_test(NAME tst_foreign_markdown LABEL reliability-four SOURCES tst_foreign_markdown.cpp
+quillory_test(NAME tst_foreign_markdown LABEL reliability-four SOURCES tst_foreign_markdown.cpp MarkdownWords.h
     DEPS quillory_model_note)

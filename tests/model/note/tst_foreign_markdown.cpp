@@ -1,7 +1,6 @@
+#include "MarkdownWords.h"
 #include "model/note/NoteMarkdown.h"
 
-#include <QHash>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace quillory;
@@ -21,33 +20,6 @@ NoteBlock numbered(const QString& text, int start = 1, int level = 0) {
 }
 
 NoteBlock paragraph(const QString& text) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{text, {}, {}}}}; }
-
-// The words of a text: runs of letters, marks and numbers, counted.
-QHash<QString, int> words(const QString& text) {
-    static const QRegularExpression word(QStringLiteral(R"([\p{L}\p{M}\p{N}]+)"), QRegularExpression::UseUnicodePropertiesOption);
-    QHash<QString, int> counts;
-    for (auto it = word.globalMatch(text); it.hasNext();) ++counts[it.next().captured()];
-    return counts;
-}
-
-// The words a file holds that its note, saved and read again, has fewer of.
-QStringList lostWords(const QString& file) {
-    const NoteDocument saved = NoteMarkdown::parse(NoteMarkdown::markdown(NoteMarkdown::parse(file)));
-    QString kept;
-    for (const NoteBlock& block : saved.blocks) {
-        kept += block.plainText() + u' ';
-        for (const NoteRun& run : block.runs)
-            if (run.link) kept += run.link->text() + u' ';
-        if (const auto* fence = block.kind.as<NoteBlockKind::CodeBlock>()) kept += fence->language.value_or(QString()) + u' ';
-        if (const auto* callout = block.kind.as<NoteBlockKind::Callout>()) kept += callout->kind + u' ';
-    }
-    const QHash<QString, int> after = words(kept);
-    QStringList lost;
-    const QHash<QString, int> before = words(file);
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (after.value(it.key()) < it.value()) lost.append(it.key());
-    return lost;
-}
 
 }  // namespace
 
@@ -127,7 +99,7 @@ private slots:
 
     void everyWordSurvives() {
         QFETCH(QString, file);
-        QCOMPARE(lostWords(file), QStringList());
+        QCOMPARE(test::lostMarkdownWords(file), QStringList());
         const QString once = NoteMarkdown::markdown(NoteMarkdown::parse(file));
         QCOMPARE(NoteMarkdown::markdown(NoteMarkdown::parse(once)), once);
     }
