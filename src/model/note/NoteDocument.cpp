@@ -4,6 +4,7 @@
 #include "model/Text.h"
 #include "model/note/NoteCharacters.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 

@@ -158,7 +158,7 @@ QString codeFence(const QStringList& lines, const std::optional<QString>& langua
     for (const QString& line : lines) longest = std::max(longest, longestRun(line, mark));
     const QString fence(std::max<qsizetype>(3, longest + 1), mark);
     // Info text starting with the fence's own mark would lengthen the fence instead.
-    const QString info = !language ? QString() : language->startsWith(mark) ? u' ' + *language : *language;
+    const QString info = !language ? QString() : language->startsWith(mark) ? QString(u' ' + *language) : *language;
     return fence + info + u'\n' + lines.join(u'\n') + u'\n' + fence;
 }
 

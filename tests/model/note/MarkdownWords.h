@@ -18,11 +18,15 @@ inline QHash<QString, int> markdownWords(const QString& text) {
     return counts;
 }
 
-// Every text a document holds: run texts and links, fence info, callout kinds, image alt texts,
-// link cards and table cells.
+// Every text a document holds: run texts and links, list numbers, fence info, callout kinds,
+// image alt texts, link cards and table cells.
 inline QString documentWords(const NoteDocument& document) {
     QString kept;
+    NoteListNumbering numbering;
     for (const NoteBlock& block : document.blocks) {
+        const auto* item = block.kind.as<NoteBlockKind::ListItem>();
+        if (const auto number = numbering.next(item ? NoteListEntry{item->kind, item->level, item->start} : NoteListEntry{}))
+            kept += QString::number(*number) + u' ';
         kept += block.plainText() + u' ';
         for (const NoteRun& run : block.runs)
             if (run.link) kept += run.link->text() + u' ';
