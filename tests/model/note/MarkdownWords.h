@@ -18,16 +18,13 @@ inline QHash<QString, int> markdownWords(const QString& text) {
     return counts;
 }
 
-// Every text a document holds: run texts and links, list numbers, fence info, callout kinds,
+// Every text a document holds: run texts and links, fence info, callout kinds,
 // image alt texts, link cards and table cells.
 inline QString documentWords(const NoteDocument& document) {
     QString kept;
-    NoteListNumbering numbering;
     for (const NoteBlock& block : document.blocks) {
-        const auto* item = block.kind.as<NoteBlockKind::ListItem>();
-        if (const auto number = numbering.next(item ? NoteListEntry{item->kind, item->level, item->start} : NoteListEntry{}))
-            kept += QString::number(*number) + u' ';
-        kept += block.plainText() + u' ';
+        // Run by run: markup between two runs ("`chown`ed") parts words in the file too.
+        for (const NoteRun& run : block.runs) kept += run.text + u' ';
         for (const NoteRun& run : block.runs)
             if (run.link) kept += run.link->text() + u' ';
         if (const auto* fence = block.kind.as<NoteBlockKind::CodeBlock>()) kept += fence->language.value_or(QString()) + u' ';
@@ -47,7 +44,14 @@ inline QStringList lostMarkdownWords(const QString& file) {
     const NoteDocument saved = NoteMarkdown::parse(NoteMarkdown::markdown(NoteMarkdown::parse(file)));
     const QHash<QString, int> after = markdownWords(documentWords(saved));
     QStringList lost;
-    const QHash<QString, int> before = markdownWords(file);
+    // The dialect's tags are markup, not words: read, they become styles and line breaks.
+    // So are list numbers: a list counts on from its first number, however the file numbered it
+    // (the start number itself is checked where lists are read).
+    static const QRegularExpression tags(QStringLiteral(R"(</?(?:br|u|b|i|s|mark) ?/?>)"));
+    static const QRegularExpression listNumbers(QStringLiteral(R"(^[ \t>]*\d{1,9}[.)](?=[ \t]|$))"),
+                                                QRegularExpression::MultilineOption);
+    const QHash<QString, int> before =
+        markdownWords(QString(file).replace(tags, QStringLiteral(" ")).replace(listNumbers, QStringLiteral(" ")));
     for (auto it = before.begin(); it != before.end(); ++it)
         if (after.value(it.key()) < it.value()) lost.append(it.key());
     lost.sort();
