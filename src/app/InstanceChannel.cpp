@@ -82,7 +82,7 @@ QByteArray linkMessage(const std::optional<QString>& link) {
 }  // namespace
 
 bool InstanceChannel::forward(const QString& socketPath, const std::optional<QString>& link, int timeoutMs) {
-    return send(socketPath, linkMessage(link), timeoutMs) == Sent::delivered;
+    return send(socketPath, linkMessage(link), timeoutMs) == HandOver::delivered;
 }
 
 bool InstanceChannel::forward(const QString& socketPath, const QUrl& link, int timeoutMs) {
@@ -90,35 +90,31 @@ bool InstanceChannel::forward(const QString& socketPath, const QUrl& link, int t
 }
 
 bool InstanceChannel::forwardQuickSticky(const QString& socketPath, int timeoutMs) {
-    return send(socketPath, quickStickyMessage.toByteArray(), timeoutMs) == Sent::delivered;
+    return send(socketPath, quickStickyMessage.toByteArray(), timeoutMs) == HandOver::delivered;
 }
 
-std::expected<void, QString> InstanceChannel::handOver(const QString& socketPath, const QStringList& arguments,
-                                                       int timeoutMs) {
-    const QByteArray message =
-        asksForQuickSticky(arguments) ? quickStickyMessage.toByteArray() : linkMessage(linkFromArguments(arguments));
-    switch (send(socketPath, message, timeoutMs)) {
-    case Sent::delivered: return {};
-    case Sent::tooLong:
-        return std::unexpected(QStringLiteral("Quillory is already running, and this link is too long to hand "
-                                              "over to it (more than 8 KB). Nothing was opened."));
-    case Sent::unanswered: break;
-    }
-    return std::unexpected(QStringLiteral("Quillory is already running but did not answer. Try again in a moment."));
+const QString InstanceChannel::tooLongSentence = QStringLiteral(
+    "Quillory is already running, and this link is too long to hand over to it (more than 8 KB). Nothing was opened.");
+
+InstanceChannel::HandOver InstanceChannel::handOver(const QString& socketPath, const QStringList& arguments,
+                                                    int timeoutMs) {
+    return send(socketPath,
+                asksForQuickSticky(arguments) ? quickStickyMessage.toByteArray() : linkMessage(linkFromArguments(arguments)),
+                timeoutMs);
 }
 
-InstanceChannel::Sent InstanceChannel::send(const QString& socketPath, QByteArray message, int timeoutMs) {
-    if (message.size() >= maximumMessageSize) return Sent::tooLong;
+InstanceChannel::HandOver InstanceChannel::send(const QString& socketPath, QByteArray message, int timeoutMs) {
+    if (message.size() >= maximumMessageSize) return HandOver::tooLong;
     message.append('\n');
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs)) return Sent::unanswered;
+    if (!socket.waitForConnected(timeoutMs)) return HandOver::unanswered;
     socket.write(message);
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(timeoutMs)) return Sent::unanswered;
+        if (!socket.waitForBytesWritten(timeoutMs)) return HandOver::unanswered;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return Sent::delivered;
+    return HandOver::delivered;
 }
 
 std::optional<QString> InstanceChannel::linkFromArguments(const QStringList& arguments) {

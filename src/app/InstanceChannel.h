@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <expected>
 #include <optional>
 
 class QLocalServer;
@@ -40,10 +39,14 @@ public:
     // From a second start with "--quick-sticky": asks the running instance to open the quick sticky.
     static bool forwardQuickSticky(const QString& socketPath, int timeoutMs = 2000);
     // From a second start: hands what its command line asks for (the quick sticky, a link, or
-    // else the window) to the running instance. Fails with a sentence for the user when the
-    // request is too long for a message or no instance took it; that start must then end.
-    static std::expected<void, QString> handOver(const QString& socketPath, const QStringList& arguments,
-                                                 int timeoutMs = 2000);
+    // else the window) to the running instance.
+    enum class HandOver {
+        delivered,
+        tooLong,     // more than a message holds: that start must end (`tooLongSentence`)
+        unanswered,  // nobody took it: a running app hangs, or none runs and the socket could not be served
+    };
+    static HandOver handOver(const QString& socketPath, const QStringList& arguments, int timeoutMs = 2000);
+    static const QString tooLongSentence;
 
     // The "quillory:" link on a command line, as the desktop file passes it; none otherwise.
     static std::optional<QString> linkFromArguments(const QStringList& arguments);
@@ -60,8 +63,7 @@ signals:
 private:
     void accept();
     void handle(const QByteArray& line);
-    enum class Sent { delivered, tooLong, unanswered };
-    static Sent send(const QString& socketPath, QByteArray message, int timeoutMs);
+    static HandOver send(const QString& socketPath, QByteArray message, int timeoutMs);
 
     QString socketPath_;
     QLocalServer* server_ = nullptr;

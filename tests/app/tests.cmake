@@ -21,8 +21,8 @@ quillory_test(NAME tst_signin_app LABEL signin-screen
     SOURCES tst_signin_app.cpp AppTestSupport.h
     DEPS quillory_app)
 
-# The built application started twice, with a long link, and killed: one app per library, and
-# nothing of it left running.
-quillory_test(NAME tst_app_instances LABEL reliability-four SOURCES tst_app_instances.cpp DEPS Qt6::Core)
+# The built application started twice, with a long link, and killed: one app per library, a
+# refusal the user sees, and nothing of it left running.
+quillory_test(NAME tst_app_instances LABEL reliability-four SOURCES tst_app_instances.cpp DEPS quillory_app)
 add_dependencies(tst_app_instances quillory)
 target_compile_definitions(tst_app_instances PRIVATE QUILLORY_APP_PATH="$<TARGET_FILE:quillory>")

@@ -1,10 +1,17 @@
+#include "app/StartRefusal.h"
+#include "support/StdoutCapture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
@@ -61,6 +68,22 @@ struct AppHome {
     }
 
     bool isServing() const { return QFile::exists(QDir(runtime).filePath(u"quillory-instance"_s)); }
+
+    // The process the library's lock file names; 0 without one.
+    qint64 lockHolder() const {
+        QDirIterator found(home.path(), {u".quillory.lock"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        if (!found.hasNext()) return 0;
+        QFile lock(found.next());
+        return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
+    }
+
+    // A private runtime folder beside the first.
+    QString otherRuntime(const QString& name) const {
+        const QString folder = home.filePath(name);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return folder;
+    }
 };
 
 void stop(QProcess& process) {
@@ -76,53 +99,96 @@ void stop(QProcess& process) {
 class AppInstancesTest : public QObject {
     Q_OBJECT
 private slots:
-    void longLinkEndsTheSecondStart() {
-        AppHome home;
-        auto first = home.start({});
-        QVERIFY(first->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(home.isServing(), 30'000);
-        const QString link = u"quillory://auth-callback?code="_s + QString(9000, u'a');
-        auto second = home.start({link});
-        const bool ended = second->waitForFinished(30'000);
-        const QString said = QString::fromUtf8(second->readAll());
-        stop(*second);
-        stop(*first);
-        QVERIFY2(ended, "a second app started on the library");
-        QCOMPARE(second->exitCode(), 1);
-        QVERIFY2(said.contains(u"too long"_s), qPrintable(said));
+    // A second start on the library ends, saying why: a link too long to hand over, or (from
+    // another runtime folder, which no hand-over reaches) the library's lock.
+    void secondStartIsRefused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("otherRuntime");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("link of 9 KB") << QStringList{u"quillory://auth-callback?code="_s + QString(9000, u'a')} << false
+                                      << u"this link is too long to hand over"_s;
+        QTest::newRow("another runtime folder") << QStringList{} << true << u"already open on the library"_s;
     }
 
-    void secondAppOnTheLibraryIsRefused() {
+    void secondStartIsRefused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, otherRuntime);
+        QFETCH(QString, sentence);
         AppHome home;
         auto first = home.start({});
         QVERIFY(first->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(home.isServing(), 30'000);
-        // Another runtime folder: no hand-over reaches the first, only the library's lock.
-        const QString elsewhere = home.home.filePath(u"runtime-2"_s);
-        QDir().mkpath(elsewhere);
-        QFile::setPermissions(elsewhere, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        auto second = home.start({}, elsewhere);
+        auto second = home.start(arguments, otherRuntime ? home.otherRuntime(u"runtime-2"_s) : QString());
         const bool ended = second->waitForFinished(30'000);
         const QString said = QString::fromUtf8(second->readAll());
         stop(*second);
-        stop(*first);
         QVERIFY2(ended, "a second app started on the library");
         QCOMPARE(second->exitCode(), 1);
-        QVERIFY2(said.contains(u"already open on the library"_s), qPrintable(said));
+        QVERIFY2(said.contains(sentence), qPrintable(said));
+        QCOMPARE(first->state(), QProcess::Running);
+        stop(*first);
+    }
 
-        // Once the first is gone (killed, its lock left behind) the library opens again: the
-        // lock names the new app.
-        auto third = home.start({});
-        QVERIFY(third->waitForStarted());
-        const auto lockHolder = [&] {
-            QDirIterator found(home.home.path(), {u".quillory.lock"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            if (!found.hasNext()) return qint64(0);
-            QFile lock(found.next());
-            return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : qint64(0);
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), third->processId(), 30'000);
-        QCOMPARE(third->state(), QProcess::Running);
-        stop(*third);
+    // An app killed with the library open leaves its lock file behind: the next start takes it
+    // over, and the lock names the new app.
+    void lockOfAKilledAppIsTakenOver() {
+        AppHome home;
+        auto first = home.start({});
+        QVERIFY(first->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(home.lockHolder(), first->processId(), 30'000);
+        stop(*first);  // killed: the lock file stays
+        QVERIFY(home.lockHolder() != 0);
+
+        auto next = home.start({});
+        QVERIFY(next->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(home.lockHolder(), next->processId(), 30'000);
+        QCOMPARE(next->state(), QProcess::Running);
+        stop(*next);
+    }
+
+    // A runtime folder whose path is too long for a socket: nobody can answer there, yet the app
+    // starts, and a second start on its library, unanswered, is refused by the lock.
+    void unservedStartStillOpensTheLibraryOnce() {
+        AppHome home;
+        const QString runtime = home.otherRuntime(u"runtime-"_s + QString(120, u'r'));
+        auto first = home.start({}, runtime);
+        QVERIFY(first->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(home.lockHolder(), first->processId(), 30'000);
+        auto second = home.start({}, runtime);
+        const bool ended = second->waitForFinished(30'000);
+        const QString said = QString::fromUtf8(second->readAll());
+        stop(*second);
+        QCOMPARE(first->state(), QProcess::Running);
+        stop(*first);
+        QVERIFY2(ended, "a second app started on the library");
+        QVERIFY2(said.contains(u"already open on the library"_s), qPrintable(said));
+    }
+
+    // Started from the desktop there is no terminal: the refusal is also shown in a message box,
+    // which the user closes. Where nobody could see a box, it only goes to standard output.
+    void refusedStartIsShownInABox() {
+        QVERIFY(!quillory::isDisplayVisible());  // offscreen draws nowhere
+        const QString sentence = u"Quillory is already open on the library in “/home/ann/<Notes>”. Switch to that "
+                                 u"window, or quit it before you open Quillory again."_s;
+        QStringList shown;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            shown.append(box->text());
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+            else box->reject();
+        });
+        closer.start();
+        for (const bool showBox : {true, false}) {
+            quillory::test::StdoutCapture output;
+            quillory::tellStartRefused(sentence, showBox);
+            // The first line: the test's own log of the box may follow.
+            QCOMPARE(output.text().section(u'\n', 0, 0), sentence);
+        }
+        QCOMPARE(shown, QStringList{sentence});
     }
 
     void settingsMonitorDiesWithTheApp() {
