@@ -4,6 +4,7 @@
 // with the save, over the same files.
 //   bench_markdown_corpus [--benchmark_...] [folders...]   (default: /usr/share/doc and the like)
 #include "../tests/model/note/MarkdownWords.h"
+#include "../tests/support/Gzip.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <QByteArray>
@@ -12,29 +13,10 @@
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <zlib.h>
 
 using namespace quillory;
 
 namespace {
-
-QByteArray gunzip(const QByteArray& bytes) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return {};
-    QByteArray out;
-    char buffer[1 << 15];
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = uInt(bytes.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-    }
-    inflateEnd(&stream);
-    return status == Z_STREAM_END ? out : QByteArray();
-}
 
 struct CorpusFile {
     QString path;
@@ -55,7 +37,7 @@ void load(const QStringList& folders) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) continue;
             QByteArray bytes = file.readAll();
-            if (path.endsWith(QStringLiteral(".gz"))) bytes = gunzip(bytes);
+            if (path.endsWith(QStringLiteral(".gz"))) bytes = test::gunzipped(bytes);
             if (!bytes.isEmpty()) corpus().append({path, QString::fromUtf8(bytes)});
         }
     }
