@@ -147,5 +147,5 @@ quillory_test(NAME tst_feedback_gate LABEL feedback-panel
 
 # Steady typing reaches the file within two seconds; a settled banner costs nothing.
 quillory_test(NAME tst_steady_typing_window LABEL reliability-four
-    SOURCES tst_steady_typing_window.cpp NoteWindowSupport.h WindowTestSupport.h
+    SOURCES tst_steady_typing_window.cpp NoteWindowSupport.h PDFWindowSupport.h WindowTestSupport.h
     DEPS quillory_window)

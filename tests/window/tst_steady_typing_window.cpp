@@ -1,4 +1,6 @@
 #include "NoteWindowSupport.h"
+#include "PDFWindowSupport.h"
+#include "canvas/cards/SpaceShapeCard.h"
 #include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "notes/editor/NoteEditorController.h"
@@ -6,6 +8,7 @@
 #include "window/LibraryBanners.h"
 #include "window/WindowLibrary.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTest>
@@ -82,6 +85,57 @@ private slots:
         QCOMPARE(typedInFile(), 100);
     }
 
+    // A shape's label takes every key into the space at once, so the space changes more often
+    // than the save's pause: its saves still come at least every two seconds.
+    void steadyShapeLabelTypingIsSavedEveryTwoSeconds() {
+        QTemporaryDir folder;
+        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
+        settings.setHasCompletedOnboarding(true);
+        const SpacePlacement placed = test::card(PlacedContent{DiagramShape{DiagramShapeKind::rectangle, {}, {}}});
+        const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), {placed}};
+        QVERIFY(test::writeOneSpaceLibrary(folder.path(), desk));
+        const auto window = test::loadedWindow(folder.path(), settings, kit_->clock, QSize(1000, 760));
+        QVERIFY(window);
+        SpaceShapeCard* shape = nullptr;
+        QTRY_VERIFY((shape = test::firstCard<SpaceShapeCard>(*window)));
+        // Clicked and Return: the label opens for typing.
+        SpaceView& canvas = window->body().spaceLevel();
+        QTRY_VERIFY(canvas.inputs().isVisible);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        kit_->clock.advance(1);  // the canvas comes to rest on its cards
+        QTRY_VERIFY(canvas.viewport()->rect().contains(canvas.mapFromScene(shape->sceneBoundingRect().center())));
+        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, canvas.mapFromScene(shape->sceneBoundingRect().center()));
+        QTest::keyClick(canvas.viewport(), Qt::Key_Return);
+        InlineShapeEditor* editor = nullptr;
+        const auto shapeEditor = [] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* found = qobject_cast<InlineShapeEditor*>(widget)) return found;
+            return static_cast<InlineShapeEditor*>(nullptr);
+        };
+        QTRY_VERIFY((editor = shapeEditor()) && editor->hasFocus());
+        const SpaceStorage storage{folder.path()};
+        const auto typedInFile = [&] {
+            const auto read = storage.readSpaceFile(SpaceEntry::fileName(desk.id));
+            if (!read || !*read || (*read)->placements.isEmpty()) return qsizetype(0);
+            const auto* label = (*read)->placements[0].content.as<DiagramShape>();
+            return label ? label->text.count(u'x') : qsizetype(0);
+        };
+        int saves = 0;
+        qsizetype previous = 0;
+        for (int key = 0; key < 100; ++key) {
+            QTest::keyClick(canvas.viewport(), Qt::Key_X);
+            kit_->clock.advance(0.1);
+            const qsizetype stored = typedInFile();
+            QVERIFY2(stored >= key - 19, qPrintable(QStringLiteral("after %1 keys only %2 saved").arg(key + 1).arg(stored)));
+            if (stored != previous) ++saves;
+            previous = stored;
+        }
+        QVERIFY2(saves >= 5, qPrintable(QString::number(saves)));
+        kit_->clock.advance(1);
+        QCOMPARE(typedInFile(), 100);
+    }
+
     // A banner that settled costs nothing: no layout and no paint while nothing changes, and its
     // message of three lines' worth stays inside it, cut to two lines.
     void settledBannerIdles() {
@@ -113,7 +167,7 @@ private slots:
                 QVERIFY2(child->heightForWidth(child->width()) <= child->height(),
                          qPrintable(QStringLiteral("%1 > %2").arg(child->heightForWidth(child->width())).arg(child->height())));
         }
-        test::saveGrab(*note_->window, QStringLiteral("banner-three-lines"));
+        test::saveGrab(*row, QStringLiteral("banner-three-lines"));
     }
 
 private:
