@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTest>
+#include <functional>
 
 using namespace quillory;
 
@@ -35,6 +36,26 @@ protected:
     }
 };
 
+// Ten seconds of an "x" every tenth of a second: whenever the app is killed, the file holds every
+// key typed more than two seconds before, and the pause at the end saves the rest as before.
+void typeSteadily(ManualClock& clock, const std::function<void()>& typeX, const std::function<qsizetype()>& xsInFile) {
+    qsizetype previous = 0;
+    int saves = 0;
+    for (int key = 0; key < 100; ++key) {
+        typeX();
+        clock.advance(0.1);
+        // Key k was typed at k / 10 s, and it is now (key + 1) / 10 s: keys of more than 2 s ago
+        // (with one step to spare) are on disk.
+        const qsizetype stored = xsInFile();
+        QVERIFY2(stored >= key - 19, qPrintable(QStringLiteral("after %1 keys only %2 saved").arg(key + 1).arg(stored)));
+        if (stored != previous) ++saves;
+        previous = stored;
+    }
+    QVERIFY2(saves >= 5, qPrintable(QString::number(saves)));
+    clock.advance(1);
+    QCOMPARE(xsInFile(), 100);
+}
+
 void turnTheEventLoop(int turns) {
     for (int i = 0; i < turns; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -52,8 +73,7 @@ private slots:
         kit_.reset();
     }
 
-    // Ten seconds of a key every tenth of a second: whenever the app is killed, the file holds
-    // everything typed more than two seconds before.
+    // Typing in the note editor that never pauses.
     void steadyTypingIsSavedEveryTwoSeconds() {
         note_ = std::make_unique<test::NoteWindow>();
         QVERIFY(note_->open(NoteDocument{{NoteBlock{NoteBlockKind::paragraph(), {NoteRun{QStringLiteral("Draft "), {}, {}}}}}},
@@ -67,22 +87,7 @@ private slots:
             const std::optional<Note> stored = note_->window->library().noteStorage().load(id);
             return stored && !stored->document.blocks.isEmpty() ? stored->document.blocks[0].plainText().count(u'x') : 0;
         };
-        qsizetype previous = 0;
-        int saves = 0;
-        for (int key = 0; key < 100; ++key) {
-            QTest::keyClick(text, Qt::Key_X);
-            kit_->clock.advance(0.1);
-            // Key k was typed at k / 10 s, and it is now (key + 1) / 10 s: keys of more than 2 s
-            // ago (with one step to spare) are on disk.
-            const qsizetype stored = typedInFile();
-            QVERIFY2(stored >= key - 19, qPrintable(QStringLiteral("after %1 keys only %2 saved").arg(key + 1).arg(stored)));
-            if (stored != previous) ++saves;
-            previous = stored;
-        }
-        QVERIFY2(saves >= 5, qPrintable(QString::number(saves)));
-        // The pause at the end saves the rest as before.
-        kit_->clock.advance(1);
-        QCOMPARE(typedInFile(), 100);
+        typeSteadily(kit_->clock, [&] { QTest::keyClick(text, Qt::Key_X); }, typedInFile);
     }
 
     // A shape's label takes every key into the space at once, so the space changes more often
@@ -121,19 +126,7 @@ private slots:
             const auto* label = (*read)->placements[0].content.as<DiagramShape>();
             return label ? label->text.count(u'x') : qsizetype(0);
         };
-        int saves = 0;
-        qsizetype previous = 0;
-        for (int key = 0; key < 100; ++key) {
-            QTest::keyClick(canvas.viewport(), Qt::Key_X);
-            kit_->clock.advance(0.1);
-            const qsizetype stored = typedInFile();
-            QVERIFY2(stored >= key - 19, qPrintable(QStringLiteral("after %1 keys only %2 saved").arg(key + 1).arg(stored)));
-            if (stored != previous) ++saves;
-            previous = stored;
-        }
-        QVERIFY2(saves >= 5, qPrintable(QString::number(saves)));
-        kit_->clock.advance(1);
-        QCOMPARE(typedInFile(), 100);
+        typeSteadily(kit_->clock, [&] { QTest::keyClick(canvas.viewport(), Qt::Key_X); }, typedInFile);
     }
 
     // A banner that settled costs nothing: no layout and no paint while nothing changes, and its
