@@ -11,6 +11,10 @@ set(QUILLORY_FUZZ_TARGETS
     markdown_round_trip:MarkdownRoundTrip
     note_table:NoteTable
     legacy_note:LegacyNote
-    link_preview:LinkPreview)
+    link_preview:LinkPreview
+    heic_import:HeicImport
+    instance_message:InstanceMessage
+    pdf_marks:PDFMarks
+    pdf_reading_position:PDFReadingPosition)
 set(QUILLORY_FUZZ_DEPS quillory_model quillory_model_space quillory_model_note quillory_storage)
 set(QUILLORY_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})

@@ -1,4 +1,5 @@
 #include "app/InstanceChannel.h"
+#include "app/InstanceMessage.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -9,14 +10,10 @@ namespace quillory {
 
 namespace {
 
-constexpr QByteArrayView openPrefix = "open ";
-constexpr QByteArrayView showMessage = "show";
-constexpr QByteArrayView quickStickyMessage = "quick-sticky";
-
-bool isAppLink(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && url.scheme() == u"quillory";
-}
+using InstanceMessage::isAppLink;
+using InstanceMessage::openPrefix;
+using InstanceMessage::quickStickyMessage;
+using InstanceMessage::showMessage;
 
 }  // namespace
 
@@ -69,18 +66,23 @@ void InstanceChannel::accept() {
 }
 
 void InstanceChannel::handle(const QByteArray& line) {
-    if (line == showMessage) {
-        emit showRequested();
-    } else if (line == quickStickyMessage) {
-        emit quickStickyRequested();
-    } else if (line.startsWith(openPrefix)) {
-        const QString link = QString::fromUtf8(line.sliced(openPrefix.size()));
-        if (isAppLink(link)) emit linkReceived(link);
-    }
+    const auto request = InstanceMessage::read(line);
+    if (!request) return;
+    if (std::holds_alternative<InstanceMessage::Show>(*request)) emit showRequested();
+    else if (std::holds_alternative<InstanceMessage::QuickSticky>(*request)) emit quickStickyRequested();
+    else emit linkReceived(std::get<InstanceMessage::Open>(*request).link);
 }
 
+namespace {
+
+QByteArray linkMessage(const std::optional<QString>& link) {
+    return link ? openPrefix.toByteArray() + link->toUtf8() : showMessage.toByteArray();
+}
+
+}  // namespace
+
 bool InstanceChannel::forward(const QString& socketPath, const std::optional<QString>& link, int timeoutMs) {
-    return send(socketPath, link ? openPrefix.toByteArray() + link->toUtf8() : showMessage.toByteArray(), timeoutMs);
+    return send(socketPath, linkMessage(link), timeoutMs) == HandOver::delivered;
 }
 
 bool InstanceChannel::forward(const QString& socketPath, const QUrl& link, int timeoutMs) {
@@ -88,21 +90,31 @@ bool InstanceChannel::forward(const QString& socketPath, const QUrl& link, int t
 }
 
 bool InstanceChannel::forwardQuickSticky(const QString& socketPath, int timeoutMs) {
-    return send(socketPath, quickStickyMessage.toByteArray(), timeoutMs);
+    return send(socketPath, quickStickyMessage.toByteArray(), timeoutMs) == HandOver::delivered;
 }
 
-bool InstanceChannel::send(const QString& socketPath, QByteArray message, int timeoutMs) {
-    if (message.size() >= maximumMessageSize) return false;
+const QString InstanceChannel::tooLongSentence = QStringLiteral(
+    "Quillory is already running, and this link is too long to hand over to it (more than 8 KB). Nothing was opened.");
+
+InstanceChannel::HandOver InstanceChannel::handOver(const QString& socketPath, const QStringList& arguments,
+                                                    int timeoutMs) {
+    return send(socketPath,
+                asksForQuickSticky(arguments) ? quickStickyMessage.toByteArray() : linkMessage(linkFromArguments(arguments)),
+                timeoutMs);
+}
+
+InstanceChannel::HandOver InstanceChannel::send(const QString& socketPath, QByteArray message, int timeoutMs) {
+    if (message.size() >= maximumMessageSize) return HandOver::tooLong;
     message.append('\n');
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs)) return HandOver::unanswered;
     socket.write(message);
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(timeoutMs)) return false;
+        if (!socket.waitForBytesWritten(timeoutMs)) return HandOver::unanswered;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return true;
+    return HandOver::delivered;
 }
 
 std::optional<QString> InstanceChannel::linkFromArguments(const QStringList& arguments) {

@@ -38,6 +38,15 @@ public:
     static bool forward(const QString& socketPath, const QUrl& link, int timeoutMs = 2000);
     // From a second start with "--quick-sticky": asks the running instance to open the quick sticky.
     static bool forwardQuickSticky(const QString& socketPath, int timeoutMs = 2000);
+    // From a second start: hands what its command line asks for (the quick sticky, a link, or
+    // else the window) to the running instance.
+    enum class HandOver {
+        delivered,
+        tooLong,     // more than a message holds: that start must end (`tooLongSentence`)
+        unanswered,  // nobody took it: a running app hangs, or none runs and the socket could not be served
+    };
+    static HandOver handOver(const QString& socketPath, const QStringList& arguments, int timeoutMs = 2000);
+    static const QString tooLongSentence;
 
     // The "quillory:" link on a command line, as the desktop file passes it; none otherwise.
     static std::optional<QString> linkFromArguments(const QStringList& arguments);
@@ -54,7 +63,7 @@ signals:
 private:
     void accept();
     void handle(const QByteArray& line);
-    static bool send(const QString& socketPath, QByteArray message, int timeoutMs);
+    static HandOver send(const QString& socketPath, QByteArray message, int timeoutMs);
 
     QString socketPath_;
     QLocalServer* server_ = nullptr;

@@ -1,8 +1,10 @@
 #include "app/DisplayCheck.h"
 #include "app/InstanceChannel.h"
 #include "app/QuilloryApp.h"
+#include "app/StartRefusal.h"
 #include "model/Log.h"
 #include "platform/DesktopMotion.h"
+#include "storage/LibraryLock.h"
 #include "ui/kit/Appearance.h"
 
 #include <QApplication>
@@ -20,14 +22,27 @@ int main(int argc, char* argv[]) {
 
     const auto link = quillory::InstanceChannel::linkFromArguments(QApplication::arguments());
     const bool quickSticky = quillory::InstanceChannel::asksForQuickSticky(QApplication::arguments());
-    // One instance serves the session: a second start hands over its link and ends.
+    // One instance serves the session: a second start hands over what it was asked and ends.
     std::unique_ptr<quillory::InstanceChannel> channel;
     if (const auto path = quillory::InstanceChannel::defaultSocketPath()) {
         channel = std::make_unique<quillory::InstanceChannel>(*path);
         if (!channel->listen()) {
-            if (quickSticky && quillory::InstanceChannel::forwardQuickSticky(*path)) return 0;
-            if (!quickSticky && quillory::InstanceChannel::forward(*path, link)) return 0;
+            switch (quillory::InstanceChannel::handOver(*path, QApplication::arguments())) {
+            case quillory::InstanceChannel::HandOver::delivered: return 0;
+            case quillory::InstanceChannel::HandOver::tooLong:
+                quillory::tellStartRefused(quillory::InstanceChannel::tooLongSentence);
+                return 1;
+            // Nobody took it: a running app that hangs still holds the library's lock below, and
+            // where none runs (the socket could not be served) this start goes on without it.
+            case quillory::InstanceChannel::HandOver::unanswered: break;
+            }
         }
+    }
+    // And one app per library, whatever session or runtime folder started it.
+    auto libraryLock = quillory::LibraryLock::take(std::nullopt);
+    if (!libraryLock) {
+        quillory::tellStartRefused(libraryLock.error());
+        return 1;
     }
 
     quillory::SystemDesktopMotion desktopMotion;

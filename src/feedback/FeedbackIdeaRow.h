@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feedback/FeedbackIdea.h"
+#include "ui/kit/ClampedText.h"
 #include "ui/kit/PressableButton.h"
 
 #include <QColor>
@@ -10,32 +11,6 @@
 #include <functional>
 
 namespace quillory {
-
-// Someone else's text, shown as it is (never read as markup) in at most `maxLines` lines, the
-// last one cut with an ellipsis.
-class ClampedText : public QWidget {
-    Q_OBJECT
-public:
-    ClampedText(const QFont& font, int maxLines, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    const QString& text() const { return text_; }
-    void setColor(const QColor& color);
-    // The lines drawn at `width`, the last one elided when the text does not fit.
-    QStringList linesAt(int width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-    QColor color_;
-    int maxLines_;
-};
 
 // The small capsule that marks the user's own ideas and the status the team gave an idea.
 class FeedbackBadge : public QWidget {

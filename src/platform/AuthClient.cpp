@@ -306,12 +306,13 @@ AuthResult<void> AuthClient::signInWithOTP(const QString& email, const QUrl& red
 
 AuthResult<AuthSession> AuthClient::signInWith(const QByteArray& method, const QString& path,
                                                const QList<std::pair<QString, QString>>& query,
-                                               const QJsonObject& body) {
+                                               const QJsonObject& body, std::function<void()> signedIn) {
     auto [future, settle] = promised<AuthSession>();
-    send(method, path, query, body, {}, [this, settle = settle](Answer answer) {
+    send(method, path, query, body, {}, [this, settle = settle, signedIn = std::move(signedIn)](Answer answer) {
         if (!answer) return settle(std::unexpected(answer.error()));
         const auto session = AuthSession::fromService(*answer, now());
         if (!session) return settle(std::unexpected(badResponse()));
+        if (signedIn) signedIn();
         adopt(*session, AuthEvent::signedIn);
         settle(*session);
     });
@@ -338,10 +339,15 @@ AuthResult<AuthSession> AuthClient::sessionFromURL(const QUrl& url) {
     const QString code = QUrlQuery(url.query()).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     if (code.isEmpty() || verifier_.isEmpty())
         return failed<AuthSession>({AuthError::Kind::badCallback, 0, {}, {}, {}});
-    // One flow, one exchange: the verifier is spent whatever the service answers.
-    const QString verifier = std::exchange(verifier_, {});
+    // The verifier is spent only by the exchange that signs in: a link whose code the service
+    // does not pair with it (forged, or from another flow) leaves the sign-in waiting for the
+    // right one.
+    const QString verifier = verifier_;
     return signInWith("POST", QStringLiteral("token"), {{QStringLiteral("grant_type"), QStringLiteral("pkce")}},
-                      {{QStringLiteral("auth_code"), code}, {QStringLiteral("code_verifier"), verifier}});
+                      {{QStringLiteral("auth_code"), code}, {QStringLiteral("code_verifier"), verifier}},
+                      [this, verifier] {
+                          if (verifier_ == verifier) verifier_.clear();
+                      });
 }
 
 QUrl AuthClient::webSignInURL(const QString& provider, const QUrl& redirectTo,

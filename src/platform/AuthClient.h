@@ -151,8 +151,10 @@ private:
     bool isDue(const AuthSession& session) const;
     QDateTime now() const;
     QString startFlow();
+    // `signedIn` runs once the service gave a session, before it is adopted.
     AuthResult<AuthSession> signInWith(const QByteArray& method, const QString& path,
-                                       const QList<std::pair<QString, QString>>& query, const QJsonObject& body);
+                                       const QList<std::pair<QString, QString>>& query, const QJsonObject& body,
+                                       std::function<void()> signedIn = {});
     void whenLoaded(std::function<void()> then);
 
     AuthClientConfiguration configuration_;

@@ -6,6 +6,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace quillory {
 
 namespace {
@@ -74,8 +80,16 @@ void SystemDesktopMotion::startGnome(const QString& gsettings) {
     connect(get, &QProcess::errorOccurred, get, &QObject::deleteLater);
     get->start(gsettings, {QStringLiteral("get"), gnomeSchema, gnomeKey});
 
-    // Later changes: the monitor prints one line per change.
+    // Later changes: the monitor prints one line per change. It runs as long as we do, and no
+    // longer: a killed app gets no chance to end it, so the kernel does.
     monitor_ = new QProcess(this);
+#ifdef Q_OS_LINUX
+    monitor_->setChildProcessModifier([parent = ::getpid()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The app may have died before the signal was asked for.
+        if (::getppid() != parent) ::_exit(0);
+    });
+#endif
     connect(monitor_, &QProcess::readyReadStandardOutput, this, [this] {
         while (monitor_->canReadLine())
             if (const auto enabled = gnomeAnimationsEnabled(QString::fromUtf8(monitor_->readLine())))

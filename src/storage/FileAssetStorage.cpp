@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringDecoder>
@@ -23,6 +24,33 @@
 namespace quillory {
 
 namespace {
+
+// The cached text of a PDF, cut to what the search index keeps: a file of any size (written by
+// someone else, or grown by a fault) is read only that far. None when it cannot be read or is
+// no UTF-8, so the text is made again from the PDF.
+std::optional<QString> readPDFTextCache(const QString& path) {
+    constexpr qsizetype limit = FileAssetStorage::pdfSearchTextLength;
+    // Far more bytes than the kept characters need, unless they are long clusters of marks.
+    constexpr qint64 byteLimit = qint64(limit) * 32;
+    constexpr qint64 chunk = 1 << 20;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text;
+    qint64 consumed = 0;
+    while (consumed < byteLimit) {
+        const QByteArray bytes = file.read(std::min(chunk, byteLimit - consumed));
+        if (bytes.isEmpty()) break;
+        consumed += bytes.size();
+        text += utf8(bytes);
+        if (utf8.hasError()) return std::nullopt;
+        // Characters never outnumber UTF-16 units, so counting starts once the units suffice.
+        if (text.size() > limit && text::graphemeCount(text) > limit) break;
+    }
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    if (text.size() > limit) text = text::graphemePrefix(text, limit);
+    return text;
+}
 
 constexpr QStringView originalBaseName = u"original";
 constexpr QStringView stagingPrefix = u".import-";
@@ -308,11 +336,7 @@ QFuture<QString> FileAssetStorage::pdfSearchText(const FileAsset& record) {
         const auto files = resolveFiles();
         if (!files) return {};
         const QString textPath = child(assetFolder(*files, record.id), pdfTextFileName);
-        if (const auto stored = files::read(textPath)) {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = utf8(*stored);
-            if (!utf8.hasError()) return text;
-        }
+        if (auto stored = readPDFTextCache(textPath)) return std::move(*stored);
         const auto original = originalPath(record);
         if (!original) return {};
         QPdfDocument document;

@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/ClampedText.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
@@ -59,8 +60,7 @@ public:
     QHBoxLayout* layout() const { return layout_; }
 
     // As wide as its content on one line, at most `maxWidth`.
-    int preferredWidth(QLabel* label, int maxWidth) const {
-        if (!label->wordWrap()) return std::min(layout_->sizeHint().width(), maxWidth);
+    int preferredWidth(ClampedText* label, int maxWidth) const {
         int width = layout_->contentsMargins().left() + layout_->contentsMargins().right();
         int items = 0;
         for (int i = 0; i < layout_->count(); ++i) {
@@ -69,8 +69,8 @@ public:
                 width += item->spacerItem()->minimumSize().width();
             } else if (QWidget* widget = item->widget()) {
                 if (widget->isHidden()) continue;
-                // A wrapping label reports no one-line width of its own.
-                width += widget == label ? QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2
+                // The text's own hint is capped: its one-line width counts here.
+                width += widget == label ? int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text()))) + 2
                                          : widget->sizeHint().width();
             }
             ++items;
@@ -91,13 +91,13 @@ private:
     Backdrop backdrop_;
 };
 
-QLabel* bannerLabel(const QFont& font, int maxLines, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(maxLines > 1);
-    label->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines + 2);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+// At most `maxLines` lines, the last cut with an ellipsis: a long message never spills out of
+// its row.
+ClampedText* bannerLabel(const QFont& font, int maxLines, QWidget* parent) {
+    auto* label = new ClampedText(font, maxLines, parent);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -146,7 +146,6 @@ LibraryBanners::LibraryBanners(ContentView& view, WindowLibrary& library, QWidge
     const QFont caption = appCaption();
     error->layout()->addWidget(new BannerSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, red, error_));
     errorLabel_ = bannerLabel(caption, 1, error_);
-    errorLabel_->setForegroundRole(QPalette::WindowText);
     error->layout()->addWidget(errorLabel_, 1);
     errorShow_ = new TintedTextButton(QStringLiteral("Show in Folder"), caption, red, [this] { openLibraryFolder(); }, error_);
     errorRetry_ = new TintedTextButton(QStringLiteral("Retry Load"), caption, red, [this] { retryLibrary(); }, error_);
@@ -159,9 +158,7 @@ LibraryBanners::LibraryBanners(ContentView& view, WindowLibrary& library, QWidge
                         &ContentView::saveFailedChanged, &ContentView::statusMessageChanged})
         connect(&view_, signal, this, &LibraryBanners::refresh);
     const auto paintRed = [this] {
-        QPalette palette = errorLabel_->palette();
-        palette.setColor(QPalette::WindowText, red());
-        errorLabel_->setPalette(palette);
+        errorLabel_->setColor(red());
         update();
     };
     connect(&Appearance::current(), &Appearance::changed, this, paintRed);
@@ -230,6 +227,10 @@ void LibraryBanners::refresh() {
     errorRetry_->setAccessibleName(errorRetry_->text());
     errorRetry_->updateGeometry();
     error_->setVisible(error);
+    // The texts may have changed this very turn: measure afresh, so a grab or a click right
+    // after sees the new rows. Only here: a row measured again asks its parent to lay out, and
+    // laying out on every such request never settles.
+    for (QWidget* row : {warning_, error_}) static_cast<BannerRow*>(row)->layout()->invalidate();
     layoutRows();
 }
 
@@ -243,16 +244,14 @@ void LibraryBanners::layoutRows() {
     int height = 0;
     QRegion shape;
     // `slides`: the row moves in from above the top edge as its slide goes.
-    const auto placeRow = [&](QWidget* row, QLabel* label, int maxWidth, bool slides) {
+    const auto placeRow = [&](QWidget* row, ClampedText* label, int maxWidth, bool slides) {
         auto* banner = static_cast<BannerRow*>(row);
-        // The texts may have changed this very turn: measure afresh and lay out at once, so a
-        // grab or a click right after sees the new row.
-        banner->layout()->invalidate();
         const int width = std::min(available, banner->preferredWidth(label, maxWidth));
         const int rowHeight = banner->layout()->hasHeightForWidth() ? banner->layout()->heightForWidth(width)
                                                                      : banner->layout()->sizeHint().height();
         const int top = topInset - (slides ? warningSlide_->offset(topInset + rowHeight) : 0);
-        row->setGeometry((windowWidth_ - width) / 2, top, width, rowHeight);
+        const QRect geometry((windowWidth_ - width) / 2, top, width, rowHeight);
+        if (row->geometry() != geometry) row->setGeometry(geometry);
         banner->layout()->activate();
         height = std::max(height, topInset + rowHeight);
         shape += row->geometry();
@@ -262,7 +261,8 @@ void LibraryBanners::layoutRows() {
     error_->raise();
     setFixedSize(std::max(windowWidth_, 1), std::max(height, 1));
     // Only the rows take clicks; the canvas around and between them stays the canvas's.
-    setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
+    const QRegion mask = shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape;
+    if (this->mask() != mask) setMask(mask);
     setVisible(!warning_->isHidden() || !error_->isHidden());
 }
 

@@ -10,10 +10,9 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
-
 namespace quillory {
 
+class ClampedText;
 class ContentView;
 class EdgeSlide;
 class WindowLibrary;
@@ -62,10 +61,10 @@ private:
     ContentView& view_;
     WindowLibrary& library_;
     QWidget* warning_;
-    QLabel* warningLabel_;
+    ClampedText* warningLabel_;
     EdgeSlide* warningSlide_;
     QWidget* error_;
-    QLabel* errorLabel_;
+    ClampedText* errorLabel_;
     QAbstractButton* errorShow_;
     QAbstractButton* errorRetry_;
     int windowWidth_ = 0;

@@ -141,6 +141,7 @@ WindowLibrary::WindowLibrary(ContentView& view, KitClock* clock, QObject* parent
 WindowLibrary::~WindowLibrary() {
     clock_->cancel(spaceAutosave_);
     clock_->cancel(noteAutosave_);
+    clock_->cancel(longestWait_);
     view_.setLibraryActions(nullptr);
 }
 
@@ -213,6 +214,7 @@ bool WindowLibrary::save() {
 
     view_.setSaveFailed(false);
     view_.setStatusMessage(QStringLiteral("Saved"));
+    clock_->cancel(std::exchange(longestWait_, 0));
     return true;
 }
 
@@ -241,6 +243,7 @@ void WindowLibrary::autosaveSpace() {
         spaceAutosave_ = 0;
         saveIfStillNeeded();
     });
+    holdLongestWait();
 }
 
 void WindowLibrary::autosaveNote() {
@@ -249,6 +252,16 @@ void WindowLibrary::autosaveNote() {
     if (!view_.isStorageReady() || !view_.isShowingEditor() || !view_.hasUnsavedChanges()) return;
     noteAutosave_ = clock_->after(autosaveDelaySeconds, this, [this] {
         noteAutosave_ = 0;
+        saveIfStillNeeded();
+    });
+    holdLongestWait();
+}
+
+// Started by the first change no save holds, not restarted by later ones; a save ends it.
+void WindowLibrary::holdLongestWait() {
+    if (longestWait_) return;
+    longestWait_ = clock_->after(autosaveLongestWaitSeconds, this, [this] {
+        longestWait_ = 0;
         saveIfStillNeeded();
     });
 }

@@ -29,6 +29,10 @@ public:
     static constexpr qint64 purgeAgeSeconds = 2'592'000;
     static constexpr double idlePollSeconds = 0.05;
     static constexpr double autosaveDelaySeconds = 0.5;
+    // Steady typing never pauses: a save comes at the latest this long after the first change
+    // no save holds. With the editor's own longest wait before it hands out its typing, a key
+    // reaches the file within 2 s.
+    static constexpr double autosaveLongestWaitSeconds = 1.5;
 
     // Installs itself as `view`'s library actions; `clock` times the idle poll and the autosave
     // and dates the purge (none: the kit's current clock). `view` must outlive it.
@@ -64,7 +68,8 @@ public:
 
     // The debounced saves: the space's wait restarts with each change of the space, the note's
     // with each change of the note while the editor shows it; 0.5 s after the last change the
-    // save runs, if the library is loaded and something is still unsaved then.
+    // save runs, if the library is loaded and something is still unsaved then. Neither waits
+    // longer than 1.5 s after the first change that started a wait.
     bool isAutosaveWaiting() const;
 
     // Finishes once no busy flag is set, with whether the library is ready then; false at once
@@ -81,6 +86,7 @@ private:
     void autosaveSpace();
     void autosaveNote();
     void saveIfStillNeeded();
+    void holdLongestWait();
     void pollIdle(const std::shared_ptr<QPromise<bool>>& promise);
     QFuture<void> purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next);
     QFuture<void> repairTrash(const std::shared_ptr<LoadRun>& run);
@@ -106,6 +112,7 @@ private:
     NoteEditorFlush noteEditorFlush_;
     int spaceAutosave_ = 0;
     int noteAutosave_ = 0;
+    int longestWait_ = 0;
 };
 
 }  // namespace quillory

@@ -32,3 +32,8 @@ quillory_test(NAME tst_profile_sidebar LABEL profile-sidebar
 quillory_test(NAME tst_profile_sidebar_app LABEL profile-sidebar
     SOURCES tst_profile_sidebar_app.cpp AuthTestSupport.h
     DEPS quillory_app)
+
+# A forged sign-in link leaves the pending sign-in for the real one.
+quillory_test(NAME tst_forged_link LABEL reliability-four
+    SOURCES tst_forged_link.cpp AuthTestSupport.h
+    DEPS quillory_account quillory_platform_standin)

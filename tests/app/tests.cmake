@@ -36,3 +36,9 @@ quillory_test(NAME tst_account_entries_app LABEL story-search-account
 quillory_test(NAME tst_desktop_fit_two LABEL desktop-fit-two
     SOURCES tst_desktop_fit_two.cpp SymbolNameScan.cpp SymbolNameScan.h AppTestSupport.h SettingsFixture.h
     DEPS quillory_app)
+
+# The built application started twice, with a long link, and killed: one app per library, a
+# refusal the user sees, and nothing of it left running.
+quillory_test(NAME tst_app_instances LABEL reliability-four SOURCES tst_app_instances.cpp DEPS quillory_app)
+add_dependencies(tst_app_instances quillory)
+target_compile_definitions(tst_app_instances PRIVATE QUILLORY_APP_PATH="$<TARGET_FILE:quillory>")

@@ -28,3 +28,9 @@ foreach(name IN LISTS quillory_replay_names)
         TIMEOUT 300
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
 endforeach()
+
+# The corpora of the HEIC import, the instance channel's messages and the PDF marks and reading
+# position files, and the Markdown round trip that found a note changing on every save.
+foreach(name IN ITEMS heic_import instance_message pdf_marks pdf_reading_position markdown_round_trip)
+    set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS "fuzz-replay;reliability-four")
+endforeach()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Gzip.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -9,8 +11,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
-
-#include <zlib.h>
 
 namespace quillory::test {
 
@@ -79,22 +79,7 @@ private:
 };
 
 inline QByteArray LocalIngestServer::Request::decoded() const {
-    if (headers.value("content-encoding") != "gzip") return body;
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
-    stream.avail_in = uInt(body.size());
-    QByteArray out;
-    char chunk[16384];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk);
-        stream.avail_out = sizeof chunk;
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
-    }
-    inflateEnd(&stream);
-    return result == Z_STREAM_END ? out : QByteArray();
+    return headers.value("content-encoding") == "gzip" ? gunzipped(body) : body;
 }
 
 }  // namespace quillory::test

@@ -9,6 +9,8 @@ quillory_test(NAME tst_library_survives_storage LABEL library-survives SOURCES t
 
 # Files kept beside a PDF: marks, reading position, search text and page images.
 quillory_test(NAME tst_pdf_files LABEL pdf-files-card SOURCES tst_pdf_files.cpp MediaFixtures.cpp DEPS quillory_storage)
+# Its cached search text read only as far as kept belongs to the reliability round too.
+set_tests_properties(tst_pdf_files PROPERTIES LABELS "pdf-files-card;reliability-four")
 
 # HEIC and HEIF photos decoded through libheif, from fixtures encoded at test time.
 quillory_test(NAME tst_heif_decoding LABEL heic-import SOURCES tst_heif_decoding.cpp HeifFixtures.cpp MediaFixtures.cpp

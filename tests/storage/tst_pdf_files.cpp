@@ -374,12 +374,26 @@ private slots:
         QCOMPARE(readFile(library.file(pdf.id, u"text.txt")), text.toUtf8());
     }
 
-    void searchTextKeepsALongerFileOfOthers() {
+    // A cache file grown far past what the index keeps (written by someone else, or by a fault)
+    // is read only as far as kept: what comes back is cut to 400,000 characters, and bytes far
+    // beyond them, even broken ones, are never read. Letters of three and four bytes put the
+    // reader's chunk borders inside characters and before the cut.
+    void searchTextReadsALongerFileOfOthersOnlyAsFarAsKept() {
         Library library;
         const FileAsset pdf = library.import(QStringLiteral("words.pdf"), fixtures::pdfPages({fixtures::textPage("alpha")}));
-        const QString longer = QString(400'010, u'x');
-        writeFile(library.file(pdf.id, u"text.txt"), longer.toUtf8());
-        QCOMPARE(await(library.store.pdfSearchText(pdf)), longer);
+        const qsizetype kept = FileAssetStorage::pdfSearchTextLength;
+        const QString letters = QStringLiteral("€\U0001F600€a");
+        QString longer;
+        while (longer.size() < 4 * kept) longer += letters;
+        QByteArray bytes = longer.toUtf8();
+        QVERIFY(bytes.size() > 3 * (1 << 20));
+        bytes += QByteArray(1 << 20, '\xff');
+        writeFile(library.file(pdf.id, u"text.txt"), bytes);
+        const QString text = await(library.store.pdfSearchText(pdf));
+        QCOMPARE(text::graphemeCount(text), kept);
+        QVERIFY(text == text::graphemePrefix(longer, kept));
+        // The cache stays as it was: it is only read.
+        QCOMPARE(readFile(library.file(pdf.id, u"text.txt")).size(), bytes.size());
     }
 
     // --- page images ---

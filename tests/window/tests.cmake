@@ -169,3 +169,8 @@ quillory_test(NAME tst_note_text_fuzz_window LABEL editor-keeps-text
 # A keyboard switch of space closes the old space's + menu, card menu and zoom bar.
 quillory_test(NAME tst_window_fit_two LABEL desktop-fit-two SOURCES tst_window_fit_two.cpp WindowTestSupport.h MainWindowFixture.h
     DEPS quillory_window)
+
+# Steady typing reaches the file within two seconds; a settled banner costs nothing.
+quillory_test(NAME tst_steady_typing_window LABEL reliability-four
+    SOURCES tst_steady_typing_window.cpp NoteWindowSupport.h PDFWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window)

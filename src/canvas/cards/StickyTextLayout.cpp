@@ -171,7 +171,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
     QList<NoteListEntry> entries;
     for (const NoteBlock& block : document.blocks) {
         const auto* item = block.kind.as<NoteBlockKind::ListItem>();
-        entries.append(item ? NoteListEntry{item->kind, item->level} : NoteListEntry{});
+        entries.append(item ? NoteListEntry{item->kind, item->level, item->start} : NoteListEntry{});
     }
     const QList<std::optional<int>> numbers = noteListNumbers(entries);
 

@@ -4,6 +4,7 @@
 #include "model/Text.h"
 #include "model/note/NoteCharacters.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -147,6 +148,8 @@ NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
     } else if (auto* item = kind.as<NoteBlockKind::ListItem>()) {
         item->level = std::min(std::min(carriedLevel + 1, std::max(item->level, 0)), 5);
         item->isChecked = item->isChecked && item->kind == NoteListKind::checklist;
+        // Whether it begins a list is known only beside its neighbours (`settleListStart`).
+        item->start = item->kind == NoteListKind::numbered ? std::clamp(item->start, 0, largestListNumber) : 1;
         carriedLevel = item->level;
     } else if (auto* table = kind.as<NoteBlockKind::Table>()) {
         table->setTable(table->table().normalized());
@@ -157,7 +160,7 @@ NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
         block.runs.clear();
         if (!text.isEmpty()) result.runs = {NoteRun{text, {}, {}}};
         result.runs.squeeze();
-        code->language = codeFenceLanguage(code->language);
+        code->language = codeFenceInfo(code->language);
         carriedLevel = -1;
         return result;
     } else {
@@ -227,10 +230,22 @@ bool NotePreviewSegment::Text::operator==(const Text& other) const { return text
 
 NoteDocument NoteDocument::normalized() const { return normalizedInPlace(NoteDocument(*this)); }
 
+std::optional<int> settleListStart(NoteBlock& block, NoteListNumbering& numbering) {
+    auto* item = block.kind.as<NoteBlockKind::ListItem>();
+    if (!item) return numbering.next({});
+    const NoteListEntry entry{item->kind, item->level, item->start};
+    if (item->start != 1 && !numbering.beginsList(entry)) item->start = 1;
+    return numbering.next(entry);
+}
+
 NoteDocument normalizedInPlace(NoteDocument&& document) {
     QList<NoteBlock>& blocks = document.blocks;
     int carriedLevel = -1;
-    for (NoteBlock& block : blocks) block = normalizedBlock(std::move(block), carriedLevel);
+    NoteListNumbering numbering;
+    for (NoteBlock& block : blocks) {
+        block = normalizedBlock(std::move(block), carriedLevel);
+        settleListStart(block, numbering);
+    }
     // Trimming copies the whole list, so both are held at once; worth it only for much room.
     if (blocks.capacity() - blocks.size() > blocks.size() / 2) blocks.squeeze();
     if (isNormalizedAway(blocks)) blocks.clear();
@@ -324,11 +339,17 @@ std::optional<int> NoteListNumbering::next(const NoteListEntry& entry) {
         kinds_.append(std::nullopt);
     }
     if (*entry.kind == NoteListKind::numbered)
-        counters_[level] = kinds_[level] == NoteListKind::numbered ? counters_[level] + 1 : 1;
+        counters_[level] = kinds_[level] == NoteListKind::numbered ? counters_[level] + 1 : entry.start;
     else
         counters_[level] = 0;
     kinds_[level] = entry.kind;
     return *entry.kind == NoteListKind::numbered ? std::optional<int>(counters_[level]) : std::nullopt;
+}
+
+bool NoteListNumbering::beginsList(const NoteListEntry& entry) const {
+    if (entry.kind != NoteListKind::numbered) return false;
+    const qsizetype level = std::max(entry.level, 0);
+    return !(level < kinds_.size() && kinds_[level] == NoteListKind::numbered);
 }
 
 QList<std::optional<int>> noteListNumbers(const QList<NoteListEntry>& entries) {
@@ -351,6 +372,14 @@ std::optional<QString> codeFenceLanguage(const std::optional<QString>& info) {
     word.remove(u'`');
     if (word.isEmpty()) return std::nullopt;
     return word;
+}
+
+std::optional<QString> codeFenceInfo(const std::optional<QString>& info) {
+    if (!info) return std::nullopt;
+    const QStringView trimmed = notetext::trimmedWhiteSpace(*info);
+    if (trimmed.isEmpty()) return std::nullopt;
+    if (trimmed.size() == info->size()) return info;
+    return trimmed.toString();
 }
 
 }  // namespace quillory

@@ -34,6 +34,9 @@ struct NoteBlockKind {
         NoteListKind kind = NoteListKind::bullet;
         int level = 0;
         bool isChecked = false;
+        // The number a numbered list begun by this item counts from; 1 on every other item
+        // once normalised.
+        int start = 1;
         bool operator==(const ListItem&) const = default;
     };
     // Behind a shared pointer, as the table is: held inline, an image's fields would make every
@@ -71,6 +74,8 @@ struct NoteBlockKind {
     private:
         std::shared_ptr<const NoteTable> table_;
     };
+    // `language` holds the fence's whole info text; its first word names the language
+    // (`codeFenceLanguage`).
     struct CodeBlock {
         std::optional<QString> language;
         bool operator==(const CodeBlock& other) const;
@@ -93,8 +98,8 @@ struct NoteBlockKind {
     Value value = Paragraph{};
 
     static NoteBlockKind heading(int level) { return {Heading{level}}; }
-    static NoteBlockKind listItem(NoteListKind kind, int level = 0, bool isChecked = false) {
-        return {ListItem{kind, level, isChecked}};
+    static NoteBlockKind listItem(NoteListKind kind, int level = 0, bool isChecked = false, int start = 1) {
+        return {ListItem{kind, level, isChecked, start}};
     }
     static NoteBlockKind image(const QUuid& fileID, const QString& alt = {}, std::optional<double> width = {}) {
         return {Image{fileID, alt, width}};
@@ -180,10 +185,12 @@ struct Note {
     bool operator==(const Note&) const = default;
 };
 
-// One entry per block: its list kind (none for a block that is not a list item) and level.
+// One entry per block: its list kind (none for a block that is not a list item), level and the
+// number a numbered list it begins counts from.
 struct NoteListEntry {
     std::optional<NoteListKind> kind;
     int level = 0;
+    int start = 1;
 };
 // The display number of every numbered item; none for every other entry.
 QList<std::optional<int>> noteListNumbers(const QList<NoteListEntry>& entries);
@@ -191,6 +198,8 @@ QList<std::optional<int>> noteListNumbers(const QList<NoteListEntry>& entries);
 class NoteListNumbering {
 public:
     std::optional<int> next(const NoteListEntry& entry);
+    // Whether `entry`, taken next, is a numbered item that begins a list (counts from its start).
+    bool beginsList(const NoteListEntry& entry) const;
 
 private:
     QList<int> counters_;
@@ -199,5 +208,10 @@ private:
 
 // The first word of a fence's info text with backticks removed; none when nothing is left.
 std::optional<QString> codeFenceLanguage(const std::optional<QString>& info);
+// A fence's info text as a code block keeps it: trimmed of white space; none when empty.
+std::optional<QString> codeFenceInfo(const std::optional<QString>& info);
+
+// The highest number a list marker can carry (nine digits).
+inline constexpr int largestListNumber = 999'999'999;
 
 }  // namespace quillory

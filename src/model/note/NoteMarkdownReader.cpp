@@ -104,6 +104,7 @@ std::optional<AtxHeading> atxHeading(QStringView content) {
 struct ListMarker {
     bool numbered;
     QStringView text;
+    int number = 1;  // a numbered item's own number
 };
 
 std::optional<ListMarker> listMarker(QStringView content) {
@@ -120,7 +121,7 @@ std::optional<ListMarker> listMarker(QStringView content) {
     while (digits < content.size() && content[digits] >= u'0' && content[digits] <= u'9') ++digits;
     if (digits < 1 || digits > 9 || digits >= content.size()) return std::nullopt;
     if (content[digits] != u'.' && content[digits] != u')') return std::nullopt;
-    if (const auto text = rest(digits + 1)) return ListMarker{true, *text};
+    if (const auto text = rest(digits + 1)) return ListMarker{true, *text, content.first(digits).toInt()};
     return std::nullopt;
 }
 
@@ -182,6 +183,7 @@ public:
             if (trimmed.size() >= fence_->size() &&
                 std::all_of(trimmed.begin(), trimmed.end(), [&](QChar c) { return c == fence_->at(0); })) {
                 fence_.reset();
+                keepEmptyFence();
                 closedFenceEnd_ = blocks_.size();
             } else {
                 NoteBlock block{NoteBlockKind::codeBlock(fenceLanguage_), {}};
@@ -215,12 +217,13 @@ public:
                 flush();
                 endList();
                 fence_ = QString(run, content[0]);
-                fenceLanguage_ = codeFenceLanguage(content.sliced(run).toString());
+                fenceLanguage_ = codeFenceInfo(content.sliced(run).toString());
                 // Code lines of one language in a row are one block: an empty paragraph keeps a
                 // second fence right after the first its own block.
                 if (closedFenceEnd_ == blocks_.size() && !blocks_.isEmpty() &&
                     blocks_.last().kind == NoteBlockKind::codeBlock(fenceLanguage_))
                     blocks_.append(NoteBlock{NoteBlockKind::paragraph(), {}});
+                fenceStart_ = blocks_.size();
                 return;
             }
         }
@@ -268,7 +271,7 @@ public:
         }
         if (const auto marker = listMarker(content)) {
             flush();
-            addListItem(marker->numbered, marker->text, indented.width);
+            addListItem(marker->numbered, marker->text, indented.width, marker->number);
             return;
         }
         if (content[0] == u'>') {
@@ -296,12 +299,18 @@ public:
     }
 
     NoteDocument finish() {
+        if (fence_) keepEmptyFence();
         if (table_) finishTable();
         flush();
         return normalizedInPlace(NoteDocument{std::move(blocks_)});
     }
 
 private:
+    // A fence without a line still holds its info text: one empty code line keeps both.
+    void keepEmptyFence() {
+        if (blocks_.size() == fenceStart_) blocks_.append(NoteBlock{NoteBlockKind::codeBlock(fenceLanguage_), {}});
+    }
+
     void endList() {
         indentStack_.clear();
         lastItem_.reset();
@@ -355,7 +364,7 @@ private:
         table_.reset();
     }
 
-    void addListItem(bool numbered, QStringView text, int width) {
+    void addListItem(bool numbered, QStringView text, int width, int number) {
         while (!indentStack_.isEmpty() && indentStack_.last() > width) indentStack_.removeLast();
         if (indentStack_.isEmpty() || width >= indentStack_.last() + 2) indentStack_.append(width);
         const int level = int(std::min<qsizetype>(indentStack_.size(), 6)) - 1;
@@ -371,7 +380,8 @@ private:
             text = trimmedHorizontal(text.sliced(3));
         }
         lastItem_ = blocks_.size();
-        blocks_.append(NoteBlock{NoteBlockKind::listItem(kind, level, checked), {}});
+        // Every numbered item keeps its number; normalising keeps it where a list begins.
+        blocks_.append(NoteBlock{NoteBlockKind::listItem(kind, level, checked, numbered ? number : 1), {}});
         itemLines_ = QStringList{text.toString()};
     }
 
@@ -406,6 +416,7 @@ private:
     std::optional<QString> fence_;
     std::optional<QString> fenceLanguage_;
     qsizetype closedFenceEnd_ = -1;  // the block count when the last fence closed
+    qsizetype fenceStart_ = -1;      // the block count when the open fence opened
     std::optional<NoteTable> table_;
     std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
     std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;

@@ -17,14 +17,16 @@ namespace {
 
 const QString lineBreak = QStringLiteral("\\\n");
 
-qsizetype longestBacktickRun(QStringView text) {
+qsizetype longestRun(QStringView text, QChar mark) {
     qsizetype longest = 0, current = 0;
     for (const QChar c : text) {
-        current = c == u'`' ? current + 1 : 0;
+        current = c == mark ? current + 1 : 0;
         longest = std::max(longest, current);
     }
     return longest;
 }
+
+qsizetype longestBacktickRun(QStringView text) { return longestRun(text, u'`'); }
 
 NoteRuns normalizedInHeading(NoteRuns runs) {
     NoteDocument document{{NoteBlock{NoteBlockKind::heading(1), std::move(runs)}}};
@@ -54,8 +56,23 @@ QString imageMarkdown(const NoteBlockKind::Image& image) {
     return QStringLiteral("![") + alt + QStringLiteral("](quillory-file://") + uuid::text(image.fileID()) + width + u')';
 }
 
+// Whether `rest` starts with a character that would join a tag's closing ">" into one
+// user-perceived character: the reader would then not see the tag.
+bool joinsTagEnd(QStringView rest) {
+    if (rest.isEmpty()) return false;
+    const QString probe = u'>' + rest.first(std::min<qsizetype>(rest.size(), 8)).toString();
+    return text::graphemeOffset(probe, 1) != 1;
+}
+
 QString headingText(QString text) {
-    text.replace(lineBreak, QStringLiteral("<br>"));
+    // A heading is one line: its breaks are tags, or the break character itself where a mark
+    // follows that would fuse with the tag.
+    for (qsizetype at = text.indexOf(lineBreak); at >= 0; at = text.indexOf(lineBreak, at)) {
+        const bool fuses = joinsTagEnd(QStringView(text).sliced(at + lineBreak.size()));
+        const QString written = fuses ? QString(QChar(0x2028)) : QStringLiteral("<br>");
+        text.replace(at, lineBreak.size(), written);
+        at += written.size();
+    }
     if (text.endsWith(u'#')) {
         qsizetype backslashes = 0;
         while (backslashes < text.size() - 1 && text[text.size() - 2 - backslashes] == u'\\') ++backslashes;
@@ -135,10 +152,14 @@ QString codeSpan(QStringView text) {
 }
 
 QString codeFence(const QStringList& lines, const std::optional<QString>& language) {
+    // A backtick in the info text would make a backtick fence inline code: tildes carry it.
+    const QChar mark = language && language->contains(u'`') ? u'~' : u'`';
     qsizetype longest = 0;
-    for (const QString& line : lines) longest = std::max(longest, longestBacktickRun(line));
-    const QString fence(std::max<qsizetype>(3, longest + 1), u'`');
-    return fence + language.value_or(QString()) + u'\n' + lines.join(u'\n') + u'\n' + fence;
+    for (const QString& line : lines) longest = std::max(longest, longestRun(line, mark));
+    const QString fence(std::max<qsizetype>(3, longest + 1), mark);
+    // Info text starting with the fence's own mark would lengthen the fence instead.
+    const QString info = !language ? QString() : language->startsWith(mark) ? QString(u' ' + *language) : *language;
+    return fence + info + u'\n' + lines.join(u'\n') + u'\n' + fence;
 }
 
 QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs) { return normalizedInHeading(runs).toList(); }
@@ -249,7 +270,10 @@ QString blockMarkdown(const NoteBlock& block, std::optional<int> listNumber) {
         QString marker;
         switch (item->kind) {
         case NoteListKind::bullet: marker = QStringLiteral("-"); break;
-        case NoteListKind::numbered: marker = QString::number(listNumber.value_or(1)) + u'.'; break;
+        // Past nine digits a marker reads as text; the reader takes only a list's first number.
+        case NoteListKind::numbered:
+            marker = QString::number(std::min(listNumber.value_or(1), largestListNumber)) + u'.';
+            break;
         case NoteListKind::checklist: marker = item->isChecked ? QStringLiteral("- [x]") : QStringLiteral("- [ ]"); break;
         }
         return QString(4 * item->level, u' ') + marker + (text.isEmpty() ? QString() : u' ' + text);
@@ -282,17 +306,14 @@ void writeMarkdown(const NoteDocument& document, const std::function<void(const 
     int carriedLevel = -1;
     const auto normalizedAt = [&](qsizetype i) { return normalizedBlock(NoteBlock(blocks[i]), carriedLevel); };
     NoteListNumbering numbering;
-    const auto listNumber = [&numbering](const NoteBlock& block) {
-        const auto* item = block.kind.as<K::ListItem>();
-        return numbering.next(item ? NoteListEntry{item->kind, item->level} : NoteListEntry{});
-    };
+    const auto listNumber = [&numbering](NoteBlock& block) { return settleListStart(block, numbering); };
 
     std::optional<NoteBlock> next;
     if (!blocks.isEmpty()) next = normalizedAt(0);
     bool previousItem = false, previousQuote = false;
     qsizetype i = 0;
     while (next) {
-        const NoteBlock block = *std::exchange(next, std::nullopt);  // shares the block's text
+        NoteBlock block = *std::exchange(next, std::nullopt);  // shares the block's text
         const bool isItem = block.kind.is<K::ListItem>(), isQuote = block.kind.is<K::Quote>();
         if (i > 0) {
             if (previousQuote && isQuote) write(QStringLiteral("\n>\n"));

@@ -9,6 +9,9 @@ namespace quillory {
 NoteDocument normalizedInPlace(NoteDocument&& document);
 // One block of it: `carriedLevel` is the list level the block before leaves, -1 before the first.
 NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel);
+// Takes `block` into `numbering`: a list item keeps its start only where it begins a numbered
+// list. The block's display number, if any.
+std::optional<int> settleListStart(NoteBlock& block, NoteListNumbering& numbering);
 // Whether a normalised document of these blocks is empty although the blocks are not.
 bool isNormalizedAway(const QList<NoteBlock>& blocks);
 // Appends a run as the first step of normalisation leaves it: white space at the ends of a

@@ -345,6 +345,8 @@ NoteBlock NoteTable::blocksFromCellText(const QString& cellText) {
         if (auto* item = block.kind.as<NoteBlockKind::ListItem>()) {
             item->level = 0;
         } else if (block.kind.is<NoteBlockKind::CodeBlock>()) {
+            // A lone fence in a cell holds no code: the cell keeps its text as typed.
+            if (block.plainText().isEmpty()) break;
             block = NoteBlock{NoteBlockKind::paragraph(), {NoteRun{block.plainText(), NoteInlineStyle::code, {}}}};
         }
         return block;

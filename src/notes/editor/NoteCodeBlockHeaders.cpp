@@ -114,7 +114,8 @@ public:
                                       this));
         for (const auto& known : NoteCodeBlockHeader::knownLanguages()) {
             const QString id = QString::fromLatin1(known.id);
-            const bool chosen = language && language->compare(id, Qt::CaseInsensitive) == 0;
+            const auto word = codeFenceLanguage(language);
+            const bool chosen = word && word->compare(id, Qt::CaseInsensitive) == 0;
             layout->addWidget(new MenuRow({QString::fromLatin1(known.title), std::nullopt, check(chosen), true, false,
                                            false, {}, [setLanguage, id] { setLanguage(id); }},
                                           this));
@@ -150,7 +151,9 @@ const QList<NoteCodeBlockHeader::KnownLanguage>& NoteCodeBlockHeader::knownLangu
     return languages;
 }
 
-QString NoteCodeBlockHeader::displayName(const std::optional<QString>& language) {
+QString NoteCodeBlockHeader::displayName(const std::optional<QString>& info) {
+    // The first word of the fence's info text names the language.
+    const std::optional<QString> language = codeFenceLanguage(info);
     if (!language) return QStringLiteral("Plain text");
     for (const KnownLanguage& known : knownLanguages())
         if (language->compare(QLatin1StringView(known.id), Qt::CaseInsensitive) == 0) return QString::fromLatin1(known.title);

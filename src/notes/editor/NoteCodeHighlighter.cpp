@@ -1,6 +1,7 @@
 #include "notes/editor/NoteCodeHighlighter.h"
 
 #include "model/Text.h"
+#include "model/note/NoteDocument.h"
 #include "ui/kit/Appearance.h"
 
 namespace quillory::NoteCodeHighlighter {
@@ -63,7 +64,9 @@ bool isUpperCaseStart(const QString& word) {
 
 }  // namespace
 
-std::optional<NoteCodeGrammar> grammar(const std::optional<QString>& language) {
+std::optional<NoteCodeGrammar> grammar(const std::optional<QString>& info) {
+    // A fence's info text may go on after the language ("python title=x").
+    const std::optional<QString> language = codeFenceLanguage(info);
     if (!language) return std::nullopt;
     const QString name = language->toLower();
     NoteCodeGrammar g;

@@ -11,6 +11,7 @@
 #include "ui/kit/KitClock.h"
 
 #include <QScrollBar>
+#include <algorithm>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -168,6 +169,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     pendingChange_.reset();
     lastEmitted_ = noteDocumentFromText(*text);
     isDocumentDirty_ = false;
+    firstPendingChange_.reset();
     if (isInFocusMode_) textView_->updateFocusDimming(true);
     refreshSelectionState();
     refreshOutline();
@@ -241,7 +243,10 @@ void NoteEditorController::handleTextChange() {
     isDocumentDirty_ = true;
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
     if (style_.kind == NoteEditorStyle::Kind::sticky) activeSticky() = this;
-    emitTask_ = clock_.after(emitDelay, this, [this] {
+    const double now = clock_.seconds();
+    if (!firstPendingChange_) firstPendingChange_ = now;
+    const double delay = std::clamp(*firstPendingChange_ + emitLongestWait - now, 0.0, emitDelay);
+    emitTask_ = clock_.after(delay, this, [this] {
         emitTask_ = 0;
         flushDocumentChange();
     });
@@ -252,6 +257,7 @@ void NoteEditorController::handleTextChange() {
 
 void NoteEditorController::flushDocumentChange() {
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
+    firstPendingChange_.reset();
     if (!isDocumentDirty_ || !textView_) return;
     isDocumentDirty_ = false;
     if (isInFocusMode_) setWordCount(textView_->countWords());

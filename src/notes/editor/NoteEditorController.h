@@ -66,6 +66,9 @@ class NoteEditorController : public QObject {
     Q_PROPERTY(bool isFocused READ isFocused NOTIFY isFocusedChanged)
 public:
     static constexpr double emitDelay = 0.25;  // seconds after the last change
+    // Steady typing has no pause: the text is handed out at the latest this long after the
+    // first change not yet handed out.
+    static constexpr double emitLongestWait = 0.5;
     static constexpr double outlineDelay = 0.15;  // seconds after the last change
     static constexpr double activityInterval = 0.5;  // `activity` rises at most this often
     static constexpr Animation outlineScroll = Animation::easeInOut(0.35);
@@ -233,6 +236,7 @@ private:
     bool isDocumentDirty_ = false;
     bool isFocused_ = false;
     int emitTask_ = 0;
+    std::optional<double> firstPendingChange_;  // clock seconds of the first change not handed out
     int restyling_ = 0;  // above zero while the text changes only its looks
     std::optional<std::pair<int, int>> pendingChange_;  // changed since the last notice: start, end
     bool changeNoticeQueued_ = false;

@@ -43,6 +43,7 @@ QString name(int key) {
         "quillory.listLevel", "quillory.checked",   "quillory.codeBlock",    "quillory.codeLanguage",
         "quillory.quote",     "quillory.callout",   "quillory.imageWidth",
     };
+    if (key == listStart) return QStringLiteral("quillory.listStart");
     const int index = key - bold;
     if (index < 0 || index >= int(std::size(names))) return {};
     return QString::fromLatin1(names[index]);
@@ -51,7 +52,7 @@ QString name(int key) {
 
 const QList<int>& noteBlockAttributeKeys() {
     using namespace NoteTextKey;
-    static const QList<int> keys{heading, listKind, listLevel, checked, codeBlock, codeLanguage, quote, callout};
+    static const QList<int> keys{heading, listKind, listLevel, checked, codeBlock, codeLanguage, quote, callout, listStart};
     return keys;
 }
 
@@ -78,6 +79,7 @@ NoteTextAttributes NoteParagraphInfo::attributes() const {
         result.insert(listKind, rawValue(list->kind));
         result.insert(listLevel, list->level);
         if (list->kind == NoteListKind::checklist) result.insert(checked, list->isChecked);
+        if (list->kind == NoteListKind::numbered && list->start != 1) result.insert(listStart, list->start);
     }
     return result;
 }
@@ -93,7 +95,8 @@ NoteParagraphInfo NoteParagraphInfo::fromAttributes(const NoteTextAttributes& at
     if (const auto kindName = stringValue(attributes, listKind)) {
         if (const auto kind = noteListKindFromRawValue(*kindName))
             info.list = List{*kind, intValue(attributes, listLevel).value_or(0),
-                             boolValue(attributes, checked).value_or(false)};
+                             boolValue(attributes, checked).value_or(false),
+                             *kind == NoteListKind::numbered ? intValue(attributes, listStart).value_or(1) : 1};
     }
     return info;
 }
@@ -108,7 +111,7 @@ NoteParagraphInfo NoteParagraphInfo::of(const NoteBlockKind& kind) {
     if (const auto* heading = kind.as<NoteBlockKind::Heading>()) {
         info.heading = heading->level;
     } else if (const auto* item = kind.as<NoteBlockKind::ListItem>()) {
-        info.list = List{item->kind, item->level, item->isChecked};
+        info.list = List{item->kind, item->level, item->isChecked, item->start};
     } else if (const auto* code = kind.as<NoteBlockKind::CodeBlock>()) {
         info.isCode = true;
         info.codeLanguage = code->language;

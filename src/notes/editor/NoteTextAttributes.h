@@ -36,6 +36,7 @@ enum : int {
     callout,
     imageWidth,
     attachment,  // the NoteAttachment of an object character
+    listStart,   // the number a numbered list begun by the paragraph counts from
 };
 // The key's name as the system spells it ("quillory.bold", ...); empty for other properties.
 QString name(int key);
@@ -44,7 +45,7 @@ QString name(int key);
 // Property values by key, as QTextFormat::properties() gives them.
 using NoteTextAttributes = QMap<int, QVariant>;
 
-// The eight block keys, in the order in which they are written and cleared.
+// The block keys, in the order in which they are written and cleared.
 const QList<int>& noteBlockAttributeKeys();
 
 struct NoteInlineStyleKey {
@@ -60,6 +61,7 @@ struct NoteParagraphInfo {
         NoteListKind kind = NoteListKind::bullet;
         int level = 0;
         bool isChecked = false;
+        int start = 1;
         bool operator==(const List&) const = default;
     };
 

@@ -103,7 +103,7 @@ QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const Note
     NoteBlockKind kind = NoteBlockKind::paragraph();
     if (info.isCode) kind = NoteBlockKind::codeBlock(info.codeLanguage);
     else if (info.heading) kind = NoteBlockKind::heading(*info.heading);
-    else if (info.list) kind = NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked);
+    else if (info.list) kind = NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked, info.list->start);
     else if (info.callout) kind = NoteBlockKind::callout(*info.callout);
     else if (info.isQuote) kind = NoteBlockKind::quote();
 

@@ -222,7 +222,7 @@ std::optional<int> NoteTextView::computeListNumbers(int paragraphStart) {
         QList<int> starts;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
             const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
-            entries.append(info.list ? NoteListEntry{info.list->kind, info.list->level} : NoteListEntry{});
+            entries.append(info.list ? NoteListEntry{info.list->kind, info.list->level, info.list->start} : NoteListEntry{});
             starts.append(block.position());
         }
         const QList<std::optional<int>> numbers = noteListNumbers(entries);

@@ -111,11 +111,12 @@ void NoteDocumentTest::normalization_data() {
     QTest::newRow("checked only checklist")
         << doc({item(NoteListKind::bullet, 0, u"a"_qs, true), item(NoteListKind::checklist, 0, u"b"_qs, true)})
         << doc({item(NoteListKind::bullet, 0, u"a"_qs), item(NoteListKind::checklist, 0, u"b"_qs, true)});
-    QTest::newRow("code block") << doc({block(NoteBlockKind::codeBlock(u"`demo` extra"_qs),
+    // A fence's whole info text stays, trimmed; its first word is the language (below).
+    QTest::newRow("code block") << doc({block(NoteBlockKind::codeBlock(u" `demo` extra "_qs),
                                               {run(u"let x"_qs, B), run(u" = 1\n"_qs)}),
                                         code(u" y "_qs, u"` demo"_qs), code(u""_qs, u" \t"_qs), code(u"z"_qs, u"Swift"_qs)})
-                                << doc({code(u"let x = 1\n"_qs, u"demo"_qs), code(u" y "_qs), code(u""_qs),
-                                        code(u"z"_qs, u"Swift"_qs)});
+                                << doc({code(u"let x = 1\n"_qs, u"`demo` extra"_qs), code(u" y "_qs, u"` demo"_qs),
+                                        code(u""_qs), code(u"z"_qs, u"Swift"_qs)});
     QTest::newRow("media lose runs") << doc({block(NoteBlockKind::image(imageID), u"x"_qs), divider()})
                                      << doc({image(imageID), divider()});
 }

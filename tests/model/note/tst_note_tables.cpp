@@ -200,6 +200,7 @@ void NoteTablesTest::cellBlocks() {
     QCOMPARE(NoteTable::blocksFromCellText(u"[x] done"_qs), item(NoteListKind::checklist, 0, u"done"_qs, true));
     QCOMPARE(NoteTable::blocksFromCellText(u"**b** c"_qs), paragraph({run(u"b"_qs, NoteInlineStyle::bold), run(u" c"_qs)}));
     QCOMPARE(NoteTable::blocksFromCellText(u"```"_qs), paragraph(u"```"_qs));
+    QCOMPARE(NoteTable::blocksFromCellText(u"~~~ js"_qs), paragraph(u"~~~ js"_qs));
     QCOMPARE(NoteTable::blocksFromCellText(u""_qs), paragraph(u""_qs));
     QCOMPARE(NoteTable::cellTextFromBlocks({bullet(2, u"deep"_qs)}), u"- deep"_qs);
     QCOMPARE(NoteTable::cellTextFromBlocks({code(u"let x"_qs), paragraph(u"more"_qs), divider()}), u"`let x more`"_qs);

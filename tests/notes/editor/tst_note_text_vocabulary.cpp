@@ -46,7 +46,8 @@ private slots:
         QCOMPARE(NoteTextKey::name(NoteTextKey::codeLanguage), QStringLiteral("quillory.codeLanguage"));
         QCOMPARE(NoteTextKey::name(NoteTextKey::imageWidth), QStringLiteral("quillory.imageWidth"));
         QVERIFY(NoteTextKey::name(NoteTextKey::attachment).isEmpty());
-        QCOMPARE(noteBlockAttributeKeys().size(), 8);
+        QCOMPARE(NoteTextKey::name(NoteTextKey::listStart), QStringLiteral("quillory.listStart"));
+        QCOMPARE(noteBlockAttributeKeys().size(), 9);
         QVERIFY(!noteBlockAttributeKeys().contains(NoteTextKey::imageWidth));
         QList<qint64> bits;
         for (const NoteInlineStyleKey& entry : noteInlineStyleKeys()) bits.append(entry.bit.rawValue);
@@ -210,9 +211,10 @@ private slots:
     }
 
     void grammars() {
-        for (const char* name : {"Swift", "SWIFT", "swift", "TSX", "jsx", "py", "zsh", "sql", "JSON"})
+        // A fence's info text names its language by its first word.
+        for (const char* name : {"Swift", "SWIFT", "swift", "TSX", "jsx", "py", "zsh", "sql", "JSON", " swift", "swift 5"})
             QVERIFY2(NoteCodeHighlighter::grammar(QString::fromLatin1(name)), name);
-        for (const char* name : {" swift", "swift 5", "c++", "go", ""})
+        for (const char* name : {"c++", "go", "", " ", "c++ swift"})
             QVERIFY2(!NoteCodeHighlighter::grammar(QString::fromLatin1(name)), name);
         QVERIFY(!NoteCodeHighlighter::grammar(std::nullopt));
         QCOMPARE(NoteCodeHighlighter::grammar(QStringLiteral("swift"))->keywords.size(), 63);
@@ -266,7 +268,7 @@ private slots:
         QTest::newRow("letters of any script and marks join words")
             << swift << "\u00C9t\u00E9_x\u0301 let" << QList<Range>{{0, 6, Token::type}, {7, 3, Token::keyword}};
         QTest::newRow("unknown language") << "c++" << "int x = 1;" << QList<Range>{};
-        QTest::newRow("no language trimmed") << " swift" << "let" << QList<Range>{};
+        QTest::newRow("info text after the language") << "swift title=x" << "let" << QList<Range>{{0, 3, Token::keyword}};
     }
     void tokens() {
         QFETCH(QString, language);
