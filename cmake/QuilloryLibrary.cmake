@@ -74,21 +74,130 @@ function(quillory_library)
 endfunction()
 
 # quillory_test(NAME tst_x LABEL label SOURCES a.cpp... DEPS lib...)
-# Called from a tests/<folder>/tests.cmake; sources are relative to that file.
+# Called from a tests/<folder>/tests.cmake; sources are relative to that file. The tests of one
+# folder that link the same libraries build into one program (one moc pass and one link instead
+# of one per test, see support/TestRegistry.h); each stays a CTest test of its own name and
+# label, run as `<program> tst_x`. A target named after the test builds its program, and
+# build/tests/tst_x runs it as before.
 function(quillory_test)
     cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;DEPS" ${ARGN})
-    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
-    add_executable(${ARG_NAME} ${ARG_SOURCES})
-    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} quillory_test_support Qt6::Test)
-    target_precompile_headers(${ARG_NAME} REUSE_FROM quillory_test_support)
-    # Tests declare their QObjects in the .cpp (moc'd into it), so this generated file is
-    # usually empty: mapping the ~280 MB test header just for it cost more than most tests.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_autogen/mocs_compilation.cpp
-        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    quillory_warnings(${ARG_NAME})
-    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_NAME OR NOT ARG_SOURCES)
+        message(FATAL_ERROR "quillory_test(${ARG_NAME}) in ${CMAKE_CURRENT_LIST_FILE}: "
+            "expected NAME, LABEL, SOURCES and DEPS, got ${ARGN}")
+    endif()
+    set(sources)
+    foreach(source IN LISTS ARG_SOURCES)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_LIST_DIR} NORMALIZE)
+        list(APPEND sources ${source})
+    endforeach()
+
+    # The source with the test's main names the test in its program.
+    set(main_source)
+    set(own_main)
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+            continue()
+        endif()
+        file(STRINGS ${source} mains REGEX "^[ \t]*[A-Z_]*MAIN[A-Z_]*[ \t]*\\(")
+        file(STRINGS ${source} own_mains REGEX "^[ \t]*int[ \t]+main[ \t]*\\(")
+        if(mains OR own_mains)
+            if(main_source)
+                message(FATAL_ERROR "quillory_test(${ARG_NAME}): both ${main_source} and ${source} have a main")
+            endif()
+            set(main_source ${source})
+            if(own_mains AND NOT mains)
+                set(own_main ON)
+            endif()
+        endif()
+    endforeach()
+    if(NOT main_source)
+        message(FATAL_ERROR "quillory_test(${ARG_NAME}) in ${CMAKE_CURRENT_LIST_FILE}: no source ends with "
+            "QTEST_MAIN(TestClass) (or QUILLORY_TEST_MAIN)")
+    endif()
+    cmake_path(GET main_source STEM key)
+
+    # Tests of one folder share a program when they link the same libraries: a test keeps
+    # exactly the link it had alone (some stand in for a library they do not link).
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_LIST_DIR})
+    string(REPLACE "/" "_" folder "${folder}")
+    set(deps ${ARG_DEPS})
+    list(REMOVE_DUPLICATES deps)
+    list(SORT deps)
+    get_property(programs GLOBAL PROPERTY QUILLORY_TEST_PROGRAMS)
+    set(program)
+    set(count 0)
+    foreach(candidate IN LISTS programs)
+        get_property(candidate_folder GLOBAL PROPERTY QUILLORY_TEST_${candidate}_FOLDER)
+        get_property(candidate_deps GLOBAL PROPERTY QUILLORY_TEST_${candidate}_DEPS)
+        if(candidate_folder STREQUAL folder)
+            math(EXPR count "${count} + 1")
+            if(candidate_deps STREQUAL deps)
+                set(program ${candidate})
+            endif()
+        endif()
+    endforeach()
+    if(NOT program)
+        set(program quillory_tests_${folder})
+        if(count GREATER 0)
+            math(EXPR count "${count} + 1")
+            string(APPEND program "_${count}")
+        endif()
+        set_property(GLOBAL APPEND PROPERTY QUILLORY_TEST_PROGRAMS ${program})
+        set_property(GLOBAL PROPERTY QUILLORY_TEST_${program}_FOLDER ${folder})
+        set_property(GLOBAL PROPERTY QUILLORY_TEST_${program}_DEPS "${deps}")
+    endif()
+    get_property(keys GLOBAL PROPERTY QUILLORY_TEST_${program}_KEYS)
+    if(key IN_LIST keys)
+        message(FATAL_ERROR "quillory_test(${ARG_NAME}): ${program} already has a test from a file named ${key}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QUILLORY_TEST_${program}_KEYS ${key})
+    set_property(GLOBAL APPEND PROPERTY QUILLORY_TEST_${program}_SOURCES ${sources})
+
+    # A file with a main of its own keeps it: under another name, registered by a small
+    # generated file. The renaming costs it the precompiled header, hence the note.
+    if(own_main)
+        message(STATUS "${main_source} has its own main(): it builds without the precompiled header; "
+            "QTEST_MAIN(TestClass), with a static initMain() for set-up before the application, is cheaper")
+        string(MAKE_C_IDENTIFIER "quilloryOwnMain_${key}" own_name)
+        set_property(SOURCE ${main_source} APPEND PROPERTY COMPILE_DEFINITIONS main=${own_name})
+        set(registration ${CMAKE_CURRENT_BINARY_DIR}/own_main/${key}.cpp)
+        file(CONFIGURE OUTPUT ${registration} CONTENT [[
+#include "support/TestRegistry.h"
+int @own_name@(int argc, char* argv[]);
+static const quillory::test::TestRegistration registration("@key@.cpp", @own_name@);
+]] @ONLY)
+        set_property(GLOBAL APPEND PROPERTY QUILLORY_TEST_${program}_SOURCES ${registration})
+    endif()
+
+    add_test(NAME ${ARG_NAME} COMMAND ${program} ${key})
     set_tests_properties(${ARG_NAME} PROPERTIES
         LABELS "${ARG_LABEL}"
         TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLORY_UNDER_TEST=1;QUILLORY_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+    add_custom_target(${ARG_NAME})
+    add_dependencies(${ARG_NAME} ${program})
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}
+        CONTENT "#!/bin/sh\nexec \"$<TARGET_FILE:${program}>\" ${key} \"$@\"\n"
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
+
+# Builds the programs that quillory_test() calls have gathered; called once, after them all.
+function(quillory_test_programs)
+    get_property(programs GLOBAL PROPERTY QUILLORY_TEST_PROGRAMS)
+    foreach(program IN LISTS programs)
+        get_property(sources GLOBAL PROPERTY QUILLORY_TEST_${program}_SOURCES)
+        get_property(deps GLOBAL PROPERTY QUILLORY_TEST_${program}_DEPS)
+        list(REMOVE_DUPLICATES sources)
+        add_executable(${program} ${sources})
+        target_link_libraries(${program} PRIVATE ${deps} quillory_test_support Qt6::Test)
+        target_precompile_headers(${program} REUSE_FROM quillory_test_support)
+        if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+            target_compile_options(${program} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/TestRegistry.h)
+        endif()
+        # Tests declare their QObjects in the .cpp (moc'd into it), so this generated file is
+        # usually empty: mapping the large test header just for it costs more than it saves.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        quillory_warnings(${program})
+    endforeach()
 endfunction()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtTest/QtTest>
 
+#include "support/TestRegistry.h"
+
 class QWidget;
 
 namespace quillory::test {
@@ -19,23 +21,13 @@ QString saveGrab(QWidget& widget, const QString& name);
 
 }  // namespace quillory::test
 
-// A Qt Test main that keeps every test away from the real home folders.
-#define QUILLORY_TEST_MAIN(TestObject)                                     \
-    int main(int argc, char* argv[]) {                                    \
-        quillory::test::prepareEnvironment();                             \
-        QApplication app(argc, argv);                                     \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                          \
-        TestObject test;                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                        \
-        return QTest::qExec(&test, argc, argv);                           \
-    }
+// A Qt Test main that keeps every test away from the real home folders (see TestRegistry.h for
+// how a test file's main joins its folder's program).
+#define QUILLORY_TEST_MAIN(TestObject)                                                       \
+    QTEST_MAIN_WRAPPER(TestObject, quillory::test::prepareEnvironment();                     \
+                       QApplication app(argc, argv); app.setAttribute(Qt::AA_Use96Dpi, true);)
 
 // The same for tests that need no widgets.
-#define QUILLORY_TEST_CORE_MAIN(TestObject)                               \
-    int main(int argc, char* argv[]) {                                    \
-        quillory::test::prepareEnvironment();                             \
-        QCoreApplication app(argc, argv);                                 \
-        TestObject test;                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                        \
-        return QTest::qExec(&test, argc, argv);                           \
-    }
+#define QUILLORY_TEST_CORE_MAIN(TestObject)                                                  \
+    QTEST_MAIN_WRAPPER(TestObject, quillory::test::prepareEnvironment();                     \
+                       QCoreApplication app(argc, argv);)
