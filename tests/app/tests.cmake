@@ -41,4 +41,5 @@ quillory_test(NAME tst_desktop_fit_two LABEL desktop-fit-two
 # refusal the user sees, and nothing of it left running.
 quillory_test(NAME tst_app_instances LABEL reliability-four SOURCES tst_app_instances.cpp DEPS quillory_app)
 add_dependencies(tst_app_instances quillory)
-target_compile_definitions(tst_app_instances PRIVATE QUILLORY_APP_PATH="$<TARGET_FILE:quillory>")
+# The test programs are shared, so the path to the built application comes with the test.
+set_property(TEST tst_app_instances APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")

@@ -63,7 +63,7 @@ struct AppHome {
         environment.insert(u"PATH"_s, bin + u':' + environment.value(u"PATH"_s));
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QStringLiteral(QUILLORY_APP_PATH), arguments);
+        process->start(qEnvironmentVariable("QUILLORY_APP_PATH"), arguments);
         return process;
     }
 
@@ -99,6 +99,11 @@ void stop(QProcess& process) {
 class AppInstancesTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        QVERIFY2(QFileInfo(qEnvironmentVariable("QUILLORY_APP_PATH")).isExecutable(),
+                 "QUILLORY_APP_PATH names the built application (ctest sets it)");
+    }
+
     // A second start on the library ends, saying why: a link too long to hand over, or (from
     // another runtime folder, which no hand-over reaches) the library's lock.
     void secondStartIsRefused_data() {
