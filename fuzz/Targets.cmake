@@ -11,6 +11,11 @@ set(QUILLORY_FUZZ_TARGETS
     markdown_round_trip:MarkdownRoundTrip
     note_table:NoteTable
     legacy_note:LegacyNote
-    link_preview:LinkPreview)
+    link_preview:LinkPreview
+    marked_copy:MarkedCopy)
 set(QUILLORY_FUZZ_DEPS quillory_model quillory_model_space quillory_model_note quillory_storage)
+# Sources of a higher library that a target runs, compiled into the target (and instrumented
+# with it) instead of linking that library with all of its neighbours.
+set(QUILLORY_FUZZ_SOURCES_marked_copy ${CMAKE_CURRENT_LIST_DIR}/../src/pdf/MarkedCopy.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../src/pdf/MarkAnnotation.cpp)
 set(QUILLORY_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})

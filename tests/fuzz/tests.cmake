@@ -9,7 +9,7 @@ foreach(entry IN LISTS QUILLORY_FUZZ_TARGETS)
     string(REPLACE ":" ";" entry ${entry})
     list(GET entry 0 name)
     list(GET entry 1 source)
-    list(APPEND quillory_replay_sources ${QUILLORY_FUZZ_DIR}/targets/${source}.cpp)
+    list(APPEND quillory_replay_sources ${QUILLORY_FUZZ_DIR}/targets/${source}.cpp ${QUILLORY_FUZZ_SOURCES_${name}})
     list(APPEND quillory_replay_names ${name})
 endforeach()
 
@@ -28,3 +28,5 @@ foreach(name IN LISTS quillory_replay_names)
         TIMEOUT 300
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
 endforeach()
+# The marked copy's corpus also runs with the PDF reader's tests.
+set_tests_properties(fuzz_replay_marked_copy PROPERTIES LABELS "fuzz-replay;pdf-library")

@@ -4,6 +4,9 @@
 #include "storage/FileAsset.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/PDFMark.h"
+#include "storage/QpdfFile.h"
+
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +15,9 @@
 #include <QRectF>
 #include <QString>
 #include <QtTest>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 // What the PDF reader's tests share: waiting on the store, and marks made to order.
 namespace quillory::test {
@@ -33,6 +38,44 @@ inline FileAsset importPDF(FileAssetStorage& storage, const QString& inbox, cons
     file.close();
     const auto result = await(storage.importFile(path));
     return result ? *result : FileAsset();
+}
+
+// A written PDF read back through qpdf, for what a test looks at in it.
+struct ReadPdf {
+    std::unique_ptr<QpdfFile> file;
+    std::vector<QPDFPageObjectHelper> pages;
+
+    explicit ReadPdf(const QByteArray& bytes) {
+        auto opened = QpdfFile::open(bytes);
+        if (!opened) return;
+        file = std::move(*opened);
+        if (auto read = file->pages()) pages = std::move(*read);
+    }
+    bool isValid() const { return file && !pages.empty(); }
+    // The dictionaries of a page's annotations, in order.
+    std::vector<QPDFObjectHandle> annotations(size_t page) {
+        std::vector<QPDFObjectHandle> found;
+        if (page >= pages.size()) return found;
+        for (QPDFAnnotationObjectHelper& annotation : pages[page].getAnnotations())
+            found.push_back(annotation.getObjectHandle());
+        return found;
+    }
+};
+
+inline QByteArray nameOf(QPDFObjectHandle dictionary, const char* key) {
+    QPDFObjectHandle value = dictionary.getKey(key);
+    return value.isName() ? QByteArray::fromStdString(value.getName()) : QByteArray();
+}
+inline QString textOf(QPDFObjectHandle dictionary, const char* key) {
+    QPDFObjectHandle value = dictionary.getKey(key);
+    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
+}
+inline QList<double> numbersOf(QPDFObjectHandle dictionary, const char* key) {
+    QList<double> list;
+    QPDFObjectHandle array = dictionary.getKey(key);
+    if (!array.isArray()) return list;
+    for (int i = 0; i < array.getArrayNItems(); ++i) list << array.getArrayItem(i).getNumericValue();
+    return list;
 }
 
 inline PDFMark mark(PDFMarkKind kind, qint64 page, QList<QRectF> rects, PDFMarkColor color = PDFMarkColor::yellow,
