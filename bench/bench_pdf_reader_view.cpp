@@ -1,10 +1,12 @@
 #include "BenchMain.h"
 #include "BenchPDF.h"
 #include "pdf/MarkAnnotation.h"
-#include "pdf/PdfObjectReader.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/PDFMark.h"
+#include "storage/PdfStructure.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -36,7 +38,7 @@ struct ReaderFixture {
         document.load(path);
         view = std::make_unique<ReaderPDFView>();
         view->resize(900, 1000);
-        view->setDocument(&document, PdfPageGeometry::read(file.readAll()));
+        view->setDocument(&document, PdfStructure::read(file.readAll())->pages);
         for (int i = 0; i < 50; ++i) {
             PDFMark mark;
             mark.id = QUuid::createUuid();
@@ -71,6 +73,57 @@ void BM_ReaderScrollFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReaderScrollFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// A 300-page PDF scrolled from top to bottom a screenful at a time, as a reader's flick does,
+// with the window's events handled after each step. The counter is the longest the main
+// thread was held by one step (scroll, arriving pictures, paint); the pages render off it. The
+// reference row renders each page shown on the main thread, as the view used to.
+struct ScrollFixture {
+    QTemporaryDir folder;
+    QPdfDocument document;
+    std::unique_ptr<ReaderPDFView> view;
+
+    ScrollFixture() {
+        const QString path = folder.filePath(QStringLiteral("scroll.pdf"));
+        bench::writeLongPDF(path, 300);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        document.load(path);
+        view = std::make_unique<ReaderPDFView>();
+        view->resize(900, 1000);
+        view->setDocument(&document, PdfStructure::read(file.readAll())->pages);
+        view->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_Scroll300Pages(benchmark::State& state) {
+    static ScrollFixture f;
+    const bool onMainThread = state.range(0) == 1;
+    QScrollBar* bar = f.view->verticalScrollBar();
+    double longest = 0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(bar->value() + f.view->viewport()->height());
+            if (onMainThread) {
+                for (int page = 0; page < f.view->pageCount(); ++page) {
+                    const QRectF rect = f.view->pageRect(page);
+                    if (rect.intersects(QRectF(f.view->viewport()->rect())))
+                        benchmark::DoNotOptimize(f.document.render(page, rect.size().toSize()).constBits());
+                }
+            }
+            f.view->viewport()->repaint();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, step.nsecsElapsed() / 1e6);
+        }
+    }
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(BM_Scroll300Pages)->ArgName("main_thread_render")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
