@@ -1,9 +1,12 @@
 #pragma once
 
+#include "../storage/MediaFixtures.h"
 #include "model/Uuid.h"
+#include "pdf/ReaderPDFView.h"
 #include "storage/FileAsset.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/PDFMark.h"
+#include "storage/PdfStructure.h"
 #include "storage/QpdfFile.h"
 
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
@@ -12,7 +15,9 @@
 #include <QFile>
 #include <QFuture>
 #include <QList>
+#include <QPdfDocument>
 #include <QRectF>
+#include <QTemporaryDir>
 #include <QString>
 #include <QtTest>
 #include <memory>
@@ -39,6 +44,48 @@ inline FileAsset importPDF(FileAssetStorage& storage, const QString& inbox, cons
     const auto result = await(storage.importFile(path));
     return result ? *result : FileAsset();
 }
+
+// Lines of 24-point Helvetica at y = 700, 660, 620… from x = 72.
+inline fixtures::PdfPage linesPage(const QList<QByteArray>& lines) {
+    QByteArray content = "BT /F1 24 Tf 72 700 Td ";
+    for (qsizetype i = 0; i < lines.size(); ++i) content += (i ? "0 -40 Td (" : "(") + lines[i] + ") Tj ";
+    return {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", content + "ET"};
+}
+
+// The page boxes qpdf reads, as the reader hands them to its view; none for a file it refuses.
+inline std::vector<PdfPageGeometry> pageGeometry(const QByteArray& bytes) {
+    const auto structure = PdfStructure::read(bytes);
+    return structure ? structure->pages : std::vector<PdfPageGeometry>();
+}
+
+// A reader's view over a document kept for the test, shown at a fixed size.
+struct ShownView {
+    QTemporaryDir folder;
+    QPdfDocument document;
+    ReaderPDFView view;
+    int firstLayouts = 0;
+
+    explicit ShownView(const QByteArray& bytes, QSize size = QSize(400, 600)) {
+        const QString path = folder.filePath("shown.pdf");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.close();
+        document.load(path);
+        view.onFirstLayout = [this] { ++firstLayouts; };
+        view.resize(size);
+        view.setDocument(&document, pageGeometry(bytes));
+        view.show();
+    }
+    QWidget* surface() { return view.viewport(); }
+    // Waits until every picture the view asks for now has come back.
+    bool rendered() {
+        if (!QTest::qWaitForWindowExposed(&view)) return false;
+        // Painting asks for the pictures of what is on screen.
+        view.viewport()->repaint();
+        return QTest::qWaitFor([&] { return !view.isRendering(); }, 20000);
+    }
+};
 
 // A written PDF read back through qpdf, for what a test looks at in it.
 struct ReadPdf {

@@ -35,38 +35,8 @@ namespace {
 
 using test::await;
 
-// Lines of 24-point Helvetica at y = 700, 660, 620… from x = 72.
-fixtures::PdfPage linesPage(const QList<QByteArray>& lines) {
-    QByteArray content = "BT /F1 24 Tf 72 700 Td ";
-    for (qsizetype i = 0; i < lines.size(); ++i) content += (i ? "0 -40 Td (" : "(") + lines[i] + ") Tj ";
-    return {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", content + "ET"};
-}
-
-// A view over a document kept for the test, shown at a fixed size.
-struct ShownView {
-    QTemporaryDir folder;
-    QPdfDocument document;
-    ReaderPDFView view;
-
-    explicit ShownView(const QByteArray& bytes, QSize size = QSize(500, 600)) {
-        const QString path = folder.filePath("shown.pdf");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.close();
-        document.load(path);
-        view.resize(size);
-        view.setDocument(&document, PdfStructure::read(bytes)->pages);
-        view.show();
-        QCoreApplication::processEvents();
-    }
-    QWidget* surface() { return view.viewport(); }
-    // Waits until every picture asked for has come back.
-    bool rendered() {
-        view.viewport()->repaint();
-        return QTest::qWaitFor([&] { return !view.isRendering(); }, 20000);
-    }
-};
+using test::linesPage;
+using test::ShownView;
 
 void wheel(QWidget* target, QPointF at, int delta, Qt::KeyboardModifiers modifiers) {
     QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
@@ -118,6 +88,13 @@ class PDFLibraryReaderTest : public QObject {
         QCoreApplication::processEvents();
         if (!QTest::qWaitFor([&] { return page->model().document() || page->model().failure(); }, 20000)) return nullptr;
         return page;
+    }
+
+    // A page of `pages` pages that opens out of a card at (60, 500), 160 by 200, in a wide window.
+    PDFAssetPreview* openFromCard(QWidget& window, int pages, const QString& name) {
+        const FileAsset asset = import(fixtures::textPages(pages), name);
+        window.resize(1100, 760);
+        return openPage(window, asset, QRectF(60, 500, 160, 200));
     }
 
 private slots:
@@ -362,11 +339,13 @@ private slots:
         ReaderPDFView& view = shown.view;
         QTRY_VERIFY(view.didLayout());
         QVERIFY(shown.rendered());
-        const QSize before = view.renderedPictures(0).value(0).pageSize;
+        QCOMPARE(view.renderedPictures(0).size(), 1);
+        const QSize before = view.renderedPictures(0).first().pageSize;
         view.zoomBy(1.5, QPointF(100, 100));
         clock.advance(0.3);
         // The zoom has settled and asked for the new size: the old picture still stands in.
         view.viewport()->repaint();
+        QVERIFY(!view.renderedPictures(0).isEmpty());
         QCOMPARE(view.renderedPictures(0).last().pageSize, before);
         const QPoint text = onScreen(view, 0, QPointF(72, 724)).toPoint();
         QVERIFY(inkIn(shown.surface(), QRect(text, QSize(150, 30))));
@@ -378,10 +357,8 @@ private slots:
     // MARK: The page's motions
 
     void toolbarDropsInAndPanelsRiseOutOfTheCard() {
-        const FileAsset asset = import(fixtures::textPages(3), QStringLiteral("Motion.pdf"));
         QWidget window;
-        window.resize(1100, 760);
-        PDFAssetPreview* page = openPage(window, asset, QRectF(60, 500, 160, 200));
+        PDFAssetPreview* page = openFromCard(window, 3, QStringLiteral("Motion.pdf"));
         QVERIFY(page);
         page->model().setSidebarShown(true);
         QVERIFY(page->thumbnailsPiece());
@@ -412,10 +389,8 @@ private slots:
     }
 
     void theFlyingPageTakesTheTopOfTheReadersArea() {
-        const FileAsset asset = import(fixtures::textPages(2), QStringLiteral("Flight.pdf"));
         QWidget window;
-        window.resize(1100, 760);
-        PDFAssetPreview* page = openPage(window, asset, QRectF(60, 500, 160, 200));
+        PDFAssetPreview* page = openFromCard(window, 2, QStringLiteral("Flight.pdf"));
         QVERIFY(page);
         QVERIFY(page->flyingPage()->isVisible());
         QCOMPARE(page->flyingPage()->geometry(), page->readerArea());

@@ -37,13 +37,7 @@ namespace {
 
 using test::await;
 
-// Text lines drawn at y = 700, 660, 620… in 24-point Helvetica, from x = 72.
-fixtures::PdfPage linesPage(const QList<QByteArray>& lines) {
-    QByteArray content = "BT /F1 24 Tf 72 700 Td ";
-    for (qsizetype i = 0; i < lines.size(); ++i) content += (i ? "0 -40 Td (" : "(") + lines[i] + ") Tj ";
-    return {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", content + "ET"};
-}
-
+using test::linesPage;
 using test::mark;
 
 ReaderPDFView::PageSelection part(int page, QList<QRectF> rects) { return {page, QStringLiteral("text"), rects}; }

@@ -46,36 +46,10 @@ QByteArray pagesOfText(int count, const QByteArray& extra = {}) {
 }
 
 using test::mark;
+using test::pageGeometry;
+using test::ShownView;
 
 bool near(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
-
-// The page boxes qpdf reads, as the reader hands them to its view; none for a file it refuses.
-std::vector<PdfPageGeometry> pageGeometry(const QByteArray& bytes) {
-    const auto structure = PdfStructure::read(bytes);
-    return structure ? structure->pages : std::vector<PdfPageGeometry>();
-}
-
-// A view over a document kept for the test, shown at a fixed size.
-struct ShownView {
-    QTemporaryDir folder;
-    QPdfDocument document;
-    ReaderPDFView view;
-    int firstLayouts = 0;
-
-    explicit ShownView(const QByteArray& bytes, QSize size = QSize(400, 600)) {
-        const QString path = folder.filePath("shown.pdf");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.close();
-        document.load(path);
-        view.onFirstLayout = [this] { ++firstLayouts; };
-        view.resize(size);
-        view.setDocument(&document, pageGeometry(bytes));
-        view.show();
-    }
-    QWidget* surface() { return view.viewport(); }
-};
 
 }  // namespace
 
