@@ -36,6 +36,28 @@ constexpr int barHeight = 36;
 constexpr int rowGap = 14;
 constexpr int sidebarGap = 16;
 constexpr int panelGap = 32;
+// A sentence in the secondary colour after its symbol, centred on a row of its own.
+QWidget* sentenceRow(const QString& symbol, double symbolSize, QWidget* parent, QLabel** text) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    auto* icon = new QLabel(row);
+    icon->setObjectName(symbol);
+    const int side = int(std::lround(symbolSize + 2));
+    icon->setPixmap(symbolIcon(symbol, Appearance::current().secondary(), symbolSize).pixmap(side, side));
+    *text = new QLabel(row);
+    (*text)->setTextFormat(Qt::PlainText);
+    QPalette secondary = (*text)->palette();
+    secondary.setColor(QPalette::WindowText, Appearance::current().secondary());
+    (*text)->setPalette(secondary);
+    line->addStretch(1);
+    line->addWidget(icon);
+    line->addWidget(*text);
+    line->addStretch(1);
+    return row;
+}
+
 }  // namespace
 
 PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel* opening,
@@ -48,23 +70,8 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     view->setParent(body());
     view->setAccessibleName(fields.asset.displayName());
     view->hide();
-    failure_ = new QWidget(body());
-    auto* failureLine = new QHBoxLayout(failure_);
-    failureLine->setSpacing(6);
-    auto* failureSymbol = new QLabel(failure_);
-    failureSymbol->setObjectName(QStringLiteral("doc.badge.exclamationmark"));
-    failureSymbol->setPixmap(
-        symbolIcon(QStringLiteral("doc.badge.exclamationmark"), Appearance::current().secondary(), 14).pixmap(18, 18));
-    failureText_ = new QLabel(failure_);
-    failureText_->setTextFormat(Qt::PlainText);
+    failure_ = sentenceRow(QStringLiteral("doc.badge.exclamationmark"), 14, body(), &failureText_);
     failureText_->setWordWrap(true);
-    QPalette quiet = failureText_->palette();
-    quiet.setColor(QPalette::WindowText, Appearance::current().secondary());
-    failureText_->setPalette(quiet);
-    failureLine->addStretch(1);
-    failureLine->addWidget(failureSymbol);
-    failureLine->addWidget(failureText_);
-    failureLine->addStretch(1);
     failure_->hide();
     spinner_ = new ProgressSpinner(body());
     spinner_->hide();
@@ -79,23 +86,8 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     toolbar_ = new PDFReaderToolbar(*model_, {[this] { addPage(); }, [this] { saveCopy(); }, [this] { shareCopy(); }});
     toolbar_->setPalette(Appearance::current().palette());
     toolbarPiece_ = new MediaChrome(&this->opening(), MediaOpeningModel::Role::chrome, true, toolbar_, body());
-    messageRow_ = new QWidget(body());
-    auto* messageLine = new QHBoxLayout(messageRow_);
-    messageLine->setContentsMargins(0, 0, 0, 0);
-    messageLine->setSpacing(4);
-    auto* warning = new QLabel(messageRow_);
-    warning->setObjectName(QStringLiteral("exclamationmark.triangle"));
-    warning->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"), Appearance::current().secondary(), 12).pixmap(14, 14));
-    message_ = new QLabel(messageRow_);
+    messageRow_ = sentenceRow(QStringLiteral("exclamationmark.triangle"), 12, body(), &message_);
     message_->setFont(appCaption());
-    message_->setTextFormat(Qt::PlainText);
-    QPalette secondary = message_->palette();
-    secondary.setColor(QPalette::WindowText, Appearance::current().secondary());
-    message_->setPalette(secondary);
-    messageLine->addStretch(1);
-    messageLine->addWidget(warning);
-    messageLine->addWidget(message_);
-    messageLine->addStretch(1);
     messageRow_->hide();
     panel_ = new AssetInfoPanel({}, Qt::Vertical);
     infoPiece_ = new MediaEmerges(&this->opening(), panelStagger, panel_, body());
