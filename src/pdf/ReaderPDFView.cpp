@@ -86,6 +86,8 @@ void ReaderPDFView::setNeedsLayout() {
 void ReaderPDFView::setDocument(QPdfDocument* document, std::vector<PdfPageGeometry> geometry) {
     renderer_->setDocument(nullptr);
     document_ = document;
+    // Counted once: drawing asks QtPdf nothing, as its lock may be held by a page being rendered.
+    pageCount_ = document_ ? std::max(0, document_->pageCount()) : 0;
     geometry_ = std::move(geometry);
     // Every page's shape is known before the first picture: QtPdf is not asked while pages draw.
     for (int page = int(geometry_.size()); page < pageCount(); ++page) {
@@ -110,7 +112,7 @@ void ReaderPDFView::setDocument(QPdfDocument* document, std::vector<PdfPageGeome
     setCurrentPage(pageCount() > 0 ? 0 : -1);
 }
 
-int ReaderPDFView::pageCount() const { return document_ ? std::max(0, document_->pageCount()) : 0; }
+int ReaderPDFView::pageCount() const { return pageCount_; }
 
 PdfPageGeometry ReaderPDFView::geometry(int page) const {
     if (page >= 0 && size_t(page) < geometry_.size()) return geometry_[size_t(page)];
@@ -391,7 +393,10 @@ void ReaderPDFView::pictureRendered(const ReaderPageRenderer::Job& job, const QI
     if (job.page < 0 || job.page >= pageCount()) return;
     QList<Picture>& list = pictures_[job.page];
     list.removeIf([&](const Picture& picture) { return picture.job == job; });
-    list.prepend({job, image});
+    // Marked with the screen's density once, so that drawing it never copies it.
+    QImage picture = image;
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    list.prepend({job, picture});
     viewport()->update(pageRect(job.page).toAlignedRect());
 }
 
@@ -473,7 +478,12 @@ void ReaderPDFView::paintEvent(QPaintEvent* event) {
                 if (!placed.intersects(visible)) continue;
                 painter.save();
                 painter.setClipRect(rect);
-                painter.drawImage(placed, picture.image);
+                if (newest && picture.job.wholePage()) {
+                    // A picture of the size shown is copied pixel for pixel, the cheapest way.
+                    painter.drawImage(placed.topLeft(), picture.image);
+                } else {
+                    painter.drawImage(placed, picture.image);
+                }
                 painter.restore();
             }
         }

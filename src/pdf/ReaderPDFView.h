@@ -218,6 +218,7 @@ private:
     void selectRange(int page, int start, int end);
 
     QPdfDocument* document_ = nullptr;
+    int pageCount_ = 0;
     std::vector<PdfPageGeometry> geometry_;
     std::vector<double> pageTops_;  // content coordinates at scale
     double contentHeight_ = 0;
