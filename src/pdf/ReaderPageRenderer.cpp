@@ -10,6 +10,12 @@
 
 #include <cmath>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace quillory {
 
 namespace {
@@ -124,6 +130,10 @@ bool ReaderPageRenderer::isBusy() const {
 }
 
 void ReaderPageRenderer::work() {
+#ifdef __linux__
+    // Pictures may wait a moment on a busy machine; the window's own thread may not.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
+#endif
     for (;;) {
         Job job;
         QPdfDocument* document = nullptr;
