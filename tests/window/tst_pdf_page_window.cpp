@@ -1,4 +1,3 @@
-#include "../storage/MediaFixtures.h"
 #include "../pdf/PDFTestSupport.h"
 #include "PDFWindowSupport.h"
 
@@ -20,17 +19,6 @@
 #include <memory>
 
 using namespace quillory;
-
-namespace {
-
-QByteArray threePagePDF() {
-    QList<fixtures::PdfPage> pages;
-    for (int page = 1; page <= 3; ++page)
-        pages.append(fixtures::textPage("Orchard ledger, page " + QByteArray::number(page)));
-    return fixtures::pdfPages(pages);
-}
-
-}  // namespace
 
 // The reader page's two callbacks as the window wires them: "Put this page on the space" and
 // the toast of "Save Copy to Downloads".
@@ -63,7 +51,7 @@ class PDFPageWindowTest : public QObject {
 private slots:
     void init() {
         KitClock::setCurrent(&clock_);
-        pdf_ = test::windowWithPDF(clock_, QStringLiteral("Orchard ledger.pdf"), threePagePDF());
+        pdf_ = test::windowWithLedger(clock_);
         QVERIFY(pdf_);
         pdf_->view().setDownloadsFolderSource([this] { return std::optional(downloads_.path()); });
         revealed_.clear();
