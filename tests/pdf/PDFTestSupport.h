@@ -45,6 +45,17 @@ inline FileAsset importPDF(FileAssetStorage& storage, const QString& inbox, cons
     return result ? *result : FileAsset();
 }
 
+// A library of the test's own in a temporary folder, into which PDFs are imported as a user does.
+struct PDFLibrary {
+    QTemporaryDir folder;
+    std::unique_ptr<FileAssetStorage> storage =
+        std::make_unique<FileAssetStorage>(folder.filePath(QStringLiteral("library")));
+
+    FileAsset import(const QByteArray& bytes, const QString& name = QStringLiteral("Reading.pdf")) {
+        return importPDF(*storage, folder.filePath(QStringLiteral("inbox")), bytes, name);
+    }
+};
+
 // Lines of 24-point Helvetica at y = 700, 660, 620… from x = 72.
 inline fixtures::PdfPage linesPage(const QList<QByteArray>& lines) {
     QByteArray content = "BT /F1 24 Tf 72 700 Td ";

@@ -69,15 +69,9 @@ QList<PDFMark> someMarks(qint64 lastPage) {
 
 // The marked copy written through qpdf, the checks every PDF passes before the renderer may
 // read it, and the store's time limit on reading PDFs.
-class PDFLibraryFilesTest : public QObject {
+class PDFLibraryFilesTest : public QObject, test::PDFLibrary {
     Q_OBJECT
     ManualClock clock;
-    QTemporaryDir folder;
-    std::unique_ptr<FileAssetStorage> storage;
-
-    FileAsset import(const QByteArray& bytes, const QString& name = QStringLiteral("Reading.pdf")) {
-        return test::importPDF(*storage, folder.filePath(QStringLiteral("inbox")), bytes, name);
-    }
     // A PDF that imported cleanly, whose original is then replaced by `bytes`.
     FileAsset assetHolding(const QByteArray& bytes) {
         const FileAsset asset = import(fixtures::textPages(1));
@@ -89,7 +83,6 @@ class PDFLibraryFilesTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(folder.isValid());
-        storage = std::make_unique<FileAssetStorage>(folder.filePath(QStringLiteral("library")));
     }
     void init() { KitClock::setCurrent(&clock); }
     void cleanup() { KitClock::setCurrent(nullptr); }

@@ -67,15 +67,9 @@ bool inkIn(QWidget* surface, const QRect& area) {
 
 // The reader's view and page as a user meets them: zooming about the pointer, copying and
 // selecting words and lines, pages rendered off the main thread, and the page's motions.
-class PDFLibraryReaderTest : public QObject {
+class PDFLibraryReaderTest : public QObject, test::PDFLibrary {
     Q_OBJECT
     ManualClock clock;
-    QTemporaryDir folder;
-    std::unique_ptr<FileAssetStorage> storage;
-
-    FileAsset import(const QByteArray& bytes, const QString& name = QStringLiteral("Reading.pdf")) {
-        return test::importPDF(*storage, folder.filePath(QStringLiteral("inbox")), bytes, name);
-    }
     // The reader page in a shown window, opened from a card at `card` (none: without flight).
     PDFAssetPreview* openPage(QWidget& window, const FileAsset& asset, std::optional<QRectF> card = std::nullopt) {
         auto* opening = new MediaOpeningModel(card ? std::optional(SpaceCardGeometry{*card, 1}) : std::nullopt);
@@ -100,7 +94,6 @@ class PDFLibraryReaderTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(folder.isValid());
-        storage = std::make_unique<FileAssetStorage>(folder.filePath(QStringLiteral("library")));
     }
     void init() { KitClock::setCurrent(&clock); }
     void cleanup() {
