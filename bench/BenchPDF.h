@@ -9,8 +9,9 @@
 
 namespace quillory::bench {
 
-// Writes a 500-page PDF with a coloured block and about 1100 characters of text on every page.
-inline void writeLongPDF(const QString& path) {
+// Writes a PDF of `pages` pages (500 unless said) with a coloured block and about 1100
+// characters of text on every page.
+inline void writeLongPDF(const QString& path, int pages = 500) {
     QPdfWriter writer(path);
     writer.setResolution(72);
     QPainter painter(&writer);
@@ -18,7 +19,7 @@ inline void writeLongPDF(const QString& path) {
     font.setPointSizeF(8);
     painter.setFont(font);
     const QString words = QStringLiteral("Orchard quince harvest ledger rain cellar barrel ");
-    for (int page = 0; page < 500; ++page) {
+    for (int page = 0; page < pages; ++page) {
         if (page > 0) writer.newPage();
         painter.fillRect(QRectF(40, 40, 200, 60), QColor::fromHsv(page * 7 % 360, 120, 220));
         QString text = QStringLiteral("Page %1. ").arg(page + 1);

@@ -1,10 +1,12 @@
 #include "BenchMain.h"
 #include "BenchPDF.h"
 #include "pdf/MarkAnnotation.h"
-#include "pdf/PdfObjectReader.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/PDFMark.h"
+#include "storage/PdfStructure.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <ctime>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -22,21 +25,27 @@ namespace {
 
 using namespace quillory;
 
-// A 500-page PDF with text on every page, open in a reader view with 50 marks on it.
-struct ReaderFixture {
+// A long PDF of our own, open in a shown reader view 900 by 1000 points.
+struct ShownPDF {
     QTemporaryDir folder;
     QPdfDocument document;
     std::unique_ptr<ReaderPDFView> view;
 
-    ReaderFixture() {
+    explicit ShownPDF(int pages) {
         const QString path = folder.filePath(QStringLiteral("long.pdf"));
-        bench::writeLongPDF(path);
+        bench::writeLongPDF(path, pages);
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         document.load(path);
         view = std::make_unique<ReaderPDFView>();
         view->resize(900, 1000);
-        view->setDocument(&document, PdfPageGeometry::read(file.readAll()));
+        view->setDocument(&document, PdfStructure::read(file.readAll())->pages);
+    }
+};
+
+// A 500-page PDF with text on every page, open in a reader view with 50 marks on it.
+struct ReaderFixture : ShownPDF {
+    ReaderFixture() : ShownPDF(500) {
         for (int i = 0; i < 50; ++i) {
             PDFMark mark;
             mark.id = QUuid::createUuid();
@@ -71,6 +80,57 @@ void BM_ReaderScrollFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReaderScrollFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The main thread's own processor time, which a busy machine's other work does not add to.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// A 300-page PDF scrolled from top to bottom a screenful at a time, as a reader's flick does,
+// with the window's events handled after each step. The counters are the longest the main
+// thread was held by one step (scroll, arriving pictures, paint), as elapsed and as the thread's
+// own processor time; the pages render off it. The reference row renders each page shown on the
+// main thread, as the view used to.
+struct ScrollFixture : ShownPDF {
+    ScrollFixture() : ShownPDF(300) {
+        view->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_Scroll300Pages(benchmark::State& state) {
+    static ScrollFixture f;
+    const bool onMainThread = state.range(0) == 1;
+    QScrollBar* bar = f.view->verticalScrollBar();
+    double longest = 0;
+    double longestWork = 0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer step;
+            step.start();
+            const double workStart = threadSeconds();
+            bar->setValue(bar->value() + f.view->viewport()->height());
+            if (onMainThread) {
+                for (int page = 0; page < f.view->pageCount(); ++page) {
+                    const QRectF rect = f.view->pageRect(page);
+                    if (rect.intersects(QRectF(f.view->viewport()->rect())))
+                        benchmark::DoNotOptimize(f.document.render(page, rect.size().toSize()).constBits());
+                }
+            }
+            f.view->viewport()->repaint();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, step.nsecsElapsed() / 1e6);
+            longestWork = std::max(longestWork, (threadSeconds() - workStart) * 1e3);
+        }
+    }
+    state.counters["longest_ms"] = longest;
+    state.counters["longest_cpu_ms"] = longestWork;
+}
+BENCHMARK(BM_Scroll300Pages)->ArgName("main_thread_render")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,11 @@ set(QUILLORY_FUZZ_TARGETS
     heic_import:HeicImport
     instance_message:InstanceMessage
     pdf_marks:PDFMarks
-    pdf_reading_position:PDFReadingPosition)
+    pdf_reading_position:PDFReadingPosition
+    marked_copy:MarkedCopy)
 set(QUILLORY_FUZZ_DEPS quillory_model quillory_model_space quillory_model_note quillory_storage)
+# Sources of a higher library that a target runs, compiled into the target (and instrumented
+# with it) instead of linking that library with all of its neighbours.
+set(QUILLORY_FUZZ_SOURCES_marked_copy ${CMAKE_CURRENT_LIST_DIR}/../src/pdf/MarkedCopy.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../src/pdf/MarkAnnotation.cpp)
 set(QUILLORY_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})

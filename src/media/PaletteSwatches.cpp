@@ -114,4 +114,14 @@ void PaletteSwatches::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+void PaletteSwatches::showEvent(QShowEvent* event) {
+    // Back on screen (a restored window, a layout that showed it again), a checkmark whose timer
+    // the hiding stopped would stay lit for good: the strip starts clean instead.
+    if (copiedHex_ && !resetTask_) {
+        copiedHex_.reset();
+        for (PressableButton* swatch : std::as_const(swatches_)) swatch->update();
+    }
+    QWidget::showEvent(event);
+}
+
 }  // namespace quillory

@@ -106,7 +106,8 @@ void SpaceLinkCard::load() {
             // A cache hit never shows the loading state and never asks the network.
             if (cached) return;
             card.setLoading(true);
-            card.fetch_ = card.storage_.loadOrFetch(card.url_);
+            // The cache was just read: the miss goes straight to the network.
+            card.fetch_ = card.storage_.fetchAndSave(card.url_);
             card.fetch_.then([self = QPointer<SpaceLinkCard>(&card), generation](const LinkFetchResult& fetched) {
                 whileAliveOnMainThread(self, [generation, fetched](SpaceLinkCard& card) {
                     if (generation != card.generation_) return;

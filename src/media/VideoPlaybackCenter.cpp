@@ -9,7 +9,9 @@
 namespace quillory {
 
 QString videoDurationText(double seconds) {
-    if (!std::isfinite(seconds) || !(seconds > 0)) return QStringLiteral("0:00");
+    // A stored length of years is a damaged record, not a video: it shows as nothing (and never
+    // reaches a conversion that a huge number would overflow).
+    if (!std::isfinite(seconds) || !(seconds > 0) || seconds > longestVideoDuration) return QStringLiteral("0:00");
     // std::round rounds halves away from zero; any positive length shows at least a second.
     const long long total = std::max(1LL, static_cast<long long>(std::round(seconds)));
     const long long minutes = total % 3600 / 60;

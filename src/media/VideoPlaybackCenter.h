@@ -13,8 +13,9 @@ namespace quillory {
 
 class KitClock;
 
-// The length of a video as cards and pages write it: "0:00" for nothing, else whole seconds
-// rounded half away from zero (at least one), "m:ss" or "h:mm:ss".
+// The length of a video as cards and pages write it: "0:00" for nothing (or a length past a
+// year), else whole seconds rounded half away from zero (at least one), "m:ss" or "h:mm:ss".
+inline constexpr double longestVideoDuration = 365.0 * 24 * 3600;
 QString videoDurationText(double seconds);
 
 // One live video's player and what a card draws of it. Main thread only.

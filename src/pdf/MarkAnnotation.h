@@ -15,8 +15,6 @@ class QPainter;
 
 namespace quillory {
 
-struct PdfPageGeometry;
-
 // How a mark shows on its page and travels in a written copy: a PDF annotation as a value.
 // Bounds and quadrilateral points are in the page's user space (points, origin at the bottom
 // left); the points are relative to the bounds.

@@ -9,14 +9,14 @@
 
 namespace quillory {
 
-// The marked copy of a PDF: the original's bytes unchanged, followed by one incremental update
-// that adds one annotation per mark (with its own appearance, so every viewer draws it) and
-// rewrites each marked page with its /Annots extended. The update's cross-reference section is
-// of the original's kind (table or stream). Marks whose page the file lacks are left out.
-// Fails with previewFailed for an encrypted original or one whose pages cannot be read.
+// The marked copy of a PDF, written by qpdf: the original read (damaged cross-references
+// mended, an empty user password undone) and written whole again with one annotation per mark
+// added to its page's /Annots beside the page's own annotations: a highlight, underline or
+// pinned note, each with its own appearance so that every viewer draws it as the reader does.
+// Streams are copied as they are and object streams kept; the file's ID is derived from its
+// content (encrypted files keep theirs and their encryption). Marks whose page the file lacks
+// are left out. Fails with previewFailed for a file only a password opens or one qpdf cannot
+// read, never with an exception.
 std::expected<QByteArray, AssetError> writeMarkedCopy(const QByteArray& original, const QList<PDFMark>& marks);
-
-// A PDF text string: literal for printable ASCII, UTF-16BE with its byte-order mark otherwise.
-QByteArray pdfTextString(const QString& text);
 
 }  // namespace quillory

@@ -2,6 +2,7 @@
 
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
+#include "media/PDFPageImage.h"
 #include "pdf/PDFFindBar.h"
 #include "pdf/PDFMarkEditor.h"
 #include "pdf/PDFPageControls.h"
@@ -14,6 +15,7 @@
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/ProgressSpinner.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
@@ -34,42 +36,62 @@ constexpr int barHeight = 36;
 constexpr int rowGap = 14;
 constexpr int sidebarGap = 16;
 constexpr int panelGap = 32;
+// A sentence in the secondary colour after its symbol, centred on a row of its own.
+QWidget* sentenceRow(const QString& symbol, double symbolSize, QWidget* parent, QLabel** text) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    auto* icon = new QLabel(row);
+    icon->setObjectName(symbol);
+    const int side = int(std::lround(symbolSize + 2));
+    icon->setPixmap(symbolIcon(symbol, Appearance::current().secondary(), symbolSize).pixmap(side, side));
+    *text = new QLabel(row);
+    (*text)->setTextFormat(Qt::PlainText);
+    QPalette secondary = (*text)->palette();
+    secondary.setColor(QPalette::WindowText, Appearance::current().secondary());
+    (*text)->setPalette(secondary);
+    line->addStretch(1);
+    line->addWidget(icon);
+    line->addWidget(*text);
+    line->addStretch(1);
+    return row;
+}
+
 }  // namespace
 
 PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel* opening,
                                  QWidget* parent)
     : AssetPreviewBase(fields, opening, parent) {
     Q_ASSERT(fields.storage);
-    buildBody();
     model_ = new PDFReaderModel(fields.asset, *fields.storage, startPage, this);
     ReaderPDFView* view = model_->pdfView();
     // The reader lies over the picture in the frame's content.
     view->setParent(body());
     view->setAccessibleName(fields.asset.displayName());
     view->hide();
-    toolbar_ = new PDFReaderToolbar(*model_, {[this] { addPage(); }, [this] { saveCopy(); }, [this] { shareCopy(); }}, body());
+    failure_ = sentenceRow(QStringLiteral("doc.badge.exclamationmark"), 14, body(), &failureText_);
+    failureText_->setWordWrap(true);
+    failure_->hide();
+    spinner_ = new ProgressSpinner(body());
+    spinner_->hide();
+    // The first page flies out of the card in the card's shape, to the top of the reader's area.
+    const auto& card = this->opening().card();
+    const double ratio = card ? card->frame.width() / std::max(card->frame.height(), 1.0) : 1.0;
+    flyingPage_ = new MediaOpeningPage(&this->opening(), ratio, pageRadius,
+                                       new PDFPageImage(fields.asset, *fields.storage, startPage.value_or(1)), body());
+    flyingPage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    flyingPage_->setAccessibleName(QString());
+    setHero(flyingPage_->hero());
+    toolbar_ = new PDFReaderToolbar(*model_, {[this] { addPage(); }, [this] { saveCopy(); }, [this] { shareCopy(); }});
     toolbar_->setPalette(Appearance::current().palette());
-    toolbar_->hide();
-    messageRow_ = new QWidget(body());
-    auto* messageLine = new QHBoxLayout(messageRow_);
-    messageLine->setContentsMargins(0, 0, 0, 0);
-    messageLine->setSpacing(4);
-    auto* warning = new QLabel(messageRow_);
-    warning->setObjectName(QStringLiteral("exclamationmark.triangle"));
-    warning->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle"), Appearance::current().secondary(), 12).pixmap(14, 14));
-    message_ = new QLabel(messageRow_);
+    toolbarPiece_ = new MediaChrome(&this->opening(), MediaOpeningModel::Role::chrome, true, toolbar_, body());
+    messageRow_ = sentenceRow(QStringLiteral("exclamationmark.triangle"), 12, body(), &message_);
     message_->setFont(appCaption());
-    message_->setTextFormat(Qt::PlainText);
-    QPalette secondary = message_->palette();
-    secondary.setColor(QPalette::WindowText, Appearance::current().secondary());
-    message_->setPalette(secondary);
-    messageLine->addStretch(1);
-    messageLine->addWidget(warning);
-    messageLine->addWidget(message_);
-    messageLine->addStretch(1);
     messageRow_->hide();
-    panel_ = new AssetInfoPanel({}, Qt::Vertical, body());
-    panel_->hide();
+    panel_ = new AssetInfoPanel({}, Qt::Vertical);
+    infoPiece_ = new MediaEmerges(&this->opening(), panelStagger, panel_, body());
+    infoPiece_->hide();
     // The share picker opens against this, at the middle of the content.
     auto* anchor = new QWidget(body());
     anchor->setFixedSize(0, 0);
@@ -94,10 +116,6 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     connect(&this->opening(), &MediaOpeningModel::hasLandedChanged, this, &PDFAssetPreview::showState);
     connect(&this->opening(), &MediaOpeningModel::isClosingChanged, this, &PDFAssetPreview::showState);
     connect(&this->opening(), &MediaOpeningModel::animatedChanged, this, &PDFAssetPreview::showState);
-    // A picture of the first page arriving late does not cover the failure.
-    connect(this, &AssetPreviewBase::contentChanged, this, [this] {
-        if (model_->failure() && AssetPreviewBase::message() != *model_->failure()) setMessage(*model_->failure());
-    });
     connect(model_, &PDFReaderModel::saveFailureChanged, this, &PDFAssetPreview::place);
     connect(model_, &PDFReaderModel::editorChanged, this, &PDFAssetPreview::showEditor);
     connect(model_, &PDFReaderModel::marksChanged, this, &PDFAssetPreview::showEditor);
@@ -119,8 +137,7 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
         self->date_ = date;
         self->updateInfo();
     });
-    loadThumbnail(false);
-    place();
+    showState();
     model_->load();
 }
 
@@ -139,6 +156,8 @@ PDFFindBar* PDFAssetPreview::findBar() const { return findBar_; }
 double PDFAssetPreview::viewOpacity() const { return viewOpacity_->value(); }
 
 PDFThumbnails* PDFAssetPreview::thumbnails() const { return thumbnails_; }
+
+MediaEmerges* PDFAssetPreview::thumbnailsPiece() const { return thumbnailsPiece_.data(); }
 
 QString PDFAssetPreview::placeholderSymbol() const {
     if (model_ && model_->failure()) return QStringLiteral("doc.badge.exclamationmark");
@@ -165,37 +184,46 @@ bool PDFAssetPreview::isReady() const {
 }
 
 void PDFAssetPreview::showState() {
-    // The toolbar stays when the document cannot be opened; its sentence shows in place.
-    toolbar_->setVisible(model_->failure() || (model_->document() && isReady()));
-    if (model_->failure()) {
+    // The toolbar stays when the document cannot be opened; the sentence shows in the reader's
+    // area instead of the view.
+    const bool failed = model_->failure().has_value();
+    if (failed) {
         setMessage(*model_->failure());
+        failureText_->setText(*model_->failure());
         model_->pdfView()->hide();
-        if (hero()) hero()->show();
-        place();
-        return;
     }
-    // The live reader fades in once the page has landed and out as closing begins; meanwhile the
-    // flying picture stands in.
-    const bool live = model_->document() && isReady();
-    if (live) {
-        model_->pdfView()->show();
-    } else if (hero()) {
-        hero()->show();
+    failure_->setVisible(failed);
+    spinner_->setVisible(!failed && !model_->document() && !opening().animated());
+    if (!failed && model_->document() && !AssetPreviewBase::message().isEmpty()) {
+        // The document is the page's content: no message stands in for it any more.
+        setImage({});
     }
-    if (thumbnails_) thumbnails_->setVisible(live);
-    panel_->setVisible(live && showsInfo_);
-    // Only a page that flies fades; one shown at once is ready from the start.
-    viewOpacity_->moveTo(live ? 1 : 0, appFade, opening().animated() && !Appearance::current().reduceMotion());
+    if (!failed) {
+        // The live reader fades in once the page has landed and out as closing begins; meanwhile
+        // the flying picture stands in.
+        const bool live = model_->document() && isReady();
+        if (live) model_->pdfView()->show();
+        // Only a page that flies fades; one shown at once is ready from the start.
+        viewOpacity_->moveTo(live ? 1 : 0, appFade, opening().animated() && !Appearance::current().reduceMotion());
+    }
+    updateFlyingPage();
     place();
+}
+
+void PDFAssetPreview::updateFlyingPage() {
+    // It flies only on a page that opens from a card; the live view covers it once faded in.
+    const bool flies = opening().animated() && opening().card().has_value();
+    const bool covered = model_->failure() || (model_->document() && isReady() && viewOpacity_->value() >= 1);
+    flyingPage_->setVisible(flies && !covered);
 }
 
 void PDFAssetPreview::fadeView() {
     ReaderPDFView* view = model_->pdfView();
     const double opacity = viewOpacity_->value();
+    updateFlyingPage();
     if (opacity >= 1) {
         // Drawn straight again: an effect would render every scroll step off screen.
         view->setGraphicsEffect(nullptr);
-        if (hero()) hero()->hide();
         return;
     }
     if (opacity <= 0 && viewOpacity_->target() <= 0) {
@@ -230,10 +258,11 @@ void PDFAssetPreview::showFindBar() {
 
 void PDFAssetPreview::showThumbnails() {
     // A new strip each time, on the same view: the view keeps its zoom, place and selection.
-    delete thumbnails_.data();
+    delete thumbnailsPiece_.data();
     if (model_->isSidebarShown() && model_->document()) {
-        thumbnails_ = new PDFThumbnails(model_->pdfView(), body());
-        thumbnails_->setVisible(model_->pdfView()->isVisible());
+        thumbnails_ = new PDFThumbnails(model_->pdfView());
+        thumbnailsPiece_ = new MediaEmerges(&opening(), panelStagger, thumbnails_, body());
+        thumbnailsPiece_->show();
     }
     place();
 }
@@ -277,7 +306,7 @@ void PDFAssetPreview::showEditor() {
                                     body());
         fadeEditor(editor_, true);
     }
-    const QRect area = readerArea();
+    const QRect area = viewportArea();
     editor_->placeCard(area.topLeft() + PDFMarkEditor::placement(state->anchor, area.size()));
     editor_->show();
     editor_->raise();
@@ -362,17 +391,19 @@ void PDFAssetPreview::shareCopy() {
     });
 }
 
-QRect PDFAssetPreview::readerArea() const {
+QRect PDFAssetPreview::viewportArea() const {
     // The editor's anchor is measured in the view's viewport.
     const QWidget* viewport = model_->pdfView()->viewport();
     return QRect(viewport->mapTo(body(), QPoint(0, 0)), viewport->size());
 }
 
+QRect PDFAssetPreview::readerArea() const { return readerArea_; }
+
 void PDFAssetPreview::place() {
     const QRect area = contentRect().toRect();
     if (QWidget* anchor = shareAnchor_.view()) anchor->move(area.center());
     const int barWidth = std::min(area.width(), std::max(toolbar_->sizeHint().width(), 560));
-    toolbar_->setGeometry(area.center().x() - barWidth / 2, area.top(), barWidth, barHeight);
+    toolbarPiece_->setGeometry(area.center().x() - barWidth / 2, area.top(), barWidth, barHeight);
     int top = area.top() + barHeight + rowGap;
     if (findBar_) {
         const int width = std::min(area.width(), PDFFindBar::maximumWidth);
@@ -381,25 +412,32 @@ void PDFAssetPreview::place() {
     }
     const QString text = message();
     message_->setText(text);
-    messageRow_->setVisible(!text.isEmpty() && toolbar_->isVisible());
+    messageRow_->setVisible(!text.isEmpty());
     if (messageRow_->isVisible()) {
         const int lineHeight = messageRow_->sizeHint().height();
         messageRow_->setGeometry(area.left(), top, area.width(), lineHeight);
         top += lineHeight + rowGap;
     }
-    const bool wide = area.width() >= infoPanelMinimumWidth;
-    if (wide != showsInfo_) showsInfo_ = wide;
-    panel_->setVisible(showsInfo_ && model_->pdfView()->isVisible());
+    showsInfo_ = area.width() >= infoPanelMinimumWidth;
+    infoPiece_->setVisible(showsInfo_);
     QRect row(area.left(), top, area.width(), std::max(0, area.bottom() + 1 - top));
     if (showsInfo_) {
-        panel_->setGeometry(row.right() + 1 - AssetInfoPanel::columnWidth, row.top(), AssetInfoPanel::columnWidth, row.height());
+        infoPiece_->setGeometry(row.right() + 1 - AssetInfoPanel::columnWidth, row.top(), AssetInfoPanel::columnWidth,
+                                row.height());
         row.setRight(row.right() - AssetInfoPanel::columnWidth - panelGap);
     }
-    if (thumbnails_) {
-        thumbnails_->setGeometry(row.left(), row.top(), PDFThumbnails::stripWidth, row.height());
+    if (thumbnailsPiece_) {
+        thumbnailsPiece_->setGeometry(row.left(), row.top(), PDFThumbnails::stripWidth, row.height());
         row.setLeft(row.left() + PDFThumbnails::stripWidth + sidebarGap);
     }
+    // The reader's area keeps its minimum width; a narrower row lets it run past the edge.
+    if (row.width() < readerMinimumWidth) row.setWidth(readerMinimumWidth);
+    readerArea_ = row;
     model_->pdfView()->setGeometry(row);
+    flyingPage_->setGeometry(row);
+    failure_->setGeometry(row);
+    const QSize spin = spinner_->sizeHint();
+    spinner_->setGeometry(QRect(row.center() - QPoint(spin.width() / 2, spin.height() / 2), spin));
     if (editor_) showEditor();
 }
 

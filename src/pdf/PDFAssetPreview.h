@@ -14,12 +14,16 @@ class QLabel;
 
 namespace quillory {
 
+class MediaChrome;
+class MediaEmerges;
+class MediaOpeningPage;
 class PDFFindBar;
 class PDFMarkEditor;
 class PDFPageControls;
 class PDFReaderModel;
 class PDFReaderToolbar;
 class PDFThumbnails;
+class ProgressSpinner;
 class Tween;
 
 // Remembers the invisible widget a share picker is shown against; it does not keep it alive,
@@ -36,12 +40,16 @@ private:
 // The PDF's whole reader page inside the media frame: the toolbar, the find bar while finding,
 // a line for a failed action, the thumbnail strip and the reader's view, the mark editor over
 // the view, and the file's information once the page is wide enough. The first page's picture
-// flies out of the card; the live view shows once it has landed.
+// flies out of the card to the top of the reader's area while the toolbar drops in and the strip
+// and the information rise out of the card; the live view shows once the page has landed.
 class PDFAssetPreview : public AssetPreviewBase {
     Q_OBJECT
 public:
     static constexpr int infoPanelMinimumWidth = 820;  // content width from which the panel shows
     static constexpr double addedPageWidth = 320;       // a page put on the space, in canvas points
+    static constexpr int readerMinimumWidth = 360;
+    static constexpr double panelStagger = 0.04;        // the strip's and the information's
+    static constexpr double pageRadius = 12;
 
     // `startPage` is 1-based.
     PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64> startPage, MediaOpeningModel* opening,
@@ -55,6 +63,14 @@ public:
 
     PDFReaderModel& model() const { return *model_; }
     PDFReaderToolbar* toolbar() const { return toolbar_; }
+    // The opening pieces around the toolbar, the strip and the information panel.
+    MediaChrome* toolbarPiece() const { return toolbarPiece_; }
+    MediaEmerges* thumbnailsPiece() const;
+    MediaEmerges* infoPiece() const { return infoPiece_; }
+    // The first page flying out of the card; shown only while the page opens or closes.
+    MediaOpeningPage* flyingPage() const { return flyingPage_; }
+    // The reader's area in the page's body: the view, or what stands in for it.
+    QRect readerArea() const;
     PDFPageControls* pageControls() const;
     PDFMarkEditor* markEditor() const;
     PDFFindBar* findBar() const;
@@ -97,12 +113,21 @@ private:
     void showThumbnails();
     void updateInfo();
     void updateEscape();
+    void updateFlyingPage();
     void setActionFailure(std::optional<QString> failure);
-    QRect readerArea() const;
+    QRect viewportArea() const;
     bool isReady() const;
 
     PDFReaderModel* model_ = nullptr;
     PDFReaderToolbar* toolbar_;
+    MediaChrome* toolbarPiece_;
+    QPointer<MediaEmerges> thumbnailsPiece_;
+    MediaEmerges* infoPiece_;
+    MediaOpeningPage* flyingPage_;
+    QWidget* failure_;  // the failure's symbol and sentence where the view would be
+    QLabel* failureText_;
+    ProgressSpinner* spinner_;
+    QRect readerArea_;
     QWidget* messageRow_;
     QLabel* message_;
     AssetInfoPanel* panel_;

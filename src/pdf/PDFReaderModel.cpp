@@ -2,7 +2,6 @@
 
 #include "model/MainThread.h"
 #include "model/SearchFolding.h"
-#include "pdf/PdfObjectReader.h"
 #include "pdf/ReaderPDFView.h"
 #include "platform/EditorHooks.h"
 #include "storage/AssetError.h"
@@ -14,7 +13,6 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <memory>
 
@@ -94,22 +92,21 @@ QFuture<void> PDFReaderModel::load() {
     const Promise promise = std::make_shared<QPromise<void>>();
     promise->start();
     const QPointer<PDFReaderModel> self(this);
-    storage_.originalURL(asset_).then([self, promise](const StorageResult<QString>& path) {
-        onMainThread(self, promise, [self, promise, path](PDFReaderModel& model) {
-            if (!path) {
-                model.fail(path.error().message);
+    // qpdf reads the file first, off the main thread and under the store's time limit: the
+    // renderer gets only a file whose page tree and contents read soundly, and the view the
+    // page boxes that qpdf found.
+    storage_.checkedPDF(asset_).then([self, promise](const StorageResult<FileAssetStorage::CheckedPDF>& checked) {
+        onMainThread(self, promise, [promise, checked](PDFReaderModel& model) {
+            if (!checked) {
+                const auto error = checked.error().assetError();
+                const bool known = error && (*error == AssetError::missingOriginal || *error == AssetError::protectedPDF);
+                model.fail(known ? error->message()
+                           : checked.error().kind == StorageError::Kind::asset
+                               ? AssetError(AssetError::previewFailed).message()
+                               : checked.error().message);
                 return promise->finish();
             }
-            // The page boxes are read off the main thread: a large file would stall the window.
-            QtConcurrent::run([file = *path] {
-                QFile in(file);
-                if (!in.open(QIODevice::ReadOnly)) return std::vector<PdfPageGeometry>{};
-                return PdfPageGeometry::read(in.readAll());
-            }).then([self, promise, file = *path](std::vector<PdfPageGeometry> geometry) {
-                onMainThread(self, promise, [self, promise, file, geometry](PDFReaderModel& model) {
-                    model.openFile(file, geometry, promise);
-                });
-            });
+            model.openFile(checked->path, checked->structure.pages, promise);
         });
     });
     return promise->future();

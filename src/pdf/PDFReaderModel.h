@@ -1,7 +1,6 @@
 #pragma once
 
 #include "pdf/MarkAnnotation.h"
-#include "pdf/PdfObjectReader.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/FileAsset.h"
 #include "storage/PDFMark.h"

@@ -37,6 +37,7 @@ public:
     void setHighlighted(bool on) {
         if (highlighted_ == on) return;
         highlighted_ = on;
+        setProperty("highlighted", on);
         update();
     }
     bool isHighlighted() const { return highlighted_; }
@@ -165,6 +166,7 @@ PDFReaderToolbar::PDFReaderToolbar(PDFReaderModel& model, Actions actions, QWidg
     row->addWidget(export_);
 
     connect(&model_, &PDFReaderModel::sidebarShownChanged, this, &PDFReaderToolbar::refresh);
+    connect(&model_, &PDFReaderModel::findingChanged, this, &PDFReaderToolbar::refresh);
     connect(&model_, &PDFReaderModel::hasSelectionChanged, this, &PDFReaderToolbar::refresh);
     connect(&model_, &PDFReaderModel::placingNoteChanged, this, &PDFReaderToolbar::refresh);
     connect(&model_, &PDFReaderModel::marksChanged, this, &PDFReaderToolbar::refresh);
@@ -179,6 +181,8 @@ QWidget* PDFReaderToolbar::separator() {
     return line;
 }
 
+bool PDFReaderToolbar::isLit(const QAbstractButton* button) { return button && button->property("highlighted").toBool(); }
+
 QAbstractButton* PDFReaderToolbar::thumbnailsButton() const { return thumbnails_; }
 QAbstractButton* PDFReaderToolbar::findButton() const { return find_; }
 QAbstractButton* PDFReaderToolbar::colorButton() const { return color_; }
@@ -190,6 +194,7 @@ QAbstractButton* PDFReaderToolbar::exportButton() const { return export_; }
 
 void PDFReaderToolbar::refresh() {
     thumbnails_->setHighlighted(model_.isSidebarShown());
+    find_->setHighlighted(model_.isFinding());
     highlight_->setEnabled(model_.hasSelection());
     underline_->setEnabled(model_.hasSelection());
     note_->setHighlighted(model_.isPlacingNote());

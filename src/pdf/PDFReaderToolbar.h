@@ -37,6 +37,8 @@ public:
     QAbstractButton* addPageButton() const;
     QAbstractButton* exportButton() const;
     PDFPageControls* pageControls() const { return pageControls_; }
+    // Whether an icon button draws its circle (its state is on): its "highlighted" property.
+    static bool isLit(const QAbstractButton* button);
     // Filled as it opens, so it always shows the current choice.
     QMenu* colorMenu() const { return colorMenu_; }
     QMenu* exportMenu() const { return exportMenu_; }

@@ -1,12 +1,12 @@
 #include "pdf/PDFThumbnails.h"
 
 #include "pdf/ReaderPDFView.h"
+#include "pdf/ReaderPageRenderer.h"
 #include "ui/kit/Colors.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QScrollBar>
 
 namespace quillory {
@@ -17,7 +17,8 @@ constexpr int labelHeight = 16;  // the page number under each picture
 constexpr int cellHeight = PDFThumbnails::thumbnailHeight + labelHeight;
 }  // namespace
 
-PDFThumbnails::PDFThumbnails(ReaderPDFView* view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
+PDFThumbnails::PDFThumbnails(ReaderPDFView* view, QWidget* parent)
+    : QAbstractScrollArea(parent), view_(view), renderer_(new ReaderPageRenderer(this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The strip scrolls with the wheel; a bar would take a fifth of its width.
@@ -28,15 +29,29 @@ PDFThumbnails::PDFThumbnails(ReaderPDFView* view, QWidget* parent) : QAbstractSc
     setAccessibleName(tr("Page thumbnails"));
     setCursor(Qt::PointingHandCursor);
     if (view_) {
+        renderer_->setDocument(view_->document());
         connect(view_, &ReaderPDFView::pageChanged, viewport(), qOverload<>(&QWidget::update));
         connect(view_, &QObject::destroyed, this, [this] {
+            renderer_->setDocument(nullptr);
             images_.clear();
             updateRange();
             viewport()->update();
         });
     }
+    connect(renderer_, &ReaderPageRenderer::rendered, this,
+            [this](const ReaderPageRenderer::Job& job, const QImage& image) {
+                QImage picture = image;
+                picture.setDevicePixelRatio(devicePixelRatioF());
+                images_.insert(job.page, picture);
+                viewport()->update(cellRect(job.page));
+            });
     updateRange();
 }
+
+// The renderer stops (and waits for its picture) before the view's document can go.
+PDFThumbnails::~PDFThumbnails() { delete renderer_; }
+
+bool PDFThumbnails::isRendering() const { return renderer_->isBusy(); }
 
 int PDFThumbnails::pageCount() const { return view_ ? view_->pageCount() : 0; }
 
@@ -57,36 +72,37 @@ void PDFThumbnails::resizeEvent(QResizeEvent* event) {
     updateRange();
 }
 
-const QImage& PDFThumbnails::image(int page) {
-    auto found = images_.find(page);
-    if (found != images_.end()) return *found;
-    // Fitted into the cell with the page's own proportions, at the screen's density.
-    QImage picture;
-    if (QPdfDocument* document = view_ ? view_->document() : nullptr) {
-        const QSizeF size = view_->geometry(page).size();
-        const double fit = std::min(thumbnailWidth / std::max(size.width(), 1.0), thumbnailHeight / std::max(size.height(), 1.0));
-        const double ratio = devicePixelRatioF();
-        const QSize pixels = (size * fit * ratio).toSize().expandedTo(QSize(1, 1));
-        picture = document->render(page, pixels);
-        picture.setDevicePixelRatio(ratio);
-    }
-    return *images_.insert(page, picture);
+QSizeF PDFThumbnails::pictureSize(int page) const {
+    // Fitted into the cell with the page's own proportions.
+    const QSizeF size = view_ ? view_->geometry(page).size() : QSizeF(612, 792);
+    const double fit = std::min(thumbnailWidth / std::max(size.width(), 1.0), thumbnailHeight / std::max(size.height(), 1.0));
+    return size * fit;
+}
+
+QSize PDFThumbnails::picturePixels(int page) const {
+    return (pictureSize(page) * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
 }
 
 void PDFThumbnails::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const int current = view_ ? view_->currentPage() : -1;
+    QList<ReaderPageRenderer::Job> wanted;
     for (int page = 0; page < pageCount(); ++page) {
         const QRect cell = cellRect(page).adjusted(0, 0, 0, labelHeight);
+        if (!cell.intersects(viewport()->rect())) continue;
+        const auto found = images_.constFind(page);
+        if (found == images_.constEnd()) {
+            const QSize pixels = picturePixels(page);
+            wanted.append({page, pixels, QRect(QPoint(0, 0), pixels)});
+        }
         if (!cell.intersects(event->rect())) continue;
-        const QImage& picture = image(page);
-        const QSizeF size = picture.deviceIndependentSize();
+        const QSizeF size = pictureSize(page);
         const QRectF placed(cellRect(page).center().x() - size.width() / 2.0, cellRect(page).center().y() - size.height() / 2.0,
                             size.width(), size.height());
         painter.fillRect(placed.adjusted(-1, -1, 1, 1), QColor(0, 0, 0, 40));
         painter.fillRect(placed, Qt::white);
-        painter.drawImage(placed.topLeft(), picture);
+        if (found != images_.constEnd()) painter.drawImage(placed, *found);
         if (page == current) {
             painter.setPen(QPen(AppAccent(), 3));
             painter.setBrush(Qt::NoBrush);
@@ -96,6 +112,7 @@ void PDFThumbnails::paintEvent(QPaintEvent* event) {
         painter.drawText(QRect(cell.left(), cell.bottom() - labelHeight + 2, cell.width(), labelHeight), Qt::AlignCenter,
                          QString::number(page + 1));
     }
+    renderer_->request(wanted);
 }
 
 void PDFThumbnails::mousePressEvent(QMouseEvent* event) {

@@ -1,11 +1,19 @@
 #include "pdf/ReaderPDFView.h"
 
+#include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
+#include "ui/kit/Tween.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineF>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPdfDocument>
@@ -15,22 +23,49 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 
 namespace quillory {
 
-ReaderPDFView::ReaderPDFView(QWidget* parent) : QAbstractScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_TranslucentBackground);
-    viewport()->setAutoFillBackground(false);
-    // One wheel line or arrow press moves the pages by 20 points.
-    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) bar->setSingleStep(20);
+namespace {
+
+bool isZoomIn(const QKeyEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) return false;
+    return event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus || event->matches(QKeySequence::ZoomIn);
+}
+bool isZoomOut(const QKeyEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) return false;
+    return event->key() == Qt::Key_Minus || event->key() == Qt::Key_Underscore || event->matches(QKeySequence::ZoomOut);
+}
+bool isFitWidth(const QKeyEvent* event) {
+    return (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_0;
 }
 
-ReaderPDFView::~ReaderPDFView() = default;
+}  // namespace
+
+ReaderPDFView::ReaderPDFView(QWidget* parent)
+    : QAbstractScrollArea(parent), renderer_(new ReaderPageRenderer(this)), zoom_(new Tween(1, this)) {
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    // The pointer is followed for the keyboard's zoom, which centres on it.
+    viewport()->setMouseTracking(true);
+    // One wheel line or arrow press moves the pages by 20 points.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) bar->setSingleStep(20);
+    connect(renderer_, &ReaderPageRenderer::rendered, this, &ReaderPDFView::pictureRendered);
+    connect(renderer_, &ReaderPageRenderer::finished, this, &ReaderPDFView::pagesRendered);
+    connect(zoom_, &Tween::valueChanged, this, &ReaderPDFView::stepZoom);
+}
+
+// The renderer stops (and waits for its picture) before the document can go.
+ReaderPDFView::~ReaderPDFView() { delete renderer_; }
 
 void ReaderPDFView::setPlacingNote(bool placing) {
     if (placingNote_ == placing) return;
@@ -49,10 +84,21 @@ void ReaderPDFView::setNeedsLayout() {
 }
 
 void ReaderPDFView::setDocument(QPdfDocument* document, std::vector<PdfPageGeometry> geometry) {
+    renderer_->setDocument(nullptr);
     document_ = document;
+    // Counted once: drawing asks QtPdf nothing, as its lock may be held by a page being rendered.
+    pageCount_ = document_ ? std::max(0, document_->pageCount()) : 0;
     geometry_ = std::move(geometry);
-    rendered_.clear();
+    // Every page's shape is known before the first picture: QtPdf is not asked while pages draw.
+    for (int page = int(geometry_.size()); page < pageCount(); ++page) {
+        PdfPageGeometry fallback;
+        const QSizeF size = document_->pagePointSize(page);
+        if (size.width() > 0 && size.height() > 0) fallback.cropBox = QRectF(QPointF(0, 0), size);
+        geometry_.push_back(fallback);
+    }
+    pictures_.clear();
     textLines_.clear();
+    pageTexts_.clear();
     annotations_.clear();
     selection_.clear();
     selectionAnchor_.reset();
@@ -61,20 +107,16 @@ void ReaderPDFView::setDocument(QPdfDocument* document, std::vector<PdfPageGeome
     currentPage_ = -1;
     widestPage_ = 0;
     for (int page = 0; page < pageCount(); ++page) widestPage_ = std::max(widestPage_, this->geometry(page).size().width());
+    renderer_->setDocument(document_);
     layoutPages();
     setCurrentPage(pageCount() > 0 ? 0 : -1);
 }
 
-int ReaderPDFView::pageCount() const { return document_ ? std::max(0, document_->pageCount()) : 0; }
+int ReaderPDFView::pageCount() const { return pageCount_; }
 
 PdfPageGeometry ReaderPDFView::geometry(int page) const {
     if (page >= 0 && size_t(page) < geometry_.size()) return geometry_[size_t(page)];
-    PdfPageGeometry fallback;
-    if (document_) {
-        const QSizeF size = document_->pagePointSize(page);
-        if (size.width() > 0 && size.height() > 0) fallback.cropBox = QRectF(QPointF(0, 0), size);
-    }
-    return fallback;
+    return {};
 }
 
 void ReaderPDFView::setAutoScales(bool on) {
@@ -86,6 +128,8 @@ void ReaderPDFView::setAutoScales(bool on) {
 void ReaderPDFView::setScaleFactor(double scale) {
     scale = std::clamp(scale, minimumScale, maximumScale);
     autoScales_ = false;
+    zoomAnchor_.reset();
+    zoom_->jumpTo(scale);
     if (scale == scale_) return;
     applyScale(scale);
 }
@@ -94,7 +138,6 @@ void ReaderPDFView::applyScale(double scale) {
     // The point at the top-left corner stays where it is.
     const auto keep = didLayout_ ? currentDestination() : std::nullopt;
     scale_ = scale;
-    rendered_.clear();
     layoutPages();
     if (keep) goToDestination(*keep);
     emit scaleChanged();
@@ -102,17 +145,94 @@ void ReaderPDFView::applyScale(double scale) {
 
 double ReaderPDFView::contentWidth() const { return widestPage_ * scale_ + 2 * pageGap; }
 
-void ReaderPDFView::layoutPages() {
-    const QSize area = viewport()->size();
-    const int count = pageCount();
+double ReaderPDFView::fittedScale() const {
     // Fitted as if the vertical scroll bar were always there, so that its coming and going
     // cannot change the scale that made it come or go.
     const double fitWidth = width() - 2 * frameWidth() -
                             style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-    if (autoScales_ && count > 0 && fitWidth > 2 * pageGap) {
-        const double fitted =
-            widestPage_ > 0 ? std::clamp((fitWidth - 2 * pageGap) / widestPage_, minimumScale, maximumScale) : 1.0;
-        if (std::abs(fitted - scale_) > 1e-9) return applyScale(fitted);
+    if (fitWidth <= 2 * pageGap || widestPage_ <= 0) return scale_;
+    return std::clamp((fitWidth - 2 * pageGap) / widestPage_, minimumScale, maximumScale);
+}
+
+// MARK: Zoom
+
+double ReaderPDFView::targetScale() const { return zoomAnchor_ ? zoom_->target() : scale_; }
+
+bool ReaderPDFView::isZooming() const { return zoomAnchor_.has_value() && zoom_->isRunning(); }
+
+QPointF ReaderPDFView::zoomAnchor() const {
+    if (pointer_ && viewport()->rect().contains(pointer_->toPoint())) return *pointer_;
+    return QRectF(viewport()->rect()).center();
+}
+
+ReaderPDFView::ZoomAnchor ReaderPDFView::anchorAt(QPointF viewPoint) const {
+    // The page under the point, else the nearest one above it, so a point in a break holds too.
+    int page = 0;
+    for (int candidate = 0; candidate < pageCount(); ++candidate)
+        if (pageRect(candidate).top() - pageGap <= viewPoint.y()) page = candidate;
+    return {viewPoint, page, convertToPage(viewPoint, page)};
+}
+
+void ReaderPDFView::zoomBy(double factor, QPointF anchor) {
+    if (pageCount() == 0 || !std::isfinite(factor) || factor <= 0) return;
+    startZoom(targetScale() * factor, anchor, false);
+}
+
+void ReaderPDFView::zoomToFit(QPointF anchor) {
+    if (pageCount() == 0) return;
+    startZoom(fittedScale(), anchor, true);
+}
+
+void ReaderPDFView::startZoom(double target, QPointF anchor, bool fitsAfter) {
+    target = std::clamp(target, minimumScale, maximumScale);
+    if (!zoom_->isRunning()) zoom_->jumpTo(scale_);
+    autoScales_ = false;
+    fitsAfterZoom_ = fitsAfter;
+    // The page point under the anchor now, mid-zoom included, is the one that stays there.
+    zoomAnchor_ = anchorAt(anchor);
+    zoom_->moveTo(target, appFade, !Appearance::current().reduceMotion());
+    // A zoom to where it stands already ends here.
+    if (!zoom_->isRunning()) stepZoom();
+}
+
+void ReaderPDFView::stepZoom() {
+    if (!zoomAnchor_) return;
+    const ZoomAnchor anchor = *zoomAnchor_;
+    if (zoom_->value() != scale_) {
+        scale_ = zoom_->value();
+        layoutPages();
+        keepAnchor(anchor);
+        emit scaleChanged();
+    }
+    if (zoom_->isRunning()) return;
+    zoomAnchor_.reset();
+    if (std::exchange(fitsAfterZoom_, false)) {
+        autoScales_ = true;
+        layoutPages();
+        emit scaleChanged();
+    }
+    // The pictures at the new size are asked for once the zoom has settled.
+    viewport()->update();
+}
+
+void ReaderPDFView::keepAnchor(const ZoomAnchor& anchor) {
+    const QPointF now = convertFromPage(anchor.point, anchor.page);
+    scrollX_ += now.x() - anchor.view.x();
+    scrollY_ += now.y() - anchor.view.y();
+    applyScroll();
+    updateCurrentPage();
+    emit boundsChanged();
+}
+
+void ReaderPDFView::layoutPages() {
+    const QSize area = viewport()->size();
+    const int count = pageCount();
+    if (autoScales_ && count > 0 && !zoomAnchor_) {
+        const double fitted = fittedScale();
+        if (std::abs(fitted - scale_) > 1e-9) {
+            zoom_->jumpTo(fitted);
+            return applyScale(fitted);
+        }
     }
     pageTops_.assign(size_t(count), 0);
     double y = pageGap;
@@ -123,9 +243,10 @@ void ReaderPDFView::layoutPages() {
     contentHeight_ = count > 0 ? y : 0;
     scrolling_ = true;
     verticalScrollBar()->setPageStep(area.height());
-    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentHeight_ - area.height()))));
+    // Rounding leaves a fitted width a hair past the view; that is no reason for a scroll bar.
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentHeight_ - area.height() - 0.01))));
     horizontalScrollBar()->setPageStep(area.width());
-    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentWidth() - area.width()))));
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentWidth() - area.width() - 0.01))));
     scrolling_ = false;
     applyScroll();
     viewport()->update();
@@ -231,34 +352,141 @@ void ReaderPDFView::resizeEvent(QResizeEvent* event) {
     emit boundsChanged();
 }
 
-QImage ReaderPDFView::pageImage(int page, QSize pixels) {
-    auto found = rendered_.find(page);
-    if (found != rendered_.end() && found->size() == pixels) return *found;
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    if (document_) {
-        QPainter painter(&image);
-        painter.drawImage(0, 0, document_->render(page, pixels));
+// MARK: Pictures
+
+QSize ReaderPDFView::pagePixels(int page) const {
+    const double ratio = devicePixelRatioF();
+    return (geometry(page).size() * scale_ * ratio).toSize().expandedTo(QSize(1, 1));
+}
+
+QList<std::pair<ReaderPageRenderer::Job, QRectF>> ReaderPDFView::picturesFor(int page, QSize pixels) const {
+    using Job = ReaderPageRenderer::Job;
+    QList<std::pair<Job, QRectF>> pictures;
+    if (qint64(pixels.width()) * pixels.height() * 4 <= tiledPageBytes) {
+        const Job job{page, pixels, QRect(QPoint(0, 0), pixels)};
+        pictures.append({job, job.covers()});
+        return pictures;
     }
-    rendered_.insert(page, image);
-    return image;
+    // Tiles all of one size: each stands for a stretch of the page clipStretch() times its own
+    // length, and those stretches meet end to end.
+    const double across = tileLength * ReaderPageRenderer::clipStretch(tileLength);
+    const int columns = int(std::ceil(pixels.width() / across));
+    const int rows = int(std::ceil(pixels.height() / across));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const Job job{page, pixels, QRect(column * tileLength, row * tileLength, tileLength, tileLength)};
+            pictures.append({job, job.covers()});
+        }
+    }
+    return pictures;
+}
+
+QList<ReaderPageRenderer::Job> ReaderPDFView::renderedPictures(int page) const {
+    QList<ReaderPageRenderer::Job> jobs;
+    for (const Picture& picture : pictures_.value(page)) jobs.append(picture.job);
+    return jobs;
+}
+
+bool ReaderPDFView::isRendering() const { return renderer_->isBusy(); }
+
+void ReaderPDFView::pictureRendered(const ReaderPageRenderer::Job& job, const QImage& image) {
+    if (job.page < 0 || job.page >= pageCount()) return;
+    QList<Picture>& list = pictures_[job.page];
+    list.removeIf([&](const Picture& picture) { return picture.job == job; });
+    // Marked with the screen's density once, so that drawing it never copies it.
+    QImage picture = image;
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    list.prepend({job, picture});
+    viewport()->update(pageRect(job.page).toAlignedRect());
+}
+
+QList<ReaderPageRenderer::Job> ReaderPDFView::jobsOnScreen(int page, const QRectF& visible) const {
+    const QSize pixels = pagePixels(page);
+    const QRectF rect = pageRect(page);
+    const double toView = rect.width() / std::max(1, pixels.width());
+    QList<ReaderPageRenderer::Job> jobs;
+    for (const auto& [job, covers] : picturesFor(page, pixels)) {
+        const QRectF placed(rect.topLeft() + covers.topLeft() * toView, covers.size() * toView);
+        if (placed.intersects(visible)) jobs.append(job);
+    }
+    return jobs;
+}
+
+bool ReaderPDFView::hasPicture(const ReaderPageRenderer::Job& job) const {
+    return std::ranges::any_of(pictures_.value(job.page), [&](const Picture& picture) { return picture.job == job; });
+}
+
+void ReaderPDFView::requestPictures(const QList<int>& shown, const QRectF& visible) {
+    QList<ReaderPageRenderer::Job> wanted;
+    for (const int page : shown)
+        for (const auto& job : jobsOnScreen(page, visible))
+            if (!hasPicture(job)) wanted.append(job);
+    // The next pages either way, when they come whole, so that scrolling finds them ready.
+    if (!shown.isEmpty()) {
+        for (const int page : {shown.last() + 1, shown.first() - 1}) {
+            if (page < 0 || page >= pageCount()) continue;
+            const auto pictures = picturesFor(page, pagePixels(page));
+            if (pictures.size() == 1 && !hasPicture(pictures.first().first)) wanted.append(pictures.first().first);
+        }
+    }
+    renderer_->request(wanted);
+}
+
+void ReaderPDFView::prunePictures(const QList<int>& shown, const QRectF& visible) {
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        const int page = it.key();
+        // A page next to the screen keeps its pictures for a scroll back.
+        if (!shown.contains(page) && !shown.contains(page - 1) && !shown.contains(page + 1)) {
+            it = pictures_.erase(it);
+            continue;
+        }
+        // Once the size shown now is complete on screen, older sizes and tiles gone by go.
+        const QList<ReaderPageRenderer::Job> onScreen = jobsOnScreen(page, visible);
+        const bool complete = std::ranges::all_of(onScreen, [&](const auto& job) { return hasPicture(job); });
+        if (complete) {
+            const QSize pixels = pagePixels(page);
+            it->removeIf([&](const Picture& picture) {
+                return picture.job.pageSize != pixels || (!picture.job.wholePage() && !onScreen.contains(picture.job));
+            });
+        }
+        ++it;
+    }
 }
 
 void ReaderPDFView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF visible = event->rect();
-    const double ratio = devicePixelRatioF();
-    QSet<int> shown;
+    const QRectF screen = QRectF(viewport()->rect());
+    QList<int> shown;
     for (int page = 0; page < pageCount(); ++page) {
         const QRectF rect = pageRect(page);
+        if (rect.intersects(screen)) shown.append(page);
         if (!rect.intersects(visible)) continue;
-        shown.insert(page);
-        // A faint edge so white pages stand apart from a light backdrop.
+        // A faint edge so white pages stand apart from a light backdrop, then paper.
         painter.fillRect(rect.adjusted(-1, -1, 1, 1), QColor(0, 0, 0, 40));
-        const QSize pixels = (rect.size() * ratio).toSize().expandedTo(QSize(1, 1));
-        QImage image = pageImage(page, pixels);
-        image.setDevicePixelRatio(ratio);
-        painter.drawImage(rect.topLeft(), image);
+        painter.fillRect(rect, Qt::white);
+        // Older pictures first, stretched to the page as it is now, under the ones of this size.
+        const QSize pixels = pagePixels(page);
+        const QList<Picture>& pictures = pictures_.value(page);
+        for (const bool newest : {false, true}) {
+            for (const Picture& picture : pictures) {
+                if ((picture.job.pageSize == pixels) != newest) continue;
+                const double toView = rect.width() / std::max(1, picture.job.pageSize.width());
+                const QRectF covers = picture.job.covers();
+                const QRectF placed(rect.topLeft() + covers.topLeft() * toView, covers.size() * toView);
+                if (!placed.intersects(visible)) continue;
+                painter.save();
+                painter.setClipRect(rect);
+                if (newest && picture.job.wholePage()) {
+                    // A picture of the size shown is copied pixel for pixel, the cheapest way.
+                    painter.drawImage(placed.topLeft(), picture.image);
+                } else {
+                    painter.drawImage(placed, picture.image);
+                }
+                painter.restore();
+            }
+        }
 
         painter.save();
         painter.setClipRect(rect);
@@ -280,8 +508,10 @@ void ReaderPDFView::paintEvent(QPaintEvent* event) {
         }
         painter.restore();
     }
-    // Only the pages on screen keep their pictures.
-    for (auto it = rendered_.begin(); it != rendered_.end();) it = shown.contains(it.key()) ? std::next(it) : rendered_.erase(it);
+    // Mid-zoom the pages show their last pictures; new ones are asked for once it settles.
+    if (isZooming()) return;
+    requestPictures(shown, screen);
+    prunePictures(shown, screen);
 }
 
 // MARK: Annotations
@@ -385,6 +615,69 @@ void ReaderPDFView::selectBetween(int fromPage, QPointF from, int toPage, QPoint
     if (changed) emit selectionChanged();
 }
 
+void ReaderPDFView::copySelection() {
+    const QString text = selectedText();
+    if (text.isEmpty()) return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+const QString& ReaderPDFView::pageText(int page) {
+    auto found = pageTexts_.find(page);
+    if (found == pageTexts_.end()) found = pageTexts_.insert(page, document_->getAllText(page).text());
+    return *found;
+}
+
+std::optional<int> ReaderPDFView::characterAt(int page, QPointF point) {
+    if (!document_ || page < 0 || page >= pageCount()) return std::nullopt;
+    const auto snapped = snapToText(page, toDocumentText(page, point));
+    if (!snapped) return std::nullopt;
+    // QtPdf names the characters a selection runs over: one from the line's start to the point
+    // ends with the character under it; at the line's very start that selection is empty.
+    const QList<QRectF>& lines = textLines(page);
+    const auto line = std::ranges::find_if(lines, [&](const QRectF& r) { return r.center().y() == snapped->y(); });
+    if (line == lines.end()) return std::nullopt;
+    const QPointF lineStart(line->left() + 0.5, line->center().y());
+    const QPdfSelection upTo = document_->getSelection(page, lineStart, *snapped);
+    if (upTo.isValid() && upTo.endIndex() > upTo.startIndex()) return upTo.endIndex() - 1;
+    const QPdfSelection whole = document_->getSelection(page, lineStart, QPointF(line->right() - 0.5, line->center().y()));
+    if (whole.isValid()) return whole.startIndex();
+    return std::nullopt;
+}
+
+void ReaderPDFView::selectRange(int page, int start, int end) {
+    const PageSelection part = selectionAt(page, start, end - start);
+    if (part.text.isEmpty()) return clearSelection();
+    setCurrentSelection(part);
+}
+
+void ReaderPDFView::selectWordAt(int page, QPointF point) {
+    const auto at = characterAt(page, point);
+    if (!at) return clearSelection();
+    const QString& text = pageText(page);
+    if (*at < 0 || *at >= text.size()) return clearSelection();
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(*at + 1);
+    const qsizetype end = words.isAtBoundary() ? *at + 1 : words.toNextBoundary();
+    words.setPosition(*at);
+    const qsizetype start = words.isAtBoundary() ? *at : words.toPreviousBoundary();
+    if (start < 0 || end <= start) return clearSelection();
+    selectRange(page, int(start), int(end));
+}
+
+void ReaderPDFView::selectLineAt(int page, QPointF point) {
+    const auto at = characterAt(page, point);
+    if (!at) return clearSelection();
+    const QString& text = pageText(page);
+    if (*at < 0 || *at >= text.size()) return clearSelection();
+    // QtPdf ends each line of a page's text with a line break.
+    const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r'; };
+    qsizetype start = *at, end = *at;
+    while (start > 0 && !isBreak(text[start - 1])) --start;
+    while (end < text.size() && !isBreak(text[end])) ++end;
+    if (end <= start) return clearSelection();
+    selectRange(page, int(start), int(end));
+}
+
 ReaderPDFView::PageSelection ReaderPDFView::selectionAt(int page, int start, int length) const {
     PageSelection part{page, {}, {}};
     if (!document_ || page < 0 || page >= pageCount() || length <= 0) return part;
@@ -426,13 +719,27 @@ void ReaderPDFView::scrollSelectionToVisible(const PageSelection& part) {
 
 // MARK: Pointer
 
-void ReaderPDFView::mousePressEvent(QMouseEvent* event) { press(event, 1); }
+void ReaderPDFView::mousePressEvent(QMouseEvent* event) {
+    // A press soon after a double click, near it, is the third click: the line.
+    const bool third = lastDoubleClick_ && event->button() == Qt::LeftButton &&
+                       event->timestamp() - lastDoubleClick_ <= ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+                       QLineF(event->position(), lastDoubleClickAt_).length() < 2 * clickSlop;
+    lastDoubleClick_ = 0;
+    press(event, third ? 3 : 1);
+}
 
-void ReaderPDFView::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
+void ReaderPDFView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        lastDoubleClick_ = std::max<ulong>(1, event->timestamp());
+        lastDoubleClickAt_ = event->position();
+    }
+    press(event, 2);
+}
 
 void ReaderPDFView::press(QMouseEvent* event, int clickCount) {
     if (onPointerDown) onPointerDown();
     const QPointF point = event->position();
+    pointer_ = point;
     const std::optional<int> page = pageAt(point);
     if (placingNote_ && page) {
         event->accept();
@@ -443,11 +750,18 @@ void ReaderPDFView::press(QMouseEvent* event, int clickCount) {
     if (page && clickCount == 1 && event->button() == Qt::LeftButton)
         pendingClick_ = PendingClick{*page, convertToPage(point, *page), point};
 
-    // The view's own handling: a press starts a text selection.
+    // The view's own handling: a press starts a text selection, a second one takes the word
+    // and a third the line.
     if (event->button() == Qt::LeftButton) {
-        clearSelection();
         selectionAnchor_.reset();
-        if (page) selectionAnchor_ = std::pair(*page, convertToPage(point, *page));
+        if (clickCount == 2 && page) {
+            selectWordAt(*page, convertToPage(point, *page));
+        } else if (clickCount == 3 && page) {
+            selectLineAt(*page, convertToPage(point, *page));
+        } else {
+            clearSelection();
+            if (page) selectionAnchor_ = std::pair(*page, convertToPage(point, *page));
+        }
     }
     event->accept();
 
@@ -458,6 +772,7 @@ void ReaderPDFView::press(QMouseEvent* event, int clickCount) {
 }
 
 void ReaderPDFView::mouseMoveEvent(QMouseEvent* event) {
+    pointer_ = event->position();
     if (!(event->buttons() & Qt::LeftButton) || !selectionAnchor_ || pageCount() == 0) return;
     // The nearest page in the vertical direction takes the pointer when it is over a break.
     const QPointF point = event->position();
@@ -470,6 +785,76 @@ void ReaderPDFView::mouseMoveEvent(QMouseEvent* event) {
 void ReaderPDFView::mouseReleaseEvent(QMouseEvent* event) {
     selectionAnchor_.reset();
     finishClick(event->position());
+}
+
+void ReaderPDFView::wheelEvent(QWheelEvent* event) {
+    pointer_ = event->position();
+    if (!(event->modifiers() & Qt::ControlModifier)) return QAbstractScrollArea::wheelEvent(event);
+    // Ctrl+wheel zooms about the pointer: a notch of a wheel is one step, a trackpad's smaller
+    // deltas a share of one.
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0) zoomBy(std::pow(wheelZoomStep, notches), event->position());
+    event->accept();
+}
+
+bool ReaderPDFView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Leave: pointer_.reset(); break;
+    case QEvent::NativeGesture: {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() != Qt::ZoomNativeGesture) break;
+        // A pinch follows the fingers at once; each step is a share of the scale now.
+        pointer_ = gesture->position();
+        const double target = std::clamp(targetScale() * (1 + gesture->value()), minimumScale, maximumScale);
+        autoScales_ = false;
+        zoomAnchor_ = anchorAt(gesture->position());
+        zoom_->jumpTo(target);
+        if (zoomAnchor_) stepZoom();
+        return true;
+    }
+    default: break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool ReaderPDFView::event(QEvent* event) {
+    // The reader's own keys win over the window's shortcuts while it has the focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || isZoomIn(key) || isZoomOut(key) || isFitWidth(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void ReaderPDFView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+    } else if (isZoomIn(event)) {
+        zoomBy(zoomStep, zoomAnchor());
+    } else if (isZoomOut(event)) {
+        zoomBy(1 / zoomStep, zoomAnchor());
+    } else if (isFitWidth(event)) {
+        zoomToFit(zoomAnchor());
+    } else {
+        return QAbstractScrollArea::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+QMenu* ReaderPDFView::contextMenu() const { return contextMenu_.data(); }
+
+void ReaderPDFView::contextMenuEvent(QContextMenuEvent* event) {
+    delete contextMenu_.data();
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = contextMenu_->addAction(tr("Copy"), this, &ReaderPDFView::copySelection);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!selection_.isEmpty());
+    contextMenu_->popup(event->globalPos());
+    event->accept();
 }
 
 void ReaderPDFView::finishClick(std::optional<QPointF> viewPoint) {

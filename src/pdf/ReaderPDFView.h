@@ -1,23 +1,29 @@
 #pragma once
 
 #include "pdf/MarkAnnotation.h"
-#include "pdf/PdfObjectReader.h"
+#include "pdf/ReaderPageRenderer.h"
+#include "storage/PdfPageGeometry.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QPdfDocument;
 
 namespace quillory {
+
+class Tween;
 
 // A place in the document: a page (0-based) and a point in its user space.
 struct PDFDestination {
@@ -27,8 +33,12 @@ struct PDFDestination {
 
 // The reader's view of a PDF: the pages one under another with breaks between them, fitted to
 // the width until a zoom is set, with the marks drawn over them and text selection across
-// pages. Pages are addressed 0-based; points on a page are in its user space (points, origin
-// at the bottom left of the crop box's page, before /Rotate).
+// pages. Ctrl+wheel, a pinch and Ctrl+= / Ctrl+− zoom about the pointer, Ctrl+0 fits the width;
+// Ctrl+C copies the selection, a double click selects a word and a triple click its line. Pages
+// are rendered off the main thread at the size shown, in tiles when a page would need a large
+// picture; a page shows its last picture, scaled, until the new one lands. Pages are addressed
+// 0-based; points on a page are in its user space (points, origin at the bottom left of the crop
+// box's page, before /Rotate).
 class ReaderPDFView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -36,6 +46,10 @@ public:
     static constexpr double clickSlop = 4;    // a press that moves this far is a drag
     static constexpr double minimumScale = 0.1;
     static constexpr double maximumScale = 8;
+    static constexpr double zoomStep = 1.25;       // Ctrl+= and Ctrl+−
+    static constexpr double wheelZoomStep = 1.1;   // one notch of Ctrl+wheel
+    static constexpr int tileLength = 1024;        // pixels, each way
+    static constexpr qint64 tiledPageBytes = qint64(32) << 20;  // a larger page picture is tiled
 
     // One page's part of the selection.
     struct PageSelection {
@@ -70,7 +84,24 @@ public:
     bool autoScales() const { return autoScales_; }
     void setAutoScales(bool on);
     double scaleFactor() const { return scale_; }
+    // At once, keeping the point at the top-left corner.
     void setScaleFactor(double scale);
+
+    // Zooms by `factor` from where a zoom under way is heading, keeping the page point under
+    // `anchor` (viewport coordinates) where it is; animated unless Reduce Motion is on.
+    void zoomBy(double factor, QPointF anchor);
+    // Fits the pages' width again, about `anchor`.
+    void zoomToFit(QPointF anchor);
+    // Where the zoom is heading (the scale now when none runs).
+    double targetScale() const;
+    bool isZooming() const;
+    // Where keyboard zooms centre: the pointer over the view, else the view's middle.
+    QPointF zoomAnchor() const;
+
+    // Pictures are waiting or being rendered; `pagesRendered` follows the last of them.
+    bool isRendering() const;
+    // The pictures kept for a page now (the newest size first), for what tests want to see.
+    QList<ReaderPageRenderer::Job> renderedPictures(int page) const;
 
     // The page shown at the top of the view, -1 without pages.
     int currentPage() const { return currentPage_; }
@@ -86,6 +117,13 @@ public:
     const QList<PageSelection>& selection() const { return selection_; }
     QString selectedText() const;
     void clearSelection();
+    // Puts the selected text on the clipboard; nothing without a selection.
+    void copySelection();
+    // Selects the word, or the line of text, at a page point.
+    void selectWordAt(int page, QPointF point);
+    void selectLineAt(int page, QPointF point);
+    // The menu of a right click while it is open.
+    QMenu* contextMenu() const;
     // Selects the text between two points (page, user space), as a drag from one to the other would.
     void selectBetween(int fromPage, QPointF from, int toPage, QPointF to);
 
@@ -113,8 +151,11 @@ signals:
     void selectionChanged();
     // The visible part moved or changed size.
     void boundsChanged();
+    void pagesRendered();
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -122,6 +163,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct PendingClick {
@@ -130,22 +174,51 @@ private:
         QPointF start;  // viewport
     };
 
+    struct Picture {
+        ReaderPageRenderer::Job job;
+        QImage image;
+    };
+    struct ZoomAnchor {
+        QPointF view;
+        int page = 0;
+        QPointF point;  // page space
+    };
+
     void layoutPages();
+    double fittedScale() const;
     void applyScale(double scale);
+    void startZoom(double target, QPointF anchor, bool fitsAfter);
+    void stepZoom();
+    void keepAnchor(const ZoomAnchor& anchor);
+    ZoomAnchor anchorAt(QPointF viewPoint) const;
+    // The pictures that show a page at `pixels`, tiled where it is large, in the page's pixels:
+    // the job and the rectangle of the page it covers.
+    QList<std::pair<ReaderPageRenderer::Job, QRectF>> picturesFor(int page, QSize pixels) const;
+    QSize pagePixels(int page) const;
+    void pictureRendered(const ReaderPageRenderer::Job& job, const QImage& image);
+    QList<ReaderPageRenderer::Job> jobsOnScreen(int page, const QRectF& visible) const;
+    bool hasPicture(const ReaderPageRenderer::Job& job) const;
+    void requestPictures(const QList<int>& shown, const QRectF& visible);
+    void prunePictures(const QList<int>& shown, const QRectF& visible);
     void press(QMouseEvent* event, int clickCount);
     void finishClick(std::optional<QPointF> viewPoint);
     void updateCurrentPage();
     void setCurrentPage(int page);
     void applyScroll();
     double contentWidth() const;
-    QImage pageImage(int page, QSize pixels);
     // QtPdf measures text from the top left of the unrotated page; these move to and from it.
     QPointF toDocumentText(int page, QPointF user) const;
     QPointF fromDocumentText(int page, QPointF text) const;
     const QList<QRectF>& textLines(int page);
+    const QString& pageText(int page);
     std::optional<QPointF> snapToText(int page, QPointF point);
+    // The index in the page's text of the character at a page point, or the nearest one on
+    // the line nearest to it; none on a page without text.
+    std::optional<int> characterAt(int page, QPointF point);
+    void selectRange(int page, int start, int end);
 
     QPdfDocument* document_ = nullptr;
+    int pageCount_ = 0;
     std::vector<PdfPageGeometry> geometry_;
     std::vector<double> pageTops_;  // content coordinates at scale
     double contentHeight_ = 0;
@@ -164,8 +237,17 @@ private:
     QList<PageSelection> selection_;
     QList<PageSelection> highlights_;
     QHash<int, QList<std::pair<QUuid, MarkAnnotation>>> annotations_;
-    QHash<int, QImage> rendered_;
-    QHash<int, QList<QRectF>> textLines_;  // QtPdf's text coordinates  // the visible pages at the current scale
+    QHash<int, QList<Picture>> pictures_;
+    ReaderPageRenderer* renderer_;
+    Tween* zoom_;
+    std::optional<ZoomAnchor> zoomAnchor_;
+    bool fitsAfterZoom_ = false;
+    std::optional<QPointF> pointer_;  // over the viewport
+    ulong lastDoubleClick_ = 0;       // event time of the last double click
+    QPointF lastDoubleClickAt_;
+    QPointer<QMenu> contextMenu_;
+    QHash<int, QList<QRectF>> textLines_;  // QtPdf's text coordinates
+    QHash<int, QString> pageTexts_;
 };
 
 }  // namespace quillory

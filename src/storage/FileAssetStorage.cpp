@@ -6,6 +6,7 @@
 #include "storage/LibraryFolders.h"
 #include "storage/MovieHeader.h"
 #include "storage/PDFPageImageCache.h"
+#include "storage/TimeLimitedWork.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -75,6 +76,26 @@ QString trashFor(const QString& files) {
 QString assetFolder(const QString& files, const QUuid& id) { return child(files, uuid::text(id)); }
 
 StorageError asset(AssetError error) { return StorageError::asset(error); }
+
+// A read of a PDF under the store's time limit, on a thread of its own (see runWithinTimeLimit):
+// a file that makes qpdf or the renderer spin fails with previewFailed and the queue goes on.
+template <class T>
+StorageResult<T> readPDFWithin(const FileAssetStorage::Options& options, std::function<StorageResult<T>()> read) {
+    auto result = runWithinTimeLimit<StorageResult<T>>(options.pdfTimeLimit, [started = options.pdfReadStarted, read] {
+        if (started) started();
+        return read();
+    });
+    if (!result) return std::unexpected(asset(AssetError::previewFailed));
+    return std::move(*result);
+}
+
+// One page of the PDF at `path` as PNG; a document that does not open is missingOriginal.
+StorageResult<QByteArray> renderPage(const QString& path, int page, int pixelSize) {
+    auto document = MediaProbe::openPDF(path);
+    if (!document) return std::unexpected(asset(AssetError::missingOriginal));
+    if (page < 0 || page >= std::max(1, (*document)->pageCount())) return std::unexpected(asset(AssetError::missingOriginal));
+    return renderPDFPagePNG(**document, page, pixelSize);
+}
 
 // Creates one folder whose parent exists; an existing folder is a failure.
 StorageResult<void> createNewFolder(const QString& path) {
@@ -363,14 +384,27 @@ QFuture<StorageResult<QByteArray>> FileAssetStorage::pdfPageImage(const FileAsse
         if (auto cached = pdf_page_image_cache::find(key)) return std::move(*cached);
         const auto original = originalPath(record);
         if (!original) return std::unexpected(original.error());
-        QPdfDocument document;
-        if (document.load(*original) != QPdfDocument::Error::None)
-            return std::unexpected(asset(AssetError::missingOriginal));
-        if (page < 1 || page > std::max(1, document.pageCount())) return std::unexpected(asset(AssetError::missingOriginal));
+        if (page < 1 || page > INT_MAX) return std::unexpected(asset(AssetError::missingOriginal));
         if (pixelSize < 1 || pixelSize > INT_MAX) return std::unexpected(asset(AssetError::previewFailed));
-        auto png = renderPDFPagePNG(document, int(page - 1), int(pixelSize));
+        auto png = readPDFWithin<QByteArray>(options_, [path = *original, page, pixelSize] {
+            return renderPage(path, int(page - 1), int(pixelSize));
+        });
         if (png) pdf_page_image_cache::insert(key, *png);
         return png;
+    });
+}
+
+QFuture<StorageResult<FileAssetStorage::CheckedPDF>> FileAssetStorage::checkedPDF(const FileAsset& record) {
+    using Result = StorageResult<CheckedPDF>;
+    return queue_.run<Result>([this, record](auto&) -> Result {
+        // A record of another type has no PDF to read; qpdf says so below, unless it is missing.
+        const auto original = originalPath(record);
+        if (!original) return std::unexpected(original.error());
+        return readPDFWithin<CheckedPDF>(options_, [path = *original]() -> Result {
+            auto structure = PdfStructure::readFile(path);
+            if (!structure) return std::unexpected(asset(structure.error()));
+            return CheckedPDF{path, std::move(*structure)};
+        });
     });
 }
 
@@ -473,7 +507,10 @@ void FileAssetStorage::startImport(const QString& path, const ImportPromise& pro
 
     const auto isPDF = MediaProbe::isPDFFile(import->stagedFile);
     if (!isPDF) return finishImport(import, std::unexpected(isPDF.error()), promise);
-    if (*isPDF) return finishImport(import, MediaProbe::inspectPDF(import->stagedFile), promise);
+    if (*isPDF) {
+        auto probe = readPDFWithin<MediaProbe>(options_, [path = import->stagedFile] { return MediaProbe::inspectPDF(path); });
+        return finishImport(import, std::move(probe), promise);
+    }
 
     const auto movieType = MediaProbe::movieContentType(import->stagedFile);
     if (!movieType) return finishImport(import, std::unexpected(movieType.error()), promise);
@@ -604,10 +641,9 @@ void FileAssetStorage::serveThumbnail(const FileAsset& record, bool highResoluti
     if (record.isPDF()) {
         const auto original = originalPath(record);
         if (!original) return finishWith(*promise, Result(std::unexpected(original.error())));
-        QPdfDocument document;
-        if (document.load(*original) != QPdfDocument::Error::None || document.pageCount() < 1)
-            return finishWith(*promise, Result(std::unexpected(asset(AssetError::missingOriginal))));
-        auto png = renderPDFPagePNG(document, 0, MediaProbe::thumbnailSize);
+        auto png = readPDFWithin<QByteArray>(options_, [path = *original] {
+            return renderPage(path, 0, MediaProbe::thumbnailSize);
+        });
         if (png) store(*png);
         return finishWith(*promise, std::move(png));
     }

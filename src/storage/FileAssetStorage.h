@@ -4,6 +4,7 @@
 #include "storage/FileAsset.h"
 #include "storage/MediaProbe.h"
 #include "storage/PDFMark.h"
+#include "storage/PdfStructure.h"
 #include "storage/PosterFrameProvider.h"
 #include "storage/SerialExecutor.h"
 #include "storage/StorageError.h"
@@ -46,6 +47,17 @@ public:
         std::shared_ptr<PosterFrameProvider> posterFrames;
         // How long one frame may take before it counts as failed.
         std::chrono::milliseconds frameTimeout{std::chrono::seconds(15)};
+        // How long reading one PDF (qpdf's check, then QtPdf's load and render) may take before
+        // it fails with previewFailed; the queue goes on with the next job meanwhile.
+        std::chrono::milliseconds pdfTimeLimit{std::chrono::seconds(20)};
+        // Runs first on the thread of every such read (tests hold a read up with it).
+        std::function<void()> pdfReadStarted;
+    };
+
+    // A stored PDF that qpdf has read soundly, ready for the renderer.
+    struct CheckedPDF {
+        QString path;
+        PdfStructure structure;
     };
 
     struct TrashedAsset {
@@ -109,6 +121,10 @@ public:
     // the document's text cut to `pdfSearchTextLength` characters and written there atomically.
     // Empty for a file that is not a PDF or a document that cannot be read.
     QFuture<QString> pdfSearchText(const FileAsset& asset);
+    // The original of a PDF asset once qpdf has read it soundly: missingOriginal when it is not
+    // there, protectedPDF or unsupportedFile when it does not read, previewFailed when the read
+    // outlasts the time limit.
+    QFuture<StorageResult<CheckedPDF>> checkedPDF(const FileAsset& asset);
     // One page (1-based) as PNG, its longer side `pixelSize` pixels, from the process-wide page
     // cache or rendered into it. unsupportedFile for a file that is no PDF, missingOriginal for
     // a document that does not open or a page it does not have.

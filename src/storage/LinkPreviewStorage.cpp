@@ -60,17 +60,29 @@ QFuture<LinkFetchResult> LinkPreviewStorage::loadOrFetch(const Url& url) {
     promise->start();
     load(url).then(home_.get(), [this, url, promise](const std::optional<LinkPreview>& cached) {
         if (cached) return finishWith(*promise, LinkFetchResult(*cached));
-        if (!fetcher_) {
-            return finishWith(*promise, LinkFetchResult(std::unexpected(
-                                            LinkFetchError{LinkFetchError::Kind::failed,
-                                                           QStringLiteral("Link previews cannot be fetched here.")})));
-        }
-        fetcher_->fetch(url).then(home_.get(), [this, url, promise](const LinkFetchResult& fetched) {
-            if (fetched && !promise->isCanceled()) save(*fetched, url);
-            finishWith(*promise, fetched);
-        });
+        fetchInto(url, promise);
     });
     return future;
+}
+
+QFuture<LinkFetchResult> LinkPreviewStorage::fetchAndSave(const Url& url) {
+    auto promise = std::make_shared<QPromise<LinkFetchResult>>();
+    QFuture<LinkFetchResult> future = promise->future();
+    promise->start();
+    // Started from the store's home thread, where the fetcher lives.
+    QMetaObject::invokeMethod(home_.get(), [this, url, promise] { fetchInto(url, promise); });
+    return future;
+}
+
+void LinkPreviewStorage::fetchInto(const Url& url, const std::shared_ptr<QPromise<LinkFetchResult>>& promise) {
+    if (!fetcher_) {
+        return finishWith(*promise, LinkFetchResult(std::unexpected(LinkFetchError{
+                                        LinkFetchError::Kind::failed, QStringLiteral("Link previews cannot be fetched here.")})));
+    }
+    fetcher_->fetch(url).then(home_.get(), [this, url, promise](const LinkFetchResult& fetched) {
+        if (fetched && !promise->isCanceled()) save(*fetched, url);
+        finishWith(*promise, fetched);
+    });
 }
 
 }  // namespace quillory

@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -43,8 +44,11 @@ public:
     // unless the caller has cancelled the future meanwhile. A failed fetch saves nothing, so
     // the next showing fetches again. Without a fetcher a missing preview fails at once.
     QFuture<LinkFetchResult> loadOrFetch(const Url& url);
+    // The fetch and save of loadOrFetch alone, for a caller that has just missed the cache.
+    QFuture<LinkFetchResult> fetchAndSave(const Url& url);
 
 private:
+    void fetchInto(const Url& url, const std::shared_ptr<QPromise<LinkFetchResult>>& promise);
     StorageResult<QString> cachePath(const Url& url) const;
     std::optional<LinkPreview> read(const Url& url) const;
 

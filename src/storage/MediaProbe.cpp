@@ -3,6 +3,7 @@
 #include "storage/FileAsset.h"
 #include "storage/ImageDecoding.h"
 #include "storage/MovieHeader.h"
+#include "storage/PdfStructure.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -56,12 +57,21 @@ StorageResult<std::optional<QString>> MediaProbe::movieContentType(const QString
     return quillory::movieContentType(*head);
 }
 
-StorageResult<MediaProbe> MediaProbe::inspectPDF(const QString& path) {
-    QPdfDocument document;
-    const QPdfDocument::Error error = document.load(path);
+StorageResult<std::unique_ptr<QPdfDocument>> MediaProbe::openPDF(const QString& path) {
+    if (const auto structure = PdfStructure::readFile(path); !structure)
+        return std::unexpected(StorageError::asset(structure.error()));
+    auto document = std::make_unique<QPdfDocument>();
+    const QPdfDocument::Error error = document->load(path);
     if (error == QPdfDocument::Error::IncorrectPassword)
         return std::unexpected(StorageError::asset(AssetError::protectedPDF));
-    if (error != QPdfDocument::Error::None || document.pageCount() < 1) return std::unexpected(unsupported());
+    if (error != QPdfDocument::Error::None || document->pageCount() < 1) return std::unexpected(unsupported());
+    return document;
+}
+
+StorageResult<MediaProbe> MediaProbe::inspectPDF(const QString& path) {
+    auto opened = openPDF(path);
+    if (!opened) return std::unexpected(opened.error());
+    QPdfDocument& document = **opened;
     // The page size already honours the page's rotation.
     const QSizeF page = document.pagePointSize(0);
     if (!page.isValid()) return std::unexpected(unsupported());

@@ -355,6 +355,9 @@ public:
     void createLink(const Url& url, QPointF point, const std::optional<QUuid>& parentID);
     std::optional<QUuid> createShape(DiagramShapeKind kind, QPointF point, const std::optional<QUuid>& parentID);
     std::optional<QUuid> createContainer(SpaceContainerKind kind, QPointF point, const std::optional<QUuid>& parentID);
+    // A card of one page (1-based) of an imported PDF, `size` in canvas points, undoable.
+    std::optional<QUuid> createPDFPageCard(const QUuid& fileID, qint64 page, QSizeF size, QPointF point,
+                                           const std::optional<QUuid>& parentID);
     // Edits of a card's own content; only editText saves, the others leave it to the autosave.
     void editSticky(const QUuid& id, const QString& text);
     // Trimmed and cut to the limit, with the height measured again; a blank text removes the card.

@@ -8,6 +8,7 @@
 #include "platform/EditingSessions.h"
 #include "storage/FileAssetStorage.h"
 #include "window/CardText.h"
+#include "window/UndoStep.h"
 
 #include <QSizeF>
 #include <algorithm>
@@ -85,6 +86,17 @@ std::optional<QString>* colorOf(PlacedContent& content) {
 }  // namespace
 
 // MARK: Creating
+
+std::optional<QUuid> ContentView::createPDFPageCard(const QUuid& fileID, qint64 page, QSizeF size, QPointF point,
+                                                    const std::optional<QUuid>& parentID) {
+    if (!isStorageReady_ || isImportingFile_ || !fileAssets().contains(fileID) || page < 1) return std::nullopt;
+    if (!(size.width() > 0) || !(size.height() > 0)) return std::nullopt;
+    SpacePlacement card = newCard({PlacedFile{fileID}}, size, point, parentID);
+    card.page = page;
+    const QUuid id = appendAndSave(*this, card);
+    pushUndoStep(UndoAction{UndoAction::Remove{{id}}}, QStringLiteral("Add Page"));
+    return id;
+}
 
 void ContentView::createNote(NoteCardStyle style, QPointF point, const std::optional<QUuid>& parentID) {
     if (!isStorageReady_) return;

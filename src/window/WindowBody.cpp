@@ -3,6 +3,7 @@
 #include "account/Account.h"
 #include "platform/HostedService.h"
 #include "platform/Workspace.h"
+#include "canvas/SpaceCardCommands.h"
 #include "canvas/SpaceView.h"
 #include "canvas/SpaceViewGeometry.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
@@ -46,6 +47,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 
 namespace quillory {
@@ -531,8 +533,12 @@ void WindowBody::updateMediaViewer() {
     switch (ContentView::mediaViewerKind(file->contentType)) {
     case ContentView::MediaViewerKind::pdf: {
         auto* reader = new PDFAssetPreview(std::move(fields), std::nullopt, opening, this);
-        // A marked copy goes where the window's other exports go.
+        // A marked copy goes where the window's other exports go, and says so as they do.
         reader->model().setDownloadsFolderSource([view] { return view->downloadsFolder(); });
+        reader->onSaved = [view](const QString& notice, const QUrl& url) {
+            view->setExportNotice(ContentView::ExportNotice{notice, {url}});
+        };
+        reader->onAddPage = [this, fileID](qint64 page, QSizeF size) { addPDFPageCard(fileID, page, size); };
         mediaViewer_ = reader;
         break;
     }
@@ -546,6 +552,23 @@ void WindowBody::updateMediaViewer() {
     mediaViewer_->setGeometry(rect());
     mediaViewer_->show();
     restack();
+}
+
+void WindowBody::addPDFPageCard(const QUuid& fileID, qint64 page, QSizeF size) {
+    // The level the reader was opened over: the innermost open folder, else the space.
+    const QList<FolderLevelView*> levels = folderLevels();
+    SpaceView* canvas = levels.isEmpty() ? spaceLevel_ : levels.last()->canvas();
+    if (!canvas) return;
+    const std::optional<QUuid> parent = levels.isEmpty() ? std::nullopt : std::optional(levels.last()->id());
+    const QPointF centre = canvas->worldPoint(QRectF(canvas->viewport()->rect()).center());
+    const auto added = view_.createPDFPageCard(fileID, page, size, centre, parent);
+    if (!added) return;
+    const QPointer<SpaceView> target(canvas);
+    const QUuid id = *added;
+    // Selected once the canvas has taken the new space in.
+    QTimer::singleShot(0, canvas, [target, id] {
+        if (target) selectNewCards(*target, {id});
+    });
 }
 
 // MARK: Overlays

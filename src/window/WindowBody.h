@@ -115,6 +115,9 @@ private:
     void updateNoteSlot();
     void updateSearch();
     void updateMediaViewer();
+    // "Put this page on the space": a card of the page, centred in the level shown under the
+    // reader and selected there.
+    void addPDFPageCard(const QUuid& fileID, qint64 page, QSizeF size);
     void updateRecentlyDeleted();
     void updateToasts();
     // The export notice's "Show in Folder": every file in one window, and the notice goes.

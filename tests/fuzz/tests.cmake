@@ -9,7 +9,7 @@ foreach(entry IN LISTS QUILLORY_FUZZ_TARGETS)
     string(REPLACE ":" ";" entry ${entry})
     list(GET entry 0 name)
     list(GET entry 1 source)
-    list(APPEND quillory_replay_sources ${QUILLORY_FUZZ_DIR}/targets/${source}.cpp)
+    list(APPEND quillory_replay_sources ${QUILLORY_FUZZ_DIR}/targets/${source}.cpp ${QUILLORY_FUZZ_SOURCES_${name}})
     list(APPEND quillory_replay_names ${name})
 endforeach()
 
@@ -34,3 +34,6 @@ endforeach()
 foreach(name IN ITEMS heic_import instance_message pdf_marks pdf_reading_position markdown_round_trip)
     set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS "fuzz-replay;reliability-four")
 endforeach()
+
+# The marked copy's corpus also runs with the PDF reader's tests.
+set_tests_properties(fuzz_replay_marked_copy PROPERTIES LABELS "fuzz-replay;pdf-library")

@@ -18,3 +18,7 @@ quillory_test(NAME tst_media_page_frame LABEL media-page-frame SOURCES tst_media
 quillory_test(NAME tst_media_note_pages LABEL media-note-pages
     SOURCES tst_media_note_pages.cpp FakeVideoPlayer.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_media)
+
+# Swatches that come back and link cards that miss the cache.
+quillory_test(NAME tst_media_card_mends LABEL pdf-library SOURCES tst_media_card_mends.cpp DEPS quillory_media)
+set_tests_properties(tst_media_canvas_cards PROPERTIES LABELS "media-canvas-cards;pdf-library")

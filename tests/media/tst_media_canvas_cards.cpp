@@ -155,6 +155,11 @@ private slots:
         QTest::newRow("under an hour") << 3599.4 << "59:59";
         QTest::newRow("rounds to an hour") << 3599.5 << "1:00:00";
         QTest::newRow("hours") << 3725.0 << "1:02:05";
+        QTest::newRow("two hundred days") << 200.0 * 86400 << "4800:00:00";
+        QTest::newRow("a year to the second") << longestVideoDuration << "8760:00:00";
+        QTest::newRow("past a year") << longestVideoDuration + 1 << "0:00";
+        QTest::newRow("past any integer") << 1e300 << "0:00";
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << "0:00";
     }
     void durationText() {
         QFETCH(double, seconds);

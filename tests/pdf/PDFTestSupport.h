@@ -1,18 +1,28 @@
 #pragma once
 
+#include "../storage/MediaFixtures.h"
 #include "model/Uuid.h"
+#include "pdf/ReaderPDFView.h"
 #include "storage/FileAsset.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/PDFMark.h"
+#include "storage/PdfStructure.h"
+#include "storage/QpdfFile.h"
+
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
 
 #include <QDir>
 #include <QFile>
 #include <QFuture>
 #include <QList>
+#include <QPdfDocument>
 #include <QRectF>
+#include <QTemporaryDir>
 #include <QString>
 #include <QtTest>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 // What the PDF reader's tests share: waiting on the store, and marks made to order.
 namespace quillory::test {
@@ -33,6 +43,97 @@ inline FileAsset importPDF(FileAssetStorage& storage, const QString& inbox, cons
     file.close();
     const auto result = await(storage.importFile(path));
     return result ? *result : FileAsset();
+}
+
+// A library of the test's own in a temporary folder, into which PDFs are imported as a user does.
+struct PDFLibrary {
+    QTemporaryDir folder;
+    std::unique_ptr<FileAssetStorage> storage =
+        std::make_unique<FileAssetStorage>(folder.filePath(QStringLiteral("library")));
+
+    FileAsset import(const QByteArray& bytes, const QString& name = QStringLiteral("Reading.pdf")) {
+        return importPDF(*storage, folder.filePath(QStringLiteral("inbox")), bytes, name);
+    }
+};
+
+// Lines of 24-point Helvetica at y = 700, 660, 620… from x = 72.
+inline fixtures::PdfPage linesPage(const QList<QByteArray>& lines) {
+    QByteArray content = "BT /F1 24 Tf 72 700 Td ";
+    for (qsizetype i = 0; i < lines.size(); ++i) content += (i ? "0 -40 Td (" : "(") + lines[i] + ") Tj ";
+    return {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", content + "ET"};
+}
+
+// The page boxes qpdf reads, as the reader hands them to its view; none for a file it refuses.
+inline std::vector<PdfPageGeometry> pageGeometry(const QByteArray& bytes) {
+    const auto structure = PdfStructure::read(bytes);
+    return structure ? structure->pages : std::vector<PdfPageGeometry>();
+}
+
+// A reader's view over a document kept for the test, shown at a fixed size.
+struct ShownView {
+    QTemporaryDir folder;
+    QPdfDocument document;
+    ReaderPDFView view;
+    int firstLayouts = 0;
+
+    explicit ShownView(const QByteArray& bytes, QSize size = QSize(400, 600)) {
+        const QString path = folder.filePath("shown.pdf");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        file.close();
+        document.load(path);
+        view.onFirstLayout = [this] { ++firstLayouts; };
+        view.resize(size);
+        view.setDocument(&document, pageGeometry(bytes));
+        view.show();
+    }
+    QWidget* surface() { return view.viewport(); }
+    // Waits until every picture the view asks for now has come back.
+    bool rendered() {
+        if (!QTest::qWaitForWindowExposed(&view)) return false;
+        // Painting asks for the pictures of what is on screen.
+        view.viewport()->repaint();
+        return QTest::qWaitFor([&] { return !view.isRendering(); }, 20000);
+    }
+};
+
+// A written PDF read back through qpdf, for what a test looks at in it.
+struct ReadPdf {
+    std::unique_ptr<QpdfFile> file;
+    std::vector<QPDFPageObjectHelper> pages;
+
+    explicit ReadPdf(const QByteArray& bytes) {
+        auto opened = QpdfFile::open(bytes);
+        if (!opened) return;
+        file = std::move(*opened);
+        if (auto read = file->pages()) pages = std::move(*read);
+    }
+    bool isValid() const { return file && !pages.empty(); }
+    // The dictionaries of a page's annotations, in order.
+    std::vector<QPDFObjectHandle> annotations(size_t page) {
+        std::vector<QPDFObjectHandle> found;
+        if (page >= pages.size()) return found;
+        for (QPDFAnnotationObjectHelper& annotation : pages[page].getAnnotations())
+            found.push_back(annotation.getObjectHandle());
+        return found;
+    }
+};
+
+inline QByteArray nameOf(QPDFObjectHandle dictionary, const char* key) {
+    QPDFObjectHandle value = dictionary.getKey(key);
+    return value.isName() ? QByteArray::fromStdString(value.getName()) : QByteArray();
+}
+inline QString textOf(QPDFObjectHandle dictionary, const char* key) {
+    QPDFObjectHandle value = dictionary.getKey(key);
+    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
+}
+inline QList<double> numbersOf(QPDFObjectHandle dictionary, const char* key) {
+    QList<double> list;
+    QPDFObjectHandle array = dictionary.getKey(key);
+    if (!array.isArray()) return list;
+    for (int i = 0; i < array.getArrayNItems(); ++i) list << array.getArrayItem(i).getNumericValue();
+    return list;
 }
 
 inline PDFMark mark(PDFMarkKind kind, qint64 page, QList<QRectF> rects, PDFMarkColor color = PDFMarkColor::yellow,

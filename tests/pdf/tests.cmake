@@ -9,3 +9,20 @@ quillory_test(NAME tst_pdf_marks_copy LABEL pdf-marks-copy
 # Find in a PDF, the find bar, thumbnails, share and the whole reader page.
 quillory_test(NAME tst_pdf_reader_page LABEL pdf-reader-page
     SOURCES tst_pdf_reader_page.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_pdf)
+
+# The marked copy through qpdf, the checks before rendering, hostile files and the store's time
+# limit on reading PDFs.
+quillory_test(NAME tst_pdf_library_files LABEL pdf-library
+    SOURCES tst_pdf_library_files.cpp PDFFixtures.cpp PDFFixtures.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_pdf ZLIB::ZLIB)
+
+# Zoom, copy and selection in the reader's view, pages rendered off the main thread, and the
+# reader page's motions.
+quillory_test(NAME tst_pdf_library_reader LABEL pdf-library
+    SOURCES tst_pdf_library_reader.cpp PDFFixtures.cpp PDFFixtures.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_pdf ZLIB::ZLIB)
+
+# The reader's older tests run with its label too.
+set_tests_properties(tst_pdf_reader_view PROPERTIES LABELS "pdf-reader-view;pdf-library")
+set_tests_properties(tst_pdf_marks_copy PROPERTIES LABELS "pdf-marks-copy;pdf-library")
+set_tests_properties(tst_pdf_reader_page PROPERTIES LABELS "pdf-reader-page;pdf-library")

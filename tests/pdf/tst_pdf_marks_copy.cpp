@@ -8,7 +8,6 @@
 #include "pdf/PDFMarkEditor.h"
 #include "pdf/PDFReaderModel.h"
 #include "pdf/PDFReaderToolbar.h"
-#include "pdf/PdfObjectReader.h"
 #include "pdf/ReaderPDFView.h"
 #include "platform/AnalyticsClient.h"
 #include "storage/AssetError.h"
@@ -38,13 +37,7 @@ namespace {
 
 using test::await;
 
-// Text lines drawn at y = 700, 660, 620… in 24-point Helvetica, from x = 72.
-fixtures::PdfPage linesPage(const QList<QByteArray>& lines) {
-    QByteArray content = "BT /F1 24 Tf 72 700 Td ";
-    for (qsizetype i = 0; i < lines.size(); ++i) content += (i ? "0 -40 Td (" : "(") + lines[i] + ") Tj ";
-    return {"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>", content + "ET"};
-}
-
+using test::linesPage;
 using test::mark;
 
 ReaderPDFView::PageSelection part(int page, QList<QRectF> rects) { return {page, QStringLiteral("text"), rects}; }
@@ -55,25 +48,6 @@ QStringList markedEvents() {
         if (event[u"event"].toString() == u"quillory_pdf_marked")
             kinds << event[u"properties"].toObject()[u"kind"].toString();
     return kinds;
-}
-
-// The annotations a file's pages carry, through our own reader: page index → dictionaries.
-std::map<int, std::vector<PdfObject>> annotationsOf(const QByteArray& bytes) {
-    const PdfObjectReader reader(bytes);
-    std::map<int, std::vector<PdfObject>> found;
-    const auto pages = reader.pages();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const PdfObject* annots = pages[i].dictionary.get("Annots");
-        if (!annots) continue;
-        for (const PdfObject& item : reader.resolve(*annots).items) found[int(i)].push_back(reader.resolve(item));
-    }
-    return found;
-}
-
-QList<double> numbers(const PdfObject& array) {
-    QList<double> list;
-    for (const PdfObject& item : array.items) list << item.number;
-    return list;
 }
 
 // A one-page file whose page keeps its /Annots in an object of its own (5), with a square in it.
@@ -493,75 +467,77 @@ private slots:
 
     // MARK: The marked copy
 
-    void markedCopyAppendsOneAnnotationPerMark() {
+    void markedCopyAddsOneAnnotationPerMark() {
         fixtures::PdfPage first = linesPage({"Alpha line", "Beta line"});
         first.extra += " /Annots [<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>]";
         const QByteArray original = fixtures::pdfPages({first, fixtures::textPage("Second")});
         const QList<PDFMark> marks{
             mark(PDFMarkKind::highlight, 1, {QRectF(72, 700, 120, 24), QRectF(72, 660, 100, 24)}, PDFMarkColor::yellow,
                  QStringLiteral("Plain")),
-            mark(PDFMarkKind::underline, 2, {QRectF(72, 700, 90, 24)}, PDFMarkColor::green, QStringLiteral("Grüße")),
+            mark(PDFMarkKind::underline, 2, {QRectF(72, 700, 90, 24)}, PDFMarkColor::green, QStringLiteral("Grüße ☺")),
             mark(PDFMarkKind::note, 2, {QRectF(300, 300, 22, 22)}, PDFMarkColor::pink),
             mark(PDFMarkKind::note, 7, {QRectF(300, 300, 22, 22)})};  // no such page: left out
         const auto copy = writeMarkedCopy(original, marks);
         QVERIFY(copy);
-        QVERIFY(copy->startsWith(original));
         QTemporaryDir scratch;
         QCOMPARE(pageCountOf(*copy, scratch), 2);
 
-        auto found = annotationsOf(*copy);
-        QCOMPARE(found[0].size(), size_t(2));
-        QCOMPARE(found[0][0].get("Subtype")->text, QByteArray("Square"));  // the older one stays
-        const PdfObject& highlight = found[0][1];
-        QCOMPARE(highlight.get("Subtype")->text, QByteArray("Highlight"));
-        QCOMPARE(numbers(*highlight.get("QuadPoints")),
+        test::ReadPdf read(*copy);
+        QVERIFY(read.isValid());
+        auto onFirst = read.annotations(0);
+        QCOMPARE(onFirst.size(), size_t(2));
+        QCOMPARE(test::nameOf(onFirst[0], "/Subtype"), QByteArray("/Square"));  // the older one stays
+        QPDFObjectHandle highlight = onFirst[1];
+        QCOMPARE(test::nameOf(highlight, "/Subtype"), QByteArray("/Highlight"));
+        QCOMPARE(test::numbersOf(highlight, "/QuadPoints"),
                  (QList<double>{72, 724, 192, 724, 72, 700, 192, 700, 72, 684, 172, 684, 72, 660, 172, 660}));
-        QCOMPARE(numbers(*highlight.get("Rect")), (QList<double>{72, 660, 192, 724}));
-        QCOMPARE(highlight.get("CA")->number, 0.55);
-        QCOMPARE(highlight.get("T")->text, QByteArray("Quillory"));
-        QCOMPARE(highlight.get("Contents")->text, QByteArray("Plain"));
-        QCOMPARE(highlight.get("F")->number, 4.0);
-        QVERIFY(highlight.get("AP"));
-        QVERIFY(highlight.get("M")->text.startsWith("D:"));
-        QCOMPARE(found[1].size(), size_t(2));
-        QCOMPARE(found[1][0].get("Subtype")->text, QByteArray("Underline"));
-        QVERIFY(!found[1][0].get("CA"));
-        QCOMPARE(found[1][0].get("Contents")->text, QByteArray("\xFE\xFF") + QByteArray::fromHex("0047007200fc00df0065"));
-        QCOMPARE(found[1][1].get("Subtype")->text, QByteArray("Text"));
-        QCOMPARE(found[1][1].get("Name")->text, QByteArray("Note"));
+        QCOMPARE(test::numbersOf(highlight, "/Rect"), (QList<double>{72, 660, 192, 724}));
+        QCOMPARE(highlight.getKey("/CA").getNumericValue(), 0.55);
+        QCOMPARE(test::textOf(highlight, "/T"), QStringLiteral("Quillory"));
+        QCOMPARE(test::textOf(highlight, "/Contents"), QStringLiteral("Plain"));
+        QCOMPARE(highlight.getKey("/F").getIntValue(), 4LL);
+        QVERIFY(highlight.getKey("/AP").getKey("/N").isStream());
+        QVERIFY(test::textOf(highlight, "/M").startsWith("D:"));
+        QCOMPARE(highlight.getKey("/P").getObjGen(), read.pages[0].getObjectHandle().getObjGen());
+        auto onSecond = read.annotations(1);
+        QCOMPARE(onSecond.size(), size_t(2));
+        QCOMPARE(test::nameOf(onSecond[0], "/Subtype"), QByteArray("/Underline"));
+        QVERIFY(!onSecond[0].hasKey("/CA"));
+        QCOMPARE(test::textOf(onSecond[0], "/Contents"), QStringLiteral("Grüße ☺"));
+        QCOMPARE(test::nameOf(onSecond[1], "/Subtype"), QByteArray("/Text"));
+        QCOMPARE(test::nameOf(onSecond[1], "/Name"), QByteArray("/Note"));
 
         // A copy of the copy adds to what the first put there.
         const auto again = writeMarkedCopy(*copy, {marks[0]});
         QVERIFY(again);
-        QVERIFY(again->startsWith(*copy));
         QCOMPARE(pageCountOf(*again, scratch), 2);
-        QCOMPARE(annotationsOf(*again)[0].size(), size_t(3));
+        QCOMPARE(test::ReadPdf(*again).annotations(0).size(), size_t(3));
     }
 
-    void markedCopyFollowsTheOriginalsCrossReference_data() {
+    void markedCopyKeepsTheOriginalsObjects_data() {
         QTest::addColumn<QByteArray>("original");
-        QTest::addColumn<QByteArray>("kind");
-        QTest::newRow("indirect /Annots, table") << indirectAnnotsPdf() << QByteArray("xref");
-        QTest::newRow("cross-reference stream") << streamCrossReferencePdf() << QByteArray("/XRef");
+        QTest::addColumn<int>("older");
+        QTest::newRow("indirect /Annots, table") << indirectAnnotsPdf() << 1;
+        QTest::newRow("cross-reference stream") << streamCrossReferencePdf() << 0;
     }
-    void markedCopyFollowsTheOriginalsCrossReference() {
+    void markedCopyKeepsTheOriginalsObjects() {
         QFETCH(QByteArray, original);
-        QFETCH(QByteArray, kind);
-        const PdfObjectReader before(original);
+        QFETCH(int, older);
         const auto copy = writeMarkedCopy(original, {mark(PDFMarkKind::highlight, 1, {QRectF(100, 100, 80, 20)})});
         QVERIFY(copy);
-        QVERIFY(copy->startsWith(original));
-        QVERIFY(copy->mid(original.size()).contains(kind));
         QTemporaryDir scratch;
         QCOMPARE(pageCountOf(*copy, scratch), 1);
-        const PdfObjectReader after(*copy);
-        QVERIFY(after.objectCount() > before.objectCount());
-        QCOMPARE(after.trailer().get("Root")->objectNumber, before.trailer().get("Root")->objectNumber);
-        if (const PdfObject* id = before.trailer().get("ID")) QCOMPARE(after.trailer().get("ID")->items.size(), id->items.size());
-        const auto found = annotationsOf(*copy);
-        const size_t older = before.pages()[0].dictionary.get("Annots") ? 1 : 0;
-        QCOMPARE(found.at(0).size(), older + 1);
-        QCOMPARE(found.at(0).back().get("Subtype")->text, QByteArray("Highlight"));
+        test::ReadPdf before(original);
+        test::ReadPdf after(*copy);
+        QVERIFY(after.isValid());
+        QCOMPARE(after.file->qpdf().getTrailer().getKey("/ID").getArrayNItems(), 2);
+        const auto found = after.annotations(0);
+        QCOMPARE(found.size(), size_t(older + 1));
+        QCOMPARE(test::nameOf(found.back(), "/Subtype"), QByteArray("/Highlight"));
+        if (older) QCOMPARE(test::nameOf(found.front(), "/Subtype"), QByteArray("/Square"));
+        // Written again from the same marks, the copy is the same to the byte.
+        const auto repeated = writeMarkedCopy(original, {mark(PDFMarkKind::highlight, 1, {QRectF(100, 100, 80, 20)})});
+        QVERIFY(repeated && *repeated == *copy);
     }
 
     void encryptedOriginalGivesNoCopy() {

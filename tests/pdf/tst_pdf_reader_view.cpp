@@ -6,10 +6,10 @@
 #include "pdf/MarkAnnotation.h"
 #include "pdf/PDFPageControls.h"
 #include "pdf/PDFReaderModel.h"
-#include "pdf/PdfObjectReader.h"
 #include "pdf/ReaderPDFView.h"
 #include "platform/EditorHooks.h"
 #include "storage/FileAssetStorage.h"
+#include "storage/PdfStructure.h"
 #include "ui/kit/KitClock.h"
 
 #include <QAbstractButton>
@@ -46,30 +46,10 @@ QByteArray pagesOfText(int count, const QByteArray& extra = {}) {
 }
 
 using test::mark;
+using test::pageGeometry;
+using test::ShownView;
 
 bool near(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; }
-
-// A view over a document kept for the test, shown at a fixed size.
-struct ShownView {
-    QTemporaryDir folder;
-    QPdfDocument document;
-    ReaderPDFView view;
-    int firstLayouts = 0;
-
-    explicit ShownView(const QByteArray& bytes, QSize size = QSize(400, 600)) {
-        const QString path = folder.filePath("shown.pdf");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.close();
-        document.load(path);
-        view.onFirstLayout = [this] { ++firstLayouts; };
-        view.resize(size);
-        view.setDocument(&document, PdfPageGeometry::read(bytes));
-        view.show();
-    }
-    QWidget* surface() { return view.viewport(); }
-};
 
 }  // namespace
 
@@ -299,14 +279,14 @@ private slots:
                                                  << QRectF(0, 0, 612, 792) << 0;
         QByteArray inherited = fixtures::pdf();
         inherited.replace("/Kids [3 0 R] /Count 1", "/Kids [3 0 R] /Count 1 /Rotate 180 /CropBox [0 0 300 400]");
-        // The cross-reference offsets are now wrong: the reader finds the objects by scanning.
+        // The cross-reference offsets are now wrong: qpdf finds the objects by scanning.
         QTest::newRow("inherited, damaged offsets") << inherited << QRectF(0, 0, 300, 400) << 180;
     }
     void pageBoxesAndRotationReadFromTheFile() {
         QFETCH(QByteArray, bytes);
         QFETCH(QRectF, cropBox);
         QFETCH(int, rotation);
-        const auto pages = PdfPageGeometry::read(bytes);
+        const auto pages = pageGeometry(bytes);
         QCOMPARE(pages.size(), size_t(1));
         QCOMPARE(pages[0].cropBox, cropBox);
         QCOMPARE(pages[0].rotation, rotation);
@@ -341,7 +321,7 @@ private slots:
         out += "5 0 obj\n<< /Type /XRef /Size 6 /W [1 2 1] /Root 1 0 R /Filter /FlateDecode /Length " +
                QByteArray::number(table.size()) + " >>\nstream\n" + table + "\nendstream\nendobj\n";
         out += "startxref\n" + QByteArray::number(five) + "\n%%EOF\n";
-        const auto pages = PdfPageGeometry::read(out);
+        const auto pages = pageGeometry(out);
         QCOMPARE(pages.size(), size_t(1));
         QCOMPARE(pages[0].cropBox, QRectF(0, 0, 595, 842));
         QCOMPARE(pages[0].rotation, 270);

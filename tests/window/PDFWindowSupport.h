@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../storage/MediaFixtures.h"
 #include "SearchPaletteWindow.h"
 #include "WindowTestSupport.h"
 
@@ -54,6 +55,14 @@ inline std::unique_ptr<PDFWindow> windowWithPDF(KitClock& clock, const QString& 
     pdf->placement = pdf->view().space().placements.first();
     pdf->asset = pdf->view().fileAssets().value(pdf->placement.content.as<PlacedFile>()->id);
     return pdf;
+}
+
+// The window over "Orchard ledger.pdf", three pages of text.
+inline std::unique_ptr<PDFWindow> windowWithLedger(KitClock& clock) {
+    QList<fixtures::PdfPage> pages;
+    for (int page = 1; page <= 3; ++page)
+        pages.append(fixtures::textPage("Orchard ledger, page " + QByteArray::number(page)));
+    return windowWithPDF(clock, QStringLiteral("Orchard ledger.pdf"), fixtures::pdfPages(pages));
 }
 
 template <class Card>

@@ -83,6 +83,12 @@ quillory_test(NAME tst_heic_import LABEL heic-import
 # The PDF reader in the running window: marks drawn over the pages, and the reading position kept.
 quillory_test(NAME tst_pdf_reader_window LABEL pdf-reader-view
     SOURCES tst_pdf_reader_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+set_tests_properties(tst_pdf_reader_window PROPERTIES LABELS "pdf-reader-view;pdf-library")
+
+# The reader page's callbacks in the window: a page put on the space, a saved copy's toast.
+quillory_test(NAME tst_pdf_page_window LABEL pdf-library
+    SOURCES tst_pdf_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    DEPS quillory_window)
 
 # The first-run story in the window.
 quillory_test(NAME tst_onboarding_window LABEL onboarding-story
@@ -128,6 +134,7 @@ quillory_test(NAME tst_media_note_window LABEL media-note-pages
 # A PDF card opened in the running window: the whole reader page, find and back.
 quillory_test(NAME tst_pdf_reader_page_window LABEL pdf-reader-page
     SOURCES tst_pdf_reader_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+set_tests_properties(tst_pdf_reader_page_window PROPERTIES LABELS "pdf-reader-page;pdf-library")
 
 # The sign-in gate's profile sidebar layer over the window's content.
 quillory_test(NAME tst_profile_sidebar_gate LABEL profile-sidebar

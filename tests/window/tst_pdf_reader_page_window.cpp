@@ -3,6 +3,7 @@
 
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
+#include "media/PDFPageImage.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFFindBar.h"
 #include "pdf/PDFReaderModel.h"
@@ -43,7 +44,10 @@ private slots:
         QVERIFY(page);
         QTRY_COMPARE(page->opening().phase(), MediaOpeningModel::Phase::closed);
         QTRY_VERIFY(page->model().document());
-        QTRY_VERIFY(!page->image().isNull());
+        // The card's page flies as a picture of its own, loaded from the store.
+        auto* picture = qobject_cast<PDFPageImage*>(page->hero()->content());
+        QVERIFY(picture);
+        QTRY_VERIFY(!picture->loader().image().isNull());
 
         // Mid-flight: the page image between the card and its place, no live view yet.
         clock_.advance(0.04 + 0.2);

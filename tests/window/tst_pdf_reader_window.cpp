@@ -1,4 +1,3 @@
-#include "../storage/MediaFixtures.h"
 #include "PDFWindowSupport.h"
 
 #include "pdf/PDFAssetPreview.h"
@@ -16,17 +15,6 @@
 #include <memory>
 
 using namespace quillory;
-
-namespace {
-
-QByteArray threePagePDF() {
-    QList<fixtures::PdfPage> pages;
-    for (int page = 1; page <= 3; ++page)
-        pages.append(fixtures::textPage("Orchard ledger, page " + QByteArray::number(page)));
-    return fixtures::pdfPages(pages);
-}
-
-}  // namespace
 
 // A PDF card opened in the running window: the reader shows the pages with their marks, and
 // reopening it comes back to where the reading stopped.
@@ -58,7 +46,7 @@ class PDFReaderWindowTest : public QObject {
 private slots:
     void init() {
         KitClock::setCurrent(&clock_);
-        pdf_ = test::windowWithPDF(clock_, QStringLiteral("Orchard ledger.pdf"), threePagePDF());
+        pdf_ = test::windowWithLedger(clock_);
         QVERIFY(pdf_);
     }
 
