@@ -144,3 +144,7 @@ quillory_test(NAME tst_library_load_save LABEL performance-two
 quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
     DEPS quillory_window quillory_platform_standin)
+
+# The active space's cards on screen while the rest of the library loads, taking no edit until ready.
+quillory_test(NAME tst_early_cards LABEL performance-three
+    SOURCES tst_early_cards.cpp WindowLibraryFixture.h DEPS quillory_window)
