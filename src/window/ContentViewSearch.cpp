@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -31,11 +32,18 @@ struct SearchLibrary {
 // Reads every space but the one on screen from its file; a space that cannot be read is left out.
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
                                 const QList<Note>& notes) {
+    // The files are read side by side: most of a read is decoding, and each file is its own.
+    const QList<std::optional<StorageResult<Space>>> files = QtConcurrent::blockingMapped(
+        index, [&storage, currentID = current.id](const SpaceEntry& entry) -> std::optional<StorageResult<Space>> {
+            if (entry.id == currentID) return std::nullopt;
+            return ContentView::readSpace(storage, entry);
+        });
     SearchLibrary library;
-    for (const SpaceEntry& entry : index) {
+    for (qsizetype i = 0; i < index.size(); ++i) {
+        const SpaceEntry& entry = index[i];
         if (entry.id == current.id) {
             library.spaces.append({entry, current});  // unsaved edits included
-        } else if (auto read = ContentView::readSpace(storage, entry)) {
+        } else if (auto read = *files[i]) {
             library.spaces.append({entry, std::move(*read)});
         }
     }
