@@ -1,5 +1,6 @@
 #include "search/PaletteSearch.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
@@ -92,8 +93,10 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
             if (const auto match = matchSearchEntry(query, entries[i], i)) batch.append(*match);
             const bool last = n + 1 == unread.size();
             if (last || timer.nsecsElapsed() > batchNanoseconds) {
+                // Through the application, which outlives the search: whether the search is still
+                // there is asked on its own thread.
                 QMetaObject::invokeMethod(
-                    self, [self, run, batch = std::exchange(batch, {}), last] {
+                    qApp, [self, run, batch = std::exchange(batch, {}), last] {
                         if (self) self->take(run, batch, last);
                     },
                     Qt::QueuedConnection);

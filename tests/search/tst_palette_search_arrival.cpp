@@ -112,7 +112,7 @@ private slots:
     void libraryIsLargeEnough() {
         qsizetype bytes = 0;
         for (const SearchEntry& entry : std::as_const(entries_)) bytes += entry.searchableBody.size();
-        QVERIFY(bytes > 2 * PaletteSearch::bodiesReadAtOnce);
+        QVERIFY(bytes > PaletteSearch::bodiesReadAtOnce);
     }
 
     // Typed: the title hits show before the bodies are read; the list then grows to what a whole

@@ -112,15 +112,18 @@ void EarlyCardsTest::cardsShowBeforeTheLibraryIsReadyAndTakeNoEdit() {
         const QRect inner = area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4, -area.height() / 4);
         QVERIFY(early.copy(inner) != empty.copy(inner));
     }
-    // Nothing the user does edits the space yet: a click, a double click, a secondary click.
+    // Nothing the user does reaches the cards yet: a click (which opens a note card once ready), a
+    // double click, a secondary click.
     const QPoint middle = canvas.mapFromScene(cardAt(1)->sceneBoundingRect().center());
     QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, middle);
     QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, middle);
     QTest::mouseClick(canvas.viewport(), Qt::RightButton, {}, middle);
     QCoreApplication::processEvents();
     QVERIFY(canvas.state().selectedIDs.isEmpty());
+    QVERIFY(!canvas.state().focusedPlacementID.has_value());
     QVERIFY(!canvas.state().cardMenu.has_value());
     QVERIFY(!view_->isShowingEditor());
+    QVERIFY(!view_->openedPlacement().has_value());
     // Nor is the viewport placed by the opening taken into the space before the library is ready.
     QCOMPARE(view_->space().viewport, work.viewport);
     const SpaceViewport placed = canvas.currentViewport();
@@ -133,9 +136,10 @@ void EarlyCardsTest::cardsShowBeforeTheLibraryIsReadyAndTakeNoEdit() {
     QTRY_VERIFY(view_->space().viewport.has_value());
     QVERIFY(std::abs(view_->space().viewport->centerX - placed.centerX) < 1e-6);
     QVERIFY(std::abs(view_->space().viewport->scale - placed.scale) < 1e-9);
+    // The cards take the pointer and the keyboard again.
     QTRY_VERIFY(cardAt(1)->acceptedMouseButtons() & Qt::LeftButton);
-    QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, canvas.mapFromScene(cardAt(1)->sceneBoundingRect().center()));
-    QTRY_COMPARE(canvas.state().selectedIDs, QSet<QUuid>{work.placements[1].id});
+    QVERIFY(cardAt(1)->acceptHoverEvents());
+    QVERIFY(cardAt(1)->flags() & QGraphicsItem::ItemIsFocusable);
 }
 
 QTEST_MAIN(EarlyCardsTest)

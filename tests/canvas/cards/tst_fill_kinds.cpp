@@ -6,6 +6,7 @@
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceFolderCard.h"
 #include "canvas/cards/SpaceShapeCard.h"
@@ -148,8 +149,12 @@ private slots:
         QTRY_VERIFY(c.chrome(cards[3].id).isHovered());
         QVERIFY(!c.chrome(cards[3].id).isBatched());
         QVERIFY(c.chrome(cards[3].id).isVisible());
-        QTest::mouseMove(viewport, QPoint(1, c.view().viewport()->height() - 2));
-        QTRY_VERIFY(c.chrome(cards[3].id).isBatched());
+        QTest::mouseMove(viewport, QPoint(2, 2));
+        test::Canvas::settle();
+        clock_.advance(SpaceCardHover::exitDelay + 0.01);
+        QVERIFY(!c.chrome(cards[3].id).isHovered());
+        clock_.advance(1);  // its look fades back to rest first
+        QVERIFY(c.chrome(cards[3].id).isBatched());
 
         // Recoloured in place, the shape shows its new colour in the next frame.
         SpaceViewInputs inputs = c.view().inputs();
