@@ -3,6 +3,9 @@
 #include "BenchMain.h"
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceCardView.h"
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
@@ -406,6 +409,13 @@ void kindsFrame(benchmark::State& state, bool pan) {
         window.canvas().viewport()->render(&painter);
     }
     state.counters["cards"] = double(window.layer().cards().size());
+    int batched = 0;
+    for (const SpaceCardView* card : window.layer().cards()) batched += card->chrome().isBatched() ? 1 : 0;
+    state.counters["batched"] = batched;
+    if (const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene())) {
+        state.counters["pictures"] = batch->picturesMade();
+        state.counters["patches"] = batch->picturesPatched();
+    }
 }
 void kindsFitAllFrame(benchmark::State& state) { kindsFrame(state, false); }
 void kindsFitAllPanFrame(benchmark::State& state) { kindsFrame(state, true); }
