@@ -77,6 +77,14 @@ struct LibraryFolder {
         QDir().mkpath(kept);
         return false;
     }
+    // Card `i` of the space, in its row of 100.
+    static void place(Space& space, SpacePlacement& card, int i) {
+        card.x = (i % columns) * pitchX;
+        card.y = (i / columns) * pitchY;
+        card.width = 240;
+        card.height = 160;
+        space.placements.append(card);
+    }
     // Writes the space as the library's only one, then marks the kept folder made.
     void finish(const Space& space) {
         SpaceIndex index;
@@ -106,11 +114,7 @@ struct NoteCardLibrary : LibraryFolder {
             (void)notes.save(note);
             SpacePlacement card;
             card.content = PlacedContent{PlacedNote{note.id, NoteCardStyle::document}};
-            card.x = (i % columns) * pitchX;
-            card.y = (i / columns) * pitchY;
-            card.width = 240;
-            card.height = 160;
-            space.placements.append(card);
+            place(space, card, i);
         }
         finish(space);
     }
@@ -173,11 +177,7 @@ struct KindsLibrary : LibraryFolder {
                 card.content.value = folder;
             }
             }
-            card.x = (i % columns) * pitchX;
-            card.y = (i / columns) * pitchY;
-            card.width = 240;
-            card.height = 160;
-            space.placements.append(card);
+            place(space, card, i);
         }
         finish(space);
     }
