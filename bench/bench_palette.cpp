@@ -114,7 +114,7 @@ void paletteKeys(benchmark::State& state) {
     QTemporaryDir settingsFolder;
     AppSettings settings(QDir(settingsFolder.path()).filePath(QStringLiteral("settings.ini")));
     settings.setHasCompletedOnboarding(true);
-    QList<double> keys, opens;
+    QList<double> keys, opens, reopens;
     double stall = 0;
     for (auto _ : state) {
         MainWindowEnvironment environment;
@@ -160,12 +160,21 @@ void paletteKeys(benchmark::State& state) {
         state.SetIterationTime(percentile(keys, 0.5) / 1e3);
         view.setShowSearch(false);
         watch.runFor(200);
+        // Opened again: the entries are built anew from the library as it is now.
+        const qint64 again = watch.clock.nsecsElapsed();
+        QTest::mouseClick(window.body().searchButton(), Qt::LeftButton);
+        while ((!window.body().searchOverlay() || view.isBuildingSearch()) && watch.clock.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        reopens.append(double(watch.clock.nsecsElapsed() - again) / 1e6);
+        view.setShowSearch(false);
+        watch.runFor(200);
     }
     state.counters["key_median_ms"] = percentile(keys, 0.5);
     state.counters["key_p90_ms"] = percentile(keys, 0.9);
     state.counters["key_max_ms"] = percentile(keys, 1.0);
     state.counters["stall_max_ms"] = stall;
     state.counters["open_to_ready_ms"] = percentile(opens, 0.5);
+    state.counters["reopen_to_ready_ms"] = percentile(reopens, 0.5);
     state.counters["keys"] = double(keys.size());
 }
 BENCHMARK(paletteKeys)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

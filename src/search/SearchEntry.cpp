@@ -79,9 +79,11 @@ Containers containers(const SpacePlacement& card, const QHash<QUuid, const Space
     return found;
 }
 
+// Fields already filled hold their text folded (a caller may carry them over from an earlier
+// folding of the same text); only empty ones are folded.
 void fold(SearchEntry& entry) {
-    entry.searchableTitle = searchFolded(entry.title);
-    entry.searchableBody = searchFolded(entry.body);
+    if (entry.searchableTitle.isEmpty()) entry.searchableTitle = searchFolded(entry.title);
+    if (entry.searchableBody.isEmpty()) entry.searchableBody = searchFolded(entry.body);
 }
 
 }  // namespace

@@ -76,6 +76,21 @@ QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const Q
     });
 }
 
+// Carries the folded text of the last opening's entries over to the entries of the same card with
+// the same text, so that only what changed since is folded again.
+void keepFolding(QList<SearchEntry>& entries, const QList<SearchEntry>& previous) {
+    if (previous.isEmpty()) return;
+    QHash<QUuid, const SearchEntry*> byID;
+    byID.reserve(previous.size());
+    for (const SearchEntry& entry : previous) byID.insert(entry.id, &entry);
+    for (SearchEntry& entry : entries) {
+        const SearchEntry* old = byID.value(entry.id);
+        if (!old || old->title != entry.title || old->body != entry.body) continue;
+        entry.searchableTitle = old->searchableTitle;
+        entry.searchableBody = old->searchableBody;
+    }
+}
+
 }  // namespace
 
 // MARK: Opening the palette
@@ -124,8 +139,11 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
                           if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
                       }
                       // Async: a ready future would otherwise build on the window thread.
-                      const auto build = [library, assets](const QHash<QUuid, QString>& texts) {
-                          return foldSearchEntries(buildSearchEntries(library.spaces, library.notes, assets, texts, false));
+                      const auto build = [library, assets, previous = searchEntries_](const QHash<QUuid, QString>& texts) {
+                          QList<SearchEntry> entries =
+                              buildSearchEntries(library.spaces, library.notes, assets, texts, false);
+                          keepFolding(entries, previous);
+                          return foldSearchEntries(entries);
                       };
                       return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build).unwrap();
                   }).unwrap();
