@@ -17,7 +17,8 @@ Account::Account(Environment environment, QObject* parent)
                              : std::make_unique<AuthClient>(AuthClientConfiguration{}, nullptr)),
       identify_(std::move(environment.identify)),
       resetAnalytics_(std::move(environment.resetAnalytics)),
-      site_(environment.site.isEmpty() ? siteURL() : environment.site) {
+      site_(environment.site.isEmpty() ? siteURL() : environment.site),
+      hasService_(environment.hasService) {
     webSignIn_ = environment.webSignIn ? environment.webSignIn.release() : new WebSignInLauncher;
     webSignIn_->setParent(this);
     siteNetwork_ = environment.siteNetwork ? environment.siteNetwork.release() : new QNetworkAccessManager;
@@ -27,6 +28,11 @@ Account::Account(Environment environment, QObject* parent)
     if (!identify_) identify_ = [identity](const QUuid& user) { identity->follow(user); };
     if (!resetAnalytics_) resetAnalytics_ = [identity] { identity->follow(std::nullopt); };
 
+    if (!hasService_) {
+        // Nobody could sign in: no session will ever be reported, so none is waited for.
+        state_ = State::signedOut();
+        return;
+    }
     if (!environment.listens.value_or(!isRunningUnderTests())) return;
     // The stream outlives nothing it needs: the account is only looked up, never kept alive.
     connect(auth_.get(), &AuthClient::authStateChanged, auth_.get(),

@@ -31,6 +31,9 @@ struct AccountEnvironment {
     std::unique_ptr<WebSignInLauncher> webSignIn;        // none: the user's browser and the link hand-off
     std::unique_ptr<QNetworkAccessManager> siteNetwork;  // none: one of the account's own
     QUrl site;                                           // none: `Account::siteURL()`
+    // False in a build that reaches no hosted service: the account is signed out for good and
+    // nothing of it waits on a service.
+    bool hasService = true;
 };
 
 // The signed-in user: follows the auth client's stream of sessions and turns each into its
@@ -63,6 +66,8 @@ public:
     static QUrl contactURL();
 
     AuthClient& auth() { return *auth_; }
+    // Whether anyone can sign in at all; without a service the account's entries are disabled.
+    bool hasService() const { return hasService_; }
 
     const State& state() const { return state_; }
     // The account's own operations (a saved display name) and tests; sign-ins and sign-outs
@@ -104,8 +109,10 @@ public:
     static QString signInProblemMessage(const AuthError& error, bool sending);
     AccountResult<void> sendCode(const QString& email, const std::optional<QString>& name = std::nullopt);
     AccountResult<void> verifyCode(const QString& email, const QString& code);
-    // Google in the user's browser; a cancelled sign-in is no failure.
+    // Google in the user's browser; a cancelled sign-in is no failure, one that brings nothing
+    // back within `webSignInTimeout` seconds fails.
     AccountResult<void> signInWithGoogle();
+    static constexpr double webSignInTimeout = 600;
     void cancelWebSignIn();
     bool isSignInPending() const;
     QFuture<void> openSignInLink(const Url& link);
@@ -151,8 +158,10 @@ private:
     std::optional<QUuid> userID_;
     std::optional<QString> pendingName_;
     WebSignInLauncher* webSignIn_ = nullptr;
+    int webSignInAttempt_ = 0;
     QNetworkAccessManager* siteNetwork_ = nullptr;
     QUrl site_;
+    bool hasService_ = true;
 };
 
 }  // namespace quillory

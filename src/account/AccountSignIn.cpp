@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/WebSignInLauncher.h"
+#include "ui/kit/KitClock.h"
 
 #include <QJsonObject>
 
@@ -110,14 +111,20 @@ AccountResult<void> Account::signInWithGoogle() {
         AnalyticsEvent::send(AnalyticsEvent::SignInFailed{AnalyticsEvent::SignInStep::google, offline});
         return std::expected<void, SignInProblem>(std::unexpected(SignInProblem{offline ? offlineSentence : googleSentence}));
     };
-    return webSignIn_->launch(authorization)
+    auto launched = webSignIn_->launch(authorization);
+    // A sign-in left in the browser must not keep the screen waiting for ever.
+    const int attempt = ++webSignInAttempt_;
+    KitClock::current().after(webSignInTimeout, this, [this, attempt] {
+        if (attempt == webSignInAttempt_) webSignIn_->expire();
+    });
+    return launched
         .then(this,
               [this, failed](std::expected<QString, WebSignInFailure> callback) -> AccountResult<void> {
                   // The browser had the user's attention; the sign-in continues here.
                   SignInSheetAnchor::raise();
                   if (!callback) {
                       if (callback.error() == WebSignInFailure::cancelledLogin) return ready<void>({});
-                      return ready(failed(true));
+                      return ready(failed(callback.error() == WebSignInFailure::urlLoading));
                   }
                   return auth_->sessionFromURL(QUrl(*callback)).then(this, [failed](std::expected<AuthSession, AuthError> session) {
                       if (!session) return failed(session.error().isOffline());
@@ -140,7 +147,15 @@ QFuture<void> Account::openSignInLink(const Url& link) {
     // A waiting Google sign-in takes the link; else the code's e-mailed link. A link nobody here
     // asked for could sign the user into someone else's account.
     if (webSignIn_->finish(link)) return QtFuture::makeReadyFuture();
-    if (!auth_->hasPendingFlow()) return QtFuture::makeReadyFuture();
+    if (!auth_->hasPendingFlow()) {
+        // Such as a link from an e-mail sent before Quillory restarted: its sign-in's secret
+        // is gone with that run, so no service could take it. The user still hears why.
+        if (state_.kind != State::Kind::signedIn) {
+            AnalyticsEvent::send(AnalyticsEvent::SignInFailed{AnalyticsEvent::SignInStep::link, false});
+            setLinkProblem(linkSentence);
+        }
+        return QtFuture::makeReadyFuture();
+    }
     return auth_->sessionFromURL(link.qurl()).then(this, [this](std::expected<AuthSession, AuthError> session) {
         if (session) {
             AnalyticsEvent::send(AnalyticsEvent::SignedIn{AnalyticsEvent::SignInMethod::link});

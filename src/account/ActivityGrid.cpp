@@ -132,7 +132,9 @@ QColor ActivityGrid::shade(QDate day) const {
 }
 
 std::optional<QDate> ActivityGrid::dayAt(QPointF point) const {
-    if (!gridRect().contains(point)) return std::nullopt;
+    // The grid's right and bottom edges lie outside it, as for any rectangle of points.
+    const QRectF grid = gridRect();
+    if (point.x() < 0 || point.y() < 0 || point.x() >= grid.width() || point.y() >= grid.height()) return std::nullopt;
     const int column = int(point.x() / pitch);
     const int row = int(point.y() / pitch);
     if (column < 0 || column >= weeks_.size() || row < 0 || row > 6 || row >= weeks_[column].size())

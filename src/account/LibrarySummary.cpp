@@ -1,6 +1,7 @@
 #include "account/LibrarySummary.h"
 
 #include "model/LibraryRoot.h"
+#include "storage/FileAsset.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -82,13 +83,29 @@ qint64 allocatedBytes(const QString& root) {
 }
 #endif
 
+// Some file systems keep no birth time: then the file's record says when it was imported, and
+// failing that the folder's last change stands in.
+QDateTime importDay(const QFileInfo& folder, const LibrarySummary::CreationTime& creationTime) {
+    const QDateTime created = creationTime ? creationTime(folder) : folder.birthTime();
+    if (created.isValid()) return created;
+    const auto record = files::read(QDir(folder.filePath()).filePath(QString::fromUtf16(FileAsset::metadataFileName)));
+    if (record) {
+        if (const auto asset = FileAsset::decode(*record); asset && asset->importedAt) return *asset->importedAt;
+    }
+    return folder.lastModified();
+}
+
 }  // namespace
 
 LibrarySummary LibrarySummary::count(const std::optional<QString>& folder) {
-    return countRoot(folder ? FileResult<QString>(*folder) : defaultLibraryRoot());
+    if (folder) return countRoot(*folder);
+    const FileResult<QString> root = defaultLibraryRootLocation();
+    // No library there yet: nothing to count, and counting makes none.
+    if (root && !QFileInfo(*root).isDir()) return {};
+    return countRoot(root);
 }
 
-LibrarySummary LibrarySummary::countRoot(const FileResult<QString>& root) {
+LibrarySummary LibrarySummary::countRoot(const FileResult<QString>& root, const CreationTime& creationTime) {
     LibrarySummary summary;
     if (!root) return summary;
     const QDir library(*root);
@@ -108,8 +125,7 @@ LibrarySummary LibrarySummary::countRoot(const FileResult<QString>& root) {
         const QFileInfo info = files.fileInfo();
         if (info.isSymLink() || !info.isDir()) continue;
         ++summary.files;
-        // Some file systems keep no birth time: that file adds no day.
-        addDay(summary.addedPerDay, info.birthTime());
+        addDay(summary.addedPerDay, importDay(info, creationTime));
     }
 
     summary.bytes = allocatedBytes(*root);

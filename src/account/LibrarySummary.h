@@ -3,8 +3,10 @@
 #include "model/Files.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace quillory {
@@ -22,12 +24,19 @@ struct LibrarySummary {
 
     bool operator==(const LibrarySummary&) const = default;
 
-    // Counts the library at `folder`, else at the default library root. Blocks on the file
-    // system: never call it on the main thread. Never fails: what cannot be read counts as
-    // absent, and a root that cannot be found counts all zero.
+    // How an imported file's folder is asked for its creation time; none: the file system's
+    // birth time, which some file systems do not keep (an invalid time).
+    using CreationTime = std::function<QDateTime(const QFileInfo& folder)>;
+
+    // Counts the library at `folder`, else at the default library root, which it never creates.
+    // Blocks on the file system: never call it on the main thread. Never fails: what cannot be
+    // read counts as absent, and a default root that cannot be found, or is not there yet,
+    // counts all zero.
     static LibrarySummary count(const std::optional<QString>& folder = std::nullopt);
-    // The same for a root that was looked up already; a failed lookup counts all zero.
-    static LibrarySummary countRoot(const FileResult<QString>& root);
+    // The same for a root that was looked up already; a failed lookup counts all zero. An
+    // imported file is dated by its folder's creation time, else by its record's own import
+    // date, else by its folder's last change.
+    static LibrarySummary countRoot(const FileResult<QString>& root, const CreationTime& creationTime = {});
 };
 
 }  // namespace quillory

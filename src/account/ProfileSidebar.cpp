@@ -489,9 +489,12 @@ std::optional<QString> ProfileSidebar::lookUpRoot() const {
 }
 
 void ProfileSidebar::loadLibrary() {
-    const std::optional<QString> root = lookUpRoot();
-    QtConcurrent::run(&countingPool(), [root] {
-        return root ? LibrarySummary::count(*root) : LibrarySummary{};
+    // Counting only reads: without a root of its own the default one is looked up, never made.
+    const std::optional<std::optional<QString>> given =
+        fields_.libraryRoot ? std::optional(fields_.libraryRoot()) : std::nullopt;
+    QtConcurrent::run(&countingPool(), [given] {
+        if (!given) return LibrarySummary::count();
+        return *given ? LibrarySummary::count(**given) : LibrarySummary{};
     }).then(this, [this](const LibrarySummary& summary) {
         // Through the event loop even when the count was done before this continuation was
         // attached, so a new sidebar always starts from its placeholders.

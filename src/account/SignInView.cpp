@@ -326,7 +326,9 @@ void SignInView::requestCode() {
     const auto name = carriesName ? std::optional<QString>(nameText()) : std::nullopt;
     runRequest(account_.sendCode(*email, name), [this, email = *email, carriesName] {
         isCreatingAccount_ = carriesName;
-        step_ = Step::code(email);
+        const Step next = Step::code(email);
+        if (next != step_) fadeInHeading();
+        step_ = next;
         codeField_->setText(QString());
         focusField(Field::code);
     });
@@ -352,8 +354,13 @@ void SignInView::showStep(const Step& step) {
     problem_.reset();
     account_.setLinkProblem(std::nullopt);
     focusByRule();
-    if (!Appearance::current().reduceMotion()) scale_fade::enter(heading_, 1, {0.5, 0.5}, appFade);
+    fadeInHeading();
     refresh();
+}
+
+// The heading of a new step replaces the old one with a fade.
+void SignInView::fadeInHeading() {
+    if (!Appearance::current().reduceMotion()) scale_fade::enter(heading_, 1, {0.5, 0.5}, appFade);
 }
 
 // Every failure of the account arrives with its sentence, sending or verifying alike.

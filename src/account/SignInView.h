@@ -105,6 +105,7 @@ private:
     void runRequest(AccountResult<void> work, std::function<void()> onSuccess);
     void focusField(Field field);
     void focusByRule();
+    void fadeInHeading();
     void refresh();
     void layoutCard();
     void applyLeavingLook();

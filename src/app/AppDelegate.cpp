@@ -66,7 +66,8 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     quickSticky_ = environment.quickSticky ? std::move(environment.quickSticky)
                                            : std::make_unique<QuickStickyController>();
     // A signed-out account covers the window with the sign-in screen. Without a configured service
-    // nobody could sign in there, so the account follows nothing and the library stays open.
+    // nobody could sign in there, so the account is signed out for good, covers nothing and
+    // offers no entry that would wait on a service.
     makeAccount(environment.accountListens.value_or(!underTests_ && configuredHostedService().has_value()));
     updates_ = environment.updates ? environment.updates : new Updates(this);
 }
@@ -98,14 +99,12 @@ void AppDelegate::makeAccount(bool listens) {
     }
     if (!store) store = std::make_unique<MemorySecretStore>();
     AccountEnvironment environment;
+    environment.hasService = !configuration.backendURL.isEmpty();
     environment.auth = std::make_unique<AuthClient>(std::move(configuration), std::move(store));
     environment.listens = listens;
     // The stand-in serves the site's account routes too.
     if (serviceStandIn_ && serviceStandIn_->isRunning()) environment.site = serviceStandIn_->baseURL();
     account_ = new Account(std::move(environment), this);
-    accountSession_.isSignInPending = [account = QPointer<Account>(account_)] {
-        return account && account->isSignInPending();
-    };
     accountSession_.openSignInLink = [account = QPointer<Account>(account_)](const Url& link) {
         if (account) account->openSignInLink(link);
     };
@@ -137,13 +136,7 @@ void AppDelegate::launchServices() {
 
 void AppDelegate::installQuickStickyHandOff() {
     QPointer<AppDelegate> self(this);
-    quickSticky_->setSubmit([self](const QuickStickyDraft& draft) {
-        if (!self) {
-            AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
-            return false;
-        }
-        return self->enqueueQuickSticky(draft);
-    });
+    quickSticky_->setSubmit([self](const QuickStickyDraft& draft) { return self && self->enqueueQuickSticky(draft); });
     quickSticky_->setSubmitFiles([self](const QList<QUrl>& files, const std::optional<QUuid>& spaceID) {
         return self && self->forwardQuickFiles(files, spaceID);
     });
@@ -152,9 +145,9 @@ void AppDelegate::installQuickStickyHandOff() {
 void AppDelegate::openLink(const QString& text) {
     const auto link = Url::parse(text);
     if (!link || link->scheme() != u"quillory") return;
-    // Only the answer to a sign-in this process began: a link from anywhere else could sign the
-    // user into someone else's account.
-    if (!accountSession_.isSignInPending || !accountSession_.isSignInPending()) return;
+    // The account signs in only with the answer to a sign-in this process began (a link from
+    // anywhere else could sign the user into someone else's account) and says why it refuses
+    // any other.
     if (accountSession_.openSignInLink) accountSession_.openSignInLink(*link);
 }
 
@@ -168,14 +161,18 @@ void AppDelegate::restorePendingQuickStickies() {
 }
 
 bool AppDelegate::enqueueQuickSticky(const QuickStickyDraft& draft) {
-    AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
+    // Counted as saved only once it is known to be kept somewhere.
+    const auto saved = [] {
+        AnalyticsEvent::send(AnalyticsEvent::QuickStickySaved{});
+        return true;
+    };
     pendingQuickStickies_.append(draft);
     deliverPendingQuickStickies();
     // Refused drafts keep their order, so a refused new one is still the last.
     const auto stillQueued = [this, &draft] {
         return !pendingQuickStickies_.isEmpty() && pendingQuickStickies_.last() == draft;
     };
-    if (!stillQueued()) return true;
+    if (!stillQueued()) return saved();
 
     if (!addQuickSticky) {
         // No window to take it: its space file keeps it best if the process ends before quitting.
@@ -184,7 +181,7 @@ bool AppDelegate::enqueueQuickSticky(const QuickStickyDraft& draft) {
         if (write.error) logLine(QStringLiteral("Could not save quick stickies: ") + write.error->text());
     }
     const bool addedWritten = !stillQueued();
-    if (keepQueueOnDisk() || addedWritten) return true;
+    if (keepQueueOnDisk() || addedWritten) return saved();
     // Refused, so the panel keeps what was written; the earlier stickies stay queued.
     pendingQuickStickies_.removeLast();
     return false;
@@ -260,11 +257,6 @@ AppDelegate::TerminateReply AppDelegate::replyToTermination() {
              : QStringLiteral("Quitting now loses what was written in them."),
         {keepOpen, quitAnyway}};
     return alerts_(alert) == 0 ? TerminateReply::cancel : TerminateReply::now;
-}
-
-bool AppDelegate::shouldCloseMainWindow() {
-    if (!saveBeforeQuitting || saveBeforeQuitting()) return true;
-    return presentSaveProblemAlert(isBusy && isBusy());
 }
 
 bool AppDelegate::presentSaveProblemAlert(bool busy) {

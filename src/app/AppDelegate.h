@@ -58,9 +58,8 @@ int runWarningAlert(const AppAlert& alert);
 // The hosted sign-in as the delegate and the settings window reach it; the delegate fills it in
 // from its account.
 struct AccountSession {
-    // A sign-in started by this process waits for its callback link.
-    std::function<bool()> isSignInPending;
-    // Finishes that sign-in with the callback link, as received.
+    // A sign-in callback link, as received: it finishes the sign-in this process started, and
+    // any other one is refused with a word for the user.
     std::function<void(const Url&)> openSignInLink;
     // Ends this machine's session (the local scope); failures are dropped.
     std::function<void()> signOutLocally;
@@ -126,8 +125,8 @@ public:
     // Hands the panel's stickies to the queue and its files to the window; part of the launch.
     void installQuickStickyHandOff();
 
-    // A "quillory:" link from the system, its text as received: handed to the account only while
-    // a sign-in started by this process waits for it; anything else is dropped.
+    // A "quillory:" link from the system, its text as received: handed to the account, which
+    // takes only the answer to a sign-in started here.
     void openLink(const QString& link);
 
     // Reads the quick stickies kept on disk by an earlier run into the queue, ahead of any
@@ -135,7 +134,7 @@ public:
     void restorePendingQuickStickies();
     // The panel saved a sticky: queued and offered to the window; with no window it goes
     // straight into its space file. True once the sticky is on disk: in its space file, or
-    // kept with the queue in the pending file.
+    // kept with the queue in the pending file; only then is it counted as saved.
     bool enqueueQuickSticky(const QuickStickyDraft& draft);
     // Files dropped on the panel go to the window; without one they are refused.
     bool forwardQuickFiles(const QList<QUrl>& files, const std::optional<QUuid>& spaceID);
@@ -146,9 +145,6 @@ public:
 
     // Every way out of the application asks this first.
     TerminateReply replyToTermination();
-    // Closing the main window: the same save test as quitting, without the quick stickies.
-    // False keeps the window open.
-    bool shouldCloseMainWindow();
     // The warning after a refused or failed save; true only for "Quit Anyway".
     bool presentSaveProblemAlert(bool busy);
     // True when the user chose to quit from the prompt.

@@ -1,10 +1,12 @@
 #include "app/MenuCommands.h"
 
+#include "account/Account.h"
 #include "app/AppDelegate.h"
 #include "app/Updates.h"
 #include "feedback/FeedbackBoard.h"
 #include "notes/editor/NoteEditorController.h"
 #include "platform/AnalyticsEvent.h"
+#include "platform/HostedService.h"
 #include "platform/MakerPages.h"
 #include "window/UndoRegistry.h"
 
@@ -133,7 +135,14 @@ void buildMenuBar(QMenuBar& bar, AppDelegate& delegate, const StandardMenuItems&
     addCommand(help, delegate, QStringLiteral("Learn the Basics"), {}, handler(&H::showBasics));
     addCommand(help, delegate, QStringLiteral("Replay Welcome"), {}, handler(&H::replayWelcome));
     help->addSeparator();
-    addCommand(help, delegate, QStringLiteral("Feedback & Ideas…"), {}, [](AppDelegate& d) { d.feedback().show(); });
+    QAction* feedback =
+        addCommand(help, delegate, QStringLiteral("Feedback & Ideas…"), {}, [](AppDelegate& d) { d.feedback().show(); });
+    if (!delegate.account().hasService()) {
+        // The board lives in the hosted service: without one it could never open.
+        feedback->setEnabled(false);
+        feedback->setToolTip(accountsNotSetUpSentence.toString());
+        help->setToolTipsVisible(true);
+    }
     addCommand(help, delegate, QStringLiteral("Contact Support"), {}, [](AppDelegate&) { makerpages::openSupportMail(); });
     help->addSeparator();
     addCommand(help, delegate, QStringLiteral("Terms of Service"), {}, [](AppDelegate&) { makerpages::openTermsPage(); });

@@ -8,13 +8,14 @@
 #include "media/QtPosterFrames.h"
 #include "notes/tables/InstalledNoteTables.h"
 #include "platform/LinkMetadataFetcher.h"
+#include "quicksticky/QuickStickySetting.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QSettings>
 #include <QTimer>
 
 namespace quillory {
@@ -27,7 +28,7 @@ QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) 
 
     // Quitting is decided here, never by Qt on its own.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, &QuilloryApp::lastWindowClosed);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &QuilloryApp::windowClosed);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &QuilloryApp::commitData, Qt::DirectConnection);
 
     MainWindowEnvironment window;
@@ -122,8 +123,14 @@ bool QuilloryApp::requestQuit() {
     return true;
 }
 
-void QuilloryApp::lastWindowClosed() {
-    if (!quitting_) requestQuit();
+void QuilloryApp::windowClosed() {
+    // The quick sticky keeps the application, and the window can come back from a second start.
+    if (quitting_ || isQuickStickyEnabled(QSettings())) return;
+    const auto windows = QApplication::topLevelWidgets();
+    const bool windowLeft = std::ranges::any_of(windows, [](const QWidget* w) {
+        return w->isVisible() && w->isWindow() && w->testAttribute(Qt::WA_QuitOnClose);
+    });
+    if (!windowLeft) requestQuit();
 }
 
 void QuilloryApp::commitData(QSessionManager& manager) {
@@ -135,13 +142,11 @@ void QuilloryApp::commitData(QSessionManager& manager) {
 }
 
 bool QuilloryApp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == mainWindow_.get() && event->type() == QEvent::Close && !quitting_) {
-        // The window's changes are saved like at quit; a failed save may keep it open.
-        if (!delegate_->shouldCloseMainWindow()) {
-            event->ignore();
-            return true;
-        }
-    }
+    // Closing neither saves nor asks: the window hides with its state, and what it holds is saved
+    // as ever (by its autosave, and at quit). Qt tells of the last window closing only inside its
+    // event loop; the main window's own close is answered here, once it has gone.
+    if (watched == mainWindow_.get() && event->type() == QEvent::Close && !quitting_)
+        QMetaObject::invokeMethod(this, &QuilloryApp::windowClosed, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

@@ -15,8 +15,10 @@ class MainWindow;
 class SettingsWindow;
 
 // The application: its delegate, made first, the main window with the menu bar and the settings
-// window. Every way out — the Quit item, the last window closing, the end of the session — asks
-// the delegate's `replyToTermination` once, and closing the main window runs the same save test.
+// window. Closing the main window only hides it: the application lives on with the quick sticky,
+// and starting Quillory again brings the window back. Every way out — the Quit item, the end of
+// the session, and the last window closing while the quick sticky is turned off (no dock brings a
+// window back here) — asks the delegate's `replyToTermination` once.
 class QuilloryApp : public QObject {
     Q_OBJECT
 public:
@@ -46,13 +48,15 @@ public:
 
     // Quits when the delegate allows it; true when the application is on its way out.
     bool requestQuit();
+    bool isQuitting() const { return quitting_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void commitData(QSessionManager& manager);
-    void lastWindowClosed();
+    // A window closed: with the quick sticky off and no window left, the application quits.
+    void windowClosed();
 
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MainWindow> mainWindow_;

@@ -146,10 +146,14 @@ SettingsWindow::SettingsWindow(Account& account, Updates& updates, Environment e
     tabBar_->setDocumentMode(true);
     tabBar_->setDrawBase(false);
     tabBar_->setExpanding(false);
-    const QList<std::pair<QString, QString>> tabs{{QStringLiteral("General"), QStringLiteral("gearshape")},
-                                                  {QStringLiteral("Account"), QStringLiteral("person.crop.circle")},
-                                                  {QStringLiteral("Privacy"), QStringLiteral("hand.raised")}};
-    for (const auto& [title, symbol] : tabs) tabBar_->addTab(tabIcon(symbol), title);
+    struct Tab {
+        QString title;
+        QString symbol;
+    };
+    const QList<Tab> tabs{{QStringLiteral("General"), QStringLiteral("gearshape")},
+                          {QStringLiteral("Account"), QStringLiteral("person.crop.circle")},
+                          {QStringLiteral("Privacy"), QStringLiteral("hand.raised")}};
+    for (const Tab& tab : tabs) tabBar_->addTab(tabIcon(tab.symbol), tab.title);
     pages_ = {makeGeneralTab(), makeAccountTab(), makePrivacyTab()};
 
     auto* layout = new QVBoxLayout(this);
@@ -176,26 +180,28 @@ bool SettingsWindow::readQuickStickyEnabled(AppSettings& settings) {
 
 QWidget* SettingsWindow::makeGeneralTab() {
     auto* notch = new Section;
-    auto* quickSticky = new SettingsSwitch(QStringLiteral("Quick sticky in the notch"),
-                                           QStringLiteral("Write a sticky from any app by resting the pointer on the notch"));
+    auto* quickSticky = new SettingsSwitch(
+        QStringLiteral("Quick sticky at the top of the screen"),
+        QStringLiteral("Write a sticky from any app by resting the pointer at the top centre of the screen"));
     quickSticky->setObjectName(QStringLiteral("quickStickyToggle"));
     quickSticky->setChecked(readQuickStickyEnabled(*settings_));
-    notch->addRow(QStringLiteral("Quick sticky in the notch"), quickSticky);
+    notch->addRow(QStringLiteral("Quick sticky at the top of the screen"), quickSticky);
     connect(quickSticky, &QAbstractButton::toggled, this, [this](bool enabled) {
         settings_->store().setValue(QLatin1StringView(quickStickyEnabledKey), enabled);
         emit quickStickyEnabledChanged(enabled);
     });
 
     auto* updating = new Section;
-    auto* automatic = new SettingsSwitch(QStringLiteral("Install updates automatically"),
-                                         QStringLiteral("Shows a notice when a new version is found"));
+    // Quillory installs nothing itself: what it can do unasked is look for a new version at launch.
+    auto* automatic = new SettingsSwitch(QStringLiteral("Check for updates automatically"),
+                                         QStringLiteral("Look for a new version each time Quillory starts"));
     automatic->setObjectName(QStringLiteral("automaticUpdatesToggle"));
-    automatic->setChecked(updates_.automaticallyDownloads());
-    updating->addRow(QStringLiteral("Install updates automatically"), automatic);
-    connect(automatic, &QAbstractButton::toggled, &updates_, &Updates::setAutomaticallyDownloads);
-    connect(&updates_, &Updates::automaticallyDownloadsChanged, automatic, [automatic](bool downloads) {
+    automatic->setChecked(updates_.automaticallyChecks());
+    updating->addRow(QStringLiteral("Check for updates automatically"), automatic);
+    connect(automatic, &QAbstractButton::toggled, &updates_, &Updates::setAutomaticallyChecks);
+    connect(&updates_, &Updates::automaticallyChecksChanged, automatic, [automatic](bool checks) {
         const QSignalBlocker quiet(automatic);
-        automatic->setChecked(downloads);
+        automatic->setChecked(checks);
     });
 
     auto* checkNow = new QPushButton(QStringLiteral("Check Now"));
@@ -209,13 +215,14 @@ QWidget* SettingsWindow::makeGeneralTab() {
     updating->addRow(version, checkNow);
 
     return page({notch,
-                 footer(QStringLiteral("Rest the pointer on the notch at the top of the screen to write a sticky from "
-                                       "any app. It’s waiting in the space you pick. Turn this off and Quillory leaves "
-                                       "the notch alone.")),
+                 footer(QStringLiteral("Rest the pointer at the top centre of the screen to write a sticky from any "
+                                       "app. It’s waiting in the space you pick. Turn this off and Quillory leaves the "
+                                       "top of the screen alone.")),
                  updating,
-                 footer(QStringLiteral("Quillory looks for a new version when it starts and shows a notice when it "
-                                       "finds one. It doesn’t download or install updates itself: you install the new "
-                                       "version as you installed this one."))});
+                 footer(QStringLiteral("Quillory looks for a new version each time it starts and shows a notice when "
+                                       "it finds one; turned off, it looks only when you press Check Now. It doesn’t "
+                                       "download or install updates itself: you install the new version as you "
+                                       "installed this one."))});
 }
 
 QWidget* SettingsWindow::makeAccountTab() {

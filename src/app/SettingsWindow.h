@@ -17,8 +17,9 @@ class Account;
 class AppSettings;
 class Updates;
 
-// The settings window: General (the quick sticky in the notch, automatic updates, the version
-// and a manual check), Account (who is signed in, signing out) and Privacy (sharing usage data).
+// The settings window: General (the quick sticky at the top of the screen, the check for updates
+// at launch, the version and a manual check), Account (who is signed in, signing out) and Privacy
+// (sharing usage data).
 // Every control acts at once; values come live from the settings, `Updates` and `Account`.
 class SettingsWindow : public QWidget {
     Q_OBJECT

@@ -53,14 +53,20 @@ bool Updates::isConfigured() {
 bool Updates::automaticallyDownloads() const { return readFlag(automaticallyDownloadsKey, false); }
 
 void Updates::setAutomaticallyDownloads(bool downloads) {
+    setAutomaticallyChecks(true);
     QSettings settings;
-    settings.setValue(QLatin1StringView(automaticallyChecksKey), true);
     const bool changed = downloads != automaticallyDownloads();
     settings.setValue(QLatin1StringView(automaticallyDownloadsKey), downloads);
     if (changed) emit automaticallyDownloadsChanged(downloads);
 }
 
 bool Updates::automaticallyChecks() const { return readFlag(automaticallyChecksKey, true); }
+
+void Updates::setAutomaticallyChecks(bool checks) {
+    const bool changed = checks != automaticallyChecks();
+    QSettings().setValue(QLatin1StringView(automaticallyChecksKey), checks);
+    if (changed) emit automaticallyChecksChanged(checks);
+}
 
 void Updates::checkForUpdates() {
     if (canCheck_) check(true);

@@ -19,6 +19,8 @@ class Updates : public QObject {
     Q_PROPERTY(bool canCheck READ canCheck NOTIFY canCheckChanged)
     Q_PROPERTY(bool automaticallyDownloads READ automaticallyDownloads WRITE setAutomaticallyDownloads NOTIFY
                    automaticallyDownloadsChanged)
+    Q_PROPERTY(bool automaticallyChecks READ automaticallyChecks WRITE setAutomaticallyChecks NOTIFY
+                   automaticallyChecksChanged)
 
 public:
     // The settings kept beside the others in QSettings.
@@ -59,7 +61,9 @@ public:
     // automatic checks on, as turning downloads off must not stop the checks.
     bool automaticallyDownloads() const;
     void setAutomaticallyDownloads(bool downloads);
+    // Whether the launch looks for a new version (the settings' switch); on until turned off.
     bool automaticallyChecks() const;
+    void setAutomaticallyChecks(bool checks);
 
     // A check the user asked for: reads the feed and shows what it found, whatever it is. Does
     // nothing while `canCheck` is false.
@@ -76,6 +80,7 @@ public:
 signals:
     void canCheckChanged(bool canCheck);
     void automaticallyDownloadsChanged(bool downloads);
+    void automaticallyChecksChanged(bool checks);
 
 private:
     void check(bool userInitiated);

@@ -70,6 +70,18 @@ bool isFinite(const SpaceViewport& v) {
     return std::isfinite(v.centerX) && std::isfinite(v.centerY) && std::isfinite(v.scale) && v.scale > 0;
 }
 
+// A saved view as the camera can show it: a scale above 2 comes down to 2, and what is not a
+// number, or no scale at all, is taken from `fitted`.
+SpaceViewport cameraViewport(const SpaceViewport& saved, const SpaceViewport& fitted) {
+    if (saved.isUsable()) return saved;
+    SpaceViewport shown = saved;
+    if (!std::isfinite(shown.centerX)) shown.centerX = fitted.centerX;
+    if (!std::isfinite(shown.centerY)) shown.centerY = fitted.centerY;
+    if (std::isnan(shown.scale) || shown.scale <= 0) shown.scale = fitted.scale;
+    shown.scale = std::min(shown.scale, SpaceZoomRange::normal().upper);
+    return shown;
+}
+
 QSet<QUuid> placementIDs(const Space& space) {
     QSet<QUuid> ids;
     for (const SpacePlacement& p : space.placements) ids.insert(p.id);
@@ -189,8 +201,6 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
         cardLayer_->update();
     });
 
-    lostCueView_ = new SpaceLostCueView(*lostCue_, [this] { returnToCards(); }, this);
-
     cardLayer_ = std::make_unique<SpacePlainCardLayer>();
     cardLayer_->attach(*this);
     menus_ = new SpaceCanvasMenus(*this);
@@ -264,6 +274,11 @@ void SpaceView::inputsDidChange(const SpaceViewInputs& old) {
     const Space& space = inputs_.space;
     if (space.placements != old.space.placements) updateLostCue();
     if (old.isVisible && !inputs_.isVisible) closeMenus();
+    // One canvas serves every space: the menus and the zoom bar opened over the old one go with it.
+    if (space.id != old.space.id) {
+        closeMenus();
+        changeState([](SpaceViewState& s) { s.isZoomBarOpen = false; });
+    }
     // A viewport placed while the library still loaded was not taken then: it is now.
     if (!old.isReady && inputs_.isReady && old.isShownEarly && isRestored()) {
         commitViewport(currentViewport());
@@ -592,7 +607,8 @@ void SpaceView::restoreViewport(quint64 generation) {
     if (!(inputs_.isReady || inputs_.isShownEarly) || !positive(size)) return;
     if (state_.restoredSpaceID != space.id && !state_.pendingViewport) {
         const SpaceViewport opening =
-            SpaceViewport::restored(space.viewport, space.placements, inputs_.folder.has_value(), size);
+            cameraViewport(SpaceViewport::restored(space.viewport, space.placements, inputs_.folder.has_value(), size),
+                           SpaceViewport::fitting(space.placements, size));
         changeState([&](SpaceViewState& s) { s.pendingViewport = opening; });
         return;
     }
@@ -957,6 +973,14 @@ void SpaceView::updateNavigation() {
 // ---- chrome
 
 void SpaceView::updateChrome() {
+    // A cue host made again starts afresh: its wait begins when it comes.
+    const bool hostsCue = inputs_.isReady && inputs_.isVisible;
+    if (hostsCue && !lostCueView_) {
+        lostCueView_ = new SpaceLostCueView(*lostCue_, [this] { returnToCards(); }, this);
+        layoutOverlays();
+    } else if (!hostsCue && lostCueView_) {
+        delete lostCueView_;
+    }
     const auto& folder = inputs_.folder;
     if (!folder) {
         delete folderClose_;
@@ -987,6 +1011,7 @@ void SpaceView::updateChrome() {
 SpaceFolderTitle* SpaceView::folderTitle() const { return folderTitle_; }
 SpaceFolderCloseButton* SpaceView::folderCloseButton() const { return folderClose_; }
 QLabel* SpaceView::levelHint() const { return levelHint_; }
+SpaceLostCueView* SpaceView::lostCueView() const { return lostCueView_; }
 
 void SpaceView::layoutOverlays() {
     const QSize size = this->size();
@@ -1002,9 +1027,11 @@ void SpaceView::layoutOverlays() {
         folderClose_->raise();
         folderTitle_->raise();
     }
-    const QSize cue = lostCueView_->size();
-    lostCueView_->move((size.width() - cue.width()) / 2, size.height() - int(lostCuePadding) - cue.height());
-    lostCueView_->raise();
+    if (lostCueView_) {
+        const QSize cue = lostCueView_->size();
+        lostCueView_->move((size.width() - cue.width()) / 2, size.height() - int(lostCuePadding) - cue.height());
+        lostCueView_->raise();
+    }
 }
 
 // ---- events

@@ -221,7 +221,8 @@ public:
     SpaceFolderTitle* folderTitle() const;
     SpaceFolderCloseButton* folderCloseButton() const;
     QLabel* levelHint() const;
-    SpaceLostCueView& lostCueView() const { return *lostCueView_; }
+    // The "Back to your cards" host: there only while the canvas is ready and visible.
+    SpaceLostCueView* lostCueView() const;
     // The readers and menu layers over the canvas.
     SpaceCanvasMenus& menus() const { return *menus_; }
     // The zoom bar in the bottom-leading corner.
@@ -325,7 +326,7 @@ private:
     Tween* backdropFade_;     // 0 ... 1: the new backdrop over the old one
     Tween* dropHighlight_;
 
-    SpaceLostCueView* lostCueView_;
+    QPointer<SpaceLostCueView> lostCueView_;
     SpaceCanvasMenus* menus_ = nullptr;
     SpaceZoomBarHost* zoomBar_ = nullptr;
     SpaceShortcutButtons* shortcuts_ = nullptr;

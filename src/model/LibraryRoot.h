@@ -10,5 +10,7 @@ namespace quillory {
 // when no folder is configured. Never a shared folder: its "Trash" must not become the
 // desktop's trash.
 FileResult<QString> defaultLibraryRoot();
+// Where that folder is, without creating it: for those who only read the library.
+FileResult<QString> defaultLibraryRootLocation();
 
 }  // namespace quillory

@@ -13,7 +13,7 @@ QString stepTitle(BasicsStep step) {
     switch (step) {
     case BasicsStep::note: return QStringLiteral("Create a note");
     case BasicsStep::sticky: return QStringLiteral("Create a sticky");
-    case BasicsStep::quickSticky: return QStringLiteral("Jot a sticky from the notch");
+    case BasicsStep::quickSticky: return QStringLiteral("Jot a sticky from the top of the screen");
     case BasicsStep::title: return QStringLiteral("Add a title");
     case BasicsStep::image: return QStringLiteral("Add an image");
     case BasicsStep::imageNote: return QStringLiteral("Write a note on an image");
@@ -36,7 +36,7 @@ QString stepDetail(BasicsStep step) {
         return QStringLiteral("Right-click anywhere on the space and pick **Sticky**. Good for short things: a to-do "
                               "list, a quote, something to remember.");
     case BasicsStep::quickSticky:
-        return QStringLiteral("Rest the pointer on the notch at the top of your screen, in any app, and a sticky "
+        return QStringLiteral("Rest the pointer at the top centre of your screen, in any app, and a sticky "
                               "opens. Write, pick a space, and press %1. Don\u2019t want it there? Turn it off in "
                               "**Settings**.")
             .arg(shortcutText(u"Ctrl+Return"));

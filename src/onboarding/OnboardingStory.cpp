@@ -257,13 +257,35 @@ void OnboardingStory::pause(double seconds, std::function<void()> then) {
 }
 
 void OnboardingStory::wait(double seconds, std::function<void()> then) {
-    if (timer_) clock_.cancel(timer_);
-    const quint64 generation = ++generation_;
-    timer_ = clock_.after(seconds, this, [this, generation, then = std::move(then)] {
-        if (generation != generation_ || abandoned_) return;
+    if (timer_) clock_.cancel(std::exchange(timer_, 0));
+    ++generation_;
+    waitingStep_ = std::move(then);
+    waitLeft_ = seconds;
+    if (!suspended_) armWait();
+}
+
+void OnboardingStory::armWait() {
+    const quint64 generation = generation_;
+    waitStart_ = clock_.seconds();
+    timer_ = clock_.after(waitLeft_, this, [this, generation] {
+        if (generation != generation_ || abandoned_ || suspended_) return;
         timer_ = 0;
-        then();
+        std::exchange(waitingStep_, nullptr)();
     });
+}
+
+void OnboardingStory::suspend() {
+    if (suspended_ || abandoned_) return;
+    suspended_ = true;
+    if (!timer_) return;
+    clock_.cancel(std::exchange(timer_, 0));
+    waitLeft_ = std::max(0.0, waitLeft_ - (clock_.seconds() - waitStart_));
+}
+
+void OnboardingStory::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (waitingStep_ && !abandoned_) armWait();
 }
 
 void OnboardingStory::finish(bool skipped) {
@@ -280,6 +302,7 @@ void OnboardingStory::abandon() {
     if (abandoned_) return;
     abandoned_ = true;
     waiting_.reset();
+    waitingStep_ = nullptr;
     ++generation_;
     if (timer_) clock_.cancel(std::exchange(timer_, 0));
 }

@@ -119,6 +119,11 @@ public:
     // The story was taken away before its end: it stops for good without handing anything over
     // or reporting anything more.
     void abandon();
+    // Off screen for a while (its window closed, not gone): the story holds still where it
+    // stands, and goes on from there when it is resumed.
+    void suspend();
+    void resume();
+    bool isSuspended() const { return suspended_; }
 
     static constexpr double punctuationWait = 0.27;
     static constexpr double characterWait = 0.038;
@@ -153,6 +158,7 @@ private:
     void clearLines(int next);
     void pause(double seconds, std::function<void()> then);
     void wait(double seconds, std::function<void()> then);
+    void armWait();
     void act(StoryCue cue);
     void send(const AnalyticsEvent& event) const;
 
@@ -169,6 +175,7 @@ private:
     bool finished_ = false;
     bool abandoned_ = false;
     bool started_ = false;
+    bool suspended_ = false;
     bool isReplay_ = false;
     int step_ = -1;
 
@@ -179,6 +186,10 @@ private:
     };
     std::optional<Parked> waiting_;
     Typing typing_;
+    // The step waiting for its time, and how long it still waits (from `waitStart_` while armed).
+    std::function<void()> waitingStep_;
+    double waitLeft_ = 0;
+    double waitStart_ = 0;
     int timer_ = 0;
     quint64 generation_ = 0;
 };

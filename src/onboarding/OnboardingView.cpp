@@ -123,12 +123,14 @@ void OnboardingView::showEvent(QShowEvent* event) {
     relayout();
     if (!event->spontaneous() && !prompt_) setFocus(Qt::OtherFocusReason);
     story_->start();
+    story_->resume();
 }
 
-// Minimising hides the page spontaneously and the story goes on; any other hide takes it away.
+// Minimising hides the page spontaneously and the story goes on. Any other hide (its window
+// closed, which may come back) holds the story where it stands until the page shows again.
 void OnboardingView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) story_->abandon();
+    if (!event->spontaneous()) story_->suspend();
 }
 
 void OnboardingView::resizeEvent(QResizeEvent* event) {

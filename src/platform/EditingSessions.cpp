@@ -2,6 +2,7 @@
 
 #include "model/Text.h"
 #include "model/note/NoteMarkdown.h"
+#include "model/space/StickyDocument.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -55,18 +56,6 @@ std::optional<Format> blockFormat(const NoteBlockKind& kind) {
     if (kind.is<K::Quote>()) return Format::quote;
     if (kind.is<K::Divider>()) return Format::divider;
     return std::nullopt;
-}
-
-// A plain sticky is read line by line as it stands, never as Markdown.
-QList<NoteBlock> stickyBlocks(const Sticky& sticky) {
-    if (sticky.usesMarkdown.value_or(false)) return NoteMarkdown::parse(sticky.text).blocks;
-    NoteDocument document;
-    for (const auto& line : sticky.text.split(u'\n')) {
-        NoteBlock block;
-        if (!line.isEmpty()) block.runs.append(NoteRun{line, {}, std::nullopt});
-        document.blocks.append(block);
-    }
-    return document.normalized().blocks;
 }
 
 qint64 monotonicMilliseconds() {
@@ -143,7 +132,7 @@ void EditingSessions::endNote(const Note& note) {
 }
 
 void EditingSessions::startSticky(const Sticky& sticky) {
-    stickySession_ = StickySessionStart{countWordsInBlocks(stickyBlocks(sticky)), clock_(), std::nullopt};
+    stickySession_ = StickySessionStart{countWordsInBlocks(stickyDocument(sticky).blocks), clock_(), std::nullopt};
 }
 
 void EditingSessions::updateStickyText(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 #include <optional>
 
@@ -21,5 +22,8 @@ std::optional<HostedService> configuredHostedService();
 
 // The configured site root when it is secure, else the maker's own site.
 QUrl configuredSiteURL();
+
+// Why the account's entries are disabled in a build without a hosted service.
+inline constexpr QStringView accountsNotSetUpSentence = u"Accounts are not set up in this build.";
 
 }  // namespace quillory

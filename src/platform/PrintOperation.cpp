@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <cmath>
 
 namespace quillory {
 
@@ -54,16 +55,24 @@ namespace print_operation {
 bool printPages(QPrinter& printer, const PrintInfo& info, const Printable& printable) {
     QPainter painter;
     if (!painter.begin(&printer)) return false;
-    // Device pixels per point of paper, times the job's scale: one view point per unit.
-    const double scale = printer.resolution() / 72.0 * (info.scalingFactor > 0 ? info.scalingFactor : 1);
+    // Points of paper per view point: the job's scale, or what fills the printable width of the
+    // paper the printer has now.
     const QSizeF content = info.pageContentSize();
-    const int pages = std::max(printable.pageCount, 1);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !printer.newPage()) return false;
+    const QSizeF paper = printer.pageLayout().paintRect(QPageLayout::Point).size();
+    double viewScale = info.scalingFactor > 0 ? info.scalingFactor : 1;
+    if (info.fitsHorizontally && content.width() > 0 && paper.width() > 0) viewScale = paper.width() / content.width();
+    const QSizeF page(content.width(), paper.height() > 0 ? paper.height() / viewScale : content.height());
+    Printable cut = printable;
+    if (std::abs(page.height() - content.height()) > 0.5 && printable.paginate) cut = printable.paginate(page.height());
+    // Device pixels per point of paper, times that scale: one view point per unit.
+    const double scale = printer.resolution() / 72.0 * viewScale;
+    const int pages = std::max(cut.pageCount, 1);
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0 && !printer.newPage()) return false;
         painter.save();
         painter.scale(scale, scale);
-        painter.setClipRect(QRectF(QPointF(0, 0), content));
-        if (printable.drawPage && page < printable.pageCount) printable.drawPage(painter, page);
+        painter.setClipRect(QRectF(QPointF(0, 0), page));
+        if (cut.drawPage && index < cut.pageCount) cut.drawPage(painter, index);
         painter.restore();
     }
     return painter.end();
@@ -85,7 +94,7 @@ void runWithPanel(const QString& jobTitle, QWidget* window, const PrintInfo& inf
     const PanelRunner& runner = installedRunner();
     auto done = [printer, info, printable = std::move(printable), job = std::move(job)](bool accepted) {
         if (!accepted) return;
-        // The user may have picked other paper; the view keeps its width and is drawn as laid out.
+        // The user may have picked other paper: the pages follow it.
         printPages(*printer, info, printable);
     };
     if (runner) runner(*printer, window, std::move(done));

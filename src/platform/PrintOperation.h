@@ -35,6 +35,9 @@ struct PrintInfo {
 struct Printable {
     int pageCount = 0;
     std::function<void(QPainter& painter, int page)> drawPage;
+    // The same content cut into pages of another height (view points), for paper chosen in the
+    // print panel; none keeps the pages as they are.
+    std::function<Printable(double pageHeight)> paginate;
 };
 
 // The printing of one job: to a printer the user picks in the print panel, or silently into a
@@ -55,7 +58,9 @@ void runWithPanel(const QString& jobTitle, QWidget* window, const PrintInfo& inf
 using PanelRunner = std::function<void(QPrinter& printer, QWidget* window, std::function<void(bool accepted)> done)>;
 void setPanelRunner(PanelRunner runner);
 
-// Draws the pages onto a printer already set up; false when it cannot be painted on.
+// Draws the pages onto a printer already set up; false when it cannot be painted on. Paper other
+// than the settings' own (chosen in the panel) gets the view scaled to fill its printable width
+// when the settings fit horizontally, and pages cut again for its height.
 bool printPages(QPrinter& printer, const PrintInfo& info, const Printable& printable);
 
 }  // namespace print_operation

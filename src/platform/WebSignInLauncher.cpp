@@ -31,6 +31,10 @@ void WebSignInLauncher::cancel() {
     if (waiting_) settle(std::unexpected(WebSignInFailure::cancelledLogin));
 }
 
+void WebSignInLauncher::expire() {
+    if (waiting_) settle(std::unexpected(WebSignInFailure::timedOut));
+}
+
 void WebSignInLauncher::settle(std::expected<QString, WebSignInFailure> result) {
     // Taken first: whoever the result wakes may start the next sign-in at once.
     const auto promise = std::exchange(waiting_, nullptr);

@@ -19,6 +19,7 @@ namespace quillory {
 enum class WebSignInFailure {
     cancelledLogin,  // the user gave up the sign-in here
     urlLoading,      // the browser could not be opened (no address, no error: the unknown URL-loading error)
+    timedOut,        // no callback came back in time: the sign-in was left in the browser
 };
 
 using WebSignInResult = QFuture<std::expected<QString, WebSignInFailure>>;
@@ -40,6 +41,8 @@ public:
     bool finish(const Url& callback);
     // The user gave up: the waiting sign-in ends as a cancelled login.
     void cancel();
+    // Nothing came back in time: the waiting sign-in ends as timed out.
+    void expire();
 
 private:
     void settle(std::expected<QString, WebSignInFailure> result);

@@ -301,8 +301,9 @@ QuickStickyView::QuickStickyView(QuickStickyModel& model, QSizeF notchSize, QWid
     connect(&model_, &QuickStickyModel::phaseChanged, this, &QuickStickyView::phaseChanged);
     connect(&model_, &QuickStickyModel::textChanged, this, [this](const QString& text) {
         if (editor_->toPlainText() != text) editor_->setPlainText(text);
+        // The idle dot and the wider idle shape come and go together; at once under reduced motion.
         idleDot_->moveTo(model_.canSave() ? 1 : 0, appFade, !reduceMotion());
-        animateShape(appFade);
+        animateShape(appFade, !reduceMotion());
         updateChildren();
     });
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] { model_.setText(editor_->toPlainText()); });
@@ -374,12 +375,12 @@ QRectF QuickStickyView::editorAreaRect() const {
     return QRectF(content.left(), content.top(), content.width(), content.height() - 26 - 8);
 }
 
-void QuickStickyView::animateShape(const Animation& animation) {
+void QuickStickyView::animateShape(const Animation& animation, bool animated) {
     const QSizeF size =
         panelSize(shownPhase_, notch_, model_.canSave(), model_.isDropTargeted(), model_.savedSpace());
-    width_->animateTo(size.width(), animation);
-    height_->animateTo(size.height(), animation);
-    radius_->animateTo(bottomRadius(shownPhase_), animation);
+    width_->moveTo(size.width(), animation, animated);
+    height_->moveTo(size.height(), animation, animated);
+    radius_->moveTo(bottomRadius(shownPhase_), animation, animated);
 }
 
 void QuickStickyView::phaseChanged(Phase phase) {

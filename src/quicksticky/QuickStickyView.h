@@ -99,7 +99,8 @@ private:
     Animation phaseAnimation() const;
     bool reduceMotion() const;
     void phaseChanged(Phase phase);
-    void animateShape(const Animation& animation);
+    // Moves the shape to the phase's size and corners with `animation`, or at once when not `animated`.
+    void animateShape(const Animation& animation, bool animated = true);
     void bounce(Tween* tween);
     static double bounceScale(const Tween* tween);
     void layoutChildren();

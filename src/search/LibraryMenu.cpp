@@ -2,14 +2,17 @@
 
 #include "ui/kit/PopoverChrome.h"
 
+#include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/Symbols.h"
 
 #include <QPainter>
+#include <QPointer>
 
 namespace quillory {
 
@@ -21,20 +24,38 @@ constexpr double panelLift = 44;
 constexpr double rowHeight = 36;
 constexpr double stackSpacing = 4;
 constexpr double dividerHeight = 5;  // a hairline with 2 points above and below
+// The panel grows out of the gear's corner.
+constexpr double enteringScale = 0.96;
+constexpr QPointF bottomTrailing(1, 1);
+
+// The panel draws its own glass, so that its entry and exit scale and fade it whole.
+class LibraryMenuPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintPopoverPanel(painter, rect());
+    }
+};
 
 }  // namespace
 
 LibraryMenu::LibraryMenu(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // The gear presses in and does not lift under the pointer.
     button_ = new GlassRoundButton({.symbol = QStringLiteral("gearshape"),
                                     .label = tr("Settings"),
                                     .action = [this] {
                                         if (fields_.isEnabled && fields_.setPresented)
                                             fields_.setPresented(!fields_.isPresented);
                                     }},
-                                   this);
-    panel_ = new QWidget(this);
+                                   {.pressedScale = 0.94, .liftsOnHover = false}, this);
+    panel_ = new LibraryMenuPanel(this);
     panel_->setObjectName(QStringLiteral("libraryMenuPanel"));
+    shadow_ = new PopoverShadowEffect(panel_, this);
+    setGraphicsEffect(shadow_);
     for (int index = 0; index < 3; ++index) rows_.append(new MenuRow({}, panel_));
     divider_ = new PopoverDivider(panel_);
     menuKeyboardNavigation(panel_, [this] {
@@ -52,12 +73,34 @@ LibraryMenu::~LibraryMenu() = default;
 
 void LibraryMenu::setFields(Fields fields) {
     const QSize before = sizeHint();
+    const bool wasPresented = fields_.isPresented;
     fields_ = std::move(fields);
     button_->setEnabled(fields_.isEnabled);
     refreshRows();
-    if (panel_->isVisible() != fields_.isPresented) panel_->setVisible(fields_.isPresented);
+    if (fields_.isPresented != wasPresented) presentedChanged();
     if (sizeHint() != before) updateGeometry();
     placeChildren();
+}
+
+void LibraryMenu::presentedChanged() {
+    // The shadow outside the menu follows every step; once the panel is hidden the menu gives
+    // its room back.
+    const auto stepped = [menu = QPointer<LibraryMenu>(this)] {
+        if (!menu) return;
+        menu->shadow_->update();
+        if (menu->panel_->isHidden()) menu->updateGeometry();
+    };
+    if (fields_.isPresented) {
+        panel_->show();
+        // Under reduced motion the panel is there at once; an exit still running is called off.
+        if (!Appearance::current().reduceMotion())
+            scale_fade::enter(panel_, enteringScale, bottomTrailing, appFade, stepped);
+        else if (scale_fade::isLeaving(panel_))
+            scale_fade::enter(panel_, 1, bottomTrailing, Animation{}, stepped);
+    } else if (panel_->isVisible() && !scale_fade::isLeaving(panel_)) {
+        // It fades out in place, also under reduced motion.
+        scale_fade::leave(panel_, appQuick, scale_fade::AfterLeaving::hide, stepped);
+    }
 }
 
 void LibraryMenu::setDark(bool dark) {
@@ -89,6 +132,16 @@ void LibraryMenu::refreshRows() {
     rows_[2]->setFields({.title = tr("Sign Out"),
                          .symbol = QStringLiteral("rectangle.portrait.and.arrow.right"),
                          .action = [this] { run(&Fields::onSignOut); }});
+    const bool accountAvailable = fields_.accountUnavailable.isEmpty();
+    for (MenuRow* row : {rows_[0], rows_[2]}) {
+        if (!accountAvailable) {
+            MenuRow::Fields dimmed = row->fields();
+            dimmed.isDimmed = true;
+            row->setFields(std::move(dimmed));
+        }
+        row->setEnabled(accountAvailable);
+        row->setToolTip(fields_.accountUnavailable);
+    }
 }
 
 QSize LibraryMenu::panelSize() const {
@@ -98,7 +151,8 @@ QSize LibraryMenu::panelSize() const {
 
 QSize LibraryMenu::sizeHint() const {
     const QSize button{int(buttonSide), int(buttonSide)};
-    if (!fields_.isPresented) return button;
+    // A panel on its way out keeps its room until it is gone.
+    if (!fields_.isPresented && panel_->isHidden()) return button;
     const QSize panel = panelSize();
     return QSize(std::max(button.width(), panel.width()), panel.height() + int(panelLift));
 }
@@ -123,11 +177,5 @@ void LibraryMenu::placeChildren() {
 }
 
 void LibraryMenu::resizeEvent(QResizeEvent*) { placeChildren(); }
-
-void LibraryMenu::paintEvent(QPaintEvent*) {
-    if (panel_->isHidden()) return;
-    QPainter painter(this);
-    paintPopoverPanel(painter, panel_->geometry());
-}
 
 }  // namespace quillory

@@ -8,6 +8,7 @@ namespace quillory {
 
 class GlassRoundButton;
 class MenuRow;
+class PopoverShadowEffect;
 
 // The round button at the bottom right that opens the library's menu: the account, the
 // recently deleted items and signing out. Settings… stays in the application menu and the palette.
@@ -23,6 +24,9 @@ public:
         QString accountName{};
         std::function<void()> onShowAccount{};
         std::function<void()> onSignOut{};
+        // Set when there is no account to show or sign out of: the account and Sign Out rows are
+        // disabled, with this sentence as their tool tip.
+        QString accountUnavailable{};
     };
 
     explicit LibraryMenu(Fields fields, QWidget* parent = nullptr);
@@ -41,12 +45,16 @@ public:
     // The presented rows, top to bottom: the account, Recently Deleted, Sign Out.
     QList<MenuRow*> rows() const { return rows_; }
 
+    QWidget* panel() const { return panel_; }
+    // The panel's shadow, drawn around the menu.
+    PopoverShadowEffect* shadow() const { return shadow_; }
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshRows();
+    void presentedChanged();
     void placeChildren();
     void run(const std::function<void()> Fields::*action);
     QSize panelSize() const;
@@ -55,6 +63,7 @@ private:
     bool dark_ = false;
     GlassRoundButton* button_ = nullptr;
     QWidget* panel_ = nullptr;
+    PopoverShadowEffect* shadow_ = nullptr;
     QWidget* divider_ = nullptr;
     QList<MenuRow*> rows_;
 };

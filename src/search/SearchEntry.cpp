@@ -1,7 +1,7 @@
 #include "search/SearchEntry.h"
 
-#include "model/note/NoteMarkdown.h"
 #include "model/space/SpaceIcons.h"
+#include "model/space/StickyDocument.h"
 #include "model/SearchFolding.h"
 
 #include <QSet>
@@ -11,27 +11,6 @@
 namespace quillory {
 
 namespace {
-
-// A plain sticky's text as a note: one paragraph per line. A CR LF pair is one character, so
-// only a line feed that does not follow a carriage return ends a line.
-NoteDocument stickyDocument(const Sticky& sticky) {
-    if (sticky.usesMarkdown.value_or(false)) return NoteMarkdown::parse(sticky.text);
-    NoteDocument document;
-    const QString& text = sticky.text;
-    qsizetype start = 0;
-    const auto addLine = [&](qsizetype end) {
-        NoteBlock block{NoteBlockKind::paragraph(), {}};
-        if (end > start) block.runs.append(NoteRun{text.sliced(start, end - start), {}, {}});
-        document.blocks.append(block);
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')) continue;
-        addLine(i);
-        start = i + 1;
-    }
-    addLine(text.size());
-    return document.normalized();
-}
 
 // Every block's line after the first block's: a table's plain text, else its runs' texts.
 QString blockLines(const NoteDocument& document) {

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
@@ -143,6 +144,50 @@ private:
     SearchPaletteModel& model_;
 };
 
+// One row's button: its highlight, picture, texts and trailing text, in `rect`.
+void paintRow(QPainter* painter, SearchPalette& palette, const QRectF& rect, const PaletteRow& row, bool selected,
+              bool pressed, const QStringList& words) {
+    const Appearance& look = Appearance::current();
+    RowButtonStyle::paint(*painter, rect, RowButtonStyle{selected ? 0.1 : 0}.levelFor(pressed));
+    const QRectF inner = rect.adjusted(rowPadding, 0, -rowPadding, 0);
+    const QRectF icon(inner.left(), inner.center().y() - iconBox / 2, iconBox, iconBox);
+    const double textLeft = icon.right() + rowSpacing;
+    QString trailing;
+    QFont trailingFont = snippetFont();
+    if (const PaletteCommand* command = row.command()) {
+        paintSymbol(*painter, icon, command->symbol, 16, look.secondary());
+        trailing = command->shortcut.value_or(QString());
+    } else {
+        const SearchResult& result = *row.result();
+        if (const auto picture = palette.thumbnailInFrame(result.entry))
+            painter->drawPixmap(icon.topLeft(), *picture);
+        else
+            paintSymbol(*painter, icon, result.entry.symbol, 16, look.secondary());
+        trailing = SearchPaletteModel::breadcrumb(result.entry);
+    }
+    const double trailingRoom = std::min(textWidth(trailing, trailingFont), inner.width() * trailingShare);
+    const QRectF trailingBox(inner.right() - trailingRoom, inner.top(), trailingRoom, inner.height());
+    if (!trailing.isEmpty()) drawHighlighted(*painter, trailingBox, trailing, {}, trailingFont, look.tertiary(), Qt::AlignRight);
+    const double textRight = (trailing.isEmpty() ? inner.right() : trailingBox.left()) - rowSpacing;
+    const double textWidthLeft = std::max(0.0, textRight - textLeft);
+    if (const PaletteCommand* command = row.command()) {
+        drawHighlighted(*painter, QRectF(textLeft, inner.top(), textWidthLeft, inner.height()), command->title, words,
+                        titleFont(), look.primary());
+    } else {
+        const SearchResult& result = *row.result();
+        const double titleLine = QFontMetricsF(titleFont()).height();
+        const double snippetLine = QFontMetricsF(snippetFont()).height();
+        const bool hasSnippet = !result.snippet.isEmpty();
+        const double block = titleLine + (hasSnippet ? 1 + snippetLine : 0);
+        const double top = inner.center().y() - block / 2;
+        drawHighlighted(*painter, QRectF(textLeft, top, textWidthLeft, titleLine), result.entry.title, words,
+                        titleFont(), look.primary());
+        if (hasSnippet)
+            drawHighlighted(*painter, QRectF(textLeft, top + titleLine + 1, textWidthLeft, snippetLine), result.snippet,
+                            words, snippetFont(), look.secondary());
+    }
+}
+
 class PaletteRowDelegate final : public QAbstractItemDelegate {
 public:
     PaletteRowDelegate(SearchPalette& palette, QObject* parent) : QAbstractItemDelegate(parent), palette_(palette) {}
@@ -154,58 +199,42 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const SearchPaletteModel& model = palette_.model();
         if (index.row() >= model.rows().size()) return;
-        const Appearance& look = Appearance::current();
+        const PaletteRow& row = model.rows()[index.row()];
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::TextAntialiasing);
+        // The list area fades as a whole, and a result row that just came fades in.
+        painter->setOpacity(palette_.listAreaOpacity() * palette_.rowOpacity(row.identity()));
         const ItemParts parts = itemParts(option.rect, index.row(), model);
         if (!parts.title.isEmpty())
             drawHighlighted(*painter, parts.title.adjusted(rowPadding, 0, -rowPadding, 0), model.sectionTitle(index.row()),
-                            {}, sectionFont(), look.tertiary());
-        const bool selected = model.selection() == index.row();
+                            {}, sectionFont(), Appearance::current().tertiary());
         const bool pressed = option.state.testFlag(QStyle::State_Sunken);
-        RowButtonStyle::paint(*painter, parts.row, RowButtonStyle{selected ? 0.1 : 0}.levelFor(pressed));
-
-        const PaletteRow& row = model.rows()[index.row()];
-        const QRectF inner = parts.row.adjusted(rowPadding, 0, -rowPadding, 0);
-        const QRectF icon(inner.left(), inner.center().y() - iconBox / 2, iconBox, iconBox);
-        const double textLeft = icon.right() + rowSpacing;
-        const QStringList& words = model.words();
-        QString trailing;
-        QFont trailingFont = snippetFont();
-        if (const PaletteCommand* command = row.command()) {
-            paintSymbol(*painter, icon, command->symbol, 16, look.secondary());
-            trailing = command->shortcut.value_or(QString());
-        } else {
-            const SearchResult& result = *row.result();
-            if (const auto picture = const_cast<SearchPalette&>(palette_).thumbnailInFrame(result.entry))
-                painter->drawPixmap(icon.topLeft(), *picture);
-            else
-                paintSymbol(*painter, icon, result.entry.symbol, 16, look.secondary());
-            trailing = SearchPaletteModel::breadcrumb(result.entry);
-        }
-        const double trailingRoom = std::min(textWidth(trailing, trailingFont), inner.width() * trailingShare);
-        const QRectF trailingBox(inner.right() - trailingRoom, inner.top(), trailingRoom, inner.height());
-        if (!trailing.isEmpty()) drawHighlighted(*painter, trailingBox, trailing, {}, trailingFont, look.tertiary(), Qt::AlignRight);
-        const double textRight = (trailing.isEmpty() ? inner.right() : trailingBox.left()) - rowSpacing;
-        const double textWidthLeft = std::max(0.0, textRight - textLeft);
-        if (const PaletteCommand* command = row.command()) {
-            drawHighlighted(*painter, QRectF(textLeft, inner.top(), textWidthLeft, inner.height()), command->title, words,
-                            titleFont(), look.primary());
-        } else {
-            const SearchResult& result = *row.result();
-            const double titleLine = QFontMetricsF(titleFont()).height();
-            const double snippetLine = QFontMetricsF(snippetFont()).height();
-            const bool hasSnippet = !result.snippet.isEmpty();
-            const double block = titleLine + (hasSnippet ? 1 + snippetLine : 0);
-            const double top = inner.center().y() - block / 2;
-            drawHighlighted(*painter, QRectF(textLeft, top, textWidthLeft, titleLine), result.entry.title, words,
-                            titleFont(), look.primary());
-            if (hasSnippet)
-                drawHighlighted(*painter, QRectF(textLeft, top + titleLine + 1, textWidthLeft, snippetLine), result.snippet,
-                                words, snippetFont(), look.secondary());
-        }
+        paintRow(painter, palette_, parts.row, row, model.selection() == index.row(), pressed, model.words());
         painter->restore();
+    }
+
+private:
+    SearchPalette& palette_;
+};
+
+// The result rows that just left, fading out where they stood, above the list.
+class LeavingRows final : public QWidget {
+public:
+    explicit LeavingRows(SearchPalette& palette) : QWidget(&palette), palette_(palette) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        for (const SearchPalette::LeavingRow& leaving : palette_.leavingRows()) {
+            painter.setOpacity(palette_.listAreaOpacity() * leaving.fade->value());
+            paintRow(&painter, palette_, leaving.rect, leaving.row, false, false, leaving.words);
+        }
     }
 
 private:
@@ -265,7 +294,8 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
       model_(new SearchPaletteModel(inputsOf(fields_), std::move(sink), this)),
       clock_(KitClock::current()),
       magnifier_(new Tween(0, this)),
-      height_(new Tween(headerHeight, this)) {
+      height_(new Tween(headerHeight, this)),
+      listArea_(new Tween(0, this)) {
     setObjectName(QStringLiteral("searchPalette"));
     setAttribute(Qt::WA_TranslucentBackground);
 
@@ -291,6 +321,14 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
     list_->setModel(new PaletteRows(*model_, list_));
     list_->setItemDelegate(new PaletteRowDelegate(*this, list_));
     list_->viewport()->installEventFilter(this);
+
+    leavingLayer_ = new LeavingRows(*this);
+    listArea_->jumpTo(model_->showsListArea() ? 1 : 0);
+    connect(listArea_, &Tween::valueChanged, this, [this] {
+        update();
+        list_->viewport()->update();
+        leavingLayer_->update();
+    });
 
     closeButton_ = new CloseButton(this);
     closeButton_->setGeometry(0, 0, 1, 1);
@@ -436,9 +474,68 @@ void SearchPalette::queryChanged(const QString& query) {
     updateMagnifier();
 }
 
+double SearchPalette::listAreaOpacity() const { return listArea_->value(); }
+
+double SearchPalette::rowOpacity(const QString& identity) const {
+    const Tween* fade = arriving_.value(identity);
+    return fade ? fade->value() : 1;
+}
+
 void SearchPalette::rowsChanged() {
+    // Result rows come and go with a fade, command rows at once; nothing moves under reduced
+    // motion or before the palette is on screen.
+    const bool animated = isVisible() && !Appearance::current().reduceMotion();
+    QSet<QString> before, now;
+    for (const ShownRow& shown : std::as_const(shown_)) before.insert(shown.row.identity());
+    for (const PaletteRow& row : model_->rows()) now.insert(row.identity());
+    if (animated) {
+        // Where the rows stood, as the list shows them before it takes the new ones.
+        const QPointF viewport = QPointF(list_->geometry().topLeft()) + QPointF(list_->viewport()->pos()) -
+                                 QPointF(0, list_->verticalScrollBar()->value());
+        for (const ShownRow& shown : std::as_const(shown_)) {
+            if (!shown.row.result() || now.contains(shown.row.identity())) continue;
+            auto* fade = new Tween(1, this);
+            leaving_.append({shown.row, shown.rect.translated(viewport), shownWords_, fade});
+            connect(fade, &Tween::valueChanged, this, [this, fade] {
+                leavingLayer_->update();
+                if (fade->isRunning()) return;
+                leaving_.removeIf([fade](const LeavingRow& row) { return row.fade == fade; });
+                fade->deleteLater();
+            });
+            fade->animateTo(0, appFade);
+        }
+        for (const PaletteRow& row : model_->rows()) {
+            const QString identity = row.identity();
+            if (!row.result() || before.contains(identity) || arriving_.contains(identity)) continue;
+            auto* fade = new Tween(0, this);
+            arriving_.insert(identity, fade);
+            connect(fade, &Tween::valueChanged, this, [this, fade, identity] {
+                list_->viewport()->update();
+                if (fade->isRunning()) return;
+                if (arriving_.value(identity) == fade) arriving_.remove(identity);
+                fade->deleteLater();
+            });
+            fade->animateTo(1, appFade);
+        }
+    }
+    // A row that went no longer fades in should it come back.
+    for (auto it = arriving_.begin(); it != arriving_.end();) {
+        if (now.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();
+        it = arriving_.erase(it);
+    }
     static_cast<PaletteRows*>(list_->model())->reset();
     layoutChildren();
+    shown_.clear();
+    shownWords_ = model_->words();
+    const double scroll = list_->verticalScrollBar()->value();
+    for (int index = 0; index < model_->rows().size(); ++index) {
+        const QRect item = list_->itemRect(list_->model()->index(index, 0));
+        shown_.append({model_->rows()[index], itemParts(item, index, *model_).row.translated(0, scroll)});
+    }
     update();
 }
 
@@ -488,6 +585,7 @@ void SearchPalette::frame() {
 
 void SearchPalette::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    leavingLayer_->setGeometry(rect());
     layoutChildren();
 }
 
@@ -507,6 +605,9 @@ void SearchPalette::layoutChildren() {
     list_->setVisible(showsRows);
     if (showsRows) list_->setGeometry(0, int(headerHeight) + 1, QWidget::width(), int(std::ceil(model_->listHeight())));
     list_->doItemsLayout();
+    leavingLayer_->raise();
+    const double area = model_->showsListArea() ? 1 : 0;
+    if (listArea_->target() != area) listArea_->moveTo(area, appFade, isVisible() && !Appearance::current().reduceMotion());
     // The host places the palette at sizeHint(), which eases to the new height; it may give it
     // less than it asks for.
     const int wanted = preferredHeight();
@@ -524,10 +625,11 @@ void SearchPalette::paintEvent(QPaintEvent*) {
     glass.tintOpacity = 0.4;
     paintGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, glass);
     paintHeader(painter);
-    if (!model_->showsListArea()) return;
+    if (listArea_->value() <= 0) return;
+    painter.setOpacity(listArea_->value());
     painter.setPen(QPen(look.primary(0.25 * 0.4), 1));
     painter.drawLine(QPointF(0, headerHeight + 0.5), QPointF(QWidget::width(), headerHeight + 0.5));
-    if (model_->rows().isEmpty()) {
+    if (model_->showsListArea() && model_->rows().isEmpty()) {
         const QRectF box(headerPadding, headerHeight + 1, QWidget::width() - 2 * headerPadding, emptyTextHeight);
         drawHighlighted(painter, box, model_->emptyText(), {}, appBody(), look.secondary());
     }

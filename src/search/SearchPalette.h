@@ -82,6 +82,20 @@ public:
     // left (making one builds a live card), and the frames after it make the rest.
     std::optional<QPixmap> thumbnailInFrame(const SearchEntry& entry);
 
+    // How much of the list area (divider, rows or the text in place of none) shows now: it fades
+    // in as it appears and out as it goes.
+    double listAreaOpacity() const;
+    // A result row that just came fades in: its opacity now, 1 for every other row.
+    double rowOpacity(const QString& identity) const;
+    // A result row that just went, fading out where it stood (palette coordinates).
+    struct LeavingRow {
+        PaletteRow row;
+        QRectF rect;
+        QStringList words;  // the query it was shown for
+        Tween* fade;
+    };
+    const QList<LeavingRow>& leavingRows() const { return leaving_; }
+
     // The height the palette asks for: header, divider and list area. sizeHint() is the height
     // shown, which follows it with a short ease-out (at once under reduced motion).
     int preferredHeight() const;
@@ -130,6 +144,17 @@ private:
     bool holdsFrames_ = false;
     std::optional<int> pressedRow_;
     Tween* height_;  // the panel's height as shown, easing to preferredHeight()
+    Tween* listArea_;
+    // The rows as last laid out, in the list's content coordinates, and their query.
+    struct ShownRow {
+        PaletteRow row;
+        QRectF rect;
+    };
+    QList<ShownRow> shown_;
+    QStringList shownWords_;
+    QHash<QString, Tween*> arriving_;
+    QList<LeavingRow> leaving_;
+    QWidget* leavingLayer_ = nullptr;
 };
 
 }  // namespace quillory

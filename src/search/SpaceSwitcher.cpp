@@ -485,6 +485,9 @@ SpaceSwitcher::SpaceSwitcher(Fields fields, QWidget* parent) : QWidget(parent) {
 
     panel_ = new SpaceSwitcherPanel(this);
     panel_->hide();
+    // The panel's shadow falls around the switcher, onto the window beneath.
+    shadow_ = new PopoverShadowEffect(panel_, this);
+    setGraphicsEffect(shadow_);
     divider_ = new PopoverDivider(panel_);
     newRow_ = new MenuRow({.title = tr("New Space"), .symbol = QStringLiteral("plus"), .action = [this] {
                                model_->createSpace();
@@ -755,6 +758,8 @@ QSize SpaceSwitcher::sizeHint() const {
 
 QRect SpaceSwitcher::pillRect() const { return pill_->geometry(); }
 
+QWidget* SpaceSwitcher::panel() const { return panel_; }
+
 QString SpaceSwitcher::pillSymbol() const { return static_cast<SpaceSwitcherPill*>(pill_)->shownSymbol(); }
 
 double SpaceSwitcher::chevronTurn() const { return chevron_->value(); }
@@ -821,10 +826,14 @@ void SpaceSwitcher::presentedChanged(bool animated) {
     } else if (open) {
         // Grows out of the pill's side of the panel while it fades in.
         panel_->show();
-        scale_fade::enter(panel_, 0.96, QPointF(0, 1), appFade);
+        scale_fade::enter(panel_, 0.96, QPointF(0, 1), appFade, [shadow = QPointer(shadow_)] {
+            if (shadow) shadow->update();
+        });
     } else if (panel_->isVisible()) {
         // Keeps its place while it fades out; the switcher shrinks once it is hidden.
-        scale_fade::leave(panel_, appQuick, scale_fade::AfterLeaving::hide);
+        scale_fade::leave(panel_, appQuick, scale_fade::AfterLeaving::hide, [shadow = QPointer(shadow_)] {
+            if (shadow) shadow->update();
+        });
     }
     update();
 }

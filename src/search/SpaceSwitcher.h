@@ -14,6 +14,7 @@ class QLineEdit;
 namespace quillory {
 
 class MenuRow;
+class PopoverShadowEffect;
 class SpaceSwitcherPanel;
 class SpaceSwitcherRow;
 class Tween;
@@ -60,6 +61,9 @@ public:
     const std::optional<QUuid>& renamingID() const { return model_->renamingID(); }
     // The symbol shown for an entry: its icon when it is one of spaceIcons(), else the default.
     static QString symbolFor(const SpaceEntry* entry);
+    // The panel, and its shadow drawn around the switcher.
+    QWidget* panel() const;
+    PopoverShadowEffect* shadow() const { return shadow_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -87,6 +91,7 @@ private:
     int arrivals_ = 0;
     QAbstractButton* pill_ = nullptr;
     SpaceSwitcherPanel* panel_ = nullptr;
+    PopoverShadowEffect* shadow_ = nullptr;
     QList<SpaceSwitcherRow*> rows_;
     QWidget* divider_ = nullptr;
     MenuRow* newRow_ = nullptr;

@@ -3,7 +3,7 @@
 #include "model/Dates.h"
 #include "model/Text.h"
 #include "model/Uuid.h"
-#include "model/note/NoteMarkdown.h"
+#include "model/space/StickyDocument.h"
 
 namespace quillory {
 
@@ -16,22 +16,6 @@ constexpr qint64 daySeconds = 86'400;
 struct Description {
     QString title, kindLabel, symbol, preview;
 };
-
-// A plain sticky is one paragraph per line. Only a lone line feed ends a line: a carriage
-// return and line feed stay together as one character of the line.
-NoteDocument plainStickyDocument(const QString& text) {
-    NoteDocument document;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r'))) continue;
-        const QString line = text.mid(start, i - start);
-        NoteBlock block{NoteBlockKind::paragraph(), {}};
-        if (!line.isEmpty()) block.runs.append(NoteRun{line, {}, std::nullopt});
-        document.blocks.append(block);
-        start = i + 1;
-    }
-    return document.normalized();
-}
 
 Description describeFile(const std::optional<FileAsset>& file) {
     if (!file) return {QStringLiteral("File"), QStringLiteral("Image"), QStringLiteral("photo"), {}};
@@ -61,9 +45,7 @@ Description describe(const PlacedContent& content, const std::optional<Note>& no
         return {text::graphemePrefix(content.as<PlacedText>()->text, titleLength), QStringLiteral("Text"),
                 QStringLiteral("textformat"), {}};
     case PlacedContent::Kind::sticky: {
-        const Sticky& sticky = *content.as<Sticky>();
-        const NoteDocument document =
-            sticky.usesMarkdown.value_or(false) ? NoteMarkdown::parse(sticky.text) : plainStickyDocument(sticky.text);
+        const NoteDocument document = stickyDocument(*content.as<Sticky>());
         const auto title = document.title();
         return {title && !title->isEmpty() ? *title : QStringLiteral("Sticky"), QStringLiteral("Sticky"),
                 QStringLiteral("note"), excerpt(document)};

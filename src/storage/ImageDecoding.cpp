@@ -43,6 +43,18 @@ QImage boundedImage(QImageReader& reader, int maxPixelSize) {
 
 StorageError previewFailed() { return StorageError::asset(AssetError::previewFailed); }
 
+// Whether a reader's declared format has an alpha channel; none when its header does not tell
+// (no format declared, or a colour table whose entries are not read yet).
+std::optional<bool> declaredAlpha(QImage::Format format) {
+    switch (format) {
+    case QImage::Format_Invalid:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8: return std::nullopt;
+    default: return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    }
+}
+
 // The bound of Qt's readers, for the decoders that do not go through them.
 bool fitsAllocationLimit(qint64 width, qint64 height) {
     return width > 0 && height > 0 && width * height * 4 <= qint64(allocationLimitMegabytes) * 1024 * 1024;
@@ -134,24 +146,31 @@ std::optional<DecodedImage> DecodedImage::fromData(const QByteArray& bytes) {
     reader.setAutoTransform(false);
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
-    return DecodedImage{std::move(image)};
+    const bool alpha = image.hasAlphaChannel();
+    return DecodedImage{std::move(image), alpha};
 }
 
 std::optional<DecodedImage> DecodedImage::thumbnailFromURL(const QString& path, int maxPixelSize) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QImage image;
+    std::optional<bool> alpha;
     if (isHeif(file)) {
         file.close();
-        // libheif decodes only at full size.
-        image = fittedInside(heifImage(path), maxPixelSize);
+        // libheif decodes only at full size, into a format with alpha exactly when the image
+        // declares an alpha channel.
+        image = heifImage(path);
+        alpha = image.hasAlphaChannel();
+        image = fittedInside(std::move(image), maxPixelSize);
     } else {
         QImageReader reader(&file);
         prepareImageReader(reader);
+        alpha = declaredAlpha(reader.imageFormat());
         image = boundedImage(reader, maxPixelSize);
     }
     if (image.isNull()) return std::nullopt;
-    return DecodedImage{std::move(image)};
+    const bool fileHasAlpha = alpha.value_or(image.hasAlphaChannel());
+    return DecodedImage{std::move(image), fileHasAlpha};
 }
 
 StorageResult<QByteArray> thumbnailPNG(QImageReader& reader, int maxPixelSize) {

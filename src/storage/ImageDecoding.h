@@ -20,6 +20,9 @@ namespace quillory {
 // in points equals its pixel size.
 struct DecodedImage {
     QImage image;
+    // Whether the source says it has an alpha channel, as its header declares it (a colour
+    // table's transparency, which only decoding finds, counts too).
+    bool fileHasAlpha = false;
 
     // The image as stored (no orientation applied); none when the bytes hold no image.
     static std::optional<DecodedImage> fromData(const QByteArray& bytes);

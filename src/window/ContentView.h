@@ -235,6 +235,9 @@ public:
     ColorScheme overlayColorScheme() const;
     // The signed-in account's name, else its e-mail; empty otherwise.
     QString accountName() const;
+    // The window's account has no service anyone could sign in to: its account entries are
+    // disabled and do nothing.
+    bool accountsUnavailable() const;
     void showAccount();
     QFuture<void> signOut();
 
@@ -417,8 +420,8 @@ public:
         std::optional<QString> firstError;
         QList<ImportedNote> imported;
         QHash<QString, QUuid> pictures;  // canonical path of a note picture -> its file id
-        // Per search root (and whether its sub-folders count): lower-cased file name -> path.
-        QHash<std::pair<QString, bool>, QHash<QString, QString>> namedFiles;
+        // Per search root: lower-cased file name -> path, for every file below it.
+        QHash<QString, QHash<QString, QString>> namedFiles;
         QList<SpacePlacement> inside;  // cards inside imported folders, deepest folders first
     };
     using ImportRun = std::shared_ptr<ImportTally>;

@@ -92,12 +92,15 @@ QString ContentView::accountName() const {
     return state.name.isEmpty() ? state.email : state.name;
 }
 
+bool ContentView::accountsUnavailable() const { return account_ && !account_->hasService(); }
+
 void ContentView::showAccount() {
-    if (account_) account_->setShowingProfile(true);
+    // Without a service the profile would offer nothing that works.
+    if (account_ && !accountsUnavailable()) account_->setShowingProfile(true);
 }
 
 QFuture<void> ContentView::signOut() {
-    if (!account_ || !signOutLocally_) return QtFuture::makeReadyFuture();
+    if (!account_ || accountsUnavailable() || !signOutLocally_) return QtFuture::makeReadyFuture();
     // The event says the user left, so it waits for the session to have ended.
     return signOutLocally_().then(this, [this](bool signedOut) {
         if (signedOut) AnalyticsEvent::send(AnalyticsEvent::SignedOut{});

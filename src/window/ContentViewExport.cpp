@@ -1,9 +1,9 @@
 #include "window/ContentView.h"
 
 #include "model/Text.h"
-#include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "model/space/SpaceExport.h"
+#include "model/space/StickyDocument.h"
 #include "notes/editor/NoteEditorController.h"
 #include "platform/AnalyticsEvent.h"
 #include "storage/FileAssetStorage.h"
@@ -27,18 +27,6 @@ const QString untitledNote = QStringLiteral("Untitled Note");
 QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
 
 QString noLongerInTrash(const QString& title) { return QStringLiteral("“") + title + QStringLiteral("” is no longer in the Trash."); }
-
-// A sticky as a note document: its Markdown when it says so, else one paragraph per line.
-NoteDocument stickyDocument(const Sticky& sticky) {
-    if (sticky.usesMarkdown == true) return NoteMarkdown::parse(sticky.text);
-    QList<NoteBlock> blocks;
-    for (const QString& line : sticky.text.split(u'\n')) {
-        NoteBlock block{NoteBlockKind::paragraph(), {}};
-        if (!line.isEmpty()) block.runs.append(NoteRun{line, {}, std::nullopt});
-        blocks.append(block);
-    }
-    return NoteDocument{blocks}.normalized();
-}
 
 // What an export document is made from, before its pictures are located.
 struct DocumentSource {
@@ -184,13 +172,11 @@ QString freePDFName(const QString& folder, const QString& base) {
 
 QFuture<void> ContentView::exportOpenNoteAsMarkdown() {
     if (actions_) actions_->flushEditor();
+    // The event counts the request, before anything is written and whatever the write does.
+    AnalyticsEvent::send(AnalyticsEvent::NotesExported{1});
     return makeExportDocument(note_.document, untitledNote)
-        .then(this, [this](const ExportDocument& made) { return writeDocuments(*this, {made}); })
-        .unwrap()
-        .then(this, [](bool written) {
-            // Counted only once the file is really there, as the card exports do.
-            if (written) AnalyticsEvent::send(AnalyticsEvent::NotesExported{1});
-        });
+        .then(this, [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
+        .unwrap();
 }
 
 QFuture<std::optional<ContentView::OpenNotePrint>> ContentView::makeOpenNotePrintView() {
@@ -304,13 +290,11 @@ QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
         }
     }
     if (sources.isEmpty()) return finished();
+    // The event counts the request, before anything is written and whatever the write does.
+    AnalyticsEvent::send(AnalyticsEvent::NotesExported{int(sources.size())});
     return makeDocuments(*this, sources, 0, std::make_shared<QList<ExportDocument>>())
-        .then(this, [this](const QList<ExportDocument>& documents) { return writeDocuments(*this, documents); })
-        .unwrap()
-        .then(this, [count = int(sources.size())](bool written) {
-            // Counted only once the files are really there.
-            if (written) AnalyticsEvent::send(AnalyticsEvent::NotesExported{count});
-        });
+        .then(this, [this](const QList<ExportDocument>& documents) { return saveDocumentsToDownloads(documents); })
+        .unwrap();
 }
 
 QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {

@@ -34,14 +34,13 @@ QFuture<T> ready(T value) {
 
 Cards cardsOf(const std::optional<SpacePlacement>& card) { return card ? Cards{*card} : Cards{}; }
 
-// Where a text's pictures are looked for: relative paths from the note folder, names anywhere in
-// the search root (its sub-folders only for a dropped folder or a text package).
+// Where a text's pictures are looked for: relative paths from the note folder, names anywhere
+// below the search root.
 struct TextSource {
     QString path;
     QString title;
     QString noteFolder;
     QString root;
-    bool walksSubfolders = false;
 };
 
 void removeConvertedCopy(const QString& copy) { (void)QDir(QFileInfo(copy).absolutePath()).removeRecursively(); }
@@ -238,7 +237,6 @@ private:
                                           const ContentView::ImportRun& tally) {
         if (const auto file = ImportSupport::pictureByPath(reference, source.noteFolder, source.root))
             return pictureFile(*file, tally);
-        const std::pair<QString, bool> key{source.root, source.walksSubfolders};
         const QString name = QFileInfo(reference).fileName().toLower();
         const auto lookUp = [source, name, tally](ContentView& view, const QHash<QString, QString>& index) {
             const QString found = index.value(name);
@@ -246,14 +244,14 @@ private:
             if (!inside) return ready(std::optional<QUuid>());
             return ImportSteps(view).pictureFile(*inside, tally);
         };
-        if (const auto index = tally->namedFiles.constFind(key); index != tally->namedFiles.constEnd())
+        if (const auto index = tally->namedFiles.constFind(source.root); index != tally->namedFiles.constEnd())
             return lookUp(view_, *index);
         ContentView* view = &view_;
         // The walk may meet many files; it stays off the window's thread and inside the root.
-        return QtConcurrent::run(&ImportSupport::nameIndex, source.root, source.walksSubfolders, ImportSupport::nameIndexLimit)
+        return QtConcurrent::run(&ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit)
             .then(view,
-                  [view, key, tally, lookUp](const QHash<QString, QString>& index) {
-                      tally->namedFiles.insert(key, index);
+                  [view, root = source.root, tally, lookUp](const QHash<QString, QString>& index) {
+                      tally->namedFiles.insert(root, index);
                       return lookUp(*view, index);
                   })
             .unwrap();
@@ -469,10 +467,9 @@ QFuture<QList<SpacePlacement>> ContentView::importItem(const QString& path, cons
     case ImportKind::text: {
         const QFileInfo info(path);
         const QString noteFolder = info.absolutePath();
-        // A file dropped alone is looked for pictures beside it only, never through the whole
-        // folder that happens to hold it (a home folder, say).
-        return asCards(steps.text({path, info.completeBaseName(), noteFolder, root.value_or(noteFolder), root.has_value()},
-                                  parent, tally));
+        // A file given alone searches its own folder; the walk is bounded, so a note that lies
+        // in a large folder (a home folder, say) does not hold the import up.
+        return asCards(steps.text({path, info.completeBaseName(), noteFolder, root.value_or(noteFolder)}, parent, tally));
     }
     case ImportKind::textBundle: {
         const auto file = ImportSupport::textFileInPackage(path);
@@ -480,7 +477,7 @@ QFuture<QList<SpacePlacement>> ContentView::importItem(const QString& path, cons
             ++tally->skipped;
             return ready(Cards());
         }
-        return asCards(steps.text({*file, QFileInfo(path).completeBaseName(), path, path, true}, parent, tally));
+        return asCards(steps.text({*file, QFileInfo(path).completeBaseName(), path, path}, parent, tally));
     }
     }
     return ready(Cards());

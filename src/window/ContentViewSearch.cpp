@@ -29,7 +29,8 @@ struct SearchLibrary {
     QList<QUuid> fileIDs;  // every file shown by a card, once
 };
 
-// Reads every space but the one on screen from its file; a space that cannot be read is left out.
+// Reads every space but the one on screen from its file. A space that cannot be read is found by
+// its name alone; opening it tells why it does not open.
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
                                 const QList<Note>& notes) {
     // The files are read side by side: most of a read is decoding, and each file is its own.
@@ -45,6 +46,8 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
             library.spaces.append({entry, current});  // unsaved edits included
         } else if (auto read = *files[i]) {
             library.spaces.append({entry, std::move(*read)});
+        } else {
+            library.spaces.append({entry, Space{entry.id, std::nullopt, entry.name, {}}});
         }
     }
     QSet<QUuid> seen;
@@ -103,7 +106,6 @@ QFuture<void> ContentView::openSearch(const QString& query) {
     setLibraryMenuOpen(false);
     setShowRecentlyDeleted(false);
     setShowSearch(true);
-    markBasicsStepsDone({BasicsStep::search});
     setBuildingSearch(true);
     return loadSearchEntries().then(this, [this](const QList<SearchEntry>& entries) {
         setSearchEntries(entries);
@@ -194,6 +196,12 @@ QList<PaletteCommand> ContentView::paletteCommands(const std::function<void()>& 
         row("Privacy Policy", "hand.raised", nullptr, [] { makerpages::openPrivacyPage(); }),
         row("Sign Out", "rectangle.portrait.and.arrow.right", nullptr, [this] { signOut(); }),
     };
+    if (accountsUnavailable()) {
+        // Nothing to show, open or sign out of without a service.
+        commands.removeIf([](const PaletteCommand& command) {
+            return command.title == u"Account" || command.title == u"Feedback & Ideas" || command.title == u"Sign Out";
+        });
+    }
     if (hasActiveNoteEditor()) {
         commands.append(row("Focus Mode", "scope", "Ctrl+Shift+F", closing(delegate.toggleFocusMode)));
         commands.append(row("Print Note…", "printer", "Ctrl+P", closing(delegate.printNote)));
@@ -244,6 +252,7 @@ int ContentView::searchButtonLeading() const { return openFolderIDs_.isEmpty() ?
 
 QFuture<void> ContentView::openSearchResult(SearchEntry entry, bool revealOnly) {
     setShowSearch(false);
+    markBasicsStepsDone({BasicsStep::search});
     auto switched = entry.spaceID == space_.id ? QtFuture::makeReadyFuture() : openSpace(entry.spaceID);
     return switched.then(this, [this, entry, revealOnly] {
         if (space_.id != entry.spaceID) return;  // the switch was refused or failed

@@ -5,29 +5,52 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
+class QPushButton;
+
 namespace quillory {
 
 class ContentView;
 
 // The window's file picker for imports. A file dialog picks either files or one folder, never
-// both in one mode: this one picks several files with "Open", and the folders selected in it (or
-// the folder it shows) with "Import Folder".
+// both in one mode: this one picks several files with "Open", and the folders selected in it
+// with "Import Folder", which stays disabled while no folder is selected.
 class FileImportDialog : public QFileDialog {
     Q_OBJECT
 
 public:
+    // Folders that bring in more files than this are imported only once the user agrees.
+    static constexpr qsizetype largeImportFileCount = 500;
+
     explicit FileImportDialog(QWidget* parent = nullptr);
+    ~FileImportDialog() override;
 
     // What the dialog was accepted with.
     QList<QUrl> pickedUrls() const { return picked_; }
 
-    // Takes the folders selected in the list, or the shown folder when none is, and accepts.
+    // The folders selected in the list or typed in, never the folder the dialog shows.
+    QList<QUrl> selectedFolders() const;
+
+    // Takes the selected folders: at once, or after asking when they hold more than
+    // `largeImportFileCount` files to import. Does nothing while no folder is selected.
     void acceptFolders();
+
+public slots:
+    void done(int result) override;
 
 protected:
     void accept() override;
 
 private:
+    void updateFolderButton();
+    void askBeforeImporting(const QList<QUrl>& folders, qsizetype count);
+    void finishWith(const QList<QUrl>& urls);
+
+    QPushButton* folderButton_ = nullptr;
+    // The count of a folder import under way; setting it stops the count.
+    std::shared_ptr<std::atomic<bool>> stopCounting_;
     QList<QUrl> picked_;
 };
 

@@ -14,6 +14,8 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QLockFile>
+#include <QMimeDatabase>
+#include <QMutex>
 #include <QStringDecoder>
 #include <algorithm>
 #include <utility>
@@ -165,8 +167,8 @@ QStringList pickerNameFilters() {
         sorted.sort();
         for (const QString& extension : sorted) patterns.append(QStringLiteral("*.") + extension);
     }
-    return {QStringLiteral("Pictures, PDFs, videos and texts (") + patterns.join(u' ') + u')',
-            QStringLiteral("All files (*)")};
+    // Only what an import takes: a file of another kind would only come back as skipped.
+    return {QStringLiteral("Pictures, PDFs, videos, Markdown and text files (") + patterns.join(u' ') + u')'};
 }
 
 std::optional<QString> textFileInPackage(const QString& package) {
@@ -356,22 +358,57 @@ constexpr QStringView stagingPrefix = u"quillory-import-";
 constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QStringView earlierStagingPrefix = u"import-";
 
+// This process's folder for converted copies and the lock file that marks it as in use.
+struct Staging {
+    QString folder = QDir::tempPath() + u'/' + stagingPrefix.toString() + uuid::text(uuid::random());
+    QString lockPath = folder + QStringLiteral(".lock");
+    QLockFile owner{lockPath};
+    QMutex mutex;
+};
+
+Staging& staging() {
+    static Staging shared;
+    return shared;
+}
+
+// Makes the folder (and takes its lock) again when something removed them since the last
+// conversion, as a cleaner of the temporary folder may during a long session. The lock comes
+// first, so a sweep by another process never sees the folder unowned.
+bool ensureStagingFolder() {
+    Staging& shared = staging();
+    const QMutexLocker locked(&shared.mutex);
+    if (!QFileInfo::exists(shared.lockPath)) {
+        shared.owner.setStaleLockTime(0);
+        (void)shared.owner.tryLock(0);
+    }
+    if (QFileInfo(shared.folder).isDir()) return true;
+    (void)QDir().mkpath(QFileInfo(shared.folder).absolutePath());
+    return QDir().mkdir(shared.folder, ownerOnly) || QFileInfo(shared.folder).isDir();
+}
+
+// The type's usual file extension, "png" when the type names none.
+QString preferredExtension(const QString& mimeType) {
+    const QString suffix = QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix();
+    return suffix.isEmpty() ? QStringLiteral("png") : suffix;
+}
+
 }  // namespace
 
 std::optional<QString> convertImageForImport(const QString& path) {
     constexpr int largestSide = 8192;
     const auto decoded = DecodedImage::thumbnailFromURL(path, largestSide);
     if (!decoded) return std::nullopt;
-    const QImage& image = decoded->image;
 
     // The copy is the user's picture: only the user may read it while it waits for the import.
-    const QString folder = stagingRoot() + u'/' + uuid::text(uuid::random());
+    if (!ensureStagingFolder()) return std::nullopt;
+    const QString folder = staging().folder + u'/' + uuid::text(uuid::random());
     if (!QDir().mkdir(folder, ownerOnly)) return std::nullopt;
-    const bool png = image.hasAlphaChannel();
-    const QString target = folder + u'/' + QFileInfo(path).completeBaseName() + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+    const bool png = decoded->fileHasAlpha;
+    const QString target = folder + u'/' + QFileInfo(path).completeBaseName() + u'.' +
+                           preferredExtension(png ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"));
     QImageWriter writer(target, png ? "png" : "jpeg");
     if (!png) writer.setQuality(90);
-    if (!writer.write(image)) {
+    if (!writer.write(decoded->image)) {
         QDir(folder).removeRecursively();
         return std::nullopt;
     }
@@ -379,16 +416,8 @@ std::optional<QString> convertImageForImport(const QString& path) {
 }
 
 QString stagingRoot() {
-    static const QString root = [] {
-        const QString folder = QDir::tempPath() + u'/' + stagingPrefix.toString() + uuid::text(uuid::random());
-        // The lock is taken before the folder exists, so a sweep never sees the folder unowned.
-        static QLockFile owner(folder + QStringLiteral(".lock"));
-        owner.setStaleLockTime(0);
-        (void)owner.tryLock(0);
-        QDir().mkdir(folder, ownerOnly);
-        return folder;
-    }();
-    return root;
+    (void)ensureStagingFolder();
+    return staging().folder;
 }
 
 void sweepStaleStaging(const QString& temporaryFolder) {
@@ -454,13 +483,31 @@ QStringList folderEntries(const QString& folder) {
     return entries;
 }
 
+qsizetype importableFileCount(const QStringList& folders, const std::atomic<bool>& stop) {
+    qsizetype count = 0;
+    QStringList pending = folders;
+    while (!pending.isEmpty() && !stop) {
+        QDirIterator it(pending.takeLast(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        while (it.hasNext() && !stop) {
+            const QString entry = it.next();
+            switch (classify(entry)) {
+            case ImportKind::folder: pending.append(entry); break;
+            case ImportKind::unsupported: break;
+            default: ++count;
+            }
+        }
+    }
+    return count;
+}
+
 QHash<QString, QString> nameIndex(const QString& root, bool recursive, qsizetype limit) {
     QHash<QString, QString> index;
-    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+    // Folders count towards the bound too: a tree of many folders and few files ends as soon.
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     for (qsizetype seen = 0; it.hasNext() && seen < limit; ++seen) {
         const QString path = it.next();
-        if (isHiddenBelow(path, root)) continue;
+        if (it.fileInfo().isDir() || isHiddenBelow(path, root)) continue;
         index.insert(it.fileName().toLower(), path);
     }
     return index;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <atomic>
 #include <optional>
 
 namespace quillory {
@@ -34,7 +35,7 @@ const QSet<QString>& notePictureExtensions();  // png, jpg, jpeg
 // decides. A path whose kind cannot be read counts as a file.
 ImportKind classify(const QString& path);
 
-// The picker's name filters: importable files first, then every file.
+// The picker's name filter: the extensions an import takes, and nothing else.
 QStringList pickerNameFilters();
 
 // The first of text.md, text.markdown, text.txt, text.mdown inside the package.
@@ -73,11 +74,13 @@ std::optional<NoteDocument> rewriteImportedWikiLinks(const QList<NoteBlock>& blo
 QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QUuid>& titles, const QUuid& ownID,
                                      bool& changed);
 
-// A PNG (with alpha) or JPEG (quality 90) copy, at most 8192 pixels on its longer side, in a new
-// folder of `stagingRoot`, which the caller removes. Safe off the main thread.
+// A PNG (when the file declares an alpha channel) or JPEG (quality 90) copy, at most 8192 pixels
+// on its longer side, named after the file with the type's usual extension, in a new folder of
+// `stagingRoot`, which the caller removes. Safe off the main thread.
 std::optional<QString> convertImageForImport(const QString& path);
 // This process's folder for converted copies, "quillory-import-<UUID>" in the temporary folder,
-// owned through a lock file beside it for as long as the process runs.
+// owned through a lock file beside it for as long as the process runs; made again when
+// something removed it.
 QString stagingRoot();
 // Removes what crashed runs left in `temporaryFolder`: the copy folders whose process has ended
 // and the "import-<UUID>" folders of earlier versions; never a folder of a running process.
@@ -97,6 +100,9 @@ QString skippedSentence(int skipped);
 // A folder's entries to import: no hidden entries, no symbolic links, in the localized order of
 // names with numbers compared by value and without regard to letter case.
 QStringList folderEntries(const QString& folder);
+// How many items an import of these folders brings in, walking them as the import does (text
+// packages count once). Ends early, with what it has counted, once `stop` is set.
+qsizetype importableFileCount(const QStringList& folders, const std::atomic<bool>& stop);
 // Files below `root` by lower-cased name (a later one replaces an earlier one); hidden entries and
 // symbolic links are skipped, sub-folders walked only when `recursive`, at most `limit` entries.
 QHash<QString, QString> nameIndex(const QString& root, bool recursive, qsizetype limit);

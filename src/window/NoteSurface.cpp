@@ -15,6 +15,7 @@
 #include "window/SpaceCardViews.h"
 #include "window/WindowLibrary.h"
 
+#include <QApplication>
 #include <QGraphicsWidget>
 #include <QPainter>
 
@@ -29,14 +30,19 @@ constexpr Animation contentOut = Animation::easeOut(ContentView::noteFadeOut);
 
 }  // namespace
 
-NoteSurface::NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFactory editor, QWidget* parent)
+NoteSurface::NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFactory editor, QWidget* parent,
+                         std::shared_ptr<NoteCaretMemory> carets)
     : QWidget(parent),
       view_(view),
       library_(library),
       makeEditor_(editor ? std::move(editor) : NoteEditorFactory(makeNoteTextEditor)),
-      clock_(KitClock::current()) {
+      clock_(KitClock::current()),
+      carets_(std::move(carets)) {
     setObjectName(QStringLiteral("noteSurface"));
     setAttribute(Qt::WA_NoSystemBackground);
+    // While the card opens the surface holds the keyboard for the note's text.
+    setFocusPolicy(Qt::ClickFocus);
+    wantsTextFocus_ = true;
     ContentView* window = &view_;
     back_ = new GlassRoundButton({QStringLiteral("arrow.left"), QStringLiteral("Back to space"), std::nullopt,
                                   GlassRoundButton::Size::regular, [window] { window->closeNote(); }},
@@ -71,7 +77,58 @@ NoteSurface::~NoteSurface() {
     // The editor hands out its last typing as it goes; the window's notice of it must not come
     // back into a surface that is half gone.
     disconnect(&view_, nullptr, this, nullptr);
+    rememberCaret();
     delete std::exchange(editor_, nullptr);
+}
+
+void NoteSurface::rememberCaret() {
+    // A text that never had the keyboard keeps what was remembered before.
+    if (!carets_ || !editor_ || !editorNote_ || wantsTextFocus_) return;
+    if (const std::optional<int> caret = editor_->caretPosition()) carets_->insert(*editorNote_, *caret);
+}
+
+void NoteSurface::giveTextTheKeyboard() {
+    if (!wantsTextFocus_ || !isVisible()) return;
+    // Until the text takes the keyboard, it stays here and the keys typed wait, in order; a text
+    // that took it already (a click into it) keeps it.
+    const bool textHasIt = editor_ && editor_->isAncestorOf(QApplication::focusWidget());
+    if (!hasFocus() && !textHasIt) setFocus(Qt::OtherFocusReason);
+    if (!editor_ || !contentShown_ || handingOver_) return;
+    // A turn later: the new editor has laid itself out (its margins are set then) before what
+    // was typed ahead goes in.
+    handingOver_ = true;
+    QMetaObject::invokeMethod(this, [self = QPointer<NoteSurface>(this)] {
+        if (self) self->handOverKeyboard();
+    }, Qt::QueuedConnection);
+}
+
+void NoteSurface::handOverKeyboard() {
+    handingOver_ = false;
+    if (!wantsTextFocus_ || !editor_ || !contentShown_ || !isVisible()) return;
+    wantsTextFocus_ = false;
+    std::optional<int> caret;
+    if (carets_ && editorNote_)
+        if (const auto kept = carets_->constFind(*editorNote_); kept != carets_->cend()) caret = *kept;
+    // A text that took the keyboard meanwhile (a click into it) keeps its caret.
+    if (!editor_->isAncestorOf(QApplication::focusWidget())) editor_->focusText(caret);
+    const auto typed = std::exchange(typedAhead_, {});
+    for (const std::unique_ptr<QKeyEvent>& key : typed)
+        if (QWidget* receiver = QApplication::focusWidget()) QApplication::sendEvent(receiver, key.get());
+}
+
+void NoteSurface::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    giveTextTheKeyboard();
+}
+
+void NoteSurface::keyPressEvent(QKeyEvent* event) {
+    // Typed ahead of the text: kept for it. Escape, and keys its children leave alone, go on.
+    if (hasFocus() && wantsTextFocus_ && event->key() != Qt::Key_Escape) {
+        typedAhead_.push_back(std::unique_ptr<QKeyEvent>(event->clone()));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QRectF NoteSurface::surfaceRect() const { return opening_ ? opening_->look().frame : QRectF(rect()); }
@@ -174,11 +231,14 @@ void NoteSurface::updateContent() {
     const bool turned = shows != contentShown_;
     contentShown_ = shows;
     const bool animated = turned && !view_.reduceMotion();
+    if (turned && !shows) rememberCaret();
     const QUuid noteID = view_.note().id;
     if (shows && editorNote_ != noteID) {
-        // Another note gets a fresh editor, and its own backlinks.
+        // Another note gets a fresh editor, and its own backlinks; its text takes the keyboard.
+        rememberCaret();
         editorNote_ = noteID;
         view_.setBacklinkTargets(view_.backlinks(noteID));
+        wantsTextFocus_ = true;
         delete std::exchange(editor_, nullptr);
         editor_ = makeEditor_(editorFields(), this);
         editor_->setGeometry(rect());
@@ -191,6 +251,7 @@ void NoteSurface::updateContent() {
     back_->raise();
     export_->raise();
     resizeEvent(nullptr);
+    if (shows) giveTextTheKeyboard();
 }
 
 void NoteSurface::startMotion() {

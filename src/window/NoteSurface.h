@@ -3,12 +3,14 @@
 #include "notes/editor/NoteEditorView.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QGraphicsScene>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillory {
 
@@ -26,7 +28,14 @@ class NoteEditorWidget : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void update(const NoteEditorFields& fields) = 0;
+    // Where the caret stands in the note's text; none without a text.
+    virtual std::optional<int> caretPosition() const { return std::nullopt; }
+    // Gives the note's text the keyboard, the caret at `caret`, or at the end of the text when
+    // none is given or it lies past that.
+    virtual void focusText(std::optional<int> caret) { Q_UNUSED(caret); setFocus(Qt::OtherFocusReason); }
 };
+// Where the caret stood in each note when its editor went, for the next opening.
+using NoteCaretMemory = QHash<QUuid, int>;
 using NoteEditorFactory = std::function<NoteEditorWidget*(const NoteEditorFields& fields, QWidget* parent)>;
 
 // The open note's surface: it grows out of the note's card until it fills the window, then
@@ -37,7 +46,9 @@ class NoteSurface : public QWidget {
 public:
     // `library`, when given, lends the editors its flush handle and stores their edits of a note
     // the window has left.
-    NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFactory editor, QWidget* parent = nullptr);
+    // `carets`, when given, is read for the caret of an opened note and told where it was left.
+    NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFactory editor, QWidget* parent = nullptr,
+                std::shared_ptr<NoteCaretMemory> carets = nullptr);
     ~NoteSurface() override;
 
     NoteEditorWidget* editor() const { return editor_; }
@@ -53,8 +64,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The note's text takes the keyboard (caret where it was last); keys typed while the card
+    // was still opening follow into it.
+    void giveTextTheKeyboard();
+    void handOverKeyboard();
+    void rememberCaret();
     void updateContent();
     void updateExpansion();
     void updateOpacity();
@@ -72,6 +90,10 @@ private:
     KitClock& clock_;
     NoteEditorWidget* editor_ = nullptr;
     std::optional<QUuid> editorNote_;
+    std::shared_ptr<NoteCaretMemory> carets_;
+    bool wantsTextFocus_ = false;  // the editor takes the keyboard once it can
+    bool handingOver_ = false;
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     GlassRoundButton* back_;
     GlassRoundButton* export_;
 

@@ -1,6 +1,8 @@
 #include "window/NoteTextEditor.h"
 
+#include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteEditorView.h"
+#include "notes/editor/NoteTextView.h"
 
 #include <QResizeEvent>
 
@@ -17,6 +19,20 @@ NoteTextEditor::~NoteTextEditor() { delete view_; }
 void NoteTextEditor::update(const NoteEditorFields& fields) { view_->update(fields); }
 
 NoteEditorController& NoteTextEditor::controller() const { return view_->controller(); }
+
+std::optional<int> NoteTextEditor::caretPosition() const {
+    const NoteTextView* text = controller().textView();
+    if (!text) return std::nullopt;
+    return text->textCursor().position();
+}
+
+void NoteTextEditor::focusText(std::optional<int> caret) {
+    NoteTextView* text = controller().textView();
+    if (!text) return;
+    const int end = std::max(text->textLength() - 1, 0);
+    text->setSelectedRange({caret && *caret <= end ? std::max(*caret, 0) : end, 0});
+    text->setFocus(Qt::OtherFocusReason);
+}
 
 void NoteTextEditor::resizeEvent(QResizeEvent* event) {
     NoteEditorWidget::resizeEvent(event);

@@ -16,6 +16,8 @@ public:
     ~NoteTextEditor() override;
 
     void update(const NoteEditorFields& fields) override;
+    std::optional<int> caretPosition() const override;
+    void focusText(std::optional<int> caret) override;
     NoteEditorView& view() const { return *view_; }
     NoteEditorController& controller() const;
 

@@ -138,7 +138,9 @@ SignInGate::SignInGate(QWidget* content, Account* account, FeedbackBoard* feedba
 SignInGate::~SignInGate() = default;
 
 bool SignInGate::needsSignIn() const {
-    return account_ && account_->state().kind == Account::State::Kind::signedOut && !account_->waitsForWelcomeStory();
+    // Without a service nobody could sign in on the screen, so it never comes.
+    return account_ && account_->hasService() && account_->state().kind == Account::State::Kind::signedOut
+           && !account_->waitsForWelcomeStory();
 }
 
 double SignInGate::contentScale() const { return scale_->value(); }
@@ -250,7 +252,7 @@ void SignInGate::restack() {
 }
 
 void SignInGate::updateProfile() {
-    const bool shows = started_ && account_ && account_->isShowingProfile() && !needsSignIn();
+    const bool shows = started_ && account_ && account_->hasService() && account_->isShowingProfile() && !needsSignIn();
     const bool reduceMotion = Appearance::current().reduceMotion();
     if (!shows) {
         // Its own quick fade, whatever took it away.

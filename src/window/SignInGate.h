@@ -23,7 +23,8 @@ class Toast;
 class Tween;
 
 // The main window's root: the window's content, which always loads and works beneath, and over
-// it the sign-in screen while the account is signed out and no first-run story is pending. The
+// it the sign-in screen while the account is signed out, has a service to sign in to and no
+// first-run story is pending. The
 // screen comes up with a fade, and when sign-in is no longer needed it plays its leave and is
 // removed 0.65 s later (0.25 s under reduced motion). Between the two, while the account asks
 // for it and no sign-in is needed, the profile sidebar lies at the trailing edge over a dimmed

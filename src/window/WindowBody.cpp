@@ -1,6 +1,7 @@
 #include "window/WindowBody.h"
 
 #include "account/Account.h"
+#include "platform/HostedService.h"
 #include "platform/Workspace.h"
 #include "canvas/SpaceView.h"
 #include "canvas/SpaceViewGeometry.h"
@@ -361,6 +362,7 @@ void WindowBody::updateSwitcherGroup() {
     menu.accountName = view_.accountName();
     menu.onShowAccount = [view] { view->showAccount(); };
     menu.onSignOut = [view] { view->signOut(); };
+    if (view_.accountsUnavailable()) menu.accountUnavailable = accountsNotSetUpSentence.toString();
     libraryMenu_->setFields(std::move(menu));
     libraryMenu_->setDark(dark);
     relayout();
@@ -482,7 +484,7 @@ void WindowBody::updateNoteSlot() {
     }
     if (noteSlot_) return;
     // The surface draws its own opacity, so no effect lies over the editor while it stands.
-    noteSlot_ = new NoteSurface(view_, &library_, environment_.noteEditor, this);
+    noteSlot_ = new NoteSurface(view_, &library_, environment_.noteEditor, this, noteCarets_);
     noteSlot_->setGeometry(rect());
     noteSlot_->show();
     if (animated && !view_.openedCard()) scale_fade::enter(noteSlot_, 1, QPointF(0.5, 0.5), noteFadeInWithoutCard);

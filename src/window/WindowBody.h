@@ -143,6 +143,8 @@ private:
     LibraryMenu* libraryMenu_;
     QList<FolderLevelView*> folderLevels_;
     NoteSurface* noteSlot_ = nullptr;
+    // Shared with the surfaces, which may outlive this body's members as its children.
+    std::shared_ptr<NoteCaretMemory> noteCarets_ = std::make_shared<NoteCaretMemory>();
     SearchOverlay* searchOverlay_ = nullptr;
     GlassRoundButton* searchButton_ = nullptr;
     QWidget* mediaViewer_ = nullptr;

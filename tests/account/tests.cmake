@@ -18,12 +18,14 @@ quillory_test(NAME tst_account_signin_app LABEL account-signin
 quillory_test(NAME tst_signin_screen LABEL signin-screen
     SOURCES tst_signin_screen.cpp AuthTestSupport.h
     DEPS quillory_account quillory_platform_standin)
+set_tests_properties(tst_signin_screen PROPERTIES LABELS "signin-screen;story-search-account")
 
 # The profile sidebar: the library's count and activity grid, the sidebar with its name editor,
 # library block and account actions, against the stand-in; the running app opens it.
 quillory_test(NAME tst_library_summary LABEL profile-sidebar
     SOURCES tst_library_summary.cpp
     DEPS quillory_account)
+set_tests_properties(tst_library_summary PROPERTIES LABELS "profile-sidebar;story-search-account")
 quillory_test(NAME tst_profile_sidebar LABEL profile-sidebar
     SOURCES tst_profile_sidebar.cpp AuthTestSupport.h
     DEPS quillory_account quillory_platform_standin)

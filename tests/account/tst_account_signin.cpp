@@ -225,17 +225,19 @@ void AccountSignInTest::pendingNameIsSavedOnceSignedIn() {
 void AccountSignInTest::linksOnlyForThisProcess_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("pending");
-    QTest::newRow("other host") << "quillory://other?code=x" << true;
-    QTest::newRow("web scheme") << "https://auth-callback?code=x" << true;
-    QTest::newRow("scheme in capitals") << "QUILLORY://auth-callback?code=x" << true;
-    QTest::newRow("host in capitals") << "quillory://Auth-Callback?code=x" << true;
-    QTest::newRow("nothing pending") << "quillory://auth-callback?code=x" << false;
-    QTest::newRow("nothing pending, error") << "quillory://auth-callback?error=access_denied" << false;
+    QTest::addColumn<bool>("refused");  // a callback of ours that no sign-in here waits for
+    QTest::newRow("other host") << "quillory://other?code=x" << true << false;
+    QTest::newRow("web scheme") << "https://auth-callback?code=x" << true << false;
+    QTest::newRow("scheme in capitals") << "QUILLORY://auth-callback?code=x" << true << false;
+    QTest::newRow("host in capitals") << "quillory://Auth-Callback?code=x" << true << false;
+    QTest::newRow("nothing pending") << "quillory://auth-callback?code=x" << false << true;
+    QTest::newRow("nothing pending, error") << "quillory://auth-callback?error=access_denied" << false << true;
 }
 
 void AccountSignInTest::linksOnlyForThisProcess() {
     QFETCH(QString, link);
     QFETCH(bool, pending);
+    QFETCH(bool, refused);
     SignInFixture f;
     if (pending) QVERIFY(await(f.account->sendCode(annEmail)));
     QCOMPARE(f.account->isSignInPending(), pending);
@@ -244,9 +246,11 @@ void AccountSignInTest::linksOnlyForThisProcess() {
     QSignalSpy problems(f.account.get(), &Account::linkProblemChanged);
     await(f.account->openSignInLink(url(link)));
     QTest::qWait(0);
+    // Nothing reaches the service; a link of ours that nothing waits for is refused with a word.
     QVERIFY(f.standIn.requests().isEmpty());
-    QVERIFY(events.lines().isEmpty());
-    QCOMPARE(problems.count(), 0);
+    QCOMPARE(events.lines(),
+             refused ? QStringList{QStringLiteral("quillory_sign_in_failed step=link offline=false")} : QStringList{});
+    QCOMPARE(problems.count(), refused ? 1 : 0);
     QCOMPARE(f.account->state(), Account::State::signedOut());
 }
 

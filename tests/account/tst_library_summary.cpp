@@ -1,5 +1,6 @@
 #include "account/ActivityGrid.h"
 #include "account/LibrarySummary.h"
+#include "storage/FileAsset.h"
 #include "support/KitTestEnvironment.h"
 #include "ui/kit/Colors.h"
 #include "support/TestSupport.h"
@@ -8,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace quillory;
@@ -64,7 +67,9 @@ private slots:
     void spacesFromTheIndex_data();
     void spacesFromTheIndex();
     void aRootNotFoundCountsNothing();
+    void countingMakesNoFolder();
     void daysAndBytes();
+    void importedFilesWithoutBirthTimes();
 
     void shadesAgainstTheBusiestDay();
     void monthLabels_data();
@@ -128,6 +133,28 @@ void LibrarySummaryTest::aRootNotFoundCountsNothing() {
     QCOMPARE(empty.count(), (LibrarySummary{1, 0, 0, 0, {}}));
 }
 
+void LibrarySummaryTest::countingMakesNoFolder() {
+    // A new user's home, where nothing of the application's exists yet.
+    Tree home;
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.dir.path()));
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(root.startsWith(home.dir.path()));
+    const LibrarySummary summary = LibrarySummary::count();
+    const bool made = QFileInfo::exists(root);
+    // Once there, it is the library counted.
+    QDir().mkpath(QDir(root).filePath(QStringLiteral("Notes")));
+    QFile note(QDir(root).filePath(QStringLiteral("Notes/a.md")));
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.close();
+    const LibrarySummary there = LibrarySummary::count();
+    qputenv("HOME", saved);
+    QVERIFY(!made);
+    QCOMPARE(summary, LibrarySummary{});
+    QCOMPARE(there.notes, 1);
+    QCOMPARE(there.spaces, 1);
+}
+
 void LibrarySummaryTest::daysAndBytes() {
     Tree tree;
     tree.file(QStringLiteral("spaces-index.json"), R"({"entries":[{}]})");
@@ -162,6 +189,34 @@ void LibrarySummaryTest::daysAndBytes() {
         expected += allocated(tree.path(QString::fromLatin1(name)));
     QVERIFY(expected > 0);
     QCOMPARE(summary.bytes, expected);
+}
+
+void LibrarySummaryTest::importedFilesWithoutBirthTimes() {
+    // A file system that keeps no birth time: each imported file still gets its day.
+    Tree tree;
+    FileAsset recorded;
+    recorded.id = QUuid::createUuid();
+    recorded.originalName = QStringLiteral("tree.png");
+    recorded.contentType = QString::fromUtf16(contenttypes::png);
+    const QDateTime imported(QDate(2025, 3, 4), QTime(10, 0));
+    recorded.importedAt = imported;
+    tree.file(QStringLiteral("Files/A/") + QString::fromUtf16(FileAsset::metadataFileName), *recorded.encode());
+    // One without a readable record: the folder's last change.
+    tree.folder(QStringLiteral("Files/B"));
+    tree.file(QStringLiteral("Files/B/") + QString::fromUtf16(FileAsset::metadataFileName), "{ not a record");
+    const QDateTime changed(QDate(2025, 2, 1), QTime(8, 0));
+    const timespec times[2] = {{changed.toSecsSinceEpoch(), 0}, {changed.toSecsSinceEpoch(), 0}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(tree.path(QStringLiteral("Files/B"))).constData(), times, 0) == 0);
+
+    const LibrarySummary summary =
+        LibrarySummary::countRoot(tree.dir.path(), [](const QFileInfo&) { return QDateTime(); });
+    QCOMPARE(summary.files, 2);
+    QCOMPARE(summary.addedPerDay,
+             (QMap<QDateTime, qint64>{{imported.date().startOfDay(), 1}, {changed.date().startOfDay(), 1}}));
+    // Where the birth time is kept it comes first.
+    const QDateTime born(QDate(2024, 12, 24), QTime(9, 0));
+    const LibrarySummary kept = LibrarySummary::countRoot(tree.dir.path(), [born](const QFileInfo&) { return born; });
+    QCOMPARE(kept.addedPerDay, (QMap<QDateTime, qint64>{{born.date().startOfDay(), 2}}));
 }
 
 void LibrarySummaryTest::shadesAgainstTheBusiestDay() {
@@ -226,6 +281,16 @@ void LibrarySummaryTest::pointerHoversTheDayUnderIt() {
     QTest::mouseMove(&grid, QPoint(25, 15));
     QCOMPARE(grid.hoveredDay(), std::optional<QDate>(grid.weeks()[2][1]));
     QTest::mouseMove(&grid, QPoint(265, 15));
+    QCOMPARE(grid.hoveredDay(), std::nullopt);
+    // The grid ends with its last cells: the points right of and below them hover nothing.
+    QCOMPARE(grid.sizeHint().width(), 258);
+    QTest::mouseMove(&grid, QPoint(257, 15));
+    QCOMPARE(grid.hoveredDay(), std::optional<QDate>(grid.weeks()[25][1]));
+    QTest::mouseMove(&grid, QPoint(258, 15));
+    QCOMPARE(grid.hoveredDay(), std::nullopt);
+    QTest::mouseMove(&grid, QPoint(25, 67));
+    QCOMPARE(grid.hoveredDay(), std::optional<QDate>(grid.weeks()[2][6]));
+    QTest::mouseMove(&grid, QPoint(25, 68));
     QCOMPARE(grid.hoveredDay(), std::nullopt);
     // Today's column: Tuesday hovers, Thursday after today does not.
     const int last = int(grid.weeks().size()) - 1;

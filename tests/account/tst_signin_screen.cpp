@@ -106,6 +106,8 @@ private slots:
     void codeStepFromCreateAndSignIn();
     void busyTitlesAndOneRequest();
     void googleWaitAndCancel();
+    void googleWaitRunsOut();
+    void codeStepHeadingFadesIn();
     void failuresAndLinkProblems();
     void leavingCard();
 };
@@ -508,6 +510,60 @@ void SignInScreenTest::googleWaitAndCancel() {
         QVERIFY(!f.view->shownProblem());
         QVERIFY(!f.child<QLabel>("signInProblem")->isVisible());
     }
+}
+
+void SignInScreenTest::googleWaitRunsOut() {
+    test::KitTestEnvironment kit;
+    ScreenFixture f;
+    auto* google = f.child<Pill>("googleButton");
+    f.click(google);
+    QVERIFY(f.view->isWaitingForGoogle());
+    // Left in the browser: after ten minutes the screen is back on its methods and says so.
+    kit.clock.advance(Account::webSignInTimeout - 1);
+    QVERIFY(f.view->isWaitingForGoogle());
+    QCOMPARE(google->text(), QStringLiteral("Waiting for Google…"));
+    kit.clock.advance(1.5);
+    QTRY_VERIFY(!f.view->isWorking());
+    QVERIFY(!f.view->isWaitingForGoogle());
+    QCOMPARE(google->text(), QStringLiteral("Continue with Google"));
+    QVERIFY(google->isEnabled());
+    const QString sentence = QStringLiteral("Signing in with Google didn’t finish. Try again, or use your email.");
+    QCOMPARE(f.view->problem(), std::optional(sentence));
+    QVERIFY(f.child<QLabel>("signInProblem")->isVisible());
+
+    // A sign-in started again waits its own ten minutes: the first one's limit no longer counts.
+    f.click(google);
+    QVERIFY(f.view->isWaitingForGoogle());
+    QVERIFY(!f.view->problem());
+    kit.clock.advance(Account::webSignInTimeout - 1);
+    QVERIFY(f.view->isWaitingForGoogle());
+    f.click(f.child<TintedTextButton>("cancelGoogleButton"));
+    QTRY_VERIFY(!f.view->isWorking());
+    QVERIFY(!f.view->shownProblem());
+}
+
+void SignInScreenTest::codeStepHeadingFadesIn() {
+    test::KitTestEnvironment kit;
+    ScreenFixture f;
+    QWidget* heading = f.child<QLabel>("signInTitle")->parentWidget();
+    f.type("emailField", QStringLiteral("ann@b.com"));
+    f.click(f.child<AccentPill>("continueButton"));
+    QTRY_COMPARE(f.view->step().kind, Kind::code);
+    QCOMPARE(f.view->title(), QStringLiteral("Check your email"));
+    // The new heading fades in over 0.2 s, like every other change of step.
+    kit.clock.advance(0.1);
+    auto* fade = ScaleFadeEffect::of(heading);
+    QVERIFY(fade);
+    QVERIFY2(fade->opacity() > 0 && fade->opacity() < 1, qPrintable(QString::number(fade->opacity())));
+    kit.clock.advance(0.2);
+    QVERIFY(!ScaleFadeEffect::of(heading) || ScaleFadeEffect::of(heading)->opacity() == 1);
+
+    // A new code to the same address keeps the step, and its heading stays as it is.
+    f.click(f.child<TintedTextButton>("sendNewCodeButton"));
+    QTRY_COMPARE(f.otpRequests(), 2);
+    QTRY_VERIFY(!f.view->isWorking());
+    kit.clock.advance(0.1);
+    QVERIFY(!ScaleFadeEffect::of(heading) || ScaleFadeEffect::of(heading)->opacity() == 1);
 }
 
 void SignInScreenTest::failuresAndLinkProblems() {

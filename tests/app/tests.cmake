@@ -8,7 +8,7 @@ quillory_test(NAME tst_app_shell LABEL app-shell
     SOURCES tst_app_shell.cpp AppTestSupport.h
     DEPS quillory_app)
 quillory_test(NAME tst_desktop_fit LABEL desktop-fit
-    SOURCES tst_desktop_fit.cpp AppTestSupport.h
+    SOURCES tst_desktop_fit.cpp AppTestSupport.h SettingsFixture.h
     DEPS quillory_app)
 
 # The window's poster frames and link previews as the application wires them.
@@ -19,4 +19,20 @@ quillory_test(NAME tst_media_services LABEL media-canvas-cards
 # The sign-in screen over the running application's window.
 quillory_test(NAME tst_signin_app LABEL signin-screen
     SOURCES tst_signin_app.cpp AppTestSupport.h
+    DEPS quillory_app)
+
+# The first-run story in the running application when its window goes and comes back.
+quillory_test(NAME tst_first_run_return_app LABEL story-search-account
+    SOURCES tst_first_run_return_app.cpp AppTestSupport.h ../window/OnboardingTestSupport.h
+    DEPS quillory_app)
+
+# The account's entries in the running application, without a hosted service and with a
+# sign-in link from an earlier run.
+quillory_test(NAME tst_account_entries_app LABEL story-search-account
+    SOURCES tst_account_entries_app.cpp AppTestSupport.h ../account/AuthTestSupport.h
+    DEPS quillory_app)
+
+# Symbols, the application's life after its window closes, and this desktop's words in Settings.
+quillory_test(NAME tst_desktop_fit_two LABEL desktop-fit-two
+    SOURCES tst_desktop_fit_two.cpp SymbolNameScan.cpp SymbolNameScan.h AppTestSupport.h SettingsFixture.h
     DEPS quillory_app)

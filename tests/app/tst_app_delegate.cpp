@@ -84,14 +84,13 @@ private slots:
     void stickyWithoutWindowGoesToItsSpaceFile();
     void termination_data();
     void termination();
-    void closingTheWindowSavesLikeQuitting();
     void launchUnderTestKeyDoesNothing();
     void launchInOrder();
     void moveToApplications_data();
     void moveToApplications();
     void appLocation_data();
     void appLocation();
-    void signInLinksOnlyWhilePending();
+    void signInLinksGoToTheAccount();
     void defaultsAndFeedback();
 };
 
@@ -302,29 +301,6 @@ void AppDelegateTest::termination() {
     if (busy) QCOMPARE(h.alerts.first().buttons, QStringList{QStringLiteral("OK")});
 }
 
-void AppDelegateTest::closingTheWindowSavesLikeQuitting() {
-    Harness h;
-    AppDelegate& d = *h.delegate;
-    QVERIFY(d.shouldCloseMainWindow());  // no window closures yet
-    bool saves = true;
-    int saveCalls = 0;
-    d.saveBeforeQuitting = [&] {
-        ++saveCalls;
-        return saves;
-    };
-    QVERIFY(d.shouldCloseMainWindow());
-    QCOMPARE(saveCalls, 1);
-    QVERIFY(h.alerts.isEmpty());
-
-    saves = false;
-    h.answers = {0};
-    QVERIFY(!d.shouldCloseMainWindow());  // Keep Quillory Open
-    h.answers = {1};
-    QVERIFY(d.shouldCloseMainWindow());  // Quit Anyway closes it
-    QCOMPARE(h.alerts.size(), 2);
-    QCOMPARE(h.alerts[0].buttons, (QStringList{QStringLiteral("Keep Quillory Open"), QStringLiteral("Quit Anyway")}));
-}
-
 void AppDelegateTest::launchUnderTestKeyDoesNothing() {
     QVERIFY(isRunningUnderTests());
     QVERIFY(!Updates::isConfigured());
@@ -429,17 +405,13 @@ void AppDelegateTest::appLocation() {
     QCOMPARE(applicationsFolder(), std::nullopt);
 }
 
-void AppDelegateTest::signInLinksOnlyWhilePending() {
+void AppDelegateTest::signInLinksGoToTheAccount() {
     Harness h;
     QStringList opened;
-    bool pending = false;
-    h.delegate->accountSession().openSignInLink = [&](const Url& url) { opened.append(url.text()); };
     const QString callback(QStringLiteral("quillory://auth/callback?code=abc"));
-    h.delegate->openLink(callback);  // nothing asks whether one is pending yet
-    h.delegate->accountSession().isSignInPending = [&] { return pending; };
-    h.delegate->openLink(callback);
-    QVERIFY(opened.isEmpty());
-    pending = true;
+    h.delegate->openLink(callback);  // no account session to take it: nothing happens
+    h.delegate->accountSession().openSignInLink = [&](const Url& url) { opened.append(url.text()); };
+    // Only links of our scheme, as written; the account decides whether a sign-in waits for it.
     h.delegate->openLink(QStringLiteral("https://example.com/auth/callback?code=abc"));
     h.delegate->openLink(QStringLiteral("Quillory://auth/callback?code=abc"));
     h.delegate->openLink(callback);

@@ -109,7 +109,6 @@ private slots:
     void settingsToggles();
     void settingsCheckNowAndSize();
     void startsWithWindowsAndGrabs();
-    void closingTheMainWindowAsks();
     void instanceHandOff();
 };
 
@@ -363,12 +362,11 @@ void AppShellTest::settingsToggles() {
     QVERIFY(!child<QPushButton>(window, "checkNowButton")->isEnabled());
 
     auto* automatic = child<QAbstractButton>(window, "automaticUpdatesToggle");
-    QVERIFY(!automatic->isChecked());
+    QVERIFY(automatic->isChecked());
     automatic->click();
-    QVERIFY(updates.automaticallyDownloads());
-    QVERIFY(updates.automaticallyChecks());
-    updates.setAutomaticallyDownloads(false);  // changed elsewhere, the toggle follows
-    QVERIFY(!automatic->isChecked());
+    QVERIFY(!updates.automaticallyChecks());
+    updates.setAutomaticallyChecks(true);  // changed elsewhere, the toggle follows
+    QVERIFY(automatic->isChecked());
 }
 
 void AppShellTest::settingsCheckNowAndSize() {
@@ -428,37 +426,6 @@ void AppShellTest::startsWithWindowsAndGrabs() {
     QCOMPARE(fake->enabledChanges, QList<bool>{false});
 }
 
-void AppShellTest::closingTheMainWindowAsks() {
-    QList<int> answers;
-    AppDelegate::Environment environment;
-    int alerts = 0;
-    environment.alerts = [&](const AppAlert&) { return ++alerts, answers.isEmpty() ? 0 : answers.takeFirst(); };
-    QuilloryApp app(std::move(environment));
-    app.start();
-    QMainWindow& main = app.mainWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
-    app.delegate().saveBeforeQuitting = [] { return false; };
-
-    answers = {0};  // Keep Quillory Open
-    QVERIFY(!main.close());
-    QVERIFY(main.isVisible());
-    QCOMPARE(alerts, 1);
-
-    // Quitting is refused the same way, and the window stays.
-    answers = {0};
-    QVERIFY(!app.requestQuit());
-    QVERIFY(main.isVisible());
-    QCOMPARE(alerts, 2);
-
-    answers = {1};  // Quit Anyway
-    QVERIFY(main.close());
-    QVERIFY(!main.isVisible());
-    // Staying open after all brings the window back.
-    answers = {0};
-    QVERIFY(!app.requestQuit());
-    QVERIFY(main.isVisible());
-}
-
 void AppShellTest::instanceHandOff() {
     test::Library folder;
     const QString path = folder.path(QStringLiteral("quillory-instance"));
@@ -494,11 +461,10 @@ void AppShellTest::instanceHandOff() {
              std::optional(callback.toString()));
     QCOMPARE(InstanceChannel::linkFromArguments({"quillory", "https://example.com"}), std::nullopt);
 
-    // The running application hands a link to the account only while its sign-in waits for one.
+    // The running application hands a sign-in link to the account.
     QuilloryApp app;
     app.serve(running);
     QList<QUrl> signIns;
-    app.delegate().accountSession().isSignInPending = [] { return true; };
     app.delegate().accountSession().openSignInLink = [&](const Url& url) { signIns.append(url.qurl()); };
     QVERIFY(InstanceChannel::forward(path, callback));
     QTRY_COMPARE(signIns, QList<QUrl>{callback});

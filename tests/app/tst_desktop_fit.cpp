@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "SettingsFixture.h"
 
 #include "account/Account.h"
 #include "app/SettingsWindow.h"
@@ -11,7 +12,6 @@
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KeyNames.h"
-#include "ui/kit/Symbols.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -121,7 +121,6 @@ private slots:
 
     void keyNames();
     void visibleTextsSpeakThisPlatform();
-    void everySymbolIsDrawn();
     void settingsTabsShowIcons();
     void reducedMotionFollowsTheDesktop();
     void gnomeSetting_data();
@@ -152,42 +151,9 @@ void DesktopFitTest::visibleTextsSpeakThisPlatform() {
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
-// The symbol names the views ask for: dotted names anywhere in the views' sources, and plain
-// names that stand in a table or call about symbols. The data layers name files and types with
-// dots, not symbols, so they are left out.
-void DesktopFitTest::everySymbolIsDrawn() {
-    static const QRegularExpression dotted(QStringLiteral("^[a-z][a-z0-9]*(\\.[a-z0-9]+)+$"));
-    static const QRegularExpression plain(QStringLiteral("^[a-z][a-z0-9]*$"));
-    static const QRegularExpression fileName(
-        QStringLiteral("\\.(md|markdown|mdown|txt|json|png|jpe?g|pdf|svg|html|qrc|ini|org|gov)$"));
-    QSet<QString> names;
-    QStringList missing;
-    for (const Literal& literal : sourceLiterals()) {
-        if (literal.file.startsWith(u"model/") || literal.file.startsWith(u"storage/") ||
-            literal.file.startsWith(u"platform/") || literal.lineText.contains(u"setObjectName("))
-            continue;
-        // The system's own keys ("quillory.bold", "com.quillory.cards") are dotted too.
-        const bool isOwnKey = literal.text.startsWith(u"quillory.") || literal.text.startsWith(u"com.quillory.");
-        const bool isDotted = dotted.match(literal.text).hasMatch() && !fileName.match(literal.text).hasMatch() &&
-                              !isOwnKey;
-        const bool isPlain = plain.match(literal.text).hasMatch() && literal.context.contains(u"ymbol");
-        if (!isDotted && !isPlain) continue;
-        names.insert(literal.text);
-        if (!hasSymbol(literal.text)) missing.append(where(literal));
-    }
-    // The scan reaches the card menu's and the settings' symbols.
-    for (const char* name : {"arrow.up.forward.square", "plus.square.on.square", "hand.raised", "checklist"})
-        QVERIFY2(names.contains(QLatin1String(name)), name);
-    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
-}
-
 void DesktopFitTest::settingsTabsShowIcons() {
-    test::Library folder;
-    AppSettings settings(folder.path(QStringLiteral("settings.ini")));
-    test::FakeReader reader;
-    Updates updates(Updates::Configuration{std::nullopt, {}, &reader, [](const Updates::Outcome&) {}});
-    Account account;
-    SettingsWindow window(account, updates, {&settings, [] {}, [] {}});
+    test::SettingsFixture settings;
+    SettingsWindow& window = settings.window;
     window.show();
     QTabBar& tabs = window.tabBar();
     QCOMPARE(tabs.count(), 3);

@@ -110,7 +110,7 @@ void SignInAppTest::signedOutWindowShowsTheScreen() {
 }
 
 void SignInAppTest::noServiceLeavesTheLibraryOpen() {
-    // Nobody could sign in without a service: the account follows nothing and nothing covers the window.
+    // Nobody could sign in without a service: the account is signed out for good and nothing covers the window.
     QTemporaryDir library;
     AppDelegate::Environment environment = appEnvironment(library);
     environment.underTests = false;
@@ -120,7 +120,9 @@ void SignInAppTest::noServiceLeavesTheLibraryOpen() {
     app.mainWindow().show();
     QVERIFY(QTest::qWaitForWindowExposed(&app.mainWindow()));
     QTest::qWait(50);
-    QCOMPARE(app.delegate().account().state().kind, Account::State::Kind::checking);
+    QCOMPARE(app.delegate().account().state().kind, Account::State::Kind::signedOut);
+    QVERIFY(!app.delegate().account().hasService());
+    QVERIFY(!app.mainWindow().signInGate().needsSignIn());
     QVERIFY(!app.mainWindow().signInGate().signInView());
 }
 

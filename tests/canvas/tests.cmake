@@ -8,3 +8,6 @@ quillory_test(NAME tst_camera_core LABEL camera-core SOURCES tst_camera_core.cpp
 quillory_test(NAME tst_canvas_menus LABEL canvas-menus SOURCES tst_canvas_menus.cpp DEPS quillory_canvas)
 quillory_test(NAME tst_camera_commands LABEL camera-commands SOURCES tst_camera_commands.cpp DEPS quillory_canvas)
 quillory_test(NAME tst_canvas_card_commands LABEL canvas-card-commands SOURCES tst_canvas_card_commands.cpp DEPS quillory_canvas)
+
+# The lost cue's host, saved views shown as the camera can, and a space change closing the menus.
+quillory_test(NAME tst_canvas_fit_two LABEL desktop-fit-two SOURCES tst_canvas_fit_two.cpp DEPS quillory_canvas)

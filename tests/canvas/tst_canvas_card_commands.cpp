@@ -305,10 +305,10 @@ void CanvasCardCommandsTest::returnToCards() {
     SpaceView& view = *canvas.view;
     view.applyCameraViewport({0, 0, 1});  // away from the card
     view.changeState([](SpaceViewState& s) { s.editingTitleID = uuid::random(); });
-    view.lostCueView().click();
+    view.lostCueView()->click();
     QVERIFY(!view.camera().isRunning());
     view.changeState([](SpaceViewState& s) { s.editingTitleID.reset(); });
-    view.lostCueView().click();
+    view.lostCueView()->click();
     QVERIFY(view.camera().destination());
     QCOMPARE(*view.camera().destination(), SpaceViewport::fitting(view.inputs().space.placements, view.state().viewportSize));
 }

@@ -538,7 +538,7 @@ void SpaceViewTest::restoreAppliesScaleThenOffset() {
 
 void SpaceViewTest::restoreFitsInstead_data() {
     QTest::addColumn<SpaceViewport>("saved");
-    QTest::newRow("scale 3") << SpaceViewport{350, 150, 3};
+    // (A saved scale the camera cannot show is kept and brought down to 2: tst_canvas_fit_two.)
     QTest::newRow("shows no card") << SpaceViewport{20000, 20000, 1};
 }
 

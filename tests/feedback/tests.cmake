@@ -3,6 +3,7 @@
 quillory_test(NAME tst_feedback_ideas LABEL feedback-board
     SOURCES tst_feedback_ideas.cpp
     DEPS quillory_feedback)
+set_tests_properties(tst_feedback_ideas PROPERTIES LABELS "feedback-board;story-search-account")
 quillory_test(NAME tst_feedback_board LABEL feedback-board
     SOURCES tst_feedback_board.cpp ../account/AuthTestSupport.h
     DEPS quillory_feedback quillory_platform_standin)

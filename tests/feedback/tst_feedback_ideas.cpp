@@ -240,7 +240,7 @@ void FeedbackIdeasTest::similarScores_data() {
     QTest::addColumn<bool>("similar");
     QTest::newRow("half the words") << "dark mode" << "Add a dark theme" << true;
     QTest::newRow("stop words do not count") << "dark mode please" << "Add a dark theme" << true;
-    QTest::newRow("two-letter prefix is no match") << "ex mode" << "Export modes" << true;
+    QTest::newRow("two-letter prefix is no match") << "ex sync" << "Export modes" << false;
     QTest::newRow("prefix of three") << "exp sync" << "Export" << true;
     QTest::newRow("title word shorter than the text's") << "exporting sync" << "Export" << false;
     QTest::newRow("two of three") << "dark dark mode" << "Dark" << true;

@@ -7,3 +7,4 @@ quillory_test(NAME tst_welcome_space LABEL basics-welcome SOURCES tst_welcome_sp
 # The first-run story, its prompts and the mission cards.
 quillory_test(NAME tst_onboarding_story LABEL onboarding-story SOURCES tst_onboarding_story.cpp
     DEPS quillory_onboarding)
+set_tests_properties(tst_onboarding_story PROPERTIES LABELS "onboarding-story;story-search-account")

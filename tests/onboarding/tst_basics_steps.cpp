@@ -43,7 +43,7 @@ private slots:
 void BasicsStepsTest::stepsInOrder() {
     const QStringList titles{
         QStringLiteral("Create a note"),          QStringLiteral("Create a sticky"),
-        QStringLiteral("Jot a sticky from the notch"), QStringLiteral("Add a title"),
+        QStringLiteral("Jot a sticky from the top of the screen"), QStringLiteral("Add a title"),
         QStringLiteral("Add an image"),           QStringLiteral("Write a note on an image"),
         QStringLiteral("Give something a color"), QStringLiteral("Create a folder"),
         QStringLiteral("Stack cards into a pile"), QStringLiteral("Search everything"),

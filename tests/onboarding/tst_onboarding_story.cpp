@@ -112,7 +112,7 @@ private slots:
     void escapeSkipsOnce_data();
     void escapeSkipsOnce();
     void fullRunAnswersEveryPrompt();
-    void abandonedStoryHandsNothingOver();
+    void closedWindowHoldsTheStory();
     void namePrompt_data();
     void namePrompt();
     void interestsAndSpacePrompts();
@@ -265,10 +265,11 @@ void OnboardingStoryTest::escapeSkipsOnce() {
     QLineEdit* field = view->promptView()->field();
     QVERIFY(field && field->hasFocus());
 
-    // Escape reaches the story through the focused name field, twice.
+    // Escape reaches the story through the focused name field; a second one changes nothing.
     QTest::keyClick(field, Qt::Key_Escape);
-    QTest::keyClick(field, Qt::Key_Escape);
-    view->story().finish(true);
+    QVERIFY(view->story().isFinished());
+    QCOMPARE(run.finished.size(), 1);
+    QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_Escape);
     run.clock.advance(5);
     QCOMPARE(run.finished.size(), 1);
     QCOMPARE(run.finished[0], OnboardingAnswers{});
@@ -330,7 +331,7 @@ void OnboardingStoryTest::fullRunAnswersEveryPrompt() {
     QCOMPARE(*run.finishedEvent(), (AnalyticsEvent::OnboardingFinished{false, false, QStringLiteral("dusk")}));
 }
 
-void OnboardingStoryTest::abandonedStoryHandsNothingOver() {
+void OnboardingStoryTest::closedWindowHoldsTheStory() {
     Run run;
     Page page(run);
     QVERIFY(page.shown);
@@ -342,17 +343,43 @@ void OnboardingStoryTest::abandonedStoryHandsNothingOver() {
     QVERIFY(!page.story().isAbandoned());
     QVERIFY(page.reach(run, Prompt::name));
 
-    // Its window closes while the name prompt waits: nothing more happens.
+    // Its window closes while "Nice to meet you, Ana." is typed: the line stops where it stood.
+    QTest::keyClicks(page.view->promptView()->field(), QStringLiteral("Ana"));
+    QTest::keyClick(page.view->promptView()->field(), Qt::Key_Return);
+    const auto typing = [&] {
+        return page.story().currentStep() == 10 && !page.story().lines().isEmpty() && page.story().lines().first().shown >= 5;
+    };
+    for (int tick = 0; tick < 300 && !typing(); ++tick) run.clock.advance(0.01);
+    QVERIFY(typing());
+    const qsizetype shown = page.story().lines().first().shown;
     const qsizetype before = run.events.size();
     page.window.close();
     run.clock.advance(60);
-    QVERIFY(page.story().isAbandoned());
+    QVERIFY(!page.story().isAbandoned() && !page.story().isFinished());
+    QCOMPARE(page.story().lines().first().shown, shown);
     QVERIFY(run.finished.isEmpty());
     QCOMPARE(run.events.size(), before);
-    page.story().resumeStory();
-    page.story().finish(true);
-    QVERIFY(run.finished.isEmpty());
-    QCOMPARE(run.events.size(), before);
+
+    // Shown again, it goes on from there, and Escape skips it.
+    page.window.show();
+    page.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page.window));
+    run.clock.advance(0.1);
+    QVERIFY(page.story().lines().first().shown > shown);
+    QTest::keyClick(&page.window, Qt::Key_Escape);
+    QCOMPARE(run.finished.size(), 1);
+    QCOMPARE(run.finished[0].name, QStringLiteral("Ana"));
+    QCOMPARE(run.finishedEvent()->skipped, true);
+
+    // A page that goes away for good hands nothing more over.
+    Run other;
+    Page gone(other);
+    QVERIFY(gone.shown && gone.reach(other, Prompt::name));
+    const qsizetype events = other.events.size();
+    delete std::exchange(gone.view, nullptr);
+    other.clock.advance(60);
+    QVERIFY(other.finished.isEmpty());
+    QCOMPARE(other.events.size(), events);
 }
 
 void OnboardingStoryTest::namePrompt_data() {

@@ -15,3 +15,10 @@ quillory_test(NAME tst_quicksticky_view LABEL quick-sticky-delivery
     SOURCES tst_quicksticky_view.cpp QuickStickyFakes.h DEPS quillory_quicksticky)
 quillory_test(NAME tst_quicksticky_delivery LABEL quick-sticky-delivery
     SOURCES tst_quicksticky_delivery.cpp ../support/StdoutCapture.h DEPS quillory_app)
+
+# The usage event of a sticky sent from the panel, counted once the application kept it.
+quillory_test(NAME tst_quicksticky_saved_event LABEL story-search-account
+    SOURCES tst_quicksticky_saved_event.cpp ../app/AppTestSupport.h ../support/StdoutCapture.h DEPS quillory_app)
+
+# The resting shape's widening follows Reduce Motion.
+set_tests_properties(tst_quicksticky_view PROPERTIES LABELS "quick-sticky-delivery;desktop-fit-two")

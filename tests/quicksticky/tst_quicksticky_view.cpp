@@ -63,6 +63,7 @@ private slots:
     void sizes();
     void shapeHasSquareTopCorners();
     void shapeGrowsMidFlight();
+    void idleShapeWidensWithUnsentText();
     void keys();
     void openFocusesTheEditor();
     void picker();
@@ -215,6 +216,26 @@ void QuickStickyViewTest::shapeGrowsMidFlight() {
     QTest::keyClick(view_->editor(), Qt::Key_Escape);
     clock_->advance(1);
     QCOMPARE(view_->shapeRect().size(), QSizeF(232, 32));
+}
+
+// Unsent text widens the resting shape with a short ease-out, sampled mid-flight; under Reduce
+// Motion the shape changes at once.
+void QuickStickyViewTest::idleShapeWidensWithUnsentText() {
+    makeView({space(QStringLiteral("Desk"))});
+    QCOMPARE(model_->phase(), Phase::idle);
+    model_->setText(QStringLiteral("later"));
+    clock_->advance(0.08);
+    const double mid = view_->shapeRect().width();
+    QVERIFY2(mid > 190 && mid < 232, qPrintable(QString::number(mid)));
+    clock_->advance(0.3);
+    QCOMPARE(view_->shapeRect().size(), QSizeF(232, 32));
+
+    Appearance::current().setReduceMotion(true);
+    model_->setText(QString());
+    QCOMPARE(view_->shapeRect().size(), QSizeF(190, 32));
+    model_->setText(QStringLiteral("again"));
+    QCOMPARE(view_->shapeRect().size(), QSizeF(232, 32));
+    QCOMPARE(view_->displayedRadius(), 10.0);
 }
 
 // MARK: Keys

@@ -12,3 +12,7 @@ quillory_test(NAME tst_library_menu LABEL space-switcher SOURCES tst_library_men
 # The palette over megabytes of bodies: titles first, body results as they come, the whole search at the end.
 quillory_test(NAME tst_palette_search_arrival LABEL performance-three
     SOURCES tst_palette_search_arrival.cpp FoldedEntries.h DEPS quillory_search)
+
+# The library menu's and the switcher's panel motions with their shadow, and the palette's fades.
+quillory_test(NAME tst_search_motions LABEL desktop-fit-two SOURCES tst_search_motions.cpp FoldedEntries.h SwitcherOwner.h
+    DEPS quillory_search)

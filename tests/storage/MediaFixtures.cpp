@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace quillory::fixtures {
 
 namespace {
@@ -31,17 +33,17 @@ QByteArray fullBox(const QByteArray& type, quint8 version, const QByteArray& pay
     return box(type, QByteArray(1, char(version)) + QByteArray(3, '\0') + payload);
 }
 
-QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
+}  // namespace
+
+QByteArray encoded(const QImage& image, const char* format, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
-    writer.write(image);
+    if (!writer.write(image)) return {};
     return bytes;
 }
-
-}  // namespace
 
 QByteArray box(const QByteArray& type, const QByteArray& payload) { return be32(quint32(8 + payload.size())) + type + payload; }
 
@@ -67,6 +69,53 @@ QByteArray jpeg(QSize size, int exifOrientation) {
 
 QByteArray gif() {
     return QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b");
+}
+
+QByteArray gif(const QImage& image, std::optional<QRgb> transparent) {
+    QList<QRgb> palette;
+    QByteArray indices;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = image.pixel(x, y) | 0xFF000000;
+            qsizetype index = palette.indexOf(colour);
+            if (index < 0) {
+                palette.append(colour);
+                index = palette.size() - 1;
+            }
+            indices.append(char(std::min<qsizetype>(index, 127)));
+        }
+    QByteArray out("GIF89a");
+    const auto word = [&out](int value) { out.append(char(value & 0xFF)).append(char(value >> 8)); };
+    word(image.width());
+    word(image.height());
+    out.append(char(0x86)).append(2, '\0');  // a global table of 128 colours
+    for (int i = 0; i < 128; ++i) {
+        const QRgb colour = i < palette.size() ? palette[i] : 0;
+        out.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    }
+    if (transparent) {
+        out.append("\x21\xF9\x04\x01\x00\x00", 6);
+        out.append(char(std::max<qsizetype>(palette.indexOf(*transparent | 0xFF000000), 0))).append('\0');
+    }
+    out.append(char(0x2C));
+    word(0);
+    word(0);
+    word(image.width());
+    word(image.height());
+    out.append('\0').append(char(7));  // codes of 8 bits: 128 colours, clear and end
+    // Each pixel its own code; a clear code every 100 keeps the table from growing past 8 bits.
+    QByteArray codes;
+    for (qsizetype i = 0; i < indices.size(); ++i) {
+        if (i % 100 == 0) codes.append(char(128));
+        codes.append(indices[i]);
+    }
+    codes.append(char(129));
+    for (qsizetype i = 0; i < codes.size(); i += 255) {
+        const QByteArray block = codes.mid(i, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append('\0').append(char(0x3B));
+    return out;
 }
 
 QByteArray tiff() {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <optional>
 
 // Small media files made in memory, so the tests need no binary fixtures.
 namespace quillory::fixtures {
@@ -16,6 +17,10 @@ QImage landscape();
 // A baseline JPEG, with an EXIF orientation when one is given.
 QByteArray jpeg(QSize size, int exifOrientation = 0);
 QByteArray gif();   // a 1 by 1 GIF
+// A GIF of the picture's first 128 colours; `transparent` marks one of them see-through.
+QByteArray gif(const QImage& image, std::optional<QRgb> transparent = std::nullopt);
+// The picture in an image format Qt writes (quality -1: the format's default); empty on failure.
+QByteArray encoded(const QImage& image, const char* format, int quality = -1);
 QByteArray tiff();  // a 1 by 1 grey TIFF
 
 struct PdfPage {

@@ -3,10 +3,12 @@
 #include "WindowTestSupport.h"
 #include "account/Account.h"
 #include "model/Uuid.h"
+#include "storage/FileAssetStorage.h"
 #include "window/MainWindow.h"
 #include "window/NoteSurface.h"
 #include "window/NoteTextEditor.h"
 #include "window/WindowBody.h"
+#include "support/PixelTestSupport.h"
 
 #include <QColor>
 #include <QDir>
@@ -27,10 +29,17 @@ struct NoteWindow {
     std::unique_ptr<MainWindow> window;
     NoteSurface* surface = nullptr;
     NoteTextEditor* editor = nullptr;
+    SpacePlacement placement;  // the note's card
     std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // none: link previews are never fetched
 
     // False when the window or the note did not come up. `prepare` runs before the window shows.
     bool open(const NoteDocument& document, ManualClock& clock, const std::function<void(MainWindow&)>& prepare = {}) {
+        return open([document](MainWindow&) { return document; }, clock, prepare);
+    }
+    // The same with the note's document made once the library is loaded, so that it can refer to
+    // files imported then.
+    bool open(const std::function<NoteDocument(MainWindow&)>& makeDocument, ManualClock& clock,
+              const std::function<void(MainWindow&)>& prepare = {}) {
         settings = std::make_unique<AppSettings>(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
         settings->setHasCompletedOnboarding(true);
         MainWindowEnvironment environment;
@@ -46,13 +55,13 @@ struct NoteWindow {
         if (!QTest::qWaitForWindowExposed(window.get())) return false;
         ContentView& view = window->contentView();
         if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); })) return false;
-        const Note note{uuid::random(), document};
+        const Note note{uuid::random(), makeDocument(*window)};
         view.setNotes({note});
         Space space = view.space();
-        const SpacePlacement placed = card({PlacedNote{note.id}});
-        space.placements.append(placed);
+        placement = card({PlacedNote{note.id}});
+        space.placements.append(placement);
         view.setSpace(space);
-        view.openCard(placed, std::nullopt);
+        view.openCard(placement, std::nullopt);
         clock.advance(1);
         surface = window->body().noteSlot();
         if (!surface || !QTest::qWaitFor([&] { return surface->editor() && surface->editor()->isVisible(); })) return false;
@@ -61,19 +70,17 @@ struct NoteWindow {
     }
 };
 
-inline bool near(const QColor& a, const QColor& b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-// Pixels of `rect` in `image` close to `color`.
-inline int countNear(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 30) {
-    int count = 0;
-    const QRect inside = rect.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (near(image.pixelColor(x, y), color, tolerance)) ++count;
-    return count;
+// A picture of one colour written at `path`, imported into the window's library and listed among
+// its files, for a note to show; none when it could not be.
+inline std::optional<FileAsset> importPicture(MainWindow& window, const QString& path, QSize size, const QColor& colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    if (!image.save(path)) return std::nullopt;
+    ContentView& view = window.contentView();
+    const StorageResult<FileAsset> imported = view.assetStorage().importFile(path).result();
+    if (!imported) return std::nullopt;
+    view.setFileAssets({{imported->id, *imported}});
+    return *imported;
 }
 
 }  // namespace quillory::test

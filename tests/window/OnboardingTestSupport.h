@@ -3,6 +3,7 @@
 #include "onboarding/OnboardingPrompts.h"
 #include "onboarding/OnboardingView.h"
 #include "ui/kit/KitClock.h"
+#include "window/ContentView.h"
 #include "window/OnboardingOverlay.h"
 
 #include <QLineEdit>
@@ -17,6 +18,15 @@ inline bool storyReaches(OnboardingOverlay& overlay, ManualClock& clock, Onboard
         clock.advance(0.01);
     }
     return false;
+}
+
+// Lets the story's hand-off run until the window has taken the answers and left the story
+// (false when it never does).
+inline bool storyHandedOff(ContentView& view, ManualClock& clock) {
+    return QTest::qWaitFor([&] {
+        clock.advance(0.05);
+        return !view.showingOnboarding() && !view.isChangingLibrary();
+    }, 30000);
 }
 
 // Types `name` into the story's name field, as the user would, and skips the rest with Escape.

@@ -50,6 +50,25 @@ inline bool loadOneSpace(ContentView& view) {
     return true;
 }
 
+// Writes `count` spaces named "Space 1", "Space 2", … holding `placements`, and their index with
+// the first one active, into `folder`; none when a write failed. No spaces write no index.
+inline std::optional<QList<Space>> writeSpaces(const QString& folder, int count,
+                                               const QList<SpacePlacement>& placements = {}) {
+    const SpaceStorage storage{folder};
+    SpaceIndex index;
+    QList<Space> spaces;
+    for (int i = 0; i < count; ++i) {
+        Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), placements};
+        if (!storage.saveSpace(space, SpaceEntry::fileName(space.id))) return std::nullopt;
+        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+        spaces.append(space);
+    }
+    if (spaces.isEmpty()) return spaces;
+    index.activeID = spaces.first().id;
+    if (!storage.saveIndex(index)) return std::nullopt;
+    return spaces;
+}
+
 // Writes a library of the one space, active, into `folder`; false when a write failed.
 inline bool writeOneSpaceLibrary(const QString& folder, const Space& space) {
     SpaceIndex index;

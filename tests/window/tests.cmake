@@ -20,7 +20,8 @@ quillory_test(NAME tst_undo_structure LABEL undo-structure SOURCES tst_undo_stru
 quillory_test(NAME tst_card_create_open LABEL card-create-open
     SOURCES tst_card_create_open.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
-quillory_test(NAME tst_import_export LABEL import-export SOURCES tst_import_export.cpp WindowTestSupport.h DEPS quillory_window)
+quillory_test(NAME tst_import_export LABEL import-export SOURCES tst_import_export.cpp ImportViewFixture.h WindowTestSupport.h
+    DEPS quillory_window)
 quillory_test(NAME tst_trash_clipboard LABEL trash-clipboard SOURCES tst_trash_clipboard.cpp WindowTestSupport.h
     DEPS quillory_window)
 quillory_test(NAME tst_review_faults_undo LABEL review-faults SOURCES tst_review_faults_undo.cpp WindowTestSupport.h
@@ -38,7 +39,7 @@ quillory_test(NAME tst_review_faults_window LABEL review-faults SOURCES tst_revi
 quillory_test(NAME tst_library_survives_import LABEL library-survives
     SOURCES tst_library_survives_import.cpp WindowTestSupport.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_window)
-quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h
+quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h MainWindowFixture.h
     DEPS quillory_window quillory_app)
 
 # The note text editor in the running window.
@@ -86,6 +87,7 @@ quillory_test(NAME tst_pdf_reader_window LABEL pdf-reader-view
 # The first-run story in the window.
 quillory_test(NAME tst_onboarding_window LABEL onboarding-story
     SOURCES tst_onboarding_window.cpp WindowTestSupport.h OnboardingTestSupport.h DEPS quillory_window)
+set_tests_properties(tst_onboarding_window PROPERTIES LABELS "onboarding-story;story-search-account")
 
 # Markdown typed into the note editor of the running window.
 quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES tst_note_typing_window.cpp WindowTestSupport.h NoteWindowSupport.h
@@ -148,3 +150,26 @@ quillory_test(NAME tst_feedback_gate LABEL feedback-panel
 # The active space's cards on screen while the rest of the library loads, taking no edit until ready.
 quillory_test(NAME tst_early_cards LABEL performance-three
     SOURCES tst_early_cards.cpp WindowLibraryFixture.h DEPS quillory_window)
+
+# Imports through the window's entry points and the picker, converted pictures, and what exports count.
+quillory_test(NAME tst_import_export_two LABEL import-export-two
+    SOURCES tst_import_export_two.cpp ImportViewFixture.h WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp
+        ../storage/MediaFixtures.cpp
+    DEPS quillory_window PkgConfig::QUILLORY_HEIF)
+
+# Opening the palette and its results in the running window: the basics step it teaches and a
+# space whose file cannot be read.
+quillory_test(NAME tst_search_palette_opening LABEL story-search-account
+    SOURCES tst_search_palette_opening.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
+
+# Typed text is never lost beside media blocks, and a note opened from its card takes the keys at once.
+quillory_test(NAME tst_note_keeps_text_window LABEL editor-keeps-text
+    SOURCES tst_note_keeps_text_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window quillory_app)
+
+# Random edit scripts over a note with media blocks: nothing shown is missing from the note file.
+quillory_test(NAME tst_note_text_fuzz_window LABEL editor-keeps-text
+    SOURCES tst_note_text_fuzz_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
+
+# A keyboard switch of space closes the old space's + menu, card menu and zoom bar.
+quillory_test(NAME tst_window_fit_two LABEL desktop-fit-two SOURCES tst_window_fit_two.cpp WindowTestSupport.h MainWindowFixture.h
+    DEPS quillory_window)

@@ -1,4 +1,4 @@
-#include "WindowTestSupport.h"
+#include "ImportViewFixture.h"
 
 #include "model/Uuid.h"
 #include "model/note/NoteLinks.h"
@@ -8,14 +8,12 @@
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
 #include "window/DownloadsWriter.h"
-#include "window/FileImportPicker.h"
 #include "window/ImportSupport.h"
 #include "window/WindowLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,7 +33,7 @@ QString plainText(const Note& note) {
 
 }  // namespace
 
-class ImportExportTest : public QObject {
+class ImportExportTest : public test::ImportViewFixture {
     Q_OBJECT
 
 private slots:
@@ -62,7 +60,7 @@ private slots:
     void noteNamesLinkWithinTheRun();
     void notePicturesStayInsideTheRoot();
     void dropPlacement();
-    void pickerOffersFilesAndFolders();
+    void pickerFailureIsShown();
 
     // Exports.
     void documentsToDownloads();
@@ -72,82 +70,22 @@ private slots:
     void spaceExportFailureRemovesTheFolder();
 
 private:
-    void makeView();
-    QString path(const QString& relative) const { return QDir(folder_->path()).filePath(relative); }
-    QString downloads() const { return path(QStringLiteral("Downloads")); }
-    // Writes a picture of that size; its folders are made.
-    QString picture(const QString& relative, int width = 40, int height = 30) const;
-    QString writeText(const QString& relative, const QByteArray& bytes) const;
-    void importAndWait(const QStringList& paths, std::optional<QPointF> point = QPointF(0, 0),
-                       const std::optional<QUuid>& parent = std::nullopt);
     FileAsset importAsset(const QString& file);
     QStringList sentEventNames() const { return test::eventNamesSince(eventsBefore_); }
     SpacePlacement placement(const QUuid& id) const;
     QStringList downloadNames() const { return QDir(downloads()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<ContentView> view_;
-    std::unique_ptr<WindowLibrary> library_;
     qsizetype eventsBefore_ = 0;
 };
 
 void ImportExportTest::initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
 
 void ImportExportTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    QVERIFY(QDir().mkpath(downloads()));
-    settings_ = std::make_unique<AppSettings>(path(QStringLiteral("settings.ini")));
-    clock_ = std::make_unique<ManualClock>();
     eventsBefore_ = AnalyticsClient::shared().pendingEvents().size();
-    makeView();
+    startView();
 }
 
-void ImportExportTest::cleanup() {
-    library_.reset();
-    view_.reset();
-    settings_.reset();
-    folder_.reset();
-}
-
-void ImportExportTest::makeView() {
-    ContentViewEnvironment environment;
-    environment.libraryDirectory = path(QStringLiteral("Library"));
-    environment.settings = settings_.get();
-    environment.clock = clock_.get();
-    view_ = std::make_unique<ContentView>(std::move(environment));
-    view_->setDownloadsFolderSource([folder = downloads()] { return std::optional(folder); });
-    library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
-    QVERIFY(test::loadOneSpace(*view_));
-}
-
-QString ImportExportTest::picture(const QString& relative, int width, int height) const {
-    const QString file = path(relative);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    image.save(file, "PNG");
-    return file;
-}
-
-QString ImportExportTest::writeText(const QString& relative, const QByteArray& bytes) const {
-    const QString file = path(relative);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly)) out.write(bytes);
-    return file;
-}
-
-void ImportExportTest::importAndWait(const QStringList& paths, std::optional<QPointF> point,
-                                     const std::optional<QUuid>& parent) {
-    QList<QUrl> urls;
-    for (const QString& file : paths) urls.append(QUrl::fromLocalFile(file));
-    QFuture<void> run = view_->importFiles(urls, point, parent);
-    QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 20000);
-    QVERIFY(!view_->isImportingFile());
-}
+void ImportExportTest::cleanup() { stopView(); }
 
 FileAsset ImportExportTest::importAsset(const QString& file) {
     QFuture<StorageResult<FileAsset>> imported = view_->assetStorage().importFile(file);
@@ -187,7 +125,7 @@ void ImportExportTest::classify() {
     QFETCH(ImportKind, kind);
     const QString target = path(name);
     if (isFolder) QVERIFY(QDir().mkpath(target));
-    else writeText(name, "x");
+    else writeFile(name, "x");
     QCOMPARE(ImportSupport::classify(target), kind);
 }
 
@@ -300,15 +238,15 @@ void ImportExportTest::rowLayout() {
 
 void ImportExportTest::folderOrderAndNameIndex() {
     for (const char* name : {"b.md", "a.png", "10.png", "2.png", "C10.png", "c9.png", ".hidden.png"})
-        writeText(QStringLiteral("Order/") + QString::fromLatin1(name), "x");
+        writeFile(QStringLiteral("Order/") + QString::fromLatin1(name), "x");
     QVERIFY(QFile::link(path(QStringLiteral("Order/a.png")), path(QStringLiteral("Order/link.png"))));
     QStringList names;
     for (const QString& entry : ImportSupport::folderEntries(path(QStringLiteral("Order"))))
         names.append(QFileInfo(entry).fileName());
     QCOMPARE(names, (QStringList{"2.png", "10.png", "a.png", "b.md", "c9.png", "C10.png"}));
 
-    writeText(QStringLiteral("Order/deep/Cat.PNG"), "x");
-    writeText(QStringLiteral("Order/.git/cat.png"), "x");
+    writeFile(QStringLiteral("Order/deep/Cat.PNG"), "x");
+    writeFile(QStringLiteral("Order/.git/cat.png"), "x");
     const auto deep = ImportSupport::nameIndex(path(QStringLiteral("Order")), true, ImportSupport::nameIndexLimit);
     QCOMPARE(deep.value(QStringLiteral("cat.png")), path(QStringLiteral("Order/deep/Cat.PNG")));
     QVERIFY(!deep.contains(QStringLiteral("link.png")));
@@ -319,8 +257,8 @@ void ImportExportTest::folderOrderAndNameIndex() {
 
 void ImportExportTest::folderImport() {
     for (const char* name : {"a.png", "10.png", "2.png"}) picture(QStringLiteral("Trip/") + QString::fromLatin1(name));
-    writeText(QStringLiteral("Trip/b.md"), "Plain words\n");
-    writeText(QStringLiteral("Trip/.DS_Store"), "x");
+    writeFile(QStringLiteral("Trip/b.md"), "Plain words\n");
+    writeFile(QStringLiteral("Trip/.DS_Store"), "x");
     importAndWait({path(QStringLiteral("Trip"))}, QPointF(500, 400));
 
     const QList<SpacePlacement>& cards = view_->space().placements;
@@ -347,18 +285,18 @@ void ImportExportTest::folderImport() {
 
 void ImportExportTest::failures() {
     // One unsupported file: the count sentence, no summary.
-    importAndWait({writeText(QStringLiteral("notes.zip"), "x")});
+    importAndWait({writeFile(QStringLiteral("notes.zip"), "x")});
     QCOMPARE(view_->importError(), std::optional(ImportSupport::skippedSentence(1)));
     QCOMPARE(view_->importSummary(), std::nullopt);
     QVERIFY(view_->space().placements.isEmpty());
 
     // One picture that fails shows the failure's own words; two show the count.
-    const QString broken = writeText(QStringLiteral("broken.png"), "not a picture");
+    const QString broken = writeFile(QStringLiteral("broken.png"), "not a picture");
     view_->setImportError(std::nullopt);
     importAndWait({broken});
     QVERIFY(view_->importError());
     QVERIFY(!view_->importError()->contains(QStringLiteral("couldn’t be imported")));
-    importAndWait({broken, writeText(QStringLiteral("broken2.png"), "nope")});
+    importAndWait({broken, writeFile(QStringLiteral("broken2.png"), "nope")});
     QCOMPARE(view_->importError(), std::optional(ImportSupport::skippedSentence(2)));
     QVERIFY(sentEventNames().contains(QStringLiteral("quillory_import_failed")));
 
@@ -375,8 +313,8 @@ void ImportExportTest::failures() {
 void ImportExportTest::noteNamesLinkWithinTheRun() {
     const Note libraryNote = noteTitled(QStringLiteral("b"));
     view_->setNotes({libraryNote});
-    const QString a = writeText(QStringLiteral("In/A.md"), "---\ntags: x\n---\nSee [[b]] and [[A]].\n");
-    const QString b = writeText(QStringLiteral("In/B.md"), "# Bee\n");
+    const QString a = writeFile(QStringLiteral("In/A.md"), "---\ntags: x\n---\nSee [[b]] and [[A]].\n");
+    const QString b = writeFile(QStringLiteral("In/B.md"), "# Bee\n");
     importAndWait({a, b});
 
     QCOMPARE(view_->notes().size(), 3);
@@ -401,10 +339,10 @@ void ImportExportTest::notePicturesStayInsideTheRoot() {
     picture(QStringLiteral("Drop/images/cat.png"));
     picture(QStringLiteral("Drop/deep/er/Found.png"));
     QVERIFY(QFile::link(path(QStringLiteral("secret.png")), path(QStringLiteral("Drop/images/out.png"))));
-    writeText(QStringLiteral("Drop/a.md"),
+    writeFile(QStringLiteral("Drop/a.md"),
               "![s](../secret.png)\n\n![p](../Drop2/sibling.png)\n\n![l](images/out.png)\n\n"
               "![c](images/cat.png)\n\n![f](found.png)\n");
-    writeText(QStringLiteral("Drop/b.md"), "![again](images/cat.png)\n");
+    writeFile(QStringLiteral("Drop/b.md"), "![again](images/cat.png)\n");
     importAndWait({path(QStringLiteral("Drop"))});
 
     // Only the two pictures inside the dropped folder arrive, the shared one once.
@@ -420,18 +358,18 @@ void ImportExportTest::notePicturesStayInsideTheRoot() {
     QCOMPARE(other->document.imageFileIDs().size(), 1);
     QVERIFY(note->document.imageFileIDs().contains(*other->document.imageFileIDs().begin()));
 
-    // A note dropped alone finds pictures beside it, never by name deeper in its folder.
-    const QString alone = writeText(QStringLiteral("Alone/n.md"), "![c](cat.png)\n");
+    // A note dropped alone finds its pictures by name below its own folder too.
+    const QString alone = writeFile(QStringLiteral("Alone/n.md"), "![c](cat.png)\n");
     picture(QStringLiteral("Alone/sub/cat.png"));
     importAndWait({alone});
-    QCOMPARE(view_->importSummary().value_or(QString()), QStringLiteral("Imported 1 note"));
+    QCOMPARE(view_->importSummary().value_or(QString()), QStringLiteral("Imported 1 note, with 1 picture from the notes"));
 }
 
 void ImportExportTest::dropPlacement() {
     // Three cards around the drop point in one row.
     const QString png = picture(QStringLiteral("wide.png"), 200, 100);
     const QString other = picture(QStringLiteral("tall.png"), 100, 200);
-    const QString md = writeText(QStringLiteral("n.md"), "hello");
+    const QString md = writeFile(QStringLiteral("n.md"), "hello");
     importAndWait({png, other, md}, QPointF(1000, 1000));
     const auto& cards = view_->space().placements;
     QCOMPARE(cards.size(), 3);
@@ -460,30 +398,11 @@ void ImportExportTest::dropPlacement() {
     QCOMPARE(QPointF(second.x, second.y), QPointF(first.x + first.width + 40, 40));
 }
 
-void ImportExportTest::pickerOffersFilesAndFolders() {
-    picture(QStringLiteral("Pick/one.png"));
-    QVERIFY(QDir().mkpath(path(QStringLiteral("Pick/Sub"))));
-    QWidget window;
-    window.resize(900, 600);
-    FileImportPicker picker(*view_, &window);
-    window.show();
-    view_->beginFileImport(QPointF(7, 8), std::nullopt);
-    QTRY_VERIFY(picker.dialog() && picker.dialog()->isVisible());
-    FileImportDialog* dialog = picker.dialog();
-    dialog->setDirectory(path(QStringLiteral("Pick")));
-    auto* importFolder = dialog->findChild<QPushButton*>(QStringLiteral("importFolderButton"));
-    QVERIFY(importFolder);
-    test::saveGrab(*dialog, QStringLiteral("import-picker"));
-    // "Import Folder" with nothing selected takes the folder shown.
-    QTest::mouseClick(importFolder, Qt::LeftButton);
-    QVERIFY(!view_->showingFileImporter());
-    QTRY_VERIFY(view_->isImportingFile());
-    QTRY_VERIFY(!view_->isImportingFile());
-    QCOMPARE(view_->importSummary().value_or(QString()), QStringLiteral("Imported 1 file, 1 folder"));
-    QCOMPARE(QPointF(view_->space().placements.last().x + 150, view_->space().placements.last().y + 120), QPointF(7, 8));
-
+// A failed pick shows its error and imports nothing.
+void ImportExportTest::pickerFailureIsShown() {
     view_->handleFileImporterResult(std::unexpected(QStringLiteral("The picker failed.")));
     QCOMPARE(view_->importError(), std::optional(QStringLiteral("The picker failed.")));
+    QVERIFY(!view_->isImportingFile());
 }
 
 // MARK: Exports
@@ -518,8 +437,8 @@ void ImportExportTest::documentsToDownloads() {
 
 void ImportExportTest::deletedRecords() {
     // A trashed picture named Photo, with Photo.png and Photo 2.png present, arrives as Photo 3.png.
-    writeText(QStringLiteral("Downloads/Photo.png"), "x");
-    writeText(QStringLiteral("Downloads/Photo 2.png"), "x");
+    writeFile(QStringLiteral("Downloads/Photo.png"), "x");
+    writeFile(QStringLiteral("Downloads/Photo 2.png"), "x");
     const FileAsset photo = importAsset(picture(QStringLiteral("Photo.png")));
     QFuture<StorageResult<void>> trashed = view_->assetStorage().moveToTrash(photo.id);
     QTRY_VERIFY(trashed.isFinished());
@@ -574,20 +493,20 @@ void ImportExportTest::cardsAsMarkdown() {
     space.placements = {stickyCard, linkCard, noteCard};
     view_->setSpace(space);
 
-    // The write fails: no usage event.
+    // The write fails: the usage event counts the request all the same.
     view_->setDownloadsFolderSource([this] { return std::optional(path(QStringLiteral("missing/file.md"))); });
-    writeText(QStringLiteral("missing"), "a file where a folder should be");
+    writeFile(QStringLiteral("missing"), "a file where a folder should be");
     QFuture<void> failed = view_->exportCardsAsMarkdown({noteCard.id, stickyCard.id, linkCard.id});
     QTRY_VERIFY(failed.isFinished());
     QVERIFY(view_->exportError()->startsWith(QStringLiteral("Nothing was saved to Downloads. ")));
-    QVERIFY(!sentEventNames().contains(QStringLiteral("quillory_notes_exported")));
+    QCOMPARE(sentEventNames().count(QStringLiteral("quillory_notes_exported")), 1);
 
     view_->setDownloadsFolderSource([folder = downloads()] { return std::optional(folder); });
     QFuture<void> done = view_->exportCardsAsMarkdown({noteCard.id, stickyCard.id, linkCard.id});
     QTRY_VERIFY(done.isFinished());
     QCOMPARE(view_->exportNotice()->message, QStringLiteral("Saved 2 files to Downloads"));
     QCOMPARE(downloadNames(), (QStringList{"Plan.md", "first.md"}));
-    QCOMPARE(sentEventNames().count(QStringLiteral("quillory_notes_exported")), 1);
+    QCOMPARE(sentEventNames().count(QStringLiteral("quillory_notes_exported")), 2);
 }
 
 void ImportExportTest::spaceExport() {

@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(QDir(downloads_.filePath(QStringLiteral("Trip notes/assets"))).entryList(QDir::Files).size(), 1);
         QCOMPARE(test::eventNamesSince(events).count(QStringLiteral("quillory_notes_exported")), 1);
 
-        // A failed write says why and counts nothing.
+        // A failed write says why; the request was counted all the same.
         view.setExportNotice(std::nullopt);
         const QString blocked = downloads_.filePath(QStringLiteral("blocked"));
         QVERIFY(QFile(blocked).open(QIODevice::WriteOnly));  // a file where the folder should be
@@ -215,7 +215,7 @@ private slots:
         QTRY_VERIFY(view.exportError());
         QVERIFY(view.exportError()->startsWith(QStringLiteral("Nothing was saved to Downloads. ")));
         QVERIFY(view.exportError()->size() > 32);
-        QCOMPARE(test::eventNamesSince(later).count(QStringLiteral("quillory_notes_exported")), 0);
+        QCOMPARE(test::eventNamesSince(later).count(QStringLiteral("quillory_notes_exported")), 1);
     }
 
     void codeBlockBarInTheWindow() {

@@ -26,7 +26,7 @@ private slots:
     void init();
     void cleanup();
     void firstStartTellsTheStory();
-    void closingTheWindowAbandonsTheStory();
+    void closingTheWindowHoldsTheStory();
 
 private:
     std::unique_ptr<MainWindow> showWindow();
@@ -111,16 +111,13 @@ void OnboardingWindowTest::firstStartTellsTheStory() {
     QVERIFY(test::storyReaches(*overlay, *clock_, OnboardingPrompt::open));
     QTest::keyClick(window.get(), Qt::Key_Return);
     ContentView& view = window->contentView();
-    QVERIFY(QTest::qWaitFor([&] {
-        clock_->advance(0.05);
-        return !view.showingOnboarding() && !view.isChangingLibrary();
-    }, 30000));
+    QVERIFY(test::storyHandedOff(view, *clock_));
     QVERIFY(settings_->hasCompletedOnboarding());
     QCOMPARE(view.space().name, QStringLiteral("Ana's Space"));
     QCOMPARE(view.spaceIndex().entries.first().color, std::optional<QString>(QStringLiteral("dusk")));
 }
 
-void OnboardingWindowTest::closingTheWindowAbandonsTheStory() {
+void OnboardingWindowTest::closingTheWindowHoldsTheStory() {
     const auto window = showWindow();
     QVERIFY(window);
     OnboardingOverlay* overlay = window->body().onboardingOverlay();
@@ -129,9 +126,20 @@ void OnboardingWindowTest::closingTheWindowAbandonsTheStory() {
     OnboardingStory& story = overlay->story();
     window->close();
     clock_->advance(30);
-    QVERIFY(story.isAbandoned());
     QVERIFY(!story.isFinished());
     QVERIFY(!settings_->hasCompletedOnboarding());
+
+    // Back on screen, the name prompt still waits and Escape skips the story.
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(window->body().onboardingOverlay(), overlay);
+    QVERIFY(overlay->view()->promptView());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QVERIFY(story.isFinished());
+    ContentView& view = window->contentView();
+    QVERIFY(test::storyHandedOff(view, *clock_));
+    QVERIFY(settings_->hasCompletedOnboarding());
 }
 
 QTEST_MAIN(OnboardingWindowTest)

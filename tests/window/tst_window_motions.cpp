@@ -1,4 +1,4 @@
-#include "WindowTestSupport.h"
+#include "MainWindowFixture.h"
 
 #include "account/Account.h"
 #include "canvas/SpaceView.h"
@@ -40,7 +40,7 @@ double opacityOf(const QWidget* widget) {
 
 // The window's motions, sampled on the test's clock: the space slide, the note's flight out of
 // its card, and the overlays' fades.
-class WindowMotionsTest : public QObject {
+class WindowMotionsTest : public QObject, test::MainWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -55,69 +55,12 @@ private slots:
     void recentlyDeletedAndToastsFade();
 
 private:
-    void makeWindow(int spaces, bool onboarded = true);
-    void showAndLoad();
-    ContentView& view() { return window_->contentView(); }
-    WindowBody& body() { return window_->body(); }
     SwitchSnapshot* snapshot() { return body().findChild<SwitchSnapshot*>(); }
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<Account> account_;
-    std::unique_ptr<MainWindow> window_;
-    QList<Space> spaces_;
 };
 
-void WindowMotionsTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    clock_ = std::make_unique<ManualClock>();
-    KitClock::setCurrent(clock_.get());
-    account_ = std::make_unique<Account>();
-    Appearance::current().setReduceMotion(false);
-}
+void WindowMotionsTest::init() { setUpWindow(); }
 
-void WindowMotionsTest::cleanup() {
-    window_.reset();
-    account_.reset();
-    KitClock::setCurrent(nullptr);
-    clock_.reset();
-    settings_.reset();
-    folder_.reset();
-    spaces_.clear();
-}
-
-void WindowMotionsTest::makeWindow(int spaces, bool onboarded) {
-    const QString root = folder_->path();
-    settings_ = std::make_unique<AppSettings>(QDir(root).filePath(QStringLiteral("settings.ini")));
-    settings_->setHasCompletedOnboarding(onboarded);
-    const SpaceStorage storage{root};
-    SpaceIndex index;
-    for (int i = 0; i < spaces; ++i) {
-        Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), {}};
-        QVERIFY(storage.saveSpace(space, SpaceEntry::fileName(space.id)).has_value());
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        spaces_.append(space);
-    }
-    if (!spaces_.isEmpty()) index.activeID = spaces_.first().id;
-    if (spaces > 0) QVERIFY(storage.saveIndex(index).has_value());
-
-    MainWindowEnvironment environment;
-    environment.content.libraryDirectory = root;
-    environment.content.settings = settings_.get();
-    environment.content.clock = clock_.get();
-    environment.content.account = account_.get();
-    window_ = std::make_unique<MainWindow>(std::move(environment));
-    window_->resize(1000, 700);
-}
-
-void WindowMotionsTest::showAndLoad() {
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view().isStorageReady());
-    QTRY_VERIFY(!view().isLoadingLibrary());
-}
+void WindowMotionsTest::cleanup() { tearDownWindow(); }
 
 void WindowMotionsTest::slideOnlyOnASwitch() {
     makeWindow(2);
@@ -139,7 +82,7 @@ void WindowMotionsTest::slideOnlyOnASwitch() {
 }
 
 void WindowMotionsTest::noSlideOnTheWelcomeHandOff() {
-    makeWindow(1, false);
+    makeWindow(1, {}, false);
     showAndLoad();
     const QUuid before = view().space().id;
     QFuture<void> finishing = view().finishOnboarding(OnboardingAnswers{});

@@ -339,7 +339,8 @@ void WindowPaletteTest::openSearchSetsState() {
     QCOMPARE(view().searchInitialQuery(), QStringLiteral("#idea"));
     QVERIFY(view().showSearch());
     QVERIFY(!view().isSwitcherOpen() && !view().isLibraryMenuOpen() && !view().showRecentlyDeleted());
-    QVERIFY(view().learnedBasicsSaved().contains(QStringLiteral("search")));
+    // Opening it teaches nothing yet: the basics step is learned once a result is opened.
+    QVERIFY(!view().learnedBasicsSaved().contains(QStringLiteral("search")));
     QVERIFY(building.count() >= 1);
     QTRY_VERIFY(opened.isFinished());
     QCOMPARE(building.count(), 2);  // on while the entries were built, then off

@@ -154,7 +154,7 @@ void cardDragChanged(SpaceCanvasCardLayer& layer, const SpaceCardDragValue& valu
         view.changeState([&](SpaceViewState& s) { s.focusedPlacementID = placement.id; });
     if (!isDragging(view)) {
         if (distanceOf(value.translation) < cardDragDistance) return;
-        if (isInClosedPile(placement, view.state().spread) && view.modifiers().testFlag(Qt::AltModifier)) {
+        if (isInClosedPile(placement, view.state().spread) && (view.modifiers() & takeFromPileKeys)) {
             if (const auto& onPile = view.callbacks().onPile) onPile(PileChange{PileChange::Take{placement.id}});
             view.clearSelection();
             view.changeState([&](SpaceViewState& s) {

@@ -30,6 +30,9 @@ struct SpaceCardDragValue {
 
 // Shift or Control (Command) adds to the selection or takes out of it.
 inline constexpr Qt::KeyboardModifiers extendKeys = Qt::ShiftModifier | Qt::ControlModifier;
+// Held as a drag starts, either takes the pile's card out of its pile. Window managers often keep
+// Alt-drag for moving windows (some Super-drag instead), so both serve.
+inline constexpr Qt::KeyboardModifiers takeFromPileKeys = Qt::AltModifier | Qt::MetaModifier;
 inline constexpr double cardDragDistance = 5;    // window points before a press becomes a drag
 inline constexpr double snapThreshold = 8;       // window points at every zoom
 // The open level's close button (viewport points), grown by 20 on every side: x and y 4 ... 80.

@@ -88,8 +88,8 @@ QList<SpaceCardMenuRow> cardMenuRows(SpaceView& view, const SpacePlacement& card
     const QSet<QUuid> targets = cardMenuTargets(view, card);
     QList<SpaceCardMenuRow> rows;
     const auto row = [&](QString title, QString symbol, std::function<void()> action,
-                         std::optional<QString> trailing = std::nullopt) {
-        rows.append({std::move(title), std::move(symbol), std::move(trailing), std::move(action)});
+                         std::optional<QString> trailingSymbol = std::nullopt) {
+        rows.append({std::move(title), std::move(symbol), std::move(trailingSymbol), std::move(action)});
     };
     if (n < 2) {
         row(editsInPlace(card) ? QStringLiteral("Edit") : QStringLiteral("Open"),

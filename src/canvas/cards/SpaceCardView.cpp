@@ -10,6 +10,7 @@
 #include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardPiles.h"
+#include "canvas/cards/SpaceFolderCard.h"
 #include "canvas/cards/SpacePileLayers.h"
 #include "canvas/cards/SpaceInlineEditorHost.h"
 #include "ui/kit/Appearance.h"
@@ -102,9 +103,16 @@ public:
         if (!scene || scene->views().isEmpty()) return nullptr;
         return QAccessible::queryAccessibleInterface(scene->views().constFirst());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    // A folder's open button, while it shows, is the card's one child.
+    QAccessibleInterface* child(int index) const override {
+        SpaceFolderOpenButton* button = openButton();
+        return index == 0 && button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+    }
+    int childCount() const override { return openButton() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        SpaceFolderOpenButton* button = openButton();
+        return button && child && child->object() == button ? 0 : -1;
+    }
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name ? card_->accessibleLabel() : QString();
     }
@@ -144,6 +152,12 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    SpaceFolderOpenButton* openButton() const {
+        if (state().invisible) return nullptr;
+        SpaceFolderOpenButton* button = card_->overlays().openButton();
+        return button && button->isVisible() ? button : nullptr;
+    }
+
     SpaceCardView* card_;
 };
 

@@ -13,7 +13,10 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QFontMetricsF>
+#include <QGraphicsView>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QLinearGradient>
@@ -503,10 +506,67 @@ void SpaceFolderCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
 
 // MARK: Open button
 
+namespace {
+
+// The open button as assistive technology reaches it: a button named "Open folder" inside its
+// card, pressed by its default action.
+class OpenButtonAccessible : public QAccessibleObject, public QAccessibleActionInterface {
+public:
+    explicit OpenButtonAccessible(SpaceFolderOpenButton* button) : QAccessibleObject(button), button_(button) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return QAccessibleObject::interface_cast(type);
+    }
+    QAccessibleInterface* parent() const override {
+        QGraphicsObject* card = button_->parentObject();
+        return card ? QAccessible::queryAccessibleInterface(card) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name || t == QAccessible::Description ? SpaceFolderOpenButton::accessibleLabel()
+                                                                        : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !button_->isVisible();
+        state.disabled = !button_->isEnabled();
+        return state;
+    }
+    QRect rect() const override {
+        const QGraphicsScene* scene = button_->scene();
+        if (!scene || scene->views().isEmpty()) return {};
+        const QGraphicsView* view = scene->views().constFirst();
+        const QRect inViewport = view->mapFromScene(button_->sceneBoundingRect()).boundingRect();
+        return QRect(view->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && button_->isVisible() && button_->isEnabled()) button_->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    SpaceFolderOpenButton* button_;
+};
+
+QAccessibleInterface* openButtonAccessibleFactory(const QString&, QObject* object) {
+    if (auto* button = qobject_cast<SpaceFolderOpenButton*>(object)) return new OpenButtonAccessible(button);
+    return nullptr;
+}
+
+}  // namespace
+
 SpaceFolderOpenButton::SpaceFolderOpenButton(QSizeF cardSize, bool isColored, std::function<void()> action,
                                              QGraphicsItem* parent)
     : QGraphicsObject(parent), size_(cardSize), colored_(isColored), action_(std::move(action)),
       hover_(new Tween(0, this)) {
+    static const bool accessible = (QAccessible::installFactory(openButtonAccessibleFactory), true);
+    Q_UNUSED(accessible);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setToolTip(accessibleLabel());

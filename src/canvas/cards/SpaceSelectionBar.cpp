@@ -53,7 +53,7 @@ SpaceSelectionBar::SpaceSelectionBar(SpaceCanvasCardLayer& layer)
     clear_->setAction([this] { view_.clearSelection(); });
     auto* row = new QHBoxLayout(selection_);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(spacing);
     row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addWidget(clear_, 0, Qt::AlignVCenter);
     auto* bar = new QHBoxLayout(this);

@@ -23,6 +23,8 @@ public:
     static constexpr int height = 36;
     static constexpr int topPadding = 16;
     static constexpr int sidePadding = 14;
+    // Between the views of either content of the capsule.
+    static constexpr int spacing = 10;
 
     explicit SpaceSelectionBar(SpaceCanvasCardLayer& layer);
 

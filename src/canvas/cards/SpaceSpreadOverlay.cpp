@@ -2,6 +2,7 @@
 
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCardPiles.h"
+#include "canvas/cards/SpaceSelectionBar.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/PressableButton.h"
@@ -73,6 +74,7 @@ SpaceSpreadOverlay::SpaceSpreadOverlay(SpaceView& view, QWidget* parent)
     });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(SpaceSelectionBar::spacing);
     row->addWidget(count_);
     row->addWidget(unstack_);
     row->addWidget(close_);

@@ -31,17 +31,6 @@ std::optional<int> StickyChecklistHits::rowIndex(const QUuid& cardID, const QPoi
     return std::nullopt;
 }
 
-NoteDocument stickyDocument(const Sticky& sticky) {
-    if (sticky.usesMarkdown.value_or(false)) return NoteMarkdown::parse(sticky.text);
-    NoteDocument document;
-    for (const QString& line : sticky.text.split(u'\n')) {
-        NoteBlock block;
-        if (!line.isEmpty()) block.runs.append(NoteRun{line, {}, {}});
-        document.blocks.append(block);
-    }
-    return document.normalized();
-}
-
 std::optional<QString> toggledChecklistText(const Sticky& sticky, int row) {
     NoteDocument document = stickyDocument(sticky);
     if (row < 0 || row >= document.blocks.size()) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "model/note/NoteDocument.h"
 #include "model/space/Sticky.h"
+#include "model/space/StickyDocument.h"
 
 #include <QHash>
 #include <QMap>
@@ -33,10 +34,6 @@ public:
 private:
     QHash<QUuid, QMap<int, QRectF>> frames_;
 };
-
-// A sticky's text as blocks: Markdown when `usesMarkdown` is true, else one plain paragraph per
-// line (an empty line has no run), normalised like every document.
-NoteDocument stickyDocument(const Sticky& sticky);
 
 // The sticky's whole text rewritten as Markdown with the checkbox of block `row` flipped; none
 // when that block is no checklist item (so always none for a plain-text sticky) or out of range.

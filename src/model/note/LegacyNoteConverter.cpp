@@ -96,6 +96,33 @@ bool baseFontIsBold(const QJsonObject& font) {
     return number.isDouble() && number.toDouble() >= 0.4;
 }
 
+// The title is one heading: its line ends stay in it as line breaks. A heading writes a break as
+// "<br>", so line ends just before a character that joins the one before it (a combining mark
+// with no letter of its own) would end up inside the tag's ">": those become one space instead.
+QString titleText(QString title) {
+    title.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    title.replace(u'\r', u'\n');
+    if (!title.contains(u'\n')) return title;
+    const auto joinsBefore = [](QStringView rest) {
+        if (rest.isEmpty()) return false;
+        const QStringView first = rest.first(rest.front().isHighSurrogate() && rest.size() > 1 ? 2 : 1);
+        return notetext::Characters(QString(u'>') + first.toString()).size() == 1;
+    };
+    QString text;
+    for (qsizetype i = 0; i < title.size();) {
+        if (title[i] != u'\n') {
+            text += title[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < title.size() && title[end] == u'\n') ++end;
+        if (joinsBefore(QStringView(title).sliced(end))) text += u' ';
+        else text += QString(end - i, QChar(0x2028));
+        i = end;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<LegacyNote> convert(const QByteArray& bytes) {
@@ -109,12 +136,7 @@ std::optional<LegacyNote> convert(const QByteArray& bytes) {
 
     QList<NoteBlock> collected;
     if (const QJsonValue title = object.value(QStringLiteral("title")); title.isString() && !title.toString().isEmpty()) {
-        // A title is one heading line: its line ends become spaces, as headings export them.
-        QString text = title.toString();
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u' ');
-        text.replace(u'\n', u' ');
-        collected.append(NoteBlock{NoteBlockKind::heading(1), {NoteRun{text, {}, {}}}});
+        collected.append(NoteBlock{NoteBlockKind::heading(1), {NoteRun{titleText(title.toString()), {}, {}}}});
     }
 
     const QJsonValue content = object.value(QStringLiteral("content"));

@@ -134,8 +134,7 @@ bool PlacedContent::setContainerViewport(const SpaceViewport& viewport) {
     std::optional<SpaceViewport>* current = nullptr;
     if (Folder* folder = as<Folder>()) current = &folder->viewport;
     if (Board* board = as<Board>()) current = &board->viewport;
-    // An unusable view could never be reopened: the decoder would drop it anyway.
-    if (!current || !viewport.isUsable() || *current == viewport) return false;
+    if (!current || *current == viewport) return false;
     *current = viewport;
     return true;
 }

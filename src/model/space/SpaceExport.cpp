@@ -2,7 +2,7 @@
 
 #include "model/Text.h"
 #include "model/note/NoteExporter.h"
-#include "model/note/NoteMarkdown.h"
+#include "model/space/StickyDocument.h"
 
 #include <QSet>
 
@@ -59,23 +59,6 @@ private:
     QHash<QString, QSet<QString>> taken_;
 };
 
-// A plain sticky: one paragraph per line. A CR LF pair is one character and does not end a line.
-NoteDocument plainStickyDocument(const QString& text) {
-    QList<NoteBlock> blocks;
-    qsizetype start = 0;
-    const auto addLine = [&](qsizetype end) {
-        const QString line = text.mid(start, end - start);
-        blocks.append(NoteBlock{NoteBlockKind::paragraph(), line.isEmpty() ? QList<NoteRun>{} : QList<NoteRun>{{line, {}, {}}}});
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) != u'\n' || (i > 0 && text.at(i - 1) == u'\r')) continue;
-        addLine(i);
-        start = i + 1;
-    }
-    addLine(text.size());
-    return NoteDocument{blocks}.normalized();
-}
-
 QString titleOr(const NoteDocument& document, const QString& fallback) {
     const auto title = document.title();
     return title && !title->isEmpty() ? *title : fallback;
@@ -105,8 +88,7 @@ QList<Entry> entries(const Space& space, const QHash<QUuid, Note>& notes) {
             const NoteDocument document{{NoteBlock{NoteBlockKind::paragraph(), {NoteRun{text->text, {}, {}}}}}};
             result.append({folder, {Document{text::graphemePrefix(text->text, textTitleLength), document}}});
         } else if (const auto* sticky = content.as<Sticky>()) {
-            const NoteDocument document = sticky->usesMarkdown.value_or(false) ? NoteMarkdown::parse(sticky->text)
-                                                                               : plainStickyDocument(sticky->text);
+            const NoteDocument document = stickyDocument(*sticky);
             result.append({folder, {Document{titleOr(document, QStringLiteral("Sticky")), document}}});
         }
     }

@@ -79,9 +79,9 @@ SpaceViewport SpaceViewport::fitting(const QList<SpacePlacement>& cards, const Q
 
 SpaceViewport SpaceViewport::restored(const std::optional<SpaceViewport>& saved, const QList<SpacePlacement>& cards,
                                       bool insideContainer, const QSizeF& viewSize) {
-    // An unusable saved view would open on nothing, or on a scale the canvas cannot show.
-    if (!saved || !saved->isUsable()) return fitting(cards, viewSize);
-    if (cards.isEmpty()) return *saved;
+    if (!saved) return fitting(cards, viewSize);
+    // Handed back as it is: the canvas makes it one it can show when it applies it.
+    if (!saved->isUsable() || cards.isEmpty()) return *saved;
 
     const double width = viewSize.width() / saved->scale;
     const double height = viewSize.height() / saved->scale;

@@ -89,7 +89,7 @@ QSizeF NoteAttachment::measureBounds(double lineWidth, std::optional<double> ima
     const NoteTable& shown = liveTable_ ? *liveTable_ : table->table();
     const auto layout = tableLayout(shown, room);
     const QSizeF content = layout ? NoteTableSupport::current()->contentSize(*layout) : QSizeF(0, 0);
-    const double tableWidth = std::min(room, content.width());
+    const double tableWidth = showsWholeTable ? content.width() : std::min(room, content.width());
     tablePlace = TablePlace{roundPoint((w - tableWidth) / 2) - 12, tableWidth + 36};
     emit tablePlaced();
     return {std::min(tableWidth + 24, w), content.height() + 36};
@@ -107,6 +107,13 @@ NoteAttachment* NoteAttachmentObject::attachment(const QTextFormat& format) {
     const QVariant value = format.property(NoteTextKey::attachment);
     if (value.metaType() != QMetaType::fromType<std::shared_ptr<NoteAttachment>>()) return nullptr;
     return value.value<std::shared_ptr<NoteAttachment>>().get();
+}
+
+QTextCharFormat NoteAttachmentObject::textFormat(QTextCharFormat format) {
+    format.clearProperty(NoteTextKey::attachment);
+    format.clearProperty(NoteTextKey::imageWidth);
+    format.setObjectType(QTextFormat::NoObject);
+    return format;
 }
 
 QTextCharFormat NoteAttachmentObject::format(const std::shared_ptr<NoteAttachment>& attachment,

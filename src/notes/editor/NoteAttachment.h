@@ -56,6 +56,8 @@ public:
     std::optional<double> liveWidth;
     QPointer<QWidget> hostingView;
     std::optional<double> tableRoom;
+    // While a column is dragged the table shows at its whole width, past the room.
+    bool showsWholeTable = false;
     std::optional<TablePlace> tablePlace;
     // The bounds the layout last asked for: the size of the block's hosting view.
     std::optional<QSizeF> laidOutSize;
@@ -109,6 +111,9 @@ public:
     static NoteAttachmentObject* install(QTextDocument* document);
     // The attachment of an object character's format, or none.
     static NoteAttachment* attachment(const QTextFormat& format);
+    // The format for text typed beside a block: the block's own character format less its
+    // attachment.
+    static QTextCharFormat textFormat(QTextCharFormat format);
     // The format of the one character of a media block.
     static QTextCharFormat format(const std::shared_ptr<NoteAttachment>& attachment,
                                   std::optional<double> imageWidth = std::nullopt);

@@ -287,19 +287,7 @@ NoteDocument NoteTextView::documentInRange(NoteTextRange range) const {
     for (const NoteTextRange& paragraph : paragraphRanges(range.location, range.length)) {
         const QTextBlock block = document()->findBlock(paragraph.location);
         const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
-        NoteBlock piece = noteBlockFromParagraph(block, info);
-        if (piece.kind.isMedia()) {
-            if (paragraph.location >= range.location) result.blocks.append(piece);
-            continue;
-        }
-        piece.runs.clear();
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int from = std::max(fragment.position(), range.location);
-            const int to = std::min(fragment.position() + fragment.length(), end);
-            if (from < to) noteRunsFromText(fragment.charFormat(), fragment.text().mid(from - fragment.position(), to - from), piece.runs);
-        }
-        result.blocks.append(piece);
+        result.blocks.append(noteBlocksFromParagraph(block, info, range.location, end));
     }
     return result.normalized();
 }
@@ -346,13 +334,7 @@ void NoteTextView::copyOrCut(NoteTextCommand command) {
     const QTextDocumentFragment fragment(textCursor());
     contents->setHtml(fragment.toHtml());
     contents->setText(fragment.toPlainText());
-    if (command == NoteTextCommand::cut && allowsChange(selection, QString())) {
-        userEdit(true, [&] {
-            QTextCursor cursor = textCursor();
-            removeNoteText(cursor);
-            setTextCursor(cursor);
-        });
-    }
+    if (command == NoteTextCommand::cut) removeUserText(selection);
     if (markdown && controller_) contents->setData(markdownType(), markdown->toUtf8());
     if (plain) contents->setText(*plain);
     QGuiApplication::clipboard()->setMimeData(contents);
@@ -428,6 +410,9 @@ void NoteTextView::dropEvent(QDropEvent* event) {
         event->acceptProposedAction();
         return;
     }
+    // Text dragged within this view leaves its old place; a media block's paragraph stays whole.
+    if (event->source() == viewport() && textCursor().hasSelection())
+        setSelectedRange(keepingMediaParagraphs(selectedRange(), false));
     QTextEdit::dropEvent(event);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/kit/ScaleFade.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <algorithm>
@@ -122,8 +123,15 @@ void NoteEditorView::pasteFormatting(NoteEditorController& controller) {
 }
 
 void NoteEditorView::applyListShortcut(NoteEditorController& controller, NoteListKind kind) {
+    const NoteBlockChoice list{NoteBlockChoice::List{kind}};
+    // The keys act on the text that has the keyboard: a table cell's while one is edited, never
+    // the note's paragraph at its hidden caret; while cells are only selected, on nothing.
+    if (auto* focused = qobject_cast<NoteTextView*>(QApplication::focusWidget()); focused && focused != controller.textView()) {
+        if (NoteEditorController* cell = focused->controller(); cell && !cell->selectsCells) focused->setBlockChoice(list);
+        return;
+    }
     controller.consumePendingSlash();
-    if (NoteTextView* text = controller.textView()) text->setBlockChoice(NoteBlockChoice{NoteBlockChoice::List{kind}});
+    if (NoteTextView* text = controller.textView()) text->setBlockChoice(list);
 }
 
 void NoteEditorView::showEvent(QShowEvent* event) {

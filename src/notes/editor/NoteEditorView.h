@@ -145,6 +145,7 @@ private:
 
     ParagraphAnchorReader* reader_ = nullptr;
     ParagraphHandle* handle_ = nullptr;
+    bool handleInFocusMode_ = false;  // the focus mode the handle was last placed for
     std::optional<double> paragraphHandleY_;
     bool isParagraphMenuPresented_ = false;
     LinkEntryPanel* linkEntry_ = nullptr;

@@ -8,6 +8,8 @@
 #include "notes/editor/NoteTextView.h"
 #include "notes/editor/ParagraphAnchorReader.h"
 #include "notes/editor/ParagraphHandle.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/ScaleFade.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -105,7 +107,8 @@ void NoteEditorView::placeParagraphParts() {
     const QRect text = controller_->scrollView()->geometry();
     if (reader_->geometry() != text) reader_->setGeometry(text);
     refreshAnchorReader();
-    const bool shown = paragraphHandleY_ && !controller_->isInFocusMode();
+    const bool focusMode = controller_->isInFocusMode();
+    const bool shown = paragraphHandleY_ && !focusMode;
     if (shown) {
         // 56 points left of the margin line, centred on the paragraph's first line.
         const double x = text.left() + handleSlotX();
@@ -113,7 +116,10 @@ void NoteEditorView::placeParagraphParts() {
         handle_->move(int(std::lround(x)), int(std::lround(y)));
         handle_->raise();
     }
-    if (handle_->isVisibleTo(this) != shown) handle_->setVisible(shown);
+    // Focus mode takes the handle away, and gives it back, with the same fade as the outline bar
+    // and the banner; a paragraph it no longer marks takes it at once.
+    const bool turned = std::exchange(handleInFocusMode_, focusMode) != focusMode;
+    scale_fade::setVisible(handle_, shown, appFade, turned && !Appearance::current().reduceMotion());
     placeLinkPanels();
 }
 

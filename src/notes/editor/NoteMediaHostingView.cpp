@@ -85,7 +85,10 @@ NoteMediaHostingView::NoteMediaHostingView(NoteAttachment* attachment, QWidget* 
     installEventFilter(this);
 }
 
-NoteMediaHostingView::~NoteMediaHostingView() = default;
+NoteMediaHostingView::~NoteMediaHostingView() {
+    // A session still running from this view no longer has its source.
+    if (activeSource() == &dragSource_) activeSource() = nullptr;
+}
 
 void NoteMediaHostingView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -190,7 +193,7 @@ bool NoteMediaHostingView::handleMouse(QObject* watched, QEvent* event) {
     }
 }
 
-void NoteMediaHostingView::startMove(const Press& press) {
+void NoteMediaHostingView::startMove(Press press) {
     mouseDown_.reset();
     const QPointer<NoteAttachment> attachment = attachment_;
     attachment->context().movingAttachment = attachment.data();
@@ -214,10 +217,18 @@ void NoteMediaHostingView::startMove(const Press& press) {
     fade_->animateTo(fadedAlpha, Animation::easeOut(fadeDuration));
 
     const QPointer<NoteMediaHostingView> self(this);
+    QPointer<NoteTextView> text;
+    for (QWidget* up = parentWidget(); up && !text; up = up->parentWidget()) text = qobject_cast<NoteTextView*>(up);
     const NoteMediaDragSource* outer = std::exchange(activeSource(), &dragSource_);
     NoteMediaDragSource::run(*drag);
     activeSource() = outer;
-    if (!self) return;
+    if (!self) {
+        // The view went during the session (its block left the text, the editor closed): the
+        // session's marks go all the same.
+        if (attachment) attachment->context().movingAttachment = nullptr;
+        if (text) text->hideDropLine();
+        return;
+    }
     if (fade_) fade_->jumpTo(1);
     dragSource_.ended();
     drag->deleteLater();

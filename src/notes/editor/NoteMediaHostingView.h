@@ -100,7 +100,8 @@ private:
     };
     bool handleMouse(QObject* watched, QEvent* event);
     void applyAlpha(double alpha);
-    void startMove(const Press& press);
+    // Takes the press by value: the remembered one is forgotten as the move starts.
+    void startMove(Press press);
 
     QPointer<NoteAttachment> attachment_;
     QWidget* block_ = nullptr;

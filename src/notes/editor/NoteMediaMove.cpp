@@ -128,14 +128,15 @@ void NoteTextView::moveMediaBlock(NoteAttachment* attachment, int target) {
     const int length = textLength();
     if ((target >= s && target <= e) || target < 0 || target > length) return;
     const QTextBlockFormat blockFormat = paragraph.blockFormat();
-    QTextCharFormat characterFormat;
-    for (auto it = paragraph.begin(); !it.atEnd(); ++it)
-        if (NoteAttachmentObject::attachment(it.fragment().charFormat()) == attachment) characterFormat = it.fragment().charFormat();
-    const QString block(QChar::ObjectReplacementCharacter);
+    // The paragraph moves whole: its block and whatever text lies beside it, each piece in its
+    // own format.
+    QList<std::pair<QString, QTextCharFormat>> pieces;
+    for (auto it = paragraph.begin(); !it.atEnd(); ++it) pieces.append({it.fragment().text(), it.fragment().charFormat()});
+    const int content = e - s - 1;
     const bool up = target < s;
     const NoteTextRange range = up ? NoteTextRange{target, e - target} : NoteTextRange{s, target - s};
     applyOwnEdit(range, QString(range.length, u'x'), [&](QTextCursor& cursor) {
-        // The block goes in at its new place first, as a paragraph of its own with its own keys.
+        // The paragraph goes in at its new place first, with its own keys.
         if (target < length) {
             const QTextBlock there = document()->findBlock(target);
             cursor.setPosition(target);
@@ -146,9 +147,9 @@ void NoteTextView::moveMediaBlock(NoteAttachment* attachment, int target) {
             cursor.insertBlock(blockFormat, QTextCharFormat());
         }
         cursor.setBlockFormat(blockFormat);
-        cursor.insertText(block, characterFormat);
+        for (const auto& [text, format] : pieces) cursor.insertText(text, format);
         // Then its old paragraph goes, newline and all; the text's final newline stays.
-        const int from = up ? s + 2 : s;
+        const int from = up ? s + content + 1 : s;
         const bool wasLast = e >= length;
         if (!wasLast) {
             cursor.setPosition(from);
@@ -159,7 +160,7 @@ void NoteTextView::moveMediaBlock(NoteAttachment* attachment, int target) {
         const QTextBlock previous = document()->findBlock(from - 1);
         const QTextBlockFormat kept = previous.blockFormat();
         cursor.setPosition(from - 1);
-        cursor.setPosition(from - 1 + (e - s - 1) + 1, QTextCursor::KeepAnchor);
+        cursor.setPosition(from - 1 + content + 1, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         cursor.setBlockFormat(kept);
     });

@@ -12,6 +12,7 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -245,8 +246,11 @@ void NoteMoveSettle::finish() {
 }
 
 bool NoteMoveSettle::eventFilter(QObject* watched, QEvent* event) {
+    // The left button, a key or the wheel end it; other buttons pass it by.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) finish();
+        break;
     case QEvent::KeyPress:
     case QEvent::Wheel: finish(); break;
     default: break;

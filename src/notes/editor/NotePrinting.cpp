@@ -278,12 +278,14 @@ QList<double> notePrintPageTops(const NoteTextView& view, double pageHeight) {
     return tops;
 }
 
-Printable notePrintable(const NotePrintView& print) {
-    const QSizeF page = print.printInfo.pageContentSize();
-    const QList<double> tops = print.view ? notePrintPageTops(*print.view, page.height()) : QList<double>{0};
-    const QPointer<NoteTextView> view = print.view;
+namespace {
+
+// The pages of the view cut at `page`'s height; they can be cut again for another height.
+Printable notePages(const QPointer<NoteTextView>& view, QSizeF page) {
+    const QList<double> tops = view ? notePrintPageTops(*view, page.height()) : QList<double>{0};
     Printable printable;
     printable.pageCount = int(tops.size());
+    printable.paginate = [view, width = page.width()](double height) { return notePages(view, QSizeF(width, height)); };
     printable.drawPage = [view, tops, page](QPainter& painter, int index) {
         if (!view || index < 0 || index >= tops.size()) return;
         const double top = tops[index];
@@ -299,7 +301,9 @@ Printable notePrintable(const NotePrintView& print) {
             const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
             if (!(info.list || info.isCode || info.isQuote || info.callout)) continue;
             NoteLayoutFragment fragment = view->layoutFragment(block);
-            if (fragment.renderingSurfaceBounds().intersects(shown)) fragments.append(std::move(fragment));
+            // The decorations' bounds are the paragraph's own: placed at its frame, they meet the page.
+            const QRectF drawn = fragment.renderingSurfaceBounds().translated(fragment.frame().topLeft());
+            if (drawn.intersects(shown)) fragments.append(std::move(fragment));
         }
         for (const NoteLayoutFragment& fragment : fragments) fragment.drawUnderText(painter, fragment.frame().topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
@@ -311,6 +315,12 @@ Printable notePrintable(const NotePrintView& print) {
         painter.restore();
     };
     return printable;
+}
+
+}  // namespace
+
+Printable notePrintable(const NotePrintView& print) {
+    return notePages(print.view, print.printInfo.pageContentSize());
 }
 
 void runNotePrintOperation(const QString& jobTitle, QWidget* window, const NotePrintView& print) {

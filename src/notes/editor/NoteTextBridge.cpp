@@ -95,29 +95,47 @@ std::unique_ptr<QTextDocument> noteAttributedText(const NoteDocument& document,
 NoteDocument noteDocumentFromText(const QTextDocument& text) {
     NoteDocument document;
     for (QTextBlock paragraph = text.begin(); paragraph.isValid(); paragraph = paragraph.next())
-        document.blocks.append(noteBlockFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph)));
+        document.blocks.append(noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph)));
     return document.normalized();
 }
 
-NoteBlock noteBlockFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info) {
-    auto it = paragraph.begin();
-    if (!it.atEnd()) {
-        const QTextFragment first = it.fragment();
-        if (first.text().startsWith(QChar::ObjectReplacementCharacter)) {
-            const QTextCharFormat format = first.charFormat();
-            if (const NoteAttachment* attachment = NoteAttachmentObject::attachment(format))
-                return NoteBlock{attachment->media().blockKind(numberValue(format.property(NoteTextKey::imageWidth))),
-                                 {}};
+QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info, int from, int to) {
+    NoteBlockKind kind = NoteBlockKind::paragraph();
+    if (info.isCode) kind = NoteBlockKind::codeBlock(info.codeLanguage);
+    else if (info.heading) kind = NoteBlockKind::heading(*info.heading);
+    else if (info.list) kind = NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked);
+    else if (info.callout) kind = NoteBlockKind::callout(*info.callout);
+    else if (info.isQuote) kind = NoteBlockKind::quote();
+
+    QList<NoteBlock> blocks;
+    NoteBlock text{kind, {}};
+    bool holdsMedia = false;  // the paragraph, within the range or not
+    for (auto it = paragraph.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        const NoteAttachment* attachment = NoteAttachmentObject::attachment(format);
+        holdsMedia = holdsMedia || attachment;
+        const int start = std::max(fragment.position(), from);
+        const int end = std::min(fragment.position() + fragment.length(), to);
+        if (start >= end) continue;
+        const QString characters = fragment.text().mid(start - fragment.position(), end - start);
+        if (!attachment) {
+            noteRunsFromText(format, characters, text.runs);
+            continue;
+        }
+        // Text beside a block (however it got there) keeps its place, as a paragraph of its own.
+        const NoteBlockKind media = attachment->media().blockKind(numberValue(format.property(NoteTextKey::imageWidth)));
+        const QStringList pieces = characters.split(QChar::ObjectReplacementCharacter);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            noteRunsFromText(format, pieces[i], text.runs);
+            if (i + 1 == pieces.size()) break;
+            if (!text.runs.isEmpty()) blocks.append(std::exchange(text, NoteBlock{kind, {}}));
+            blocks.append(NoteBlock{media, {}});
         }
     }
-    NoteBlock block;
-    for (; !it.atEnd(); ++it) noteRunsFromText(it.fragment().charFormat(), it.fragment().text(), block.runs);
-    if (info.isCode) block.kind = NoteBlockKind::codeBlock(info.codeLanguage);
-    else if (info.heading) block.kind = NoteBlockKind::heading(*info.heading);
-    else if (info.list) block.kind = NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked);
-    else if (info.callout) block.kind = NoteBlockKind::callout(*info.callout);
-    else if (info.isQuote) block.kind = NoteBlockKind::quote();
-    return block;
+    // A media paragraph read outside its block gives nothing; any other paragraph at least itself.
+    if (!holdsMedia || !text.runs.isEmpty()) blocks.append(std::move(text));
+    return blocks;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "model/note/NoteDocument.h"
 
 #include <QTextBlock>
+#include <limits>
 #include <memory>
 
 class QTextCursor;
@@ -30,9 +31,11 @@ std::unique_ptr<QTextDocument> noteAttributedText(const NoteDocument& document,
 
 // The normalised document the text holds.
 NoteDocument noteDocumentFromText(const QTextDocument& text);
-// One paragraph as a block: the media of a leading attachment character, else its runs by the
-// kind `info` gives.
-NoteBlock noteBlockFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info);
+// One paragraph as blocks, read from its characters in [from, to) of the text: every attachment
+// character its media block, the text around one a paragraph of the kind `info` gives, in their
+// order, so no character is dropped. A paragraph without media is one block, empty or not.
+QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info, int from = 0,
+                                         int to = std::numeric_limits<int>::max());
 // Appends the run of one stretch of equal character formats; attachment characters are dropped,
 // and so are links that lead neither to the web nor to a note.
 void noteRunsFromText(const QTextCharFormat& format, const QString& text, QList<NoteRun>& runs);

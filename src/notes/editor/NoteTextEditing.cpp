@@ -201,10 +201,16 @@ void NoteTextView::clearTypingLink() {
 }
 
 void NoteTextView::insertLink(const Url& link, int location, const std::optional<QString>& title) {
-    QTextCharFormat format = currentCharFormat();
-    setLinkProperty(format, link);
     const QString words = title ? *title : link.text();
-    const int at = std::clamp(location, 0, std::max(textLength() - 1, 0));
+    int at = std::clamp(location, 0, std::max(textLength() - 1, 0));
+    // A link is text: asked for in a block's paragraph, it goes into a new one after the block,
+    // and it never takes on the block's own character format.
+    if (const NoteTextRange paragraph = paragraphRange(at); isMediaParagraph(paragraph)) {
+        at = insertParagraphAfterMedia(paragraph);
+        setSelectedRange({at, 0});
+    }
+    QTextCharFormat format = NoteAttachmentObject::textFormat(currentCharFormat());
+    setLinkProperty(format, link);
     applyOwnEdit({at, 0}, words, [&](QTextCursor& cursor) {
         cursor.setPosition(at);
         cursor.insertText(words, format);
@@ -247,7 +253,7 @@ std::optional<QString> NoteTextView::codeBlockMarkdown(int offset) const {
     NoteDocument block;
     for (const NoteTextRange& line : lines) {
         const QTextBlock paragraph = document()->findBlock(line.location);
-        block.blocks.append(noteBlockFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph)));
+        block.blocks.append(noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph)));
     }
     QString markdown = NoteMarkdown::markdown(block);
     while (markdown.startsWith(u'\n')) markdown.remove(0, 1);

@@ -1,5 +1,6 @@
 // Return, Tab, Backspace, Delete and the arrows under the rules of lists, quotes, callouts, code
 // blocks, media blocks and table cells. Every change is one own edit.
+#include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
@@ -109,10 +110,7 @@ void NoteTextView::handleNewline() {
         setNoteParagraphInfo(format, next);
         cursor.setPosition(caret);
         // The new paragraph types on in the style before the caret, but no attachment goes on.
-        QTextCharFormat typing = textCursor().charFormat();
-        typing.clearProperty(NoteTextKey::attachment);
-        typing.setObjectType(QTextFormat::NoObject);
-        cursor.insertBlock(format, typing);
+        cursor.insertBlock(format, NoteAttachmentObject::textFormat(textCursor().charFormat()));
     });
     setSelectedRange({caret + 1, 0});
 }
@@ -125,12 +123,7 @@ void NoteTextView::handleDeleteBackward(bool fromKey) {
             platformKey(currentKey_);
             return;
         }
-        if (selection.length == 0 || !allowsChange(selection, QString())) return;
-        userEdit(true, [&] {
-            QTextCursor cursor = textCursor();
-            removeNoteText(cursor);
-            setTextCursor(cursor);
-        });
+        if (selection.length > 0) removeUserText(selection);
         return;
     }
     const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(document()->findBlock(paragraph.location));

@@ -6,6 +6,7 @@
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteMedia.h"
+#include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 
 #include <QGuiApplication>
@@ -95,16 +96,15 @@ bool NoteTextView::hasMarkedText() const {
 void NoteTextView::handleTypedText(const QString& text, std::optional<NoteTextRange> replacement,
                                    const std::function<void()>& insert) {
     if (controller_ && controller_->selectsCells && controller_->onCellWillType) controller_->onCellWillType();
-    const int location = replacement ? replacement->location : selectedRange().location;
-    if (!replacement && selectedRange().length == 0) {
-        const NoteTextRange paragraph = paragraphRange(location);
-        if (isMediaParagraph(paragraph)) {
-            setSelectedRange({insertParagraphAfterMedia(paragraph), 0});
-            insert();
-            return;
-        }
-        if (text == QStringLiteral(" ") && applyBlockShortcut(location, paragraph)) return;
+    if (!replacement && leaveMediaParagraph()) {
+        // Out of a block's paragraph into a new one: no shortcut runs.
+        insert();
+        return;
     }
+    const int location = replacement ? replacement->location : selectedRange().location;
+    if (!replacement && selectedRange().length == 0 && text == QStringLiteral(" ") &&
+        applyBlockShortcut(location, paragraphRange(location)))
+        return;
     insert();
     if (text == QStringLiteral("[") && applyNoteLinkShortcut()) return;
     if (text.contains(backtick)) applyBacktickShortcut(location, int(text.size()));
@@ -350,11 +350,47 @@ int NoteTextView::insertParagraphAfterMedia(NoteTextRange paragraph) {
     return end;
 }
 
-void NoteTextView::leaveMediaParagraph() {
-    const NoteTextRange selection = selectedRange();
-    if (selection.length != 0) return;
+NoteTextRange NoteTextView::keepingMediaParagraphs(NoteTextRange range, bool replacedByText) const {
+    if (range.length <= 0) return range;
+    int start = range.location;
+    int end = range.end();
+    const NoteTextRange first = paragraphRange(start);
+    if (start > first.location && isMediaParagraph(first)) start = first.end();
+    if (start < end && end < textLength()) {
+        const NoteTextRange last = paragraphRange(end);
+        const bool wholeParagraphs = start == paragraphRange(start).location && !replacedByText;
+        if (end == last.location && isMediaParagraph(last) && !wholeParagraphs) end -= 1;
+    }
+    if (start >= end) return {range.location, 0};
+    return {start, end - start};
+}
+
+bool NoteTextView::leaveMediaParagraph() {
+    NoteTextRange selection = selectedRange();
+    if (selection.length > 0) {
+        const NoteTextRange kept = keepingMediaParagraphs(selection, true);
+        if (kept == selection) return false;
+        setSelectedRange(kept);
+        if (kept.length > 0) return false;
+        selection = kept;
+    }
     const NoteTextRange paragraph = paragraphRange(selection.location);
-    if (isMediaParagraph(paragraph)) setSelectedRange({insertParagraphAfterMedia(paragraph), 0});
+    if (!isMediaParagraph(paragraph)) return false;
+    setSelectedRange({insertParagraphAfterMedia(paragraph), 0});
+    return true;
+}
+
+bool NoteTextView::removeUserText(NoteTextRange range) {
+    const NoteTextRange kept = keepingMediaParagraphs(range, false);
+    if (kept.length <= 0 || !allowsChange(kept, QString())) return false;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(kept.location);
+    cursor.setPosition(kept.end(), QTextCursor::KeepAnchor);
+    userEdit(true, [&] {
+        removeNoteText(cursor);
+        setTextCursor(cursor);
+    });
+    return true;
 }
 
 }  // namespace quillory

@@ -14,6 +14,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -544,19 +545,16 @@ void NoteTextView::platformKey(QKeyEvent* event) {
             event->accept();  // refused quietly
             return;
         }
-        if (paragraphRange(range->location).end() < range->end() && !event->matches(QKeySequence::Cut)) {
-            // Joined paragraphs keep the block of the surviving newline.
-            QTextCursor cursor = textCursor();
-            cursor.setPosition(range->location);
-            cursor.setPosition(range->end(), QTextCursor::KeepAnchor);
-            userEdit(true, [&] {
-                removeNoteText(cursor);
-                setTextCursor(cursor);
-            });
+        // Joined paragraphs keep the block of the surviving newline; a media block keeps its
+        // paragraph whole.
+        const bool crosses = paragraphRange(range->location).end() < range->end();
+        if ((crosses || keepingMediaParagraphs(*range, false) != *range) && !event->matches(QKeySequence::Cut)) {
+            removeUserText(*range);
             event->accept();
             return;
         }
     } else if (!event->text().isEmpty() && event->text().at(0).isPrint() && textCursor().hasSelection()) {
+        leaveMediaParagraph();
         const NoteTextRange range = selectedRange();
         if (!allowsChange(range, event->text())) {
             event->accept();
@@ -599,6 +597,11 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {
+    // In a cell every click after the first of a series selects the whole cell.
+    if (event->button() == Qt::LeftButton && selectsWholeCell(event->position(), false)) {
+        event->accept();
+        return;
+    }
     const QPointF point = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
     if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
         const int index = document()->documentLayout()->hitTest(point, Qt::FuzzyHit);
@@ -630,14 +633,36 @@ void NoteTextView::mousePressEvent(QMouseEvent* event) {
     QTextEdit::mousePressEvent(event);
 }
 
+bool NoteTextView::selectsWholeCell(const QPointF& point, bool doubleClick) {
+    if (!controller_ || controller_->style().kind != NoteEditorStyle::Kind::cell) return false;
+    const bool third = tripleClick_.isActive() &&
+                       (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+    if (!doubleClick && !third) return false;
+    if (doubleClick) {
+        tripleClick_.start(QApplication::doubleClickInterval(), this);
+        tripleClickPoint_ = point;
+    } else {
+        tripleClick_.stop();
+    }
+    setFocus(Qt::MouseFocusReason);
+    setSelectedRange({0, textLength() - 1});
+    return true;
+}
+
 void NoteTextView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (controller_ && controller_->style().kind == NoteEditorStyle::Kind::cell) {
-        setFocus(Qt::MouseFocusReason);
-        setSelectedRange({0, textLength() - 1});
+    if (selectsWholeCell(event->position(), true)) {
         event->accept();
         return;
     }
     QTextEdit::mouseDoubleClickEvent(event);
+}
+
+void NoteTextView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
+    QTextEdit::timerEvent(event);
 }
 
 void NoteTextView::contextMenuEvent(QContextMenuEvent* event) {

@@ -4,6 +4,7 @@
 #include "notes/editor/NoteTextAttributes.h"
 #include "platform/EditorHooks.h"
 
+#include <QBasicTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSizeF>
@@ -171,9 +172,17 @@ public:
     void removeOwnText(NoteTextRange range);
     // An empty plain paragraph after a media paragraph; returns its start.
     int insertParagraphAfterMedia(NoteTextRange paragraph);
-    // Text never lands inside a media paragraph: with the caret in one, it moves to a new
-    // paragraph after it first.
-    void leaveMediaParagraph();
+    // Text never lands inside a media paragraph: a selection gives up what would join a block's
+    // paragraph to text (`keepingMediaParagraphs`), and a caret in a block's paragraph moves to a
+    // new paragraph after it first. True when it made that paragraph.
+    bool leaveMediaParagraph();
+    // The part of `range` that an edit may take and leave every media block a paragraph of its
+    // own: a range starting after a block's character keeps that paragraph's break, and one
+    // ending just before a block keeps the break in front of it, unless it deletes whole
+    // paragraphs (nothing `replacedByText`). A caret at the range's start when nothing is left.
+    NoteTextRange keepingMediaParagraphs(NoteTextRange range, bool replacedByText) const;
+    // Removes the range as the user's edit, media paragraphs kept whole; false when nothing went.
+    bool removeUserText(NoteTextRange range);
 
     // Keys.
     void handleNewline();
@@ -222,6 +231,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -272,6 +282,12 @@ private:
     // A media move's drag events; false for any other drag.
     bool handleMediaMoveDrag(QDragMoveEvent* event);
     NoteMediaHosting* mediaHosting_ = nullptr;
+
+    // A press this soon after a double-click, near it, is its third click.
+    QBasicTimer tripleClick_;
+    QPointF tripleClickPoint_;
+    // A cell's whole text, for a click of count 2 or more in a cell editor.
+    bool selectsWholeCell(const QPointF& point, bool doubleClick);
 
     QSizeF textInset_{0, 0};
     NoteCodeBlockHeaders* codeBlockHeaders_ = nullptr;

@@ -10,11 +10,47 @@
 #include "ui/kit/PopoverChrome.h"
 #include "ui/kit/Tween.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace quillory {
+
+namespace {
+
+// The handle as assistive technology sees it: a button while it is shown; faded, it is hidden
+// from it, as it is from the pointer.
+class ParagraphHandleAccessible : public QAccessibleWidget {
+public:
+    explicit ParagraphHandleAccessible(ParagraphHandle* handle) : QAccessibleWidget(handle, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!handle()->isShown()) {
+            state.invisible = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+    QStringList actionNames() const override {
+        return handle()->isShown() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && handle()->isShown()) handle()->present();
+    }
+
+private:
+    ParagraphHandle* handle() const { return static_cast<ParagraphHandle*>(widget()); }
+};
+
+QAccessibleInterface* accessibleHandle(const QString& className, QObject* object) {
+    if (className != QLatin1String(ParagraphHandle::staticMetaObject.className())) return nullptr;
+    return new ParagraphHandleAccessible(static_cast<ParagraphHandle*>(object));
+}
+
+}  // namespace
 
 namespace {
 
@@ -100,6 +136,8 @@ ParagraphHandle::ParagraphHandle(Callbacks callbacks, QWidget* parent)
       clock_(KitClock::current()),
       scale_(new Tween(1, this)),
       opacity_(new Tween(0, this)) {
+    static const bool accessible = (QAccessible::installFactory(accessibleHandle), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("paragraphHandle"));
     setAccessibleName(QStringLiteral("Paragraph options"));
     setToolTip(QStringLiteral("Change paragraph style"));
@@ -192,6 +230,12 @@ void ParagraphHandle::setShown(bool shown) {
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     const bool reduceMotion = Appearance::current().reduceMotion();
     opacity_->moveTo(shown ? 1.0 : 0.0, appFade, !reduceMotion);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.invisible = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ParagraphHandle::setPresented(bool presented) {

@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -88,6 +89,23 @@ public:
 QAccessibleInterface* accessibleTableBlock(const QString& className, QObject* object) {
     if (className != QLatin1String(NoteTableBlock::staticMetaObject.className())) return nullptr;
     return new NoteTableBlockAccessible(static_cast<NoteTableBlock*>(object));
+}
+
+// An add bar reads as a button named by its label, whose press adds the row or column, whether
+// or not the pointer has shown it.
+class NoteTableAddBarAccessible : public QAccessibleWidget {
+public:
+    explicit NoteTableAddBarAccessible(NoteTableAddBar* bar) : QAccessibleWidget(bar, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) static_cast<NoteTableAddBar*>(widget())->press();
+    }
+};
+
+QAccessibleInterface* accessibleAddBar(const QString& className, QObject* object) {
+    if (className != QLatin1String(NoteTableAddBar::staticMetaObject.className())) return nullptr;
+    return new NoteTableAddBarAccessible(static_cast<NoteTableAddBar*>(object));
 }
 
 }  // namespace
@@ -185,6 +203,8 @@ void NoteTableHoverControl::leaveEvent(QEvent* event) {
 
 NoteTableAddBar::NoteTableAddBar(const QString& label, std::function<void()> action, QWidget* parent)
     : NoteTableHoverControl(QStringLiteral("plus"), parent), action_(std::move(action)) {
+    static const bool accessible = (QAccessible::installFactory(accessibleAddBar), true);
+    Q_UNUSED(accessible);
     setToolTip(label);
     setAccessibleName(label);
     setCursor(Qt::ArrowCursor);
@@ -203,7 +223,11 @@ void NoteTableAddBar::mouseReleaseEvent(QMouseEvent* event) {
     const bool clicked = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     event->accept();
-    if (clicked && action_) action_();
+    if (clicked) press();
+}
+
+void NoteTableAddBar::press() {
+    if (action_) action_();
 }
 
 NoteTableMoveGrip::NoteTableMoveGrip(QWidget* parent)
@@ -413,6 +437,8 @@ NoteTableBlock::NoteTableBlock(NoteAttachment& attachment, QWidget* parent) : QW
 }
 
 NoteTableBlock::~NoteTableBlock() {
+    // A column drag cut short leaves the table at its room again.
+    if (resizing_ && attachment_) attachment_->showsWholeTable = false;
     if (ArrowPopover* popover = popover_) {
         popover->onDismiss = [] {};
         delete popover;
@@ -499,6 +525,7 @@ void NoteTableBlock::setResizing(const std::optional<Resizing>& resizing) {
 std::array<NoteTableHoverControl*, 3> NoteTableBlock::hoverControls() const { return {rowAdder_, columnAdder_, grip_}; }
 
 void NoteTableBlock::relayout() {
+    if (holdsRelayout_) return;
     if (relayingOut_) {
         relayoutAgain_ = true;
         return;
@@ -818,17 +845,24 @@ void NoteTableBlock::finishEditing(std::optional<NoteTableCellPosition> target, 
                                    const Change& change) {
     if (!editing_ && !target && !change) return;
     if (!attachment_) return;
-    const NoteTable stored = table().normalized();
-    NoteTable next = stored;
-    if (editing_) {
-        // Only a typed cell is written: writing an untouched one would rewrite its Markdown.
-        if (typed_ && session_) next = next.settingCellText(editing_->row, editing_->column, session_->cellText());
-        editing_.reset();
-        typed_ = false;
+    {
+        // Shown again once, when the result is stored: a slide starts from what was on screen
+        // (typed text and all) and heads for the written table, never for a step between.
+        const QScopedValueRollback hold(holdsRelayout_, true);
+        const NoteTable stored = table().normalized();
+        NoteTable next = stored;
+        if (editing_) {
+            // Only a typed cell is written: writing an untouched one would rewrite its Markdown.
+            if (typed_ && session_) next = next.settingCellText(editing_->row, editing_->column, session_->cellText());
+            editing_.reset();
+            typed_ = false;
+        }
+        if (change) next = change(next);
+        const bool wasLive = attachment_->liveTable().has_value();
+        if (wasLive) attachment_->setLiveTable(std::nullopt);
+        if (next != stored) attachment_->context().setTable(attachment_, next);
+        else if (wasLive) attachment_->context().tableSizeChanged(attachment_);  // back to the stored size
     }
-    if (change) next = change(next);
-    if (attachment_->liveTable()) attachment_->setLiveTable(std::nullopt);
-    if (next != stored) attachment_->context().setTable(attachment_, next);
     if (target) {
         startEditing(*target, caret);
         return;

@@ -84,6 +84,8 @@ class NoteTableAddBar : public NoteTableHoverControl {
     Q_OBJECT
 public:
     NoteTableAddBar(const QString& label, std::function<void()> action, QWidget* parent);
+    // What a click does; assistive technology presses it too.
+    void press();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -381,6 +383,7 @@ private:
     QPointer<ArrowPopover> popover_;
     bool relayingOut_ = false;
     bool relayoutAgain_ = false;
+    bool holdsRelayout_ = false;  // while a finishing step writes the table: one relayout after it
     int holdingFocus_ = 0;  // above zero while the layers move between parents
 };
 

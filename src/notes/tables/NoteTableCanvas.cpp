@@ -79,8 +79,10 @@ void NoteTableCanvas::startSlide(const NoteTableReorder& moved, const NoteTableL
     if (next.columnCount() != old.columnCount() || next.rowCount() != old.rowCount()) return;
     if (old.columnCount() == 0 || old.rowCount() == 0) return;
 
-    // The picture shows no drag indication.
+    // The picture shows no drag indication, and the edited cell's text as the table holds it
+    // (its editor goes with the edit).
     state_.reordering.reset();
+    state_.editing.reset();
     const QPixmap picture = grab();
     if (picture.isNull()) return;
     const double scale = picture.devicePixelRatio();

@@ -49,11 +49,20 @@ void NoteTableBlock::placeColumnEdges() {
     edges_->raise();
 }
 
-void NoteTableBlock::dragColumnEdge(int column, double width) { setResizing(Resizing{column, width}); }
+void NoteTableBlock::dragColumnEdge(int column, double width) {
+    setResizing(Resizing{column, width});
+    if (!attachment_) return;
+    // The note makes room for the table as it is shown, past the room when it grows that far:
+    // the block's hosting view follows the live width.
+    attachment_->showsWholeTable = true;
+    attachment_->setLiveTable(shownTable().settingColumnWidth(column, width));
+    attachment_->context().tableSizeChanged(attachment_);
+}
 
 void NoteTableBlock::endColumnEdge(int column, double width) {
     // Cleared without its own relayout: the finishing step lays the stored table out once.
     resizing_.reset();
+    if (attachment_) attachment_->showsWholeTable = false;
     finishEditing(std::nullopt, std::nullopt,
                   [column, width](const NoteTable& t) { return t.settingColumnWidth(column, width); });
 }

@@ -16,8 +16,12 @@ constexpr double margin = 4;
 }  // namespace
 
 // The platform's plain button style: no press scale, only the dimming.
-GlassRoundButton::GlassRoundButton(Fields fields, QWidget* parent)
-    : PressableButton(PressableButtonStyle{1.0}, parent), hover_(new BackButtonHover(this)) {
+GlassRoundButton::GlassRoundButton(Fields fields, QWidget* parent) : GlassRoundButton(std::move(fields), Motion{}, parent) {}
+
+GlassRoundButton::GlassRoundButton(Fields fields, Motion motion, QWidget* parent)
+    : PressableButton(PressableButtonStyle{motion.pressedScale}, parent),
+      liftsOnHover_(motion.liftsOnHover),
+      hover_(new BackButtonHover(this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(hover_, &BackButtonHover::scaleChanged, this, qOverload<>(&QWidget::update));
     setFields(std::move(fields));
@@ -53,7 +57,9 @@ QRectF GlassRoundButton::circleRect() const {
 }
 
 double GlassRoundButton::extraScale() const { return hover_->scale(); }
-void GlassRoundButton::hoverChanged(bool hovered) { hover_->setHovered(hovered); }
+void GlassRoundButton::hoverChanged(bool hovered) {
+    if (liftsOnHover_) hover_->setHovered(hovered);
+}
 
 bool GlassRoundButton::hitButton(const QPoint& position) const {
     const QRectF circle = circleRect();

@@ -24,7 +24,15 @@ public:
         std::function<void()> action{};
     };
 
+    // How the button answers the pointer: the plain style (no press scale) with the hover lift, or
+    // a press scale without the lift, as the library menu's gear.
+    struct Motion {
+        double pressedScale = 1;
+        bool liftsOnHover = true;
+    };
+
     explicit GlassRoundButton(Fields fields, QWidget* parent = nullptr);
+    GlassRoundButton(Fields fields, Motion motion, QWidget* parent = nullptr);
     void setFields(Fields fields);
     // Draws in this scheme instead of the appearance's (a button over a themed canvas).
     void setDark(std::optional<bool> dark);
@@ -47,6 +55,7 @@ protected:
 
 private:
     Fields fields_;
+    bool liftsOnHover_;
     BackButtonHover* hover_;
     std::optional<bool> dark_;
 };

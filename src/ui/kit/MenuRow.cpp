@@ -40,6 +40,7 @@ double MenuRow::highlightLevel(bool isHovered, bool isHighlighted, const std::op
 }
 
 double MenuRow::highlightLevel() const {
+    if (!isEnabled()) return 0;
     return highlightLevel(isHovered(), fields_.isHighlighted, menuKeyboardSelection(this), fields_.title);
 }
 

@@ -10,7 +10,7 @@ namespace quillory {
 // The general row of menus, popovers and palettes: an optional leading symbol, the title, and
 // an optional trailing text, symbol or badge. Highlights under the pointer, when told to, and
 // when the menu's keyboard selection is its title; a dimmed row fades and leaves keyboard
-// navigation but still takes clicks.
+// navigation but still takes clicks. A disabled row never highlights.
 class MenuRow : public RowButton {
     Q_OBJECT
 public:

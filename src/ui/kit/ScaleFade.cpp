@@ -72,46 +72,56 @@ void play(ScaleFadeEffect* effect, const Animation& animation, std::function<voi
 
 bool isLeaving(const QWidget* widget) { return widget && widget->property(leavingProperty).toBool(); }
 
-void enter(QWidget* widget, double fromScale, QPointF anchor, const Animation& animation) {
+void enter(QWidget* widget, double fromScale, QPointF anchor, const Animation& animation, std::function<void()> onStep) {
     stopLeaving(widget);
     auto* effect = new ScaleFadeEffect(anchor);
     widget->setGraphicsEffect(effect);  // replaces (and deletes) an entry still running
     const QPointer<QWidget> target(widget);
     play(
         effect, animation,
-        [effect, fromScale](double t) { effect->setLook(fromScale + (1 - fromScale) * t, std::clamp(t, 0.0, 1.0)); },
-        [target, effect] {
+        [effect, fromScale, onStep](double t) {
+            effect->setLook(fromScale + (1 - fromScale) * t, std::clamp(t, 0.0, 1.0));
+            if (onStep) onStep();
+        },
+        [target, effect, onStep] {
             // Plain drawing again once the widget stands, after the tween's own signal is over.
-            QMetaObject::invokeMethod(effect, [target, effect] {
+            QMetaObject::invokeMethod(effect, [target, effect, onStep] {
                 if (target && target->graphicsEffect() == effect) target->setGraphicsEffect(nullptr);
+                if (onStep) onStep();
             }, Qt::QueuedConnection);
         });
 }
 
-void leave(QWidget* widget, const Animation& animation, AfterLeaving after) {
+void leave(QWidget* widget, const Animation& animation, AfterLeaving after, std::function<void()> onStep) {
     widget->setProperty(leavingProperty, true);
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->setEnabled(false);
     widget->clearFocus();
     const double startOpacity = ScaleFadeEffect::of(widget) ? ScaleFadeEffect::of(widget)->opacity() : 1;
     const double startScale = ScaleFadeEffect::of(widget) ? ScaleFadeEffect::of(widget)->scale() : 1;
-    auto* effect = new ScaleFadeEffect(QPointF(0.5, 0.5));
+    // An entry cut short keeps its pivot, so the panel fades out where it stands.
+    const QPointF anchor = ScaleFadeEffect::of(widget) ? ScaleFadeEffect::of(widget)->anchor() : QPointF(0.5, 0.5);
+    auto* effect = new ScaleFadeEffect(anchor);
     widget->setGraphicsEffect(effect);
     const QPointer<QWidget> target(widget);
     play(
         effect, animation,
-        [effect, startOpacity, startScale](double t) { effect->setLook(startScale, startOpacity * (1 - t)); },
-        [target, effect, after] {
+        [effect, startOpacity, startScale, onStep](double t) {
+            effect->setLook(startScale, startOpacity * (1 - t));
+            if (onStep) onStep();
+        },
+        [target, effect, after, onStep] {
             if (!target) return;
             if (after == AfterLeaving::destroy) {
                 target->deleteLater();
                 return;
             }
-            QMetaObject::invokeMethod(effect, [target, effect] {
+            QMetaObject::invokeMethod(effect, [target, effect, onStep] {
                 if (!target || target->graphicsEffect() != effect) return;
                 target->hide();
                 stopLeaving(target);
                 target->setGraphicsEffect(nullptr);
+                if (onStep) onStep();
             }, Qt::QueuedConnection);
         });
 }

@@ -4,6 +4,7 @@
 
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <functional>
 
 class QWidget;
 
@@ -21,6 +22,7 @@ public:
 
     double scale() const { return scale_; }
     double opacity() const { return opacity_; }
+    QPointF anchor() const { return anchor_; }
     void setLook(double scale, double opacity);
 
     // The effect on `widget`, if it is one of these.
@@ -40,12 +42,15 @@ private:
 namespace scale_fade {
 
 // The widget, shown and placed, grows from `fromScale` (1 for a fade alone) about `anchor`
-// while it fades in. An exit still running on it is called off.
-void enter(QWidget* widget, double fromScale, QPointF anchor, const Animation& animation);
+// while it fades in. An exit still running on it is called off. `onStep` follows every step
+// (something drawn outside the widget that goes with it).
+void enter(QWidget* widget, double fromScale, QPointF anchor, const Animation& animation,
+           std::function<void()> onStep = {});
 
 enum class AfterLeaving { destroy, hide };
 // The widget fades out, taking no input, and then is deleted or hidden.
-void leave(QWidget* widget, const Animation& animation, AfterLeaving after = AfterLeaving::destroy);
+void leave(QWidget* widget, const Animation& animation, AfterLeaving after = AfterLeaving::destroy,
+           std::function<void()> onStep = {});
 // Whether the widget is on its way out.
 bool isLeaving(const QWidget* widget);
 

@@ -49,10 +49,17 @@ const QHash<QString, QString>& symbolFiles() {
 
             // the feedback panel: vote arrows, the team's note, the report link, the empty shipped tab
             "arrowtriangle.up", "arrowtriangle.up.fill", "bubble.left.fill", "ladybug", "shippingbox",
+
+            // the palette's commands and an unavailable file
+            "1.magnifyingglass", "doc", "envelope", "printer", "scope",
         };
+        // A name counts as drawn only with its drawing in the resources.
+        initSymbolResources();
         QHash<QString, QString> map;
-        for (const char* name : names)
-            map.insert(QLatin1String(name), QStringLiteral(":/symbols/%1.svg").arg(QLatin1String(name)));
+        for (const char* name : names) {
+            const QString file = QStringLiteral(":/symbols/%1.svg").arg(QLatin1String(name));
+            if (QFile::exists(file)) map.insert(QLatin1String(name), file);
+        }
         return map;
     }();
     return files;
@@ -71,8 +78,6 @@ QByteArray svgSource(const QString& name, QFont::Weight weight) {
     static QHash<QString, QByteArray> sources;
     const QString key = name + QLatin1Char('/') + QString::number(int(weight));
     if (auto it = sources.constFind(key); it != sources.constEnd()) return *it;
-    static const bool registered = (initSymbolResources(), true);
-    Q_UNUSED(registered);
     QFile file(symbolFiles().value(name));
     QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     const double scale = strokeScale(weight);

@@ -26,3 +26,8 @@ quillory_test(NAME tst_card_detail LABEL performance-two SOURCES tst_card_detail
 
 # Every kind of quiet card drawn by the fill level's batch.
 quillory_test(NAME tst_fill_kinds LABEL performance-three SOURCES tst_fill_kinds.cpp DEPS ${card_deps})
+
+# Taking a card out of its pile with Alt or Super; the folder's open button as a named button; the
+# spread header's spacing.
+set_tests_properties(tst_card_moving PROPERTIES LABELS "card-moving;desktop-fit-two")
+quillory_test(NAME tst_card_fit_two LABEL desktop-fit-two SOURCES tst_card_fit_two.cpp DEPS ${card_deps})

@@ -399,13 +399,21 @@ private slots:
         c.verifyRest();
     }
 
+    // Alt, or Super where the window manager keeps Alt-drag for itself.
+    void optionTakesACardOutOfItsPile_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("keys");
+        QTest::newRow("Alt") << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Super") << Qt::KeyboardModifiers(Qt::MetaModifier);
+        QTest::newRow("Alt and Super") << (Qt::AltModifier | Qt::MetaModifier);
+    }
     void optionTakesACardOutOfItsPile() {
+        QFETCH(Qt::KeyboardModifiers, keys);
         DragCanvas c;
         QList<SpacePlacement> placements{card(1000, 0)};
         const QList<QUuid> pile = addPile(placements, 3, 0, 0);
         c.open(placements);
         c.view().changeState([&](SpaceViewState& s) { s.selectedIDs = {placements[0].id}; });
-        c.canvas.keys = Qt::AltModifier;
+        c.canvas.keys = keys;
         const SpacePlacement top = placements.last();
         const QPointF at = c.window(QPointF(50, 50));
         cardDragChanged(*c.layer, {QSizeF(0, 0), at}, top);
@@ -420,6 +428,22 @@ private slots:
         c.drag(placements[0], c.window(QPointF(1050, 50)), {QSizeF(0, 20)});
         QVERIFY(c.piles.isEmpty());
         QCOMPARE(c.frames.last().size(), 1);
+    }
+
+    // Shift is no such key: the whole pile moves.
+    void otherKeysMoveThePile() {
+        DragCanvas c;
+        QList<SpacePlacement> placements;
+        const QList<QUuid> pile = addPile(placements, 3, 0, 0);
+        c.open(placements);
+        c.canvas.keys = Qt::ShiftModifier;
+        const SpacePlacement top = placements.last();
+        const QPointF at = c.window(QPointF(50, 50));
+        cardDragChanged(*c.layer, {QSizeF(0, 0), at}, top);
+        cardDragChanged(*c.layer, {QSizeF(0, 20), at + QPointF(0, 20)}, top);
+        QVERIFY(c.piles.isEmpty());
+        QCOMPARE(c.state().draggingIDs, setOf(pile));
+        cardDragEnded(*c.layer, {QSizeF(0, 20), at + QPointF(0, 20)}, top);
     }
 
     void busyCanvasOnlyResets() {

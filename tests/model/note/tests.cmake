@@ -24,3 +24,5 @@ quillory_test(NAME tst_library_survives_markdown LABEL library-survives SOURCES 
 # The note reader's quick paths agree with the general ones.
 quillory_test(NAME tst_note_reader_fast_paths LABEL performance-two SOURCES tst_note_reader_fast_paths.cpp NoteBuilders.cpp
     NoteBuilders.h DEPS quillory_model_note)
+# A legacy title keeps its line breaks inside its heading.
+set_tests_properties(tst_legacy_note_converter PROPERTIES LABELS "note-files;desktop-fit-two")

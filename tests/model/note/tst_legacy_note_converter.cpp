@@ -40,8 +40,14 @@ void LegacyNoteConverterTest::convert_data() {
     QTest::newRow("empty object") << u"{}"_qs << false << none;
     QTest::newRow("empty title only") << u"{\"title\": \"\"}"_qs << false << none;
     QTest::newRow("content of another type") << u"{\"content\": 5}"_qs << true << doc({});
+    // The title's line ends stay inside its heading, as line breaks.
     QTest::newRow("title line ends") << u"{\"title\": \"a\\rb\\r\\nc\\nd\"}"_qs << true
-                                     << doc({heading(1, u"a b c d"_qs)});
+                                     << doc({heading(1, u"a\u2028b\u2028c\u2028d"_qs)});
+    QTest::newRow("title ending in a line end") << u"{\"title\": \"Plan\\n\"}"_qs << true
+                                                << doc({heading(1, u"Plan"_qs)});
+    // A heading writes its breaks as "<br>"; a mark right after one would join the tag's ">".
+    QTest::newRow("title line ends before a combining mark") << u"{\"title\": \"a\\n\\n\\u0301b\\nc\"}"_qs << true
+                                                             << doc({heading(1, u"a \u0301b\u2028c"_qs)});
     QTest::newRow("title trimmed") << u"{\"title\": \"  word\"}"_qs << true << doc({heading(1, u"word"_qs)});
     QTest::newRow("title before content")
         << u"{\"title\": \"T\", \"content\": [\"body\"]}"_qs << true << doc({heading(1, u"T"_qs), paragraph(u"body"_qs)});

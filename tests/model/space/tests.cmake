@@ -12,3 +12,7 @@ quillory_test(NAME tst_color_palette LABEL canvas-geometry SOURCES tst_color_pal
 quillory_test(NAME tst_space_clipboard LABEL note-files SOURCES tst_space_clipboard.cpp DEPS quillory_model_space)
 quillory_test(NAME tst_space_export LABEL note-files SOURCES tst_space_export.cpp ../note/NoteBuilders.cpp
     ../note/NoteBuilders.h DEPS quillory_model_space)
+
+# The one reading of a plain sticky's text, and saved viewports handed back and stored as given.
+quillory_test(NAME tst_sticky_document LABEL desktop-fit-two SOURCES tst_sticky_document.cpp DEPS quillory_model_space)
+set_tests_properties(tst_space_viewport tst_space_levels PROPERTIES LABELS "canvas-geometry;desktop-fit-two")

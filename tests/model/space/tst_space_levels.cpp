@@ -124,10 +124,13 @@ void SpaceLevelsTest::renameAndView() {
     QVERIFY(board.setContainerViewport(SpaceViewport{0, 0, 2}));
     QCOMPARE(board.as<Board>()->viewport, std::optional(SpaceViewport{0, 0, 2}));
     QVERIFY(board.renameContainer(QStringLiteral("Plan")));
-    // A view that could never be reopened is not stored.
+    // Any view that differs is stored as given: the canvas makes it one it can show when it
+    // applies it.
+    QVERIFY(board.setContainerViewport(SpaceViewport{0, 0, 2.5}));
+    QCOMPARE(board.as<Board>()->viewport, std::optional(SpaceViewport{0, 0, 2.5}));
     QVERIFY(!board.setContainerViewport(SpaceViewport{0, 0, 2.5}));
-    QVERIFY(!board.setContainerViewport(SpaceViewport{qInf(), 0, 1}));
-    QCOMPARE(board.as<Board>()->viewport, std::optional(SpaceViewport{0, 0, 2}));
+    QVERIFY(board.setContainerViewport(SpaceViewport{qInf(), 0, 1}));
+    QCOMPARE(board.as<Board>()->viewport, std::optional(SpaceViewport{qInf(), 0, 1}));
 }
 
 void SpaceLevelsTest::folderGradient() {

@@ -93,11 +93,14 @@ void SpaceViewportTest::restored_data() {
                                         << true;
     QTest::newRow("touching the edge counts") << std::optional(saved) << cards({{1000, 800, 50, 50}}) << true
                                               << true;
+    // An unusable saved view is handed back as it is; the canvas makes it one it can show.
     QTest::newRow("scale 2.5 is unusable") << std::optional(SpaceViewport{500, 400, 2.5}) << cards({in}) << false
-                                           << false;
+                                           << true;
     QTest::newRow("scale 0 is unusable") << std::optional(SpaceViewport{500, 400, 0}) << QList<SpacePlacement>{}
-                                         << false << false;
-    QTest::newRow("centre not finite") << std::optional(SpaceViewport{notANumber, 400, 1}) << cards({in}) << false << false;
+                                         << false << true;
+    QTest::newRow("scale below 0 in a folder") << std::optional(SpaceViewport{500, 400, -1}) << cards({out}) << true
+                                               << true;
+    QTest::newRow("centre not finite") << std::optional(SpaceViewport{infinity, 400, 1}) << cards({in}) << false << true;
 }
 
 void SpaceViewportTest::restored() {

@@ -2,6 +2,7 @@ set(note_editor_deps quillory_notes_editor)
 quillory_test(NAME tst_note_text_vocabulary LABEL note-text-model SOURCES tst_note_text_vocabulary.cpp DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_styling LABEL note-text-model SOURCES tst_note_styling.cpp DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_text_bridge LABEL note-text-model SOURCES tst_note_text_bridge.cpp DEPS ${note_editor_deps})
+set_tests_properties(tst_note_text_bridge PROPERTIES LABELS "note-text-model;editor-keeps-text")
 
 # The editor spine: controller, text view, decorations.
 quillory_test(NAME tst_note_editor_spine LABEL note-editor-spine SOURCES tst_note_editor_spine.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
@@ -21,9 +22,11 @@ quillory_test(NAME tst_note_editor_view LABEL editor-shell SOURCES tst_note_edit
 
 # Media blocks hosted in the text: image, link card, divider and table blocks, block moves.
 quillory_test(NAME tst_note_media_blocks LABEL note-media-blocks SOURCES tst_note_media_blocks.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps} quillory_notes_tables)
+set_tests_properties(tst_note_media_blocks PROPERTIES LABELS "note-media-blocks;editor-keeps-text")
 
 # The paragraph handle and block menu, link card entry and link editing.
 quillory_test(NAME tst_paragraph_handle LABEL editor-panels SOURCES tst_paragraph_handle.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+set_tests_properties(tst_paragraph_handle PROPERTIES LABELS "editor-panels;editor-keeps-text")
 quillory_test(NAME tst_link_panels LABEL editor-panels SOURCES tst_link_panels.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 
 # Around the note's text: the outline bar, focus banner, backlinks and the opening surface.
@@ -32,3 +35,4 @@ quillory_test(NAME tst_note_editor_periphery LABEL editor-periphery SOURCES tst_
 # Code block header bars, and the note printed and written as PDF.
 quillory_test(NAME tst_note_code_block_headers LABEL note-print-export SOURCES tst_note_code_block_headers.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_printing LABEL note-print-export SOURCES tst_note_printing.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps} quillory_notes_tables Qt6::Pdf)
+set_tests_properties(tst_note_printing PROPERTIES LABELS "note-print-export;editor-keeps-text")

@@ -33,6 +33,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QFuture>
+#include <QWheelEvent>
 
 using namespace quillory;
 using test::plain;
@@ -580,6 +581,30 @@ private slots:
         QCOMPARE(editor.read(), test::document({imageBlock(id, 200), plain("One"), plain("Two"), tableBlock(smallTable())}));
     }
 
+    // Text that reached a block's paragraph moves with the block, whole and in its order.
+    void movedBlockCarriesTheTextBesideIt_data() {
+        QTest::addColumn<bool>("up");
+        QTest::newRow("down to the end") << false;
+        QTest::newRow("up to the start") << true;
+    }
+    void movedBlockCarriesTheTextBesideIt() {
+        QFETCH(bool, up);
+        MediaEditor editor(test::document({plain("One"), dividerBlock(), plain("Two")}));
+        NoteAttachment* divider = editor.attachments()[0];
+        QTextCursor beside(editor.view().document());
+        beside.setPosition(*editor.view().attachmentPosition(divider) + 1);
+        beside.insertText(QStringLiteral("beside"), QTextCharFormat());
+        NoteMediaDragSource::setRunner([&](QDrag& drag) {
+            dragOver(editor.view(), *drag.mimeData(), {up ? editor.paragraphPoint(0, -5) : editor.paragraphPoint(2, 5)});
+            return Qt::MoveAction;
+        });
+        pressAndDrag(editor.hostingOf(0), QPointF(100, 14), QPointF(0, up ? -30 : 30));
+        const NoteDocument moved = up ? test::document({dividerBlock(), plain("beside"), plain("One"), plain("Two")})
+                                      : test::document({plain("One"), plain("Two"), dividerBlock(), plain("beside")});
+        QCOMPARE(editor.read(), moved);
+        QCOMPARE(editor.attachments(), QList<NoteAttachment*>{divider});
+    }
+
     void dropOnOwnEdgesChangesNothing() {
         MediaEditor editor(test::document({plain("One"), dividerBlock(), plain("Two")}));
         const NoteDocument before = editor.read();
@@ -678,6 +703,69 @@ private slots:
         QTest::keyClick(&editor.view(), Qt::Key_X);
         QVERIFY(!NoteMoveSettle::current());
         QCOMPARE(editor.read(), test::document({dividerBlock(), plain("One"), plain("Two"), plain("Endx")}));
+    }
+
+    // The left button, a key or the wheel end the settle at once; another button lets it run.
+    void settleEndsOnTheLeftButtonAKeyOrTheWheel_data() {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("left button") << 0 << true;
+        QTest::newRow("right button") << 1 << false;
+        QTest::newRow("middle button") << 2 << false;
+        QTest::newRow("wheel") << 3 << true;
+        QTest::newRow("key") << 4 << true;
+    }
+    void settleEndsOnTheLeftButtonAKeyOrTheWheel() {
+        QFETCH(int, input);
+        QFETCH(bool, ends);
+        MediaEditor editor(test::document({plain("One"), plain("Two"), dividerBlock(), plain("End")}));
+        NoteMediaDragSource::setRunner([&](QDrag& drag) {
+            dragOver(editor.view(), *drag.mimeData(), {editor.paragraphPoint(0, -5)});
+            return Qt::MoveAction;
+        });
+        pressAndDrag(editor.hostingOf(0), QPointF(100, 14), QPointF(0, -30));
+        const QPointer<NoteMoveSettle> settle = NoteMoveSettle::current();
+        QVERIFY(settle);
+        QWidget* target = editor.view().viewport();
+        const QPoint at(40, 10);
+        switch (input) {
+        case 0: QTest::mousePress(target, Qt::LeftButton, {}, at); break;
+        case 1: QTest::mousePress(target, Qt::RightButton, {}, at); break;
+        case 2: QTest::mousePress(target, Qt::MiddleButton, {}, at); break;
+        case 3: {
+            QWheelEvent wheel(at, target->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+            break;
+        }
+        default: QTest::keyClick(&editor.view(), Qt::Key_Shift); break;
+        }
+        QCOMPARE(NoteMoveSettle::current() == nullptr, ends);
+        if (!ends) {
+            kit_->clock.advance(0.5);
+            QVERIFY(!NoteMoveSettle::current());
+        }
+    }
+
+    // However a move's session ends, even after the block's view went away during it (its
+    // paragraph left the text), no block stays marked as moving and no drop line stays.
+    void sessionEndClearsTheMarkWhenTheViewWent() {
+        MediaEditor editor(test::document({plain("One"), dividerBlock(), plain("Two")}));
+        NoteAttachment* divider = editor.attachments()[0];
+        QPointer<NoteMediaHostingView> hosting = editor.hostingOf(0);
+        NoteMediaDragSource::setRunner([&](QDrag& drag) {
+            dragOver(editor.view(), *drag.mimeData(), {editor.paragraphPoint(0, -5)}, false);
+            editor.view().removeAttachment(divider);
+            editor.place();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return Qt::IgnoreAction;
+        });
+        QWidget* block = hosting->block();
+        sendMouse(block, QEvent::MouseButtonPress, QPointF(100, 14), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(block, QEvent::MouseMove, QPointF(100, 44), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(!hosting);
+        QCOMPARE(editor.controller->context().movingAttachment.data(), nullptr);
+        QVERIFY(!editor.view().mediaHosting()->dropLine());
+        QCOMPARE(editor.read(), test::document({plain("One"), plain("Two")}));
     }
 
     void secondMoveEndsTheFirst() {

@@ -1,5 +1,6 @@
 #include "NoteEditorTestSupport.h"
 #include "model/Uuid.h"
+#include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NotePrinting.h"
 #include "notes/tables/InstalledNoteTables.h"
 #include "platform/PrintOperation.h"
@@ -8,12 +9,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <cmath>
+#include <QPdfSelection>
 
 using namespace quillory;
 using test::document;
@@ -81,6 +85,25 @@ bool splitsNoLine(const NoteTextView& view, const QList<double>& tops, double pa
         }
     }
     return true;
+}
+
+// A page of the file as printed on white paper.
+QImage onPaper(QPdfDocument& pdf, int page, QSize size) {
+    QImage paper(size, QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(QPoint(0, 0), pdf.render(page, size));
+    return paper;
+}
+
+// Pixels of the rectangle that are not paper white.
+int inkIn(const QImage& page, const QRect& rect) {
+    int ink = 0;
+    const QRect inside = rect.intersected(page.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 200) ++ink;
+    return ink;
 }
 
 int pdfPages(const QString& path) {
@@ -233,6 +256,65 @@ private slots:
         for (int i = 1; i < rows.layout()->lineCount(); ++i)
             onRow = onRow || qAbs(tableTop + rows.layout()->lineAt(i).y() - tops[1]) < 0.01;
         QVERIFY(onRow);
+    }
+
+    // Every page keeps its paragraphs' decorations: the bullets of a list that runs over three
+    // pages show on each of them, rendered from the written file.
+    void decorationsOnEveryPage() {
+        QList<NoteBlock> blocks;
+        for (int i = 0; i < 150; ++i)
+            blocks.append(text(NoteBlockKind::listItem(NoteListKind::bullet), QStringLiteral("Listed item %1").arg(i)));
+        const NotePrintView print = makeNotePrintView(document(blocks), {}, {}, letter());
+        QVERIFY(notePrintable(print).pageCount >= 3);
+        const NoteLayoutFragment item = print.view->layoutFragment(print.view->document()->begin());
+        const double textX = item.frame().left() + item.firstLineX();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("List.pdf"));
+        QVERIFY(writeNotePDF(path, print));
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+        // Two pixels per point; the view prints at three quarters inside a 54 point margin.
+        const auto pixels = [](double viewX) { return int(std::lround((54 + viewX * 0.75) * 2)); };
+        const QRect bullets(QPoint(pixels(textX - 22), 0), QPoint(pixels(textX - 3), 1583));
+        for (int page = 0; page < 3; ++page) {
+            const QImage shown = onPaper(pdf, page, QSize(1224, 1584));
+            QVERIFY2(inkIn(shown, bullets) > 100, qPrintable(QStringLiteral("no bullets on page %1").arg(page + 1)));
+        }
+    }
+
+    // Paper chosen in the print panel gets the view scaled to its printable width and pages cut
+    // for its height: nothing is drawn into its margins or off it.
+    void chosenPaperKeepsThePagesInsideItsMargins() {
+        QList<NoteBlock> blocks;
+        for (int i = 0; i < 40; ++i)
+            blocks.append(plain(QStringLiteral("Paragraph %1 runs on with enough words to fill the whole width of the "
+                                               "printed line and wrap onto the next one, marker%1.")
+                                    .arg(i)));
+        const NotePrintView print = makeNotePrintView(document(blocks), {}, {}, letter());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("A5.pdf"));
+        print_operation::setPanelRunner([&](QPrinter& printer, QWidget*, std::function<void(bool)> done) {
+            printer.setPageSize(QPageSize(QPageSize::A5));
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            done(true);
+        });
+        runNotePrintOperation(QStringLiteral("Long"), nullptr, print);
+        print_operation::setPanelRunner({});
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+        QVERIFY(pdf.pageCount() >= 2);
+        const QSize paper = pdf.pagePointSize(0).toSize() * 2;  // A5: 420 by 595 points
+        QString words;
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            const QImage shown = onPaper(pdf, page, paper);
+            const QRect right(QPoint(paper.width() - 2 * 54 + 4, 0), QPoint(paper.width() - 1, paper.height() - 1));
+            const QRect bottom(QPoint(0, paper.height() - 2 * 54 + 4), QPoint(paper.width() - 1, paper.height() - 1));
+            QCOMPARE(inkIn(shown, right), 0);
+            QCOMPARE(inkIn(shown, bottom), 0);
+            words += pdf.getAllText(page).text();
+        }
+        for (int i = 0; i < 40; ++i) QVERIFY2(words.contains(QStringLiteral("marker%1.").arg(i)), qPrintable(QString::number(i)));
     }
 
     void printPanelIsInjected() {

@@ -289,14 +289,16 @@ private slots:
         QCOMPARE(noteDocumentFromText(*bare),
                  (NoteDocument{{text({}, "A"), NoteBlock{NoteBlockKind::paragraph(), {}}, text({}, "B")}}));
 
-        // Text after an attachment is dropped; an attachment inside text is dropped.
+        // Text after an attachment is kept after its block; an object character that carries no
+        // attachment is no block.
         auto mixed = noteAttributedText(NoteDocument{{media(NoteBlockKind::divider()), text({}, "xy")}}, makeContext());
         QTextCursor cursor(mixed->begin());
         cursor.movePosition(QTextCursor::EndOfBlock);
-        cursor.insertText(QStringLiteral("abc"));
+        cursor.insertText(QStringLiteral("abc"), QTextCharFormat());
         cursor.setPosition(mixed->lastBlock().position() + 1);
         cursor.insertText(QString(QChar::ObjectReplacementCharacter));
-        QCOMPARE(noteDocumentFromText(*mixed), (NoteDocument{{media(NoteBlockKind::divider()), text({}, "xy")}}));
+        QCOMPARE(noteDocumentFromText(*mixed),
+                 (NoteDocument{{media(NoteBlockKind::divider()), text({}, "abc"), text({}, "xy")}}));
 
         // Adjacent runs of one style come back as one.
         auto joined = noteAttributedText(
@@ -305,6 +307,53 @@ private slots:
             nullptr);
         QCOMPARE(noteDocumentFromText(*joined).blocks.first().runs,
                  (QList<NoteRun>{NoteRun{"ab", NoteInlineStyle::bold, {}}}));
+    }
+
+    // Text that shares a paragraph with a block, however it got there, is read in its place: the
+    // block stays a block and the text around it becomes paragraphs of the paragraph's kind.
+    void textBesideABlockKeepsItsPlace_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("heading");
+        QTest::newRow("after the block") << QString() << QStringLiteral("typed after") << false;
+        QTest::newRow("before the block") << QStringLiteral("typed before") << QString() << false;
+        QTest::newRow("on both sides") << QStringLiteral("left") << QStringLiteral("right") << false;
+        QTest::newRow("in a heading") << QStringLiteral("Title") << QStringLiteral("tail") << true;
+    }
+    void textBesideABlockKeepsItsPlace() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, heading);
+        const NoteBlock image = media(NoteBlockKind::image(imageID, {}, 120.0));
+        auto note = noteAttributedText(NoteDocument{{text({}, "Intro"), image, text({}, "Last")}}, makeContext());
+        const QTextBlock paragraph = note->findBlockByNumber(1);
+        // The block's own character format carries on, as typing right after it would.
+        QTextCursor cursor(note.get());
+        cursor.setPosition(paragraph.position() + 1);
+        cursor.insertText(after);
+        cursor.setPosition(paragraph.position());
+        cursor.insertText(before, QTextCharFormat());
+        if (heading) {
+            QTextBlockFormat format = note->findBlockByNumber(1).blockFormat();
+            setNoteParagraphInfo(format, NoteParagraphInfo::of(NoteBlockKind::heading(2)));
+            cursor.setBlockFormat(format);
+        }
+        const NoteBlockKind kind = heading ? NoteBlockKind::heading(2) : NoteBlockKind::paragraph();
+        NoteDocument expected{{text({}, "Intro")}};
+        if (!before.isEmpty()) expected.blocks.append(text(kind, before));
+        expected.blocks.append(image);
+        if (!after.isEmpty()) expected.blocks.append(text(kind, after));
+        expected.blocks.append(text({}, "Last"));
+        QCOMPARE(noteDocumentFromText(*note), expected);
+
+        // Reading a part of the paragraph keeps the same order, the block only when its character is in it.
+        const QTextBlock mixed = note->findBlockByNumber(1);
+        const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(mixed);
+        const int block = mixed.position() + int(before.size());
+        QList<NoteBlock> tail;
+        if (!after.isEmpty()) tail.append(text(kind, after));
+        QCOMPARE(noteBlocksFromParagraph(mixed, info, block + 1), tail);
+        QCOMPARE(noteBlocksFromParagraph(mixed, info, block, block + 1), QList<NoteBlock>{image});
     }
 
     void linksThatLeadNowhereAreDropped_data() {

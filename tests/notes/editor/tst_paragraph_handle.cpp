@@ -11,7 +11,9 @@
 #include "ui/kit/ArrowPopover.h"
 #include "ui/kit/NumberedMenuRow.h"
 #include "ui/kit/PopoverChrome.h"
+#include "ui/kit/ScaleFade.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
@@ -474,6 +476,64 @@ private slots:
         shell.handle().close();
         shell.text().setFocus();
         QTRY_VERIFY(shell.handle().pos().y() > before.y());
+    }
+
+    // A faded handle is out of assistive technology's reach as it is out of the pointer's; shown,
+    // it is a button that opens the menu.
+    void fadedHandleIsHiddenFromAssistiveTechnology() {
+        Handle fixture;
+        ParagraphHandle& handle = *fixture.handle;
+        // The pointer is not on it (a window shown under the pointer may have put it there).
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&handle, &leave);
+        QVERIFY(!handle.isHovering());
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&handle);
+        QVERIFY(shown);
+        QCOMPARE(shown->role(), QAccessible::Button);
+        QCOMPARE(shown->text(QAccessible::Name), QStringLiteral("Paragraph options"));
+        QVERIFY(!shown->state().invisible);
+        QVERIFY(shown->actionInterface());
+        QVERIFY(shown->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        kit_->clock.advance(3);
+        QVERIFY(!handle.isShown());
+        QAccessibleInterface* faded = QAccessible::queryAccessibleInterface(&handle);
+        QVERIFY(faded->state().invisible);
+        QVERIFY(faded->actionInterface()->actionNames().isEmpty());
+        faded->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(fixture.calls.isEmpty());
+        handle.setActivityID(1);
+        QAccessibleInterface* back = QAccessible::queryAccessibleInterface(&handle);
+        QVERIFY(!back->state().invisible);
+        back->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(fixture.calls, QStringList{QStringLiteral("present")});
+        handle.close();
+    }
+
+    // Focus mode takes the handle away and gives it back with a fade, as it does the outline
+    // bar and the banner; a sample mid-way is half seen.
+    void focusModeFadesTheHandle() {
+        Shell shell(document({plain(QStringLiteral("First")), plain(QStringLiteral("Second"))}));
+        shell.text().setSelectedRange({2, 0});
+        QTRY_VERIFY(shell.handle().isVisible());
+        kit_->clock.advance(0.5);
+        const auto fade = [&] {
+            const ScaleFadeEffect* effect = ScaleFadeEffect::of(&shell.handle());
+            return effect ? effect->opacity() : (shell.handle().isVisible() ? 1.0 : 0.0);
+        };
+        shell.controller().toggleFocusMode();
+        QVERIFY(shell.handle().isVisible());
+        kit_->clock.advance(0.1);
+        QVERIFY2(fade() > 0 && fade() < 1, qPrintable(QString::number(fade())));
+        kit_->clock.advance(0.3);
+        QTRY_VERIFY(!shell.handle().isVisible());
+        // Escape leaves focus mode: the handle fades back in.
+        QTest::keyClick(&shell.text(), Qt::Key_Escape);
+        QVERIFY(!shell.controller().isInFocusMode());
+        QVERIFY(shell.handle().isVisible());
+        kit_->clock.advance(0.1);
+        QVERIFY2(fade() > 0 && fade() < 1, qPrintable(QString::number(fade())));
+        kit_->clock.advance(0.3);
+        QTRY_COMPARE(fade(), 1.0);
     }
 
     void seenWorking() {

@@ -10,3 +10,4 @@ quillory_test(NAME tst_note_table_selection LABEL table-selection SOURCES tst_no
 
 # Column widths and row heights, moving rows and columns, and the table menus.
 quillory_test(NAME tst_note_table_commands LABEL table-commands SOURCES tst_note_table_commands.cpp TableFixtures.h TableNoteFixture.h DEPS ${note_tables_deps})
+set_tests_properties(tst_note_table_commands PROPERTIES LABELS "table-commands;editor-keeps-text")

@@ -8,6 +8,7 @@
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/NumberedMenuRow.h"
 #include "support/KitTestEnvironment.h"
+#include "support/PixelTestSupport.h"
 #include "support/TestSupport.h"
 #include "TableFixtures.h"
 #include "TableNoteFixture.h"
@@ -154,6 +155,127 @@ private slots:
         QCOMPARE(note.table().widths.value(0), std::optional(151.0));
         QCOMPARE(note.undoCount(), undo + 1);
         QCOMPARE(block->layout()->columnWidths[0], 151.0);
+    }
+
+    // A column dragged wider shows whole while the pointer is still down: the block's hosting
+    // view follows the live width, and after the drop the stored size again.
+    void aWidenedColumnShowsWholeWhileDragged() {
+        TableNote note(makeTable({"One", "Two", "Three"}, {{"a", "b", "c"}}));
+        NoteTableBlock* block = note.block();
+        QWidget* hosting = block->parentWidget();
+        QWidget* strip = block->columnEdges()->strip(2);
+        const QPointF press = strip->mapToGlobal(QPointF(middle(strip)));
+        sendMouse(strip, QEvent::MouseButtonPress, press, Qt::LeftButton);
+        sendMouse(strip, QEvent::MouseMove, press + QPointF(60, 0), Qt::LeftButton);
+        sendMouse(strip, QEvent::MouseMove, press + QPointF(180, 0), Qt::LeftButton);
+        note.place();
+        NoteTableCanvas* canvas = block->canvas();
+        const QRect drawn(canvas->mapTo(hosting, QPoint(0, 0)), canvas->size());
+        QVERIFY2(hosting->rect().contains(drawn), qPrintable(QStringLiteral("table %1 wide at %2 in a view %3 wide")
+                                                                 .arg(drawn.width()).arg(drawn.x()).arg(hosting->width())));
+        // The grab shows the table's right edge line where the widened table ends.
+        const QImage grab = note.window->grab().toImage();
+        const QPoint edge = canvas->mapTo(note.window.get(), QPoint(canvas->width() - 1, canvas->height() / 2));
+        const QColor paper = grab.pixelColor(edge + QPoint(40, 0));
+        int lined = 0;
+        for (int dy = -canvas->height() / 4; dy <= canvas->height() / 4; ++dy)
+            if (!test::near(grab.pixelColor(edge + QPoint(0, dy)), paper, 6)) ++lined;
+        QVERIFY2(lined > canvas->height() / 3, qPrintable(QString::number(lined)));
+        test::saveGrab(*note.window, QStringLiteral("note_table_column_widened_midway"));
+
+        sendMouse(strip, QEvent::MouseButtonRelease, press + QPointF(180, 0), Qt::NoButton);
+        QCoreApplication::processEvents();
+        note.place();
+        QCOMPARE(block->resizing(), std::nullopt);
+        QCOMPARE(note.attachment().liveTable(), std::nullopt);
+        const QRect stored(block->canvas()->mapTo(hosting, QPoint(0, 0)), block->canvas()->size());
+        QVERIFY(hosting->rect().contains(stored));
+    }
+
+    // Moving a row while a cell holds typed text that makes its row taller: the text is written
+    // first, and the slide heads for the moved layout, so a sample late in it already matches
+    // the end (not the rows as they stood, which would jump when it ends).
+    void aMoveWithPendingTextSlidesToTheMovedLayout() {
+        NoteTable table = makeTable({"Head", "Note"}, {{"first", "a"}, {"second", "b"}, {"third", "c"}});
+        table.widths = {140.0, 100.0};
+        TableNote note(table);
+        NoteTableBlock* block = note.block();
+        note.edit({3, 0});
+        note.key(Qt::Key_End);
+        note.type(QStringLiteral(" and a tail long enough to wrap"));
+        QVERIFY(note.attachment().liveTable());
+        QVERIFY(block->layout()->rowHeights[3] > block->layout()->rowHeights[1] + 10);
+        hover(note, {3, 1});  // beside the edited cell, whose editor takes the pointer
+        NoteTableHandle* handle = block->rowHandle();
+        QVERIFY(handle->isVisible());
+        const int up = qRound(block->layout()->cellRect(1, 0).center().y() - block->layout()->cellRect(3, 0).center().y());
+        const QPoint press = middle(handle);
+        QTest::mousePress(handle, Qt::LeftButton, {}, press);
+        QTest::mouseMove(handle, press - QPoint(0, 5));
+        QTest::mouseMove(handle, press + QPoint(0, up));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, press + QPoint(0, up));
+        QCOMPARE(note.table().rows,
+                 (QList<QStringList>{{"third and a tail long enough to wrap", "c"}, {"first", "a"}, {"second", "b"}}));
+        NoteTableCanvas* canvas = block->canvas();
+        QVERIFY(canvas->isSliding());
+        kit_->clock.advance(0.29);
+        QVERIFY(canvas->isSliding());
+        const QImage late = canvas->grab().toImage();
+        kit_->clock.advance(0.1);
+        QVERIFY(!canvas->isSliding());
+        const QImage end = canvas->grab().toImage();
+        QCOMPARE(late.size(), end.size());
+        int differing = 0;
+        for (int y = 0; y < end.height(); ++y)
+            for (int x = 0; x < end.width(); ++x)
+                if (!test::near(late.pixelColor(x, y), end.pixelColor(x, y), 24)) ++differing;
+        QVERIFY2(differing < 40, qPrintable(QString::number(differing)));
+    }
+
+    // A third click in an edited cell, as the second, selects the cell's whole text.
+    void aTripleClickSelectsTheWholeCell() {
+        TableNote note(makeTable({"Head"}, {{"several words in one cell"}}));
+        note.edit({1, 0});
+        NoteTextView& cell = note.cell();
+        const QPoint at = cell.viewport()->rect().center();
+        QTest::mouseDClick(cell.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(cell.selectedRange(), (NoteTextRange{0, 25}));
+        QTest::mouseClick(cell.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(cell.selectedRange(), (NoteTextRange{0, 25}));
+    }
+
+    // The list keys act on the edited cell's text, never on the note's paragraph at its hidden
+    // caret; while cells are only selected they do nothing.
+    void listKeysActOnTheEditedCell() {
+        TableNote note(makeTable({"Head"}, {{"item"}, {"other"}}));
+        note.text().setSelectedRange({1, 0});  // the note's caret in "Above"
+        note.edit({1, 0});
+        note.key(Qt::Key_8, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!NoteParagraphInfo::ofParagraph(note.text().document()->begin()).list);
+        note.key(Qt::Key_Escape);  // the edit ends, the cell stays selected
+        QCOMPARE(note.table().cellText(1, 0), QStringLiteral("- item"));
+        note.key(Qt::Key_7, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!NoteParagraphInfo::ofParagraph(note.text().document()->begin()).list);
+        QCOMPARE(note.table().cellText(1, 0), QStringLiteral("- item"));
+    }
+
+    // The add bars are buttons for assistive technology, named and pressable even unhovered.
+    void addBarsAreNamedButtons() {
+        TableNote note(emptyTable(2, 1));
+        NoteTableBlock* block = note.block();
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(block->rowAdder());
+        QAccessibleInterface* column = QAccessible::queryAccessibleInterface(block->columnAdder());
+        QVERIFY(row && column);
+        QCOMPARE(row->role(), QAccessible::Button);
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Add Row"));
+        QCOMPARE(column->role(), QAccessible::Button);
+        QCOMPARE(column->text(QAccessible::Name), QStringLiteral("Add Column"));
+        QVERIFY(row->actionInterface());
+        QCOMPARE(row->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(note.table().rows.size(), 2);
+        column->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(note.table().header.size(), 3);
     }
 
     void doubleClickingAnEdgeFitsTheColumnOnce() {
