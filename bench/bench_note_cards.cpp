@@ -3,10 +3,15 @@
 #include "BenchMain.h"
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceCardView.h"
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "platform/AppSettings.h"
+#include "model/space/FolderGradient.h"
+#include "storage/FileAssetStorage.h"
 #include "storage/SpaceStorage.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -21,6 +26,7 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -55,37 +61,32 @@ double heapMegabytes() {
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-// A library folder with `count` notes and one active space of their cards in rows of 100. With
-// $QUILLORY_BENCH_LIBRARIES set it is kept there between runs (the marker file is written last, so
-// a library cut short is made again); otherwise it lives in a temporary folder.
-struct NoteCardLibrary {
+// A library's folder: kept in $QUILLORY_BENCH_LIBRARIES between runs when that is set (the marker
+// file is written last, so a library cut short is made again), else a temporary one.
+struct LibraryFolder {
     QTemporaryDir temporary;
     QString kept;
     QString path() const { return kept.isEmpty() ? temporary.path() : kept; }
 
-    explicit NoteCardLibrary(int count) {
-        if (!qEnvironmentVariableIsEmpty("QUILLORY_BENCH_LIBRARIES")) {
-            kept = qEnvironmentVariable("QUILLORY_BENCH_LIBRARIES") + QStringLiteral("/note-cards-%1").arg(count);
-            if (QFile::exists(kept + QStringLiteral("/.generated"))) return;
-            QDir(kept).removeRecursively();
-            QDir().mkpath(kept);
-        }
-        // A store that remembers its (empty) listing, so each save looks at its own file only.
-        const NoteStorage notes = NoteStorage::remembering(path());
-        (void)notes.listAll();
-        Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-        space.placements.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const Note note{uuid::random(), NoteMarkdown::parse(noteText(i))};
-            (void)notes.save(note);
-            SpacePlacement card;
-            card.content = PlacedContent{PlacedNote{note.id, NoteCardStyle::document}};
-            card.x = (i % columns) * pitchX;
-            card.y = (i / columns) * pitchY;
-            card.width = 240;
-            card.height = 160;
-            space.placements.append(card);
-        }
+    // True when the kept folder named `name` is already made; otherwise it is made empty.
+    bool isMade(const QString& name) {
+        if (qEnvironmentVariableIsEmpty("QUILLORY_BENCH_LIBRARIES")) return false;
+        kept = qEnvironmentVariable("QUILLORY_BENCH_LIBRARIES") + u'/' + name;
+        if (QFile::exists(kept + QStringLiteral("/.generated"))) return true;
+        QDir(kept).removeRecursively();
+        QDir().mkpath(kept);
+        return false;
+    }
+    // Card `i` of the space, in its row of 100.
+    static void place(Space& space, SpacePlacement& card, int i) {
+        card.x = (i % columns) * pitchX;
+        card.y = (i / columns) * pitchY;
+        card.width = 240;
+        card.height = 160;
+        space.placements.append(card);
+    }
+    // Writes the space as the library's only one, then marks the kept folder made.
+    void finish(const Space& space) {
         SpaceIndex index;
         index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
         index.activeID = space.id;
@@ -98,6 +99,96 @@ struct NoteCardLibrary {
         }
     }
 };
+
+// A library with `count` notes and one active space of their cards in rows of 100.
+struct NoteCardLibrary : LibraryFolder {
+    explicit NoteCardLibrary(int count) {
+        if (isMade(QStringLiteral("note-cards-%1").arg(count))) return;
+        // A store that remembers its (empty) listing, so each save looks at its own file only.
+        const NoteStorage notes = NoteStorage::remembering(path());
+        (void)notes.listAll();
+        Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
+        space.placements.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const Note note{uuid::random(), NoteMarkdown::parse(noteText(i))};
+            (void)notes.save(note);
+            SpacePlacement card;
+            card.content = PlacedContent{PlacedNote{note.id, NoteCardStyle::document}};
+            place(space, card, i);
+        }
+        finish(space);
+    }
+};
+
+// A library of `count` cards of every other kind in rows of 100, in turn: stickies (every other
+// one coloured), text cards, pictures, files (PDFs), shapes and folders. The pictures and files
+// are a dozen imported ones, each shown on many cards.
+struct KindsLibrary : LibraryFolder {
+    explicit KindsLibrary(int count) {
+        if (isMade(QStringLiteral("kinds-%1").arg(count))) return;
+        QTemporaryDir scratch;
+        FileAssetStorage files(path());
+        QList<QUuid> pictures, documents;
+        for (int i = 0; i < 12; ++i) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 30, 140, 220));
+            QPainter(&image).fillRect(QRect(80, 60, 300, 200), QColor::fromHsv(i * 30 + 90, 180, 160));
+            const QString picture = scratch.filePath(QStringLiteral("picture-%1.png").arg(i));
+            image.save(picture);
+            if (const auto imported = files.importFile(picture).result()) pictures.append(imported->id);
+            const QString document = scratch.filePath(QStringLiteral("file-%1.pdf").arg(i));
+            {
+                QPdfWriter writer(document);
+                QPainter painter(&writer);
+                painter.drawText(QRectF(100, 100, 4000, 400), QStringLiteral("Report %1").arg(i));
+            }
+            if (const auto imported = files.importFile(document).result()) documents.append(imported->id);
+        }
+        if (pictures.isEmpty() || documents.isEmpty()) qFatal("cannot import the pictures and files");
+        const QList<FolderGradient>& colours = FolderGradient::presets();
+        Space space{uuid::random(), std::nullopt, QStringLiteral("Kinds"), {}};
+        space.placements.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            SpacePlacement card;
+            const QString colour = colours[i % colours.size()].id;
+            switch (i % 6) {
+            case 0: {
+                Sticky sticky;
+                sticky.text = QStringLiteral("Call the printer about the posters %1\nand the flyers").arg(i);
+                if (i % 12 == 0) sticky.color = colour;
+                card.content.value = sticky;
+                break;
+            }
+            case 1: card.content.value = PlacedText{QStringLiteral("Ideas for the launch %1").arg(i)}; break;
+            case 2: card.content.value = PlacedFile{pictures[i % pictures.size()]}; break;
+            case 3: card.content.value = PlacedFile{documents[i % documents.size()]}; break;
+            case 4: {
+                DiagramShape shape;
+                shape.kind = diagramShapeKinds[std::size_t(i / 6) % diagramShapeKinds.size()];
+                shape.text = QStringLiteral("Step %1").arg(i);
+                if (i % 12 == 4) shape.color = colour;
+                card.content.value = shape;
+                break;
+            }
+            default: {
+                Folder folder;
+                folder.name = QStringLiteral("Folder %1").arg(i);
+                if (i % 12 == 5) folder.color = colour;
+                card.content.value = folder;
+            }
+            }
+            place(space, card, i);
+        }
+        finish(space);
+    }
+};
+
+KindsLibrary& kindsLibrary(int count) {
+    static std::map<int, std::unique_ptr<KindsLibrary>> made;
+    auto& slot = made[count];
+    if (!slot) slot = std::make_unique<KindsLibrary>(count);
+    return *slot;
+}
 
 NoteCardLibrary& library(int count) {
     static std::map<int, std::unique_ptr<NoteCardLibrary>> made;
@@ -297,6 +388,59 @@ void zoomSettleAcrossFill(benchmark::State& state) {
     settleBetween(state, [](const SpaceViewport&) { return 0.1; }, [](const SpaceViewport&) { return 0.2; });
 }
 BENCHMARK(zoomSettleAcrossFill)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The space of every other kind (range(1) 1) or of note cards (0), all in view: one frame, and one
+// frame after a pan of a few points each time (the picture of the whole view is made again).
+void kindsFrame(benchmark::State& state, bool pan) {
+    const int count = int(state.range(0));
+    const QString root = state.range(1) ? kindsLibrary(count).path() : library(count).path();
+    OpenWindow window(root, count);
+    const SpaceViewport all = fitAll(count);
+    window.look(all);
+    QImage image(window.canvas().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int i = 0;
+    for (auto _ : state) {
+        if (pan) {
+            // A few points across and back, as a two-finger pan moves from frame to frame.
+            window.canvas().applyCameraViewport({all.centerX + (++i % 2 ? 40 : 0) / all.scale, all.centerY, all.scale});
+            QCoreApplication::processEvents();
+        }
+        QPainter painter(&image);
+        window.canvas().viewport()->render(&painter);
+    }
+    state.counters["cards"] = double(window.layer().cards().size());
+    int batched = 0;
+    for (const SpaceCardView* card : window.layer().cards()) batched += card->chrome().isBatched() ? 1 : 0;
+    state.counters["batched"] = batched;
+    if (const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene())) {
+        state.counters["pictures"] = batch->picturesMade();
+        state.counters["patches"] = batch->picturesPatched();
+    }
+}
+void kindsFitAllFrame(benchmark::State& state) { kindsFrame(state, false); }
+void kindsFitAllPanFrame(benchmark::State& state) { kindsFrame(state, true); }
+BENCHMARK(kindsFitAllFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(kindsFitAllPanFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+
+// One frame of a pinch at actual size: the live zoom moves a little about the middle, to a scale
+// never drawn before, and the view is drawn.
+void liveZoomStep(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OpenWindow window(library(count).path(), count);
+    window.look(actualSize(count));
+    QImage image(window.canvas().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const QSizeF size = window.canvas().viewport()->size();
+    const QPointF middle(size.width() / 2, size.height() / 2);
+    double phase = 0;
+    for (auto _ : state) {
+        phase = std::fmod(phase + 0.6180339887, 1.0);
+        window.canvas().zoomAt(0.92 + 0.16 * phase, middle, size);
+        QCoreApplication::processEvents();
+        QPainter painter(&image);
+        window.canvas().viewport()->render(&painter);
+    }
+}
+BENCHMARK(liveZoomStep)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -279,6 +279,11 @@ void SpaceView::inputsDidChange(const SpaceViewInputs& old) {
         closeMenus();
         changeState([](SpaceViewState& s) { s.isZoomBarOpen = false; });
     }
+    // A viewport placed while the library still loaded was not taken then: it is now.
+    if (!old.isReady && inputs_.isReady && old.isShownEarly && isRestored()) {
+        commitViewport(currentViewport());
+        updateLostCue();
+    }
     if (inputs_.viewCommand != old.viewCommand) handleViewCommand(inputs_.viewCommand);
     if (inputs_.revealRequest != old.revealRequest) handleRevealRequest(inputs_.revealRequest);
     const QSet<QUuid> ids = placementIDs(space);
@@ -400,7 +405,8 @@ SpaceViewport SpaceView::currentCameraViewport() const {
 }
 
 SpaceViewportLayout SpaceView::viewportLayout() const {
-    return {inputs_.space.id, inputs_.isReady, state_.viewportSize, state_.zoom.scale, state_.pendingViewport};
+    return {inputs_.space.id, inputs_.isReady || inputs_.isShownEarly, state_.viewportSize, state_.zoom.scale,
+            state_.pendingViewport};
 }
 
 // ---- hit tests and taps
@@ -598,7 +604,7 @@ void SpaceView::restoreViewport(quint64 generation) {
     if (generation != restoreGeneration_) return;
     const Space& space = inputs_.space;
     const QSizeF size = state_.viewportSize;
-    if (!inputs_.isReady || !positive(size)) return;
+    if (!(inputs_.isReady || inputs_.isShownEarly) || !positive(size)) return;
     if (state_.restoredSpaceID != space.id && !state_.pendingViewport) {
         const SpaceViewport opening =
             cameraViewport(SpaceViewport::restored(space.viewport, space.placements, inputs_.folder.has_value(), size),

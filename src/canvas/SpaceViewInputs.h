@@ -21,6 +21,9 @@ struct SpaceViewInputs {
     // the container's.
     Space space;
     bool isReady = false;    // the library is loaded; most handlers do nothing until then
+    // The space is the library's own while the rest of the library still loads: the canvas places
+    // its viewport and draws its cards, and still takes no edit until it is ready.
+    bool isShownEarly = false;
     bool isVisible = false;  // the level is what the user sees; turning false closes menus
     std::optional<QUuid> hiddenPlacementID;  // drawn hidden while the window shows it elsewhere
     QList<SpaceEntry> otherSpaces;           // the targets of "Send to"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "storage/FileAsset.h"
 #include "ui/kit/AssetImage.h"
 
@@ -11,7 +13,7 @@ class FileAssetStorage;
 
 // An imported image on the canvas: its stored thumbnail, and the image file itself only while
 // the card is drawn larger than `largePreviewThreshold` device pixels on its longer side.
-class SpaceImageCard : public QGraphicsWidget {
+class SpaceImageCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
     static constexpr double largePreviewThreshold = 1024;

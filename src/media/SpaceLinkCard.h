@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "model/Url.h"
 #include "storage/LinkPreview.h"
 
@@ -16,7 +18,7 @@ class WashSpinner;
 // A web link on the canvas: the page's image, the site's icon, the title and the host. The
 // preview comes from the library's cache, else from one fetch that the store saves there;
 // a card removed during its fetch saves nothing.
-class SpaceLinkCard : public QGraphicsWidget {
+class SpaceLinkCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
     static constexpr double cornerRadius = 16;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "storage/FileAsset.h"
 
 #include <QGraphicsWidget>
@@ -18,7 +20,7 @@ class SpaceCard;
 // An imported PDF on the canvas: one page, rounded, with a badge of the page count or the page
 // it is set to. While the pointer crosses a card of two or more pages, the page follows the
 // pointer and a thin accent bar along the bottom edge shows how far into the document it lies.
-class SpacePDFCard : public QGraphicsWidget {
+class SpacePDFCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
     static constexpr double cornerRadius = 16;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "storage/FileAsset.h"
 
 #include <QGraphicsWidget>
@@ -24,7 +26,7 @@ double videoProgressFraction(double now, double duration);
 // An imported video on the canvas: its poster and length at rest; after the pointer has rested
 // on it `hoverDelay` seconds it becomes the window's live video, muted and looping, with a
 // progress bar and the remaining time. Reduce Motion never starts it by itself.
-class SpaceVideoCard : public QGraphicsWidget {
+class SpaceVideoCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
     static constexpr double hoverDelay = 0.25;

@@ -5,7 +5,8 @@
 #include "model/SearchFolding.h"
 
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/QtConcurrentMap>
+#include <memory>
 
 namespace quillory {
 
@@ -57,9 +58,11 @@ Containers containers(const SpacePlacement& card, const QHash<QUuid, const Space
     return found;
 }
 
+// Fields already filled hold their text folded (a caller may carry them over from an earlier
+// folding of the same text); only empty ones are folded.
 void fold(SearchEntry& entry) {
-    entry.searchableTitle = searchFolded(entry.title);
-    entry.searchableBody = searchFolded(entry.body);
+    if (entry.searchableTitle.isEmpty()) entry.searchableTitle = searchFolded(entry.title);
+    if (entry.searchableBody.isEmpty()) entry.searchableBody = searchFolded(entry.body);
 }
 
 }  // namespace
@@ -141,25 +144,29 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
 }
 
 QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries) {
-    using Texts = QList<std::pair<QString, QString>>;
-    Texts texts;
-    texts.reserve(entries.size());
-    for (const SearchEntry& entry : entries) texts.append({entry.title, entry.body});
-    using Folded = QList<std::pair<QByteArray, QByteArray>>;
-    return QtConcurrent::run([texts = std::move(texts)] {
-               Folded folded;
-               folded.reserve(texts.size());
-               for (const auto& [title, body] : texts) folded.append({searchFolded(title), searchFolded(body)});
-               return folded;
+    // Runs of entries with about a megabyte of text each, folded side by side: a library's text
+    // is tens of megabytes, and every entry folds on its own.
+    constexpr qsizetype runText = 1 << 20;
+    struct Run {
+        qsizetype begin, end;
+    };
+    auto runs = std::make_shared<QList<Run>>();
+    qsizetype begin = 0, text = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        text += entries[i].title.size() + entries[i].body.size() + 16;
+        if (text >= runText || i + 1 == entries.size()) {
+            runs->append({begin, i + 1});
+            begin = i + 1;
+            text = 0;
+        }
+    }
+    // The caller's entries are not touched: the folded copy is made of a copy of them.
+    auto result = std::make_shared<QList<SearchEntry>>(entries);
+    SearchEntry* const cells = result->data();  // detached here, once; each run writes its own cells
+    return QtConcurrent::map(*runs, [cells](const Run& run) {
+               for (qsizetype i = run.begin; i < run.end; ++i) fold(cells[i]);
            })
-        .then([entries](const Folded& folded) {
-            QList<SearchEntry> result = entries;
-            for (qsizetype i = 0; i < result.size(); ++i) {
-                result[i].searchableTitle = folded[i].first;
-                result[i].searchableBody = folded[i].second;
-            }
-            return result;
-        });
+        .then([runs, result] { return std::move(*result); });
 }
 
 }  // namespace quillory

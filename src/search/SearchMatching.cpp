@@ -93,59 +93,82 @@ std::optional<qsizetype> utf8Offset(QByteArrayView needle, QByteArrayView haysta
 #endif
 }
 
-QList<SearchResult> searchEntries(QStringView query, const QList<SearchEntry>& entries, int limit) {
-    const QStringList typed = searchWords(query);
-    if (typed.isEmpty() || limit <= 0) return {};
-    QList<QByteArray> words;
-    words.reserve(typed.size());
-    for (const QString& word : typed) words.append(searchFolded(word));
+std::optional<SearchQuery> searchQuery(QStringView text) {
+    SearchQuery query;
+    query.typed = searchWords(text);
+    if (query.typed.isEmpty()) return std::nullopt;
+    query.folded.reserve(query.typed.size());
+    for (const QString& word : std::as_const(query.typed)) query.folded.append(searchFolded(word));
     // A word that folds to nothing matches no entry, so neither does the query.
-    if (std::ranges::any_of(words, &QByteArray::isEmpty)) return {};
-    struct Record {
-        qsizetype entry;
-        int score;
-        qsizetype snippetWord;  // index into the words, or -1
-    };
-    QList<Record> records;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const SearchEntry& entry = entries[i];
-        Record record{i, 0, -1};
-        bool matched = true;
-        for (qsizetype w = 0; w < words.size() && matched; ++w) {
-            if (const auto at = utf8Offset(words[w], entry.searchableTitle)) {
-                record.score += titlePoints(words[w], entry.searchableTitle, *at);
-            } else if (utf8Offset(words[w], entry.searchableBody)) {
-                record.score += 30;
-                if (record.snippetWord < 0) record.snippetWord = w;
-            } else {
-                matched = false;
-            }
+    if (std::ranges::any_of(query.folded, &QByteArray::isEmpty)) return std::nullopt;
+    return query;
+}
+
+bool searchNarrows(const SearchQuery& narrower, const SearchQuery& wider) {
+    return std::ranges::all_of(wider.folded, [&](const QByteArray& word) {
+        return std::ranges::any_of(narrower.folded, [&](const QByteArray& longer) { return longer.contains(word); });
+    });
+}
+
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index) {
+    SearchMatch match{index, 0, -1};
+    for (qsizetype w = 0; w < query.folded.size(); ++w) {
+        const QByteArray& word = query.folded[w];
+        if (const auto at = utf8Offset(word, entry.searchableTitle)) {
+            match.score += titlePoints(word, entry.searchableTitle, *at);
+        } else if (utf8Offset(word, entry.searchableBody)) {
+            match.score += 30;
+            if (match.snippetWord < 0) match.snippetWord = w;
+        } else {
+            return std::nullopt;
         }
-        if (!matched) continue;
-        if (entry.kind == SearchEntry::Kind::space) record.score += 5;
-        records.append(record);
     }
+    if (entry.kind == SearchEntry::Kind::space) match.score += 5;
+    return match;
+}
+
+std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, const SearchEntry& entry, qsizetype index) {
+    SearchMatch match{index, 0, -1};
+    for (const QByteArray& word : query.folded) {
+        const auto at = utf8Offset(word, entry.searchableTitle);
+        if (!at) return std::nullopt;
+        match.score += titlePoints(word, entry.searchableTitle, *at);
+    }
+    if (entry.kind == SearchEntry::Kind::space) match.score += 5;
+    return match;
+}
+
+bool searchRanksBefore(const SearchMatch& a, const SearchMatch& b, const QList<SearchEntry>& entries) {
     // UTF-8 bytes compare in scalar order, as the titles' text does. Entry order breaks the
-    // remaining ties, which makes the partial sort of the first `limit` equal to a stable sort.
-    const auto before = [&](const Record& a, const Record& b) {
-        if (a.score != b.score) return a.score > b.score;
-        if (const int order = entries[a.entry].searchableTitle.compare(entries[b.entry].searchableTitle)) return order < 0;
-        return a.entry < b.entry;
-    };
-    const qsizetype kept = std::min<qsizetype>(limit, records.size());
-    std::partial_sort(records.begin(), records.begin() + kept, records.end(), before);
-    records.resize(kept);
+    // remaining ties, which makes a partial sort of the first few equal to a stable sort.
+    if (a.score != b.score) return a.score > b.score;
+    if (const int order = entries[a.entry].searchableTitle.compare(entries[b.entry].searchableTitle)) return order < 0;
+    return a.entry < b.entry;
+}
+
+SearchResult searchResult(const SearchMatch& match, const QList<SearchEntry>& entries, const SearchQuery& query) {
+    const SearchEntry& entry = entries[match.entry];
+    const QString snippet =
+        match.snippetWord < 0
+            ? QString()
+            : searchSnippet(entry.body, query.typed[match.snippetWord], snippetCharactersBefore, snippetCharactersAfter);
+    return {entry, match.score, snippet};
+}
+
+QList<SearchResult> searchEntries(QStringView text, const QList<SearchEntry>& entries, int limit) {
+    const auto query = searchQuery(text);
+    if (!query || limit <= 0) return {};
+    QList<SearchMatch> matches;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (const auto match = matchSearchEntry(*query, entries[i], i)) matches.append(*match);
+    const qsizetype kept = std::min<qsizetype>(limit, matches.size());
+    std::partial_sort(matches.begin(), matches.begin() + kept, matches.end(),
+                      [&](const SearchMatch& a, const SearchMatch& b) { return searchRanksBefore(a, b, entries); });
+    matches.resize(kept);
 
     QList<SearchResult> results;
-    results.reserve(records.size());
-    for (const Record& record : records) {
-        const SearchEntry& entry = entries[record.entry];
-        const QString snippet = record.snippetWord < 0
-                                    ? QString()
-                                    : searchSnippet(entry.body, typed[record.snippetWord], snippetCharactersBefore,
-                                                    snippetCharactersAfter);
-        results.append({entry, record.score, snippet});
-    }
+    results.reserve(matches.size());
+    for (const SearchMatch& match : std::as_const(matches)) results.append(searchResult(match, entries, *query));
     return results;
 }
 

@@ -29,6 +29,36 @@ inline constexpr int snippetCharactersAfter = 80;
 // folded title or body; entries still unfolded match nothing.
 QList<SearchResult> searchEntries(QStringView query, const QList<SearchEntry>& entries, int limit);
 
+// The pieces of that search, for a search that answers from the titles first and reads the
+// bodies later (PaletteSearch): the same pieces give the same results in the same order.
+
+// A query's words as typed and as the search folds them.
+struct SearchQuery {
+    QStringList typed;
+    QList<QByteArray> folded;
+};
+// None when the query has no words, or a word folds to nothing (then nothing matches).
+std::optional<SearchQuery> searchQuery(QStringView query);
+// Whether every entry holding all words of `narrower` holds all words of `wider`: each word of
+// the wider query lies inside a word of the narrower one.
+bool searchNarrows(const SearchQuery& narrower, const SearchQuery& wider);
+
+// An entry holding every word: its place in the entries, its score, and the first word found in
+// its body only (-1 for none).
+struct SearchMatch {
+    qsizetype entry = 0;
+    int score = 0;
+    qsizetype snippetWord = -1;
+};
+// The match of entry `index`; none when a word is in neither its title nor its body.
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index);
+// The match of entry `index` when every word is in its title, which needs no look at the body.
+std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, const SearchEntry& entry, qsizetype index);
+// The search's order: score, then folded title, then place in the entries.
+bool searchRanksBefore(const SearchMatch& a, const SearchMatch& b, const QList<SearchEntry>& entries);
+// The match as a result, with its snippet.
+SearchResult searchResult(const SearchMatch& match, const QList<SearchEntry>& entries, const SearchQuery& query);
+
 // The query's words: the text split at every White_Space character, empty pieces dropped.
 QStringList searchWords(QStringView text);
 

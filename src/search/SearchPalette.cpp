@@ -159,7 +159,7 @@ void paintRow(QPainter* painter, SearchPalette& palette, const QRectF& rect, con
         trailing = command->shortcut.value_or(QString());
     } else {
         const SearchResult& result = *row.result();
-        if (const auto picture = palette.thumbnailFor(result.entry))
+        if (const auto picture = palette.thumbnailInFrame(result.entry))
             painter->drawPixmap(icon.topLeft(), *picture);
         else
             paintSymbol(*painter, icon, result.entry.symbol, 16, look.secondary());
@@ -426,6 +426,19 @@ std::optional<QPixmap> SearchPalette::thumbnailFor(const SearchEntry& entry) {
     return found->pixmap;
 }
 
+std::optional<QPixmap> SearchPalette::thumbnailInFrame(const SearchEntry& entry) {
+    constexpr qint64 frameBudget = 4'000'000;  // nanoseconds of a frame for new miniatures
+    if (entry.placement) {
+        const auto found = thumbnails_.constFind(entry.placement->id);
+        const bool made = found != thumbnails_.cend() && (!found->painter || found->pixmap);
+        if (!made && listFrame_.isValid() && listFrame_.nsecsElapsed() > frameBudget) {
+            QMetaObject::invokeMethod(list_->viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
+            return std::nullopt;
+        }
+    }
+    return thumbnailFor(entry);
+}
+
 int SearchPalette::preferredHeight() const {
     if (!model_->showsListArea()) return int(headerHeight);
     const double area = model_->rows().isEmpty() ? emptyTextHeight : model_->listHeight();
@@ -658,6 +671,7 @@ bool SearchPalette::eventFilter(QObject* watched, QEvent* event) {
         }
         return model_->handleKey(key->key(), key->modifiers(), key->isAutoRepeat());
     }
+    if (list_ && watched == list_->viewport() && event->type() == QEvent::Paint) listFrame_.start();
     if (list_ && watched == list_->viewport() && listEvent(event)) return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "search/SearchPaletteModel.h"
 #include "search/SearchThumbnail.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPixmap>
 #include <QPointF>
@@ -77,6 +78,9 @@ public:
     // The miniature of a result's card, made once per card for this palette; none for a card
     // the window cannot draw.
     std::optional<QPixmap> thumbnailFor(const SearchEntry& entry);
+    // The miniature as a row paints it: one not made yet is made only while the frame has time
+    // left (making one builds a live card), and the frames after it make the rest.
+    std::optional<QPixmap> thumbnailInFrame(const SearchEntry& entry);
 
     // How much of the list area (divider, rows or the text in place of none) shows now: it fades
     // in as it appears and out as it goes.
@@ -131,6 +135,7 @@ private:
         std::optional<QPixmap> pixmap;  // none until drawn, and again after the card changed
     };
     QHash<QUuid, Thumbnail> thumbnails_;
+    QElapsedTimer listFrame_;  // since the list began to paint
     bool scanning_ = false;
     // The magnifier between its resting pose (0) and its scanning pose (1).
     Tween* magnifier_;

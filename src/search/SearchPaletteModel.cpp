@@ -2,6 +2,7 @@
 
 #include "model/Uuid.h"
 #include "model/SearchFolding.h"
+#include "search/PaletteSearch.h"
 
 #include <algorithm>
 #include <limits>
@@ -46,7 +47,9 @@ const QStringList& SearchPaletteModel::emptyPhrases() {
 }
 
 SearchPaletteModel::SearchPaletteModel(Inputs inputs, EventSink sink, QObject* parent)
-    : QObject(parent), inputs_(std::move(inputs)), sink_(std::move(sink)) {}
+    : QObject(parent), inputs_(std::move(inputs)), sink_(std::move(sink)), search_(new PaletteSearch(resultLimit, this)) {
+    connect(search_, &PaletteSearch::resultsChanged, this, &SearchPaletteModel::resultsArrived);
+}
 
 void SearchPaletteModel::setInputs(Inputs inputs) {
     const bool loadingChanges = inputs.isLoading != inputs_.isLoading;
@@ -79,6 +82,22 @@ void SearchPaletteModel::setQuery(const QString& query) {
 }
 
 void SearchPaletteModel::buildRows() {
+    matchedCommands_.clear();
+    if (!words_.isEmpty()) {
+        for (const PaletteCommand& command : inputs_.commands)
+            if (commandMatches(command, words_)) matchedCommands_.append(command);
+    }
+    // The search answers at once with what it has; the rows are made once, here.
+    building_ = true;
+    search_->start(words_.isEmpty() ? QString() : query_, inputs_.entries);
+    building_ = false;
+    composeRows();
+    emit rowsChanged();
+    selection_ = 0;
+    emit selectionChanged(selection_);  // also when it was 0: the list goes back to its top
+}
+
+void SearchPaletteModel::composeRows() {
     QList<PaletteRow> rows;
     if (words_.isEmpty()) {
         rows.reserve(inputs_.recents.size() + emptyQueryCommands);
@@ -87,17 +106,32 @@ void SearchPaletteModel::buildRows() {
                  std::min<qsizetype>(emptyQueryCommands, inputs_.commands.size())))
             rows.append({command});
     } else {
-        for (const PaletteCommand& command : inputs_.commands) {
-            if (commandMatches(command, words_)) rows.append({command});
-        }
-        for (SearchResult& result : searchEntries(query_, inputs_.entries, resultLimit))
-            rows.append({std::move(result)});
+        rows.reserve(matchedCommands_.size() + search_->results().size());
+        for (const PaletteCommand& command : std::as_const(matchedCommands_)) rows.append({command});
+        for (const SearchResult& result : search_->results()) rows.append({result});
     }
     rows_ = std::move(rows);
-    emit rowsChanged();
-    selection_ = 0;
-    emit selectionChanged(selection_);  // also when it was 0: the list goes back to its top
 }
+
+void SearchPaletteModel::resultsArrived() {
+    if (building_) return;
+    // Results read from the bodies join the list. The first row stays selected; a row the user
+    // moved to stays selected where it is still listed.
+    const QString selected = selection_ > 0 && selection_ < rows_.size() ? rows_[selection_].identity() : QString();
+    composeRows();
+    emit rowsChanged();
+    int index = 0;
+    for (int i = 0; i < rows_.size() && !selected.isEmpty(); ++i) {
+        if (rows_[i].identity() == selected) {
+            index = i;
+            break;
+        }
+    }
+    selection_ = index;
+    emit selectionChanged(selection_);
+}
+
+bool SearchPaletteModel::isSearchComplete() const { return search_->isComplete(); }
 
 bool SearchPaletteModel::commandMatches(const PaletteCommand& command, const QStringList& words) {
     const QByteArray title = searchFolded(command.title);
@@ -123,7 +157,7 @@ double SearchPaletteModel::listHeight() const { return std::min(requestedListHei
 bool SearchPaletteModel::showsListArea() const { return !rows_.isEmpty() || !words_.isEmpty(); }
 
 QString SearchPaletteModel::emptyText() const {
-    if (inputs_.isLoading) return loadingText();
+    if (inputs_.isLoading || !search_->isComplete()) return loadingText();
     return emptyPhrases()[emptyPhraseIndex(query_)];
 }
 

@@ -16,6 +16,8 @@
 
 namespace quillory {
 
+class PaletteSearch;
+
 // One row of the palette: a window command or a search hit.
 struct PaletteRow {
     std::variant<PaletteCommand, SearchResult> value;
@@ -75,9 +77,12 @@ public:
     void setQuery(const QString& query);
     const QStringList& words() const { return words_; }
 
-    // Matches the query again over everything; the selection goes back to row 0.
+    // Matches the query again; the selection goes back to row 0. Over a large library the
+    // results from the bodies come in after it, and the rows grow as they do.
     void buildRows();
     const QList<PaletteRow>& rows() const { return rows_; }
+    // Every result of the query is in the rows (the bodies have all been read).
+    bool isSearchComplete() const;
     int selection() const { return selection_; }
     bool picked() const { return picked_; }
 
@@ -120,6 +125,8 @@ signals:
     void loadingChanged(bool isLoading);
 
 private:
+    void composeRows();
+    void resultsArrived();
     void setSelection(int selection);
     void runCommand(const PaletteCommand& command);
     void openResult(const SearchEntry& entry, bool reveal);
@@ -130,6 +137,9 @@ private:
     QString query_;
     QStringList words_;
     QList<PaletteRow> rows_;
+    QList<PaletteCommand> matchedCommands_;  // of the query, above its results
+    PaletteSearch* search_;
+    bool building_ = false;
     int selection_ = 0;
     std::optional<QPointF> pointer_;
     bool picked_ = false;

@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -32,11 +33,18 @@ struct SearchLibrary {
 // its name alone; opening it tells why it does not open.
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
                                 const QList<Note>& notes) {
+    // The files are read side by side: most of a read is decoding, and each file is its own.
+    const QList<std::optional<StorageResult<Space>>> files = QtConcurrent::blockingMapped(
+        index, [&storage, currentID = current.id](const SpaceEntry& entry) -> std::optional<StorageResult<Space>> {
+            if (entry.id == currentID) return std::nullopt;
+            return ContentView::readSpace(storage, entry);
+        });
     SearchLibrary library;
-    for (const SpaceEntry& entry : index) {
+    for (qsizetype i = 0; i < index.size(); ++i) {
+        const SpaceEntry& entry = index[i];
         if (entry.id == current.id) {
             library.spaces.append({entry, current});  // unsaved edits included
-        } else if (auto read = ContentView::readSpace(storage, entry)) {
+        } else if (auto read = *files[i]) {
             library.spaces.append({entry, std::move(*read)});
         } else {
             library.spaces.append({entry, Space{entry.id, std::nullopt, entry.name, {}}});
@@ -69,6 +77,21 @@ QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const Q
         for (qsizetype i = 0; i < done.size(); ++i) texts.insert(pdfs[i].id, done[i].result());
         return texts;
     });
+}
+
+// Carries the folded text of the last opening's entries over to the entries of the same card with
+// the same text, so that only what changed since is folded again.
+void keepFolding(QList<SearchEntry>& entries, const QList<SearchEntry>& previous) {
+    if (previous.isEmpty()) return;
+    QHash<QUuid, const SearchEntry*> byID;
+    byID.reserve(previous.size());
+    for (const SearchEntry& entry : previous) byID.insert(entry.id, &entry);
+    for (SearchEntry& entry : entries) {
+        const SearchEntry* old = byID.value(entry.id);
+        if (!old || old->title != entry.title || old->body != entry.body) continue;
+        entry.searchableTitle = old->searchableTitle;
+        entry.searchableBody = old->searchableBody;
+    }
 }
 
 }  // namespace
@@ -118,8 +141,11 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
                           if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
                       }
                       // Async: a ready future would otherwise build on the window thread.
-                      const auto build = [library, assets](const QHash<QUuid, QString>& texts) {
-                          return foldSearchEntries(buildSearchEntries(library.spaces, library.notes, assets, texts, false));
+                      const auto build = [library, assets, previous = searchEntries_](const QHash<QUuid, QString>& texts) {
+                          QList<SearchEntry> entries =
+                              buildSearchEntries(library.spaces, library.notes, assets, texts, false);
+                          keepFolding(entries, previous);
+                          return foldSearchEntries(entries);
                       };
                       return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build).unwrap();
                   }).unwrap();

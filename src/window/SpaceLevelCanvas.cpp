@@ -16,7 +16,7 @@ namespace quillory {
 bool SpaceLevelInputs::operator==(const SpaceLevelInputs& other) const {
     if (isBehindEditor && other.isBehindEditor) return spaceID == other.spaceID && containerID == other.containerID;
     return spaceID == other.spaceID && containerID == other.containerID && isBehindEditor == other.isBehindEditor
-           && isReady == other.isReady && isVisible == other.isVisible && hiddenPlacementID == other.hiddenPlacementID
+           && isReady == other.isReady && isShownEarly == other.isShownEarly && isVisible == other.isVisible && hiddenPlacementID == other.hiddenPlacementID
            && revealRequest == other.revealRequest && viewCommand == other.viewCommand && theme == other.theme
            && spaceName == other.spaceName && otherSpaces == other.otherSpaces && placements == other.placements
            && notes == other.notes && fileAssets == other.fileAssets;
@@ -47,6 +47,9 @@ SpaceLevelInputs spaceLevelInputs(const ContentView& view, const std::optional<Q
     inputs.notes = view.notes();
     inputs.fileAssets = view.fileAssets();
     inputs.isReady = view.isStorageReady() && !view.isImportingFile();
+    // The load shows the space it read before the rest of the notes: placed and drawn, not yet
+    // to be edited.
+    inputs.isShownEarly = !view.isStorageReady() && view.isLoadingLibrary() && view.savedSpace().has_value();
     inputs.isVisible = position.isFront && !isCanvasCoveredByViewer(view) && !view.isSwitcherOpen()
                        && !view.isLibraryMenuOpen() && !view.showRecentlyDeleted() && !view.showSearch()
                        && !view.showingOnboarding() && !view.isCanvasCovered();
@@ -68,6 +71,7 @@ SpaceViewInputs spaceViewInputs(ContentView& view, const SpaceLevelInputs& captu
     SpaceViewInputs in;
     in.space = Space::containerLevel(view.space(), captured.containerID);
     in.isReady = captured.isReady;
+    in.isShownEarly = captured.isShownEarly;
     in.isVisible = captured.isVisible;
     in.hiddenPlacementID = captured.hiddenPlacementID;
     in.otherSpaces = captured.otherSpaces;
@@ -189,6 +193,7 @@ SpaceLevelCanvas::SpaceLevelCanvas(ContentView& view, const std::optional<QUuid>
     const auto watch = [this](auto signal) { connect(&view_, signal, this, &SpaceLevelCanvas::scheduleUpdate); };
     for (auto signal : {&ContentView::spaceChanged, &ContentView::notesChanged, &ContentView::fileAssetsChanged,
                         &ContentView::isStorageReadyChanged, &ContentView::isImportingFileChanged,
+                        &ContentView::isLoadingLibraryChanged, &ContentView::savedSpaceChanged,
                         &ContentView::openFolderIDsChanged, &ContentView::isShowingEditorChanged,
                         &ContentView::noteSurfaceExpandedChanged, &ContentView::openedFileChanged,
                         &ContentView::isSwitcherOpenChanged, &ContentView::isLibraryMenuOpenChanged,

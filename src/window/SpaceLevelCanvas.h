@@ -33,6 +33,7 @@ struct SpaceLevelInputs {
     QList<Note> notes;
     QHash<QUuid, FileAsset> fileAssets;
     bool isReady = false;
+    bool isShownEarly = false;  // the load has put its space on screen and still reads the rest
     bool isVisible = false;
     std::optional<QUuid> hiddenPlacementID;  // the folder or board opened on top of this level
     QList<SpaceEntry> otherSpaces;

@@ -135,8 +135,12 @@ void AppShellTest::menuTable() {
 }
 
 void AppShellTest::menuItemsSendTheirEventFirst() {
-    QuilloryApp app;
+    // The stand-in plays the hosted service: without one, Feedback & Ideas… is disabled.
+    AppDelegate::Environment environment;
+    environment.accountListens = true;
+    QuilloryApp app(std::move(environment));
     AppDelegate& d = app.delegate();
+    QTRY_COMPARE(d.account().state().kind, Account::State::Kind::signedOut);
     QMenuBar& bar = *app.mainWindow().menuBar();
 
     // Installed after the menu was built: the items read the delegate when chosen.

@@ -9,6 +9,10 @@ quillory_test(NAME tst_space_switcher_model LABEL space-switcher SOURCES tst_spa
 quillory_test(NAME tst_space_switcher LABEL space-switcher SOURCES tst_space_switcher.cpp PopoverGrab.h SwitcherOwner.h DEPS quillory_search)
 quillory_test(NAME tst_library_menu LABEL space-switcher SOURCES tst_library_menu.cpp PopoverGrab.h DEPS quillory_search)
 
+# The palette over megabytes of bodies: titles first, body results as they come, the whole search at the end.
+quillory_test(NAME tst_palette_search_arrival LABEL performance-three
+    SOURCES tst_palette_search_arrival.cpp FoldedEntries.h DEPS quillory_search)
+
 # The library menu's and the switcher's panel motions with their shadow, and the palette's fades.
 quillory_test(NAME tst_search_motions LABEL desktop-fit-two SOURCES tst_search_motions.cpp FoldedEntries.h SwitcherOwner.h
     DEPS quillory_search)

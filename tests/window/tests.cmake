@@ -154,6 +154,10 @@ quillory_test(NAME tst_feedback_gate LABEL feedback-panel
     SOURCES tst_feedback_gate.cpp ../account/AuthTestSupport.h
     DEPS quillory_window quillory_platform_standin)
 
+# The active space's cards on screen while the rest of the library loads, taking no edit until ready.
+quillory_test(NAME tst_early_cards LABEL performance-three
+    SOURCES tst_early_cards.cpp WindowLibraryFixture.h DEPS quillory_window)
+
 # Imports through the window's entry points and the picker, converted pictures, and what exports count.
 quillory_test(NAME tst_import_export_two LABEL import-export-two
     SOURCES tst_import_export_two.cpp ImportViewFixture.h WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp

@@ -2,7 +2,7 @@
 
 #include "canvas/cards/SpaceCardFillBatch.h"
 #include "canvas/cards/SpaceCardView.h"
-#include "canvas/cards/SpaceNoteCard.h"
+#include "canvas/cards/SpaceFillLook.h"
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -49,14 +49,14 @@ bool isRaised(const SpaceCardLook& look) { return look.shadow.radius > cardShado
 // The chrome's two stamped pictures: shadow and fill below the content, outline and ring above.
 constexpr double chromeStamp = 0, outlineStamp = 1;
 
-// The content that draws nothing at the fill level: a note card, alone or in a holder that draws
-// nothing itself.
-QGraphicsObject* fillOnlyContent(QGraphicsItem* content) {
+// The look at the fill level of a content that has one, alone or in a holder that draws nothing
+// itself; a card whose content has none (a title in a holder, a board) draws itself at every zoom.
+const SpaceFillLook* fillLookOf(const QGraphicsItem* content) {
     if (!content) return nullptr;
-    if (auto* note = dynamic_cast<SpaceNoteCard*>(content)) return note;
+    if (const auto* look = dynamic_cast<const SpaceFillLook*>(content)) return look;
     if (!(content->flags() & QGraphicsItem::ItemHasNoContents)) return nullptr;
     const QList<QGraphicsItem*> children = content->childItems();
-    return children.size() == 1 ? dynamic_cast<SpaceNoteCard*>(children.constFirst()) : nullptr;
+    return children.size() == 1 ? dynamic_cast<const SpaceFillLook*>(children.constFirst()) : nullptr;
 }
 }  // namespace
 
@@ -302,8 +302,11 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
                  {chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset, double(background.color.rgba())}, draw);
 }
 
+const SpaceFillLook* SpaceCard::fillLook() const { return fillLookOf(content_); }
+
 bool SpaceCard::isQuiet() const {
-    if (isBareCard(placement_.content) || flags_ != SpaceCardFlags{}) return false;
+    // A card without a fill of its own (a text, a folder) is quiet only with a look to stand for it.
+    if (flags_ != SpaceCardFlags{} || (isBareCard(placement_.content) && !fillLook())) return false;
     if (shownRingOpacity() > 0 || (lookProgress_ && lookProgress_->value() < 1)) return false;
     if (scale() != 1 || opacity() < 1) return false;
     if (const QGraphicsItem* view = parentItem()) {
@@ -320,7 +323,7 @@ void SpaceCard::updateOverlay() {
 }
 
 void SpaceCard::refreshBatching() {
-    const bool quiet = batch_ && fillOnlyContent(content_) && isQuiet();
+    const bool quiet = batch_ && fillLook() && isQuiet();
     const bool batched = quiet && batch_->atFillLevel();
     // A card is first hidden into the batch when its level settles at the fill level, with every
     // other card of it. Asked to draw the whole canvas then, the scene forgets its changed items;

@@ -12,6 +12,7 @@
 namespace quillory {
 
 class SpaceCardFillBatch;
+class SpaceFillLook;
 class StickyChecklistHits;
 class Tween;
 
@@ -71,6 +72,8 @@ public:
     void cardViewChanged(bool moved);
     // The card's fill in its own coordinates.
     void paintFill(QPainter& painter, bool dark, bool reduceTransparency) const;
+    // What its content shows over the fill at the fill level; none when the card cannot be batched.
+    const SpaceFillLook* fillLook() const;
 
 signals:
     // isExpanded or isHovered changed.

@@ -4,6 +4,7 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
+#include "canvas/cards/SpaceFillLook.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/StickyTint.h"
 
@@ -165,7 +166,7 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         const SpacePlacement& placement = card->placement();
         const bool restyled =
             drawn && at->styled &&
-            (at->tinted || stickyTintGradient(placement) ||
+            (lookKey(*card) != at->look ||
              cardBackgroundStyle(placement, at->styledDark, at->styledReduceTransparency).color.rgba() != at->color);
         at->styled = false;
         if (drawn && at->rect == rect && !restyled) return;
@@ -384,34 +385,43 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
     if (into.opacity() != opacity) into.setOpacity(opacity);
     Place& place = *drawn.place;
     if (!place.styled || place.styledDark != dark || place.styledReduceTransparency != reduceTransparency) {
-        place.tinted = stickyTintGradient(card.placement()).has_value();
+        place.look = lookKey(card);
         place.color = cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba();
         place.styled = true;
         place.styledDark = dark;
         place.styledReduceTransparency = reduceTransparency;
     }
-    // A tinted sticky keeps its own gradient, and a turned view has no pixel grid to stamp on.
-    if (device.type() > QTransform::TxScale || place.tinted) {
+    // A turned view has no pixel grid to stamp on.
+    if (device.type() > QTransform::TxScale) {
         into.save();
         into.setTransform(device);
         into.translate(rect.topLeft());
         card.paintFill(into, dark, reduceTransparency);
+        if (const SpaceFillLook* look = card.fillLook()) look->paintFillLook(into, rect.size());
         into.restore();
         return;
     }
-    const Stamp& stamp = stampFor(card, rect.size(), rect.size() * device.m11(), place.color, dark, reduceTransparency);
+    const Stamp& stamp = stampFor(card, rect.size(), rect.size() * device.m11(), place, dark, reduceTransparency);
     if (direct && opacity == 1 && direct->rect().contains(QRect(at.topLeft(), stamp.image.size())))
         blendOver(*direct, stamp.image, stamp.opaque, at.topLeft());
     else
         into.drawImage(at.topLeft(), stamp.image);
 }
 
+quint64 SpaceCardFillBatch::lookKey(const SpaceCard& card) {
+    // A tinted sticky's gradient is its colour's; the gradient follows the card's size, as the stamp does.
+    const Sticky* sticky = card.placement().content.as<Sticky>();
+    const quint64 tint = sticky && sticky->color && stickyTintGradient(card.placement()) ? qHash(*sticky->color) : 0;
+    const SpaceFillLook* look = card.fillLook();
+    return qHashMulti(0, tint, look ? look->fillLookKey() : 0);
+}
+
 const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& card, const QSizeF& cardSize,
-                                                              const QSizeF& size, QRgb color, bool dark,
+                                                              const QSizeF& size, const Place& place, bool dark,
                                                               bool reduceTransparency) {
     if (stamps_.size() > 256) stamps_.clear();
     for (const Stamp& stamp : stamps_)
-        if (stamp.size == size && stamp.color == color) return stamp;
+        if (stamp.size == size && stamp.color == place.color && stamp.look == place.look) return stamp;
     QImage image(int(std::ceil(size.width())) + 2, int(std::ceil(size.height())) + 2,
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -420,6 +430,7 @@ const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& c
     into.translate(1, 1);
     into.scale(size.width() / cardSize.width(), size.height() / cardSize.height());
     card.paintFill(into, dark, reduceTransparency);
+    if (const SpaceFillLook* look = card.fillLook()) look->paintFillLook(into, cardSize);
     into.end();
     std::vector<std::pair<int, int>> opaque(std::size_t(image.height()), {0, 0});
     for (int y = 0; y < image.height(); ++y) {
@@ -430,7 +441,7 @@ const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& c
         while (end < image.width() && pixels[end] >> 24 == 255) ++end;
         opaque[std::size_t(y)] = {begin, end};
     }
-    stamps_.push_back({size, color, std::move(image), std::move(opaque)});
+    stamps_.push_back({size, place.color, place.look, std::move(image), std::move(opaque)});
     return stamps_.back();
 }
 

@@ -55,13 +55,13 @@ private:
         QRectF rect;  // on the canvas
         double z = 0;  // its stacking when last drawn
         bool drawn = false;
-        // The fill's colour, and whether it is a tinted sticky's gradient, for the appearance
-        // below; found again when the card changes.
+        // The fill's colour, a tinted sticky's gradient and the content's look over it, for the
+        // appearance below; found again when the card changes.
         bool styled = false;
         bool styledDark = false;
         bool styledReduceTransparency = false;
-        bool tinted = false;
         QRgb color = 0;
+        quint64 look = 0;  // the tint and the content's look, as one key
     };
     // What a picture needs of a card and its view, read in one pass over them: thousands of items
     // each read a second time would cost the picture more than drawing it.
@@ -76,6 +76,7 @@ private:
     struct Stamp {
         QSizeF size;  // in device pixels
         QRgb color;
+        quint64 look;
         QImage image;
         // Per row, the run of wholly opaque pixels, copied as they are.
         std::vector<std::pair<int, int>> opaque;
@@ -96,8 +97,10 @@ private:
     // `at` is the card's stamp rectangle in device pixels.
     void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QRect& at, const QTransform& device,
                   bool dark, bool reduceTransparency, QImage* direct = nullptr);
-    const Stamp& stampFor(const SpaceCard& card, const QSizeF& cardSize, const QSizeF& size, QRgb color, bool dark,
-                          bool reduceTransparency);
+    const Stamp& stampFor(const SpaceCard& card, const QSizeF& cardSize, const QSizeF& size, const Place& place,
+                          bool dark, bool reduceTransparency);
+    // The tint and the content's look of `card`, as one key.
+    static quint64 lookKey(const SpaceCard& card);
 
     QPointer<SpaceView> view_;
     QSet<SpaceCard*> cards_;

@@ -262,6 +262,8 @@ void SpaceCardView::show(const Shown& shown) {
 
     setAcceptedMouseButtons(shown_.isReady ? Qt::LeftButton : Qt::NoButton);
     setAcceptHoverEvents(shown_.isReady);
+    // Nor does a press give a card the keyboard before the canvas is ready (a card that has it keeps it).
+    setFlag(ItemIsFocusable, shown_.isReady || hasFocus());
 
     if (first || d.width != old.displayed.width || d.height != old.displayed.height) {
         prepareGeometryChange();

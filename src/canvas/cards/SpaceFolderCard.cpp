@@ -471,6 +471,26 @@ void SpaceFolderCard::releaseMiniature(int index, QSizeF translation) {
     lastTap_ = Tap{id, now};
 }
 
+quint64 SpaceFolderCard::fillLookKey() const {
+    const auto& gradient = fields_.gradient;
+    return qHashMulti(0, gradient.has_value(), gradient ? gradient->start : 0, gradient ? gradient->end : 0,
+                      Appearance::current().isDark());
+}
+
+void SpaceFolderCard::paintFillLook(QPainter& painter, const QSizeF& size) const {
+    const double W = size.width(), H = size.height();
+    if (W <= 0 || H <= 0) return;
+    const auto& gradient = fields_.gradient;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath back = folder_card::backShape(size);
+    painter.fillPath(back, folderFill(gradient, QRectF(QPointF(0, 0), size)));
+    painter.fillPath(back, gradient ? QColor::fromRgbF(0, 0, 0, 0.22f) : Appearance::current().primary(0.06));
+    const QRectF pocket(0, folder_card::lip(H), W, H - folder_card::lip(H));
+    painter.fillPath(continuousRoundedRect(pocket, 1.2 * folder_card::cornerRadius(W)), folderFill(gradient, pocket));
+    painter.restore();
+}
+
 void SpaceFolderCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const QSizeF card = size();
     if (card.isEmpty()) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "model/space/FolderGradient.h"
 
 #include <QGraphicsObject>
@@ -49,9 +51,12 @@ QList<SpaceFolderPreview> visiblePreviews(const QList<SpaceFolderPreview>& previ
 // miniatures; while the card is expanded (focused and not dragged) they spread in rows above it,
 // where each can be selected, opened with a double click or dragged out. It changes no model:
 // both actions leave through its closures. Hover and expansion are read from the enclosing chrome.
-class SpaceFolderCard : public QGraphicsWidget {
+class SpaceFolderCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
+    // Its back and its pocket in its colours, without the miniatures, the shadow and the words.
+    quint64 fillLookKey() const override;
+    void paintFillLook(QPainter& painter, const QSizeF& size) const override;
     static constexpr double dragDistance = 4;
 
     struct Fields {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "model/note/NoteDocument.h"
 #include "model/space/PlacedContent.h"
 #include "storage/FileAsset.h"
@@ -49,7 +51,7 @@ inline constexpr int notePreviewTableRows = 8;
 // A note on the canvas: its title and a column of preview pieces (text, images, tables) cut off
 // at the card's bottom edge, or cycling placeholder lines for a note with nothing to preview.
 // Passive: it takes no clicks and changes nothing.
-class SpaceNoteCard : public QGraphicsWidget {
+class SpaceNoteCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
     struct Piece {

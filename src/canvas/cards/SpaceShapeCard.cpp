@@ -150,6 +150,32 @@ QRectF SpaceShapeCard::boundingRect() const {
     return QRectF(QPointF(0, 0), size()).adjusted(-12, -12, 12, 16);
 }
 
+quint64 SpaceShapeCard::fillLookKey() const {
+    const DiagramShapeColors colors = DiagramShapeColors::of(shape_);
+    return qHashMulti(0, int(shape_.kind), colors.isColored, colors.start.rgba(), colors.end.rgba(), colors.stroke.rgba());
+}
+
+void SpaceShapeCard::paintFillLook(QPainter& painter, const QSizeF& size) const {
+    const QRectF card(QPointF(0, 0), size);
+    if (card.isEmpty()) return;
+    const DiagramShapeColors colors = DiagramShapeColors::of(shape_);
+    const QPainterPath fill = DiagramOutline::path(shape_.kind, card);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (colors.isColored) {
+        QLinearGradient gradient(card.topLeft(), card.bottomRight());
+        gradient.setColorAt(0, colors.start);
+        gradient.setColorAt(1, colors.end);
+        painter.fillPath(fill, gradient);
+    } else {
+        painter.fillPath(fill, colors.start);
+    }
+    painter.setPen(QPen(colors.stroke, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(DiagramOutline::path(shape_.kind, card, 1));
+    painter.restore();
+}
+
 void SpaceShapeCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const QRectF card(QPointF(0, 0), size());
     if (card.isEmpty()) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "model/space/DiagramShape.h"
 
 #include <QColor>
@@ -49,9 +51,12 @@ void paintDiagramShapeGlyph(QPainter& painter, DiagramShapeKind kind, const QPoi
 
 // A diagram shape at rest: its filled outline, an inner stroke and the centred label that shrinks
 // to half its size to fit, with a soft shadow when coloured.
-class SpaceShapeCard : public QGraphicsWidget {
+class SpaceShapeCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
+    // Its outline filled and stroked, without the soft shadow and the words.
+    quint64 fillLookKey() const override;
+    void paintFillLook(QPainter& painter, const QSizeF& size) const override;
     explicit SpaceShapeCard(const DiagramShape& shape, QGraphicsItem* parent = nullptr);
 
     const DiagramShape& diagram() const { return shape_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/space/Sticky.h"
 
@@ -20,7 +22,7 @@ class StickyChecklistHits;
 // above a clear 6-point band at the bottom. The layout is made once per text, width and
 // appearance. Inside a canvas each checkbox records its frame under the placement's id, so a
 // click on the card can tick the row; without a placement id nothing is recorded.
-class SpaceStickyCard : public QGraphicsWidget {
+class SpaceStickyCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
     SpaceStickyCard(const Sticky& sticky, const std::optional<QUuid>& placementID, QGraphicsItem* parent = nullptr);

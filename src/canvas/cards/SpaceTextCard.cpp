@@ -14,12 +14,34 @@
 
 namespace quillory {
 
+namespace {
+constexpr double textFillLookOpacity = 0.14;
+}  // namespace
+
 double textCardFontSize(const SpacePlacement& placement) { return textFontSize(placement.width, placement.textScale); }
 
 SpaceTextCard::SpaceTextCard(const QString& text, double fontSize, QGraphicsItem* parent)
     : QGraphicsWidget(parent), text_(text), fontSize_(fontSize) {
     setAcceptedMouseButtons(Qt::NoButton);
     connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
+}
+
+// At the fill level the words would be a pixel high: a faint block of their colour shows where
+// they are, the same for every text card.
+quint64 SpaceTextCard::fillLookKey() const {
+    return qHashMulti(0, Appearance::current().primary(textFillLookOpacity).rgba(), textCardPadding(fontSize_));
+}
+
+void SpaceTextCard::paintFillLook(QPainter& painter, const QSizeF& size) const {
+    const double padding = textCardPadding(fontSize_);
+    const QRectF box = QRectF(QPointF(0, 0), size).adjusted(padding, padding, -padding, -padding);
+    if (box.width() <= 0 || box.height() <= 0) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Appearance::current().primary(textFillLookOpacity));
+    painter.drawRoundedRect(box, padding, padding);
+    painter.restore();
 }
 
 void SpaceTextCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include "model/space/SpacePlacement.h"
 
 #include <QGraphicsWidget>
@@ -16,9 +18,11 @@ inline double textCardPadding(double fontSize) { return fontSize * 8 / 40; }
 
 // A free text at rest: the text verbatim, semibold at its font size, wrapped at the card's width,
 // from the top-leading corner.
-class SpaceTextCard : public QGraphicsWidget {
+class SpaceTextCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
+    quint64 fillLookKey() const override;
+    void paintFillLook(QPainter& painter, const QSizeF& size) const override;
     SpaceTextCard(const QString& text, double fontSize, QGraphicsItem* parent = nullptr);
 
     const QString& text() const { return text_; }

@@ -24,6 +24,9 @@ quillory_test(NAME tst_sticky_editor_spine LABEL note-editor-spine SOURCES tst_s
 # Levels of detail and the pass over only the changed cards.
 quillory_test(NAME tst_card_detail LABEL performance-two SOURCES tst_card_detail.cpp DEPS ${card_deps})
 
+# Every kind of quiet card drawn by the fill level's batch.
+quillory_test(NAME tst_fill_kinds LABEL performance-three SOURCES tst_fill_kinds.cpp DEPS ${card_deps})
+
 # Taking a card out of its pile with Alt or Super; the folder's open button as a named button; the
 # spread header's spacing.
 set_tests_properties(tst_card_moving PROPERTIES LABELS "card-moving;desktop-fit-two")

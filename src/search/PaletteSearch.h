@@ -1,0 +1,61 @@
+#pragma once
+
+#include "search/SearchEntry.h"
+#include "search/SearchMatching.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+// The palette's search as the user types: the same results in the same order as searchEntries,
+// found so that no key waits for the whole library. A query that only adds to the last one looks
+// among the last one's matches alone; every title is looked at at once, and when the bodies left
+// to read are many, they are read on another thread and the results grow as they come.
+class PaletteSearch : public QObject {
+    Q_OBJECT
+public:
+    // Bodies up to this many bytes are read at once, on this thread.
+    static constexpr qsizetype bodiesReadAtOnce = 2 * 1024 * 1024;
+
+    explicit PaletteSearch(int limit, QObject* parent = nullptr);
+    ~PaletteSearch() override;
+
+    // Searches `entries` for `query`; what an earlier search still reads is dropped.
+    void start(const QString& query, const QList<SearchEntry>& entries);
+    // The results so far, best first, at most the limit.
+    const QList<SearchResult>& results() const { return results_; }
+    // Every body has been read: the results are final.
+    bool isComplete() const { return complete_; }
+
+signals:
+    // More results came in (or the last bodies were read).
+    void resultsChanged();
+
+private:
+    void take(quint64 run, QList<SearchMatch> matches, bool last);
+    void add(const QList<SearchMatch>& matches);
+    void publish();
+    void cancel();
+
+    int limit_;
+    QList<SearchEntry> entries_;
+    std::optional<SearchQuery> query_;
+    // The entries that may hold the last query: its matches once every body was read, else the
+    // entries it looked among (none: all of them).
+    std::optional<QList<qsizetype>> possible_;
+    QList<qsizetype> matched_;  // every match of this run so far
+    QList<SearchMatch> best_;   // the best so far, in order, at most the limit
+    QHash<qsizetype, QString> snippets_;  // by entry, for this run
+    QList<SearchResult> results_;
+    bool complete_ = true;
+    quint64 run_ = 0;
+    std::shared_ptr<std::atomic_bool> stop_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,183 @@
+// Every kind of card at the fill level: a quiet sticky, text, shape or folder is drawn by the
+// canvas's batch with the note cards, in its own colours, and draws itself again as soon as it is
+// hovered or the zoom leaves the fill level.
+#include "canvas/SpaceViewFixture.h"
+
+#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceCardHover.h"
+#include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceFolderCard.h"
+#include "canvas/cards/SpaceShapeCard.h"
+#include "canvas/cards/SpaceStickyCard.h"
+#include "canvas/cards/SpaceTextCard.h"
+#include "model/space/FolderGradient.h"
+#include "platform/HapticFeedback.h"
+#include "ui/kit/KitClock.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace quillory;
+
+namespace {
+
+SpacePlacement placed(PlacedContent content, int column) {
+    SpacePlacement placement;
+    placement.content = std::move(content);
+    placement.x = column * 300;
+    placement.y = 0;
+    placement.width = 240;
+    placement.height = 160;
+    return placement;
+}
+
+// A canvas whose cards are the real card kinds.
+struct KindsCanvas {
+    test::Canvas canvas{{900, 600}};
+    SpaceCanvasCardLayer* layer;
+
+    KindsCanvas() {
+        auto made = makeSpaceCardLayer();
+        layer = static_cast<SpaceCanvasCardLayer*>(made.get());
+        canvas.view->setCardLayer(std::move(made));
+        SpaceViewCallbacks callbacks = canvas.view->callbacks();
+        callbacks.cardContent = [](const SpacePlacement& p) -> std::unique_ptr<QGraphicsItem> {
+            if (const auto* sticky = p.content.as<Sticky>()) return std::make_unique<SpaceStickyCard>(*sticky, p.id);
+            if (const auto* text = p.content.as<PlacedText>())
+                return std::make_unique<SpaceTextCard>(text->text, textCardFontSize(p));
+            if (const auto* shape = p.content.as<DiagramShape>()) return std::make_unique<SpaceShapeCard>(*shape);
+            if (const auto* folder = p.content.as<Folder>()) {
+                SpaceFolderCard::Fields fields;
+                fields.name = folder->name;
+                fields.gradient = FolderGradient::preset(folder->color);
+                return std::make_unique<SpaceFolderCard>(std::move(fields));
+            }
+            return nullptr;
+        };
+        canvas.view->setCallbacks(callbacks);
+    }
+    SpaceView& view() { return *canvas.view; }
+    void zoom(double scale) {
+        view().applyCameraViewport({600, 80, scale});
+        view().settleZoomNow();
+        test::Canvas::settle();
+    }
+    QImage grab() {
+        QImage image(view().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        view().viewport()->render(&painter);
+        return image;
+    }
+    QRect onScreen(const QUuid& id) {
+        const SpaceCardView* card = layer->card(id);
+        return view().mapFromScene(card->mapRectToScene(QRectF(0, 0, 240, 160))).boundingRect();
+    }
+    SpaceCard& chrome(const QUuid& id) { return layer->card(id)->chrome(); }
+};
+
+// The colour most pixels of the middle of `area` have.
+QRgb middleColour(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    const QRect middle = area.adjusted(area.width() / 3, area.height() / 3, -area.width() / 3, -area.height() / 3);
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) std::tie(best, most) = std::pair(it.key(), it.value());
+    return best;
+}
+
+}  // namespace
+
+class FillKindsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::installTimeAndHaptics(clock_, haptics_, true); }
+    void cleanup() { test::removeTimeAndHaptics(); }
+
+    void everyKindJoinsTheBatch() {
+        KindsCanvas c;
+        const QString green = FolderGradient::presets()[3].id;
+        Sticky plain;
+        plain.text = QStringLiteral("Buy stamps");
+        Sticky coloured = plain;
+        coloured.color = green;
+        DiagramShape ellipse;
+        ellipse.kind = DiagramShapeKind::ellipse;
+        ellipse.text = QStringLiteral("Start");
+        ellipse.color = green;
+        Folder folder;
+        folder.name = QStringLiteral("Trips");
+        folder.color = green;
+        const QList<SpacePlacement> cards{placed({plain}, 0), placed({coloured}, 1),
+                                          placed({PlacedText{QStringLiteral("Ideas")}}, 2), placed({ellipse}, 3),
+                                          placed({folder}, 4)};
+        Space space;
+        space.placements = cards;
+        c.canvas.open(space);
+        QImage empty;
+        {
+            KindsCanvas none;
+            none.canvas.open(Space{});
+            none.zoom(0.1);
+            empty = none.grab();
+        }
+
+        c.zoom(0.1);
+        for (const SpacePlacement& card : cards) {
+            QVERIFY2(c.chrome(card.id).isBatched(), qPrintable(QString::number(card.x)));
+            QVERIFY(!c.chrome(card.id).isVisible());
+        }
+        const QImage far = c.grab();
+        // Each card shows where it is, and the coloured ones in their colours.
+        for (const SpacePlacement& card : cards) {
+            const QRect area = c.onScreen(card.id);
+            QVERIFY2(middleColour(far, area) != middleColour(empty, area), qPrintable(QString::number(card.x)));
+        }
+        const QRgb plainFill = middleColour(far, c.onScreen(cards[0].id));
+        for (const int i : {1, 3, 4}) QVERIFY(middleColour(far, c.onScreen(cards[i].id)) != plainFill);
+
+        // Hovered, a card draws itself; left alone again, it goes back into the batch.
+        QWidget* viewport = c.view().viewport();
+        QTest::mouseMove(viewport, QPoint(1, 1));
+        QTest::mouseMove(viewport, c.onScreen(cards[3].id).center());
+        QTRY_VERIFY(c.chrome(cards[3].id).isHovered());
+        QVERIFY(!c.chrome(cards[3].id).isBatched());
+        QVERIFY(c.chrome(cards[3].id).isVisible());
+        QTest::mouseMove(viewport, QPoint(2, 2));
+        test::Canvas::settle();
+        clock_.advance(SpaceCardHover::exitDelay + 0.01);
+        QVERIFY(!c.chrome(cards[3].id).isHovered());
+        clock_.advance(1);  // its look fades back to rest first
+        QVERIFY(c.chrome(cards[3].id).isBatched());
+
+        // Recoloured in place, the shape shows its new colour in the next frame.
+        SpaceViewInputs inputs = c.view().inputs();
+        ellipse.color = FolderGradient::presets()[7].id;
+        inputs.space.placements[3].content = PlacedContent{ellipse};
+        c.view().setInputs(inputs);
+        test::Canvas::settle();
+        QVERIFY(c.chrome(cards[3].id).isBatched());
+        const QImage recoloured = c.grab();
+        QVERIFY(middleColour(recoloured, c.onScreen(cards[3].id)) != middleColour(far, c.onScreen(cards[3].id)));
+        QCOMPARE(middleColour(recoloured, c.onScreen(cards[4].id)), middleColour(far, c.onScreen(cards[4].id)));
+
+        // Above the fill level every card draws itself.
+        c.zoom(0.5);
+        for (const SpacePlacement& card : cards) QVERIFY(!c.chrome(card.id).isBatched());
+        c.zoom(0.1);
+        for (const SpacePlacement& card : cards) QVERIFY(c.chrome(card.id).isBatched());
+    }
+
+private:
+    ManualClock clock_;
+    HapticRecorder haptics_;
+};
+
+QTEST_MAIN(FillKindsTest)
+#include "tst_fill_kinds.moc"

@@ -1,0 +1,195 @@
+// The palette over a library whose bodies are many megabytes: titles answer at once, the results
+// found in bodies join the list as they come, and the list ends as a whole search ranks it.
+#include "FoldedEntries.h"
+#include "search/PaletteSearch.h"
+#include "search/SearchMatching.h"
+#include "search/SearchPalette.h"
+#include "search/SearchPaletteModel.h"
+#include "ui/kit/KitClock.h"
+
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+namespace {
+
+const QStringList filler{QStringLiteral("meadow"), QStringLiteral("orbit"), QStringLiteral("ledger"),
+                         QStringLiteral("canyon"), QStringLiteral("willow"), QStringLiteral("zephyr"),
+                         QStringLiteral("pottery"), QStringLiteral("thunder")};
+
+// A body of about `length` characters of filler lines, with `words` put in at random places.
+QString body(QRandomGenerator& random, qsizetype length, const QStringList& words) {
+    QString text;
+    while (text.size() < length) {
+        for (int i = 0; i < 12; ++i) text += filler[random.bounded(int(filler.size()))] + u' ';
+        text += u'\n';
+    }
+    for (const QString& word : words) {
+        const qsizetype at = text.indexOf(u'\n', random.bounded(int(text.size() - 1)));
+        text.insert(at < 0 ? text.size() : at, u' ' + word);
+    }
+    return text;
+}
+
+// About 4 MB of bodies: a few titles with the words, more bodies with them, spaces among the cards.
+QList<SearchEntry> library() {
+    QRandomGenerator random(99);
+    QList<SearchEntry> entries;
+    for (int i = 0; i < 240; ++i) {
+        QStringList words;
+        if (i % 3 == 0) words.append(QStringLiteral("harvest"));
+        if (i % 5 == 0) words.append(QStringLiteral("Plan"));
+        if (i % 7 == 0) words.append(QStringLiteral("plankton"));
+        const QString title = i % 11 == 0   ? QStringLiteral("Harvest plan %1").arg(i)
+                              : i % 13 == 0 ? QStringLiteral("Planning %1").arg(i)
+                                            : QStringLiteral("Card %1").arg(i);
+        entries.append(test::foldedEntry(title, body(random, 16'000, words),
+                                         i % 17 == 0 ? SearchEntry::Kind::space : SearchEntry::Kind::card));
+    }
+    return entries;
+}
+
+QStringList identities(const QList<SearchResult>& results) {
+    QStringList ids;
+    for (const SearchResult& result : results) ids.append(uuid::text(result.entry.id));
+    return ids;
+}
+
+QStringList resultRows(const SearchPaletteModel& model) {
+    QStringList ids;
+    for (const PaletteRow& row : model.rows())
+        if (row.result()) ids.append(row.identity());
+    return ids;
+}
+
+QStringList snippets(const SearchPaletteModel& model) {
+    QStringList list;
+    for (const PaletteRow& row : model.rows())
+        if (const SearchResult* result = row.result()) list.append(result->snippet);
+    return list;
+}
+
+}  // namespace
+
+class PaletteSearchArrivalTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<QWidget> host_;
+    QList<SearchEntry> entries_ = library();
+
+    SearchPalette* show() {
+        host_ = std::make_unique<QWidget>();
+        host_->resize(600, 520);
+        SearchPalette::Fields fields;
+        fields.entries = entries_;
+        fields.commands = {{QStringLiteral("Plan the Day"), QStringLiteral("gearshape"), std::nullopt, {}}};
+        auto* palette = new SearchPalette(std::move(fields), host_.get(), [](const AnalyticsEvent&) {});
+        palette->setGeometry(20, 20, SearchPalette::width, 480);
+        host_->show();
+        host_->activateWindow();
+        if (!QTest::qWaitForWindowActive(host_.get())) return nullptr;
+        QCoreApplication::processEvents();
+        palette->queryField()->setFocus();
+        return palette;
+    }
+
+private slots:
+    void init() {
+        clock_ = std::make_unique<ManualClock>();
+        KitClock::setCurrent(clock_.get());
+    }
+    void cleanup() {
+        host_.reset();
+        KitClock::setCurrent(nullptr);
+    }
+
+    void libraryIsLargeEnough() {
+        qsizetype bytes = 0;
+        for (const SearchEntry& entry : std::as_const(entries_)) bytes += entry.searchableBody.size();
+        QVERIFY(bytes > PaletteSearch::bodiesReadAtOnce);
+    }
+
+    // Typed: the title hits show before the bodies are read; the list then grows to what a whole
+    // search gives, in its order and with its snippets, the command above it all along.
+    void titlesFirstThenBodies() {
+        SearchPalette* palette = show();
+        QVERIFY(palette);
+        const SearchPaletteModel& model = palette->model();
+        QTest::keyClicks(palette->queryField(), QStringLiteral("plan"));
+        QCOMPARE(palette->query(), QStringLiteral("plan"));
+        QVERIFY(!model.isSearchComplete());
+        const QList<SearchResult> whole = searchEntries(QStringLiteral("plan"), entries_, SearchPaletteModel::resultLimit);
+        QVERIFY(whole.size() == SearchPaletteModel::resultLimit);
+        QCOMPARE(palette->rowIdentifiers().value(0), QStringLiteral("command-Plan the Day"));
+        // Every title hit is there at once, best first; no body hit yet.
+        QList<SearchResult> titleHits;
+        for (const SearchResult& result : whole)
+            if (result.snippet.isEmpty() && result.score >= 60) titleHits.append(result);
+        QVERIFY(titleHits.size() >= 3);
+        QCOMPARE(resultRows(model).mid(0, titleHits.size()), identities(titleHits));
+        QVERIFY(std::ranges::all_of(snippets(model), &QString::isEmpty));
+        QVERIFY(model.rows().size() < 1 + whole.size());
+
+        QSignalSpy grew(&model, &SearchPaletteModel::rowsChanged);
+        QTRY_VERIFY(model.isSearchComplete());
+        QVERIFY(grew.size() >= 1);
+        QCOMPARE(resultRows(model), identities(whole));
+        QStringList wholeSnippets;
+        for (const SearchResult& result : whole) wholeSnippets.append(result.snippet);
+        QCOMPARE(snippets(model), wholeSnippets);
+        QCOMPARE(palette->rowIdentifiers().value(0), QStringLiteral("command-Plan the Day"));
+    }
+
+    // Whatever was typed on the way, and however far the bodies were read meanwhile, the list ends
+    // as a whole search of the last query gives it.
+    void everyWayOfTypingEndsAtTheWholeSearch_data() {
+        QTest::addColumn<QStringList>("steps");  // texts typed; "<" is a backspace
+        QTest::newRow("longer word") << QStringList{QStringLiteral("pla"), QStringLiteral("n")};
+        QTest::newRow("second word") << QStringList{QStringLiteral("plan"), QStringLiteral(" harv")};
+        QTest::newRow("back and on") << QStringList{QStringLiteral("plank"), QStringLiteral("<<"), QStringLiteral(" harvest")};
+        QTest::newRow("inner piece") << QStringList{QStringLiteral("lan"), QStringLiteral("<<<plank")};
+        QTest::newRow("no match") << QStringList{QStringLiteral("harvest"), QStringLiteral(" zzz")};
+    }
+    void everyWayOfTypingEndsAtTheWholeSearch() {
+        QFETCH(QStringList, steps);
+        SearchPalette* palette = show();
+        QVERIFY(palette);
+        const SearchPaletteModel& model = palette->model();
+        for (const QString& step : steps) {
+            for (const QChar c : step) {
+                if (c == u'<') QTest::keyClick(palette->queryField(), Qt::Key_Backspace);
+                else QTest::keyClicks(palette->queryField(), QString(c));
+            }
+            // Now and then the bodies are read to the end before the next key.
+            if (steps.indexOf(step) % 2 == 0) QTRY_VERIFY(model.isSearchComplete());
+        }
+        QTRY_VERIFY(model.isSearchComplete());
+        const QList<SearchResult> whole = searchEntries(palette->query(), entries_, SearchPaletteModel::resultLimit);
+        QCOMPARE(resultRows(model), identities(whole));
+        if (whole.isEmpty()) QCOMPARE(model.emptyText(), SearchPaletteModel::emptyPhrases()[SearchPaletteModel::emptyPhraseIndex(palette->query())]);
+    }
+
+    // A row the user moved to stays selected while more results come in.
+    void movedSelectionStaysOnItsRow() {
+        SearchPalette* palette = show();
+        QVERIFY(palette);
+        const SearchPaletteModel& model = palette->model();
+        QTest::keyClicks(palette->queryField(), QStringLiteral("harvest"));
+        QVERIFY(!model.isSearchComplete());
+        QVERIFY(model.rows().size() >= 3);
+        QTest::keyClick(palette->queryField(), Qt::Key_Down);
+        QTest::keyClick(palette->queryField(), Qt::Key_Down);
+        const QString chosen = model.rows()[2].identity();
+        QTRY_VERIFY(model.isSearchComplete());
+        QCOMPARE(model.rows()[model.selection()].identity(), chosen);
+    }
+};
+
+QTEST_MAIN(PaletteSearchArrivalTest)
+#include "tst_palette_search_arrival.moc"
