@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFutureWatcher>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -492,14 +493,19 @@ void ProfileSidebar::loadLibrary() {
     // Counting only reads: without a root of its own the default one is looked up, never made.
     const std::optional<std::optional<QString>> given =
         fields_.libraryRoot ? std::optional(fields_.libraryRoot()) : std::nullopt;
-    QtConcurrent::run(&countingPool(), [given] {
+    // A watcher owned by the sidebar, not a continuation with the sidebar as its context: Qt's
+    // continuation would post to a sidebar closed while the count ran. The watcher reports
+    // through the event loop even when the count is already done, so a new sidebar always
+    // starts from its placeholders.
+    auto* watcher = new QFutureWatcher<LibrarySummary>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        setLibrary(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&countingPool(), [given] {
         if (!given) return LibrarySummary::count();
         return *given ? LibrarySummary::count(**given) : LibrarySummary{};
-    }).then(this, [this](const LibrarySummary& summary) {
-        // Through the event loop even when the count was done before this continuation was
-        // attached, so a new sidebar always starts from its placeholders.
-        QMetaObject::invokeMethod(this, [this, summary] { setLibrary(summary); }, Qt::QueuedConnection);
-    });
+    }));
 }
 
 void ProfileSidebar::setLibrary(const LibrarySummary& summary) {

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "account/Account.h"
+#include "canvas/SpaceView.h"
 #include "platform/AppSettings.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -60,6 +61,8 @@ protected:
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QTRY_VERIFY(view().isStorageReady());
         QTRY_VERIFY(!view().isLoadingLibrary());
+        // The canvas shows a space before it takes input: wait until it takes it.
+        QTRY_VERIFY(body().spaceLevel().inputs().isReady);
     }
     ContentView& view() { return window_->contentView(); }
     WindowBody& body() { return window_->body(); }
