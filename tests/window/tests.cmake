@@ -152,3 +152,7 @@ quillory_test(NAME tst_note_keeps_text_window LABEL editor-keeps-text
 # Random edit scripts over a note with media blocks: nothing shown is missing from the note file.
 quillory_test(NAME tst_note_text_fuzz_window LABEL editor-keeps-text
     SOURCES tst_note_text_fuzz_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
+
+# A long note opened from its card and scrolled through paints without painting over itself.
+quillory_test(NAME tst_note_long_opening_window LABEL performance-three
+    SOURCES tst_note_long_opening_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)

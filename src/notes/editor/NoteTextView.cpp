@@ -744,6 +744,7 @@ void NoteTextView::widenRepaint(const QRectF& rect) {
 void NoteTextView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     placeFindField();
+    if (codeBlockHeaders_) codeBlockHeaders_->setNeedsUpdate();  // a taller view shows more blocks
 }
 
 }  // namespace quillory
