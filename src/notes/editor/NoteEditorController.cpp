@@ -77,6 +77,7 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
             if (value != 0) view->verticalScrollBar()->setValue(0);
         });
     }
+    reader_ = new NoteTextReader(*view->document(), this);
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteEditorController::handleContentsChange);
     connect(view, &QTextEdit::cursorPositionChanged, this, &NoteEditorController::handleSelectionChange);
     connect(view, &QTextEdit::selectionChanged, this, &NoteEditorController::handleSelectionChange);
@@ -166,7 +167,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     textView_->setCurrentCharFormat(QTextCharFormat());
     textView_->invalidateListNumbers();
     pendingChange_.reset();
-    lastEmitted_ = noteDocumentFromText(*text);
+    lastEmitted_ = reader_->read();
     isDocumentDirty_ = false;
     if (isInFocusMode_) textView_->updateFocusDimming(true);
     refreshSelectionState();
@@ -232,6 +233,7 @@ void NoteEditorController::textDidChange(std::optional<std::pair<int, int>> edit
     std::optional<std::pair<int, int>> range = std::exchange(pendingChange_, std::nullopt);
     if (edited) range = edited;
     if (!range) return;
+    reader_->forget(range->first - 1, range->second + 1);
     restyleEditedParagraphs(range->first, range->second - range->first);
     handleTextChange();
 }
@@ -255,7 +257,7 @@ void NoteEditorController::flushDocumentChange() {
     if (!isDocumentDirty_ || !textView_) return;
     isDocumentDirty_ = false;
     if (isInFocusMode_) setWordCount(textView_->countWords());
-    NoteDocument document = noteDocumentFromText(*textView_->document());
+    NoteDocument document = reader_->read();
     if (document.blocks == lastEmitted_.blocks) return;
     lastEmitted_ = document;
     if (onDocumentChange) onDocumentChange(lastEmitted_);

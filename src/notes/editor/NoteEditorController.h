@@ -23,6 +23,7 @@ namespace quillory {
 
 class KitClock;
 class NoteMediaContext;
+class NoteTextReader;
 class Pasteboard;
 class Tween;
 enum class NoteStyleMode;
@@ -154,6 +155,7 @@ public:
     void setUndoManagerOverride(QTextDocument* history) { undoManagerOverride_ = history; }
 
     const NoteDocument& lastEmitted() const { return lastEmitted_; }
+    const NoteTextReader& textReader() const { return *reader_; }
     bool isDocumentDirty() const { return isDocumentDirty_; }
 
     // Replaces the text with the document and forgets the editor's own undo history.
@@ -228,6 +230,7 @@ private:
     NoteEditorStyle style_;
     KitClock& clock_;
     QPointer<NoteTextView> textView_;
+    NoteTextReader* reader_ = nullptr;  // the flush reads the text through it
     QPointer<QTextDocument> undoManagerOverride_;
     NoteDocument lastEmitted_;
     bool isDocumentDirty_ = false;
