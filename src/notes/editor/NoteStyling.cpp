@@ -241,7 +241,7 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
             if (chars.objectType() == NoteAttachmentObject::objectType ||
                 fragment.text().contains(QChar::ObjectReplacementCharacter))
                 continue;
-            const NoteInlineStyle inline_ = noteInlineStyle(chars.properties());
+            const NoteInlineStyle inline_ = noteInlineStyle(chars);
             QTextCharFormat format;
             const QFont::Weight weight = inline_.contains(NoteInlineStyle::bold) ? QFont::Bold : baseWeight;
             QFont font = inline_.contains(NoteInlineStyle::code) ? monospacedFont(size, weight) : systemFont(size, weight);

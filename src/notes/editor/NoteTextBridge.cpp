@@ -197,7 +197,7 @@ std::optional<NoteRun> noteRunFromText(const QTextCharFormat& format, const QStr
     if (kept.isEmpty()) return std::nullopt;
     std::optional<Url> link = noteLink(format);
     if (link && !isWebURL(*link) && !isNoteLinkURL(*link)) link.reset();
-    return NoteRun{kept, noteInlineStyle(format.properties()), link};
+    return NoteRun{kept, noteInlineStyle(format), link};
 }
 
 }  // namespace

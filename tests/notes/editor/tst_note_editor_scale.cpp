@@ -81,6 +81,39 @@ private slots:
         }
     }
 
+    // List numbers asked for after an edit are those of the whole text numbered from the top.
+    void listNumbersFollowAnEditMidNote() {
+        Editor editor(longNote(200));
+        NoteTextView& view = editor.view();
+        view.setFocus();
+        const auto wholeText = [&] {
+            QList<NoteListEntry> entries;
+            for (QTextBlock block = editor.text().begin(); block.isValid(); block = block.next()) {
+                const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
+                entries.append(info.list ? NoteListEntry{info.list->kind, info.list->level} : NoteListEntry{});
+            }
+            return noteListNumbers(entries);
+        };
+        const auto checkAround = [&](int first, int last) {
+            const QList<std::optional<int>> expected = wholeText();
+            for (int i = first; i <= last; ++i)
+                QVERIFY2(view.computeListNumbers(editor.paragraph(i).position()) == expected[i], qPrintable(QString::number(i)));
+        };
+        checkAround(795, 812);
+        // Return at the end of the first numbered item of section 100 adds an item before "two".
+        editor.caretAt(editor.paragraph(802).position() + 3);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTest::keyClicks(&view, QStringLiteral("inserted"));
+        QCOMPARE(view.computeListNumbers(editor.paragraph(804).position()), std::optional(3));
+        checkAround(795, 812);
+        // Return on the empty new item leaves the list, and "two" starts again at one.
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.computeListNumbers(editor.paragraph(804).position()), std::optional(1));
+        checkAround(795, 812);
+    }
+
     // Code block bars are kept for the blocks around the screen only, and follow it as it scrolls.
     void codeBarsFollowTheScreen() {
         Editor editor(longNote(300));
