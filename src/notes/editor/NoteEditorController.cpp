@@ -189,7 +189,7 @@ void NoteEditorController::restyleEditedParagraphs(int position, int length) {
     QTextCursor step(text);
     step.beginEditBlock();
     restyleNoteParagraphs(*text, position, length, styleMode(),
-                          [this](const QTextBlock& block) { return isStickyTitle(block); });
+                          [this](const QTextBlock& block) { return isStickyTitle(block); }, true);
     applyCellAlignment();
     step.endEditBlock();
     --restyling_;

@@ -5,6 +5,7 @@
 #include "notes/editor/NoteTextView.h"
 #include "support/KitTestEnvironment.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -79,6 +80,28 @@ private slots:
             QVERIFY2(handedOut() == noteDocumentFromText(editor.text()), qPrintable(QStringLiteral("edit %1").arg(step)));
             ++step;
         }
+    }
+
+    // Typed edits that restyle their paragraph (a heading made by its Markdown mark, a bold run,
+    // a longer code line) are laid out as a fresh load of the same note lays them out.
+    void typedParagraphsLayOutAsLoaded() {
+        Editor editor(longNote(200));
+        NoteTextView& view = editor.view();
+        view.setFocus();
+        editor.caretAt(editor.paragraph(801).position());
+        QTest::keyClicks(&view, QStringLiteral("# "));
+        editor.caretAt(editor.paragraph(801).position() + 5);
+        QTest::keyClicks(&view, QStringLiteral(" **much** longer words that make the heading wrap over lines"));
+        editor.caretAt(editor.paragraph(806).position() + 3);
+        QTest::keyClicks(&view, QStringLiteral(" + 1234567890 * 1234567890 - 1234567890 / 1234567890 + 1234567890"));
+        QCOMPARE(NoteParagraphInfo::ofParagraph(editor.paragraph(801)).heading, std::optional(1));
+
+        Editor loaded(editor.read());
+        QAbstractTextDocumentLayout* typed = editor.text().documentLayout();
+        QAbstractTextDocumentLayout* fresh = loaded.text().documentLayout();
+        for (const int i : {800, 801, 802, 805, 806, 807, 808})
+            QVERIFY2(typed->blockBoundingRect(editor.paragraph(i)) == fresh->blockBoundingRect(loaded.paragraph(i)),
+                     qPrintable(QString::number(i)));
     }
 
     // List numbers asked for after an edit are those of the whole text numbered from the top.
