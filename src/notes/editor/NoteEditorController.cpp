@@ -210,8 +210,16 @@ void NoteEditorController::applyCellAlignment() {
     }
 }
 
+void NoteEditorController::restyleWhileReported(const std::function<void()>& edit) {
+    const bool outer = std::exchange(restylesWhileReported_, true);
+    edit();
+    restylesWhileReported_ = outer;
+}
+
 void NoteEditorController::handleContentsChange(int position, int, int added) {
     if (restyling_) return;
+    // Restyled inside Qt's report, the paragraphs' new looks join the layout of the change.
+    if (restylesWhileReported_) restyleEditedParagraphs(position, std::max(added, 0));
     // Restyled once the change is complete, outside Qt's notice: a change made while Qt reports
     // one would be folded into the report of the next.
     const int end = position + std::max(added, 0);

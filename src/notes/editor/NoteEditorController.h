@@ -164,6 +164,9 @@ public:
     void flushDocumentChange();
     // Styles the paragraphs an edit touched (and the code lines on either side).
     void restyleEditedParagraphs(int position, int length);
+    // Runs an edit of Qt's own (typing) with the paragraphs it changes restyled as Qt reports the
+    // change, so that Qt lays them out once, with the edit; its undo steps merge as Qt's do.
+    void restyleWhileReported(const std::function<void()>& edit);
     // Runs a change of the text's looks alone (layouts, display formats): it is no edit.
     void changeLooksOnly(const std::function<void()>& change);
     // The view's notice after each edit (typed, own, undo, redo), with the range from its start
@@ -237,6 +240,7 @@ private:
     bool isFocused_ = false;
     int emitTask_ = 0;
     int restyling_ = 0;  // above zero while the text changes only its looks
+    bool restylesWhileReported_ = false;
     std::optional<std::pair<int, int>> pendingChange_;  // changed since the last notice: start, end
     bool changeNoticeQueued_ = false;
 

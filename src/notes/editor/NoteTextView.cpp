@@ -389,7 +389,7 @@ void NoteTextView::userEdit(bool grouped, const std::function<void()>& edit) {
         return std::pair{std::min(before, after), std::max(before, after)};
     };
     if (!grouped) {
-        edit();
+        controller_->restyleWhileReported(edit);
         if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(hint());
         return;
     }
