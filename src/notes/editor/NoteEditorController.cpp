@@ -181,17 +181,24 @@ void NoteEditorController::changeLooksOnly(const std::function<void()>& change) 
     --restyling_;
 }
 
-void NoteEditorController::restyleEditedParagraphs(int position, int length) {
+void NoteEditorController::restyleEditedParagraphs(int position, int length) { restyleParagraphs(position, length, false); }
+
+void NoteEditorController::restyleParagraphs(int position, int length, bool inReport) {
     if (!textView_) return;
     QTextDocument* text = textView_->document();
     ++restyling_;
-    // Inside an edit, paragraph spacing that follows from it joins the edit's undo step.
-    QTextCursor step(text);
-    step.beginEditBlock();
+    // Inside an edit, paragraph spacing that follows from it joins the edit's undo step. Inside
+    // Qt's report of a change no group is opened: its end would lay the text out on its own,
+    // while the new looks are laid out with the change once the report is over.
+    std::optional<QTextCursor> step;
+    if (!inReport) {
+        step.emplace(text);
+        step->beginEditBlock();
+    }
     restyleNoteParagraphs(*text, position, length, styleMode(),
                           [this](const QTextBlock& block) { return isStickyTitle(block); }, true);
     applyCellAlignment();
-    step.endEditBlock();
+    if (step) step->endEditBlock();
     --restyling_;
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
 }
@@ -219,7 +226,7 @@ void NoteEditorController::restyleWhileReported(const std::function<void()>& edi
 void NoteEditorController::handleContentsChange(int position, int, int added) {
     if (restyling_) return;
     // Restyled inside Qt's report, the paragraphs' new looks join the layout of the change.
-    if (restylesWhileReported_) restyleEditedParagraphs(position, std::max(added, 0));
+    if (restylesWhileReported_) restyleParagraphs(position, std::max(added, 0), true);
     // Restyled once the change is complete, outside Qt's notice: a change made while Qt reports
     // one would be folded into the report of the next.
     const int end = position + std::max(added, 0);

@@ -239,6 +239,7 @@ private:
     bool isDocumentDirty_ = false;
     bool isFocused_ = false;
     int emitTask_ = 0;
+    void restyleParagraphs(int position, int length, bool inReport);
     int restyling_ = 0;  // above zero while the text changes only its looks
     bool restylesWhileReported_ = false;
     std::optional<std::pair<int, int>> pendingChange_;  // changed since the last notice: start, end
