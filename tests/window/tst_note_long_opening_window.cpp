@@ -1,6 +1,8 @@
 #include "NoteWindowSupport.h"
 #include "model/note/NoteMarkdown.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteEditorView.h"
+#include "notes/editor/NoteLinkPanels.h"
 #include "notes/editor/NoteTextView.h"
 #include "support/KitTestEnvironment.h"
 
@@ -28,7 +30,8 @@ QString longNote(int sections) {
 
 }  // namespace
 
-// A long note opened from its card and scrolled through paints without painting over itself.
+// A long note in the window: opened from its card and scrolled through, it paints without
+// painting over itself; the window's many notes are listed for links only when a link is made.
 class NoteLongOpeningWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -82,6 +85,30 @@ private slots:
         QTRY_VERIFY(view->verticalScrollBar()->value() > 0);
         const QImage shown = note.window->grab().toImage();
         QVERIFY(!shown.isNull());
+    }
+
+    // The notes a link can lead to are listed when a note link is being made, from the window's
+    // notes as they are then, though the editor was handed its note before they came.
+    void noteLinkSuggestsTheWindowsNotes() {
+        test::NoteWindow note;
+        QVERIFY(note.open(NoteMarkdown::parse(QStringLiteral("Plan the garden")), kit_->clock));
+        ContentView& content = note.window->contentView();
+        const Note garden{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Garden beds\n\nTomatoes."))};
+        QList<Note> notes = content.notes();
+        notes.append(garden);
+        content.setNotes(notes);
+        NoteEditorController& controller = note.editor->controller();
+        NoteTextView* text = controller.textView();
+        text->setFocus();
+        text->setSelectedRange({9, 6});
+        controller.beginLinkEdit(true);
+        NoteEditorView& view = note.editor->view();
+        QTRY_VERIFY(view.linkEditPanel()->isVisible());
+        QTest::keyClicks(view.linkEditPanel()->field(), QStringLiteral("Gard"));
+        const QList<NoteLinkTarget> suggested = view.linkSuggestions();
+        QVERIFY(std::ranges::any_of(suggested, [&](const NoteLinkTarget& target) {
+            return target.id == garden.id && target.title == QStringLiteral("Garden beds");
+        }));
     }
 
 private:
