@@ -157,9 +157,15 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     text->setUndoRedoEnabled(false);
     writeNoteText(*text, document, context_);
     placeText(*text, style_, textView_->textInset().height());
-    restyleNoteParagraphs(*text, 0, text->characterCount(), styleMode(),
-                          [this](const QTextBlock& block) { return isStickyTitle(block); });
-    applyCellAlignment();
+    {
+        // One layout of the whole text when its styling is done, not one per paragraph.
+        QTextCursor whole(text);
+        whole.beginEditBlock();
+        restyleNoteParagraphs(*text, 0, text->characterCount(), styleMode(),
+                              [this](const QTextBlock& block) { return isStickyTitle(block); }, true);
+        applyCellAlignment();
+        whole.endEditBlock();
+    }
     text->setUndoRedoEnabled(true);
     --restyling_;
     QTextCursor start(text);
