@@ -2,6 +2,7 @@
 // note (which must not grow with the note's length), and painting one screen of it. The rows on
 // a long Markdown note stand beside a plain QTextEdit given the same text with setMarkdown, typed
 // into with the same key events in the same run: Qt's own text engine is the floor.
+#include "BenchMain.h"
 #include "BenchNotes.h"
 #include "model/note/NoteMarkdown.h"
 #include "notes/editor/NoteMediaContext.h"
@@ -112,19 +113,11 @@ void waitForPaint(PaintWatch& watch) {
 
 // The longest time the event loop does not turn within `milliseconds` of running it.
 double longestStall(int milliseconds) {
-    QElapsedTimer total, sinceTick;
+    QElapsedTimer total;
     total.start();
-    sinceTick.start();
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
-    tick.start();
+    const bench::EventLoopStalls stalls;
     while (total.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+    return stalls.longest();
 }
 
 struct Samples {
