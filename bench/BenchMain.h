@@ -1,10 +1,34 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
 
 namespace quillory::bench {
+
+// The longest time the event loop did not turn while this lived and the loop ran.
+class EventLoopStalls {
+public:
+    EventLoopStalls() {
+        sinceTick_.start();
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, double(sinceTick_.nsecsElapsed()) / 1e6);
+            sinceTick_.restart();
+        });
+        tick_.start();
+    }
+    // In milliseconds, the time since the last turn included.
+    double longest() const { return std::max(longest_, double(sinceTick_.nsecsElapsed()) / 1e6); }
+
+private:
+    QElapsedTimer sinceTick_;
+    QTimer tick_;
+    double longest_ = 0;
+};
 
 // Runs the benchmarks inside a widgets application, offscreen unless a platform is chosen;
 // `setUp` runs once the application exists.

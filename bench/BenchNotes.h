@@ -29,4 +29,32 @@ inline NoteDocument makeNote(int count) {
     return document;
 }
 
+
+// Markdown of about `bytes` in the mix of a long working note: headings, prose with emphasis,
+// links and inline code, bullet, numbered and check lists, quotes, fenced code and, every 40th
+// section, a small table.
+inline QString longNoteMarkdown(qsizetype bytes) {
+    QString text;
+    text.reserve(bytes + 4096);
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += QStringLiteral(
+                    "## Section %1\n\n"
+                    "A paragraph of section %1 with *emphasis*, **strong words**, `inline code` and "
+                    "[a link](https://example.org/page/%1) in the middle of an ordinary sentence that runs on for a "
+                    "while, as notes do, and wraps over more than one line of the page.\n\n"
+                    "Another paragraph, shorter, with a #tag%1 in it.\n\n"
+                    "- first point %1\n- second point with _underscores_\n  - nested point\n"
+                    "1. one\n2. two\n3. three\n"
+                    "- [ ] open task %1\n- [x] done task\n\n"
+                    "> A quoted line %1.\n\n"
+                    "```cpp\nint value = %1;\nfor (int i = 0; i < value; ++i) total += i;\nreturn total * 2;\n```\n\n")
+                    .arg(i);
+        if (i % 40 == 39)
+            text += QStringLiteral("| Item | Count | Note |\n| --- | ---: | --- |\n| a%1 | 1 | kept |\n| b | 2 | moved |\n"
+                                   "| c | 3 | gone |\n\n")
+                        .arg(i);
+    }
+    return text;
+}
+
 }  // namespace quillory::bench

@@ -54,7 +54,7 @@ void emittedEditRoundTrip(benchmark::State& state) {
         benchmark::DoNotOptimize(view.note().document.blocks.size());
     }
 }
-BENCHMARK(emittedEditRoundTrip)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(emittedEditRoundTrip)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

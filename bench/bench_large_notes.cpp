@@ -60,20 +60,10 @@ double waitMeasuringStall(QFuture<T> future) {
     QFutureWatcher<T> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
-    tick.start();
+    const quillory::bench::EventLoopStalls stalls;
     watcher.setFuture(future);
     if (!watcher.isFinished()) loop.exec();
-    longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
-    return longest;
+    return stalls.longest();
 }
 
 using Library = quillory::bench::TemporaryLibrary;

@@ -1,6 +1,12 @@
 // The note editor on its hot paths: loading a note and handing it back, a keystroke in a long
-// note (which must not grow with the note's length), and painting one screen of it.
+// note (which must not grow with the note's length), and painting one screen of it. The rows on
+// a long Markdown note stand beside a plain QTextEdit given the same text with setMarkdown, typed
+// into with the same key events in the same run: Qt's own text engine is the floor.
+#include "BenchMain.h"
 #include "BenchNotes.h"
+#include "model/note/NoteMarkdown.h"
+#include "notes/editor/NoteMediaContext.h"
+#include "notes/tables/InstalledNoteTables.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextView.h"
 #include "ui/kit/KitClock.h"
@@ -8,11 +14,17 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace quillory;
@@ -79,6 +91,209 @@ void paintOneScreen(benchmark::State& state) {
 }
 BENCHMARK(paintOneScreen)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+
+// MARK: Long notes beside QTextEdit
+
+// Sees the viewport's paint events; the paint is done when the event loop turn that saw it returns.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget* viewport) { viewport->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void waitForPaint(PaintWatch& watch) {
+    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The longest time the event loop does not turn within `milliseconds` of running it.
+double longestStall(int milliseconds) {
+    QElapsedTimer total;
+    total.start();
+    const bench::EventLoopStalls stalls;
+    while (total.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return stalls.longest();
+}
+
+struct Samples {
+    std::vector<double> milliseconds;
+    void report(benchmark::State& state, const char* prefix) {
+        if (milliseconds.empty()) return;
+        std::ranges::sort(milliseconds);
+        const auto at = [&](double share) { return milliseconds[size_t(share * double(milliseconds.size() - 1))]; };
+        state.counters[std::string(prefix) + "median_ms"] = at(0.5);
+        state.counters[std::string(prefix) + "p90_ms"] = at(0.9);
+        state.counters[std::string(prefix) + "max_ms"] = milliseconds.back();
+    }
+};
+
+const QString& longNote(qsizetype bytes) {
+    static QHash<qsizetype, QString> made;
+    auto it = made.find(bytes);
+    if (it == made.end()) it = made.insert(bytes, bench::longNoteMarkdown(bytes));
+    return *it;
+}
+
+// The start of a prose paragraph about half way down the text.
+int midNoteOffset(const QTextDocument& text) {
+    for (QTextBlock block = text.findBlockByNumber(text.blockCount() / 2); block.isValid(); block = block.next())
+        if (block.text().startsWith(QStringLiteral("A paragraph of section"))) return block.position() + 20;
+    return 0;
+}
+
+std::shared_ptr<NoteMediaContext> mediaContext() { return std::make_shared<NoteMediaContext>(nullptr, nullptr); }
+
+// Types letters into a shown view at the caret, each key timed until the view painted it; after
+// each key the clock moves past the pauses (outline, hand-back) and that work is timed apart.
+void typeInto(benchmark::State& state, QTextEdit& view, ManualClock* clock) {
+    PaintWatch watch(view.viewport());
+    Samples keys, pauses;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        watch.painted = false;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&view, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&view, &release);
+        waitForPaint(watch);
+        const double key = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(key);
+        keys.milliseconds.push_back(key * 1e3);
+        if (clock) {
+            timer.start();
+            clock->advance(0.3);
+            QCoreApplication::processEvents();
+            pauses.milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    keys.report(state, "key_");
+    pauses.report(state, "pause_");
+}
+
+void showAtCaret(QTextEdit& view, int offset) {
+    view.resize(1000, 800);
+    view.show();
+    QTextCursor caret(view.document());
+    caret.setPosition(offset);
+    view.setTextCursor(caret);
+    view.ensureCursorVisible();
+    longestStall(300);  // the rest of the text laid out, the caret's screen painted
+}
+
+void typingMidNote(benchmark::State& state) {
+    auto* clock = qobject_cast<ManualClock*>(&KitClock::current());
+    NoteEditorController controller(NoteMarkdown::parse(longNote(state.range(0) << 10)), mediaContext(), NoteEditorStyle::note());
+    NoteTextView* view = controller.textView();
+    showAtCaret(*view, midNoteOffset(*view->document()));
+    typeInto(state, *view, clock);
+    state.counters["blocks"] = view->document()->blockCount();
+}
+BENCHMARK(typingMidNote)->Arg(1024)->Arg(20)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void typingMidNoteQTextEdit(benchmark::State& state) {
+    QTextEdit view;
+    view.setMarkdown(longNote(state.range(0) << 10));
+    showAtCaret(view, midNoteOffset(*view.document()));
+    typeInto(state, view, nullptr);
+    state.counters["blocks"] = view.document()->blockCount();
+}
+BENCHMARK(typingMidNoteQTextEdit)->Arg(1024)->Arg(20)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the document in memory to the first paint of its text, then the longest stall while the
+// rest lays out.
+void openToFirstPaint(benchmark::State& state) {
+    const NoteDocument note = NoteMarkdown::parse(longNote(state.range(0) << 10));
+    double stall = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        NoteEditorController controller(note, mediaContext(), NoteEditorStyle::note());
+        NoteTextView* view = controller.textView();
+        PaintWatch watch(view->viewport());
+        view->resize(1000, 800);
+        view->show();
+        waitForPaint(watch);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        stall = std::max(stall, longestStall(600));
+    }
+    state.counters["stall_after_ms"] = stall;
+}
+BENCHMARK(openToFirstPaint)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void openToFirstPaintQTextEdit(benchmark::State& state) {
+    const QString& markdown = longNote(state.range(0) << 10);
+    double stall = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        QTextEdit view;
+        PaintWatch watch(view.viewport());
+        view.setMarkdown(markdown);
+        view.resize(1000, 800);
+        view.show();
+        waitForPaint(watch);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        stall = std::max(stall, longestStall(600));
+    }
+    state.counters["stall_after_ms"] = stall;
+}
+BENCHMARK(openToFirstPaintQTextEdit)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// An edited note handed back and written: the editor's flush into the note model, the Markdown
+// and the file, against QTextEdit's toMarkdown and the same write.
+void flushAndSave(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("note.md"));
+    NoteEditorController controller(NoteMarkdown::parse(longNote(state.range(0) << 10)), mediaContext(), NoteEditorStyle::note());
+    NoteDocument handed;
+    controller.onDocumentChange = [&](const NoteDocument& document) { handed = document; };
+    NoteTextView* view = controller.textView();
+    showAtCaret(*view, midNoteOffset(*view->document()));
+    Samples flushes;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(view, &press);
+        QCoreApplication::processEvents();
+        timer.start();
+        controller.flushDocumentChange();
+        const double flushed = double(timer.nsecsElapsed()) / 1e6;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(NoteMarkdown::markdownUtf8(handed)) < 0 || !file.commit())
+            state.SkipWithError("write");
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        flushes.milliseconds.push_back(flushed);
+    }
+    flushes.report(state, "flush_");
+}
+BENCHMARK(flushAndSave)->Arg(20)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void flushAndSaveQTextEdit(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("note.md"));
+    QTextEdit view;
+    view.setMarkdown(longNote(state.range(0) << 10));
+    showAtCaret(view, midNoteOffset(*view.document()));
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&view, &press);
+        QCoreApplication::processEvents();
+        timer.start();
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(view.toMarkdown().toUtf8()) < 0 || !file.commit())
+            state.SkipWithError("write");
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(flushAndSaveQTextEdit)->Arg(20)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +301,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ManualClock clock;
     KitClock::setCurrent(&clock);
+    InstalledNoteTables::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     KitClock::setCurrent(nullptr);

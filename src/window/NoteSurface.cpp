@@ -209,7 +209,7 @@ NoteEditorFields NoteSurface::editorFields() const {
     fields.assetStorage = std::shared_ptr<FileAssetStorage>(std::shared_ptr<void>(), &view_.assetStorage());
     fields.linkStorage = std::shared_ptr<LinkPreviewStorage>(std::shared_ptr<void>(), &view_.linkStorage());
     fields.assets = view_.fileAssets();
-    fields.linkTargets = view_.linkTargets();
+    fields.linkTargets = NoteLinkTargetList([window] { return window->linkTargets(); });
     fields.backlinks = view_.backlinkTargets();
     fields.importImage = [window](const QString& path, std::function<void(const FileAsset*, const QString&)> done) {
         window->importImage(path).then(window, [done](const StorageResult<FileAsset>& imported) {

@@ -185,3 +185,7 @@ quillory_test(NAME tst_window_fit_two LABEL desktop-fit-two SOURCES tst_window_f
 quillory_test(NAME tst_steady_typing_window LABEL reliability-four
     SOURCES tst_steady_typing_window.cpp NoteWindowSupport.h PDFWindowSupport.h WindowTestSupport.h
     DEPS quillory_window)
+
+# A long note opened from its card and scrolled through paints without painting over itself.
+quillory_test(NAME tst_note_long_opening_window LABEL performance-three
+    SOURCES tst_note_long_opening_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)

@@ -304,6 +304,8 @@ NoteCodeBlockHeaders::NoteCodeBlockHeaders(NoteTextView* textView) : QObject(tex
     connect(textView->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &NoteCodeBlockHeaders::setNeedsUpdate);
     connect(textView->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteCodeBlockHeaders::place);
+    // Scrolling brings other blocks on screen.
+    connect(textView->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteCodeBlockHeaders::setNeedsUpdate);
     connect(textView->horizontalScrollBar(), &QScrollBar::valueChanged, this, &NoteCodeBlockHeaders::place);
 }
 
@@ -320,6 +322,16 @@ void NoteCodeBlockHeaders::setNeedsUpdate() {
     }, Qt::QueuedConnection);
 }
 
+namespace {
+
+bool isCodeOf(const QTextBlock& paragraph, const std::optional<QString>& language) {
+    if (!paragraph.isValid()) return false;
+    const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(paragraph);
+    return info.isCode && info.codeLanguage == language;
+}
+
+}  // namespace
+
 void NoteCodeBlockHeaders::refresh() {
     ++refreshCount_;
     QList<Block> found;
@@ -329,31 +341,62 @@ void NoteCodeBlockHeaders::refresh() {
         controller->style().kind == NoteEditorStyle::Kind::note) {
         QTextDocument* text = view->document();
         QAbstractTextDocumentLayout* layout = text->documentLayout();
-        // Consecutive code paragraphs of one language make one block; a change of language
-        // starts another, as the code boxes split.
-        Block current;
-        bool collecting = false;
-        const auto close = [&] {
-            if (collecting && !current.frame.isNull()) found.append(current);
-            collecting = false;
-        };
-        for (QTextBlock paragraph = text->begin(); paragraph.isValid(); paragraph = paragraph.next()) {
-            const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(paragraph);
-            if (!info.isCode) {
-                close();
-                continue;
-            }
-            if (collecting && current.language != info.codeLanguage) close();
-            if (!collecting) {
-                current = Block{paragraph.position(), info.codeLanguage, QRectF()};
-                collecting = true;
-            }
+        // Only the blocks on screen, with a screen's height around it, get bars: the work and the
+        // bars follow what is shown, not the length of the note.
+        const double screen = std::max(1, view->viewport()->height());
+        const double top = view->verticalScrollBar()->value() - screen;
+        const double bottom = view->verticalScrollBar()->value() + 2 * screen;
+        const auto boxOf = [&](const QTextBlock& paragraph) -> QRectF {
             layout->blockBoundingRect(paragraph);  // makes sure the paragraph is laid out
             const NoteLayoutFragment fragment = view->layoutFragment(paragraph);
-            if (const auto box = fragment.codeBlockBackgroundFrame())
-                current.frame = current.frame.united(box->frame.translated(fragment.frame().topLeft()));
+            const auto box = fragment.codeBlockBackgroundFrame();
+            return box ? box->frame.translated(fragment.frame().topLeft()) : QRectF();
+        };
+        // One block from its first paragraph: consecutive code paragraphs of one language, a
+        // change of language starting another, as the code boxes split. Paragraphs above `from`
+        // add nothing to the box beyond its first one's top; the box is followed no further down
+        // than `until`.
+        const auto collect = [&](QTextBlock first, double from, double until) {
+            Block block{first.position(), NoteParagraphInfo::ofParagraph(first).codeLanguage, QRectF()};
+            QTextBlock paragraph = first;
+            block.frame = boxOf(paragraph);
+            for (paragraph = paragraph.next(); isCodeOf(paragraph, block.language); paragraph = paragraph.next()) {
+                const QRectF placed = layout->blockBoundingRect(paragraph);
+                if (placed.bottom() < from) continue;
+                block.frame = block.frame.united(boxOf(paragraph));
+                if (placed.top() > until) break;
+            }
+            while (isCodeOf(paragraph, block.language)) paragraph = paragraph.next();
+            if (!block.frame.isNull()) found.append(block);
+            return paragraph;
+        };
+        const auto startOf = [&](QTextBlock paragraph) {
+            const std::optional<QString> language = NoteParagraphInfo::ofParagraph(paragraph).codeLanguage;
+            while (isCodeOf(paragraph.previous(), language)) paragraph = paragraph.previous();
+            return paragraph;
+        };
+        const int first = layout->hitTest(QPointF(0, std::max(0.0, top)), Qt::FuzzyHit);
+        QTextBlock paragraph = text->findBlock(std::max(first, 0));
+        if (NoteParagraphInfo::ofParagraph(paragraph).isCode) paragraph = startOf(paragraph);
+        while (paragraph.isValid()) {
+            if (!NoteParagraphInfo::ofParagraph(paragraph).isCode) {
+                if (paragraph.layout() && paragraph.layout()->position().y() > bottom) break;
+                paragraph = paragraph.next();
+                continue;
+            }
+            if (layout->blockBoundingRect(paragraph).top() > bottom) break;
+            paragraph = collect(paragraph, top, bottom);
         }
-        close();
+        // An open menu or field stays with its block while that block is scrolled away.
+        const auto listed = [&](int start) { return std::ranges::any_of(found, [start](const Block& b) { return b.start == start; }); };
+        if (open_ && !listed(open_->start)) {
+            const QTextBlock opened = text->findBlock(open_->start);
+            if (opened.isValid() && opened.position() == open_->start && NoteParagraphInfo::ofParagraph(opened).isCode &&
+                startOf(opened) == opened) {
+                collect(opened, 0, std::numeric_limits<double>::max());
+                std::ranges::sort(found, {}, &Block::start);
+            }
+        }
     }
     blocks_ = found;
     const auto has = [&](int start) { return std::ranges::any_of(blocks_, [start](const Block& b) { return b.start == start; }); };
@@ -366,7 +409,21 @@ void NoteCodeBlockHeaders::update() {
     NoteTextView* view = textView_;
     if (!view) return;
     ++updateCount_;
-    while (views_.size() > blocks_.size()) delete views_.takeLast();
+    // A bar stays with its block where the block is still listed at the same place, so its own
+    // state (a draft, the copy confirmation) goes on; the others are reused in order.
+    QList<NoteCodeBlockHeader*> kept(blocks_.size(), nullptr);
+    QList<NoteCodeBlockHeader*> spare;
+    for (qsizetype i = 0; i < views_.size(); ++i) {
+        const int start = i < shownStarts_.size() ? shownStarts_[i] : -1;
+        const auto at = std::ranges::find(blocks_, start, &Block::start);
+        if (at != blocks_.end() && !kept[at - blocks_.begin()]) kept[at - blocks_.begin()] = views_[i];
+        else spare.append(views_[i]);
+    }
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        if (!kept[i] && !spare.isEmpty()) kept[i] = spare.takeFirst();
+    qDeleteAll(spare);
+    views_.clear();
+    shownStarts_.clear();
     const QPointer<NoteCodeBlockHeaders> self(this);
     for (qsizetype i = 0; i < blocks_.size(); ++i) {
         const Block& block = blocks_[i];
@@ -384,15 +441,15 @@ void NoteCodeBlockHeaders::update() {
         fields.onCopy = [self, start] {
             if (self) self->copyBlock(start);
         };
-        NoteCodeBlockHeader* bar;
-        if (i < views_.size()) {
-            bar = views_[i];
+        NoteCodeBlockHeader* bar = kept[i];
+        if (bar) {
             bar->setFields(std::move(fields));
         } else {
             bar = new NoteCodeBlockHeader(std::move(fields), view->viewport());
-            views_.append(bar);
             bar->show();
         }
+        views_.append(bar);
+        shownStarts_.append(start);
         placeView(bar, block.frame);
     }
 }

@@ -83,8 +83,8 @@ private:
     bool didCopy_ = false;
 };
 
-// The bars of one note text view: finds the code blocks after edits, keeps one bar per block
-// over its code box (reused by position), follows the block under the pointer and the one bar
+// The bars of one note text view: finds the code blocks on screen after edits and scrolls, keeps
+// one bar per block over its code box (reused by block, then by position), follows the block under the pointer and the one bar
 // whose menu or field is open, and turns the bars' requests into edits of the text view.
 class NoteCodeBlockHeaders : public QObject {
     Q_OBJECT
@@ -133,6 +133,7 @@ private:
 
     QPointer<NoteTextView> textView_;
     QList<NoteCodeBlockHeader*> views_;
+    QList<int> shownStarts_;  // the block each bar was made for, in the order of `views_`
     QList<Block> blocks_;
     std::optional<int> hoveredStart_;
     std::optional<Open> open_;

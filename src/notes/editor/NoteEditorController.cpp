@@ -78,6 +78,7 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
             if (value != 0) view->verticalScrollBar()->setValue(0);
         });
     }
+    reader_ = new NoteTextReader(*view->document(), this);
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteEditorController::handleContentsChange);
     connect(view, &QTextEdit::cursorPositionChanged, this, &NoteEditorController::handleSelectionChange);
     connect(view, &QTextEdit::selectionChanged, this, &NoteEditorController::handleSelectionChange);
@@ -157,9 +158,15 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     text->setUndoRedoEnabled(false);
     writeNoteText(*text, document, context_);
     placeText(*text, style_, textView_->textInset().height());
-    restyleNoteParagraphs(*text, 0, text->characterCount(), styleMode(),
-                          [this](const QTextBlock& block) { return isStickyTitle(block); });
-    applyCellAlignment();
+    {
+        // One layout of the whole text when its styling is done, not one per paragraph.
+        QTextCursor whole(text);
+        whole.beginEditBlock();
+        restyleNoteParagraphs(*text, 0, text->characterCount(), styleMode(),
+                              [this](const QTextBlock& block) { return isStickyTitle(block); }, true);
+        applyCellAlignment();
+        whole.endEditBlock();
+    }
     text->setUndoRedoEnabled(true);
     --restyling_;
     QTextCursor start(text);
@@ -167,7 +174,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     textView_->setCurrentCharFormat(QTextCharFormat());
     textView_->invalidateListNumbers();
     pendingChange_.reset();
-    lastEmitted_ = noteDocumentFromText(*text);
+    lastEmitted_ = reader_->read();
     isDocumentDirty_ = false;
     firstPendingChange_.reset();
     if (isInFocusMode_) textView_->updateFocusDimming(true);
@@ -182,17 +189,24 @@ void NoteEditorController::changeLooksOnly(const std::function<void()>& change) 
     --restyling_;
 }
 
-void NoteEditorController::restyleEditedParagraphs(int position, int length) {
+void NoteEditorController::restyleEditedParagraphs(int position, int length) { restyleParagraphs(position, length, false); }
+
+void NoteEditorController::restyleParagraphs(int position, int length, bool inReport) {
     if (!textView_) return;
     QTextDocument* text = textView_->document();
     ++restyling_;
-    // Inside an edit, paragraph spacing that follows from it joins the edit's undo step.
-    QTextCursor step(text);
-    step.beginEditBlock();
+    // Inside an edit, paragraph spacing that follows from it joins the edit's undo step. Inside
+    // Qt's report of a change no group is opened: its end would lay the text out on its own,
+    // while the new looks are laid out with the change once the report is over.
+    std::optional<QTextCursor> step;
+    if (!inReport) {
+        step.emplace(text);
+        step->beginEditBlock();
+    }
     restyleNoteParagraphs(*text, position, length, styleMode(),
-                          [this](const QTextBlock& block) { return isStickyTitle(block); });
+                          [this](const QTextBlock& block) { return isStickyTitle(block); }, true);
     applyCellAlignment();
-    step.endEditBlock();
+    if (step) step->endEditBlock();
     --restyling_;
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
 }
@@ -211,8 +225,16 @@ void NoteEditorController::applyCellAlignment() {
     }
 }
 
+void NoteEditorController::restyleWhileReported(const std::function<void()>& edit) {
+    const bool outer = std::exchange(restylesWhileReported_, true);
+    edit();
+    restylesWhileReported_ = outer;
+}
+
 void NoteEditorController::handleContentsChange(int position, int, int added) {
     if (restyling_) return;
+    // Restyled inside Qt's report, the paragraphs' new looks join the layout of the change.
+    if (restylesWhileReported_) restyleParagraphs(position, std::max(added, 0), true);
     // Restyled once the change is complete, outside Qt's notice: a change made while Qt reports
     // one would be folded into the report of the next.
     const int end = position + std::max(added, 0);
@@ -234,6 +256,7 @@ void NoteEditorController::textDidChange(std::optional<std::pair<int, int>> edit
     std::optional<std::pair<int, int>> range = std::exchange(pendingChange_, std::nullopt);
     if (edited) range = edited;
     if (!range) return;
+    reader_->forget(range->first - 1, range->second + 1);
     restyleEditedParagraphs(range->first, range->second - range->first);
     handleTextChange();
 }
@@ -261,7 +284,7 @@ void NoteEditorController::flushDocumentChange() {
     if (!isDocumentDirty_ || !textView_) return;
     isDocumentDirty_ = false;
     if (isInFocusMode_) setWordCount(textView_->countWords());
-    NoteDocument document = noteDocumentFromText(*textView_->document());
+    NoteDocument document = reader_->read();
     if (document.blocks == lastEmitted_.blocks) return;
     lastEmitted_ = document;
     if (onDocumentChange) onDocumentChange(lastEmitted_);

@@ -23,6 +23,7 @@ namespace quillory {
 
 class KitClock;
 class NoteMediaContext;
+class NoteTextReader;
 class Pasteboard;
 class Tween;
 enum class NoteStyleMode;
@@ -157,6 +158,7 @@ public:
     void setUndoManagerOverride(QTextDocument* history) { undoManagerOverride_ = history; }
 
     const NoteDocument& lastEmitted() const { return lastEmitted_; }
+    const NoteTextReader& textReader() const { return *reader_; }
     bool isDocumentDirty() const { return isDocumentDirty_; }
 
     // Replaces the text with the document and forgets the editor's own undo history.
@@ -165,6 +167,9 @@ public:
     void flushDocumentChange();
     // Styles the paragraphs an edit touched (and the code lines on either side).
     void restyleEditedParagraphs(int position, int length);
+    // Runs an edit of Qt's own (typing) with the paragraphs it changes restyled as Qt reports the
+    // change, so that Qt lays them out once, with the edit; its undo steps merge as Qt's do.
+    void restyleWhileReported(const std::function<void()>& edit);
     // Runs a change of the text's looks alone (layouts, display formats): it is no edit.
     void changeLooksOnly(const std::function<void()>& change);
     // The view's notice after each edit (typed, own, undo, redo), with the range from its start
@@ -231,13 +236,16 @@ private:
     NoteEditorStyle style_;
     KitClock& clock_;
     QPointer<NoteTextView> textView_;
+    NoteTextReader* reader_ = nullptr;  // the flush reads the text through it
     QPointer<QTextDocument> undoManagerOverride_;
     NoteDocument lastEmitted_;
     bool isDocumentDirty_ = false;
     bool isFocused_ = false;
     int emitTask_ = 0;
     std::optional<double> firstPendingChange_;  // clock seconds of the first change not handed out
+    void restyleParagraphs(int position, int length, bool inReport);
     int restyling_ = 0;  // above zero while the text changes only its looks
+    bool restylesWhileReported_ = false;
     std::optional<std::pair<int, int>> pendingChange_;  // changed since the last notice: start, end
     bool changeNoticeQueued_ = false;
 

@@ -32,6 +32,31 @@ class ParagraphAnchorReader;
 class ParagraphHandle;
 enum class NoteListKind;
 
+// The notes a link can lead to. A window with many notes lists them only when a link is being
+// made, not each time it hands the editor a newer note; the list is made once per value.
+class NoteLinkTargetList {
+public:
+    NoteLinkTargetList() = default;
+    NoteLinkTargetList(QList<NoteLinkTarget> targets) : made_(std::make_shared<Made>(Made{{}, std::move(targets)})) {}
+    NoteLinkTargetList(std::initializer_list<NoteLinkTarget> targets) : NoteLinkTargetList(QList<NoteLinkTarget>(targets)) {}
+    explicit NoteLinkTargetList(std::function<QList<NoteLinkTarget>()> make)
+        : made_(std::make_shared<Made>(Made{std::move(make), std::nullopt})) {}
+
+    const QList<NoteLinkTarget>& list() const {
+        static const QList<NoteLinkTarget> none;
+        if (!made_) return none;
+        if (!made_->targets) made_->targets = made_->make ? made_->make() : QList<NoteLinkTarget>();
+        return *made_->targets;
+    }
+
+private:
+    struct Made {
+        std::function<QList<NoteLinkTarget>()> make;
+        std::optional<QList<NoteLinkTarget>> targets;
+    };
+    std::shared_ptr<Made> made_;
+};
+
 // What the window hands the note editor: the note with the way its edits go back, the window's
 // flush handle, and the library services the editor passes on.
 struct NoteEditorFields {
@@ -44,7 +69,7 @@ struct NoteEditorFields {
     std::function<void(const QString& path, std::function<void(const FileAsset*, const QString& error)> done)>
         importImage;
     std::function<void(const FileAsset&)> openImage;
-    QList<NoteLinkTarget> linkTargets;
+    NoteLinkTargetList linkTargets;
     QList<NoteLinkTarget> backlinks;
     std::function<void(const QUuid&)> onOpenNote;
     std::function<void(const QString&)> onSearchTag;

@@ -191,7 +191,7 @@ void NoteEditorView::cancelLinkEntry() {
 QList<NoteLinkTarget> NoteEditorView::linkSuggestions() const {
     const auto& edit = controller_->linkEdit();
     if (!edit) return {};
-    return noteLinkSuggestions(linkEditPanel_->field()->text(), edit->noteMode, fields_.linkTargets);
+    return noteLinkSuggestions(linkEditPanel_->field()->text(), edit->noteMode, fields_.linkTargets.list());
 }
 
 void NoteEditorView::linkEditChanged() {
@@ -214,7 +214,7 @@ void NoteEditorView::prepareLinkEdit() {
     prefilledNote_.reset();
     QString initial;
     if (edit && edit->existing) {
-        initial = linkEditInitialText(*edit->existing, fields_.linkTargets);
+        initial = linkEditInitialText(*edit->existing, fields_.linkTargets.list());
         if (const auto id = noteLinkID(*edit->existing); id && !initial.isEmpty()) prefilledNote_ = NoteLinkTarget{*id, initial};
     }
     linkEditPanel_->field()->setText(initial);

@@ -137,7 +137,7 @@ const QList<int>& noteDisplayBlockProperties() {
     return properties;
 }
 
-void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode) {
+void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode, bool insideEdit) {
     if (!paragraph.isValid()) return;
     QTextDocument* document = const_cast<QTextDocument*>(paragraph.document());
     const bool dark = Appearance::current().isDark();
@@ -241,7 +241,7 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
             if (chars.objectType() == NoteAttachmentObject::objectType ||
                 fragment.text().contains(QChar::ObjectReplacementCharacter))
                 continue;
-            const NoteInlineStyle inline_ = noteInlineStyle(chars.properties());
+            const NoteInlineStyle inline_ = noteInlineStyle(chars);
             QTextCharFormat format;
             const QFont::Weight weight = inline_.contains(NoteInlineStyle::bold) ? QFont::Bold : baseWeight;
             QFont font = inline_.contains(NoteInlineStyle::code) ? monospacedFont(size, weight) : systemFont(size, weight);
@@ -264,8 +264,10 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
     const QList<QTextLayout::FormatRange> shown = layout->formats();
     if (std::any_of(shown.begin(), shown.end(), isNoteFocusDimming)) formats.append(noteFocusDimming(length));
     if (!sameFormats(layout->formats(), formats)) {
+        // New formats count as a change of the paragraph: a group of edits lays it out when it
+        // ends, together with the edit itself, so a typed key is laid out once, not twice.
         layout->setFormats(formats);
-        document->markContentsDirty(location, length);
+        if (!insideEdit) document->markContentsDirty(location, length);
     }
 }
 
@@ -279,7 +281,7 @@ QTextLayout::FormatRange noteFocusDimming(int length) {
 bool isNoteFocusDimming(const QTextLayout::FormatRange& range) { return range.format.hasProperty(focusDimmingMark); }
 
 void restyleNoteParagraphs(QTextDocument& text, int position, int length, NoteStyleMode mode,
-                           const std::function<bool(const QTextBlock&)>& isStickyTitle) {
+                           const std::function<bool(const QTextBlock&)>& isStickyTitle, bool insideEdit) {
     const int count = text.characterCount();
     if (count <= 0) return;
     const int from = std::clamp(position, 0, count - 1);
@@ -289,7 +291,7 @@ void restyleNoteParagraphs(QTextDocument& text, int position, int length, NoteSt
     if (isCodeBlockCharacter(text, first.position() - 1)) first = first.previous();
     if (isCodeBlockCharacter(text, last.position() + last.length())) last = last.next();
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        applyNoteStyling(block, isStickyTitle && isStickyTitle(block), mode);
+        applyNoteStyling(block, isStickyTitle && isStickyTitle(block), mode, insideEdit);
         if (block == last) break;
     }
 }

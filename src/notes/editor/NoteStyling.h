@@ -33,12 +33,13 @@ const QList<int>& noteDisplayBlockProperties();
 QTextLayout::FormatRange noteFocusDimming(int length);
 bool isNoteFocusDimming(const QTextLayout::FormatRange& range);
 
-// Styles one paragraph in the current appearance.
-void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode);
+// Styles one paragraph in the current appearance. Inside a group of edits (`insideEdit`) the
+// paragraph is laid out once, with the group's other changes, when the group ends; otherwise at once.
+void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode, bool insideEdit = false);
 
 // Styles the paragraphs from `position` over `length` characters, widened to whole paragraphs and
 // to the code lines on either side, which depend on their neighbours.
 void restyleNoteParagraphs(QTextDocument& text, int position, int length, NoteStyleMode mode,
-                           const std::function<bool(const QTextBlock&)>& isStickyTitle = {});
+                           const std::function<bool(const QTextBlock&)>& isStickyTitle = {}, bool insideEdit = false);
 
 }  // namespace quillory

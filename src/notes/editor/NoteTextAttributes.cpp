@@ -8,29 +8,45 @@ namespace quillory {
 
 namespace {
 
-// Values count only in their own type: a heading level stored as text is no heading.
-std::optional<bool> boolValue(const NoteTextAttributes& attributes, int key) {
-    const auto found = attributes.constFind(key);
-    if (found == attributes.cend() || found->typeId() != QMetaType::Bool) return std::nullopt;
-    return found->toBool();
+// Values count only in their own type: a heading level stored as text is no heading. An absent
+// value is an invalid variant.
+std::optional<bool> boolValue(const QVariant& value) {
+    if (value.typeId() != QMetaType::Bool) return std::nullopt;
+    return value.toBool();
 }
 
-std::optional<int> intValue(const NoteTextAttributes& attributes, int key) {
-    const auto found = attributes.constFind(key);
-    if (found == attributes.cend()) return std::nullopt;
-    switch (found->typeId()) {
+std::optional<int> intValue(const QVariant& value) {
+    switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong: return int(found->toLongLong());
+    case QMetaType::ULongLong: return int(value.toLongLong());
     default: return std::nullopt;
     }
 }
 
-std::optional<QString> stringValue(const NoteTextAttributes& attributes, int key) {
-    const auto found = attributes.constFind(key);
-    if (found == attributes.cend() || found->typeId() != QMetaType::QString) return std::nullopt;
-    return found->toString();
+std::optional<QString> stringValue(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString();
+}
+
+// The block keys read one by one through `value` (key to variant), without copying the rest.
+template <class Value>
+NoteParagraphInfo paragraphInfo(const Value& value) {
+    using namespace NoteTextKey;
+    NoteParagraphInfo info;
+    info.heading = intValue(value(NoteTextKey::heading));
+    info.isCode = boolValue(value(codeBlock)).value_or(false);
+    if (info.isCode) info.codeLanguage = stringValue(value(NoteTextKey::codeLanguage));
+    info.isQuote = boolValue(value(quote)).value_or(false);
+    info.callout = stringValue(value(NoteTextKey::callout));
+    if (const auto kindName = stringValue(value(listKind))) {
+        if (const auto kind = noteListKindFromRawValue(*kindName))
+            info.list = NoteParagraphInfo::List{*kind, intValue(value(listLevel)).value_or(0),
+                                                boolValue(value(checked)).value_or(false),
+                                                *kind == NoteListKind::numbered ? intValue(value(listStart)).value_or(1) : 1};
+    }
+    return info;
 }
 
 }  // namespace
@@ -85,25 +101,13 @@ NoteTextAttributes NoteParagraphInfo::attributes() const {
 }
 
 NoteParagraphInfo NoteParagraphInfo::fromAttributes(const NoteTextAttributes& attributes) {
-    using namespace NoteTextKey;
-    NoteParagraphInfo info;
-    info.heading = intValue(attributes, NoteTextKey::heading);
-    info.isCode = boolValue(attributes, codeBlock).value_or(false);
-    if (info.isCode) info.codeLanguage = stringValue(attributes, NoteTextKey::codeLanguage);
-    info.isQuote = boolValue(attributes, quote).value_or(false);
-    info.callout = stringValue(attributes, NoteTextKey::callout);
-    if (const auto kindName = stringValue(attributes, listKind)) {
-        if (const auto kind = noteListKindFromRawValue(*kindName))
-            info.list = List{*kind, intValue(attributes, listLevel).value_or(0),
-                             boolValue(attributes, checked).value_or(false),
-                             *kind == NoteListKind::numbered ? intValue(attributes, listStart).value_or(1) : 1};
-    }
-    return info;
+    return paragraphInfo([&](int key) { return attributes.value(key); });
 }
 
 NoteParagraphInfo NoteParagraphInfo::ofParagraph(const QTextBlock& block) {
     if (!block.isValid()) return body();
-    return fromAttributes(block.blockFormat().properties());
+    const QTextBlockFormat format = block.blockFormat();
+    return paragraphInfo([&](int key) { return format.property(key); });
 }
 
 NoteParagraphInfo NoteParagraphInfo::of(const NoteBlockKind& kind) {
@@ -174,7 +178,14 @@ QList<NoteParagraphInfo> NoteBlockChoice::apply(const QList<NoteParagraphInfo>& 
 NoteInlineStyle noteInlineStyle(const NoteTextAttributes& attributes) {
     NoteInlineStyle style;
     for (const NoteInlineStyleKey& entry : noteInlineStyleKeys())
-        if (boolValue(attributes, entry.key).value_or(false)) style |= entry.bit;
+        if (boolValue(attributes.value(entry.key)).value_or(false)) style |= entry.bit;
+    return style;
+}
+
+NoteInlineStyle noteInlineStyle(const QTextFormat& format) {
+    NoteInlineStyle style;
+    for (const NoteInlineStyleKey& entry : noteInlineStyleKeys())
+        if (boolValue(format.property(entry.key)).value_or(false)) style |= entry.bit;
     return style;
 }
 

@@ -123,6 +123,8 @@ struct NoteBlockChoice {
 
 // Style bits for each inline key whose value is a Bool equal to true.
 NoteInlineStyle noteInlineStyle(const NoteTextAttributes& attributes);
+// The same read from a format, without copying its other properties.
+NoteInlineStyle noteInlineStyle(const QTextFormat& format);
 // The inline keys of the style and the link, nothing else.
 NoteTextAttributes noteRunAttributes(NoteInlineStyle style, const std::optional<Url>& link);
 // Writes or clears the six inline keys on `format`; the link and the block keys stay.

@@ -2,6 +2,7 @@
 
 #include "model/WebUrl.h"
 #include "model/note/NoteLinks.h"
+#include "model/note/NoteNormalizing.h"
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/editor/NoteStyling.h"
@@ -99,6 +100,56 @@ NoteDocument noteDocumentFromText(const QTextDocument& text) {
     return document.normalized();
 }
 
+namespace {
+
+// What one paragraph read as, kept with the paragraph until the text changes there.
+// Its length and revision are checked as well: Qt does not report every edit made inside a
+// group of edits, and a paragraph split or joined changes its length.
+class ReadParagraph final : public QTextBlockUserData {
+public:
+    ReadParagraph(const QTextBlock& paragraph, QList<NoteBlock> blocks)
+        : blocks(std::move(blocks)), length(paragraph.length()), revision(paragraph.revision()) {}
+    bool holds(const QTextBlock& paragraph) const { return paragraph.length() == length && paragraph.revision() == revision; }
+    const QList<NoteBlock> blocks;
+    const int length;
+    const int revision;
+};
+
+}  // namespace
+
+NoteTextReader::NoteTextReader(QTextDocument& text, QObject* parent) : QObject(parent), text_(&text) {
+    // Every change of characters or formats is reported here, undo and redo included. The
+    // paragraph before is dropped too: its separator is the edge of the change.
+    connect(&text, &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { forget(position - 1, position + std::max(added, 0) + 1); });
+}
+
+void NoteTextReader::forget(int from, int to) {
+    if (!text_) return;
+    QTextBlock paragraph = text_->findBlock(std::max(from, 0));
+    if (!paragraph.isValid()) paragraph = text_->lastBlock();
+    for (; paragraph.isValid() && paragraph.position() <= to; paragraph = paragraph.next())
+        if (paragraph.userData()) paragraph.setUserData(nullptr);
+}
+
+NoteDocument NoteTextReader::read() {
+    NoteDocument document;
+    lastConverted_ = 0;
+    if (!text_) return document;
+    for (QTextBlock paragraph = text_->begin(); paragraph.isValid(); paragraph = paragraph.next()) {
+        if (const auto* kept = static_cast<const ReadParagraph*>(paragraph.userData()); kept && kept->holds(paragraph)) {
+            document.blocks.append(kept->blocks);
+            continue;
+        }
+        ++lastConverted_;
+        QList<NoteBlock> blocks = noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph));
+        const bool holdsMedia = paragraph.text().contains(QChar::ObjectReplacementCharacter);
+        document.blocks.append(blocks);
+        paragraph.setUserData(holdsMedia ? nullptr : new ReadParagraph(paragraph, std::move(blocks)));
+    }
+    return normalizedInPlace(std::move(document));
+}
+
 QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info, int from, int to) {
     NoteBlockKind kind = NoteBlockKind::paragraph();
     if (info.isCode) kind = NoteBlockKind::codeBlock(info.codeLanguage);
@@ -146,7 +197,7 @@ std::optional<NoteRun> noteRunFromText(const QTextCharFormat& format, const QStr
     if (kept.isEmpty()) return std::nullopt;
     std::optional<Url> link = noteLink(format);
     if (link && !isWebURL(*link) && !isNoteLinkURL(*link)) link.reset();
-    return NoteRun{kept, noteInlineStyle(format.properties()), link};
+    return NoteRun{kept, noteInlineStyle(format), link};
 }
 
 }  // namespace

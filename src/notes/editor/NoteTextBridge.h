@@ -2,6 +2,8 @@
 
 #include "model/note/NoteDocument.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QTextBlock>
 #include <limits>
 #include <memory>
@@ -31,6 +33,25 @@ std::unique_ptr<QTextDocument> noteAttributedText(const NoteDocument& document,
 
 // The normalised document the text holds.
 NoteDocument noteDocumentFromText(const QTextDocument& text);
+// Reads one text back into documents again and again, keeping what each paragraph read as until
+// the text changes there: a read after an edit converts the changed paragraphs only. Paragraphs
+// holding media are read every time, since a block can change inside its attachment.
+class NoteTextReader : public QObject {
+    Q_OBJECT
+public:
+    explicit NoteTextReader(QTextDocument& text, QObject* parent = nullptr);
+    // The same as `noteDocumentFromText` of the text.
+    NoteDocument read();
+    // Drops what is kept for the paragraphs over [from, to].
+    void forget(int from, int to);
+    // How many paragraphs the last read converted (for checking the reuse).
+    int lastConverted() const { return lastConverted_; }
+
+private:
+    QPointer<QTextDocument> text_;
+    int lastConverted_ = 0;
+};
+
 // One paragraph as blocks, read from its characters in [from, to) of the text: every attachment
 // character its media block, the text around one a paragraph of the kind `info` gives, in their
 // order, so no character is dropped. A paragraph without media is one block, empty or not.

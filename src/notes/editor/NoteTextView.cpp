@@ -217,28 +217,36 @@ std::optional<std::pair<Url, NoteTextRange>> NoteTextView::linkAtIndex(int index
 }
 
 std::optional<int> NoteTextView::computeListNumbers(int paragraphStart) {
-    if (!cachedNumbers_) {
-        QList<NoteListEntry> entries;
-        QList<int> starts;
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
-            entries.append(info.list ? NoteListEntry{info.list->kind, info.list->level, info.list->start} : NoteListEntry{});
-            starts.append(block.position());
+    if (!cachedNumbers_) cachedNumbers_.emplace();
+    // Numbering starts afresh after every paragraph that is no list item, so one run of items
+    // is numbered from its first item, once, when one of its numbers is first asked for.
+    if (!cachedNumbers_->contains(paragraphStart)) {
+        QTextBlock block = document()->findBlock(paragraphStart);
+        if (!block.isValid() || block.position() != paragraphStart) return std::nullopt;
+        const auto entry = [](const QTextBlock& paragraph) {
+            const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(paragraph);
+            return info.list ? NoteListEntry{info.list->kind, info.list->level, info.list->start} : NoteListEntry{};
+        };
+        if (!entry(block).kind) {
+            cachedNumbers_->insert(paragraphStart, 0);
+        } else {
+            while (block.previous().isValid() && entry(block.previous()).kind) block = block.previous();
+            NoteListNumbering numbering;
+            for (; block.isValid(); block = block.next()) {
+                const NoteListEntry item = entry(block);
+                if (!item.kind) break;
+                cachedNumbers_->insert(block.position(), numbering.next(item).value_or(0));
+            }
         }
-        const QList<std::optional<int>> numbers = noteListNumbers(entries);
-        QHash<int, int> cache;
-        for (qsizetype i = 0; i < numbers.size(); ++i)
-            if (numbers[i]) cache.insert(starts[i], *numbers[i]);
-        cachedNumbers_ = std::move(cache);
     }
-    const auto hit = cachedNumbers_->constFind(paragraphStart);
-    if (hit == cachedNumbers_->cend()) return std::nullopt;
-    return *hit;
+    const int number = cachedNumbers_->value(paragraphStart);
+    if (number <= 0) return std::nullopt;
+    return number;
 }
 
 void NoteTextView::invalidateListNumbers() {
     if (!cachedNumbers_) return;
-    const bool heldNumbers = !cachedNumbers_->isEmpty();
+    const bool heldNumbers = std::ranges::any_of(*cachedNumbers_, [](int number) { return number > 0; });
     cachedNumbers_.reset();
     if (heldNumbers) viewport()->update();
 }
@@ -381,7 +389,7 @@ void NoteTextView::userEdit(bool grouped, const std::function<void()>& edit) {
         return std::pair{std::min(before, after), std::max(before, after)};
     };
     if (!grouped) {
-        edit();
+        controller_->restyleWhileReported(edit);
         if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(hint());
         return;
     }
@@ -744,6 +752,7 @@ void NoteTextView::widenRepaint(const QRectF& rect) {
 void NoteTextView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     placeFindField();
+    if (codeBlockHeaders_) codeBlockHeaders_->setNeedsUpdate();  // a taller view shows more blocks
 }
 
 }  // namespace quillory

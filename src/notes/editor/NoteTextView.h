@@ -276,6 +276,7 @@ private:
 
     QPointer<NoteEditorController> controller_;
     bool isApplyingOwnEdit_ = false;
+    // The numbers of the list runs asked for since the last change, by paragraph start; 0 for none.
     std::optional<QHash<int, int>> cachedNumbers_;
     QList<QPointer<NoteAttachment>> selectedTables_;
     QLineEdit* findField_ = nullptr;

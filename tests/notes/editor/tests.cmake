@@ -36,3 +36,6 @@ quillory_test(NAME tst_note_editor_periphery LABEL editor-periphery SOURCES tst_
 quillory_test(NAME tst_note_code_block_headers LABEL note-print-export SOURCES tst_note_code_block_headers.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 quillory_test(NAME tst_note_printing LABEL note-print-export SOURCES tst_note_printing.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps} quillory_notes_tables Qt6::Pdf)
 set_tests_properties(tst_note_printing PROPERTIES LABELS "note-print-export;editor-keeps-text")
+
+# A long note edited at the cost of the edited paragraphs, read and shown as the whole text says.
+quillory_test(NAME tst_note_editor_scale LABEL performance-three SOURCES tst_note_editor_scale.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})

@@ -116,6 +116,9 @@ private slots:
                                 text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let b = 2")),
                                 plain(QStringLiteral("after")), plain(QStringLiteral("beyond"))}));
         for (int i = 0; i < 5; ++i) editor.paragraph(i).layout()->clearFormats();
+        // Laid out bare, as a restyle leaves them; otherwise Qt would report the next key's
+        // change as reaching over all of them.
+        editor.text().markContentsDirty(0, editor.text().characterCount());
         editor.caretAt(editor.paragraph(edited).position());
         QTest::keyClick(&editor.view(), Qt::Key_Z);
         for (int i = 0; i < 5; ++i)

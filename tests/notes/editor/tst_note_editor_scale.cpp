@@ -1,0 +1,164 @@
+#include "NoteEditorTestSupport.h"
+#include "notes/editor/NoteCodeBlockHeaders.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteTextBridge.h"
+#include "notes/editor/NoteTextView.h"
+#include "support/KitTestEnvironment.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace quillory;
+
+using test::Editor;
+
+namespace {
+
+// A long note of the usual mix: headings, prose, numbered and bullet lists, quotes, code.
+NoteDocument longNote(int sections) {
+    NoteDocument note;
+    const auto add = [&](NoteBlockKind kind, const QString& words) { note.blocks.append(NoteBlock{kind, {NoteRun{words, {}, {}}}}); };
+    for (int i = 0; i < sections; ++i) {
+        add(NoteBlockKind::heading(2), QStringLiteral("Section %1").arg(i));
+        add(NoteBlockKind::paragraph(), QStringLiteral("A paragraph of section %1 with words enough to wrap.").arg(i));
+        add(NoteBlockKind::listItem(NoteListKind::numbered), QStringLiteral("one"));
+        add(NoteBlockKind::listItem(NoteListKind::numbered), QStringLiteral("two"));
+        add(NoteBlockKind::listItem(NoteListKind::bullet, 1), QStringLiteral("nested point"));
+        add(NoteBlockKind::quote(), QStringLiteral("A quoted line %1.").arg(i));
+        add(NoteBlockKind::codeBlock(QStringLiteral("cpp")), QStringLiteral("int value = %1;").arg(i));
+        add(NoteBlockKind::codeBlock(QStringLiteral("cpp")), QStringLiteral("return value * 2;"));
+    }
+    return note;
+}
+
+}  // namespace
+
+// A long note is edited at the cost of the edited paragraphs, with nothing read or shown
+// differently from what the whole text holds.
+class NoteEditorScaleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { kit_ = std::make_unique<test::KitTestEnvironment>(); }
+    void cleanup() { kit_.reset(); }
+
+    // Each kind of edit, typed with real keys, hands out what a fresh reading of the whole text
+    // gives, while a typed letter converts only its own paragraph or so.
+    void handedOutNoteMatchesTheWholeText() {
+        Editor editor(longNote(200));
+        NoteTextView& view = editor.view();
+        view.setFocus();
+        const int middle = editor.paragraph(801).position() + 5;  // the prose of section 100
+        editor.caretAt(middle);
+        const auto handedOut = [&] {
+            kit_->clock.advance(1);
+            return editor.controller->lastEmitted();
+        };
+        QTest::keyClick(&view, Qt::Key_X);
+        QCOMPARE(handedOut(), noteDocumentFromText(editor.text()));
+        QVERIFY2(editor.controller->textReader().lastConverted() <= 3,
+                 qPrintable(QString::number(editor.controller->textReader().lastConverted())));
+
+        const auto steps = std::initializer_list<std::function<void()>>{
+            [&] { QTest::keyClicks(&view, QStringLiteral(" and **strong** words")); },
+            [&] { QTest::keyClick(&view, Qt::Key_Return); },
+            [&] { QTest::keyClicks(&view, QStringLiteral("- a new point")); },
+            [&] { QTest::keyClick(&view, Qt::Key_Return); },
+            [&] { QTest::keyClick(&view, Qt::Key_Backspace); },
+            [&] { QTest::keyClick(&view, Qt::Key_Backspace); },
+            [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
+            [&] { QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier); QTest::keyClick(&view, Qt::Key_Delete); },
+            [&] { editor.caretAt(editor.paragraph(806).position() + 3); QTest::keyClick(&view, Qt::Key_Return); },
+            [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); },
+        };
+        int step = 0;
+        for (const auto& edit : steps) {
+            edit();
+            QVERIFY2(handedOut() == noteDocumentFromText(editor.text()), qPrintable(QStringLiteral("edit %1").arg(step)));
+            ++step;
+        }
+    }
+
+    // Typed edits that restyle their paragraph (a heading made by its Markdown mark, a bold run,
+    // a longer code line) are laid out as a fresh load of the same note lays them out.
+    void typedParagraphsLayOutAsLoaded() {
+        Editor editor(longNote(200));
+        NoteTextView& view = editor.view();
+        view.setFocus();
+        editor.caretAt(editor.paragraph(801).position());
+        QTest::keyClicks(&view, QStringLiteral("# "));
+        editor.caretAt(editor.paragraph(801).position() + 5);
+        QTest::keyClicks(&view, QStringLiteral(" **much** longer words that make the heading wrap over lines"));
+        editor.caretAt(editor.paragraph(806).position() + 3);
+        QTest::keyClicks(&view, QStringLiteral(" + 1234567890 * 1234567890 - 1234567890 / 1234567890 + 1234567890"));
+        QCOMPARE(NoteParagraphInfo::ofParagraph(editor.paragraph(801)).heading, std::optional(1));
+
+        Editor loaded(editor.read());
+        QAbstractTextDocumentLayout* typed = editor.text().documentLayout();
+        QAbstractTextDocumentLayout* fresh = loaded.text().documentLayout();
+        for (const int i : {800, 801, 802, 805, 806, 807, 808})
+            QVERIFY2(typed->blockBoundingRect(editor.paragraph(i)) == fresh->blockBoundingRect(loaded.paragraph(i)),
+                     qPrintable(QString::number(i)));
+    }
+
+    // List numbers asked for after an edit are those of the whole text numbered from the top.
+    void listNumbersFollowAnEditMidNote() {
+        Editor editor(longNote(200));
+        NoteTextView& view = editor.view();
+        view.setFocus();
+        const auto wholeText = [&] {
+            QList<NoteListEntry> entries;
+            for (QTextBlock block = editor.text().begin(); block.isValid(); block = block.next()) {
+                const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
+                entries.append(info.list ? NoteListEntry{info.list->kind, info.list->level} : NoteListEntry{});
+            }
+            return noteListNumbers(entries);
+        };
+        const auto checkAround = [&](int first, int last) {
+            const QList<std::optional<int>> expected = wholeText();
+            for (int i = first; i <= last; ++i)
+                QVERIFY2(view.computeListNumbers(editor.paragraph(i).position()) == expected[i], qPrintable(QString::number(i)));
+        };
+        checkAround(795, 812);
+        // Return at the end of the first numbered item of section 100 adds an item before "two".
+        editor.caretAt(editor.paragraph(802).position() + 3);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTest::keyClicks(&view, QStringLiteral("inserted"));
+        QCOMPARE(view.computeListNumbers(editor.paragraph(804).position()), std::optional(3));
+        checkAround(795, 812);
+        // Return on the empty new item leaves the list, and "two" starts again at one.
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.computeListNumbers(editor.paragraph(804).position()), std::optional(1));
+        checkAround(795, 812);
+    }
+
+    // Code block bars are kept for the blocks around the screen only, and follow it as it scrolls.
+    void codeBarsFollowTheScreen() {
+        Editor editor(longNote(300));
+        NoteTextView& view = editor.view();
+        NoteCodeBlockHeaders* bars = view.codeBlockHeaders();
+        QTRY_VERIFY(!bars->views().isEmpty());
+        QVERIFY2(bars->views().size() < 40, qPrintable(QString::number(bars->views().size())));
+        QCOMPARE(bars->blocks().first().start, editor.paragraph(6).position());
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        const int last = editor.paragraph(editor.text().blockCount() - 2).position();
+        QTRY_COMPARE(bars->blocks().last().start, last);
+        QVERIFY(bars->views().size() < 40);
+        const QRectF box = bars->blocks().last().frame;
+        const QRect bar = bars->views().last()->geometry();
+        QVERIFY(view.viewport()->rect().contains(bar));
+        QCOMPARE(bar.right() + 1, qRound(box.right() - 12));
+    }
+
+private:
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+};
+
+QTEST_MAIN(NoteEditorScaleTest)
+#include "tst_note_editor_scale.moc"
