@@ -360,19 +360,25 @@ QFuture<QString> FileAssetStorage::pdfSearchText(const FileAsset& record) {
         if (auto stored = readPDFTextCache(textPath)) return std::move(*stored);
         const auto original = originalPath(record);
         if (!original) return {};
-        QPdfDocument document;
-        if (document.load(*original) != QPdfDocument::Error::None) return {};
-        QString text;
-        for (int page = 0; page < document.pageCount(); ++page) {
-            if (page > 0) text += u'\n';
-            text += document.getAllText(page).text();
-            // Characters never outnumber UTF-16 units, so counting starts once the units suffice.
-            if (text.size() > pdfSearchTextLength && text::graphemeCount(text) > pdfSearchTextLength) break;
-        }
-        text = text::graphemePrefix(text, pdfSearchTextLength);
+        // Checked by qpdf and under the time limit, as every other read of an original: a file
+        // imported before those checks existed must not hold the queue either.
+        auto read = readPDFWithin<QString>(options_, [path = *original]() -> StorageResult<QString> {
+            auto document = MediaProbe::openPDF(path);
+            if (!document) return std::unexpected(document.error());
+            QString text;
+            for (int page = 0; page < (*document)->pageCount(); ++page) {
+                if (page > 0) text += u'\n';
+                text += (*document)->getAllText(page).text();
+                // Characters never outnumber UTF-16 units, so counting starts once the units suffice.
+                if (text.size() > pdfSearchTextLength && text::graphemeCount(text) > pdfSearchTextLength) break;
+            }
+            return text::graphemePrefix(text, pdfSearchTextLength);
+        });
+        // A failed read is not kept, so a later search tries again.
+        if (!read) return {};
         // A failed write only loses the shortcut for next time.
-        (void)files::writeAtomically(textPath, text.toUtf8());
-        return text;
+        (void)files::writeAtomically(textPath, read->toUtf8());
+        return std::move(*read);
     });
 }
 

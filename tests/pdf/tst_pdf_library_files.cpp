@@ -351,6 +351,29 @@ private slots:
         hold->release();
         QCOMPARE(QDir(limited.filesDirectory().result().value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
     }
+
+    void searchTextIsReadUnderTheTimeLimit() {
+        // A file the renderer hangs on (one imported before the checks existed, say) leaves the
+        // search with no text, and the queue goes on; nothing is kept, so a later search reads again.
+        auto hold = std::make_shared<QSemaphore>(0);
+        auto holding = std::make_shared<std::atomic<bool>>(false);
+        FileAssetStorage::Options options;
+        options.pdfTimeLimit = std::chrono::seconds(2);
+        options.pdfReadStarted = [hold, holding] {
+            if (holding->exchange(false)) hold->acquire();
+        };
+        FileAssetStorage limited(folder.filePath(QStringLiteral("searched")), options);
+        const QString inbox = folder.filePath(QStringLiteral("inbox"));
+        const auto imported = await(limited.importFile(writeInto(inbox, fixtures::textPages(2))));
+        QVERIFY(imported);
+        holding->store(true);
+        auto stuck = limited.pdfSearchText(*imported);
+        auto picture = limited.importFile(writeInto(inbox, fixtures::png(QSize(20, 10)), QStringLiteral(".png")));
+        QCOMPARE(await(stuck), QString());
+        QVERIFY(await(picture));
+        hold->release();
+        QVERIFY(!await(limited.pdfSearchText(*imported)).isEmpty());
+    }
 };
 
 QUILLORY_TEST_MAIN(PDFLibraryFilesTest)
