@@ -38,8 +38,8 @@ ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
       feedback_(environment.feedback),
       clock_(environment.clock ? environment.clock : &KitClock::current()),
       playback_(std::make_unique<VideoPlaybackCenter>()),
-      undo_(std::make_unique<UndoHistory>()),
-      signOutLocally_(std::move(environment.signOutLocally)) {
+      signOutLocally_(std::move(environment.signOutLocally)),
+      undo_(std::make_unique<UndoHistory>()) {
     connect(settings_, &AppSettings::hasCompletedOnboardingChanged, this, &ContentView::hasCompletedOnboardingChanged);
     connect(settings_, &AppSettings::learnedBasicsChanged, this, &ContentView::learnedBasicsSavedChanged);
     connect(settings_, &AppSettings::showsBasicsChecklistChanged, this, &ContentView::showsBasicsChecklistChanged);

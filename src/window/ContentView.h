@@ -8,7 +8,6 @@
 #include "feedback/FeedbackBoard.h"
 #include "model/note/NoteDocument.h"
 #include "model/note/NoteLinks.h"
-#include "model/note/NoteExporter.h"
 #include "model/space/Space.h"
 #include "model/space/SpaceCardCopy.h"
 #include "model/space/SpaceFrame.h"
@@ -26,7 +25,6 @@
 #include "window/PaletteDelegate.h"
 #include "window/SpaceCardContent.h"
 #include "window/WindowState.h"
-#include "notes/editor/NotePrinting.h"
 
 #include <QFuture>
 #include <QHash>
@@ -58,6 +56,7 @@ class UndoHistory;
 class UndoRegistry;
 struct ConnectorChange;
 struct DeletedPlacement;
+struct ExportDocument;
 struct PileChange;
 struct UndoAction;
 
@@ -304,10 +303,7 @@ public:
     QFuture<void> searchTag(const QString& tag);
     // The open note taken out (ContentViewExport.cpp). The printable view exists only while a
     // note editor view is on screen; the three below end in `exportNotice` or `exportError`.
-    struct OpenNotePrint {
-        NotePrintView print;
-        QString title;
-    };
+    struct OpenNotePrint;  // window/ContentViewExports.h
     QFuture<std::optional<OpenNotePrint>> makeOpenNotePrintView();
     QFuture<void> printOpenNote();
     QFuture<void> exportOpenNoteAsPDF();
