@@ -9,6 +9,7 @@
 #include "notes/tables/InstalledNoteTables.h"
 #include "platform/LinkMetadataFetcher.h"
 #include "quicksticky/QuickStickySetting.h"
+#include "window/ContentViewUndo.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ QuilloryApp::QuilloryApp(AppDelegate::Environment environment, QObject* parent) 
     mainWindow_->installEventFilter(this);
     buildMenuBar(*mainWindow_->menuBar(), *delegate_,
                  {[this] { showSettings(); }, [this] { showAbout(); }, [this] { requestQuit(); },
-                  [this] { showQuickSticky(); }, &mainWindow_->contentView().windowUndo()});
+                  [this] { showQuickSticky(); }, &mainWindow_->contentView().undo().registry()});
 }
 
 QuilloryApp::~QuilloryApp() {

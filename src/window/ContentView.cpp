@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "window/ContentViewUndo.h"
 
 #include "account/Account.h"
 #include "feedback/FeedbackBoard.h"
@@ -37,7 +38,8 @@ ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
       feedback_(environment.feedback),
       clock_(environment.clock ? environment.clock : &KitClock::current()),
       playback_(std::make_unique<VideoPlaybackCenter>()),
-      signOutLocally_(std::move(environment.signOutLocally)) {
+      signOutLocally_(std::move(environment.signOutLocally)),
+      undo_(std::make_unique<UndoHistory>()) {
     connect(settings_, &AppSettings::hasCompletedOnboardingChanged, this, &ContentView::hasCompletedOnboardingChanged);
     connect(settings_, &AppSettings::learnedBasicsChanged, this, &ContentView::learnedBasicsSavedChanged);
     connect(settings_, &AppSettings::showsBasicsChecklistChanged, this, &ContentView::showsBasicsChecklistChanged);
@@ -163,9 +165,9 @@ bool ContentView::hasUnsavedChanges() const {
 }
 
 void ContentView::resetCanvasUndoHistory() {
-    setUndoStack({});
-    setRedoStack({});
-    windowUndo_.removeAll(this);
+    undo_->setUndoStack({});
+    undo_->setRedoStack({});
+    undo_->registry().removeAll(this);
     if (actions_) actions_->resetCanvasUndoHistory();
 }
 

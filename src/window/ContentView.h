@@ -8,9 +8,9 @@
 #include "feedback/FeedbackBoard.h"
 #include "model/note/NoteDocument.h"
 #include "model/note/NoteLinks.h"
-#include "model/note/NoteExporter.h"
 #include "model/space/Space.h"
 #include "model/space/SpaceCardCopy.h"
+#include "model/space/SpaceFrame.h"
 #include "model/space/SpaceIndex.h"
 #include "model/space/SpaceViewCommand.h"
 #include "onboarding/BasicsLearned.h"
@@ -24,11 +24,7 @@
 #include "window/NoteSurfaceModel.h"
 #include "window/PaletteDelegate.h"
 #include "window/SpaceCardContent.h"
-#include "window/ConnectorChange.h"
-#include "window/UndoRegistry.h"
-#include "window/UndoStep.h"
-#include "model/space/PileChange.h"
-#include "notes/editor/NotePrinting.h"
+#include "window/WindowState.h"
 
 #include <QFuture>
 #include <QHash>
@@ -45,20 +41,6 @@
 #include <memory>
 #include <optional>
 
-// One member of the window's state: a getter, a setter that notifies only on a change, and
-// its change signal. Views connect to the signals of the members they draw.
-#define QUILLORY_WINDOW_STATE(Type, name, setter, ...)          \
-public:                                                         \
-    const Type& name() const { return name##_; }                \
-    void setter(const Type& value) {                            \
-        if (name##_ == value) return;                           \
-        name##_ = value;                                        \
-        emit name##Changed();                                   \
-    }                                                           \
-    Q_SIGNAL void name##Changed();                              \
-                                                                \
-private:                                                        \
-    Type name##_ = __VA_ARGS__;
 
 namespace quillory {
 
@@ -70,6 +52,13 @@ class VideoPlaybackCenter;
 class LinkPreviewFetcher;
 class LinkPreviewStorage;
 class PosterFrameProvider;
+class UndoHistory;
+class UndoRegistry;
+struct ConnectorChange;
+struct DeletedPlacement;
+struct ExportDocument;
+struct PileChange;
+struct UndoAction;
 
 // What the window is made with: its library folder and the objects of the application that
 // it reads but does not own.
@@ -314,10 +303,7 @@ public:
     QFuture<void> searchTag(const QString& tag);
     // The open note taken out (ContentViewExport.cpp). The printable view exists only while a
     // note editor view is on screen; the three below end in `exportNotice` or `exportError`.
-    struct OpenNotePrint {
-        NotePrintView print;
-        QString title;
-    };
+    struct OpenNotePrint;  // window/ContentViewExports.h
     QFuture<std::optional<OpenNotePrint>> makeOpenNotePrintView();
     QFuture<void> printOpenNote();
     QFuture<void> exportOpenNoteAsPDF();
@@ -377,7 +363,8 @@ public:
     // The canvas undo history (ContentViewUndo.cpp). Each structural command pushes one step;
     // the window's undo registry offers it as Undo under the step's name, and applying a step
     // puts its inverse on the other stack under the same name.
-    UndoRegistry& windowUndo() { return windowUndo_; }
+    UndoHistory& undo() { return *undo_; }
+    const UndoHistory& undo() const { return *undo_; }
     void pushUndoStep(UndoAction action, const QString& name);
     // What the registry's Undo and Redo entries run: queue the step's work and file the
     // counterpart entry at once.
@@ -585,9 +572,6 @@ private:
     // The last library load failed; the error banner offers to retry it.
     QUILLORY_WINDOW_STATE(bool, loadFailed, setLoadFailed, false)
     QUILLORY_WINDOW_STATE(std::optional<QString>, unavailableContentMessage, setUnavailableContentMessage, std::nullopt)
-    // The canvas undo history: the last step of each stack is its top.
-    QUILLORY_WINDOW_STATE(QList<UndoStep>, undoStack, setUndoStack, {})
-    QUILLORY_WINDOW_STATE(QList<UndoStep>, redoStack, setRedoStack, {})
 
 private:
     void after(double seconds, std::function<void()> action);
@@ -619,7 +603,7 @@ private:
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;
     // The canvas undo history's registry and the chain of its undo and redo work.
-    UndoRegistry windowUndo_;
+    std::unique_ptr<UndoHistory> undo_;
     struct UndoWorkQueue;
     std::shared_ptr<UndoWorkQueue> undoQueue_;
 };

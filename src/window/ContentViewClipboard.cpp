@@ -7,6 +7,7 @@
 #include "model/space/SystemPasteboard.h"
 #include "storage/FileAssetStorage.h"
 #include "window/MainThreadFutures.h"
+#include "window/UndoStep.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

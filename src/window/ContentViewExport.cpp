@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "window/ContentViewExports.h"
 
 #include "model/Text.h"
 #include "model/note/NoteStorage.h"

@@ -1,8 +1,11 @@
 #include "window/ContentView.h"
 
+#include "model/space/PileChange.h"
 #include "model/space/SpaceLayout.h"
 #include "model/space/SpacePiles.h"
 #include "platform/AnalyticsEvent.h"
+#include "window/ConnectorChange.h"
+#include "window/UndoStep.h"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "window/ContentViewUndo.h"
 
 #include "model/Files.h"
 #include "model/Log.h"
@@ -557,8 +558,8 @@ void ContentView::pruneUndoSteps(const QUuid& recordID, bool redoToo) {
         }
         return kept;
     };
-    setUndoStack(pruned(undoStack_));
-    if (redoToo) setRedoStack(pruned(redoStack_));
+    undo_->setUndoStack(pruned(undo_->undoStack()));
+    if (redoToo) undo_->setRedoStack(pruned(undo_->redoStack()));
 }
 
 QFuture<void> ContentView::restoreDeletedRecord(DeletedRecord record) {

@@ -1,3 +1,5 @@
+#include "window/ContentViewUndo.h"
+
 #include "window/ContentView.h"
 
 #include "model/MainThread.h"
@@ -9,6 +11,9 @@
 #include <memory>
 
 namespace quillory {
+
+UndoHistory::UndoHistory(QObject* parent) : QObject(parent) {}
+UndoHistory::~UndoHistory() = default;
 
 // Undo and redo work runs one at a time in the order the user chose it, each started on a later
 // turn of the main thread once the one before has finished.
@@ -108,23 +113,23 @@ void applyTopStepWhenIdle(ContentView& view, bool undoing, UndoRegistry::EntryID
                           const std::shared_ptr<QPromise<void>>& promise) {
     const QPointer<ContentView> guard(&view);
     const auto fail = [promise, counterpart](ContentView& view) {
-        view.windowUndo().remove(counterpart);
+        view.undo().registry().remove(counterpart);
         promise->finish();
     };
     view.waitUntilLibraryIdle().then([=](bool idle) {
         whileAliveOnMainThread(guard, [=](ContentView& view) {
             if (idle && !view.canChangeLibrary())
                 return applyTopStepWhenIdle(view, undoing, counterpart, promise);
-            QList<UndoStep> from = undoing ? view.undoStack() : view.redoStack();
+            QList<UndoStep> from = undoing ? view.undo().undoStack() : view.undo().redoStack();
             if (!idle || from.isEmpty()) return fail(view);
             const UndoStep step = from.takeLast();
-            undoing ? view.setUndoStack(from) : view.setRedoStack(from);
+            undoing ? view.undo().setUndoStack(from) : view.undo().setRedoStack(from);
             view.applyUndoAction(step.action).then([=, name = step.name](const Inverse& inverse) {
                 whileAliveOnMainThread(guard, [=](ContentView& view) {
                     if (!inverse) return fail(view);
-                    QList<UndoStep> to = undoing ? view.redoStack() : view.undoStack();
+                    QList<UndoStep> to = undoing ? view.undo().redoStack() : view.undo().undoStack();
                     to.append({*inverse, name});
-                    undoing ? view.setRedoStack(to) : view.setUndoStack(to);
+                    undoing ? view.undo().setRedoStack(to) : view.undo().setUndoStack(to);
                     promise->finish();
                 });
             });
@@ -142,20 +147,20 @@ QFuture<void> applyTopStep(ContentView& view, bool undoing, UndoRegistry::EntryI
 }  // namespace
 
 void ContentView::pushUndoStep(UndoAction action, const QString& name) {
-    QList<UndoStep> steps = undoStack_;
+    QList<UndoStep> steps = undo_->undoStack();
     steps.append({std::move(action), name});
-    setUndoStack(steps);
-    setRedoStack({});
-    windowUndo_.registerEntry(this, name, [this, name] { undoCanvasStep(name); });
+    undo_->setUndoStack(steps);
+    undo_->setRedoStack({});
+    undo_->registry().registerEntry(this, name, [this, name] { undoCanvasStep(name); });
 }
 
 void ContentView::undoCanvasStep(const QString& name) {
-    const auto counterpart = windowUndo_.registerEntry(this, name, [this, name] { redoCanvasStep(name); });
+    const auto counterpart = undo_->registry().registerEntry(this, name, [this, name] { redoCanvasStep(name); });
     enqueueUndoWork([this, counterpart] { return applyTopStep(*this, true, counterpart); });
 }
 
 void ContentView::redoCanvasStep(const QString& name) {
-    const auto counterpart = windowUndo_.registerEntry(this, name, [this, name] { undoCanvasStep(name); });
+    const auto counterpart = undo_->registry().registerEntry(this, name, [this, name] { undoCanvasStep(name); });
     enqueueUndoWork([this, counterpart] { return applyTopStep(*this, false, counterpart); });
 }
 

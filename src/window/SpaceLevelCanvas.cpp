@@ -4,8 +4,10 @@
 #include "model/space/PileChange.h"
 #include "model/space/SpaceFrame.h"
 #include "platform/AnalyticsEvent.h"
+#include "window/ConnectorChange.h"
 #include "window/ContentView.h"
 #include "window/SpaceCardViews.h"
+#include "window/UndoStep.h"
 
 #include <QTimer>
 #include <QFuture>

@@ -143,13 +143,6 @@ struct LibraryWindow {
     bool exists(const QUuid& id) const {
         return std::ranges::find(view->space().placements, id, &SpacePlacement::id) != view->space().placements.end();
     }
-    // Chooses Undo or Redo; true once the step's inverse is on the other stack.
-    bool choose(bool undo) {
-        const auto to = [this, undo] { return undo ? view->redoStack().size() : view->undoStack().size(); };
-        const qsizetype before = to();
-        undo ? view->windowUndo().undo() : view->windowUndo().redo();
-        return QTest::qWaitFor([&] { return to() == before + 1; }, 5000);
-    }
 };
 
 }  // namespace quillory::test

@@ -16,6 +16,7 @@
 #include "ui/kit/Toast.h"
 #include "window/LibraryBanners.h"
 #include "window/MainWindow.h"
+#include "window/UndoStep.h"
 #include "window/WindowLayers.h"
 
 #include <QAbstractButton>

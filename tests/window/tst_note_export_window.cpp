@@ -13,6 +13,7 @@
 #include "support/AnalyticsTestSupport.h"
 #include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
+#include "window/ContentViewExports.h"
 
 #include <QAction>
 #include <QDirIterator>

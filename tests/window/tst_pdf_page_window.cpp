@@ -9,6 +9,7 @@
 #include "pdf/ReaderPDFView.h"
 #include "platform/Workspace.h"
 #include "support/TestSupport.h"
+#include "window/ContentViewUndo.h"
 #include "ui/kit/Toast.h"
 
 #include <QAbstractButton>
@@ -80,7 +81,7 @@ private slots:
         QCOMPARE(added.width, 320.0);
         QCOMPARE(added.height, 414.0);  // 320 × 792 / 612, rounded
         QCOMPARE(QPointF(added.x + added.width / 2, added.y + added.height / 2), centre);
-        QCOMPARE(pdf_->view().windowUndo().undoName(), QStringLiteral("Add Page"));
+        QCOMPARE(pdf_->view().undo().registry().undoName(), QStringLiteral("Add Page"));
 
         // Back on the space, the new card is there and selected.
         closeReader(reader);
@@ -91,7 +92,7 @@ private slots:
         test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-page-added"));
 
         // Undo takes it away again.
-        pdf_->view().windowUndo().undo();
+        pdf_->view().undo().registry().undo();
         QTRY_COMPARE(pdf_->view().space().placements.size(), 1);
     }
 

@@ -1,3 +1,4 @@
+#include "UndoTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "canvas/SpaceView.h"
@@ -175,18 +176,18 @@ void ReviewFaultsUndoTest::folderFanDragOutIsOneUndoableMove() {
     view_->setChangingLibrary(true);
     dragItemOut();
     QCOMPARE(window_->placement(inside.id).parentID, std::optional(folder.id));
-    QVERIFY(view_->undoStack().isEmpty());
+    QVERIFY(view_->undo().undoStack().isEmpty());
     view_->setChangingLibrary(false);
     settle();
 
     dragItemOut();
     QCOMPARE(window_->placement(inside.id).parentID, std::nullopt);
-    QCOMPARE(names(view_->undoStack()), QStringList{QStringLiteral("Move")});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
     QVERIFY(!view_->hasUnsavedChanges());
 
-    QVERIFY(window_->choose(true));
+    QVERIFY(chooseUndoOrRedo(*window_, true));
     QCOMPARE(window_->placement(inside.id), inside);
-    QVERIFY(view_->undoStack().isEmpty());
+    QVERIFY(view_->undo().undoStack().isEmpty());
 }
 
 // MARK: Undo and paste
@@ -197,21 +198,21 @@ void ReviewFaultsUndoTest::undoPressedDuringPasteWaitsForIt() {
     const SpacePlacement card = textAt(0, 0);
     start({card});
     view_->updateFrames({{card.id, SpaceFrame{500, 300, 200, 100, std::nullopt}}});
-    QCOMPARE(names(view_->undoStack()), QStringList{QStringLiteral("Move")});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
 
     // A file whose copy is looked for on the asset store's thread keeps the paste going for turns.
     SpaceCardCopy copy;
     copy.placements = {textAt(0, 400), test::card({PlacedFile{uuid::random()}}, std::nullopt, 400)};
-    view_->windowUndo().undo();
+    view_->undo().registry().undo();
     QFuture<QList<QUuid>> pasting = view_->pasteCardCopy(copy, std::nullopt, QStringLiteral("Paste"), {});
     QVERIFY(runUntil([&] { return pasting.isFinished(); }));
-    QVERIFY(runUntil([&] { return !view_->redoStack().isEmpty() && !view_->isChangingLibrary(); }));
+    QVERIFY(runUntil([&] { return !view_->undo().redoStack().isEmpty() && !view_->isChangingLibrary(); }));
 
     const QList<QUuid> pasted = pasting.result();
     QCOMPARE(pasted.size(), 1);
     // The paste landed whole; the undo then took it back, and the move before it stays.
-    QCOMPARE(names(view_->undoStack()), QStringList{QStringLiteral("Move")});
-    QCOMPARE(names(view_->redoStack()), QStringList{QStringLiteral("Paste")});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
+    QCOMPARE(names(view_->undo().redoStack()), QStringList{QStringLiteral("Paste")});
     QVERIFY(!window_->exists(pasted[0]));
     QCOMPARE(window_->placement(card.id).x, 500.0);
 }
@@ -239,7 +240,7 @@ void ReviewFaultsUndoTest::groupAndStackLandAfterTheLevelCloses() {
     QCOMPARE(menuCard.id, a.id);
     grouping ? groupIntoFolder(*canvas, menuCard) : stackIntoPile(*canvas, menuCard);
     window_->clock->advance(0.1);
-    QVERIFY(view_->undoStack().isEmpty());  // still flying
+    QVERIFY(view_->undo().undoStack().isEmpty());  // still flying
 
     // The level closes, and the window drops its canvas.
     view_->closeFolderLevel();
@@ -247,7 +248,7 @@ void ReviewFaultsUndoTest::groupAndStackLandAfterTheLevelCloses() {
     window_->clock->advance(1);
     QCoreApplication::processEvents();
 
-    QCOMPARE(names(view_->undoStack()), QStringList{grouping ? QStringLiteral("Group") : QStringLiteral("Stack")});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{grouping ? QStringLiteral("Group") : QStringLiteral("Stack")});
     if (grouping) {
         const std::optional<QUuid> made = window_->placement(a.id).parentID;
         QVERIFY(made && *made != folder.id);

@@ -1,3 +1,4 @@
+#include "UndoTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "model/Files.h"
@@ -110,7 +111,7 @@ const SpacePlacement& TrashClipboardTest::placement(const QUuid& id) const { ret
 
 bool TrashClipboardTest::exists(const QUuid& id) const { return window_->exists(id); }
 
-void TrashClipboardTest::choose(bool undo) { QVERIFY(window_->choose(undo)); }
+void TrashClipboardTest::choose(bool undo) { QVERIFY(chooseUndoOrRedo(*window_, undo)); }
 
 // MARK: Deleting
 
@@ -132,8 +133,8 @@ void TrashClipboardTest::deletingFolderMovesItsCardsOut() {
         const SpaceFrame frame = flowed.value(card.id);
         QCOMPARE(frameOf(placement(card.id)), QRectF(frame.x, frame.y, frame.width, frame.height));
     }
-    QCOMPARE(view_->undoStack().size(), 1);
-    QCOMPARE(view_->undoStack().last().name, QStringLiteral("Delete"));
+    QCOMPARE(view_->undo().undoStack().size(), 1);
+    QCOMPARE(view_->undo().undoStack().last().name, QStringLiteral("Delete"));
     QCOMPARE(view_->deletedRecords().size(), 1);
 
     choose(true);
@@ -197,7 +198,7 @@ void TrashClipboardTest::failedSaveChangesNothing() {
     QVERIFY(remove({before[0].id, folder.id}).isEmpty());
     QCOMPARE(view_->space().placements, before);
     QVERIFY(view_->deletedRecords().isEmpty());
-    QVERIFY(view_->undoStack().isEmpty());
+    QVERIFY(view_->undo().undoStack().isEmpty());
     QCOMPARE(view_->notes().size(), 1);
     QVERIFY(!view_->isChangingLibrary());
 }
@@ -217,7 +218,7 @@ void TrashClipboardTest::unwrittenRecordKeepsCardLive() {
     QCOMPARE(view_->notes(), QList<Note>{note});
     QVERIFY(files::exists(libraryPath(QStringLiteral("Notes/") + uuid::text(note.id) + QStringLiteral(".md"))));
     QCOMPARE(view_->unavailableContentMessage(), QStringLiteral("1 item could not be deleted."));
-    QVERIFY(view_->undoStack().isEmpty());
+    QVERIFY(view_->undo().undoStack().isEmpty());
 }
 
 // MARK: Copy and paste
@@ -232,8 +233,8 @@ void TrashClipboardTest::duplicateMakesNewNote() {
     QCOMPARE(made.size(), 1);
     const SpacePlacement& copy = placement(made[0]);
     QCOMPARE(QPointF(copy.x, copy.y), QPointF(124, 224));
-    QCOMPARE(view_->undoStack().size(), 1);
-    QCOMPARE(view_->undoStack().last().name, QStringLiteral("Duplicate"));
+    QCOMPARE(view_->undo().undoStack().size(), 1);
+    QCOMPARE(view_->undo().undoStack().last().name, QStringLiteral("Duplicate"));
     const QUuid newNote = copy.content.as<PlacedNote>()->id;
     QVERIFY(newNote != note.id);
     const auto stored = NoteStorage{folder_->path()}.load(newNote);
@@ -274,7 +275,7 @@ void TrashClipboardTest::pasteCountsWhatCouldNotBeCopied() {
     const QList<QUuid> made = result(view_->pasteCardCopy(*read, std::nullopt, QStringLiteral("Paste"), {10, 10}));
     QCOMPARE(made.size(), cards - missing);
     QCOMPARE(view_->unavailableContentMessage(), std::optional(message));
-    QCOMPARE(view_->undoStack().size(), made.isEmpty() ? 0 : 1);
+    QCOMPARE(view_->undo().undoStack().size(), made.isEmpty() ? 0 : 1);
     QCOMPARE(view_->notes().size(), notesBefore + cards - missing);
 }
 
@@ -329,12 +330,12 @@ void TrashClipboardTest::redoAfterDeleteForGood() {
     QCOMPARE(view_->recentlyDeletedNotice(), QStringLiteral("Deleted “Pasted” for good."));
 
     test::StdoutCapture output;
-    view_->windowUndo().redo();
+    view_->undo().registry().redo();
     QTRY_COMPARE(view_->unavailableContentMessage(), QStringLiteral("2 deleted items could not be restored."));
     QTRY_VERIFY(!view_->isChangingLibrary());
     // The used-up step's Undo entry goes on the turn after the library is free again.
-    QTRY_VERIFY(!view_->windowUndo().canUndo());
-    QVERIFY(view_->undoStack().isEmpty());
+    QTRY_VERIFY(!view_->undo().registry().canUndo());
+    QVERIFY(view_->undo().undoStack().isEmpty());
     QVERIFY(view_->space().placements.isEmpty());
 }
 
@@ -418,9 +419,9 @@ void TrashClipboardTest::pruningKeepsHistoryHonest() {
     const SpacePlacement only = textAt(0, 0);
     start({only});
     remove({only.id});
-    QCOMPARE(view_->undoStack().size(), 1);
+    QCOMPARE(view_->undo().undoStack().size(), 1);
     wait(view_->deleteRecordForGood(view_->deletedRecords().first()));
-    QVERIFY(view_->undoStack().isEmpty());
+    QVERIFY(view_->undo().undoStack().isEmpty());
 
     // Undo a paste, bring one of its cards back from Recently Deleted, then redo the paste.
     SpaceCardCopy copy;

@@ -1,3 +1,4 @@
+#include "UndoTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include "platform/AppSettings.h"
@@ -107,7 +108,7 @@ const SpacePlacement& UndoStructureTest::placement(const QUuid& id) const { retu
 
 bool UndoStructureTest::exists(const QUuid& id) const { return window_->exists(id); }
 
-void UndoStructureTest::choose(bool undo) { QVERIFY(window_->choose(undo)); }
+void UndoStructureTest::choose(bool undo) { QVERIFY(chooseUndoOrRedo(*window_, undo)); }
 
 // MARK: The registry
 
@@ -153,32 +154,32 @@ void UndoStructureTest::registryFilesCounterparts() {
 void UndoStructureTest::undoRedoOrderAndNames() {
     const SpacePlacement a = textAt(0, 0);
     start({a});
-    QAction* undo = view_->windowUndo().makeUndoAction(this);
-    QAction* redo = view_->windowUndo().makeRedoAction(this);
+    QAction* undo = view_->undo().registry().makeUndoAction(this);
+    QAction* redo = view_->undo().registry().makeRedoAction(this);
     for (const double x : {10.0, 20.0, 30.0}) view_->updateFrames({{a.id, SpaceFrame{x, 0, 100, 100, std::nullopt}}});
-    QCOMPARE(names(view_->undoStack()), (QStringList{"Move", "Move", "Move"}));
+    QCOMPARE(names(view_->undo().undoStack()), (QStringList{"Move", "Move", "Move"}));
     QCOMPARE(undo->text(), QStringLiteral("Undo Move"));
 
     // Three Undos chosen at once run one after the other, newest first.
-    for (int i = 0; i < 3; ++i) view_->windowUndo().undo();
-    QTRY_COMPARE(view_->redoStack().size(), 3);
+    for (int i = 0; i < 3; ++i) view_->undo().registry().undo();
+    QTRY_COMPARE(view_->undo().redoStack().size(), 3);
     QCOMPARE(placement(a.id).x, 0.0);
-    QVERIFY(view_->undoStack().isEmpty());
+    QVERIFY(view_->undo().undoStack().isEmpty());
     QCOMPARE(redo->text(), QStringLiteral("Redo Move"));
     QVERIFY(!undo->isEnabled());
     choose(false);
     QCOMPARE(placement(a.id).x, 10.0);
-    for (int i = 0; i < 2; ++i) view_->windowUndo().redo();
-    QTRY_COMPARE(view_->undoStack().size(), 3);
+    for (int i = 0; i < 2; ++i) view_->undo().registry().redo();
+    QTRY_COMPARE(view_->undo().undoStack().size(), 3);
     QCOMPARE(placement(a.id).x, 30.0);
 
     // A new step after an Undo empties Redo.
     choose(true);
     QCOMPARE(placement(a.id).x, 20.0);
     view_->updateFrames({{a.id, SpaceFrame{50, 0, 100, 100, std::nullopt}}});
-    QVERIFY(view_->redoStack().isEmpty());
-    QVERIFY(!view_->windowUndo().canRedo());
-    view_->windowUndo().redo();
+    QVERIFY(view_->undo().redoStack().isEmpty());
+    QVERIFY(!view_->undo().registry().canRedo());
+    view_->undo().registry().redo();
     QTest::qWait(0);
     QCOMPARE(placement(a.id).x, 50.0);
 
@@ -186,10 +187,10 @@ void UndoStructureTest::undoRedoOrderAndNames() {
     view_->pushUndoStep({UndoAction::Frames{{{a.id, SpaceFrame{0, 0, 100, 100, std::nullopt}}}}},
                         QStringLiteral("Paste"));
     choose(true);
-    QCOMPARE(names(view_->redoStack()), QStringList{"Paste"});
+    QCOMPARE(names(view_->undo().redoStack()), QStringList{"Paste"});
     QCOMPARE(redo->text(), QStringLiteral("Redo Paste"));
     choose(false);
-    QCOMPARE(names(view_->undoStack()).last(), QStringLiteral("Paste"));
+    QCOMPARE(names(view_->undo().undoStack()).last(), QStringLiteral("Paste"));
     QCOMPARE(undo->text(), QStringLiteral("Undo Paste"));
 }
 
@@ -201,10 +202,10 @@ void UndoStructureTest::stepWithoutInverseLeavesNoRedo() {
     space.placements.clear();
     view_->setSpace(space);
     // The card is gone: the step is used up, and the Edit menu offers no Redo for it.
-    view_->windowUndo().undo();
-    QVERIFY(view_->windowUndo().canRedo());
-    QTRY_VERIFY(!view_->windowUndo().canRedo());
-    QVERIFY(view_->undoStack().isEmpty() && view_->redoStack().isEmpty());
+    view_->undo().registry().undo();
+    QVERIFY(view_->undo().registry().canRedo());
+    QTRY_VERIFY(!view_->undo().registry().canRedo());
+    QVERIFY(view_->undo().undoStack().isEmpty() && view_->undo().redoStack().isEmpty());
 }
 
 void UndoStructureTest::undoWaitsForImportAndResets() {
@@ -212,22 +213,22 @@ void UndoStructureTest::undoWaitsForImportAndResets() {
     start({a});
     view_->updateFrames({{a.id, SpaceFrame{10, 0, 100, 100, std::nullopt}}});
     view_->setImportingFile(true);
-    view_->windowUndo().undo();
+    view_->undo().registry().undo();
     for (int i = 0; i < 4; ++i) {
         clock_->advance(WindowLibrary::idlePollSeconds);
         QTest::qWait(0);
     }
     QCOMPARE(placement(a.id).x, 10.0);
-    QCOMPARE(view_->undoStack().size(), 1);
+    QCOMPARE(view_->undo().undoStack().size(), 1);
     view_->setImportingFile(false);
     clock_->advance(WindowLibrary::idlePollSeconds);
     QTRY_COMPARE(placement(a.id).x, 0.0);
-    QTRY_COMPARE(view_->redoStack().size(), 1);
+    QTRY_COMPARE(view_->undo().redoStack().size(), 1);
 
     // Activating a space empties both stacks and the Edit menu's entries.
     view_->applySpace(view_->space());
-    QVERIFY(view_->undoStack().isEmpty() && view_->redoStack().isEmpty());
-    QVERIFY(!view_->windowUndo().canUndo() && !view_->windowUndo().canRedo());
+    QVERIFY(view_->undo().undoStack().isEmpty() && view_->undo().redoStack().isEmpty());
+    QVERIFY(!view_->undo().registry().canUndo() && !view_->undo().registry().canRedo());
 }
 
 // MARK: Frames
@@ -257,22 +258,22 @@ void UndoStructureTest::updateFrames() {
     markStatus();
     view_->updateFrames({{text.id, reported}, {sticky.id, reported}});
     if (!applies) {
-        QVERIFY(view_->undoStack().isEmpty());
+        QVERIFY(view_->undo().undoStack().isEmpty());
         QVERIFY(!saved());
         view_->updateFrames({{text.id, reported}, {other.id, otherMoved}});
         QCOMPARE(frameOf(placement(other.id)), QRectF(600, 0, 100, 100));
         QCOMPARE(frameOf(placement(text.id)), QRectF(0, 0, 100, 100));
-        const auto& frames = std::get<UndoAction::Frames>(view_->undoStack().last().action.value).frames;
+        const auto& frames = std::get<UndoAction::Frames>(view_->undo().undoStack().last().action.value).frames;
         QCOMPARE(frames.keys(), QList<QUuid>{other.id});
         return;
     }
     QVERIFY(saved());
-    QCOMPARE(names(view_->undoStack()), QStringList{"Move"});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{"Move"});
     QCOMPARE(frameOf(placement(text.id)), QRectF(reported.x, reported.y, reported.width, reported.height));
     // A text card takes the reported scale and records its earlier one; a sticky does neither.
     QCOMPARE(placement(text.id).textScale, reported.textScale ? reported.textScale : std::optional(1.5));
     QCOMPARE(placement(sticky.id).textScale, std::nullopt);
-    const auto& frames = std::get<UndoAction::Frames>(view_->undoStack().last().action.value).frames;
+    const auto& frames = std::get<UndoAction::Frames>(view_->undo().undoStack().last().action.value).frames;
     QCOMPARE(frames.value(text.id), (SpaceFrame{0, 0, 100, 100, 1.5}));
     QCOMPARE(frames.value(sticky.id), (SpaceFrame{0, 0, 100, 100, std::nullopt}));
 
@@ -325,11 +326,11 @@ void UndoStructureTest::pileChanges() {
     view_->applyPileChange(PileChange{change});
 
     if (step.isEmpty()) {
-        QVERIFY(view_->undoStack().isEmpty());
+        QVERIFY(view_->undo().undoStack().isEmpty());
         QVERIFY(!saved());
         return;
     }
-    QCOMPARE(names(view_->undoStack()), QStringList{step});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{step});
     for (int i = 0; i < size; ++i) {
         const SpacePlacement& now = placement(cards[i].id);
         const qsizetype place = order.indexOf(i);
@@ -350,8 +351,8 @@ void UndoStructureTest::groupingAndItsUndo() {
     start({a, b, elsewhere});
     const SpaceViewCallbacks calls = spaceViewCallbacks(*view_, spaceLevelInputs(*view_, std::nullopt));
     QMenu edit(QStringLiteral("Edit"));
-    QAction* undo = view_->windowUndo().makeUndoAction(&edit);
-    QAction* redo = view_->windowUndo().makeRedoAction(&edit);
+    QAction* undo = view_->undo().registry().makeUndoAction(&edit);
+    QAction* redo = view_->undo().registry().makeRedoAction(&edit);
     edit.addActions({undo, redo});
 
     // Only cards of the level group; none of it makes no folder.
@@ -365,12 +366,12 @@ void UndoStructureTest::groupingAndItsUndo() {
     QCOMPARE(frameOf(placement(b.id)), QRectF(310, 170, 100, 100));
     QCOMPARE(placement(a.id).parentID, folderID);
     QCOMPARE(placement(elsewhere.id), elsewhere);
-    QCOMPARE(names(view_->undoStack()), QStringList{"Group"});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{"Group"});
     QCOMPARE(undo->text(), QStringLiteral("Undo Group"));
     QVERIFY(!test::saveGrab(edit, QStringLiteral("undo-structure-edit-menu")).isEmpty());
 
     undo->trigger();
-    QTRY_COMPARE(view_->redoStack().size(), 1);
+    QTRY_COMPARE(view_->undo().redoStack().size(), 1);
     QVERIFY(!exists(*folderID));
     QCOMPARE(placement(a.id), a);
     QCOMPARE(placement(b.id), b);
@@ -379,7 +380,7 @@ void UndoStructureTest::groupingAndItsUndo() {
 
     // Redo adds the folder first, then puts the cards back into it.
     redo->trigger();
-    QTRY_COMPARE(view_->undoStack().size(), 1);
+    QTRY_COMPARE(view_->undo().undoStack().size(), 1);
     QCOMPARE(placement(*folderID).content.as<Folder>()->name, QStringLiteral("Untitled"));
     QCOMPARE(placement(b.id).parentID, folderID);
     QCOMPARE(frameOf(placement(b.id)), QRectF(310, 170, 100, 100));
@@ -415,7 +416,7 @@ void UndoStructureTest::movingBetweenContainers() {
         QCOMPARE(moved.parentID, std::nullopt);
         QVERIFY(!moved.pileID && !moved.pileIndex);
     }
-    QCOMPARE(names(view_->undoStack()), QStringList{"Move"});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{"Move"});
     QVERIFY(!placement(cards[4].id).pileID);
     // Undo puts the cards back, the pile they left whole again.
     choose(true);
@@ -426,7 +427,7 @@ void UndoStructureTest::movingBetweenContainers() {
     const SpaceViewCallbacks calls = spaceViewCallbacks(*view_, spaceLevelInputs(*view_, std::nullopt));
     calls.onMoveToFolder({outer.id}, inner.id);
     calls.onMoveToFolder({outer.id}, outer.id);
-    QCOMPARE(view_->undoStack().size(), 1);
+    QCOMPARE(view_->undo().undoStack().size(), 1);
     QCOMPARE(placement(outer.id), outer);
 
     // Into a container beside what it already holds.
@@ -436,7 +437,7 @@ void UndoStructureTest::movingBetweenContainers() {
 
     // Dropped back onto its folder card, a fan item stays; dropped beside, it lands centred there.
     view_->dragOutOfFolderCard(inner.id, outer, QPointF(100, 100));
-    QCOMPARE(view_->undoStack().size(), 2);
+    QCOMPARE(view_->undo().undoStack().size(), 2);
     view_->dragOutOfFolderCard(inner.id, outer, QPointF(500, 100));
     QCOMPARE(frameOf(placement(inner.id)), QRectF(350, -20, 300, 240));
     QCOMPARE(placement(inner.id).parentID, std::nullopt);
@@ -460,12 +461,12 @@ void UndoStructureTest::connectors() {
     markStatus();
     calls.onSetConnectorLabel(boardContent.connectors[1].id, QStringLiteral("b"));
     calls.onDeleteConnector(uuid::random());
-    QVERIFY(view_->undoStack().isEmpty());
+    QVERIFY(view_->undo().undoStack().isEmpty());
     QVERIFY(!saved());
 
     calls.onDeleteConnector(twice);
     QCOMPARE(lines(), QList<Connector>{boardContent.connectors[1]});
-    QCOMPARE(names(view_->undoStack()), QStringList{"Line Change"});
+    QCOMPARE(names(view_->undo().undoStack()), QStringList{"Line Change"});
     QVERIFY(saved());
 
     const Connector added = connector(QString());
@@ -475,7 +476,7 @@ void UndoStructureTest::connectors() {
     relabelled.hasArrow = false;
     calls.onUpdateConnector(relabelled);
     QCOMPARE(lines(), (QList<Connector>{boardContent.connectors[1], relabelled}));
-    QCOMPARE(view_->undoStack().size(), 3);
+    QCOMPARE(view_->undo().undoStack().size(), 3);
 
     for (int i = 0; i < 3; ++i) choose(true);
     QCOMPARE(lines(), boardContent.connectors);
