@@ -16,7 +16,7 @@ namespace quillory {
 
 namespace {
 
-constexpr double rowSpacing = 10;
+constexpr double lineRowSpacing = 10;
 
 }  // namespace
 
@@ -131,7 +131,7 @@ int OnboardingLines::heightForWidth(int width) const {
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const OnboardingLine& line = lines[index];
         QTextLayout layout(drawnText(line), lineFont(line.style, base_));
-        if (index > 0) height += rowSpacing;
+        if (index > 0) height += lineRowSpacing;
         height += layOutWrapped(layout, width, 0.12 * lineSize(line.style, base_));
     }
     return int(std::ceil(height));
@@ -154,7 +154,7 @@ void OnboardingLines::paintEvent(QPaintEvent*) {
         QTextCharFormat caret;
         caret.setForeground(caretVisible(index) ? AppAccent(true) : QColor(Qt::transparent));
         layout.setFormats({QTextLayout::FormatRange{int(drawn.size()) - 1, 1, caret}});
-        if (index > 0) y += rowSpacing;
+        if (index > 0) y += lineRowSpacing;
         const double height = layOutWrapped(layout, width(), 0.12 * lineSize(line.style, base_));
         painter.setPen(lineColor(line.style));
         layout.draw(&painter, QPointF(0, y));

@@ -67,7 +67,7 @@ constexpr std::array<DemoArt, 3> photoPile{DemoArt::bridge, DemoArt::tree, DemoA
 constexpr Frame pileNoteFrame{1405, 1110, 340, 420};
 constexpr Frame lastNoteFrame{1770, 1110, 340, 420};
 
-QString interestTitle(OnboardingInterest interest) {
+QString interestSpaceTitle(OnboardingInterest interest) {
     switch (interest) {
     case OnboardingInterest::study: return QStringLiteral("This week");
     case OnboardingInterest::work: return QStringLiteral("Today");
@@ -104,7 +104,7 @@ QString interestsList(QList<OnboardingInterest> interests) {
     if (interests.isEmpty()) interests = {OnboardingInterest::everything};
     QStringList items = interestItems(interests.first());
     if (interests.size() > 1) items += interestItems(interests.at(1));
-    QStringList lines{interestTitle(interests.first())};
+    QStringList lines{interestSpaceTitle(interests.first())};
     for (const QString& item : items.mid(0, 5)) lines.append(QStringLiteral("- [ ] ") + item);
     return lines.join(u'\n');
 }

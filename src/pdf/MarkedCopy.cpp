@@ -73,19 +73,19 @@ QByteArray roundedRectanglePath(const QRectF& r, double radius) {
            p(l + radius, b) + "c h\n";
 }
 
-struct Appearance {
+struct MarkAppearance {
     const char* resources;
     QByteArray content;
 };
 
 // Drawn as the reader draws the mark (MarkAnnotation.cpp), in page space.
-Appearance appearanceOf(const PDFMark& mark, const MarkAnnotation& annotation) {
+MarkAppearance appearanceOf(const PDFMark& mark, const MarkAnnotation& annotation) {
     const QColor color = pdfMarkColorValue(mark.color);
     const QRectF bounds = annotation.bounds;
     if (annotation.subtype == MarkAnnotation::Subtype::text) {
         const double unit = bounds.width() / noteSide;
         const QRectF card = bounds.adjusted(2 * unit, 2 * unit, -2 * unit, -2 * unit);
-        Appearance look{"<< /ExtGState << /E << /CA 0.22 /ca 0.22 >> /L << /CA 0.45 /ca 0.45 >> >> >>", {}};
+        MarkAppearance look{"<< /ExtGState << /E << /CA 0.22 /ca 0.22 >> /L << /CA 0.45 /ca 0.45 >> >> >>", {}};
         QByteArray& c = look.content;
         c += colorOperands(color) + " rg\n" + roundedRectanglePath(card, 5 * unit) + "f\n";
         c += "q /E gs 0 G " + number(0.75 * unit) + " w\n" + roundedRectanglePath(card, 5 * unit) + "S Q\n";
@@ -101,7 +101,7 @@ Appearance appearanceOf(const PDFMark& mark, const MarkAnnotation& annotation) {
         return look;
     }
     const bool highlight = annotation.subtype == MarkAnnotation::Subtype::highlight;
-    Appearance look{highlight ? "<< /ExtGState << /M << /CA 0.55 /ca 0.55 /BM /Multiply >> >> >>" : "<< >>", {}};
+    MarkAppearance look{highlight ? "<< /ExtGState << /M << /CA 0.55 /ca 0.55 /BM /Multiply >> >> >>" : "<< >>", {}};
     QByteArray& c = look.content;
     c += highlight ? "/M gs " + colorOperands(color) + " rg\n" : colorOperands(color) + " RG 0 J\n";
     for (const QRectF& line : mark.rects) {
@@ -130,7 +130,7 @@ QPDFObjectHandle quadPoints(const QList<QRectF>& rects) {
 
 QPDFObjectHandle annotationFor(QPDF& pdf, const PDFMark& mark, QPDFObjectHandle page) {
     const MarkAnnotation annotation = makeMarkAnnotation(mark);
-    const Appearance look = appearanceOf(mark, annotation);
+    const MarkAppearance look = appearanceOf(mark, annotation);
     QPDFObjectHandle appearance = QPDFObjectHandle::newStream(&pdf, look.content.toStdString());
     QPDFObjectHandle form = appearance.getDict();
     form.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));

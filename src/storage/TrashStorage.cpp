@@ -14,7 +14,7 @@ namespace quillory {
 
 namespace {
 
-const QString jsonSuffix = QStringLiteral(".json");
+const QString recordSuffix = QStringLiteral(".json");
 
 // The ids once each, with the lone id after the list.
 QList<QUuid> distinctIDs(const QList<QUuid>& ids, const std::optional<QUuid>& single) {
@@ -52,7 +52,7 @@ StorageResult<QString> TrashStorage::recordsDirectory() const {
     return QDir(*root).filePath(trashFolder(LibraryFolders::records));
 }
 
-QString TrashStorage::recordFileName(const QUuid& id) { return uuid::text(id) + jsonSuffix; }
+QString TrashStorage::recordFileName(const QUuid& id) { return uuid::text(id) + recordSuffix; }
 
 StorageResult<void> TrashStorage::saveRecord(const DeletedRecord& record) const {
     const auto folder = recordsDirectory();
@@ -73,7 +73,7 @@ QList<DeletedRecord> TrashStorage::loadRecords() const {
     QList<DeletedRecord> records;
     for (const QString& name : *names) {
         // Exactly the "json" extension: "x.JSON", "x.json.txt" and the hidden ".json" are not records.
-        if (!name.endsWith(jsonSuffix) || name.size() == jsonSuffix.size()) continue;
+        if (!name.endsWith(recordSuffix) || name.size() == recordSuffix.size()) continue;
         const auto bytes = files::read(QDir(*folder).filePath(name));
         if (!bytes) continue;
         if (auto record = DeletedRecord::decode(*bytes)) records.append(std::move(*record));
@@ -101,7 +101,7 @@ QFuture<StorageResult<void>> TrashStorage::deleteForever(DeletedRecord record,
         if (record.kind == DeletedRecord::Kind::space && record.entry) {
             spaces.purgeTrashedSpace(record.entry->id);
             if (spaces.isSpaceInTrash(record.entry->id))
-                left->append(trashPath(LibraryFolders::spaces, uuid::text(record.entry->id) + jsonSuffix));
+                left->append(trashPath(LibraryFolders::spaces, uuid::text(record.entry->id) + recordSuffix));
         }
         if (!left->isEmpty()) return std::unexpected(leftOnDisk(*left));
         const auto folder = store.recordsDirectory();

@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "window/ReadyWork.h"
 #include "window/ContentViewUndo.h"
 
 #include "account/Account.h"
@@ -19,12 +20,6 @@
 #include <algorithm>
 
 namespace quillory {
-
-namespace {
-
-QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
-
-}  // namespace
 
 ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
     : QObject(parent),
@@ -216,10 +211,10 @@ std::optional<SpaceEntry> ContentView::entry(const QUuid& id) const {
 }
 
 QFuture<void> ContentView::openSpace(const QUuid& id) {
-    if (!canSwitchSpaces() || id == space_.id) return finished();
+    if (!canSwitchSpaces() || id == space_.id) return readyWork();
     const auto target = entry(id);
-    if (!target) return finished();
-    if (!flushAndSaveIfNeeded()) return finished();
+    if (!target) return readyWork();
+    if (!flushAndSaveIfNeeded()) return readyWork();
     setChangingLibrary(true);
 
     const auto loaded = readSpace(*target);
@@ -228,7 +223,7 @@ QFuture<void> ContentView::openSpace(const QUuid& id) {
         setSaveFailed(true);
         logLine(QStringLiteral("Could not open space: ") + loaded.error().text());
         setChangingLibrary(false);
-        return finished();
+        return readyWork();
     }
     const Space next = *loaded;
     return refreshFileAssets(next)
@@ -243,9 +238,9 @@ QFuture<void> ContentView::openSpace(const QUuid& id) {
 QFuture<void> ContentView::openAdjacentSpace(int offset) {
     const auto& entries = spaceIndex_.entries;
     const auto count = entries.size();
-    if (count < 2) return finished();
+    if (count < 2) return readyWork();
     const auto current = std::ranges::find(entries, space_.id, &SpaceEntry::id);
-    if (current == entries.end()) return finished();
+    if (current == entries.end()) return readyWork();
     const qsizetype index = current - entries.begin();
     const qsizetype target = ((index + offset) % count + count) % count;
     return openSpace(entries[target].id);
@@ -292,7 +287,7 @@ QFuture<void> ContentView::refreshFileAssets(const Space& space) {
         const auto* file = placement.content.as<PlacedFile>();
         if (file && !fileAssets_.contains(file->id) && !missing.contains(file->id)) missing.append(file->id);
     }
-    if (missing.isEmpty()) return finished();
+    if (missing.isEmpty()) return readyWork();
     return assetStorage_->loadAssets(missing).then(this, [this](const FileAssets& loaded) {
         FileAssets assets = fileAssets_;
         // A record that arrived meanwhile is newer than the one read from disk.
@@ -319,8 +314,8 @@ void ContentView::postViewCommand(SpaceViewCommand::Action action) {
 // MARK: Creating
 
 QFuture<void> ContentView::createSpace() {
-    if (!canSwitchSpaces()) return finished();
-    if (!flushAndSaveIfNeeded()) return finished();
+    if (!canSwitchSpaces()) return readyWork();
+    if (!flushAndSaveIfNeeded()) return readyWork();
     setChangingLibrary(true);
 
     QStringList names;
@@ -334,7 +329,7 @@ QFuture<void> ContentView::createSpace() {
         setSaveFailed(true);
         logLine(QStringLiteral("Could not create space: ") + written.error().text());
         setChangingLibrary(false);
-        return finished();
+        return readyWork();
     }
     // The list is written by the switch, with the new space as the active one.
     SpaceIndex index = spaceIndex_;

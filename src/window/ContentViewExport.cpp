@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "window/ReadyWork.h"
 #include "window/ContentViewExports.h"
 
 #include "model/Text.h"
@@ -25,7 +26,6 @@ const QString noDownloadsFolder = QStringLiteral("Your Downloads folder could no
 const QString nothingSaved = QStringLiteral("Nothing was saved to Downloads. ");
 const QString untitledNote = QStringLiteral("Untitled Note");
 
-QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
 
 QString noLongerInTrash(const QString& title) { return QStringLiteral("“") + title + QStringLiteral("” is no longer in the Trash."); }
 
@@ -102,7 +102,7 @@ struct SpaceGathering {
 };
 
 QFuture<void> gather(ContentView& view, const std::shared_ptr<SpaceGathering>& run, qsizetype next) {
-    if (next >= run->entries.size()) return finished();
+    if (next >= run->entries.size()) return readyWork();
     const SpaceExport::Entry& entry = run->entries[next];
     ContentView* window = &view;
     const auto goOn = [window, run, next] { return gather(*window, run, next + 1); };
@@ -247,7 +247,7 @@ QFuture<void> ContentView::loadMissingFileRecords(const QSet<QUuid>& ids) {
     QList<QUuid> missing;
     for (const QUuid& id : ids)
         if (isMissingFileRecord(id)) missing.append(id);
-    if (missing.isEmpty()) return finished();
+    if (missing.isEmpty()) return readyWork();
     return assetStorage_->loadAssets(missing).then(this, [this](const QHash<QUuid, FileAsset>& read) {
         FileAssets assets = fileAssets_;
         for (auto it = read.cbegin(); it != read.cend(); ++it)
@@ -276,7 +276,7 @@ QFuture<void> ContentView::saveDocumentsToDownloads(const QList<ExportDocument>&
 }
 
 QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
-    if (!isStorageReady_) return finished();
+    if (!isStorageReady_) return readyWork();
     QList<DocumentSource> sources;
     for (const SpacePlacement& placement : space_.placements) {
         if (!ids.contains(placement.id)) continue;
@@ -290,7 +290,7 @@ QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
             sources.append({stickyDocument(*sticky), QStringLiteral("Sticky"), {}});
         }
     }
-    if (sources.isEmpty()) return finished();
+    if (sources.isEmpty()) return readyWork();
     // The event counts the request, before anything is written and whatever the write does.
     AnalyticsEvent::send(AnalyticsEvent::NotesExported{int(sources.size())});
     return makeDocuments(*this, sources, 0, std::make_shared<QList<ExportDocument>>())
@@ -299,7 +299,7 @@ QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
 }
 
 QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {
-    if (!canChangeLibrary() || !record.placement) return finished();
+    if (!canChangeLibrary() || !record.placement) return readyWork();
     setExportNotice(std::nullopt);
     setExportError(std::nullopt);
     const auto showOutcome = [this] {
@@ -315,7 +315,7 @@ QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {
         }
         if (!note) {
             setRecentlyDeletedNotice(noLongerInTrash(record.title));
-            return finished();
+            return readyWork();
         }
         const NoteDocument document = note->document;
         return loadMissingFileRecords(document.imageFileIDs())
@@ -337,13 +337,13 @@ QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {
             .then(this, showOutcome);
     }
     if (content.as<PlacedFile>()) return exportTrashedFile(record).then(this, showOutcome);
-    return finished();
+    return readyWork();
 }
 
 QFuture<void> ContentView::exportTrashedFile(const DeletedRecord& record) {
     if (!record.fileID) {
         setExportError(noLongerInTrash(record.title));
-        return finished();
+        return readyWork();
     }
     return assetStorage_->trashedAsset(*record.fileID)
         .then(this, [this, title = record.title](const std::optional<FileAssetStorage::TrashedAsset>& trashed) {
@@ -370,11 +370,11 @@ QFuture<void> ContentView::exportTrashedFile(const DeletedRecord& record) {
 }
 
 QFuture<void> ContentView::exportSpace(const SpaceEntry& entry) {
-    if (!isStorageReady_ || isImportingFile_ || isChangingLibrary_) return finished();
+    if (!isStorageReady_ || isImportingFile_ || isChangingLibrary_) return readyWork();
     const auto downloads = downloadsFolder();
     if (!downloads) {
         setExportError(noDownloadsFolder);
-        return finished();
+        return readyWork();
     }
     Space exported;
     if (entry.id == space_.id) {
@@ -383,7 +383,7 @@ QFuture<void> ContentView::exportSpace(const SpaceEntry& entry) {
         exported = std::move(*read);
     } else {
         setExportError(QStringLiteral("The space “") + entry.name + QStringLiteral("” could not be read."));
-        return finished();
+        return readyWork();
     }
     QHash<QUuid, Note> notesByID;
     for (const Note& note : notes_)
@@ -404,7 +404,7 @@ QFuture<void> ContentView::exportSpace(const SpaceEntry& entry) {
     run->entries = SpaceExport::entries(exported, notesByID);
     if (run->entries.isEmpty()) {
         setExportError(QStringLiteral("“") + entry.name + QStringLiteral("” has nothing to export yet."));
-        return finished();
+        return readyWork();
     }
     return loadMissingFileRecords(fileIDs)
         .then(this, [this, run] { return gather(*this, run, 0); })

@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "window/ReadyWork.h"
 
 #include "model/Log.h"
 #include "model/note/NoteStorage.h"
@@ -14,8 +15,6 @@
 namespace quillory {
 
 namespace {
-
-QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
 
 // The pictures imported so far, in a private folder the resources are copied into first: the
 // store imports from a file path, and a resource has none.
@@ -51,7 +50,7 @@ QFuture<void> importPictures(ContentView& view, const std::shared_ptr<WelcomeImp
             })
             .unwrap();
     }
-    return finished();
+    return readyWork();
 }
 
 }  // namespace
@@ -66,7 +65,7 @@ QFuture<void> ContentView::finishOnboarding(const OnboardingAnswers& answers) {
     if (!isStorageReady_ || !flushAndSaveIfNeeded()) {
         setShowingOnboarding(false);
         if (account_) account_->setWaitsForWelcomeStory(false);
-        return finished();
+        return readyWork();
     }
     setChangingLibrary(true);
 

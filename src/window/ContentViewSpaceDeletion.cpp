@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "window/ReadyWork.h"
 
 #include "model/Log.h"
 #include "model/note/NoteStorage.h"
@@ -11,8 +12,6 @@
 namespace quillory {
 
 namespace {
-
-QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
 
 // One deletion's working values.
 struct SpaceDeletion {
@@ -58,7 +57,7 @@ void failDeletion(ContentView& view, const SpaceDeletion& run) {
 // Moves the files one after another on the asset store's thread. A file that does not move is
 // passed over; its record leaves memory either way and comes back from disk on a rollback.
 QFuture<void> trashFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, qsizetype next) {
-    if (next >= run->fileIDs.size()) return finished();
+    if (next >= run->fileIDs.size()) return readyWork();
     const QUuid id = run->fileIDs[next];
     return view.assetStorage()
         .moveToTrash(id)
@@ -73,7 +72,7 @@ QFuture<void> trashFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>
 }
 
 QFuture<void> restoreFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, qsizetype next) {
-    if (next >= run->movedFileIDs.size()) return finished();
+    if (next >= run->movedFileIDs.size()) return readyWork();
     const QUuid id = run->movedFileIDs[next];
     return view.assetStorage()
         .restoreFromTrash(id)
@@ -109,9 +108,9 @@ QFuture<void> rollBack(ContentView& view, const std::shared_ptr<SpaceDeletion>& 
 }  // namespace
 
 QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
-    if (!canSwitchSpaces()) return finished();
-    if (spaceIndex_.entries.size() < 2) return finished();
-    if (!flushAndSaveIfNeeded()) return finished();
+    if (!canSwitchSpaces()) return readyWork();
+    if (spaceIndex_.entries.size() < 2) return readyWork();
+    if (!flushAndSaveIfNeeded()) return readyWork();
     setChangingLibrary(true);
 
     auto run = std::make_shared<SpaceDeletion>();
@@ -123,7 +122,7 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
             if (!read) {
                 run->error = read.error().text();
                 failDeletion(*this, *run);
-                return finished();
+                return readyWork();
             }
             run->next = *read;
         }
@@ -132,7 +131,7 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
         if (!read) {
             run->error = read.error().text();
             failDeletion(*this, *run);
-            return finished();
+            return readyWork();
         }
         run->deleted = *read;
     }
@@ -140,7 +139,7 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
 
     const NoteStorage notes{spaceStorage_.directory};
     const TrashStorage trash{spaceStorage_.directory};
-    QFuture<void> ready = run->next ? refreshFileAssets(*run->next) : finished();
+    QFuture<void> ready = run->next ? refreshFileAssets(*run->next) : readyWork();
     return ready
         .then(this, [this, run, notes] {
             // Only notes that really went to the trash leave memory, so a rollback that reads
@@ -190,7 +189,7 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
             SpaceIndex index = spaceIndex_;
             index.entries.removeIf([&](const SpaceEntry& entry) { return entry.id == run->entry.id; });
             setSpaceIndex(index);
-            QFuture<void> switched = run->next ? performSpaceSwitch(*run->next, 1) : finished();
+            QFuture<void> switched = run->next ? performSpaceSwitch(*run->next, 1) : readyWork();
             return switched.then(this, [this] { setChangingLibrary(false); });
         })
         .unwrap();

@@ -45,7 +45,7 @@ namespace quillory {
 
 namespace {
 
-constexpr double inset = 12;     // the leading band and the band above the header
+constexpr double inset = noteTableInset;
 constexpr double gap = 4;        // between the table and its add bars
 constexpr double barSide = 16;   // the add bars' thickness and the grip's side
 

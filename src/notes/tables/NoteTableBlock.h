@@ -170,6 +170,9 @@ struct NoteTableCommand {
 };
 using NoteTableMenuSections = QList<QList<NoteTableCommand>>;
 
+// The leading band and the band above the header, around the table in its block.
+inline constexpr double noteTableInset = 12;
+
 // The view of one table block in a note: the drawn table with its layers, the add bars and the
 // move grip while the pointer is over it, sideways scrolling when the table is wider than its
 // room, and the in-place editing of one cell at a time. Every change reaches the note through

@@ -24,7 +24,6 @@ namespace quillory {
 
 namespace {
 
-constexpr double inset = 12;  // the bands above and left of the table, as the block lays them
 constexpr double handleReach = 16;  // half a handle's long side
 constexpr int menuWidth = 280;
 constexpr int menuPadding = 12;
@@ -106,7 +105,7 @@ void NoteTableBlock::placeHandles() {
     const auto [r, c] = *cell;
     const QPointF middle = layout_->cellRect(r, c).center();
     columnHandle_->move(QPointF(middle.x() - handleReach, 0).toPoint());
-    rowHandle_->move(QPointF(0, inset + middle.y() - handleReach).toPoint());
+    rowHandle_->move(QPointF(0, noteTableInset + middle.y() - handleReach).toPoint());
     const QPointer<NoteTableBlock> self(this);
     // A running drag keeps the callbacks, and the layout, that it began with.
     if (!columnHandle_->isDragging()) {

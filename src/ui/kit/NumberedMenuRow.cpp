@@ -12,11 +12,11 @@ namespace quillory {
 namespace {
 constexpr double rowHeight = 36;
 constexpr double padding = 12;
-constexpr double spacing = 12;
+constexpr double numberSpacing = 12;
 constexpr double numberColumn = 24;
 constexpr double notationColumn = 32;
 constexpr double checkColumn = 12;
-constexpr double minimumGap = 12;
+constexpr double numberMinimumGap = 12;
 }  // namespace
 
 NumberedMenuRow::NumberedMenuRow(Fields fields, QWidget* parent) : RowButton(parent) {
@@ -55,14 +55,14 @@ QList<MenuKeyboardItem> NumberedMenuRow::menuKeyboardItems() const {
 }
 
 QSize NumberedMenuRow::sizeHint() const {
-    double width = 2 * padding + numberColumn + spacing + QFontMetricsF(systemFont(14)).horizontalAdvance(fields_.title)
-                 + spacing + minimumGap + spacing + checkColumn;
-    if (!fields_.notation.isEmpty()) width += notationColumn + spacing;
+    double width = 2 * padding + numberColumn + numberSpacing + QFontMetricsF(systemFont(14)).horizontalAdvance(fields_.title)
+                 + numberSpacing + numberMinimumGap + numberSpacing + checkColumn;
+    if (!fields_.notation.isEmpty()) width += notationColumn + numberSpacing;
     return QSize(int(std::ceil(width)), int(rowHeight));
 }
 
 QSize NumberedMenuRow::minimumSizeHint() const {
-    return QSize(int(2 * padding + numberColumn + checkColumn + 2 * spacing), int(rowHeight));
+    return QSize(int(2 * padding + numberColumn + checkColumn + 2 * numberSpacing), int(rowHeight));
 }
 
 void NumberedMenuRow::paintRow(QPainter& painter, const QRectF& bounds) {
@@ -74,19 +74,19 @@ void NumberedMenuRow::paintRow(QPainter& painter, const QRectF& bounds) {
     painter.setPen(appearance.secondary());
     painter.drawText(QRectF(content.left(), bounds.top(), numberColumn, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      fields_.number);
-    content.setLeft(content.left() + numberColumn + spacing);
+    content.setLeft(content.left() + numberColumn + numberSpacing);
 
     const QRectF check(content.right() - checkColumn, bounds.top(), checkColumn, bounds.height());
     if (fields_.isSelected) paintSymbol(painter, check, QStringLiteral("checkmark"), 11, appearance.primary(), QFont::Medium);
-    content.setRight(check.left() - spacing);
+    content.setRight(check.left() - numberSpacing);
     if (!fields_.notation.isEmpty()) {
         const QRectF notation(content.right() - notationColumn, bounds.top(), notationColumn, bounds.height());
         painter.setFont(monospacedFont(14));
         painter.setPen(appearance.secondary());
         painter.drawText(notation, Qt::AlignVCenter | Qt::AlignRight, fields_.notation);
-        content.setRight(notation.left() - spacing);
+        content.setRight(notation.left() - numberSpacing);
     }
-    content.setRight(content.right() - minimumGap - spacing);
+    content.setRight(content.right() - numberMinimumGap - numberSpacing);
     const QFont font = systemFont(14);
     painter.setFont(font);
     painter.setPen(appearance.primary());
