@@ -12,6 +12,9 @@
 #include "ui/kit/KitClock.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QImage>
 #include <QKeyEvent>
 #include <QElapsedTimer>
@@ -25,6 +28,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <benchmark/benchmark.h>
 
 using namespace quillory;
@@ -293,6 +298,81 @@ void flushAndSaveQTextEdit(benchmark::State& state) {
     }
 }
 BENCHMARK(flushAndSaveQTextEdit)->Arg(20)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// MARK: A large paste
+
+// Ctrl+V of `markdown` into a shown view holding a short note, the caret at its end. The row's time
+// runs from the key to the text's last change; `stall_ms` is the longest time the event loop did
+// not turn in it. The text counts as in once it has not changed for half a second.
+void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown, bool asMarkdown) {
+    view.resize(1000, 800);
+    view.show();
+    longestStall(300);
+    double stall = 0, characters = 0, handout = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* contents = new QMimeData;
+        if (asMarkdown) contents->setData(QStringLiteral("text/markdown"), markdown.toUtf8());
+        contents->setText(markdown);
+        QGuiApplication::clipboard()->setMimeData(contents);
+        view.moveCursor(QTextCursor::End);
+        const int before = view.document()->characterCount();
+        QElapsedTimer timer;
+        qint64 lastChange = 0;
+        const QMetaObject::Connection changes =
+            QObject::connect(view.document(), &QTextDocument::contentsChanged, [&] { lastChange = timer.nsecsElapsed(); });
+        state.ResumeTiming();
+        timer.start();
+        const bench::EventLoopStalls stalls;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(&view, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(&view, &release);
+        while (timer.nsecsElapsed() - lastChange < 500'000'000LL)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime(double(lastChange) / 1e9);
+        stall = std::max(stall, std::min(stalls.longest(), double(lastChange) / 1e6 + 500));
+        QObject::disconnect(changes);
+        characters = view.document()->characterCount() - before;
+        state.PauseTiming();
+        // The pause after it: the editor hands the note out.
+        if (auto* clock = qobject_cast<ManualClock*>(&KitClock::current())) {
+            const bench::EventLoopStalls pause;
+            clock->advance(1);
+            longestStall(100);
+            handout = std::max(handout, pause.longest());
+        }
+        view.undo();
+        longestStall(200);
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = stall;
+    state.counters["characters"] = characters;
+    state.counters["handout_stall_ms"] = handout;
+}
+
+// The argument is in megabytes; the 28 MB row runs once (at once, it takes minutes on a busy machine).
+void pasteLargeNote(benchmark::State& state) {
+    NoteEditorController controller(NoteMarkdown::parse(longNote(20 << 10)), mediaContext(), NoteEditorStyle::note());
+    pasteInto(state, *controller.textView(), longNote(state.range(0) << 20), false);
+}
+BENCHMARK(pasteLargeNote)->Arg(2)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pasteLargeNote)->Arg(28)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same paste made at once, as the editor did before it pasted in slices.
+void pasteLargeNoteAtOnce(benchmark::State& state) {
+    const qsizetype limit = std::exchange(NoteEditorController::largePasteCharacters, std::numeric_limits<qsizetype>::max());
+    pasteLargeNote(state);
+    NoteEditorController::largePasteCharacters = limit;
+}
+BENCHMARK(pasteLargeNoteAtOnce)->Arg(2)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void pasteLargeNoteQTextEdit(benchmark::State& state) {
+    QTextEdit view;
+    view.setMarkdown(longNote(20 << 10));
+    pasteInto(state, view, longNote(state.range(0) << 20), true);
+}
+BENCHMARK(pasteLargeNoteQTextEdit)->Arg(2)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -29,6 +29,7 @@ constexpr double titleSpacing = 14;
 constexpr double pieceSpacing = 10;
 constexpr double imageRadius = 8;
 constexpr double tableRadius = 8;
+constexpr qsizetype previewTextLimit = 4096;  // characters: more than a card of the usual size shows
 
 // Pictures of note cards by card, within a budget in kilobytes: the pictures of cards long out
 // of sight go first.
@@ -87,7 +88,7 @@ SpaceNoteCard::SpaceNoteCard(const Note& note, NoteCardStyle style, QHash<QUuid,
                              FileAssetStorage* storage, QGraphicsItem* parent)
     : QGraphicsWidget(parent), note_(note), style_(style), metrics_(noteCardMetrics(style)),
       assets_(std::move(assets)), storage_(storage),
-      blank_(note.document.previewSegments().isEmpty()) {
+      blank_(note.document.previewStart(1).segments.isEmpty()) {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemClipsChildrenToShape);
     static const QMetaObject::Connection listening =
@@ -136,7 +137,7 @@ void SpaceNoteCard::setAssets(QHash<QUuid, FileAsset> assets) {
 void SpaceNoteCard::setNote(const Note& note, QHash<QUuid, FileAsset> assets) {
     note_ = note;
     assets_ = std::move(assets);
-    const bool blank = note_.document.previewSegments().isEmpty();
+    const bool blank = note_.document.previewStart(1).segments.isEmpty();
     if (!blank) {
         delete placeholder_;
         placeholder_ = nullptr;
@@ -197,10 +198,28 @@ void SpaceNoteCard::layOut() {
             titleHeight_ = layOutTextLines(*title_, width, 0, 2);
         }
     }
+    // A long note's preview is read only as far as the card can show: the start of its text,
+    // read further whenever the card shows all of it.
+    for (qsizetype limit = previewTextLimit;; limit *= 8) {
+        const NoteDocument::PreviewStart preview = note_.document.previewStart(limit);
+        if (!layOutPieces(preview.segments, width, bottom) || !preview.isCut) break;
+    }
+
+    if (blank_) {
+        if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(metrics_.textSize));
+        placePlayfulPlaceholder(*placeholder_, {padding, padding + titleHeight_ + titleSpacing}, width);
+    }
+}
+
+bool SpaceNoteCard::layOutPieces(const QList<NotePreviewSegment>& segments, double width, double bottom) {
     double y = padding + titleHeight_ + titleSpacing;
     pieces_.clear();
-    for (const NotePreviewSegment& segment : note_.document.previewSegments()) {
-        if (y >= bottom) break;
+    bool allShown = true;
+    for (const NotePreviewSegment& segment : segments) {
+        if (y >= bottom) {
+            allShown = false;
+            break;
+        }
         Piece piece;
         if (const auto* text = std::get_if<NotePreviewSegment::Text>(&segment.value)) {
             piece.kind = Piece::Kind::text;
@@ -208,6 +227,9 @@ void SpaceNoteCard::layOut() {
             shown.replace(u'\n', QChar(QChar::LineSeparator));
             piece.text = std::make_shared<QTextLayout>(shown, systemFont(metrics_.textSize));
             piece.frame = QRectF(padding, y, width, layOutTextLines(*piece.text, width, 0, 0, bottom - y));
+            const int lines = piece.text->lineCount();
+            const QTextLine last = lines > 0 ? piece.text->lineAt(lines - 1) : QTextLine();
+            if (!last.isValid() || last.textStart() + last.textLength() < shown.size()) allShown = false;
         } else if (const auto* image = std::get_if<NotePreviewSegment::Image>(&segment.value)) {
             const auto found = assets_.constFind(image->fileID);
             const FileAsset* asset = found == assets_.cend() ? nullptr : &*found;
@@ -228,11 +250,7 @@ void SpaceNoteCard::layOut() {
         pieces_.append(piece);
         y = piece.frame.bottom() + pieceSpacing;
     }
-
-    if (blank_) {
-        if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(metrics_.textSize));
-        placePlayfulPlaceholder(*placeholder_, {padding, padding + titleHeight_ + titleSpacing}, width);
-    }
+    return allShown;
 }
 
 void SpaceNoteCard::loadImage(const FileAsset& asset) {

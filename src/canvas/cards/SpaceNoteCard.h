@@ -96,6 +96,8 @@ private:
     // or asked for its pieces, so that a card seen only as a fill never lays out its text.
     void relayout();
     void layOut();
+    // True when every piece shows whole above `bottom`: the card has room for more.
+    bool layOutPieces(const QList<NotePreviewSegment>& segments, double width, double bottom);
     void ensureLaidOut() const;
     void loadImage(const FileAsset& asset);
     void paintContent(QPainter& painter) const;

@@ -5,6 +5,7 @@
 #include "model/note/NoteCharacters.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -290,26 +291,49 @@ QString NoteDocument::plainText() const {
 }
 
 QList<NotePreviewSegment> NoteDocument::previewSegments() const {
+    return previewStart(std::numeric_limits<qsizetype>::max()).segments;
+}
+
+NoteDocument::PreviewStart NoteDocument::previewStart(qsizetype textLimit) const {
     const auto leftOut = std::find_if(blocks.begin(), blocks.end(), isTextKind);
-    QList<NotePreviewSegment> result;
+    PreviewStart result;
     QStringList pending;
+    qsizetype pendingLength = 0, nextCut = textLimit;
     auto flush = [&] {
         const QString text = notetext::trimmedWhiteSpace(pending.join(u'\n')).toString();
-        if (!text.isEmpty()) result.append({NotePreviewSegment::Text{text}});
+        if (!text.isEmpty()) result.segments.append({NotePreviewSegment::Text{text}});
         pending.clear();
+        pendingLength = 0;
+        nextCut = textLimit;
+    };
+    // Cut at the first white space at or after the limit; the lines a card lays out before it
+    // are those of the whole text.
+    auto cut = [&] {
+        const QString joined = pending.join(u'\n');
+        const QStringView text = notetext::trimmedWhiteSpace(joined);
+        for (qsizetype i = textLimit; i < text.size(); ++i) {
+            if (!notetext::isWhiteSpace(text[i].unicode())) continue;
+            result.segments.append({NotePreviewSegment::Text{text.left(i).toString()}});
+            result.isCut = true;
+            return true;
+        }
+        return false;
     };
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
         if (it == leftOut) continue;
         if (const auto* table = it->kind.as<NoteBlockKind::Table>()) {
             flush();
-            result.append({NotePreviewSegment::Table{table->table()}});
+            result.segments.append({NotePreviewSegment::Table{table->table()}});
         } else if (const auto* image = it->kind.as<NoteBlockKind::Image>()) {
             flush();
-            result.append({NotePreviewSegment::Image{image->fileID(), image->width()}});
-        } else if (const auto* card = it->kind.as<NoteBlockKind::LinkCard>()) {
-            pending.append(linkCardLine(card->url));
+            result.segments.append({NotePreviewSegment::Image{image->fileID(), image->width()}});
         } else {
-            pending.append(it->plainText());
+            const auto* card = it->kind.as<NoteBlockKind::LinkCard>();
+            pending.append(card ? linkCardLine(card->url) : it->plainText());
+            pendingLength += pending.constLast().size() + 1;
+            if (pendingLength <= nextCut) continue;
+            if (cut()) return result;
+            nextCut = pendingLength * 2;  // mostly white space: looked at again once it doubled
         }
     }
     flush();

@@ -173,6 +173,13 @@ struct NoteDocument {
     // One line per block after the first (the title's), trimmed; for trash records.
     QString plainText() const;
     QList<NotePreviewSegment> previewSegments() const;
+    // The preview's start: its text is cut at a white space once it holds `textLimit` characters,
+    // and what follows is left out (`isCut`). A card shows no more than that of a long note.
+    struct PreviewStart {
+        QList<NotePreviewSegment> segments;
+        bool isCut = false;
+    };
+    PreviewStart previewStart(qsizetype textLimit) const;
     QSet<QUuid> imageFileIDs() const;
 
     bool operator==(const NoteDocument&) const = default;

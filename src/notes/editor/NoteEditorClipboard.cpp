@@ -8,6 +8,7 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteMedia.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteSlicedPaste.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 
@@ -26,6 +27,11 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUuid>
+#include <QApplication>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 
 namespace quillory {
 
@@ -74,6 +80,33 @@ bool isMediaBlock(const NoteBlock& block) { return block.kind.isMedia(); }
 
 }  // namespace
 
+// Runs on another thread for a large paste.
+NoteEditorController::PastedText NoteEditorController::readPastedText(const QString& text) {
+    if (NoteMarkdown::containsTablePipe(text)) {
+        NoteDocument parsed = NoteMarkdown::parse(text);
+        if (std::any_of(parsed.blocks.cbegin(), parsed.blocks.cend(),
+                        [](const NoteBlock& block) { return block.kind.is<NoteBlockKind::Table>(); }))
+            return {std::move(parsed), std::nullopt};
+    }
+    if (std::optional<Url> link = webURLFromText(text, false)) return {std::nullopt, std::move(link)};
+    if (NoteMarkdown::looksLikeMarkdown(text)) return {NoteMarkdown::parse(text), std::nullopt};
+    return {};
+}
+
+namespace {
+
+// The characters a block takes in the text: its runs and its newline, a media block its
+// character and newline.
+int insertedCharacters(const NoteBlock& block) {
+    int characters = 1;
+    if (block.kind.isMedia()) return characters + 1;
+    for (const NoteRun& run : block.runs) characters += int(run.text.size());
+    return characters;
+}
+
+}  // namespace
+
+
 // MARK: - Controller
 
 std::optional<QString> NoteEditorController::pasteboardPlainText(NoteTextRange range) const {
@@ -103,30 +136,15 @@ bool NoteEditorController::pasteFromPasteboard(const Pasteboard& pasteboard) {
         return true;
     }
     if (const auto markdown = pasteboard.data(markdownType())) {
-        insertPastedDocument(NoteMarkdown::parse(QString::fromUtf8(*markdown)));
+        QString text = QString::fromUtf8(*markdown);
+        if (text.size() > largePasteCharacters) pasteLater(std::move(text), true);
+        else insertPastedDocument(NoteMarkdown::parse(text));
         return true;
     }
     if (const std::optional<QString> text = pasteboard.string()) {
-        if (NoteMarkdown::containsTablePipe(*text)) {
-            NoteDocument parsed = NoteMarkdown::parse(*text);
-            if (std::any_of(parsed.blocks.cbegin(), parsed.blocks.cend(),
-                            [](const NoteBlock& block) { return block.kind.is<NoteBlockKind::Table>(); })) {
-                insertPastedDocument(std::move(parsed));
-                return true;
-            }
-        }
-        if (const std::optional<Url> link = webURLFromText(*text, false)) {
-            if (!textView_) return true;
-            const NoteTextRange selection = textView_->selectedRange();
-            if (selection.length == 0) textView_->insertMedia({NoteMedia{NoteMedia::LinkCard{*link}}}, context_);
-            else textView_->setLink(*link, selection);
-            return true;
-        }
-        if (NoteMarkdown::looksLikeMarkdown(*text)) {
-            insertPastedDocument(NoteMarkdown::parse(*text));
-            return true;
-        }
-        return false;
+        if (text->size() <= largePasteCharacters) return insertPastedText(readPastedText(*text));
+        pasteLater(*text, false);
+        return true;
     }
     const std::optional<QByteArray> png = pngDataFromPasteboard(pasteboard);
     if (!png) return false;
@@ -168,14 +186,26 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
 
     // Whole paragraphs, each with its newline; a media block is its character and newline.
     int inserted = 0;
-    for (const NoteBlock& block : document.blocks) {
-        inserted += 1;
-        if (block.kind.isMedia()) inserted += 1;
-        else for (const NoteRun& run : block.runs) inserted += int(run.text.size());
-    }
+    for (const NoteBlock& block : document.blocks) inserted += insertedCharacters(block);
     const NoteTextRange paragraph = view.paragraphRange(selection.location);
     const bool replaces = paragraph.length == 1 && !view.isMediaParagraph(paragraph);
     const NoteTextRange target = replaces ? paragraph : NoteTextRange{paragraph.end(), 0};
+    if (inserted > largePasteCharacters) {
+        if (!slicedPaste_) {
+            slicedPaste_ = std::make_unique<SlicedPaste>();
+            slicedPaste_->serial = ++pasteSerial_;
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+        SlicedPaste& paste = *slicedPaste_;
+        paste.sliceCharacters = std::max(largePasteCharacters / 16, qsizetype(64));
+        paste.blocks = std::move(document.blocks);
+        paste.target = target;
+        paste.replaces = replaces;
+        paste.end = QTextCursor(view.document());
+        paste.end.setPosition(paragraph.end() - 1);
+        insertPasteSlice();
+        return;
+    }
     view.applyOwnEdit(target, QString(inserted, u' '), [&](QTextCursor& cursor) {
         // Qt writes nothing after the text's last separator: the paragraphs go in before the
         // target paragraph's own separator, which ends the last of them.
@@ -184,6 +214,135 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
     });
     view.setSelectedRange({target.location + inserted - target.length, 0});
     view.ensureCursorVisible();
+}
+
+bool NoteEditorController::insertPastedText(PastedText pasted) {
+    if (pasted.document) {
+        insertPastedDocument(std::move(*pasted.document));
+        return true;
+    }
+    if (!pasted.link) return false;
+    if (!textView_) return true;
+    const NoteTextRange selection = textView_->selectedRange();
+    if (selection.length == 0) textView_->insertMedia({NoteMedia{NoteMedia::LinkCard{*pasted.link}}}, context_);
+    else textView_->setLink(*pasted.link, selection);
+    return true;
+}
+
+void NoteEditorController::pasteLater(QString text, bool markdownOnly) {
+    finishPaste();  // one still going in goes in first
+    if (!textView_) return;
+    auto paste = std::make_unique<SlicedPaste>();
+    paste->serial = ++pasteSerial_;
+    paste->generation = loadGeneration_;
+    paste->selection = textView_->textCursor();
+    paste->reading = QtConcurrent::run([text, markdownOnly] {
+        return markdownOnly ? PastedText{NoteMarkdown::parse(text), std::nullopt} : readPastedText(text);
+    });
+    if (!markdownOnly) paste->text = std::move(text);
+    const int serial = paste->serial;
+    auto* watcher = new QFutureWatcher<PastedText>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        if (slicedPaste_ && slicedPaste_->serial == serial && slicedPaste_->reading.isValid()) takePasteReading();
+    });
+    watcher->setFuture(paste->reading);
+    slicedPaste_ = std::move(paste);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void NoteEditorController::takePasteReading() {
+    SlicedPaste& paste = *slicedPaste_;
+    PastedText pasted = paste.reading.result();  // waits while it is still being read
+    paste.reading = {};
+    if (!textView_ || paste.generation != loadGeneration_) {
+        slicedPaste_.reset();
+        QCoreApplication::instance()->removeEventFilter(this);
+        return;
+    }
+    // It goes where it was asked for, whatever was clicked meanwhile.
+    textView_->setTextCursor(paste.selection);
+    if (pasted.document) {
+        insertPastedDocument(std::move(*pasted.document));  // in slices when it is large
+        if (slicedPaste_ && slicedPaste_->blocks.isEmpty()) {
+            slicedPaste_.reset();  // nothing went in
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return;
+    }
+    const std::unique_ptr<SlicedPaste> done = std::move(slicedPaste_);
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (!insertPastedText(std::move(pasted))) textView_->insertPlainText(done->text);
+}
+
+void NoteEditorController::insertPasteSlice() {
+    SlicedPaste& paste = *slicedPaste_;
+    if (!textView_ || paste.isInserting) return;
+    NoteTextView& view = *textView_;
+    QElapsedTimer timer;
+    timer.start();
+    const bool first = paste.next == 0;
+    qsizetype end = paste.next;
+    int characters = 0;
+    while (end < paste.blocks.size() && (end == paste.next || characters < paste.sliceCharacters))
+        characters += insertedCharacters(paste.blocks[end++]);
+    const QList<NoteBlock> slice = paste.blocks.mid(paste.next, end - paste.next);
+    const int at = paste.end.position();
+    paste.isInserting = true;
+    view.applyOwnEdit(first ? paste.target : NoteTextRange{at + 1, 0}, QString(characters, u' '),
+                      [&](QTextCursor& cursor) {
+                          cursor.setPosition(at);
+                          insertNoteBlocks(cursor, slice, context_, first && paste.replaces);
+                          paste.end.setPosition(cursor.position());
+                      },
+                      !first);
+    paste.isInserting = false;
+    // Read now, a slice at a time: the hand-out at the end finds every pasted paragraph read.
+    reader_->readAhead(at + 1, paste.end.position());
+    paste.next = end;
+    paste.inserted += characters;
+    if (paste.next < paste.blocks.size()) {
+        // The next slice aims at the slice time, growing at most twofold.
+        const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-4);
+        paste.sliceCharacters = std::clamp(qsizetype(double(paste.sliceCharacters) * SlicedPaste::sliceTime / seconds),
+                                           qsizetype(64), 2 * paste.sliceCharacters);
+        QTimer::singleShot(0, this, [this, serial = paste.serial] {
+            if (slicedPaste_ && slicedPaste_->serial == serial && !slicedPaste_->reading.isValid()) insertPasteSlice();
+        });
+        return;
+    }
+    const NoteTextRange target = paste.target;
+    const int inserted = paste.inserted;
+    slicedPaste_.reset();
+    QCoreApplication::instance()->removeEventFilter(this);
+    view.setSelectedRange({target.location + inserted - target.length, 0});
+    view.ensureCursorVisible();
+    handleTextChange();  // the hand-out held while it went in
+}
+
+void NoteEditorController::finishPaste() {
+    if (!slicedPaste_ || slicedPaste_->isInserting) return;
+    if (slicedPaste_->reading.isValid()) takePasteReading();
+    while (slicedPaste_ && !slicedPaste_->isInserting) insertPasteSlice();
+}
+
+bool NoteEditorController::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+        finishPaste();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool NoteEditorController::handleDrop(const Pasteboard& pasteboard, int index) {
@@ -350,8 +509,10 @@ void NoteTextView::handlePaste() {
 }
 
 void NoteTextView::insertPlainText(const QMimeData* source) {
-    if (!source || !source->hasText()) return;
-    const QString text = source->text();
+    if (source && source->hasText()) insertPlainText(source->text());
+}
+
+void NoteTextView::insertPlainText(const QString& text) {
     leaveMediaParagraph();
     if (!allowsChange(selectedRange(), text)) return;
     userEdit(true, [&] {

@@ -3,6 +3,7 @@
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteSlicedPaste.h"
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
@@ -10,6 +11,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <algorithm>
 #include <QTextBlock>
@@ -90,6 +92,7 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
 }
 
 NoteEditorController::~NoteEditorController() {
+    if (slicedPaste_) QCoreApplication::instance()->removeEventFilter(this);
     if (emitTask_) clock_.cancel(emitTask_);
     if (outlineTask_) clock_.cancel(outlineTask_);
     delete textView_.data();
@@ -152,6 +155,11 @@ void NoteEditorController::installContextCallbacks() {
 void NoteEditorController::setDocument(const NoteDocument& document) {
     if (!textView_) return;
     ++loadGeneration_;
+    // A paste into the text being replaced goes with it.
+    if (slicedPaste_) {
+        slicedPaste_.reset();
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
     QTextDocument* text = textView_->document();
     ++restyling_;
     // Loading is no edit: it records no undo step, and it clears the history.
@@ -266,19 +274,23 @@ void NoteEditorController::handleTextChange() {
     isDocumentDirty_ = true;
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
     if (style_.kind == NoteEditorStyle::Kind::sticky) activeSticky() = this;
-    const double now = clock_.seconds();
-    if (!firstPendingChange_) firstPendingChange_ = now;
-    const double delay = std::clamp(*firstPendingChange_ + emitLongestWait - now, 0.0, emitDelay);
-    emitTask_ = clock_.after(delay, this, [this] {
-        emitTask_ = 0;
-        flushDocumentChange();
-    });
+    // A paste going in slices hands out once, whole, when its last slice is in.
+    if (!slicedPaste_) {
+        const double now = clock_.seconds();
+        if (!firstPendingChange_) firstPendingChange_ = now;
+        const double delay = std::clamp(*firstPendingChange_ + emitLongestWait - now, 0.0, emitDelay);
+        emitTask_ = clock_.after(delay, this, [this] {
+            emitTask_ = 0;
+            flushDocumentChange();
+        });
+    }
     if (textView_) textView_->invalidateListNumbers();
     if (style_.kind == NoteEditorStyle::Kind::note) scheduleOutlineRefresh();
     refreshSelectionState();
 }
 
 void NoteEditorController::flushDocumentChange() {
+    finishPaste();  // what is handed out holds the whole paste
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
     firstPendingChange_.reset();
     if (!isDocumentDirty_ || !textView_) return;

@@ -145,6 +145,12 @@ public:
     std::optional<QString> pasteboardPlainText(NoteTextRange range) const;
     bool pasteFromPasteboard(const Pasteboard& pasteboard);
     void insertPastedDocument(NoteDocument document);
+    // A paste of more characters than this is read on another thread and goes in in slices, the
+    // event loop turning between them; the whole paste is still one undo step. Any input to
+    // the application, an edit or a hand-out meanwhile first puts the rest in at once.
+    static inline qsizetype largePasteCharacters = 256 * 1024;
+    bool isPasting() const { return slicedPaste_ != nullptr; }
+    void finishPaste();
     bool handleDrop(const Pasteboard& pasteboard, int index);
     void addImages(const QList<QString>& paths);
     void chooseImages();
@@ -218,7 +224,20 @@ signals:
     void activeOutlineIndexChanged();
     void slashMenuRequestChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct PastedText;
+    struct SlicedPaste;
+    static PastedText readPastedText(const QString& text);
+    bool insertPastedText(PastedText pasted);
+    void pasteLater(QString text, bool markdownOnly);
+    void takePasteReading();
+    void insertPasteSlice();
+    std::unique_ptr<SlicedPaste> slicedPaste_;
+    int pasteSerial_ = 0;
+
     // A sticky's first paragraph reads as its title.
     bool isStickyTitle(const QTextBlock& paragraph) const;
     void handleContentsChange(int position, int removed, int added);

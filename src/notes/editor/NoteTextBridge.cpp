@@ -132,22 +132,36 @@ void NoteTextReader::forget(int from, int to) {
         if (paragraph.userData()) paragraph.setUserData(nullptr);
 }
 
+namespace {
+
+// The paragraph's blocks: those kept with it, else read now and kept (unless it holds media).
+QList<NoteBlock> readParagraph(QTextBlock& paragraph, int& converted) {
+    if (const auto* kept = static_cast<const ReadParagraph*>(paragraph.userData()); kept && kept->holds(paragraph))
+        return kept->blocks;
+    ++converted;
+    QList<NoteBlock> blocks = noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph));
+    const bool holdsMedia = paragraph.text().contains(QChar::ObjectReplacementCharacter);
+    paragraph.setUserData(holdsMedia ? nullptr : new ReadParagraph(paragraph, blocks));
+    return blocks;
+}
+
+}  // namespace
+
 NoteDocument NoteTextReader::read() {
     NoteDocument document;
     lastConverted_ = 0;
     if (!text_) return document;
-    for (QTextBlock paragraph = text_->begin(); paragraph.isValid(); paragraph = paragraph.next()) {
-        if (const auto* kept = static_cast<const ReadParagraph*>(paragraph.userData()); kept && kept->holds(paragraph)) {
-            document.blocks.append(kept->blocks);
-            continue;
-        }
-        ++lastConverted_;
-        QList<NoteBlock> blocks = noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph));
-        const bool holdsMedia = paragraph.text().contains(QChar::ObjectReplacementCharacter);
-        document.blocks.append(blocks);
-        paragraph.setUserData(holdsMedia ? nullptr : new ReadParagraph(paragraph, std::move(blocks)));
-    }
+    for (QTextBlock paragraph = text_->begin(); paragraph.isValid(); paragraph = paragraph.next())
+        document.blocks.append(readParagraph(paragraph, lastConverted_));
     return normalizedInPlace(std::move(document));
+}
+
+void NoteTextReader::readAhead(int from, int to) {
+    if (!text_) return;
+    int converted = 0;
+    for (QTextBlock paragraph = text_->findBlock(std::max(from, 0)); paragraph.isValid() && paragraph.position() <= to;
+         paragraph = paragraph.next())
+        (void)readParagraph(paragraph, converted);
 }
 
 QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info, int from, int to) {

@@ -44,6 +44,8 @@ public:
     NoteDocument read();
     // Drops what is kept for the paragraphs over [from, to].
     void forget(int from, int to);
+    // Reads the paragraphs over [from, to] now, so that the next read finds them kept.
+    void readAhead(int from, int to);
     // How many paragraphs the last read converted (for checking the reuse).
     int lastConverted() const { return lastConverted_; }
 

@@ -126,12 +126,13 @@ bool NoteTextView::allowsChange(NoteTextRange range, const std::optional<QString
 }
 
 bool NoteTextView::applyOwnEdit(NoteTextRange range, const std::optional<QString>& replacement,
-                                const std::function<void(QTextCursor&)>& change) {
+                                const std::function<void(QTextCursor&)>& change, bool joinsPrevious) {
     isApplyingOwnEdit_ = true;
     const bool allowed = allowsChange(range, replacement);
     if (allowed) {
         QTextCursor cursor(document());
-        cursor.beginEditBlock();
+        if (joinsPrevious) cursor.joinPreviousEditBlock();
+        else cursor.beginEditBlock();
         change(cursor);
         if (controller_)
             controller_->restyleEditedParagraphs(range.location, replacement ? int(replacement->size()) : range.length);

@@ -71,8 +71,9 @@ public:
     bool allowsChange(NoteTextRange range, const std::optional<QString>& replacement) const;
     // One own edit: checked, made in one edit block (one undo step) with the edited paragraphs
     // restyled in it. False when the change rule refused it.
+    // `joinsPrevious`: the edit joins the undo step of the one before.
     bool applyOwnEdit(NoteTextRange range, const std::optional<QString>& replacement,
-                      const std::function<void(QTextCursor&)>& change);
+                      const std::function<void(QTextCursor&)>& change, bool joinsPrevious = false);
 
     void writeParagraphInfo(QTextCursor& cursor, const NoteParagraphInfo& info, NoteTextRange range);
     bool setParagraphInfo(const NoteParagraphInfo& info, NoteTextRange range);
@@ -203,6 +204,7 @@ public:
     NoteDocument documentInRange(NoteTextRange range) const;
     // Inserts the clipboard's or a drop's plain text, never its rich text.
     void insertPlainText(const QMimeData* source);
+    void insertPlainText(const QString& text);
 
     // The text's inset: `width` on either side, `height` above the text, scrolling with it.
     // Changing it is no edit of the note: it records no undo step. A new height shows at once

@@ -31,3 +31,5 @@ quillory_test(NAME tst_fill_kinds LABEL performance-three SOURCES tst_fill_kinds
 # spread header's spacing.
 set_tests_properties(tst_card_moving PROPERTIES LABELS "card-moving;desktop-fit-two")
 quillory_test(NAME tst_card_fit_two LABEL desktop-fit-two SOURCES tst_card_fit_two.cpp DEPS ${card_deps})
+# A long note's card reads only what it shows, and shows what the whole text gives it.
+quillory_test(NAME tst_note_card_long_preview LABEL performance-three SOURCES tst_note_card_long_preview.cpp DEPS ${card_deps})

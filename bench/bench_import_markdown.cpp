@@ -1,0 +1,154 @@
+// A large Markdown file imported through the window, as File › Import and a drop do, beside the
+// Markdown reader alone on the same text. Each run is a fresh process of this program, so its
+// peak resident memory is the run's own: the row reports the time, the longest stall of the
+// window's thread and the peak memory, beside the size of the file.
+//   bench_import_markdown [--benchmark_...]
+//   bench_import_markdown --run=import|read <file>   (one run; prints its figures)
+//   bench_import_markdown --run=write <file>         (writes the 60 MB text the rows use)
+#include "BenchMain.h"
+#include "BenchNotes.h"
+#include "model/note/NoteMarkdown.h"
+#include "platform/AppSettings.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/resource.h>
+
+using namespace quillory;
+
+namespace {
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Only the run's own work is timed: the window, its empty library and the file's page cache are
+// made ready before.
+int runImport(const QString& file) {
+    QTemporaryDir library;
+    AppSettings settings(QDir(library.path()).filePath(QStringLiteral("settings.ini")));
+    settings.setHasCompletedOnboarding(true);
+    MainWindowEnvironment environment;
+    environment.content.libraryDirectory = library.path();
+    environment.content.settings = &settings;
+    MainWindow window(environment);
+    window.resize(1280, 800);
+    window.show();
+    ContentView& view = window.contentView();
+    QElapsedTimer guard;
+    guard.start();
+    while (!(view.isStorageReady() && !view.isLoadingLibrary()) && guard.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    if (!view.isStorageReady()) return 1;
+    {
+        QFile warm(file);
+        if (warm.open(QIODevice::ReadOnly)) (void)warm.readAll();
+    }
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    const double before = peakMegabytes();
+
+    const qsizetype notes = view.notes().size();
+    const bench::EventLoopStalls stalls;
+    QElapsedTimer timer;
+    timer.start();
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(view.importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt));
+    if (!watcher.isFinished()) loop.exec();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (view.notes().size() != notes + 1) return 2;
+    // What the window does with the new card and note after the import reports back.
+    settle.restart();
+    while (settle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    std::printf("%f %f %f %f\n", seconds, stalls.longest(), before, peakMegabytes());
+    return 0;
+}
+
+int runRead(const QString& file) {
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly)) return 1;
+    const double before = peakMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    NoteDocument document = NoteMarkdown::parse(QString::fromUtf8(source.readAll()));
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    benchmark::DoNotOptimize(document.blocks.size());
+    std::printf("%f %f %f %f\n", seconds, 0.0, before, peakMegabytes());
+    return 0;
+}
+
+int writeMarkdown(const QString& path, int megabytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    return file.write(bench::longNoteMarkdown(qsizetype(megabytes) << 20).toUtf8()) > 0 ? 0 : 1;
+}
+
+const QString& markdownFile(int megabytes) {
+    static QTemporaryDir folder;
+    static QHash<int, QString> made;
+    if (const auto it = made.constFind(megabytes); it != made.constEnd()) return *it;
+    const QString path = folder.filePath(QStringLiteral("Large %1.md").arg(megabytes));
+    (void)writeMarkdown(path, megabytes);
+    return *made.insert(megabytes, path);
+}
+
+void inFreshProcess(benchmark::State& state, const char* kind) {
+    const QString& file = markdownFile(int(state.range(0)));
+    const double fileMegabytes = double(QFileInfo(file).size()) / double(1 << 20);
+    double stall = 0, peak = 0, grown = 0;
+    for (auto _ : state) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run=") + QLatin1String(kind), file});
+        if (!run.waitForFinished(600'000) || run.exitCode() != 0) return state.SkipWithError("the run failed");
+        const QStringList figures = QString::fromLatin1(run.readAllStandardOutput()).simplified().split(u' ');
+        if (figures.size() != 4) return state.SkipWithError("the run reported nothing");
+        state.SetIterationTime(figures[0].toDouble());
+        stall = std::max(stall, figures[1].toDouble() / 1e3);
+        peak = std::max(peak, figures[3].toDouble());
+        grown = std::max(grown, figures[3].toDouble() - figures[2].toDouble());
+    }
+    state.counters["file_mb"] = fileMegabytes;
+    state.counters["peak_mb"] = peak;
+    state.counters["peak_per_file"] = peak / fileMegabytes;
+    state.counters["grown_per_file"] = grown / fileMegabytes;
+    if (stall > 0) state.counters["stall_ms"] = stall * 1e3;
+}
+
+// File › Import of one large note into the space on screen, to the import's end.
+void importLargeMarkdown(benchmark::State& state) { inFreshProcess(state, "import"); }
+BENCHMARK(importLargeMarkdown)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The reference: the Markdown reader alone on the same text, from the file's bytes.
+void readerAlone(benchmark::State& state) { inFreshProcess(state, "read"); }
+BENCHMARK(readerAlone)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strncmp(argv[1], "--run=", 6) == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        if (std::strcmp(argv[1] + 6, "write") == 0) return writeMarkdown(file, 60);
+        return std::strcmp(argv[1] + 6, "import") == 0 ? runImport(file) : runRead(file);
+    }
+    return bench::runWithApplication(argc, argv);
+}

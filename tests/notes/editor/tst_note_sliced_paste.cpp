@@ -1,0 +1,219 @@
+#include "NoteEditorTestSupport.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteTextBridge.h"
+#include "notes/editor/NoteTextView.h"
+#include "support/KitTestEnvironment.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+using namespace quillory;
+
+using test::Editor;
+
+namespace {
+
+// Markdown of every kind a note holds, about `sections` × 600 characters.
+QString pastedMarkdown(int sections) {
+    QString text;
+    for (int i = 0; i < sections; ++i) {
+        text += QStringLiteral(
+                    "## Pasted %1\n\n"
+                    "A paragraph %1 with *emphasis*, **strong words**, `code` and [a link](https://example.org/%1) "
+                    "that runs on as notes do.\n\n"
+                    "- first point %1\n- second point\n  - nested point\n"
+                    "1. one\n2. two\n"
+                    "- [ ] open task %1\n- [x] done task\n\n"
+                    "> A quoted line %1.\n\n"
+                    "```cpp\nint value = %1;\nreturn value * 2;\n```\n\n")
+                    .arg(i);
+        if (i % 7 == 3) text += QStringLiteral("| Item | Count |\n| --- | ---: |\n| a%1 | 1 |\n| b | 2 |\n\n").arg(i);
+    }
+    return text;
+}
+
+NoteDocument shortNote() {
+    return test::document({test::text(NoteBlockKind::heading(1), QStringLiteral("Before")),
+                           test::plain(QStringLiteral("Words that were there.")), test::plain(QString()),
+                           test::plain(QStringLiteral("The last line."))});
+}
+
+void putOnClipboard(const QString& markdown, bool asNoteMarkdown) {
+    auto* data = new QMimeData;
+    if (asNoteMarkdown)
+        data->setData(QString::fromLatin1(NoteEditorController::noteMarkdownPasteboardType), markdown.toUtf8());
+    data->setText(markdown);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void paste(Editor& editor) { QTest::keyClick(&editor.view(), Qt::Key_V, Qt::ControlModifier); }
+
+// The text as the editor holds it: characters, paragraph formats, character formats and the
+// styling laid over each paragraph.
+QString shape(const QTextDocument& text) {
+    QString shown;
+    {
+        QDebug out(&shown);
+        for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+            out << block.text() << block.blockFormat().properties();
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                out << it.fragment().length() << it.fragment().charFormat().properties();
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                out << range.start << range.length << range.format.properties();
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+// A large paste goes in slices with the event loop turning between them, and ends exactly as a
+// paste made at once: same text, one undo step, the caret after it, nothing lost meanwhile.
+class NoteSlicedPasteTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { kit_ = std::make_unique<test::KitTestEnvironment>(); }
+    void cleanup() {
+        NoteEditorController::largePasteCharacters = defaultLimit_;
+        kit_.reset();
+    }
+
+    void slicedPasteMatchesAWholePaste_data() {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("asNoteMarkdown");
+        QTest::newRow("empty paragraph, text") << 30 << false;
+        QTest::newRow("end of a paragraph, text") << 29 << false;
+        QTest::newRow("inside a paragraph, note markdown") << 12 << true;
+        QTest::newRow("last paragraph, text") << 35 << false;
+    }
+    void slicedPasteMatchesAWholePaste() {
+        QFETCH(int, caret);
+        QFETCH(bool, asNoteMarkdown);
+        putOnClipboard(pastedMarkdown(60), asNoteMarkdown);
+
+        Editor whole(shortNote());
+        const QString before = shape(whole.text());
+        whole.caretAt(caret);
+        paste(whole);
+        QVERIFY(!whole.controller->isPasting());
+
+        NoteEditorController::largePasteCharacters = 2000;
+        Editor sliced(shortNote());
+        sliced.caretAt(caret);
+        int slices = 0;
+        connect(&sliced.text(), &QTextDocument::contentsChange, this, [&](int, int, int added) { slices += added > 0; });
+        paste(sliced);
+        QVERIFY(sliced.controller->isPasting());
+        QCOMPARE(shape(sliced.text()), before);  // read on another thread first
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QVERIFY2(slices > 2, qPrintable(QString::number(slices)));
+
+        QCOMPARE(shape(sliced.text()), shape(whole.text()));
+        QCOMPARE(sliced.view().selectedRange(), whole.view().selectedRange());
+        const NoteDocument pasted = whole.read();
+        QCOMPARE(sliced.read(), pasted);
+        QCOMPARE(sliced.emitted.size(), 1);  // handed out once, whole
+
+        // One undo step takes all of it away, and redo brings all of it back.
+        QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shape(sliced.text()), before);
+        QCOMPARE(sliced.read(), shortNote().normalized());
+        QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(sliced.read(), pasted);
+    }
+
+    // A key pressed while the paste goes in comes after all of it, where the caret is then.
+    void keyMidPasteComesAfterThePaste() {
+        putOnClipboard(pastedMarkdown(60), false);
+        Editor whole(shortNote());
+        whole.caretAt(29);
+        paste(whole);
+        QTest::keyClicks(&whole.view(), QStringLiteral("xy"));
+
+        NoteEditorController::largePasteCharacters = 2000;
+        Editor sliced(shortNote());
+        sliced.caretAt(29);
+        const int length = sliced.view().textLength();
+        QSignalSpy changes(&sliced.text(), &QTextDocument::contentsChange);
+        paste(sliced);
+        QVERIFY(changes.wait());  // the first slice is in
+        QVERIFY(sliced.view().textLength() > length);
+        QVERIFY(sliced.controller->isPasting());
+        QTest::keyClicks(&sliced.view(), QStringLiteral("xy"));
+        QVERIFY(!sliced.controller->isPasting());
+        QCOMPARE(shape(sliced.text()), shape(whole.text()));
+        QCOMPARE(sliced.read(), whole.read());
+    }
+
+    // The note closed while the paste goes in (its editor goes away) keeps all of it: what was
+    // there before and the whole paste; so does one closed before the text was even read.
+    void closingMidPasteKeepsEverything_data() {
+        QTest::addColumn<bool>("afterFirstSlice");
+        QTest::newRow("while slices go in") << true;
+        QTest::newRow("while it is read") << false;
+    }
+    void closingMidPasteKeepsEverything() {
+        QFETCH(bool, afterFirstSlice);
+        putOnClipboard(pastedMarkdown(60), false);
+        Editor whole(shortNote());
+        whole.caretAt(29);
+        paste(whole);
+        const NoteDocument expected = whole.read();
+
+        NoteEditorController::largePasteCharacters = 2000;
+        QWidget window;
+        std::optional<Note> saved;
+        NoteEditorFields fields;
+        fields.note = Note{QUuid::createUuid(), shortNote()};
+        fields.setNote = [&](const Note& note) { saved = note; };
+        QPointer<NoteEditorView> view = test::showEditorView(fields, window, {700, 500});
+        QVERIFY(view);
+        NoteEditorController& controller = view->controller();
+        NoteTextView& text = *controller.textView();
+        text.setSelectedRange({29, 0});
+        const int length = text.textLength();
+        QSignalSpy changes(text.document(), &QTextDocument::contentsChange);
+        QTest::keyClick(&text, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(controller.isPasting());
+        if (afterFirstSlice) {
+            QVERIFY(changes.wait());
+            QVERIFY(text.textLength() > length);
+            QVERIFY(controller.isPasting());
+        }
+        delete view;
+        QVERIFY(saved);
+        QCOMPARE(saved->document, expected);
+    }
+
+    // Another note loaded into the editor drops a paste into the text it replaces.
+    void anotherNoteLoadedDropsThePaste() {
+        putOnClipboard(pastedMarkdown(60), false);
+        NoteEditorController::largePasteCharacters = 2000;
+        Editor editor(shortNote());
+        editor.caretAt(29);
+        QSignalSpy changes(&editor.text(), &QTextDocument::contentsChange);
+        paste(editor);
+        QVERIFY(changes.wait());
+        QVERIFY(editor.controller->isPasting());
+        const NoteDocument other = test::document({test::plain(QStringLiteral("Another note"))});
+        editor.controller->setDocument(other);
+        QVERIFY(!editor.controller->isPasting());
+        QTest::qWait(50);
+        QCOMPARE(editor.view().toPlainText(), QStringLiteral("Another note"));
+        QCOMPARE(editor.read(), other.normalized());
+    }
+
+private:
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    const qsizetype defaultLimit_ = NoteEditorController::largePasteCharacters;
+};
+
+QTEST_MAIN(NoteSlicedPasteTest)
+#include "tst_note_sliced_paste.moc"
