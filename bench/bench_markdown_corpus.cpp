@@ -3,12 +3,15 @@
 // must keep every word; a second save must change nothing. Rows: the read alone, and the read
 // with the save, over the same files; the save alone beside cmark-gfm's CommonMark renderer on
 // its own trees of the same files; and what the read notes hold in memory per byte of their files.
-//   bench_markdown_corpus [--benchmark_...] [folders...]   (default: /usr/share/doc and the like)
+//   bench_markdown_corpus [--benchmark_...] [--saves-to=DIR] [folders...]   (default: /usr/share/doc and the like)
+// --saves-to writes every file's save into DIR, numbered in reading order, so that the saves of
+// two builds of the writer can be compared byte for byte.
 #include "../tests/model/note/MarkdownWords.h"
 #include "../tests/support/Gzip.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QStringList>
@@ -150,11 +153,24 @@ BENCHMARK(held)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     QStringList folders;
-    for (int i = 1; i < argc; ++i) folders.append(QString::fromLocal8Bit(argv[i]));
+    QString savesTo;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QStringLiteral("--saves-to="))) savesTo = argument.mid(11);
+        else folders.append(argument);
+    }
     if (folders.isEmpty())
         folders = {QStringLiteral("/usr/share/doc"), QStringLiteral("/usr/lib/node_modules/npm/docs"),
                    QStringLiteral("/usr/lib/python3/dist-packages")};
     load(folders);
+    if (!savesTo.isEmpty()) {
+        QDir().mkpath(savesTo);
+        for (qsizetype i = 0; i < corpus().size(); ++i) {
+            QFile file(savesTo + QStringLiteral("/%1.md").arg(i, 4, 10, QLatin1Char('0')));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(NoteMarkdown::markdownUtf8(NoteMarkdown::parse(corpus()[i].text)));
+        }
+    }
     const int failures = check();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
