@@ -1,3 +1,4 @@
+#include "BenchNotes.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <benchmark/benchmark.h>
@@ -219,16 +220,16 @@ void cmarkRenderProse(benchmark::State& state) {
 BENCHMARK(cmarkRenderProse)->Unit(benchmark::kMillisecond);
 
 // What a read note holds in memory per byte of its file (heap in use after the read less
-// before, as the allocator counts it): Arg 0 the 1 MB note of every block kind, Arg 1 the 2 MB
-// prose.
+// before, as the allocator counts it): Arg 0 the 1 MB working note the editor benches open
+// (short blocks of every kind), Arg 1 the 2 MB prose.
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
 
 void noteHeld(benchmark::State& state) {
-    static const QByteArray ordinary = ordinaryNote(1024 * 1024).toUtf8();
-    const QByteArray& text = state.range(0) == 0 ? ordinary : proseUtf8(1);
+    static const QByteArray working = quillory::bench::longNoteMarkdown(1024 * 1024).toUtf8();
+    const QByteArray& text = state.range(0) == 0 ? working : proseUtf8(1);
     double held = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
@@ -237,6 +238,7 @@ void noteHeld(benchmark::State& state) {
         benchmark::DoNotOptimize(document);
     }
     state.counters["heldPerFileByte"] = held / double(text.size());
+    state.counters["blocks"] = double(quillory::NoteMarkdown::parseUtf8(QByteArrayView(text))->blocks.size());
 }
 BENCHMARK(noteHeld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
