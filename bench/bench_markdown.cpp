@@ -1,8 +1,11 @@
+#include "BenchNotes.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <benchmark/benchmark.h>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <cstdlib>
+#include <malloc.h>
 
 // The note Markdown reader and writer against Debian's cmark-gfm on the same text: a note of
 // ordinary prose, lists, quotes, code and tables, 100 KB of unmatched delimiters, and generated
@@ -11,8 +14,8 @@
 // autolinks, so that extension stays off.
 namespace {
 
-// Reads the text with cmark-gfm to a node tree, as the yardstick for the note reader.
-void cmarkRead(const QByteArray& text) {
+// The text read by cmark-gfm to a node tree; the caller frees it with cmark_node_free.
+cmark_node* cmarkTree(const QByteArray& text) {
     static const bool registered = (cmark_gfm_core_extensions_ensure_registered(), true);
     (void)registered;
     cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
@@ -21,9 +24,15 @@ void cmarkRead(const QByteArray& text) {
             cmark_parser_attach_syntax_extension(parser, extension);
     cmark_parser_feed(parser, text.constData(), size_t(text.size()));
     cmark_node* document = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    return document;
+}
+
+// Reads the text with cmark-gfm, as the yardstick for the note reader.
+void cmarkRead(const QByteArray& text) {
+    cmark_node* document = cmarkTree(text);
     benchmark::DoNotOptimize(document);
     cmark_node_free(document);
-    cmark_parser_free(parser);
 }
 
 // Generated prose, the same on every run: paragraphs of sentences of common words, a few of
@@ -186,6 +195,52 @@ void cmarkProse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(cmarkProse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The writer on the 2 MB prose, to UTF-8 as a save writes it, beside cmark-gfm's CommonMark
+// renderer on its own tree of the same text; both count the bytes of the text read.
+void noteWriteProse(benchmark::State& state) {
+    const QByteArray& text = proseUtf8(1);
+    const quillory::NoteDocument document = *quillory::NoteMarkdown::parseUtf8(QByteArrayView(text));
+    for (auto _ : state) benchmark::DoNotOptimize(quillory::NoteMarkdown::markdownUtf8(document));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(noteWriteProse)->Unit(benchmark::kMillisecond);
+
+void cmarkRenderProse(benchmark::State& state) {
+    const QByteArray& text = proseUtf8(1);
+    cmark_node* document = cmarkTree(text);
+    for (auto _ : state) {
+        char* written = cmark_render_commonmark(document, CMARK_OPT_DEFAULT, 0);
+        benchmark::DoNotOptimize(written);
+        std::free(written);
+    }
+    cmark_node_free(document);
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(cmarkRenderProse)->Unit(benchmark::kMillisecond);
+
+// What a read note holds in memory per byte of its file (heap in use after the read less
+// before, as the allocator counts it): Arg 0 the 1 MB working note the editor benches open
+// (short blocks of every kind), Arg 1 the 2 MB prose.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void noteHeld(benchmark::State& state) {
+    static const QByteArray working = quillory::bench::longNoteMarkdown(1024 * 1024).toUtf8();
+    const QByteArray& text = state.range(0) == 0 ? working : proseUtf8(1);
+    double held = 0;
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        std::optional<quillory::NoteDocument> document = quillory::NoteMarkdown::parseUtf8(QByteArrayView(text));
+        held = double(heapInUse()) - double(before);
+        benchmark::DoNotOptimize(document);
+    }
+    state.counters["heldPerFileByte"] = held / double(text.size());
+    state.counters["blocks"] = double(quillory::NoteMarkdown::parseUtf8(QByteArrayView(text))->blocks.size());
+}
+BENCHMARK(noteHeld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,18 +1,27 @@
 // The Markdown documentation installed on this machine, read in place (its licences are many,
 // so none of it is copied into the repository): every file is read, saved and read again, and
 // must keep every word; a second save must change nothing. Rows: the read alone, and the read
-// with the save, over the same files.
-//   bench_markdown_corpus [--benchmark_...] [folders...]   (default: /usr/share/doc and the like)
+// with the save, over the same files; the save alone beside cmark-gfm's CommonMark renderer on
+// its own trees of the same files; and what the read notes hold in memory per byte of their files.
+//   bench_markdown_corpus [--benchmark_...] [--saves-to=DIR] [folders...]   (default: /usr/share/doc and the like)
+// --saves-to writes every file's save into DIR, numbered in reading order, so that the saves of
+// two builds of the writer can be compared byte for byte.
 #include "../tests/model/note/MarkdownWords.h"
 #include "../tests/support/Gzip.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QStringList>
 #include <benchmark/benchmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <vector>
 
 using namespace quillory;
 
@@ -76,19 +85,92 @@ void readAndSave(benchmark::State& state) {
     state.counters["files"] = double(corpus().size());
 }
 
+qint64 corpusBytes() {
+    qint64 bytes = 0;
+    for (const CorpusFile& file : corpus()) bytes += file.text.toUtf8().size();
+    return bytes;
+}
+
+// The save alone, to UTF-8 as the library stores a note, of every file read beforehand.
+void saveOnly(benchmark::State& state) {
+    QList<NoteDocument> documents;
+    for (const CorpusFile& file : corpus()) documents.append(NoteMarkdown::parse(file.text));
+    for (auto _ : state)
+        for (const NoteDocument& document : documents) benchmark::DoNotOptimize(NoteMarkdown::markdownUtf8(document));
+    state.SetBytesProcessed(state.iterations() * corpusBytes());
+}
+
+// cmark-gfm, with the tables and strikethrough the note dialect shares, renders its trees of
+// the same files back to CommonMark.
+void cmarkRender(benchmark::State& state) {
+    cmark_gfm_core_extensions_ensure_registered();
+    std::vector<cmark_node*> trees;
+    for (const CorpusFile& file : corpus()) {
+        const QByteArray bytes = file.text.toUtf8();
+        cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+        for (const char* name : {"table", "strikethrough"})
+            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+                cmark_parser_attach_syntax_extension(parser, extension);
+        cmark_parser_feed(parser, bytes.constData(), size_t(bytes.size()));
+        trees.push_back(cmark_parser_finish(parser));
+        cmark_parser_free(parser);
+    }
+    for (auto _ : state)
+        for (cmark_node* tree : trees) {
+            char* written = cmark_render_commonmark(tree, CMARK_OPT_DEFAULT, 0);
+            benchmark::DoNotOptimize(written);
+            std::free(written);
+        }
+    for (cmark_node* tree : trees) cmark_node_free(tree);
+    state.SetBytesProcessed(state.iterations() * corpusBytes());
+}
+
+// Heap in use after reading every file less before, per byte of the files (UTF-8).
+void held(benchmark::State& state) {
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks + info.hblkhd);
+    };
+    double perByte = 0;
+    for (auto _ : state) {
+        const double before = inUse();
+        QList<NoteDocument> documents;
+        for (const CorpusFile& file : corpus()) documents.append(NoteMarkdown::parse(file.text));
+        perByte = (inUse() - before) / double(corpusBytes());
+        benchmark::DoNotOptimize(documents);
+    }
+    state.counters["heldPerFileByte"] = perByte;
+}
+
 BENCHMARK(readOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(readAndSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(cmarkRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(held)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     QStringList folders;
-    for (int i = 1; i < argc; ++i) folders.append(QString::fromLocal8Bit(argv[i]));
+    QString savesTo;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QStringLiteral("--saves-to="))) savesTo = argument.mid(11);
+        else folders.append(argument);
+    }
     if (folders.isEmpty())
         folders = {QStringLiteral("/usr/share/doc"), QStringLiteral("/usr/lib/node_modules/npm/docs"),
                    QStringLiteral("/usr/lib/python3/dist-packages")};
     load(folders);
+    if (!savesTo.isEmpty()) {
+        QDir().mkpath(savesTo);
+        for (qsizetype i = 0; i < corpus().size(); ++i) {
+            QFile file(savesTo + QStringLiteral("/%1.md").arg(i, 4, 10, QLatin1Char('0')));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(NoteMarkdown::markdownUtf8(NoteMarkdown::parse(corpus()[i].text)));
+        }
+    }
     const int failures = check();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

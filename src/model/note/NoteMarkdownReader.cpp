@@ -302,7 +302,9 @@ public:
         if (fence_) keepEmptyFence();
         if (table_) finishTable();
         flush();
-        return normalizedInPlace(NoteDocument{std::move(blocks_)});
+        NoteDocument document = normalizedInPlace(NoteDocument{std::move(blocks_)});
+        packBlockTexts(document.blocks);
+        return document;
     }
 
 private:

@@ -28,20 +28,19 @@ qsizetype longestRun(QStringView text, QChar mark) {
 
 qsizetype longestBacktickRun(QStringView text) { return longestRun(text, u'`'); }
 
+// The runs as a heading normalises them: no other block of a document changes a heading, and
+// a heading is never normalised away.
 NoteRuns normalizedInHeading(NoteRuns runs) {
-    NoteDocument document{{NoteBlock{NoteBlockKind::heading(1), std::move(runs)}}};
-    document = normalizedInPlace(std::move(document));
-    return document.blocks.isEmpty() ? NoteRuns() : document.blocks.first().runs;
+    int carriedLevel = -1;
+    return normalizedBlock(NoteBlock{NoteBlockKind::heading(1), std::move(runs)}, carriedLevel).runs;
 }
 
-QString inlineMarkdownOf(const NoteRuns& runs);
-
-QString wrapLink(const QString& s, const std::optional<Url>& link) {
-    if (!link) return s;
-    return u'[' + s + QStringLiteral("](") + linkTarget(link->text()) + u')';
-}
-
-QString wrapped(const QString& s, const QString& marker) { return marker + s + marker; }
+void appendInlineMarkdown(QString& out, const NoteRuns& runs);
+void appendEscaped(QString& out, QStringView text);
+void appendLinkTarget(QString& out, QStringView address);
+void appendCodeSpan(QString& out, QStringView text);
+void appendLineStartsEscaped(QString& out, QStringView text);
+void escapeLineStartsFrom(QString& out, qsizetype start);
 
 QString imageMarkdown(const NoteBlockKind::Image& image) {
     QString alt = image.alt();
@@ -83,47 +82,97 @@ QString headingText(QString text) {
 
 }  // namespace
 
-QString escapeText(QStringView text) {
-    const notetext::Characters chars(text);
-    QString result;
-    result.reserve(text.size() + text.size() / 8);
+namespace {
+
+// Escapes one character of `chars`, or appends it as it is; the general path, over
+// user-perceived characters.
+void appendEscapedCharacters(QString& out, const notetext::Characters& chars) {
     for (qsizetype i = 0; i < chars.size(); ++i) {
         const char16_t c = chars.unit(i);
         switch (c) {
         case u'\\': case u'`': case u'*': case u'[': case u']': case u'<': case u'~':
         // "|" too: unescaped, a line after a written line break could start a table.
         case u'|':
-            result += u'\\';
-            result += QChar(c);
+            out += u'\\';
+            out += QChar(c);
             break;
         case u'_': {
             const bool inWord = i > 0 && i + 1 < chars.size() && notetext::isLetterOrNumber(chars.scalar(i - 1)) &&
                                 notetext::isLetterOrNumber(chars.scalar(i + 1));
-            result += inWord ? QStringLiteral("_") : QStringLiteral("\\_");
+            out += inWord ? QStringLiteral("_") : QStringLiteral("\\_");
             break;
         }
         case u'=': {
             const bool doubled = (i > 0 && chars.unit(i - 1) == u'=') || (i + 1 < chars.size() && chars.unit(i + 1) == u'=');
-            result += doubled ? QStringLiteral("\\=") : QStringLiteral("=");
+            out += doubled ? QStringLiteral("\\=") : QStringLiteral("=");
             break;
         }
         case u'\n':
         case 0x2028:
-            result += lineBreak;
+            out += lineBreak;
             break;
         default:
-            result += chars.at(i);
+            out += chars.at(i);
         }
     }
-    return result;
 }
 
-QString linkTarget(QStringView address) {
+void appendEscaped(QString& out, QStringView text) {
+    if (!notetext::isSimple(text)) {
+        appendEscapedCharacters(out, notetext::Characters(text, false));
+        return;
+    }
+    // Every unit is a character of its own: stretches without a mark are copied whole.
+    const QChar* units = text.data();
+    const qsizetype size = text.size();
+    qsizetype copied = 0;
+    const auto escape = [&](qsizetype at, QStringView written) {
+        out.append(units + copied, at - copied);
+        out += written;
+        copied = at + 1;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i].unicode();
+        if (c > u'~' && c != 0x2028) continue;
+        switch (c) {
+        case u'\\': escape(i, u"\\\\"); break;
+        case u'`': escape(i, u"\\`"); break;
+        case u'*': escape(i, u"\\*"); break;
+        case u'[': escape(i, u"\\["); break;
+        case u']': escape(i, u"\\]"); break;
+        case u'<': escape(i, u"\\<"); break;
+        case u'~': escape(i, u"\\~"); break;
+        case u'|': escape(i, u"\\|"); break;
+        case u'_':
+            if (!(i > 0 && i + 1 < size && notetext::isLetterOrNumber(units[i - 1].unicode()) &&
+                  notetext::isLetterOrNumber(units[i + 1].unicode())))
+                escape(i, u"\\_");
+            break;
+        case u'=':
+            if ((i > 0 && units[i - 1] == u'=') || (i + 1 < size && units[i + 1] == u'=')) escape(i, u"\\=");
+            break;
+        case u'\n':
+        case 0x2028:
+            escape(i, lineBreak);
+            break;
+        default:
+            break;
+        }
+    }
+    out.append(units + copied, size - copied);
+}
+
+void appendLinkTarget(QString& out, QStringView address) {
     // The reader ends the address at the ")" that balances the "(" opening it, so parentheses
     // that pair up inside the address are written as they are; only one without a partner
     // would end the link early or keep it open, so it is escaped with a backslash, which the
     // reader drops again (a percent-encoding would change the address). An address holds no
     // white space.
+    const auto marked = [](QChar c) { return c == u'(' || c == u')' || c == u'`'; };
+    if (std::none_of(address.begin(), address.end(), marked)) {
+        out += address;
+        return;
+    }
     QString target = address.toString();
     QList<qsizetype> open, unpaired;
     for (qsizetype i = 0; i < target.size(); ++i) {
@@ -141,14 +190,103 @@ QString linkTarget(QStringView address) {
     // A backtick could pair with one outside the link and turn the link into code; the reader
     // turns "%60" back into it, and a browser sends it encoded either way.
     target.replace(u'`', QStringLiteral("%60"));
+    out += target;
+}
+
+void appendCodeSpan(QString& out, QStringView text) {
+    const qsizetype fence = longestBacktickRun(text) + 1;
+    const bool padded = text.startsWith(u'`') || text.endsWith(u'`') || text.startsWith(u' ') || text.endsWith(u' ');
+    out.append(QString(fence, u'`'));
+    if (padded) out += u' ';
+    out += text;
+    if (padded) out += u' ';
+    out.append(QString(fence, u'`'));
+}
+
+void appendTaggedRun(QString& out, QStringView text, NoteInlineStyle style, const Url* link) {
+    // Outermost first; italic is innermost.
+    static const std::array<std::pair<NoteInlineStyle, QStringView>, 5> tags{{
+        {NoteInlineStyle::underline, u"u"},
+        {NoteInlineStyle::highlight, u"mark"},
+        {NoteInlineStyle::strikethrough, u"s"},
+        {NoteInlineStyle::bold, u"b"},
+        {NoteInlineStyle::italic, u"i"},
+    }};
+    if (link) out += u'[';
+    for (const auto& [member, tag] : tags)
+        if (style.contains(member)) {
+            out += u'<';
+            out += tag;
+            out += u'>';
+        }
+    if (style.contains(NoteInlineStyle::code)) appendCodeSpan(out, text);
+    else appendEscaped(out, text);
+    for (auto it = tags.rbegin(); it != tags.rend(); ++it)
+        if (style.contains(it->first)) {
+            out += u"</";
+            out += it->second;
+            out += u'>';
+        }
+    if (link) {
+        out += u"](";
+        appendLinkTarget(out, link->text());
+        out += u')';
+    }
+}
+
+void appendRun(QString& out, QStringView text, NoteInlineStyle style, const Url* link) {
+    if (text.isEmpty()) return;
+    const qsizetype lead = notetext::leadingWhiteSpace(text);
+    if (lead == text.size()) {
+        appendEscaped(out, text);
+        return;
+    }
+    const qsizetype trail = notetext::trailingWhiteSpace(text.sliced(lead));
+    const QStringView core = text.sliced(lead, text.size() - lead - trail);
+    const bool bold = style.contains(NoteInlineStyle::bold), italic = style.contains(NoteInlineStyle::italic);
+    const QStringView emphasis = bold && italic ? u"***" : bold ? u"**" : italic ? u"*" : u"";
+    const bool struck = style.contains(NoteInlineStyle::strikethrough);
+    const bool highlighted = style.contains(NoteInlineStyle::highlight);
+    const bool underlined = style.contains(NoteInlineStyle::underline);
+    appendEscaped(out, text.first(lead));
+    if (link) out += u'[';
+    if (underlined) out += u"<u>";
+    if (highlighted) out += u"==";
+    if (struck) out += u"~~";
+    out += emphasis;
+    if (style.contains(NoteInlineStyle::code)) appendCodeSpan(out, core);
+    else appendEscaped(out, core);
+    out += emphasis;
+    if (struck) out += u"~~";
+    if (highlighted) out += u"==";
+    if (underlined) out += u"</u>";
+    if (link) {
+        out += u"](";
+        appendLinkTarget(out, link->text());
+        out += u')';
+    }
+    appendEscaped(out, text.last(trail));
+}
+
+}  // namespace
+
+QString escapeText(QStringView text) {
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    appendEscaped(result, text);
+    return result;
+}
+
+QString linkTarget(QStringView address) {
+    QString target;
+    appendLinkTarget(target, address);
     return target;
 }
 
 QString codeSpan(QStringView text) {
-    const QString fence(longestBacktickRun(text) + 1, u'`');
-    const bool padded = text.startsWith(u'`') || text.endsWith(u'`') || text.startsWith(u' ') || text.endsWith(u' ');
-    if (padded) return fence + u' ' + text.toString() + u' ' + fence;
-    return fence + text.toString() + fence;
+    QString span;
+    appendCodeSpan(span, text);
+    return span;
 }
 
 QString codeFence(const QStringList& lines, const std::optional<QString>& language) {
@@ -165,144 +303,256 @@ QString codeFence(const QStringList& lines, const std::optional<QString>& langua
 QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs) { return normalizedInHeading(runs).toList(); }
 
 QString taggedRunMarkdown(const NoteRun& run) {
-    static const std::array<std::pair<NoteInlineStyle, QString>, 5> tags{{
-        {NoteInlineStyle::italic, QStringLiteral("i")},
-        {NoteInlineStyle::bold, QStringLiteral("b")},
-        {NoteInlineStyle::strikethrough, QStringLiteral("s")},
-        {NoteInlineStyle::highlight, QStringLiteral("mark")},
-        {NoteInlineStyle::underline, QStringLiteral("u")},
-    }};
-    QString s = run.style.contains(NoteInlineStyle::code) ? codeSpan(run.text) : escapeText(run.text);
-    for (const auto& [style, tag] : tags)
-        if (run.style.contains(style)) s = u'<' + tag + u'>' + s + QStringLiteral("</") + tag + u'>';
-    return wrapLink(s, run.link);
+    QString s;
+    appendTaggedRun(s, run.text, run.style, run.link ? &*run.link : nullptr);
+    return s;
 }
 
 QString runMarkdown(const NoteRun& run, bool tagForm) {
-    if (run.text.isEmpty()) return {};
-    if (tagForm) return taggedRunMarkdown(run);
-    const QStringView text = run.text;
-    const qsizetype lead = notetext::leadingWhiteSpace(text);
-    if (lead == text.size()) return escapeText(text);
-    const qsizetype trail = notetext::trailingWhiteSpace(text.sliced(lead));
-    const QStringView core = text.sliced(lead, text.size() - lead - trail);
-    QString s = run.style.contains(NoteInlineStyle::code) ? codeSpan(core) : escapeText(core);
-    const bool bold = run.style.contains(NoteInlineStyle::bold), italic = run.style.contains(NoteInlineStyle::italic);
-    if (bold && italic) s = wrapped(s, QStringLiteral("***"));
-    else if (bold) s = wrapped(s, QStringLiteral("**"));
-    else if (italic) s = wrapped(s, QStringLiteral("*"));
-    if (run.style.contains(NoteInlineStyle::strikethrough)) s = wrapped(s, QStringLiteral("~~"));
-    if (run.style.contains(NoteInlineStyle::highlight)) s = wrapped(s, QStringLiteral("=="));
-    if (run.style.contains(NoteInlineStyle::underline)) s = QStringLiteral("<u>") + s + QStringLiteral("</u>");
-    s = wrapLink(s, run.link);
-    return escapeText(text.first(lead)) + s + escapeText(text.last(trail));
+    QString s;
+    if (run.text.isEmpty()) return s;
+    if (tagForm) appendTaggedRun(s, run.text, run.style, run.link ? &*run.link : nullptr);
+    else appendRun(s, run.text, run.style, run.link ? &*run.link : nullptr);
+    return s;
 }
 
-QString inlineMarkdown(const QList<NoteRun>& runs) { return inlineMarkdownOf(runs); }
+QString inlineMarkdown(const QList<NoteRun>& runs) {
+    QString s;
+    appendInlineMarkdown(s, runs);
+    return s;
+}
 
 namespace {
 
-QString inlineMarkdownOf(const NoteRuns& runs) {
-    QString plain;
-    for (const NoteRun& run : runs) plain += runMarkdown(run, false);
+constexpr NoteInlineStyle writtenStyles{NoteInlineStyle::bold,          NoteInlineStyle::italic,
+                                        NoteInlineStyle::underline,     NoteInlineStyle::strikethrough,
+                                        NoteInlineStyle::code,          NoteInlineStyle::highlight};
+
+// Appends the runs' Markdown: marks where they read back as the same runs, else tags.
+void appendInlineMarkdown(QString& out, const NoteRuns& runs) {
+    const qsizetype start = out.size();
+    bool marked = false;
+    for (const NoteRuns::View& run : runs.views()) {
+        appendRun(out, run.text, run.style, run.link);
+        marked = marked || run.link || !(run.style & writtenStyles).isEmpty();
+    }
+    // Runs without a mark are written the same in both forms.
+    if (!marked) return;
     // The test reads what is really written, line-start escapes included: a "\=" put before a
     // highlight at a line start would otherwise turn it into literal text.
-    QString readBack = escapeLineStarts(plain);
-    readBack.replace(lineBreak, QString(QChar(0x2028)));
-    if (normalizedInHeading(parseInline(readBack)) == normalizedInHeading(runs)) return plain;
-    QString tagged;
-    for (const NoteRun& run : runs)
-        if (!run.text.isEmpty()) tagged += taggedRunMarkdown(run);
-    return tagged;
+    QString readBack;
+    appendLineStartsEscaped(readBack, QStringView(out).sliced(start));
+    if (readBack.contains(u'\n')) readBack.replace(lineBreak, QString(QChar(0x2028)));
+    if (normalizedInHeading(parseInlineSplitAndMerged(readBack)) == normalizedInHeading(runs)) return;
+    out.truncate(start);
+    for (const NoteRuns::View& run : runs.views())
+        if (!run.text.isEmpty()) appendTaggedRun(out, run.text, run.style, run.link);
+}
+
+// Where a backslash keeps the line's start from reading as a mark; -1 where none is needed.
+qsizetype lineStartEscapeAt(QStringView line) {
+    // The reader drops a line's indentation, so the escape goes before the first character
+    // that is not a space or a tab.
+    qsizetype p = 0;
+    while (p < line.size() && (line[p] == u' ' || line[p] == u'\t')) ++p;
+    if (p == line.size()) return -1;
+    const char16_t first = line[p].unicode();
+    switch (first) {
+    case u'#': case u'-': case u'+': case u'>': case u'=':
+        return p;
+    default:
+        break;
+    }
+    // Only a digit can begin a list marker, and an ASCII character other than 0-9 is none.
+    if (first < 0x80 && (first < u'0' || first > u'9')) return -1;
+    const notetext::Characters chars(line.sliced(p));
+    qsizetype digits = 0;
+    while (digits < chars.size() && digits < 10 && text::isNumeric(chars.scalar(digits))) ++digits;
+    if (digits >= 1 && digits <= 9 && digits < chars.size() && (chars.unit(digits) == u'.' || chars.unit(digits) == u')'))
+        return p + chars.offset(digits);
+    return -1;
+}
+
+// Escapes the line starts of what `out` holds from `start` on, in place.
+void escapeLineStartsFrom(QString& out, qsizetype start) {
+    QList<qsizetype> escapes;
+    for (qsizetype from = start;;) {
+        const qsizetype end = out.indexOf(u'\n', from);
+        const QStringView line = QStringView(out).sliced(from, (end < 0 ? out.size() : end) - from);
+        if (const qsizetype at = lineStartEscapeAt(line); at >= 0) escapes.append(from + at);
+        if (end < 0) break;
+        from = end + 1;
+    }
+    if (escapes.isEmpty()) return;
+    if (escapes.size() == 1) {
+        out.insert(escapes.first(), u'\\');
+        return;
+    }
+    QString escaped;
+    escaped.reserve(out.size() + escapes.size());
+    qsizetype copied = 0;
+    for (const qsizetype at : std::as_const(escapes)) {
+        escaped += QStringView(out).sliced(copied, at - copied);
+        escaped += u'\\';
+        copied = at;
+    }
+    escaped += QStringView(out).sliced(copied);
+    out = std::move(escaped);
+}
+
+void appendLineStartsEscaped(QString& out, QStringView text) {
+    const qsizetype start = out.size();
+    out += text;
+    escapeLineStartsFrom(out, start);
+}
+
+// Appends each line of the text after "> ".
+void appendQuoted(QString& out, QStringView text) {
+    for (qsizetype from = 0;;) {
+        const qsizetype end = text.indexOf(u'\n', from);
+        out += u"> ";
+        if (end < 0) {
+            out += text.sliced(from);
+            return;
+        }
+        out += text.sliced(from, end - from + 1);
+        from = end + 1;
+    }
 }
 
 }  // namespace
 
 QString escapeLineStart(QStringView line) {
-    // The reader drops a line's indentation, so the escape goes before the first character
-    // that is not a space or a tab.
-    qsizetype p = 0;
-    while (p < line.size() && (line[p] == u' ' || line[p] == u'\t')) ++p;
-    if (p == line.size()) return line.toString();
     QString result = line.toString();
-    switch (line[p].unicode()) {
-    case u'#': case u'-': case u'+': case u'>': case u'=':
-        result.insert(p, u'\\');
-        return result;
-    default:
-        break;
-    }
-    const notetext::Characters chars(line.sliced(p));
-    qsizetype digits = 0;
-    while (digits < chars.size() && digits < 10 && text::isNumeric(chars.scalar(digits))) ++digits;
-    if (digits >= 1 && digits <= 9 && digits < chars.size() && (chars.unit(digits) == u'.' || chars.unit(digits) == u')'))
-        result.insert(p + chars.offset(digits), u'\\');
+    if (const qsizetype at = lineStartEscapeAt(line); at >= 0) result.insert(at, u'\\');
     return result;
 }
 
 QString escapeLineStarts(QStringView text) {
-    QStringList lines;
-    for (const QStringView line : text.split(u'\n')) lines.append(escapeLineStart(line));
-    return lines.join(u'\n');
+    QString result;
+    result.reserve(text.size());
+    appendLineStartsEscaped(result, text);
+    return result;
 }
 
 QString quoted(QStringView text) {
-    QStringList lines;
-    for (const QStringView line : text.split(u'\n')) lines.append(QStringLiteral("> ") + line.toString());
-    return lines.join(u'\n');
-}
-
-QString blockMarkdown(const NoteBlock& block, std::optional<int> listNumber) {
-    using K = NoteBlockKind;
-    const K& kind = block.kind;
-    if (const auto* code = kind.as<K::CodeBlock>()) return codeFence({block.plainText()}, code->language);
-    if (const auto* image = kind.as<K::Image>()) return imageMarkdown(*image);
-    if (const auto* card = kind.as<K::LinkCard>()) return u'<' + card->url.text() + u'>';
-    if (const auto* table = kind.as<K::Table>()) return table->table().markdown();
-    if (kind.is<K::Divider>()) return QStringLiteral("---");
-
-    const QString text = escapeLineStarts(inlineMarkdownOf(block.runs));
-    if (const auto* heading = kind.as<K::Heading>()) {
-        const QString body = headingText(text);
-        return QString(heading->level, u'#') + (body.isEmpty() ? QString() : u' ' + body);
-    }
-    if (const auto* item = kind.as<K::ListItem>()) {
-        QString marker;
-        switch (item->kind) {
-        case NoteListKind::bullet: marker = QStringLiteral("-"); break;
-        // Past nine digits a marker reads as text; the reader takes only a list's first number.
-        case NoteListKind::numbered:
-            marker = QString::number(std::min(listNumber.value_or(1), largestListNumber)) + u'.';
-            break;
-        case NoteListKind::checklist: marker = item->isChecked ? QStringLiteral("- [x]") : QStringLiteral("- [ ]"); break;
-        }
-        return QString(4 * item->level, u' ') + marker + (text.isEmpty() ? QString() : u' ' + text);
-    }
-    if (const auto* callout = kind.as<K::Callout>()) {
-        const QString header = QStringLiteral("> [!") + callout->kind + u']';
-        return block.runs.isEmpty() ? header : header + u'\n' + quoted(text);
-    }
-    if (kind.is<K::Quote>()) {
-        if (block.runs.isEmpty()) return QStringLiteral("> <br>");
-        // A link text starting with "!" would make the quote's first line a callout header.
-        return quoted(text.startsWith(u"[!") ? QString(text).insert(1, u'\\') : text);
-    }
-    return block.runs.isEmpty() ? QStringLiteral("<br>") : text;
+    QString result;
+    appendQuoted(result, text);
+    return result;
 }
 
 namespace {
 
-// Writes the document piece by piece, normalising one block at a time: a long note is never
-// held a second time, neither as a normalised copy nor as all of its text at once.
-void writeMarkdown(const NoteDocument& document, const std::function<void(const QString&)>& sink) {
+// Appends the text of a block of text: its runs' Markdown with line starts escaped.
+void appendBlockText(QString& out, const NoteRuns& runs) {
+    const qsizetype start = out.size();
+    appendInlineMarkdown(out, runs);
+    escapeLineStartsFrom(out, start);
+}
+
+void appendBlock(QString& out, const NoteBlock& block, std::optional<int> listNumber) {
     using K = NoteBlockKind;
-    bool wroteAny = false;
-    const auto write = [&](const QString& piece) {
-        wroteAny = wroteAny || !piece.isEmpty();
-        sink(piece);
-    };
+    const K& kind = block.kind;
+    if (const auto* code = kind.as<K::CodeBlock>()) {
+        out += codeFence({block.plainText()}, code->language);
+        return;
+    }
+    if (const auto* image = kind.as<K::Image>()) {
+        out += imageMarkdown(*image);
+        return;
+    }
+    if (const auto* card = kind.as<K::LinkCard>()) {
+        out += u'<';
+        out += card->url.text();
+        out += u'>';
+        return;
+    }
+    if (const auto* table = kind.as<K::Table>()) {
+        out += table->table().markdown();
+        return;
+    }
+    if (kind.is<K::Divider>()) {
+        out += u"---";
+        return;
+    }
+    if (const auto* item = kind.as<K::ListItem>()) {
+        out += QString(4 * item->level, u' ');
+        switch (item->kind) {
+        case NoteListKind::bullet: out += u'-'; break;
+        // Past nine digits a marker reads as text; the reader takes only a list's first number.
+        case NoteListKind::numbered:
+            out += QString::number(std::min(listNumber.value_or(1), largestListNumber));
+            out += u'.';
+            break;
+        case NoteListKind::checklist: out += item->isChecked ? u"- [x]" : u"- [ ]"; break;
+        }
+        out += u' ';
+        const qsizetype start = out.size();
+        appendBlockText(out, block.runs);
+        if (out.size() == start) out.chop(1);
+        return;
+    }
+    if (kind.is<K::Paragraph>()) {
+        if (block.runs.isEmpty()) out += u"<br>";
+        else appendBlockText(out, block.runs);
+        return;
+    }
+    QString text;
+    appendBlockText(text, block.runs);
+    if (const auto* heading = kind.as<K::Heading>()) {
+        const QString body = headingText(text);
+        out += QString(heading->level, u'#');
+        if (!body.isEmpty()) {
+            out += u' ';
+            out += body;
+        }
+        return;
+    }
+    if (const auto* callout = kind.as<K::Callout>()) {
+        out += u"> [!";
+        out += callout->kind;
+        out += u']';
+        if (!block.runs.isEmpty()) {
+            out += u'\n';
+            appendQuoted(out, text);
+        }
+        return;
+    }
+    if (kind.is<K::Quote>()) {
+        if (block.runs.isEmpty()) out += u"> <br>";
+        // A link text starting with "!" would make the quote's first line a callout header.
+        else appendQuoted(out, text.startsWith(u"[!") ? text.insert(1, u'\\') : text);
+        return;
+    }
+    if (block.runs.isEmpty()) out += u"<br>";
+    else out += text;
+}
+
+}  // namespace
+
+QString blockMarkdown(const NoteBlock& block, std::optional<int> listNumber) {
+    QString s;
+    appendBlock(s, block, listNumber);
+    return s;
+}
+
+namespace {
+
+// Writes the document into `out`, normalising one block at a time: a long note is never held a
+// second time as a normalised copy. `flush`, when given, is handed the text written so far
+// now and then between blocks, to take it and leave `out` empty; the whole text is then never
+// held at once either.
+void writeMarkdown(const NoteDocument& document, QString& out, const std::function<void(QString&)>& flush) {
+    using K = NoteBlockKind;
+    constexpr qsizetype flushAt = 64 * 1024;
     const QList<NoteBlock>& blocks = document.blocks;
     if (isNormalizedAway(blocks)) return;
+    bool flushed = false;
+    const auto flushIfLong = [&] {
+        if (!flush || out.size() < flushAt) return;
+        flush(out);
+        flushed = true;
+    };
     int carriedLevel = -1;
     const auto normalizedAt = [&](qsizetype i) { return normalizedBlock(NoteBlock(blocks[i]), carriedLevel); };
     NoteListNumbering numbering;
@@ -316,9 +566,9 @@ void writeMarkdown(const NoteDocument& document, const std::function<void(const 
         NoteBlock block = *std::exchange(next, std::nullopt);  // shares the block's text
         const bool isItem = block.kind.is<K::ListItem>(), isQuote = block.kind.is<K::Quote>();
         if (i > 0) {
-            if (previousQuote && isQuote) write(QStringLiteral("\n>\n"));
-            else if (previousItem && isItem) write(QStringLiteral("\n"));
-            else write(QStringLiteral("\n\n"));
+            if (previousQuote && isQuote) out += u"\n>\n";
+            else if (previousItem && isItem) out += u'\n';
+            else out += u"\n\n";
         }
         const std::optional<int> number = listNumber(block);
         ++i;
@@ -332,29 +582,35 @@ void writeMarkdown(const NoteDocument& document, const std::function<void(const 
                 next.reset();
                 if (++i < blocks.size()) next = normalizedAt(i);
             }
-            write(codeFence(lines, block.kind.as<K::CodeBlock>()->language));
+            out += codeFence(lines, block.kind.as<K::CodeBlock>()->language);
             previousItem = previousQuote = false;
-            continue;
+        } else {
+            appendBlock(out, block, number);
+            previousItem = isItem;
+            previousQuote = isQuote;
         }
-        write(blockMarkdown(block, number));
-        previousItem = isItem;
-        previousQuote = isQuote;
+        flushIfLong();
     }
-    if (wroteAny) write(QStringLiteral("\n"));
+    if (flushed || !out.isEmpty()) out += u'\n';
+    if (flush) flush(out);
 }
 
 }  // namespace
 
 QString markdown(const NoteDocument& document) {
     QString output;
-    writeMarkdown(document, [&output](const QString& piece) { output += piece; });
+    writeMarkdown(document, output, {});
     return output;
 }
 
 QByteArray markdownUtf8(const NoteDocument& document) {
     QByteArray output;
+    QString pending;
     // Whole blocks at a time, so no surrogate pair is ever split between two pieces.
-    writeMarkdown(document, [&output](const QString& piece) { output += piece.toUtf8(); });
+    writeMarkdown(document, pending, [&output](QString& text) {
+        output += text.toUtf8();
+        text.resize(0);
+    });
     return output;
 }
 

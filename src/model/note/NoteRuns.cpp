@@ -1,4 +1,6 @@
 #include "model/note/NoteRuns.h"
+#include "model/note/NoteDocument.h"
+#include "model/note/NoteNormalizing.h"
 
 #include "model/Text.h"
 
@@ -139,7 +141,9 @@ void NoteRuns::reserve(qsizetype characters, qsizetype runs) {
 }
 
 void NoteRuns::squeeze() {
-    if (text_.capacity() > text_.size()) text_.squeeze();
+    // A shared text is left as it is: squeezing would copy it, and its other holders keep its
+    // room anyway. A slice of a packed chunk is such a text.
+    if (text_.capacity() > text_.size() && text_.isDetached()) text_.squeeze();
     if (!spans_) return;
     const bool onePlainRun = spans_.size() == 1 && spans_.at(0).length > 0 && spans_.at(0).link < 0 &&
                              spans_.at(0).style.isEmpty();
@@ -227,6 +231,41 @@ bool operator==(const NoteRuns& a, const QList<NoteRun>& b) {
             return false;
     }
     return true;
+}
+
+void packBlockTexts(QList<NoteBlock>& blocks) {
+    // Longer texts pay little for an allocation of their own; a chunk is small enough that a
+    // few blocks kept after the rest are gone hold little with them.
+    constexpr qsizetype packedAtMost = 512, chunkRoom = 16 * 1024;
+    const auto packable = [](const QString& text) {
+        return !text.isEmpty() && text.size() <= packedAtMost && text.isDetached();
+    };
+    qsizetype left = 0;  // units still to pack, each text with its terminator
+    for (const NoteBlock& block : std::as_const(blocks))
+        if (packable(block.runs.text_)) left += block.runs.text_.size() + 1;
+    if (left == 0) return;
+    QString chunk;
+    qsizetype used = 0;
+    for (NoteBlock& block : blocks) {
+        QString& text = block.runs.text_;
+        if (!packable(text)) continue;
+        const qsizetype size = text.size();
+        if (chunk.size() - used < size + 1) {
+            chunk = QString(std::min(left, chunkRoom), Qt::Uninitialized);
+            used = 0;
+        }
+        // Written through the chunk's own pointer: the chunk is shared by its slices, and
+        // writing through QString would copy it. Each slice ends in a terminator, as a
+        // string's data does.
+        QString::DataPointer& whole = chunk.data_ptr();
+        char16_t* at = whole.data() + used;
+        std::copy_n(reinterpret_cast<const char16_t*>(text.constData()), size, at);
+        at[size] = u'\0';
+        whole.d_ptr()->ref();
+        text = QString(QString::DataPointer(whole.d_ptr(), at, size));
+        used += size + 1;
+        left -= size + 1;
+    }
 }
 
 }  // namespace quillory

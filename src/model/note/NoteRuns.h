@@ -16,6 +16,9 @@
 
 namespace quillory {
 
+struct NoteBlock;
+void packBlockTexts(QList<NoteBlock>& blocks);
+
 // A stretch of block text with one style and link. A line break inside a block is U+2028.
 struct NoteRun {
     QString text;
@@ -139,6 +142,7 @@ public:
 
     friend bool operator==(const NoteRuns& a, const NoteRuns& b);
     friend bool operator==(const NoteRuns& a, const QList<NoteRun>& b);
+    friend void packBlockTexts(QList<NoteBlock>& blocks);
 
 private:
     struct Span {

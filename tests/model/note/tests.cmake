@@ -30,3 +30,6 @@ set_tests_properties(tst_legacy_note_converter PROPERTIES LABELS "note-files;des
 # Markdown written elsewhere keeps its words: whole fence info texts, empty fences, list numbers.
 quillory_test(NAME tst_foreign_markdown LABEL reliability-four SOURCES tst_foreign_markdown.cpp MarkdownWords.h
     DEPS quillory_model_note)
+
+# The writer's bytes stay the same while it runs faster, and a read note's shared texts stay apart.
+set_tests_properties(tst_note_writer tst_note_reader PROPERTIES LABELS "note-markdown;performance-three")

@@ -25,6 +25,7 @@ class NoteReaderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void readTextsStayApart();
     void parse_data();
     void parse();
     void tables();
@@ -146,6 +147,32 @@ void NoteReaderTest::looksLikeMarkdown() {
     QFETCH(QString, text);
     QFETCH(bool, markdown);
     QCOMPARE(NoteMarkdown::looksLikeMarkdown(text), markdown);
+}
+
+void NoteReaderTest::readTextsStayApart() {
+    // A read note's short texts may share memory; each still reads, ends and changes as a text
+    // of its own, while the note is whole and after the rest of it is gone.
+    std::optional<NoteBlock> kept;
+    {
+        const NoteDocument read = NoteMarkdown::parse(u"one\n\ntwo *and* more\n\n- three\n\n```\ncode\n```\n"_qs);
+        QCOMPARE(read.blocks.size(), 4);
+        for (const NoteBlock& block : read.blocks)
+            QCOMPARE(block.plainText().utf16()[block.plainText().size()], u'\0');
+        NoteDocument edited = read;
+        edited.blocks[0].runs.append(NoteRun{u" done"_qs, B, {}});
+        edited.blocks[2].runs.appendMerged(u"!"_qs, {}, nullptr);
+        QCOMPARE(edited.blocks[0].plainText(), u"one done"_qs);
+        QCOMPARE(edited.blocks[2].plainText(), u"three!"_qs);
+        QCOMPARE(read.blocks[0].plainText(), u"one"_qs);
+        QCOMPARE(read.blocks[1].plainText(), u"two and more"_qs);
+        QCOMPARE(read.blocks[2].plainText(), u"three"_qs);
+        QCOMPARE(read.blocks[3].plainText(), u"code"_qs);
+        kept = read.blocks[1];
+    }
+    kept->runs.appendMerged(u" still"_qs, {}, nullptr);
+    QCOMPARE(kept->plainText(), u"two and more still"_qs);
+    QCOMPARE(kept->plainText().utf16()[kept->plainText().size()], u'\0');
+    QCOMPARE(NoteMarkdown::markdown(NoteDocument{{*kept}}), u"two *and* more still\n"_qs);
 }
 
 QUILLORY_TEST_CORE_MAIN(NoteReaderTest)

@@ -3,6 +3,7 @@
 #include "model/note/NoteMarkdown.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 using namespace quillory;
@@ -103,6 +104,7 @@ private slots:
     void pasteboard();
     void roundTrip();
     void generatedRoundTrip();
+    void writtenBytesStay();
 };
 
 void NoteWriterTest::writer_data() {
@@ -184,9 +186,11 @@ void NoteWriterTest::roundTrip() {
     QCOMPARE(NoteMarkdown::markdown(read), written);
 }
 
-void NoteWriterTest::generatedRoundTrip() {
-    // Random runs over the characters that carry meaning in the dialect. White space next to a
-    // line break is left out: the reader trims every line, so it cannot come back.
+namespace {
+
+// Random documents over the characters that carry meaning in the dialect. White space next to
+// a line break is left out: the reader trims every line, so it cannot come back.
+QList<NoteDocument> generatedDocuments(quint32 seed, int count) {
     const QStringList pieces{u"a"_qs, u"b"_qs, u"7"_qs, u"*"_qs, u"_"_qs, u"~"_qs, u"="_qs, u"`"_qs, u"["_qs, u"]"_qs,
                              u"("_qs, u")"_qs, u"<"_qs, u">"_qs, u"|"_qs, u"\\"_qs, u"#"_qs, u"-"_qs, u"+"_qs, u"!"_qs,
                              u"."_qs, u" "_qs, u"\u00E9"_qs, u"<b>"_qs, u"</i>"_qs, u"<br>"_qs, u"1. "_qs, u"**"_qs,
@@ -202,7 +206,7 @@ void NoteWriterTest::generatedRoundTrip() {
                                      NoteBlockKind::listItem(NoteListKind::checklist, 2, true),
                                      NoteBlockKind::codeBlock(u"js"_qs),
                                      NoteBlockKind::codeBlock()};
-    QRandomGenerator random(qEnvironmentVariableIntValue("SEED") + 20240611);
+    QRandomGenerator random(seed);
     auto randomText = [&] {
         QString text;
         const int length = 1 + int(random.bounded(6));
@@ -210,7 +214,8 @@ void NoteWriterTest::generatedRoundTrip() {
         if (random.bounded(4) == 0 && !text.endsWith(u' ')) text += br + u"x"_qs;
         return text;
     };
-    for (int round = 0; round < 3000; ++round) {
+    QList<NoteDocument> documents;
+    for (int round = 0; round < count; ++round) {
         NoteDocument document;
         const int blockCount = 1 + int(random.bounded(4));
         for (int b = 0; b < blockCount; ++b) {
@@ -225,12 +230,38 @@ void NoteWriterTest::generatedRoundTrip() {
                 runs.append(run(randomText(), styles[random.bounded(styles.size())], links[random.bounded(links.size())]));
             document.blocks.append(block(kind, runs));
         }
+        documents.append(document);
+    }
+    return documents;
+}
+
+}  // namespace
+
+void NoteWriterTest::generatedRoundTrip() {
+    int round = 0;
+    for (const NoteDocument& document : generatedDocuments(quint32(qEnvironmentVariableIntValue("SEED") + 20240611), 3000)) {
         const NoteDocument expected = document.normalized();
         const QString written = NoteMarkdown::markdown(document);
         if (NoteMarkdown::parse(written) != expected)
             QFAIL(qPrintable(u"round "_qs + QString::number(round) + u": "_qs + describe(expected) + u"\nwritten: "_qs +
                              written + u"\nread: "_qs + describe(NoteMarkdown::parse(written))));
+        ++round;
     }
+}
+
+void NoteWriterTest::writtenBytesStay() {
+    // Saved notes are compared and synced by their bytes: the writer's output over every block
+    // kind, style, escape and line start stays exactly what it has been, as text and as UTF-8.
+    QList<NoteDocument> documents = generatedDocuments(20261215, 4000);
+    documents.prepend(everyKind());
+    QCryptographicHash bytes(QCryptographicHash::Sha256);
+    for (const NoteDocument& document : std::as_const(documents)) {
+        const QString written = NoteMarkdown::markdown(document);
+        const QByteArray utf8 = NoteMarkdown::markdownUtf8(document);
+        QCOMPARE(utf8, written.toUtf8());
+        bytes.addData(utf8);
+    }
+    QCOMPARE(bytes.result().toHex(), QByteArray("408ad07d73be4edf679551c2f443da8dc74108e383e749972e92a7083eef7215"));
 }
 
 QUILLORY_TEST_CORE_MAIN(NoteWriterTest)
