@@ -194,7 +194,10 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
         for (const SpacePlacement& card : space.placements) {
             if (!byID.contains(card.id)) byID.insert(card.id, &card);
         }
-        for (const SpacePlacement& card : space.placements) {
+        // The entries hold their cards through one shared copy of the space's list.
+        const auto cards = std::make_shared<const QList<SpacePlacement>>(space.placements);
+        for (qsizetype c = 0; c < cards->size(); ++c) {
+            const SpacePlacement& card = cards->at(c);
             const SearchNoteTexts::Text* kept = nullptr;
             if (const auto* placed = card.content.as<PlacedNote>(); placed && noteTexts) {
                 const auto found = noteTexts->notes.constFind(placed->id);
@@ -215,7 +218,7 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
             item.containerPath = std::move(path);
             item.containerNames = std::move(names);
             if (const auto* note = card.content.as<PlacedNote>()) item.noteID = note->id;
-            item.placement = card;
+            item.placement = SearchPlacement(cards, c);
             if (kept) {
                 item.searchableTitle = kept->searchableTitle;
                 item.searchableBody = kept->searchableBody;

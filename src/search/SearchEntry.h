@@ -13,10 +13,35 @@
 #include <QStringList>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace quillory {
+
+// A card's placement as a search entry holds it: shared by every copy of the entry, as a library
+// has tens of thousands of entries and each is copied into the results. Reads as an optional.
+class SearchPlacement {
+public:
+    SearchPlacement() = default;
+    SearchPlacement(std::nullopt_t) {}
+    SearchPlacement(const SpacePlacement& placement) : value_(std::make_shared<const SpacePlacement>(placement)) {}
+    // The card at `index` of a space's cards, held with them rather than copied.
+    SearchPlacement(const std::shared_ptr<const QList<SpacePlacement>>& cards, qsizetype index)
+        : value_(cards, &cards->at(index)) {}
+
+    explicit operator bool() const { return bool(value_); }
+    bool has_value() const { return bool(value_); }
+    const SpacePlacement& operator*() const { return *value_; }
+    const SpacePlacement* operator->() const { return value_.get(); }
+
+    bool operator==(const SearchPlacement& other) const {
+        return value_ == other.value_ || (value_ && other.value_ && *value_ == *other.value_);
+    }
+
+private:
+    std::shared_ptr<const SpacePlacement> value_;
+};
 
 // One thing the search palette can find: a space, or a card of some space.
 struct SearchEntry {
@@ -36,7 +61,7 @@ struct SearchEntry {
     QList<QUuid> containerPath;  // the folders and boards holding the card, outermost first
     QStringList containerNames;  // their names, in the same order
     std::optional<QUuid> noteID;  // set for note cards of either style
-    std::optional<SpacePlacement> placement;
+    SearchPlacement placement;
 
     bool operator==(const SearchEntry&) const = default;
 };
