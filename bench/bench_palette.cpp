@@ -114,7 +114,7 @@ void paletteKeys(benchmark::State& state) {
     QTemporaryDir settingsFolder;
     AppSettings settings(QDir(settingsFolder.path()).filePath(QStringLiteral("settings.ini")));
     settings.setHasCompletedOnboarding(true);
-    QList<double> keys, opens, reopens;
+    QList<double> keys, opens, reopens, handled;
     double stall = 0;
     for (auto _ : state) {
         MainWindowEnvironment environment;
@@ -152,6 +152,7 @@ void paletteKeys(benchmark::State& state) {
                 const qint64 at = watch.clock.nsecsElapsed();
                 if (c == u'<') QTest::keyClick(field, Qt::Key_Backspace);
                 else QTest::keyClicks(field, QString(c));
+                handled.append(double(watch.clock.nsecsElapsed() - at) / 1e6);
                 keys.append(watch.untilPainted(at, 2000));
                 watch.runFor(150 - int(std::min(150.0, keys.last())));
             }
@@ -176,6 +177,9 @@ void paletteKeys(benchmark::State& state) {
     state.counters["open_to_ready_ms"] = percentile(opens, 0.5);
     state.counters["reopen_to_ready_ms"] = percentile(reopens, 0.5);
     state.counters["keys"] = double(keys.size());
+    // The part of a key spent in handling it (the search at the key), before the loop paints.
+    state.counters["key_handled_median_ms"] = percentile(handled, 0.5);
+    state.counters["key_handled_p90_ms"] = percentile(handled, 0.9);
 }
 BENCHMARK(paletteKeys)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

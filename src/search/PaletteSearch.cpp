@@ -25,6 +25,42 @@ void PaletteSearch::cancel() {
     stop_.reset();
 }
 
+void PaletteSearch::indexTitles() {
+    Titles titles;
+    qsizetype size = 0;
+    for (const SearchEntry& entry : std::as_const(entries_)) size += entry.searchableTitle.size() + 1;
+    titles.text.reserve(size);
+    titles.starts.reserve(entries_.size());
+    titles.bodySizes.reserve(entries_.size());
+    for (const SearchEntry& entry : std::as_const(entries_)) {
+        titles.text += '\n';
+        titles.starts.append(titles.text.size());
+        titles.text += entry.searchableTitle;
+        titles.bodySizes.append(entry.searchableBody.size());
+        titles.bodyBytes += entry.searchableBody.size();
+    }
+    titles_ = std::move(titles);
+}
+
+QList<SearchMatch> PaletteSearch::titleMatches() const {
+    // Every title holding the query's longest word is looked at whole; the others cannot hold
+    // every word.
+    const QByteArray& word = *std::ranges::max_element(query_->folded, {}, &QByteArray::size);
+    QList<SearchMatch> found;
+    const QByteArrayView text(titles_.text);
+    qsizetype from = 0;
+    while (from < text.size()) {
+        const auto at = utf8Offset(word, text.sliced(from));
+        if (!at) break;
+        const qsizetype hit = from + *at;
+        const auto next = std::ranges::upper_bound(titles_.starts, hit);
+        const qsizetype i = (next - titles_.starts.cbegin()) - 1;
+        if (const auto match = matchSearchTitle(*query_, entries_.at(i), i)) found.append(*match);
+        from = next == titles_.starts.cend() ? text.size() : *next;
+    }
+    return found;
+}
+
 void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries) {
     cancel();
     ++run_;
@@ -33,7 +69,10 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     const bool sameEntries = entries_.constData() == entries.constData() && entries_.size() == entries.size();
     const std::optional<QList<qsizetype>> among =
         query && query_ && sameEntries && possible_ && searchNarrows(*query, *query_) ? possible_ : std::nullopt;
-    entries_ = entries;
+    if (!sameEntries || (titles_.starts.isEmpty() && !entries.isEmpty())) {
+        entries_ = entries;
+        indexTitles();
+    }
     query_ = query;
     matched_.clear();
     best_.clear();
@@ -47,30 +86,44 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     }
     possible_ = among;
 
-    // Titles first: an entry holding every word in its title is a match without its body.
-    QList<SearchMatch> found;
-    QList<qsizetype> unread;
+    // Titles first: an entry holding every word in its title is a match without its body. Those
+    // are among the entries the last query leaves, as every match is.
+    QList<SearchMatch> found = titleMatches();
+    QList<qsizetype> titled;
+    titled.reserve(found.size());
+    for (const SearchMatch& match : std::as_const(found)) titled.append(match.entry);
+    // The bodies left to read: every entry looked among but those.
     qsizetype unreadBytes = 0;
-    const auto look = [&](qsizetype i) {
-        const SearchEntry& entry = entries_.at(i);
-        if (const auto match = matchSearchTitle(*query_, entry, i)) {
-            found.append(*match);
-        } else if (!entry.searchableBody.isEmpty()) {
-            unread.append(i);
-            unreadBytes += entry.searchableBody.size();
+    if (among) {
+        for (const qsizetype i : *among) unreadBytes += titles_.bodySizes[i];
+    } else {
+        unreadBytes = titles_.bodyBytes;
+    }
+    for (const qsizetype i : std::as_const(titled)) unreadBytes -= titles_.bodySizes[i];
+    const auto unread = [among, titled, count = entries_.size(), bodySizes = titles_.bodySizes](auto&& read) {
+        qsizetype t = 0;
+        const auto look = [&](qsizetype i) {
+            while (t < titled.size() && titled[t] < i) ++t;
+            if ((t < titled.size() && titled[t] == i) || bodySizes[i] == 0) return true;
+            return read(i);
+        };
+        if (among) {
+            for (const qsizetype i : *among)
+                if (!look(i)) return;
+        } else {
+            for (qsizetype i = 0; i < count; ++i)
+                if (!look(i)) return;
         }
     };
-    if (among) {
-        for (const qsizetype i : *among) look(i);
-    } else {
-        for (qsizetype i = 0; i < entries_.size(); ++i) look(i);
-    }
     // Few bodies are read at once: the results are whole before the key is painted.
     if (unreadBytes <= bodiesReadAtOnce) {
-        for (const qsizetype i : std::as_const(unread))
+        unread([&](qsizetype i) {
             if (const auto match = matchSearchEntry(*query_, entries_.at(i), i)) found.append(*match);
+            return true;
+        });
         add(found);
         possible_ = matched_;
+        std::ranges::sort(*possible_);
         publish();
         return;
     }
@@ -87,22 +140,27 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
         QList<SearchMatch> batch;
         QElapsedTimer timer;
         timer.start();
-        for (qsizetype n = 0; n < unread.size(); ++n) {
-            if (stop->load(std::memory_order_relaxed)) return;
-            const qsizetype i = unread[n];
-            if (const auto match = matchSearchEntry(query, entries[i], i)) batch.append(*match);
-            const bool last = n + 1 == unread.size();
-            if (last || timer.nsecsElapsed() > batchNanoseconds) {
-                // Through the application, which outlives the search: whether the search is still
-                // there is asked on its own thread.
-                QMetaObject::invokeMethod(
-                    qApp, [self, run, batch = std::exchange(batch, {}), last] {
-                        if (self) self->take(run, batch, last);
-                    },
-                    Qt::QueuedConnection);
-                timer.restart();
+        const auto send = [&](bool last) {
+            // Through the application, which outlives the search: whether the search is still
+            // there is asked on its own thread.
+            QMetaObject::invokeMethod(
+                qApp, [self, run, batch = std::exchange(batch, {}), last] {
+                    if (self) self->take(run, batch, last);
+                },
+                Qt::QueuedConnection);
+            timer.restart();
+        };
+        bool stopped = false;
+        unread([&](qsizetype i) {
+            if (stop->load(std::memory_order_relaxed)) {
+                stopped = true;
+                return false;
             }
-        }
+            if (const auto match = matchSearchEntry(query, entries[i], i)) batch.append(*match);
+            if (timer.nsecsElapsed() > batchNanoseconds) send(false);
+            return true;
+        });
+        if (!stopped) send(true);
     });
 }
 
@@ -113,6 +171,8 @@ void PaletteSearch::take(quint64 run, QList<SearchMatch> matches, bool last) {
         complete_ = true;
         stop_.reset();
         possible_ = matched_;
+        // Matched entries keep the order of the entries, so the next query looks in that order too.
+        std::ranges::sort(*possible_);
     }
     publish();
 }
@@ -127,8 +187,6 @@ void PaletteSearch::add(const QList<SearchMatch>& matches) {
     std::partial_sort(merged.begin(), merged.begin() + kept, merged.end(), before);
     merged.resize(kept);
     best_ = std::move(merged);
-    // Matched entries keep the order of the entries, so the next query looks in that order too.
-    std::ranges::sort(matched_);
 }
 
 void PaletteSearch::publish() {

@@ -38,6 +38,16 @@ signals:
     void resultsChanged();
 
 private:
+    // The folded titles of the entries end to end, each after a line feed (which no word of a
+    // query holds), so that one pass finds every title holding a word; and each body's size.
+    struct Titles {
+        QByteArray text;
+        QList<qsizetype> starts;  // where each entry's title begins in `text`
+        QList<qsizetype> bodySizes;
+        qsizetype bodyBytes = 0;
+    };
+    void indexTitles();
+    QList<SearchMatch> titleMatches() const;
     void take(quint64 run, QList<SearchMatch> matches, bool last);
     void add(const QList<SearchMatch>& matches);
     void publish();
@@ -45,11 +55,12 @@ private:
 
     int limit_;
     QList<SearchEntry> entries_;
+    Titles titles_;
     std::optional<SearchQuery> query_;
     // The entries that may hold the last query: its matches once every body was read, else the
     // entries it looked among (none: all of them).
     std::optional<QList<qsizetype>> possible_;
-    QList<qsizetype> matched_;  // every match of this run so far
+    QList<qsizetype> matched_;  // every match of this run so far, in no order
     QList<SearchMatch> best_;   // the best so far, in order, at most the limit
     QHash<qsizetype, QString> snippets_;  // by entry, for this run
     QList<SearchResult> results_;

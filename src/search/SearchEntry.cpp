@@ -14,13 +14,21 @@ namespace {
 
 // Every block's line after the first block's: a table's plain text, else its runs' texts.
 QString blockLines(const NoteDocument& document) {
-    QStringList lines;
+    const auto line = [](const NoteBlock& block) {
+        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) return table->table().plainText();
+        return block.plainText();
+    };
+    // Made at its full size at once: a library's bodies are tens of megabytes, and growing each
+    // one as it fills costs more than reading the blocks twice.
+    qsizetype size = 0;
+    for (qsizetype i = 1; i < document.blocks.size(); ++i) size += line(document.blocks[i]).size() + 1;
+    QString lines;
+    lines.reserve(size);
     for (qsizetype i = 1; i < document.blocks.size(); ++i) {
-        const NoteBlock& block = document.blocks[i];
-        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) lines.append(table->table().plainText());
-        else lines.append(block.plainText());
+        if (i > 1) lines += u'\n';
+        lines += line(document.blocks[i]);
     }
-    return lines.join(u'\n');
+    return lines;
 }
 
 CardSearchText documentText(const NoteDocument& document, const QString& untitled, const QString& symbol) {
@@ -65,7 +73,73 @@ void fold(SearchEntry& entry) {
     if (entry.searchableBody.isEmpty()) entry.searchableBody = searchFolded(entry.body);
 }
 
+CardSearchText noteText(const Note& note) {
+    return documentText(note.document, QStringLiteral("Untitled Note"), QStringLiteral("note.text"));
+}
+
+// Runs of consecutive items of about `share` each, for work done side by side.
+template <class Size>
+QList<std::pair<qsizetype, qsizetype>> runsOf(qsizetype count, qsizetype share, Size size) {
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    qsizetype begin = 0, taken = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        taken += size(i);
+        if (taken >= share || i + 1 == count) {
+            runs.append({begin, i + 1});
+            begin = i + 1;
+            taken = 0;
+        }
+    }
+    return runs;
+}
+
+// About a megabyte of text a run: a library's text is tens of megabytes, and every entry folds
+// on its own.
+constexpr qsizetype foldRunText = 1 << 20;
+
+QList<std::pair<qsizetype, qsizetype>> foldRuns(const QList<SearchEntry>& entries) {
+    return runsOf(entries.size(), foldRunText,
+                  [&](qsizetype i) { return entries[i].title.size() + entries[i].body.size() + 16; });
+}
+
 }  // namespace
+
+SearchNoteTexts searchNoteTexts(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
+                                const SearchNoteTexts& kept) {
+    SearchNoteTexts texts;
+    QList<const Note*> made;
+    for (const auto& pair : spaces) {
+        for (const SpacePlacement& card : pair.second.placements) {
+            const auto* placed = card.content.as<PlacedNote>();
+            if (!placed || texts.notes.contains(placed->id)) continue;
+            const auto note = notes.constFind(placed->id);
+            if (note == notes.cend()) continue;
+            const auto old = kept.notes.constFind(placed->id);
+            if (old != kept.notes.cend() && old->blocks.isSharedWith(note->document.blocks)) {
+                texts.notes.insert(placed->id, *old);
+            } else {
+                // A placeholder, so the note is counted once; filled below.
+                texts.notes.insert(placed->id, {});
+                made.append(&*note);
+            }
+        }
+    }
+    QList<SearchNoteTexts::Text> fresh(made.size());
+    const auto runs = runsOf(made.size(), foldRunText / 2, [&](qsizetype i) {
+        return made[i]->document.blocks.size() * 64;  // a guess at the text before it is read
+    });
+    QtConcurrent::blockingMap(runs, [&made, &fresh](const std::pair<qsizetype, qsizetype>& run) {
+        for (qsizetype i = run.first; i < run.second; ++i) {
+            SearchNoteTexts::Text& text = fresh[i];
+            text.blocks = made[i]->document.blocks;
+            text.text = noteText(*made[i]);
+            text.searchableTitle = searchFolded(text.text.title);
+            text.searchableBody = searchFolded(text.text.body);
+        }
+    });
+    for (qsizetype i = 0; i < made.size(); ++i) texts.notes[made[i]->id] = std::move(fresh[i]);
+    return texts;
+}
 
 std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const QHash<QUuid, Note>& notes,
                                               const QHash<QUuid, FileAsset>& fileAssets,
@@ -74,7 +148,7 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
     if (const auto* note = content.as<PlacedNote>()) {
         const auto found = notes.constFind(note->id);
         if (found == notes.cend()) return std::nullopt;
-        return documentText(found->document, QStringLiteral("Untitled Note"), QStringLiteral("note.text"));
+        return noteText(*found);
     }
     if (const auto* file = content.as<PlacedFile>()) {
         const auto asset = fileAssets.constFind(file->id);
@@ -98,7 +172,8 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
 
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
-                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow) {
+                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow,
+                                      const SearchNoteTexts* noteTexts) {
     QList<SearchEntry> entries;
     qsizetype cards = 0;
     for (const auto& pair : spaces) cards += pair.second.placements.size();
@@ -119,8 +194,16 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
         for (const SpacePlacement& card : space.placements) {
             if (!byID.contains(card.id)) byID.insert(card.id, &card);
         }
-        for (const SpacePlacement& card : space.placements) {
-            auto text = cardSearchEntry(card, notes, fileAssets, pdfTexts);
+        // The entries hold their cards through one shared copy of the space's list.
+        const auto cards = std::make_shared<const QList<SpacePlacement>>(space.placements);
+        for (qsizetype c = 0; c < cards->size(); ++c) {
+            const SpacePlacement& card = cards->at(c);
+            const SearchNoteTexts::Text* kept = nullptr;
+            if (const auto* placed = card.content.as<PlacedNote>(); placed && noteTexts) {
+                const auto found = noteTexts->notes.constFind(placed->id);
+                if (found != noteTexts->notes.cend()) kept = &*found;
+            }
+            auto text = kept ? std::optional(kept->text) : cardSearchEntry(card, notes, fileAssets, pdfTexts);
             if (!text) continue;
             auto [path, names] = containers(card, byID);
             SearchEntry item;
@@ -135,7 +218,11 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
             item.containerPath = std::move(path);
             item.containerNames = std::move(names);
             if (const auto* note = card.content.as<PlacedNote>()) item.noteID = note->id;
-            item.placement = card;
+            item.placement = SearchPlacement(cards, c);
+            if (kept) {
+                item.searchableTitle = kept->searchableTitle;
+                item.searchableBody = kept->searchableBody;
+            }
             if (foldNow) fold(item);
             entries.append(std::move(item));
         }
@@ -144,29 +231,21 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
 }
 
 QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries) {
-    // Runs of entries with about a megabyte of text each, folded side by side: a library's text
-    // is tens of megabytes, and every entry folds on its own.
-    constexpr qsizetype runText = 1 << 20;
-    struct Run {
-        qsizetype begin, end;
-    };
-    auto runs = std::make_shared<QList<Run>>();
-    qsizetype begin = 0, text = 0;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        text += entries[i].title.size() + entries[i].body.size() + 16;
-        if (text >= runText || i + 1 == entries.size()) {
-            runs->append({begin, i + 1});
-            begin = i + 1;
-            text = 0;
-        }
-    }
+    auto runs = std::make_shared<QList<std::pair<qsizetype, qsizetype>>>(foldRuns(entries));
     // The caller's entries are not touched: the folded copy is made of a copy of them.
     auto result = std::make_shared<QList<SearchEntry>>(entries);
     SearchEntry* const cells = result->data();  // detached here, once; each run writes its own cells
-    return QtConcurrent::map(*runs, [cells](const Run& run) {
-               for (qsizetype i = run.begin; i < run.end; ++i) fold(cells[i]);
+    return QtConcurrent::map(*runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
+               for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
            })
         .then([runs, result] { return std::move(*result); });
+}
+
+void foldSearchEntriesNow(QList<SearchEntry>& entries) {
+    SearchEntry* const cells = entries.data();
+    QtConcurrent::blockingMap(foldRuns(entries), [cells](const std::pair<qsizetype, qsizetype>& run) {
+        for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
+    });
 }
 
 }  // namespace quillory

@@ -13,10 +13,35 @@
 #include <QStringList>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace quillory {
+
+// A card's placement as a search entry holds it: shared by every copy of the entry, as a library
+// has tens of thousands of entries and each is copied into the results. Reads as an optional.
+class SearchPlacement {
+public:
+    SearchPlacement() = default;
+    SearchPlacement(std::nullopt_t) {}
+    SearchPlacement(const SpacePlacement& placement) : value_(std::make_shared<const SpacePlacement>(placement)) {}
+    // The card at `index` of a space's cards, held with them rather than copied.
+    SearchPlacement(const std::shared_ptr<const QList<SpacePlacement>>& cards, qsizetype index)
+        : value_(cards, &cards->at(index)) {}
+
+    explicit operator bool() const { return bool(value_); }
+    bool has_value() const { return bool(value_); }
+    const SpacePlacement& operator*() const { return *value_; }
+    const SpacePlacement* operator->() const { return value_.get(); }
+
+    bool operator==(const SearchPlacement& other) const {
+        return value_ == other.value_ || (value_ && other.value_ && *value_ == *other.value_);
+    }
+
+private:
+    std::shared_ptr<const SpacePlacement> value_;
+};
 
 // One thing the search palette can find: a space, or a card of some space.
 struct SearchEntry {
@@ -36,7 +61,7 @@ struct SearchEntry {
     QList<QUuid> containerPath;  // the folders and boards holding the card, outermost first
     QStringList containerNames;  // their names, in the same order
     std::optional<QUuid> noteID;  // set for note cards of either style
-    std::optional<SpacePlacement> placement;
+    SearchPlacement placement;
 
     bool operator==(const SearchEntry&) const = default;
 };
@@ -52,11 +77,33 @@ struct CardSearchText {
 
 using SearchSpaces = QList<std::pair<SpaceEntry, Space>>;
 
+// The texts of note cards with their folded forms, kept from one build of the entries to the
+// next. A note's are made again only when its document is another value: an edit makes a new
+// one, while a note not edited since still shares its blocks with the one they were made from.
+struct SearchNoteTexts {
+    struct Text {
+        // What they were made from, held so that no other document can come to share its storage.
+        QList<NoteBlock> blocks;
+        CardSearchText text;
+        QByteArray searchableTitle;
+        QByteArray searchableBody;
+    };
+    QHash<QUuid, Text> notes;
+};
+
+// The texts of the notes that the spaces' cards show: from `kept` where a note is the same, the
+// others made and folded side by side. Notes no card shows are left out.
+SearchNoteTexts searchNoteTexts(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
+                                const SearchNoteTexts& kept);
+
 // One entry per space, then one per card of that space that has something to find, spaces in
-// the given order. With `foldNow` false the searchable fields stay empty. Pure.
+// the given order. With `foldNow` false the searchable fields stay empty, but for the note cards
+// whose texts `noteTexts` holds (made by searchNoteTexts from the same spaces and notes): those
+// come from it, folded. Pure.
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
-                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow);
+                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow,
+                                      const SearchNoteTexts* noteTexts = nullptr);
 
 // The title, body and symbol of one card; none when the card gets no entry.
 std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const QHash<QUuid, Note>& notes,
@@ -66,6 +113,8 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
 // Fills the searchable fields of copies of the entries in one background task; the result
 // keeps the entries' order and every other field.
 QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries);
+// The same in place, side by side, returning when done; fields already filled are kept.
+void foldSearchEntriesNow(QList<SearchEntry>& entries);
 
 // One command row of the palette, identified by "command-" and its title.
 struct PaletteCommand {

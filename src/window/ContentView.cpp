@@ -186,8 +186,12 @@ StorageResult<Space> ContentView::readSpace(const SpaceEntry& entry) const { ret
 StorageResult<Space> ContentView::readSpace(const SpaceStorage& storage, const SpaceEntry& entry) {
     const auto path = storage.spaceFilePath(entry.file);
     if (!path) return std::unexpected(path.error());
+    return spaceFromFile(files::read(*path), entry);
+}
+
+StorageResult<Space> ContentView::spaceFromFile(const FileResult<QByteArray>& bytes, const SpaceEntry& entry) {
     Space space;
-    if (const auto bytes = files::read(*path)) {
+    if (bytes) {
         auto decoded = Space::decode(*bytes);
         if (!decoded) return std::unexpected(StorageError::decoding(decoded.error().text()));
         space = std::move(*decoded);

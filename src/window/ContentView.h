@@ -6,6 +6,7 @@
 #include "canvas/SpaceResizePolicy.h"
 #include "canvas/SpaceRevealRequest.h"
 #include "feedback/FeedbackBoard.h"
+#include "model/Files.h"
 #include "model/note/NoteDocument.h"
 #include "model/note/NoteLinks.h"
 #include "model/space/Space.h"
@@ -45,6 +46,7 @@
 namespace quillory {
 
 class AppSettings;
+struct SearchKept;
 class FileAssetStorage;
 class KitClock;
 class LibraryActions;
@@ -165,6 +167,8 @@ public:
     StorageResult<Space> readSpace(const SpaceEntry& entry) const;
     // The same read through any copy of the storage, for work off the window thread.
     static StorageResult<Space> readSpace(const SpaceStorage& storage, const SpaceEntry& entry);
+    // The space of an entry from the read of its file.
+    static StorageResult<Space> spaceFromFile(const FileResult<QByteArray>& bytes, const SpaceEntry& entry);
 
     // Switches to the space with that id, or to a neighbour in the list (wrapping around).
     // The futures finish when the switch is over or was dropped.
@@ -599,6 +603,8 @@ private:
     std::unique_ptr<VideoPlaybackCenter> playback_;
     std::function<QFuture<bool>()> signOutLocally_;
     std::function<PaletteDelegate()> paletteDelegate_;
+    // What the last build of the search entries read and folded, for the next one to keep.
+    std::shared_ptr<const SearchKept> searchKept_;
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;

@@ -20,6 +20,16 @@
 
 namespace quillory {
 
+// What one build of the entries read and folded: the next build keeps what is the same.
+struct SearchKept {
+    struct SpaceFile {
+        QByteArray bytes;
+        Space space;
+    };
+    QHash<QString, SpaceFile> spaces;  // by file name
+    SearchNoteTexts notes;
+};
+
 namespace {
 
 // What the index is built from, gathered off the window thread.
@@ -27,25 +37,55 @@ struct SearchLibrary {
     SearchSpaces spaces;
     QHash<QUuid, Note> notes;
     QList<QUuid> fileIDs;  // every file shown by a card, once
+    QHash<QString, SearchKept::SpaceFile> files;  // as read this time
 };
+
+using SpaceFile = SearchKept::SpaceFile;
+
+// A space as its file holds it, decoded again only when the file's bytes changed since the last
+// build; with the bytes it was decoded from, when they were read.
+std::pair<StorageResult<Space>, std::optional<SpaceFile>> readSpaceFile(const SpaceStorage& storage,
+                                                                        const SpaceEntry& entry,
+                                                                        const SpaceFile* kept) {
+    const auto path = storage.spaceFilePath(entry.file);
+    if (!path) return {ContentView::readSpace(storage, entry), std::nullopt};
+    auto bytes = files::read(*path);
+    if (!bytes) return {ContentView::spaceFromFile(bytes, entry), std::nullopt};
+    if (kept && kept->bytes == *bytes) {
+        Space space = kept->space;
+        space.id = entry.id;
+        space.name = entry.name;
+        return {std::move(space), *kept};
+    }
+    auto space = ContentView::spaceFromFile(bytes, entry);
+    if (!space) return {std::move(space), std::nullopt};
+    SpaceFile file{std::move(*bytes), *space};
+    return {std::move(space), std::move(file)};
+}
 
 // Reads every space but the one on screen from its file. A space that cannot be read is found by
 // its name alone; opening it tells why it does not open.
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
-                                const QList<Note>& notes) {
+                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept) {
     // The files are read side by side: most of a read is decoding, and each file is its own.
-    const QList<std::optional<StorageResult<Space>>> files = QtConcurrent::blockingMapped(
-        index, [&storage, currentID = current.id](const SpaceEntry& entry) -> std::optional<StorageResult<Space>> {
+    using Read = std::optional<std::pair<StorageResult<Space>, std::optional<SpaceFile>>>;
+    const QList<Read> files = QtConcurrent::blockingMapped(
+        index, [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
             if (entry.id == currentID) return std::nullopt;
-            return ContentView::readSpace(storage, entry);
+            const SpaceFile* old = nullptr;
+            if (kept) {
+                if (const auto found = kept->spaces.constFind(entry.file); found != kept->spaces.cend()) old = &*found;
+            }
+            return readSpaceFile(storage, entry, old);
         });
     SearchLibrary library;
     for (qsizetype i = 0; i < index.size(); ++i) {
         const SpaceEntry& entry = index[i];
         if (entry.id == current.id) {
             library.spaces.append({entry, current});  // unsaved edits included
-        } else if (auto read = *files[i]) {
+        } else if (auto& read = files[i]->first) {
             library.spaces.append({entry, std::move(*read)});
+            if (files[i]->second) library.files.insert(entry.file, *files[i]->second);
         } else {
             library.spaces.append({entry, Space{entry.id, std::nullopt, entry.name, {}}});
         }
@@ -80,18 +120,41 @@ QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const Q
 }
 
 // Carries the folded text of the last opening's entries over to the entries of the same card with
-// the same text, so that only what changed since is folded again.
+// the same text, so that only what changed since is folded again. Entries already folded (note
+// cards, whose texts are kept apart) are left as they are.
 void keepFolding(QList<SearchEntry>& entries, const QList<SearchEntry>& previous) {
     if (previous.isEmpty()) return;
     QHash<QUuid, const SearchEntry*> byID;
     byID.reserve(previous.size());
     for (const SearchEntry& entry : previous) byID.insert(entry.id, &entry);
     for (SearchEntry& entry : entries) {
+        if (!entry.searchableTitle.isEmpty()) continue;
         const SearchEntry* old = byID.value(entry.id);
         if (!old || old->title != entry.title || old->body != entry.body) continue;
         entry.searchableTitle = old->searchableTitle;
         entry.searchableBody = old->searchableBody;
     }
+}
+
+struct BuiltSearch {
+    QList<SearchEntry> entries;
+    std::shared_ptr<const SearchKept> kept;
+};
+
+// The entries of the library, folded, keeping what the last build made where it is the same.
+BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QString>& pdfTexts,
+                        const QList<SearchEntry>& previous,
+                        const std::shared_ptr<const SearchKept>& kept) {
+    auto next = std::make_shared<SearchKept>();
+    next->spaces = library.files;
+    next->notes = searchNoteTexts(library.spaces, library.notes, kept ? kept->notes : SearchNoteTexts{});
+    QList<SearchEntry> entries = buildSearchEntries(library.spaces, library.notes, assets, pdfTexts, false, &next->notes);
+    keepFolding(entries, previous);
+    foldSearchEntriesNow(entries);
+    // The same entries as last time are handed back as those, which the window takes without
+    // comparing them again.
+    if (entries == previous) entries = previous;
+    return {std::move(entries), std::move(next)};
 }
 
 }  // namespace
@@ -116,7 +179,8 @@ QFuture<void> ContentView::openSearch(const QString& query) {
 QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
     // The window keeps only values moving: the index, the space on screen and the notes as they
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
-    auto reading = QtConcurrent::run(readSearchLibrary, spaceStorage_, spaceIndex_.entries, space_, notes_);
+    auto reading =
+        QtConcurrent::run(readSearchLibrary, spaceStorage_, spaceIndex_.entries, space_, notes_, searchKept_);
     return reading
         .then(this,
               [this](const SearchLibrary& library) {
@@ -141,16 +205,18 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
                           if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
                       }
                       // Async: a ready future would otherwise build on the window thread.
-                      const auto build = [library, assets, previous = searchEntries_](const QHash<QUuid, QString>& texts) {
-                          QList<SearchEntry> entries =
-                              buildSearchEntries(library.spaces, library.notes, assets, texts, false);
-                          keepFolding(entries, previous);
-                          return foldSearchEntries(entries);
+                      const auto build = [library, assets, previous = searchEntries_,
+                                          kept = searchKept_](const QHash<QUuid, QString>& texts) {
+                          return buildSearch(library, assets, texts, previous, kept);
                       };
-                      return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build).unwrap();
+                      return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build);
                   }).unwrap();
               })
-        .unwrap();
+        .unwrap()
+        .then(this, [this](const BuiltSearch& built) {
+            searchKept_ = built.kept;
+            return built.entries;
+        });
 }
 
 // MARK: Commands

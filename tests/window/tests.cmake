@@ -189,3 +189,7 @@ quillory_test(NAME tst_steady_typing_window LABEL reliability-four
 # A long note opened from its card and scrolled through paints without painting over itself.
 quillory_test(NAME tst_note_long_opening_window LABEL performance-three
     SOURCES tst_note_long_opening_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
+
+# The palette opened again finds what changed since the last opening and keeps the rest.
+quillory_test(NAME tst_palette_reopen LABEL performance-three
+    SOURCES tst_palette_reopen.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
