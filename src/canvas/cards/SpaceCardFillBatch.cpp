@@ -397,7 +397,7 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
         into.setTransform(device);
         into.translate(rect.topLeft());
         card.paintFill(into, dark, reduceTransparency);
-        if (const SpaceFillLook* look = card.fillLook()) look->paintFillLook(into, rect.size());
+        card.paintFillLook(into, rect.size());
         into.restore();
         return;
     }
@@ -412,8 +412,7 @@ quint64 SpaceCardFillBatch::lookKey(const SpaceCard& card) {
     // A tinted sticky's gradient is its colour's; the gradient follows the card's size, as the stamp does.
     const Sticky* sticky = card.placement().content.as<Sticky>();
     const quint64 tint = sticky && sticky->color && stickyTintGradient(card.placement()) ? qHash(*sticky->color) : 0;
-    const SpaceFillLook* look = card.fillLook();
-    return qHashMulti(0, tint, look ? look->fillLookKey() : 0);
+    return qHashMulti(0, tint, card.fillLookKey());
 }
 
 const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& card, const QSizeF& cardSize,
@@ -430,7 +429,7 @@ const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& c
     into.translate(1, 1);
     into.scale(size.width() / cardSize.width(), size.height() / cardSize.height());
     card.paintFill(into, dark, reduceTransparency);
-    if (const SpaceFillLook* look = card.fillLook()) look->paintFillLook(into, cardSize);
+    card.paintFillLook(into, cardSize);
     into.end();
     std::vector<std::pair<int, int>> opaque(std::size_t(image.height()), {0, 0});
     for (int y = 0; y < image.height(); ++y) {
