@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace quillory;
 
@@ -239,6 +240,48 @@ private slots:
         QTest::mouseMove(viewport, centre);
         QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
         QTRY_COMPARE(opened, QList<QUuid>{cards[1].id});
+    }
+
+    // Panned at the fill level, the picture moves with the view and only what it uncovers is drawn:
+    // the same pixels as a whole new picture, with cards overlapping the new strips.
+    void aPanMovesThePicture() {
+        KindsCanvas c;
+        Space space;
+        // Large cards over the whole view and past it, each overlapping its neighbours.
+        for (int i = 0; i < 49; ++i) {
+            Sticky sticky;
+            sticky.text = QStringLiteral("Note %1").arg(i);
+            if (i % 3 == 0) sticky.color = FolderGradient::presets()[i % 8].id;
+            Folder folder;
+            folder.name = QStringLiteral("Folder %1").arg(i);
+            SpacePlacement card = placed(i % 4 == 1 ? PlacedContent{folder} : PlacedContent{sticky}, 0);
+            card.x = (i % 7) * 1500 - 4700;
+            card.y = (i / 7) * 1000 - 3400;
+            card.width = 1600;
+            card.height = 1100;
+            space.placements.append(card);
+        }
+        c.canvas.open(space);
+        c.zoom(0.1);
+        auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        QVERIFY(batch);
+        (void)c.grab();
+        QWidget* viewport = c.view().viewport();
+        for (const QPoint delta : {QPoint(37, 0), QPoint(0, -23), QPoint(-51, 19), QPoint(3, 4)}) {
+            const int made = batch->picturesMade();
+            const int patched = batch->picturesPatched();
+            const QPointF at(450, 300);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), delta, QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            test::Canvas::settle();
+            const QImage panned = c.grab();
+            QCOMPARE(batch->picturesMade(), made);
+            QVERIFY(batch->picturesPatched() > patched);
+            batch->cardChanged();  // a whole new picture
+            const QImage whole = c.grab();
+            QCOMPARE(batch->picturesMade(), made + 1);
+            QCOMPARE(panned, whole);
+        }
     }
 
 private:
