@@ -158,6 +158,7 @@ void SpaceCard::settleIntoBatch() {
 SpaceCard::~SpaceCard() {
     // The card view's signals come on while it takes its children apart.
     if (followed_) disconnect(followed_, nullptr, this, nullptr);
+    if (companion_) companion_->setDrawnByFill(false);
     if (batch_) batch_->leave(this);
     batch_ = nullptr;
 }
@@ -304,6 +305,24 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 
 const SpaceFillLook* SpaceCard::fillLook() const { return fillLookOf(content_); }
 
+void SpaceCard::setFillCompanion(SpaceFillCompanion* companion) {
+    if (companion == companion_) return;
+    if (companion_) companion_->setDrawnByFill(false);
+    companion_ = companion;
+    companionInFill_ = false;
+    refreshBatching();
+}
+
+quint64 SpaceCard::fillLookKey() const {
+    const SpaceFillLook* look = fillLook();
+    return qHashMulti(0, look ? look->fillLookKey() : 0, companionInFill_ ? companion_->fillCompanionKey() : 0);
+}
+
+void SpaceCard::paintFillLook(QPainter& painter, const QSizeF& size) const {
+    if (const SpaceFillLook* look = fillLook()) look->paintFillLook(painter, size);
+    if (companionInFill_) companion_->paintInFill(painter);
+}
+
 bool SpaceCard::isQuiet() const {
     // A card without a fill of its own (a text, a folder) is quiet only with a look to stand for it.
     if (flags_ != SpaceCardFlags{} || (isBareCard(placement_.content) && !fillLook())) return false;
@@ -335,6 +354,8 @@ void SpaceCard::refreshBatching() {
         scene()->update();
     }
     batched_ = batched;
+    companionInFill_ = batched_ && companion_ && companion_->restsInFill();
+    if (companion_) companion_->setDrawnByFill(companionInFill_);
     // Hidden, the chrome and everything in it cost the scene's drawing nothing; the card view
     // around it still takes the pointer, hover and focus.
     const bool shown = isVisibleTo(parentItem());

@@ -12,6 +12,7 @@
 namespace quillory {
 
 class SpaceCardFillBatch;
+class SpaceFillCompanion;
 class SpaceFillLook;
 class StickyChecklistHits;
 class Tween;
@@ -74,6 +75,13 @@ public:
     void paintFill(QPainter& painter, bool dark, bool reduceTransparency) const;
     // What its content shows over the fill at the fill level; none when the card cannot be batched.
     const SpaceFillLook* fillLook() const;
+    // An item over the card that its stamp draws while both rest; it says when its rest changes
+    // (refreshBatching) and unregisters before it goes.
+    void setFillCompanion(SpaceFillCompanion* companion);
+    // What the batch stamps over the fill: the content's look, then a resting companion. The key
+    // tells stamps of one size apart.
+    quint64 fillLookKey() const;
+    void paintFillLook(QPainter& painter, const QSizeF& size) const;
 
 signals:
     // isExpanded or isHovered changed.
@@ -101,6 +109,8 @@ private:
     SpaceCardFlags flags_;
     QGraphicsItem* content_ = nullptr;
     StickyChecklistHits* checklistHits_ = nullptr;
+    SpaceFillCompanion* companion_ = nullptr;
+    bool companionInFill_ = false;
     Overlay* overlay_ = nullptr;  // made when the chrome is first drawn apart from its canvas's batch
     // In screen points: the shown look divides them by the zoom.
     SpaceCardLook lookFrom_;

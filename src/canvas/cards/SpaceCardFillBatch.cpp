@@ -226,9 +226,15 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const bool dark = appearance.isDark();
     const bool reduceTransparency = appearance.reduceTransparency();
     const QTransform device = transform * QTransform::fromScale(ratio, ratio);
-    if (picture_.isNull() || stale_ || transform != pictureTransform_ || picture_.size() != area * ratio ||
-        picture_.devicePixelRatio() != ratio || dark != pictureDark_ ||
-        reduceTransparency != pictureReduceTransparency_ || device.type() > QTransform::TxScale) {
+    const bool sameLook = !picture_.isNull() && !stale_ && picture_.size() == area * ratio &&
+                          picture_.devicePixelRatio() == ratio && dark == pictureDark_ &&
+                          reduceTransparency == pictureReduceTransparency_ && device.type() <= QTransform::TxScale;
+    if (sameLook && transform != pictureTransform_ && scrollPicture(device, ratio)) {
+        // Panned by whole pixels: the picture moves with the view and only the strips it uncovers
+        // are drawn, every card in them stamped where a whole new picture would put it.
+        pictureTransform_ = transform;
+        patchPicture(device, dark, reduceTransparency);
+    } else if (!sameLook || transform != pictureTransform_) {
         // The buffer is kept for the next picture of its size: a new one costs its pages again.
         if (picture_.size() != area * ratio) picture_ = QImage(area * ratio, QImage::Format_ARGB32_Premultiplied);
         makePicture(device, dark, reduceTransparency);
@@ -240,10 +246,36 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
         patchPicture(device, dark, reduceTransparency);
     }
     dirty_.clear();
+    uncovered_ = QRegion();
     painter->save();
     painter->resetTransform();
     painter->drawImage(QPointF(0, 0), picture_);
     painter->restore();
+}
+
+bool SpaceCardFillBatch::scrollPicture(const QTransform& device, qreal ratio) {
+    const QTransform before = pictureTransform_ * QTransform::fromScale(ratio, ratio);
+    if (before.type() > QTransform::TxScale || before.m11() != device.m11() || before.m22() != device.m22())
+        return false;
+    const double dx = device.dx() - before.dx(), dy = device.dy() - before.dy();
+    const int x = int(std::lround(dx)), y = int(std::lround(dy));
+    // A card's stamp lies at its corner rounded to the pixel: moved by whole pixels, it moves with
+    // the picture; by a fraction, it may round the other way.
+    const int width = picture_.width(), height = picture_.height();
+    if (std::abs(dx - x) > 1e-9 || std::abs(dy - y) > 1e-9 || std::abs(x) >= width || std::abs(y) >= height)
+        return false;
+    const qsizetype stride = picture_.bytesPerLine();
+    uchar* bits = picture_.bits();
+    const std::size_t row = std::size_t(width - std::abs(x)) * sizeof(quint32);
+    const qsizetype from = qsizetype(std::max(0, -x)) * qsizetype(sizeof(quint32));
+    const qsizetype to = qsizetype(std::max(0, x)) * qsizetype(sizeof(quint32));
+    const auto move = [&](int line) { std::memmove(bits + line * stride + to, bits + (line - y) * stride + from, row); };
+    if (y > 0)
+        for (int line = height - 1; line >= y; --line) move(line);
+    else
+        for (int line = 0; line < height + y; ++line) move(line);
+    uncovered_ = QRegion(picture_.rect()) - QRect(QPoint(x, y), picture_.size());
+    return true;
 }
 
 void SpaceCardFillBatch::seeView(Drawn& drawn) {
@@ -305,7 +337,7 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
     picture_.setDevicePixelRatio(1);
     // Each place is cleared and every card that reaches into it drawn again, back to front, with
     // nothing outside it touched: the same pixels a whole new picture would have there.
-    QRegion region;
+    QRegion region = uncovered_;
     for (const QRectF& rect : dirty_) region += stampRect(rect, device) & picture_.rect();
     if (!region.isEmpty()) {
         QPainter into(&picture_);
@@ -397,7 +429,7 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
         into.setTransform(device);
         into.translate(rect.topLeft());
         card.paintFill(into, dark, reduceTransparency);
-        if (const SpaceFillLook* look = card.fillLook()) look->paintFillLook(into, rect.size());
+        card.paintFillLook(into, rect.size());
         into.restore();
         return;
     }
@@ -412,8 +444,7 @@ quint64 SpaceCardFillBatch::lookKey(const SpaceCard& card) {
     // A tinted sticky's gradient is its colour's; the gradient follows the card's size, as the stamp does.
     const Sticky* sticky = card.placement().content.as<Sticky>();
     const quint64 tint = sticky && sticky->color && stickyTintGradient(card.placement()) ? qHash(*sticky->color) : 0;
-    const SpaceFillLook* look = card.fillLook();
-    return qHashMulti(0, tint, look ? look->fillLookKey() : 0);
+    return qHashMulti(0, tint, card.fillLookKey());
 }
 
 const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& card, const QSizeF& cardSize,
@@ -430,7 +461,7 @@ const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& c
     into.translate(1, 1);
     into.scale(size.width() / cardSize.width(), size.height() / cardSize.height());
     card.paintFill(into, dark, reduceTransparency);
-    if (const SpaceFillLook* look = card.fillLook()) look->paintFillLook(into, cardSize);
+    card.paintFillLook(into, cardSize);
     into.end();
     std::vector<std::pair<int, int>> opaque(std::size_t(image.height()), {0, 0});
     for (int y = 0; y < image.height(); ++y) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QRgb>
 #include <QSet>
 #include <QTransform>
@@ -90,6 +91,9 @@ private:
     QRectF visibleArea() const;
     void makePicture(const QTransform& device, bool dark, bool reduceTransparency);
     void patchPicture(const QTransform& device, bool dark, bool reduceTransparency);
+    // Moves the picture with a view panned by whole device pixels, leaving what it uncovers in
+    // `uncovered_`; false for any other change of the view.
+    bool scrollPicture(const QTransform& device, qreal ratio);
     // Also reads what drawing needs of each card's view when the whole picture is to be made.
     bool orderHolds(bool wholePicture);
     static void seeView(Drawn& drawn);
@@ -125,6 +129,7 @@ private:
     // next frame when the rest of the picture still holds.
     QHash<const SpaceCard*, Place> placed_;
     std::vector<QRectF> dirty_;
+    QRegion uncovered_;  // device pixels of the picture to draw anew
     // The batched cards back to front, as last drawn.
     std::vector<Drawn> order_;
     // Fills of one size on screen and one colour, each drawn once per scale.

@@ -232,6 +232,7 @@ void SpaceCardOverlays::updateOpenButton(const SpaceCardLayerFlags& flags) {
         openButton_ = new SpaceFolderOpenButton(size, colored, {}, &card_);
         openButton_->setZValue(openButtonZ);
         openButton_->setAction([this] { activateCard(layer_.view(), card_.shown().placement); });
+        openButton_->joinFill(&card_.chrome());
     }
     openButton_->setCard(size, colored);
     openButton_->setVisible(true);

@@ -21,4 +21,21 @@ public:
     virtual void paintFillLook(QPainter&, const QSizeF&) const {}
 };
 
+// An item over a card, beside its chrome, that the batch draws into the card's stamp while the
+// card is batched and the item shows its resting look (a folder's open button). Drawn apart, it
+// would cost the scene's drawing one item a card. It stays in the scene and shown meanwhile, for
+// the pointer and assistive technology, and draws nothing itself.
+class SpaceFillCompanion {
+public:
+    virtual ~SpaceFillCompanion() = default;
+    // Shown, and looking as it does at rest.
+    virtual bool restsInFill() const = 0;
+    // Companions with equal keys draw the same over cards of one size.
+    virtual quint64 fillCompanionKey() const = 0;
+    // In the card's points, as the item draws itself at rest.
+    virtual void paintInFill(QPainter& painter) const = 0;
+    // While true the item draws nothing of its own.
+    virtual void setDrawnByFill(bool drawn) = 0;
+};
+
 }  // namespace quillory

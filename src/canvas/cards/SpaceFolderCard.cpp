@@ -571,14 +571,20 @@ SpaceFolderOpenButton::SpaceFolderOpenButton(QSizeF cardSize, bool isColored, st
     setAcceptedMouseButtons(Qt::LeftButton);
     setToolTip(accessibleLabel());
     setCursor(Qt::PointingHandCursor);
-    connect(hover_, &Tween::valueChanged, this, [this] { update(); });
+    connect(hover_, &Tween::valueChanged, this, [this] {
+        update();
+        restMayHaveChanged();
+    });
 }
 
 void SpaceFolderOpenButton::setCard(QSizeF cardSize, bool isColored) {
+    if (cardSize == size_ && isColored == colored_) return;
     if (cardSize != size_) prepareGeometryChange();
     size_ = cardSize;
     colored_ = isColored;
     update();
+    // A stamp with the button drawn in it shows the old one.
+    if (drawnByFill_ && chrome_) chrome_->refreshBatching();
 }
 
 QRectF SpaceFolderOpenButton::boundingRect() const {
@@ -594,25 +600,71 @@ QPainterPath SpaceFolderOpenButton::shape() const {
 }
 
 void SpaceFolderOpenButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (!drawnByFill_) paintButton(*painter, hover_->value(), pressed_);
+}
+
+void SpaceFolderOpenButton::paintButton(QPainter& painter, double hover, bool pressed) const {
     const QRectF circle = boundingRect();
-    const double hover = hover_->value();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setOpacity(PressableButtonStyle::opacityFor(pressed_, isEnabled()));
-    if (pressed_ && !Appearance::current().reduceMotion()) {
-        painter->translate(circle.center());
-        painter->scale(0.94, 0.94);
-        painter->translate(-circle.center());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(PressableButtonStyle::opacityFor(pressed, isEnabled()));
+    if (pressed && !Appearance::current().reduceMotion()) {
+        painter.translate(circle.center());
+        painter.scale(0.94, 0.94);
+        painter.translate(-circle.center());
     }
     const Appearance& look = Appearance::current();
     const QColor face = colored_ ? QColor::fromRgbF(1, 1, 1, float(lerp(0.16, 0.28, hover))) : look.primary(lerp(0.07, 0.16, hover));
     const QColor symbol = colored_ ? QColor::fromRgbF(1, 1, 1, float(lerp(0.70, 0.95, hover))) : look.primary(lerp(0.28, 0.75, hover));
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(face);
-    painter->drawEllipse(circle);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(face);
+    painter.drawEllipse(circle);
     const double d = circle.width();
-    paintSymbol(*painter, circle, QStringLiteral("arrow.up"), 0.36 * d, symbol, QFont::DemiBold);
-    painter->restore();
+    paintSymbol(painter, circle, QStringLiteral("arrow.up"), 0.36 * d, symbol, QFont::DemiBold);
+    painter.restore();
+}
+
+SpaceFolderOpenButton::~SpaceFolderOpenButton() {
+    // Before the item goes: the chrome stops asking it.
+    if (chrome_) chrome_->setFillCompanion(nullptr);
+}
+
+void SpaceFolderOpenButton::joinFill(SpaceCard* chrome) {
+    if (chrome == chrome_) return;
+    if (chrome_) chrome_->setFillCompanion(nullptr);
+    chrome_ = chrome;
+    rested_ = restsInFill();
+    if (chrome_) chrome_->setFillCompanion(this);
+}
+
+bool SpaceFolderOpenButton::restsInFill() const {
+    return isVisible() && isEnabled() && !pressed_ && hover_->value() == 0;
+}
+
+quint64 SpaceFolderOpenButton::fillCompanionKey() const {
+    return qHashMulti(1, colored_, colored_ ? 0 : Appearance::current().primary(1).rgba());
+}
+
+void SpaceFolderOpenButton::paintInFill(QPainter& painter) const { paintButton(painter, 0, false); }
+
+void SpaceFolderOpenButton::setDrawnByFill(bool drawn) {
+    if (drawn == drawnByFill_) return;
+    drawnByFill_ = drawn;
+    // Without contents the scene's drawing passes the item by; it still takes the pointer.
+    setFlag(ItemHasNoContents, drawn);
+    if (!drawn) update();
+}
+
+void SpaceFolderOpenButton::restMayHaveChanged() {
+    const bool rests = restsInFill();
+    if (rests == rested_) return;
+    rested_ = rests;
+    if (chrome_) chrome_->refreshBatching();
+}
+
+QVariant SpaceFolderOpenButton::itemChange(GraphicsItemChange change, const QVariant& value) {
+    if (change == ItemVisibleHasChanged || change == ItemEnabledHasChanged) restMayHaveChanged();
+    return QGraphicsObject::itemChange(change, value);
 }
 
 void SpaceFolderOpenButton::hoverEnterEvent(QGraphicsSceneHoverEvent*) {
@@ -629,6 +681,7 @@ void SpaceFolderOpenButton::setPressed(bool pressed) {
     if (pressed == pressed_) return;
     pressed_ = pressed;
     update();
+    restMayHaveChanged();
 }
 
 void SpaceFolderOpenButton::mousePressEvent(QGraphicsSceneMouseEvent* event) {

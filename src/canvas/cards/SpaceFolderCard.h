@@ -126,11 +126,19 @@ private:
 };
 
 // The round button that opens a folder, centred on its card with its top 21 % down the pocket.
-class SpaceFolderOpenButton : public QGraphicsObject {
+class SpaceFolderOpenButton : public QGraphicsObject, public SpaceFillCompanion {
     Q_OBJECT
 public:
     SpaceFolderOpenButton(QSizeF cardSize, bool isColored, std::function<void()> action,
                           QGraphicsItem* parent = nullptr);
+    ~SpaceFolderOpenButton() override;
+
+    // The chrome of the card the button lies over: at the fill level its stamp draws the button at rest.
+    void joinFill(SpaceCard* chrome);
+    bool restsInFill() const override;
+    quint64 fillCompanionKey() const override;
+    void paintInFill(QPainter& painter) const override;
+    void setDrawnByFill(bool drawn) override;
 
     void setCard(QSizeF cardSize, bool isColored);
     void setAction(std::function<void()> action) { action_ = std::move(action); }
@@ -150,11 +158,19 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
     void setPressed(bool pressed);
+    void paintButton(QPainter& painter, double hover, bool pressed) const;
+    // Tells the chrome when the button comes to rest or leaves it.
+    void restMayHaveChanged();
 
     QSizeF size_;
     bool colored_;
+    QPointer<SpaceCard> chrome_;
+    bool drawnByFill_ = false;
+    bool rested_ = false;  // restsInFill as last told
     std::function<void()> action_;
     bool hovering_ = false;
     bool pressed_ = false;

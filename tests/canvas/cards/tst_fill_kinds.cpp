@@ -7,6 +7,7 @@
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardFillBatch.h"
 #include "canvas/cards/SpaceCardHover.h"
+#include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceFolderCard.h"
 #include "canvas/cards/SpaceShapeCard.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace quillory;
 
@@ -172,6 +174,114 @@ private slots:
         for (const SpacePlacement& card : cards) QVERIFY(!c.chrome(card.id).isBatched());
         c.zoom(0.1);
         for (const SpacePlacement& card : cards) QVERIFY(c.chrome(card.id).isBatched());
+    }
+
+    // A folder's open button at rest is drawn in its card's stamp, as it draws itself, and takes no
+    // part in the scene's drawing; it still takes the pointer, and hovered it draws itself again.
+    void folderOpenButtonRestsInTheStamp() {
+        KindsCanvas c;
+        Folder plain;
+        plain.name = QStringLiteral("Receipts");
+        Folder green = plain;
+        green.color = FolderGradient::presets()[3].id;
+        const QList<SpacePlacement> cards{placed({plain}, 0), placed({green}, 1)};
+        Space space;
+        space.placements = cards;
+        QList<QUuid> opened;
+        SpaceViewCallbacks callbacks = c.view().callbacks();
+        callbacks.onOpen = [&](const SpacePlacement& p, const SpaceCardGeometry&) { opened.append(p.id); };
+        c.view().setCallbacks(callbacks);
+        c.canvas.open(space);
+        c.zoom(0.1);
+        const auto button = [&](int i) { return c.layer->card(cards[i].id)->overlays().openButton(); };
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(c.chrome(cards[i].id).isBatched());
+            QVERIFY(button(i) && button(i)->isVisible());
+            QVERIFY(button(i)->flags() & QGraphicsItem::ItemHasNoContents);
+        }
+        const QImage stamped = c.grab();
+        // The same canvas with the buttons drawing themselves over the batch.
+        for (int i = 0; i < 2; ++i) button(i)->joinFill(nullptr);
+        for (int i = 0; i < 2; ++i) QVERIFY(!(button(i)->flags() & QGraphicsItem::ItemHasNoContents));
+        const QImage apart = c.grab();
+        for (int i = 0; i < 2; ++i) {
+            const QRect circle = c.view().mapFromScene(button(i)->sceneBoundingRect()).boundingRect();
+            // The button shows over the folder, in the same pixels either way.
+            QVERIFY(apart.pixel(circle.center()) != apart.pixel(circle.center() + QPoint(0, circle.height())));
+            for (int y = circle.top(); y <= circle.bottom(); ++y)
+                for (int x = circle.left(); x <= circle.right(); ++x) {
+                    const QColor a = stamped.pixelColor(x, y), b = apart.pixelColor(x, y);
+                    const int off = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                              std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+                    QVERIFY2(off <= 2, qPrintable(QStringLiteral("folder %1 at %2,%3").arg(i).arg(x).arg(y)));
+                }
+        }
+        for (int i = 0; i < 2; ++i) button(i)->joinFill(&c.chrome(cards[i].id));
+        QVERIFY(button(0)->flags() & QGraphicsItem::ItemHasNoContents);
+        QCOMPARE(c.grab(), stamped);
+
+        // Hovered, the card and its button draw themselves; left, both go back into the stamp.
+        QWidget* viewport = c.view().viewport();
+        const QPoint centre = c.view().mapFromScene(button(1)->sceneBoundingRect().center());
+        QTest::mouseMove(viewport, QPoint(1, 1));
+        QTest::mouseMove(viewport, centre);
+        QTRY_VERIFY(button(1)->isHovering());
+        QVERIFY(!c.chrome(cards[1].id).isBatched());
+        QVERIFY(!(button(1)->flags() & QGraphicsItem::ItemHasNoContents));
+        QTest::mouseMove(viewport, QPoint(2, 2));
+        test::Canvas::settle();
+        clock_.advance(SpaceCardHover::exitDelay + 0.01);
+        clock_.advance(1);
+        QVERIFY(c.chrome(cards[1].id).isBatched());
+        QVERIFY(button(1)->flags() & QGraphicsItem::ItemHasNoContents);
+        QCOMPARE(c.grab(), stamped);
+
+        // It still opens its folder.
+        QTest::mouseMove(viewport, centre);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(opened, QList<QUuid>{cards[1].id});
+    }
+
+    // Panned at the fill level, the picture moves with the view and only what it uncovers is drawn:
+    // the same pixels as a whole new picture, with cards overlapping the new strips.
+    void aPanMovesThePicture() {
+        KindsCanvas c;
+        Space space;
+        // Large cards over the whole view and past it, each overlapping its neighbours.
+        for (int i = 0; i < 49; ++i) {
+            Sticky sticky;
+            sticky.text = QStringLiteral("Note %1").arg(i);
+            if (i % 3 == 0) sticky.color = FolderGradient::presets()[i % 8].id;
+            Folder folder;
+            folder.name = QStringLiteral("Folder %1").arg(i);
+            SpacePlacement card = placed(i % 4 == 1 ? PlacedContent{folder} : PlacedContent{sticky}, 0);
+            card.x = (i % 7) * 1500 - 4700;
+            card.y = (i / 7) * 1000 - 3400;
+            card.width = 1600;
+            card.height = 1100;
+            space.placements.append(card);
+        }
+        c.canvas.open(space);
+        c.zoom(0.1);
+        auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        QVERIFY(batch);
+        (void)c.grab();
+        QWidget* viewport = c.view().viewport();
+        for (const QPoint delta : {QPoint(37, 0), QPoint(0, -23), QPoint(-51, 19), QPoint(3, 4)}) {
+            const int made = batch->picturesMade();
+            const int patched = batch->picturesPatched();
+            const QPointF at(450, 300);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), delta, QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            test::Canvas::settle();
+            const QImage panned = c.grab();
+            QCOMPARE(batch->picturesMade(), made);
+            QVERIFY(batch->picturesPatched() > patched);
+            batch->cardChanged();  // a whole new picture
+            const QImage whole = c.grab();
+            QCOMPARE(batch->picturesMade(), made + 1);
+            QCOMPARE(panned, whole);
+        }
     }
 
 private:
