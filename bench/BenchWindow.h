@@ -5,7 +5,9 @@
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 namespace quillory::bench {
@@ -34,6 +36,16 @@ inline void loadEmptyDesk(ContentView& view) {
     view.setSpaceIndex(index);
     view.setSpace(space);
     view.setStorageReady(true);
+}
+
+// Runs the event loop until the window's library has loaded, for at most a minute; false if it
+// did not.
+inline bool waitForLibrary(ContentView& view) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!(view.isStorageReady() && !view.isLoadingLibrary()) && guard.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return view.isStorageReady();
 }
 
 }  // namespace quillory::bench

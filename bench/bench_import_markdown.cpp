@@ -7,6 +7,7 @@
 //   bench_import_markdown --run=write <file>         (writes the 60 MB text the rows use)
 #include "BenchMain.h"
 #include "BenchNotes.h"
+#include "BenchWindow.h"
 #include "model/note/NoteMarkdown.h"
 #include "platform/AppSettings.h"
 #include "window/ContentView.h"
@@ -49,11 +50,7 @@ int runImport(const QString& file) {
     window.resize(1280, 800);
     window.show();
     ContentView& view = window.contentView();
-    QElapsedTimer guard;
-    guard.start();
-    while (!(view.isStorageReady() && !view.isLoadingLibrary()) && guard.elapsed() < 60'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    if (!view.isStorageReady()) return 1;
+    if (!bench::waitForLibrary(view)) return 1;
     {
         QFile warm(file);
         if (warm.open(QIODevice::ReadOnly)) (void)warm.readAll();

@@ -5,6 +5,7 @@
 #include "BenchLibrary.h"
 #include "BenchMain.h"
 #include "BenchPDF.h"
+#include "BenchWindow.h"
 #include "platform/AppSettings.h"
 #include "search/SearchPalette.h"
 #include "storage/FileAssetStorage.h"
@@ -124,11 +125,7 @@ void paletteKeys(benchmark::State& state) {
         window.resize(1280, 800);
         window.show();
         ContentView& view = window.contentView();
-        QElapsedTimer guard;
-        guard.start();
-        while (!(view.isStorageReady() && !view.isLoadingLibrary()) && guard.elapsed() < 60'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        if (!view.isStorageReady()) return state.SkipWithError("the library did not load");
+        if (!bench::waitForLibrary(view)) return state.SkipWithError("the library did not load");
         Watch watch;
         watch.runFor(500);
 
