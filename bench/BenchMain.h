@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -29,6 +31,15 @@ private:
     QTimer tick_;
     double longest_ = 0;
 };
+
+// Runs the event loop until `work` has finished: the window's work reports back on its thread.
+inline void waitFor(QFuture<void> work) {
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(work);
+    if (!watcher.isFinished()) loop.exec();
+}
 
 // Runs the benchmarks inside a widgets application, offscreen unless a platform is chosen;
 // `setUp` runs once the application exists.

@@ -55,11 +55,7 @@ void importFolder(benchmark::State& state) {
         quillory::bench::loadEmptyDesk(view);
         state.ResumeTiming();
 
-        QFutureWatcher<void> watcher;
-        QEventLoop loop;
-        QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(view.importFiles({QUrl::fromLocalFile(folder)}, QPointF(0, 0), std::nullopt));
-        if (!watcher.isFinished()) loop.exec();
+        quillory::bench::waitFor(view.importFiles({QUrl::fromLocalFile(folder)}, QPointF(0, 0), std::nullopt));
         benchmark::DoNotOptimize(view.space().placements.size());
     }
 }

@@ -64,11 +64,7 @@ int runImport(const QString& file) {
     const bench::EventLoopStalls stalls;
     QElapsedTimer timer;
     timer.start();
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(view.importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt));
-    if (!watcher.isFinished()) loop.exec();
+    quillory::bench::waitFor(view.importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (view.notes().size() != notes + 1) return 2;
     // What the window does with the new card and note after the import reports back.

@@ -57,11 +57,7 @@ ContentViewEnvironment environment(const QString& root, AppSettings& settings, K
 }
 
 void awaitLoad(WindowLibrary& library) {
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(library.loadLibrary());
-    if (!watcher.isFinished()) loop.exec();
+    quillory::bench::waitFor(library.loadLibrary());
 }
 
 void loadLibrary(benchmark::State& state) {

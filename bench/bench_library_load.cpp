@@ -195,11 +195,7 @@ struct LoadedLibrary {
         environment.clock = &clock;
         view = std::make_unique<ContentView>(environment);
         library = std::make_unique<WindowLibrary>(*view, &clock);
-        QFutureWatcher<void> watcher;
-        QEventLoop loop;
-        QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(library->loadLibrary());
-        if (!watcher.isFinished()) loop.exec();
+        quillory::bench::waitFor(library->loadLibrary());
     }
 };
 

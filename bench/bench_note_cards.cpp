@@ -235,11 +235,7 @@ struct OpenWindow {
             sinceTick.restart();
         });
         tick.start();
-        QFutureWatcher<void> watcher;
-        QEventLoop loop;
-        QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(actions.loadLibrary());
-        if (!watcher.isFinished()) loop.exec();
+        quillory::bench::waitFor(actions.loadLibrary());
         while (layer().cards().size() < count) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (sinceTick.elapsed() > 60000) break;
