@@ -1,0 +1,32 @@
+# Every target that runs AUTOMOC does so through a small wrapper that hides the compiler's own
+# include directories from moc (see MocWithoutSystemHeaders.sh.in). Called once, after every
+# target is defined.
+function(quillory_moc_without_system_headers)
+    get_target_property(moc Qt6::moc LOCATION)
+    set(skipped)
+    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        list(APPEND skipped "'-I${dir}'")
+    endforeach()
+    if(NOT moc OR NOT skipped)
+        return()
+    endif()
+    list(JOIN skipped "|" QUILLORY_MOC_SKIPPED)
+    set(QUILLORY_MOC ${moc})
+    set(wrapper ${CMAKE_BINARY_DIR}/moc-without-system-headers)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/MocWithoutSystemHeaders.sh.in ${wrapper} @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+    set(dirs ${CMAKE_SOURCE_DIR})
+    while(dirs)
+        list(POP_FRONT dirs dir)
+        get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+        list(APPEND dirs ${children})
+        get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(automoc ${target} AUTOMOC)
+            if(automoc)
+                set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
