@@ -41,13 +41,13 @@ QList<PaletteCommand> commands(int count) {
     return list;
 }
 
-QStringList identities(const SearchPaletteModel& model) {
+QStringList paletteIdentities(const SearchPaletteModel& model) {
     QStringList ids;
     for (const PaletteRow& row : model.rows()) ids.append(row.identity());
     return ids;
 }
 
-QStringList titles(const SearchPaletteModel& model) {
+QStringList paletteTitles(const SearchPaletteModel& model) {
     QStringList list;
     for (int i = 0; i < model.rows().size(); ++i) list.append(model.sectionTitle(i));
     return list;
@@ -77,7 +77,7 @@ struct EventLog {
 };
 
 // Records the keys that reach the palette's host, i.e. that the palette did not consume.
-class Host : public QWidget {
+class PaletteHost : public QWidget {
 public:
     QList<int> keys;
 
@@ -92,7 +92,7 @@ class SearchPaletteTest : public QObject {
 
 private:
     std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<Host> host_;
+    std::unique_ptr<PaletteHost> host_;
     EventLog log_;
     QList<QString> opened_;
     QList<QString> revealed_;
@@ -116,7 +116,7 @@ private:
     }
     // A palette shown in a window of its own, with its first rows built.
     SearchPalette* show(SearchPalette::Fields fields) {
-        host_ = std::make_unique<Host>();
+        host_ = std::make_unique<PaletteHost>();
         host_->resize(600, 520);
         auto* palette = new SearchPalette(std::move(fields), host_.get(), log_.sink());
         palette->setGeometry(20, 20, SearchPalette::width, palette->preferredHeight());
@@ -203,12 +203,12 @@ private slots:
         SearchPaletteModel model(inputs, log_.sink());
 
         model.setQuery(QStringLiteral("new sp"));
-        QCOMPARE(identities(model), QStringList{"command-New Space"});
+        QCOMPARE(paletteIdentities(model), QStringList{"command-New Space"});
         model.setQuery(QStringLiteral("NEW"));
-        QCOMPARE(identities(model), (QStringList{"command-New Note", "command-New Space"}));
+        QCOMPARE(paletteIdentities(model), (QStringList{"command-New Note", "command-New Space"}));
         model.setQuery(QStringLiteral("cafe"));
-        QCOMPARE(identities(model), QStringList{"command-Open Café Menu"});
-        QCOMPARE(titles(model), QStringList{""});  // no section titles once words are typed
+        QCOMPARE(paletteIdentities(model), QStringList{"command-Open Café Menu"});
+        QCOMPARE(paletteTitles(model), QStringList{""});  // no section titles once words are typed
 
         model.setQuery(QStringLiteral("spare"));
         QCOMPARE(model.rows().size(), 45 + SearchPaletteModel::resultLimit);
@@ -608,7 +608,7 @@ private slots:
         };
         SearchPalette* palette = show(start);
         QVERIFY(palette);
-        QCOMPARE(titles(palette->model()), (QStringList{"Recent", "", "Commands", "", ""}));
+        QCOMPARE(paletteTitles(palette->model()), (QStringList{"Recent", "", "Commands", "", ""}));
         test::saveGrab(*palette, dark ? QStringLiteral("search-palette-recent-dark") : QStringLiteral("search-palette-recent-light"));
         QTest::keyClicks(palette->queryField(), QStringLiteral("plan"));
         QTest::keyClick(palette->queryField(), Qt::Key_Down);

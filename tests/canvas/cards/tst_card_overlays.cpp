@@ -44,7 +44,7 @@ SpacePlacement card(double x, double y, PlacedContent content = {}, double width
     return p;
 }
 
-PlacedContent textContent() { return {PlacedText{QStringLiteral("Words")}}; }
+PlacedContent overlayTextContent() { return {PlacedText{QStringLiteral("Words")}}; }
 PlacedContent folderContent(std::optional<QString> colour = std::nullopt) {
     Folder folder;
     folder.name = QStringLiteral("Trip");
@@ -53,19 +53,19 @@ PlacedContent folderContent(std::optional<QString> colour = std::nullopt) {
 }
 PlacedContent fileContent() { return {PlacedFile{uuid::random()}}; }
 
-QList<QUuid> addPile(QList<SpacePlacement>& placements, int count, double x, double y) {
+QList<QUuid> addOverlayPile(QList<SpacePlacement>& placements, int count, double x, double y) {
     return test::addPile(placements, count, [&] { return card(x, y); });
 }
 
 // A canvas drawing through the card layer, recording renames and moves.
-struct LayerCanvas {
+struct OverlayCanvas {
     test::Canvas canvas;
     SpaceCanvasCardLayer* layer;
     QList<QString> renames;
     QList<QSet<QUuid>> moves;
     std::shared_ptr<QPromise<bool>> pendingMove;
 
-    LayerCanvas() {
+    OverlayCanvas() {
         auto made = makeSpaceCardLayer();
         layer = static_cast<SpaceCanvasCardLayer*>(made.get());
         canvas.view->setCardLayer(std::move(made));
@@ -162,9 +162,9 @@ private slots:
     }
 
     void zonesAndButtonsOnTheCanvas() {
-        LayerCanvas c;
+        OverlayCanvas c;
         const SpacePlacement note = card(0, 0);
-        const SpacePlacement text = card(400, 0, textContent());
+        const SpacePlacement text = card(400, 0, overlayTextContent());
         const SpacePlacement folder = card(0, 400, folderContent(), 300, 240);
         const SpacePlacement board = card(400, 400, PlacedContent{Board{}});
         c.open({note, text, folder, board});
@@ -192,10 +192,10 @@ private slots:
     }
 
     void pilesAndDropTargets() {
-        LayerCanvas c;
+        OverlayCanvas c;
         QList<SpacePlacement> placements;
-        const QList<QUuid> seven = addPile(placements, 7, 0, 0);
-        const QList<QUuid> two = addPile(placements, 2, 600, 0);
+        const QList<QUuid> seven = addOverlayPile(placements, 7, 0, 0);
+        const QList<QUuid> two = addOverlayPile(placements, 2, 600, 0);
         const SpacePlacement free = card(0, 500);
         const SpacePlacement folder = card(600, 500, folderContent());
         placements << free << folder;
@@ -224,7 +224,7 @@ private slots:
     }
 
     void caption() {
-        LayerCanvas c;
+        OverlayCanvas c;
         const SpacePlacement file = card(0, 0, fileContent());
         const SpacePlacement other = card(400, 0, fileContent());
         const SpacePlacement note = card(0, 400);
@@ -260,9 +260,9 @@ private slots:
     }
 
     void selectionCountAndBar() {
-        LayerCanvas c;
+        OverlayCanvas c;
         QList<SpacePlacement> placements;
-        const QList<QUuid> pile = addPile(placements, 5, 0, 0);
+        const QList<QUuid> pile = addOverlayPile(placements, 5, 0, 0);
         const SpacePlacement free = card(600, 0);
         placements << free;
         c.open(placements);
@@ -323,7 +323,7 @@ private slots:
     }
 
     void hintsOnTheCanvas() {
-        LayerCanvas c;
+        OverlayCanvas c;
         c.open({});
         SpaceCanvasHint& space = c.layer->emptySpaceHintView();
         QCOMPARE(space.lines().size(), 3);
@@ -343,7 +343,7 @@ private slots:
     }
 
     void sendToSpaceFliesAndComesBack() {
-        LayerCanvas c;
+        OverlayCanvas c;
         const SpacePlacement a = card(0, 0), b = card(400, 0);
         c.open({a, b});
         const QUuid stranger = uuid::random();
@@ -377,7 +377,7 @@ private slots:
     }
 
     void levelTitle() {
-        LayerCanvas c;
+        OverlayCanvas c;
         QStringList renames;
         SpaceFolderLevel level{QStringLiteral("Trip"), false, [&](const QString& n) { renames << n; }, {}, {}};
         c.open({card(0, 0), card(300, 60, folderContent(), 300, 240)}, SpaceViewInputs{});

@@ -27,7 +27,7 @@ using test::text;
 
 namespace {
 
-NoteBlock image() { return NoteBlock{NoteBlockKind::image(uuid::random()), {}}; }
+NoteBlock imageBlock() { return NoteBlock{NoteBlockKind::image(uuid::random()), {}}; }
 NoteBlock runs(NoteBlockKind kind, QList<NoteRun> pieces) { return NoteBlock{std::move(kind), std::move(pieces)}; }
 NoteBlock numbered(const QString& words, int level) { return text(NoteBlockKind::listItem(NoteListKind::numbered, level), words); }
 Url url(const QString& address) { return *Url::parse(address); }
@@ -100,7 +100,7 @@ private slots:
     }
 
     void styleOnAnImageAloneIsAdded() {
-        Editor editor(document({image(), plain(QStringLiteral("after"))}));
+        Editor editor(document({imageBlock(), plain(QStringLiteral("after"))}));
         editor.select(0, 1);
         editor.view().toggleInlineStyle(NoteInlineStyle::bold);
         QCOMPARE(propertyAt(editor, 0, NoteTextKey::bold), QVariant(true));
@@ -118,7 +118,7 @@ private slots:
     }
 
     void blockChoiceSkipsMediaAndTogglesBack() {
-        Editor editor(document({plain(QStringLiteral("one")), image(), plain(QStringLiteral("three"))}));
+        Editor editor(document({plain(QStringLiteral("one")), imageBlock(), plain(QStringLiteral("three"))}));
         editor.select(0, editor.view().textLength() - 1);
         const NoteBlockChoice headingTwo{NoteBlockChoice::Heading{2}};
         editor.view().setBlockChoice(headingTwo);
@@ -194,16 +194,16 @@ private slots:
     }
 
     void removedBlockLeavesItsNeighboursWhole() {
-        Editor only(document({image()}));
+        Editor only(document({imageBlock()}));
         only.controller->context().removeAttachment(attachmentAt(only, 0));
         QCOMPARE(only.view().textLength(), 1);  // "\n"
 
-        Editor last(document({text(NoteBlockKind::heading(1), QStringLiteral("Title")), image()}));
+        Editor last(document({text(NoteBlockKind::heading(1), QStringLiteral("Title")), imageBlock()}));
         last.controller->context().removeAttachment(attachmentAt(last, 6));
         QCOMPARE(last.read(), document({text(NoteBlockKind::heading(1), QStringLiteral("Title"))}));
         QCOMPARE(last.text().blockCount(), 1);
 
-        Editor middle(document({plain(QStringLiteral("a")), image(), text(NoteBlockKind::quote(), QStringLiteral("b"))}));
+        Editor middle(document({plain(QStringLiteral("a")), imageBlock(), text(NoteBlockKind::quote(), QStringLiteral("b"))}));
         middle.controller->context().removeAttachment(attachmentAt(middle, 2));
         QCOMPARE(middle.read(), document({plain(QStringLiteral("a")), text(NoteBlockKind::quote(), QStringLiteral("b"))}));
         middle.view().undo();
@@ -223,7 +223,7 @@ private slots:
         QFETCH(int, container);
         QFETCH(double, requested);
         QFETCH(double, stored);
-        Editor editor(document({image(), plain(QStringLiteral("after"))}));
+        Editor editor(document({imageBlock(), plain(QStringLiteral("after"))}));
         editor.view().setLineWrapMode(QTextEdit::FixedPixelWidth);
         editor.view().setLineWrapColumnOrWidth(container);
         QCOMPARE(editor.text().textWidth(), double(container));
@@ -350,7 +350,7 @@ private slots:
     }
 
     void typingAfterABlockPutsTheCaretBelowIt() {
-        Editor editor(document({plain(QStringLiteral("a")), image(), plain(QStringLiteral("b")), image()}));
+        Editor editor(document({plain(QStringLiteral("a")), imageBlock(), plain(QStringLiteral("b")), imageBlock()}));
         editor.controller->context().typeAfter(attachmentAt(editor, 2));
         QCOMPARE(editor.view().selectedRange(), (NoteTextRange{4, 0}));
         editor.controller->context().typeAfter(attachmentAt(editor, 6));

@@ -20,7 +20,7 @@ NoteBlock text(NoteBlockKind kind, const QString& words, NoteInlineStyle style =
     return NoteBlock{std::move(kind), {NoteRun{words, style, {}}}};
 }
 NoteBlock media(NoteBlockKind kind) { return NoteBlock{std::move(kind), {}}; }
-Url url(const char* text) { return *Url::parse(QString::fromUtf8(text)); }
+Url bridgeUrl(const char* text) { return *Url::parse(QString::fromUtf8(text)); }
 
 std::shared_ptr<NoteMediaContext> makeContext() { return std::make_shared<NoteMediaContext>(nullptr, nullptr); }
 
@@ -117,7 +117,7 @@ private slots:
             context->assets.insert(imageID, asset);
         }
         const NoteMedia value = kind == 0   ? NoteMedia{NoteMedia::Divider{}}
-                                : kind == 1 ? NoteMedia{NoteMedia::LinkCard{url("https://example.com")}}
+                                : kind == 1 ? NoteMedia{NoteMedia::LinkCard{bridgeUrl("https://example.com")}}
                                             : NoteMedia{NoteMedia::Image{imageID, {}}};
         NoteAttachment attachment(value, context);
         QTEST(attachment.bounds(line, requested > 0 ? std::optional<double>(requested) : std::nullopt), "bounds");
@@ -195,7 +195,7 @@ private slots:
     }
 
     void layoutAsksTheAttachmentForItsRoom() {
-        const NoteDocument document{{media(NoteBlockKind::linkCard(url("https://example.com"))),
+        const NoteDocument document{{media(NoteBlockKind::linkCard(bridgeUrl("https://example.com"))),
                                      media(NoteBlockKind::divider())}};
         auto note = noteAttributedText(document, makeContext());
         note->setDocumentMargin(0);
@@ -259,14 +259,14 @@ private slots:
         const NoteDocument document{
             {text(NoteBlockKind::heading(1), "Plans"),
              NoteBlock{NoteBlockKind::paragraph(),
-                       {NoteRun{"Read ", {}, {}}, NoteRun{"this", NoteInlineStyle::bold, url("https://example.com/a")},
+                       {NoteRun{"Read ", {}, {}}, NoteRun{"this", NoteInlineStyle::bold, bridgeUrl("https://example.com/a")},
                         NoteRun{" and ", {}, {}}, NoteRun{"that", {NoteInlineStyle::italic, NoteInlineStyle::code}, noteLink},
                         NoteRun{" line\u2028break", NoteInlineStyle::highlight, {}}}},
              text(NoteBlockKind::listItem(NoteListKind::numbered, 0), "one"),
              text(NoteBlockKind::listItem(NoteListKind::bullet, 1), "two", NoteInlineStyle::strikethrough),
              text(NoteBlockKind::quote(), "quoted", NoteInlineStyle::underline),
              text(NoteBlockKind::callout(QStringLiteral("WARNING")), "careful"),
-             media(NoteBlockKind::linkCard(url("https://example.com"))),
+             media(NoteBlockKind::linkCard(bridgeUrl("https://example.com"))),
              media(NoteBlockKind::table(smallTable())),
              media(NoteBlockKind::divider()),
              text(NoteBlockKind::codeBlock(std::nullopt), "x = 1"),
