@@ -44,9 +44,11 @@ target_precompile_headers(quillory_pch_widgets PRIVATE ${QUILLORY_PCH_WIDGETS})
 # once per file. CMake's own unity build writes absolute paths into the batches, so a clone in
 # another folder would miss the compiler cache for all of them; these batches include the files
 # by their path under `base` (src/ for the libraries, tests/ for the test programs), which the
-# target has on its include path. Files outside `base` are left to compile alone.
-set(QUILLORY_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit (1: none)")
-set(QUILLORY_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (1: none)")
+# target has on its include path. Files outside `base` are left to compile alone. A size of 1
+# still compiles each file through a unit of its own: a file that two test programs share is
+# marked as included (a property of the file, not of the target) for both of them.
+set(QUILLORY_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit")
+set(QUILLORY_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit")
 function(quillory_unity target base size)
     set(files)
     foreach(source IN LISTS ARGN)
@@ -56,7 +58,7 @@ function(quillory_unity target base size)
         endif()
     endforeach()
     list(LENGTH files count)
-    if(size LESS 2 OR count LESS 2)
+    if(size LESS 1 OR count EQUAL 0)
         return()
     endif()
     list(SORT files)
@@ -242,7 +244,11 @@ function(quillory_test_programs)
         if(alone)
             list(REMOVE_ITEM batched ${alone})
         endif()
-        quillory_unity(${program} ${CMAKE_SOURCE_DIR}/tests ${QUILLORY_TEST_UNITY_BATCH} ${batched})
+        set(size ${QUILLORY_TEST_UNITY_BATCH})
+        if(program IN_LIST QUILLORY_TEST_PROGRAMS_ALONE)
+            set(size 1)
+        endif()
+        quillory_unity(${program} ${CMAKE_SOURCE_DIR}/tests ${size} ${batched})
         target_link_libraries(${program} PRIVATE ${deps} quillory_test_support Qt6::Test)
         target_precompile_headers(${program} REUSE_FROM quillory_test_support)
         if(CMAKE_DISABLE_PRECOMPILE_HEADERS)

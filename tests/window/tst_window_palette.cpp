@@ -77,7 +77,7 @@ PlacedContent boardContent(const QString& name = {}) {
     return {board};
 }
 
-SpaceEntry entryFor(const Space& space) {
+SpaceEntry paletteEntryFor(const Space& space) {
     return SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt};
 }
 
@@ -184,7 +184,7 @@ void WindowPaletteTest::makeView(int spaces) {
     for (int i = 0; i < spaces; ++i) {
         Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), {}};
         saveSpace(space);
-        index.entries.append(entryFor(space));
+        index.entries.append(paletteEntryFor(space));
         spaces_.append(space);
     }
     if (spaces > 0) index.activeID = spaces_.first().id;
@@ -775,7 +775,7 @@ void WindowPaletteTest::makeWindow() {
     for (int i = 0; i < 2; ++i) {
         Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), {}};
         saveSpace(space);
-        index.entries.append(entryFor(space));
+        index.entries.append(paletteEntryFor(space));
         spaces_.append(space);
     }
     index.activeID = spaces_.first().id;
