@@ -7,6 +7,7 @@
 #include "model/SearchFolding.h"
 #include "storage/FileAssetStorage.h"
 #include "support/TestSupport.h"
+#include "support/TestMetaTypes.h"
 
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -15,7 +16,6 @@
 
 using namespace quillory;
 
-Q_DECLARE_METATYPE(quillory::SpacePlacement)
 Q_DECLARE_METATYPE(std::optional<quillory::CardSearchText>)
 
 namespace {

@@ -33,7 +33,7 @@ using namespace quillory;
 
 namespace {
 
-SpacePlacement card(double x, double y, PlacedContent content = {}, double width = 240, double height = 160) {
+SpacePlacement overlayCard(double x, double y, PlacedContent content = {}, double width = 240, double height = 160) {
     SpacePlacement p;
     p.id = uuid::random();
     p.x = x;
@@ -54,7 +54,7 @@ PlacedContent folderContent(std::optional<QString> colour = std::nullopt) {
 PlacedContent fileContent() { return {PlacedFile{uuid::random()}}; }
 
 QList<QUuid> addOverlayPile(QList<SpacePlacement>& placements, int count, double x, double y) {
-    return test::addPile(placements, count, [&] { return card(x, y); });
+    return test::addPile(placements, count, [&] { return overlayCard(x, y); });
 }
 
 // A canvas drawing through the card layer, recording renames and moves.
@@ -163,10 +163,10 @@ private slots:
 
     void zonesAndButtonsOnTheCanvas() {
         OverlayCanvas c;
-        const SpacePlacement note = card(0, 0);
-        const SpacePlacement text = card(400, 0, overlayTextContent());
-        const SpacePlacement folder = card(0, 400, folderContent(), 300, 240);
-        const SpacePlacement board = card(400, 400, PlacedContent{Board{}});
+        const SpacePlacement note = overlayCard(0, 0);
+        const SpacePlacement text = overlayCard(400, 0, overlayTextContent());
+        const SpacePlacement folder = overlayCard(0, 400, folderContent(), 300, 240);
+        const SpacePlacement board = overlayCard(400, 400, PlacedContent{Board{}});
         c.open({note, text, folder, board});
         QVERIFY(!shown(c.overlays(note.id).cornerZone()));
         c.state([&](SpaceViewState& s) { s.focusedPlacementID = note.id; });
@@ -196,8 +196,8 @@ private slots:
         QList<SpacePlacement> placements;
         const QList<QUuid> seven = addOverlayPile(placements, 7, 0, 0);
         const QList<QUuid> two = addOverlayPile(placements, 2, 600, 0);
-        const SpacePlacement free = card(0, 500);
-        const SpacePlacement folder = card(600, 500, folderContent());
+        const SpacePlacement free = overlayCard(0, 500);
+        const SpacePlacement folder = overlayCard(600, 500, folderContent());
         placements << free << folder;
         c.open(placements);
         const SpaceCardView* top = c.layer->card(seven.last());
@@ -225,9 +225,9 @@ private slots:
 
     void caption() {
         OverlayCanvas c;
-        const SpacePlacement file = card(0, 0, fileContent());
-        const SpacePlacement other = card(400, 0, fileContent());
-        const SpacePlacement note = card(0, 400);
+        const SpacePlacement file = overlayCard(0, 0, fileContent());
+        const SpacePlacement other = overlayCard(400, 0, fileContent());
+        const SpacePlacement note = overlayCard(0, 400);
         c.open({file, other, note});
         QVERIFY(!shown(c.overlays(file.id).caption()));
         c.state([&](SpaceViewState& s) { s.focusedPlacementID = note.id; });
@@ -263,7 +263,7 @@ private slots:
         OverlayCanvas c;
         QList<SpacePlacement> placements;
         const QList<QUuid> pile = addOverlayPile(placements, 5, 0, 0);
-        const SpacePlacement free = card(600, 0);
+        const SpacePlacement free = overlayCard(600, 0);
         placements << free;
         c.open(placements);
         const SpacePileMembers piles(placements);
@@ -292,10 +292,10 @@ private slots:
     }
 
     void hoverPointer() {
-        SpacePlacement file = card(0, 0, fileContent(), 200, 100);
-        SpacePlacement thin = card(0, 0, fileContent(), 0.5, 100);
+        SpacePlacement file = overlayCard(0, 0, fileContent(), 200, 100);
+        SpacePlacement thin = overlayCard(0, 0, fileContent(), 0.5, 100);
         SpaceCardPointer& pointer = SpaceCardPointer::shared();
-        trackCardPointer(card(0, 0), card(0, 0), QPointF(50, 10));  // not a file: nothing
+        trackCardPointer(overlayCard(0, 0), overlayCard(0, 0), QPointF(50, 10));  // not a file: nothing
         QVERIFY(pointer.cardID() != std::optional(file.id));
         trackCardPointer(file, file, QPointF(50, 10));
         QCOMPARE(pointer.fractionForCard(file.id), std::optional(0.25));
@@ -344,7 +344,7 @@ private slots:
 
     void sendToSpaceFliesAndComesBack() {
         OverlayCanvas c;
-        const SpacePlacement a = card(0, 0), b = card(400, 0);
+        const SpacePlacement a = overlayCard(0, 0), b = overlayCard(400, 0);
         c.open({a, b});
         const QUuid stranger = uuid::random();
         const QSizeF viewport = c.view().state().viewportSize;
@@ -380,7 +380,7 @@ private slots:
         OverlayCanvas c;
         QStringList renames;
         SpaceFolderLevel level{QStringLiteral("Trip"), false, [&](const QString& n) { renames << n; }, {}, {}};
-        c.open({card(0, 0), card(300, 60, folderContent(), 300, 240)}, SpaceViewInputs{});
+        c.open({overlayCard(0, 0), overlayCard(300, 60, folderContent(), 300, 240)}, SpaceViewInputs{});
         c.canvas.change([&](SpaceViewInputs& in) { in.folder = level; });
         c.view().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(c.view().window()));

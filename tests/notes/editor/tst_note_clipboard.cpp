@@ -23,14 +23,14 @@
 using namespace quillory;
 using test::Editor;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
 NoteDocument clipboardDocument(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}.normalized(); }
 NoteBlock image(const QUuid& id) { return NoteBlock{NoteBlockKind::image(id), {}}; }
-NoteBlock bullet(const QString& words) { return text(NoteBlockKind::listItem(NoteListKind::bullet), words); }
-NoteBlock heading(const QString& words) { return text(NoteBlockKind::heading(1), words); }
+NoteBlock bullet(const QString& words) { return textBlock(NoteBlockKind::listItem(NoteListKind::bullet), words); }
+NoteBlock heading(const QString& words) { return textBlock(NoteBlockKind::heading(1), words); }
 NoteBlock linkCard(const QString& address) { return NoteBlock{NoteBlockKind::linkCard(*Url::parse(address)), {}}; }
 const QString markdownType = QStringLiteral("com.quillory.note-markdown");
 
@@ -102,8 +102,8 @@ private slots:
     }
 
     void oneWholeCodeBlockGoesWithItsFence() {
-        Editor editor(clipboardDocument({plain("a"), text(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let x"),
-                                text(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let y"), plain("b")}));
+        Editor editor(clipboardDocument({plain("a"), textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let x"),
+                                textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let y"), plain("b")}));
         editor.select(2, 11);  // both lines, the last newline left out
         press(editor, QKeySequence::Copy);
         QCOMPARE(clipboard().text(), QStringLiteral("```swift\nlet x\nlet y\n```"));

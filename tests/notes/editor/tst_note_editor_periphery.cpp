@@ -36,7 +36,7 @@ Q_DECLARE_METATYPE(quillory::SpaceCardGeometry)
 
 namespace {
 
-NoteBlock peripheryHeading(int level, const QString& title) { return test::text(NoteBlockKind::heading(level), title); }
+NoteBlock peripheryHeading(int level, const QString& title) { return test::textBlock(NoteBlockKind::heading(level), title); }
 
 bool fuzzy(double a, double b) { return std::abs(a - b) < 0.01; }
 

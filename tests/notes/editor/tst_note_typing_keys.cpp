@@ -17,17 +17,17 @@ using namespace quillory;
 using test::Editor;
 using test::propertyAt;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
 NoteDocument typingDocument(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}.normalized(); }
 NoteBlock image(const QUuid& id) { return NoteBlock{NoteBlockKind::image(id), {}}; }
 NoteBlock item(NoteListKind kind, int level, const QString& words, bool checked = false) {
-    return text(NoteBlockKind::listItem(kind, level, checked), words);
+    return textBlock(NoteBlockKind::listItem(kind, level, checked), words);
 }
 NoteBlock code(const QString& words, std::optional<QString> language = {}) {
-    return text(NoteBlockKind::codeBlock(std::move(language)), words);
+    return textBlock(NoteBlockKind::codeBlock(std::move(language)), words);
 }
 
 // The note as its Markdown: compact to compare, exact about kinds, levels and inline styles.
@@ -72,7 +72,7 @@ private slots:
         const auto note = NoteEditorStyle::note();
         QTest::newRow("dash: bullet") << empty << 0 << note << "- " << typingDocument({item(NoteListKind::bullet, 0, QString())});
         QTest::newRow("dash mid-line") << typingDocument({plain("ab")}) << 2 << note << "- " << typingDocument({plain("ab- ")});
-        QTest::newRow("quote") << empty << 0 << note << "> x" << typingDocument({text(NoteBlockKind::quote(), "x")});
+        QTest::newRow("quote") << empty << 0 << note << "> x" << typingDocument({textBlock(NoteBlockKind::quote(), "x")});
         QTest::newRow("checkbox on level 2 bullet")
             << typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"), item(NoteListKind::bullet, 2, "")})
             << 4 << note << "[x] "
@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("checkbox on numbered") << typingDocument({item(NoteListKind::numbered, 0, "")}) << 0 << note << "[x] "
                                               << typingDocument({item(NoteListKind::numbered, 0, "[x] ")});
         QTest::newRow("unchecked box") << empty << 0 << note << "[ ] " << typingDocument({item(NoteListKind::checklist, 0, "")});
-        QTest::newRow("three signs") << empty << 0 << note << "### " << typingDocument({text(NoteBlockKind::heading(3), "")});
+        QTest::newRow("three signs") << empty << 0 << note << "### " << typingDocument({textBlock(NoteBlockKind::heading(3), "")});
         QTest::newRow("four signs") << empty << 0 << note << "#### " << typingDocument({plain("#### ")});
         QTest::newRow("digits") << empty << 0 << note << "12. " << typingDocument({item(NoteListKind::numbered, 0, "")});
         QTest::newRow("digit letter") << empty << 0 << note << "1a. " << typingDocument({plain("1a. ")});
@@ -243,13 +243,13 @@ private slots:
             << typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"), item(NoteListKind::bullet, 2, "c"),
                          plain("")})
             << 6;
-        QTest::newRow("inside a heading") << typingDocument({text(NoteBlockKind::heading(2), "abcd")}) << 2
-                                          << typingDocument({text(NoteBlockKind::heading(2), "ab"), text(NoteBlockKind::heading(2), "cd")})
+        QTest::newRow("inside a heading") << typingDocument({textBlock(NoteBlockKind::heading(2), "abcd")}) << 2
+                                          << typingDocument({textBlock(NoteBlockKind::heading(2), "ab"), textBlock(NoteBlockKind::heading(2), "cd")})
                                           << 3;
-        QTest::newRow("end of a heading") << typingDocument({text(NoteBlockKind::heading(2), "ab")}) << 2
-                                          << typingDocument({text(NoteBlockKind::heading(2), "ab"), plain("")}) << 3;
-        QTest::newRow("quote goes on") << typingDocument({text(NoteBlockKind::quote(), "ab")}) << 2
-                                       << typingDocument({text(NoteBlockKind::quote(), "ab"), text(NoteBlockKind::quote(), "")}) << 3;
+        QTest::newRow("end of a heading") << typingDocument({textBlock(NoteBlockKind::heading(2), "ab")}) << 2
+                                          << typingDocument({textBlock(NoteBlockKind::heading(2), "ab"), plain("")}) << 3;
+        QTest::newRow("quote goes on") << typingDocument({textBlock(NoteBlockKind::quote(), "ab")}) << 2
+                                       << typingDocument({textBlock(NoteBlockKind::quote(), "ab"), textBlock(NoteBlockKind::quote(), "")}) << 3;
         const QUuid id = uuid::random();
         QTest::newRow("media paragraph") << typingDocument({plain("a"), image(id), plain("b")}) << 2
                                          << typingDocument({plain("a"), image(id), plain(""), plain("b")}) << 4;
@@ -354,10 +354,10 @@ private slots:
         QTest::keyClick(&empty.view(), Qt::Key_Delete);
         QCOMPARE(empty.read(), typingDocument({plain("x"), image(id)}));
 
-        Editor join(typingDocument({text(NoteBlockKind::heading(1), "a"), plain("b")}));
+        Editor join(typingDocument({textBlock(NoteBlockKind::heading(1), "a"), plain("b")}));
         join.caretAt(1);
         QTest::keyClick(&join.view(), Qt::Key_Delete);
-        QCOMPARE(join.read(), typingDocument({text(NoteBlockKind::heading(1), "ab")}));
+        QCOMPARE(join.read(), typingDocument({textBlock(NoteBlockKind::heading(1), "ab")}));
     }
 
     void tabShiftsListLevels() {
