@@ -184,7 +184,7 @@ private slots:
         SearchPaletteModel model(inputs, log_.sink());
         model.setQuery(query);
         model.buildRows();
-        QCOMPARE(::titles(model), titles);
+        QCOMPARE(paletteTitles(model), titles);
         QStringList shown;
         for (const PaletteRow& row : model.rows()) shown.append(row.command() ? "command" : "result");
         QCOMPARE(shown, kinds);
