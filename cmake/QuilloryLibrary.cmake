@@ -39,21 +39,26 @@ target_precompile_headers(quillory_pch_core PRIVATE ${QUILLORY_PCH_CORE})
 quillory_pch_target(quillory_pch_widgets Qt6::Core Qt6::Gui Qt6::Widgets)
 target_precompile_headers(quillory_pch_widgets PRIVATE ${QUILLORY_PCH_WIDGETS})
 
-# Compiles a library's sources in batches, each one translation unit that includes its files:
-# every unit pays for the precompiled header and the Qt headers once per batch instead of once
-# per file. CMake's own unity build writes absolute paths into the batches, so a clone in
-# another folder would miss the compiler cache for all of them; these batches include the
-# files by their path under src/, which every library has on its include path.
-set(QUILLORY_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit (1: none)")
-function(quillory_unity target)
+# Compiles a target's sources in batches, each one translation unit that includes its files:
+# every unit pays for the precompiled header and the common headers once per batch instead of
+# once per file. CMake's own unity build writes absolute paths into the batches, so a clone in
+# another folder would miss the compiler cache for all of them; these batches include the files
+# by their path under `base` (src/ for the libraries, tests/ for the test programs), which the
+# target has on its include path. Files outside `base` are left to compile alone. A size of 1
+# still compiles each file through a unit of its own: a file that two test programs share is
+# marked as included (a property of the file, not of the target) for both of them.
+set(QUILLORY_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit")
+set(QUILLORY_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit")
+function(quillory_unity target base size)
     set(files)
     foreach(source IN LISTS ARGN)
-        if(source MATCHES "\\.cpp$")
+        cmake_path(IS_PREFIX base ${source} NORMALIZE inside)
+        if(source MATCHES "\\.cpp$" AND inside)
             list(APPEND files ${source})
         endif()
     endforeach()
     list(LENGTH files count)
-    if(QUILLORY_UNITY_BATCH LESS 2 OR count LESS 2)
+    if(size LESS 1 OR count EQUAL 0)
         return()
     endif()
     list(SORT files)
@@ -61,10 +66,15 @@ function(quillory_unity target)
     set(index 0)
     set(content "")
     foreach(source IN LISTS files)
-        file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR}/src ${source})
+        file(RELATIVE_PATH path ${base} ${source})
+        # The include path holds src/ before tests/: a test file of the same path as a source
+        # would silently compile the source instead.
+        if(NOT base STREQUAL "${CMAKE_SOURCE_DIR}/src" AND EXISTS ${CMAKE_SOURCE_DIR}/src/${path})
+            message(FATAL_ERROR "${source} has the path of src/${path}: rename one of them")
+        endif()
         string(APPEND content "#include \"${path}\"\n")
         math(EXPR index "${index} + 1")
-        math(EXPR left "${index} % ${QUILLORY_UNITY_BATCH}")
+        math(EXPR left "${index} % ${size}")
         if(left EQUAL 0 OR index EQUAL count)
             set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unity_${batch}.cpp)
             file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
@@ -94,7 +104,7 @@ function(quillory_library)
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
     endforeach()
     add_library(${name} STATIC ${sources} ${ARG_RESOURCES})
-    quillory_unity(${name} ${sources})
+    quillory_unity(${name} ${CMAKE_SOURCE_DIR}/src ${QUILLORY_UNITY_BATCH} ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     set(qt Qt6::Core Qt6::Gui)
     foreach(component IN LISTS ARG_QT)
@@ -198,6 +208,7 @@ function(quillory_test)
             "QTEST_MAIN(TestClass), with a static initMain() for set-up before the application, is cheaper")
         string(MAKE_C_IDENTIFIER "quilloryOwnMain_${key}" own_name)
         set_property(SOURCE ${main_source} APPEND PROPERTY COMPILE_DEFINITIONS main=${own_name})
+        set_property(GLOBAL APPEND PROPERTY QUILLORY_TEST_ALONE ${main_source})
         set(registration ${CMAKE_CURRENT_BINARY_DIR}/own_main/${key}.cpp)
         file(CONFIGURE OUTPUT ${registration} CONTENT [[
 #include "support/TestRegistry.h"
@@ -227,6 +238,13 @@ function(quillory_test_programs)
         get_property(deps GLOBAL PROPERTY QUILLORY_TEST_${program}_DEPS)
         list(REMOVE_DUPLICATES sources)
         add_executable(${program} ${sources})
+        # A file that renames its main compiles alone: the renaming would reach its batch.
+        get_property(alone GLOBAL PROPERTY QUILLORY_TEST_ALONE)
+        set(batched ${sources})
+        if(alone)
+            list(REMOVE_ITEM batched ${alone})
+        endif()
+        quillory_unity(${program} ${CMAKE_SOURCE_DIR}/tests ${QUILLORY_TEST_UNITY_BATCH} ${batched})
         target_link_libraries(${program} PRIVATE ${deps} quillory_test_support Qt6::Test)
         target_precompile_headers(${program} REUSE_FROM quillory_test_support)
         if(CMAKE_DISABLE_PRECOMPILE_HEADERS)

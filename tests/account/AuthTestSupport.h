@@ -16,7 +16,7 @@
 namespace quillory::test {
 
 // A clock that moves only when the test moves it.
-struct ManualClock {
+struct AuthClock {
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
     std::function<QDateTime()> function() {
         return [this] { return now; };
@@ -43,7 +43,7 @@ inline const QString annEmail = QStringLiteral("ann@example.com");
 
 // A stand-in on the manual clock and clients that talk to it.
 struct AuthFixture {
-    ManualClock clock;
+    AuthClock clock;
     ServiceStandIn standIn;
 
     AuthFixture() {

@@ -1,4 +1,3 @@
-// The kit's clock before the auth fixture's own clock of the same name.
 #include "support/KitTestEnvironment.h"
 #include "AuthTestSupport.h"
 #include "account/Account.h"

@@ -1,4 +1,3 @@
-// First: its clock is the kit's, not the auth tests' clock of the same name.
 #include "support/KitTestEnvironment.h"
 
 #include "AuthTestSupport.h"

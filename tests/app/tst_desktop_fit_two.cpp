@@ -25,7 +25,7 @@ using namespace quillory;
 namespace {
 
 // The sources, found by walking up from the test program (the build folder lies in the checkout).
-QString sourceRoot() {
+QString fitTwoSourceRoot() {
     QDir dir(QCoreApplication::applicationDirPath());
     do {
         if (dir.exists(QStringLiteral("src/ui/kit/Symbols.h"))) return dir.absoluteFilePath(QStringLiteral("src"));
@@ -95,7 +95,7 @@ private slots:
 // Names are collected where the sources hand them to a call that takes a symbol name; every one
 // of them needs a drawing.
 void DesktopFitTwoTest::everySymbolAskedForIsDrawn() {
-    const QList<test::SymbolNameUse> uses = test::scanSymbolNames(sourceRoot());
+    const QList<test::SymbolNameUse> uses = test::scanSymbolNames(fitTwoSourceRoot());
     QSet<QString> names;
     QStringList missing;
     for (const test::SymbolNameUse& use : uses) {

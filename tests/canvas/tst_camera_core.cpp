@@ -22,13 +22,13 @@ namespace {
 
 using StateChange = std::function<void(SpaceViewState&)>;
 
-bool near(double a, double b, double tolerance = 1e-9) { return std::abs(a - b) <= tolerance; }
-bool near(QPointF a, QPointF b, double tolerance = 1e-9) {
-    return near(a.x(), b.x(), tolerance) && near(a.y(), b.y(), tolerance);
+bool nearCore(double a, double b, double tolerance = 1e-9) { return std::abs(a - b) <= tolerance; }
+bool nearCore(QPointF a, QPointF b, double tolerance = 1e-9) {
+    return nearCore(a.x(), b.x(), tolerance) && nearCore(a.y(), b.y(), tolerance);
 }
 
 // A resize session that changes no card: only its being there matters.
-class StillResize : public SpaceResizePreview {
+class CoreStillResize : public SpaceResizePreview {
 public:
     SpacePlacement resizedPlacement(const SpacePlacement& placement) const override { return placement; }
 };
@@ -155,7 +155,7 @@ void CameraCoreTest::offsetsKeepFractions() {
     view.setScrollOffset({29600.4, 23600.25});
     Canvas::settle();
     QCOMPARE(canvas.offset(), QPoint(29600, 23600));
-    QVERIFY(near(view.worldPoint({0, 0}), QPointF(0.4, 0.25)));
+    QVERIFY(nearCore(view.worldPoint({0, 0}), QPointF(0.4, 0.25)));
     // A scroll of the bars themselves is taken as it is.
     canvas.scrollTo({29610, 23600});
     QCOMPARE(view.boxes().scrollOffsetCache.value, QPointF(29610, 23600.25));
@@ -300,7 +300,7 @@ void CameraCoreTest::zoomReportsOnlyOnceRestored() {
     QCOMPARE(canvas.reports.size(), 1);
     const SpaceViewport reported = canvas.reports.first().viewport;
     QCOMPARE(reported.scale, 1.2);
-    QVERIFY(near(QPointF(reported.centerX, reported.centerY), view.worldPoint({600, 400}), 1e-6));
+    QVERIFY(nearCore(QPointF(reported.centerX, reported.centerY), view.worldPoint({600, 400}), 1e-6));
 }
 
 void CameraCoreTest::cameraViewport() {
@@ -311,12 +311,12 @@ void CameraCoreTest::cameraViewport() {
     const SpaceViewport target{500, 300, 0.5};
     view.applyCameraViewport(target);
     QCOMPARE(view.liveZoomScale(), 0.5);
-    QVERIFY(near(view.worldPoint({600, 400}), QPointF(500, 300), 1e-6));
-    QVERIFY(near(view.currentCameraViewport().centerX, 500, 1e-6));
+    QVERIFY(nearCore(view.worldPoint({600, 400}), QPointF(500, 300), 1e-6));
+    QVERIFY(nearCore(view.currentCameraViewport().centerX, 500, 1e-6));
     clock_.advance(0.3);
     QCOMPARE(canvas.reports.size(), 1);
-    QVERIFY(near(canvas.reports.first().viewport.centerX, 500, 1e-6));
-    QVERIFY(near(canvas.reports.first().viewport.centerY, 300, 1e-6));
+    QVERIFY(nearCore(canvas.reports.first().viewport.centerX, 500, 1e-6));
+    QVERIFY(nearCore(canvas.reports.first().viewport.centerY, 300, 1e-6));
     // A broken viewport is never applied.
     view.applyCameraViewport({std::nan(""), 0, 1});
     view.applyCameraViewport({0, 0, 0});
@@ -327,7 +327,7 @@ void CameraCoreTest::cameraViewport() {
     view.flyTo(destination);
     QCOMPARE(view.currentCameraViewport(), destination);
     runCamera(canvas);
-    QVERIFY(near(view.currentCameraViewport().centerX, -800, 1e-6));
+    QVERIFY(nearCore(view.currentCameraViewport().centerX, -800, 1e-6));
 }
 
 // ---- zoom
@@ -356,10 +356,10 @@ void CameraCoreTest::anchorInvariance() {
     view.zoomAt(scale, anchor, {1200, 800});
     Canvas::settle();
     QCOMPARE(view.liveZoomScale(), scale);
-    QVERIFY(near(view.worldPoint(anchor), before, 1e-6));
+    QVERIFY(nearCore(view.worldPoint(anchor), before, 1e-6));
     // What the bars show is off by less than one whole screen point.
     const QPointF shown = shownWorldPoint(canvas, anchor);
-    QVERIFY2(near(shown, before, 0.5 / scale + 1e-9),
+    QVERIFY2(nearCore(shown, before, 0.5 / scale + 1e-9),
              qPrintable(QStringLiteral("%1, %2").arg(shown.x() - before.x()).arg(shown.y() - before.y())));
 }
 
@@ -385,8 +385,8 @@ void CameraCoreTest::pinchOverAndBack() {
     QCOMPARE(view.boxes().pinchLimits.range, (SpaceZoomRange{0.1, 2.0}));
     QCOMPARE(view.boxes().pinchLimits.anchor, anchor);
     view.pinchChanged({2.5 / 1.8, unit}, {1200, 800});
-    QVERIFY(near(view.liveZoomScale(), 2.3287, 1e-4));  // past 2.0, softly
-    QVERIFY(near(view.worldPoint(anchor), world, 1e-6));
+    QVERIFY(nearCore(view.liveZoomScale(), 2.3287, 1e-4));  // past 2.0, softly
+    QVERIFY(nearCore(view.worldPoint(anchor), world, 1e-6));
 
     view.endPinch();
     QVERIFY(!view.state().pinchStartScale);
@@ -399,7 +399,7 @@ void CameraCoreTest::pinchOverAndBack() {
         runCamera(canvas);
         QCOMPARE(view.liveZoomScale(), 2.0);
     }
-    QVERIFY(near(view.worldPoint(anchor), world, 1e-6));  // about the pinch's anchor
+    QVERIFY(nearCore(view.worldPoint(anchor), world, 1e-6));  // about the pinch's anchor
     clock_.advance(0.2);
     QCOMPARE(view.state().zoom.scale, 2.0);
     view.endPinch();  // a second end finds no pinch
@@ -423,10 +423,10 @@ void CameraCoreTest::pinchStartingAboveTheRange() {
     QCOMPARE(view.boxes().pinchLimits.range, (SpaceZoomRange{0.1, 2.3}));
     QCOMPARE(view.liveZoomScale(), 2.3);  // no snap
     view.pinchChanged({0.98, unit}, {1200, 800});
-    QVERIFY(near(view.liveZoomScale(), 2.254));
+    QVERIFY(nearCore(view.liveZoomScale(), 2.254));
     view.endPinch();
     QVERIFY(!view.camera().isRunning());
-    QVERIFY(near(view.liveZoomScale(), 2.254));  // released inside its limits, it stays above 2.0
+    QVERIFY(nearCore(view.liveZoomScale(), 2.254));  // released inside its limits, it stays above 2.0
 }
 
 void CameraCoreTest::hapticsOnCrossings() {
@@ -461,16 +461,16 @@ void CameraCoreTest::platformPinch() {
     QCOMPARE(view.liveZoomScale(), 1.0);
     sendGesture(view, Qt::ZoomNativeGesture, at, 0.1);
     QVERIFY(view.state().isMagnifying);
-    QVERIFY(near(view.liveZoomScale(), 1.005 * 1.1));
+    QVERIFY(nearCore(view.liveZoomScale(), 1.005 * 1.1));
     sendGesture(view, Qt::ZoomNativeGesture, {900, 700}, 1.0);  // the anchor is where the pinch began
     QVERIFY(view.liveZoomScale() > 2.0);
-    QVERIFY(near(view.worldPoint(at), world, 1e-6));
+    QVERIFY(nearCore(view.worldPoint(at), world, 1e-6));
     sendGesture(view, Qt::EndNativeGesture, at);
     QVERIFY(!view.state().isMagnifying);
     QVERIFY(!view.state().pinchStartScale);
     runCamera(canvas);
     QCOMPARE(view.liveZoomScale(), 2.0);
-    QVERIFY(near(view.worldPoint(at), world, 1e-6));
+    QVERIFY(nearCore(view.worldPoint(at), world, 1e-6));
 }
 
 void CameraCoreTest::scrollZoomSteps() {
@@ -485,7 +485,7 @@ void CameraCoreTest::scrollZoomSteps() {
     canvas.frames.frame(frameTime_);
     QVERIFY(view.liveZoomScale() > 1.0 && view.liveZoomScale() < 1.2);
     view.scrollZoom(1.2, anchor);
-    QVERIFY(near(*view.boxes().zoomChase.target, 1.44, 1e-12));
+    QVERIFY(nearCore(*view.boxes().zoomChase.target, 1.44, 1e-12));
     // An editor opening meanwhile holds the chase where it is, without ending it.
     view.changeState([](SpaceViewState& s) { s.editingTitleID = uuid::random(); });
     const double held = view.liveZoomScale();
@@ -498,14 +498,14 @@ void CameraCoreTest::scrollZoomSteps() {
     view.changeState([](SpaceViewState& s) { s.editingTitleID.reset(); });
     runCamera(canvas);
     QCOMPARE(view.liveZoomScale(), 1.44);
-    QVERIFY(near(view.worldPoint(anchor), world, 1e-6));  // over every frame of the chase
+    QVERIFY(nearCore(view.worldPoint(anchor), world, 1e-6));  // over every frame of the chase
 
     // Under reduce motion a step jumps.
     Appearance::current().setReduceMotion(true);
     view.scrollZoom(0.5, anchor);
     QVERIFY(!view.camera().isRunning());
     QCOMPARE(view.liveZoomScale(), 0.72);
-    QVERIFY(near(view.worldPoint(anchor), world, 1e-6));
+    QVERIFY(nearCore(view.worldPoint(anchor), world, 1e-6));
 }
 
 void CameraCoreTest::scrollZoomAtTheEnds_data() {
@@ -538,7 +538,7 @@ void CameraCoreTest::zoomRefusals_data() {
     QTest::newRow("resize handle dragged") << StateChange([](SpaceViewState& s) { s.isResizing = true; }) << false
                                            << false;
     QTest::newRow("resize session") << StateChange([](SpaceViewState& s) {
-        s.resizeSession = std::make_shared<StillResize>();
+        s.resizeSession = std::make_shared<CoreStillResize>();
     }) << false << false;
     QTest::newRow("card dragged") << StateChange([](SpaceViewState& s) { s.isCardInteracting = true; }) << true
                                   << false;

@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(std::optional<QPointF>)
 
 namespace {
 
-bool near(double a, double b, double tolerance = 1e-9) { return std::abs(a - b) <= tolerance; }
+bool nearMaths(double a, double b, double tolerance = 1e-9) { return std::abs(a - b) <= tolerance; }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ void CameraMathsTest::panVelocity() {
     SpacePanTracker tracker;
     for (const auto& s : samples) tracker.record(s.offset, s.time);
     const QPointF v = tracker.velocity(now);
-    QVERIFY2(near(v.x(), velocity.x(), 1e-6) && near(v.y(), velocity.y(), 1e-6),
+    QVERIFY2(nearMaths(v.x(), velocity.x(), 1e-6) && nearMaths(v.y(), velocity.y(), 1e-6),
              qPrintable(QStringLiteral("%1, %2").arg(v.x()).arg(v.y())));
 }
 
@@ -101,7 +101,7 @@ void CameraMathsTest::flightDuration() {
     QFETCH(SpaceViewport, destination);
     QFETCH(double, duration);
     const SpaceCameraFlight flight = cameraFlight(start, destination, QSizeF(1000, 800));
-    QVERIFY2(near(flight.duration, duration), qPrintable(QString::number(flight.duration, 'g', 17)));
+    QVERIFY2(nearMaths(flight.duration, duration), qPrintable(QString::number(flight.duration, 'g', 17)));
     QCOMPARE(flight.start, start);
     QCOMPARE(flight.destination, destination);
 }
@@ -117,19 +117,19 @@ void CameraMathsTest::flightCourse() {
     QCOMPARE(cameraFlightViewport(flight, flight.duration + 5), destination);
 
     const SpaceViewport middle = cameraFlightViewport(flight, flight.duration / 2);
-    QVERIFY(near(middle.centerX, 100));
-    QVERIFY(near(middle.centerY, -50));
-    QVERIFY(near(middle.scale, 1));  // the geometric mean of 0.5 and 2
+    QVERIFY(nearMaths(middle.centerX, 100));
+    QVERIFY(nearMaths(middle.centerY, -50));
+    QVERIFY(nearMaths(middle.scale, 1));  // the geometric mean of 0.5 and 2
 
     // Eased in and out: a quarter of the time covers 1/16 of the way, three quarters 15/16.
-    QVERIFY(near(cameraFlightViewport(flight, flight.duration / 4).centerX, -100 + 400.0 / 16));
-    QVERIFY(near(cameraFlightViewport(flight, flight.duration * 3 / 4).centerX, -100 + 400.0 * 15 / 16));
+    QVERIFY(nearMaths(cameraFlightViewport(flight, flight.duration / 4).centerX, -100 + 400.0 / 16));
+    QVERIFY(nearMaths(cameraFlightViewport(flight, flight.duration * 3 / 4).centerX, -100 + 400.0 * 15 / 16));
 }
 
 void CameraMathsTest::flightWithoutZoomTerm() {
     const SpaceCameraFlight flight = cameraFlight({0, 0, 0}, {0, 0, 2}, QSizeF(800, 600));
-    QVERIFY(near(cameraFlightViewport(flight, flight.duration / 2).scale, 1));  // linear, not geometric
-    QVERIFY(near(cameraFlightViewport(flight, flight.duration / 4).scale, 2.0 / 16));
+    QVERIFY(nearMaths(cameraFlightViewport(flight, flight.duration / 2).scale, 1));  // linear, not geometric
+    QVERIFY(nearMaths(cameraFlightViewport(flight, flight.duration / 4).scale, 2.0 / 16));
 }
 
 void CameraMathsTest::chase() {
@@ -139,7 +139,7 @@ void CameraMathsTest::chase() {
 
     // One time constant covers 1 − 1/e of the way in log scale.
     const double oneConstant = chaseZoomScale(1, std::exp(1.0), 0.07);
-    QVERIFY(near(std::log(oneConstant), 1 - std::exp(-1.0)));
+    QVERIFY(nearMaths(std::log(oneConstant), 1 - std::exp(-1.0)));
 
     // Within a log ratio of 0.0005 the target itself comes back; just outside it does not.
     QCOMPARE(chaseZoomScale(2 * std::exp(0.0009), 2, 0.07), 2.0);
@@ -212,7 +212,7 @@ void CameraMathsTest::lostCards() {
     const std::optional<QPointF> found = lostCardsOffset(frames, QRectF(0, 0, 100, 100));
     QCOMPARE(found.has_value(), direction.has_value());
     if (direction) {
-        QVERIFY2(near(found->x(), direction->x()) && near(found->y(), direction->y()),
+        QVERIFY2(nearMaths(found->x(), direction->x()) && nearMaths(found->y(), direction->y()),
                  qPrintable(QStringLiteral("%1, %2").arg(found->x()).arg(found->y())));
     }
 }

@@ -41,13 +41,13 @@ protected:
 
 // The scrolling canvas as the canvas view builds it: a bare graphics view, bars hidden, content
 // laid out at the live scale.
-struct Host {
+struct ScrollHost {
     QGraphicsScene scene;
     QGraphicsView view;
     SpaceLiveZoom zoom;
     std::unique_ptr<SpaceZoomLayout> layout;
 
-    explicit Host(QSizeF canvas, QSize viewport = {400, 300}) {
+    explicit ScrollHost(QSizeF canvas, QSize viewport = {400, 300}) {
         view.setScene(&scene);
         view.setFrameShape(QFrame::NoFrame);
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,7 +122,7 @@ void CanvasScrollingTest::lostCueNotifiesOncePerValue() {
 }
 
 void CanvasScrollingTest::zoomLayoutSizesTheContent() {
-    Host host(QSizeF(60000, 48000));
+    ScrollHost host(QSizeF(60000, 48000));
     QVERIFY(QTest::qWaitForWindowExposed(&host.view));
     host.zoom.setScale(0.5);
     QCOMPARE(host.layout->contentSize(), QSizeF(30000, 24000));
@@ -152,7 +152,7 @@ void CanvasScrollingTest::pendingOffsetWaitsForTheContent_data() {
 void CanvasScrollingTest::pendingOffsetWaitsForTheContent() {
     QFETCH(double, growsAfter);
     QFETCH(int, x);
-    Host host(QSizeF(1000, 1000));
+    ScrollHost host(QSizeF(1000, 1000));
     double now = 10;
     SpaceScrollHandle handle([&] { return now; });
     handle.attach(&host.view);
@@ -186,7 +186,7 @@ void CanvasScrollingTest::pendingOffsetTolerance_data() {
 void CanvasScrollingTest::pendingOffsetTolerance() {
     QFETCH(QPointF, offset);
     QFETCH(bool, stays);
-    Host host(QSizeF(1000, 1000));
+    ScrollHost host(QSizeF(1000, 1000));
     SpaceScrollHandle handle([] { return 0.0; });
     handle.attach(&host.view);
     handle.scrollTo(offset);
@@ -194,7 +194,7 @@ void CanvasScrollingTest::pendingOffsetTolerance() {
 }
 
 void CanvasScrollingTest::attachingTwiceObservesOnce() {
-    Host host(QSizeF(1000, 1000));
+    ScrollHost host(QSizeF(1000, 1000));
     auto* bar = new CountingBar(Qt::Horizontal);
     host.view.setHorizontalScrollBar(bar);
     const int before = bar->rangeObservers();
@@ -207,7 +207,7 @@ void CanvasScrollingTest::attachingTwiceObservesOnce() {
 }
 
 void CanvasScrollingTest::detachDropsThePendingOffset() {
-    Host host(QSizeF(1000, 1000));
+    ScrollHost host(QSizeF(1000, 1000));
     double now = 0;
     SpaceScrollHandle handle([&] { return now; });
     handle.attach(&host.view);
@@ -237,7 +237,7 @@ void CanvasScrollingTest::freeScrollingMovesBothAxes() {
     QFETCH(QPoint, angleDelta);
     QFETCH(int, modifiers);
     QFETCH(QPoint, moved);
-    Host host(QSizeF(5000, 5000));
+    ScrollHost host(QSizeF(5000, 5000));
     new SpaceFreeScrolling(host.view, nullptr);
     host.setOffset({1000, 1000});
     host.wheel(pixelDelta, angleDelta, Qt::KeyboardModifiers(modifiers));
@@ -252,7 +252,7 @@ void CanvasScrollingTest::freeScrollingMovesBothAxes() {
 }
 
 void CanvasScrollingTest::cardsTakeTheWheelFirst() {
-    Host host(QSizeF(5000, 5000));
+    ScrollHost host(QSizeF(5000, 5000));
     new SpaceFreeScrolling(host.view, nullptr);
     auto* card = new WheelTakingItem(0, 0, 100, 100);
     host.scene.addItem(card);
@@ -265,7 +265,7 @@ void CanvasScrollingTest::cardsTakeTheWheelFirst() {
 }
 
 void CanvasScrollingTest::freeScrollingHandsOverTheArea() {
-    Host host(QSizeF(1000, 1000));
+    ScrollHost host(QSizeF(1000, 1000));
     SpaceScrollHandle first;
     SpaceScrollHandle second;
     auto* scrolling = new SpaceFreeScrolling(host.view, &first);
@@ -279,7 +279,7 @@ void CanvasScrollingTest::freeScrollingHandsOverTheArea() {
 
 void CanvasScrollingTest::grabOfTheScrollingCanvas() {
     // World (0, 0) sits at content (29600, 23600); a few cards around it, seen at half scale.
-    Host host(QSizeF(60000, 48000), QSize(640, 420));
+    ScrollHost host(QSizeF(60000, 48000), QSize(640, 420));
     host.view.setBackgroundBrush(QColor(236, 240, 244));
     const QPointF origin(29600, 23600);
     const QList<QRectF> cards = {{0, 0, 320, 200}, {400, -120, 240, 160}, {-300, 260, 280, 180}, {380, 300, 200, 200}};

@@ -1,4 +1,3 @@
-// The kit's clock before the auth fixture's own clock of the same name.
 #include "support/KitTestEnvironment.h"
 #include "account/Account.h"
 #include "account/AuthTestSupport.h"
@@ -27,7 +26,7 @@ using namespace quillory;
 
 namespace {
 
-const QString dailySentence = QStringLiteral("That’s ten for today. Thanks for all of them. Try again tomorrow.");
+const QString panelDailySentence = QStringLiteral("That’s ten for today. Thanks for all of them. Try again tomorrow.");
 
 FeedbackIdea idea(const QString& title, FeedbackIdea::Status status = FeedbackIdea::Status::open) {
     FeedbackIdea made;
@@ -337,7 +336,7 @@ void FeedbackPanelTest::failedPostAndReport() {
     QTest::keyClick(panel.ideaTitleField(), Qt::Key_Return);
     QTRY_VERIFY(!panel.isSending());
     QLabel* problem = panel.sendProblemLabel(FeedbackPanel::Page::ideas);
-    QCOMPARE(problem->text(), dailySentence);
+    QCOMPARE(problem->text(), panelDailySentence);
     QVERIFY(problem->isVisible());
     QCOMPARE(problem->palette().color(QPalette::WindowText), Appearance::current().destructiveRed());
     QCOMPARE(panel.title(), QStringLiteral("One more"));

@@ -75,7 +75,7 @@ struct SaveRecorder {
 };
 
 // An asset folder written by hand: the original and the thumbnail the store would have made.
-FileAsset writeAsset(const QString& root, const QString& contentType, const std::optional<QByteArray>& original,
+FileAsset writePageAsset(const QString& root, const QString& contentType, const std::optional<QByteArray>& original,
                      const QByteArray& thumbnail) {
     FileAsset asset;
     asset.id = uuid::random();
@@ -406,7 +406,7 @@ private slots:
 
     void videoPlaysOnlyOnceLanded() {
         FakePlayers players;
-        const FileAsset asset = writeAsset(library->filePath(QStringLiteral("library")), QString::fromUtf16(contenttypes::mpeg4Movie),
+        const FileAsset asset = writePageAsset(library->filePath(QStringLiteral("library")), QString::fromUtf16(contenttypes::mpeg4Movie),
                                            QByteArray("movie"), fixtures::png(QSize(64, 36), Qt::darkGreen));
         QWidget window;
         window.resize(1100, 760);
@@ -438,7 +438,7 @@ private slots:
     void videoWithReduceMotionPlaysWhenMade() {
         Appearance::current().setReduceMotion(true);
         FakePlayers players;
-        const FileAsset asset = writeAsset(library->filePath(QStringLiteral("library")), QString::fromUtf16(contenttypes::mpeg4Movie),
+        const FileAsset asset = writePageAsset(library->filePath(QStringLiteral("library")), QString::fromUtf16(contenttypes::mpeg4Movie),
                                            QByteArray("movie"), fixtures::png(QSize(64, 36)));
         QWidget window;
         window.resize(1100, 760);
@@ -452,7 +452,7 @@ private slots:
 
     void videoClosedBeforeItsFileArrivesNeverPlays() {
         FakePlayers players;
-        const FileAsset asset = writeAsset(library->filePath(QStringLiteral("library")), QString::fromUtf16(contenttypes::mpeg4Movie),
+        const FileAsset asset = writePageAsset(library->filePath(QStringLiteral("library")), QString::fromUtf16(contenttypes::mpeg4Movie),
                                            QByteArray("movie"), fixtures::png(QSize(64, 36)));
         QWidget window;
         window.resize(1100, 760);
@@ -477,7 +477,7 @@ private slots:
         QFETCH(std::optional<double>, duration);
         QFETCH(QString, text);
         FakePlayers players;
-        FileAsset asset = writeAsset(library->filePath(QStringLiteral("library")), QString::fromUtf16(contenttypes::mpeg4Movie),
+        FileAsset asset = writePageAsset(library->filePath(QStringLiteral("library")), QString::fromUtf16(contenttypes::mpeg4Movie),
                                      std::nullopt, fixtures::png(QSize(64, 36), Qt::darkGreen));
         asset.pixelWidth = 1920;
         asset.pixelHeight = 1080;
@@ -506,7 +506,7 @@ private slots:
 
     // The window's own player over a generated movie: made once landed, shown with its controls.
     void realPlayerShowsItsControls() {
-        const FileAsset asset = writeAsset(library->filePath(QStringLiteral("library")),
+        const FileAsset asset = writePageAsset(library->filePath(QStringLiteral("library")),
                                            QString::fromUtf16(contenttypes::mpeg4Movie),
                                            fixtures::playableMovie({.color = QColor(30, 140, 220), .size = QSize(320, 180),
                                                                     .frames = 40, .framesPerSecond = 10}),

@@ -43,7 +43,7 @@ QByteArray colouredPages(int count) {
     return fixtures::pdfPages(pages);
 }
 
-QImage rendered(QGraphicsWidget& card) {
+QImage renderedPdf(QGraphicsWidget& card) {
     QImage image(card.size().toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -51,7 +51,7 @@ QImage rendered(QGraphicsWidget& card) {
     return image;
 }
 
-bool near(QColor a, QColor b) {
+bool nearColor(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
 }
 
@@ -224,10 +224,10 @@ private slots:
     void sweepLoadsOnlyWhereItStops() {
         const FileAsset asset = pdf(10);
         auto [chrome, view] = card(asset);
-        rendered(*view);  // drawn: loading starts
+        renderedPdf(*view);  // drawn: loading starts
         QTRY_VERIFY(!view->loader().image().isNull());
         QCOMPARE(view->loader().storeRequests(), 1);
-        QVERIFY(near(view->loader().image().pixelColor(10, 10), pageColor(1)));
+        QVERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)));
 
         // Across all ten bands, a step every 0.03 s: nothing loads on the way.
         for (int band = 0; band < 10; ++band) {
@@ -237,30 +237,30 @@ private slots:
         }
         QCOMPARE(view->shownPage(), qint64(10));
         QCOMPARE(view->loader().storeRequests(), 1);
-        QVERIFY(near(view->loader().image().pixelColor(10, 10), pageColor(1)));
+        QVERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)));
         clock_.advance(0.011);
         QCOMPARE(view->loader().storeRequests(), 2);
-        QTRY_VERIFY(near(view->loader().image().pixelColor(10, 10), pageColor(10)));
+        QTRY_VERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(10)));
         QCOMPARE(view->loader().image().height(), 1024);
 
         // Back to page 1 by leaving: the thumbnail again.
         point(*chrome, std::nullopt);
         clock_.advance(0.05);
-        QTRY_VERIFY(near(view->loader().image().pixelColor(10, 10), pageColor(1)));
+        QTRY_VERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)));
     }
 
     void failingPageKeepsTheShownOne() {
         const FileAsset asset = pdf(10, false);  // the thumbnail only
         auto [chrome, view] = card(asset);
-        rendered(*view);
+        renderedPdf(*view);
         QTRY_VERIFY(!view->loader().image().isNull());
         point(*chrome, 0.5);
         clock_.advance(0.05);
         QTRY_COMPARE(view->loader().failure(), std::optional(AssetError(AssetError::missingOriginal).message()));
-        QVERIFY(near(view->loader().image().pixelColor(10, 10), pageColor(1)));
+        QVERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)));
         clock_.advance(0.3);  // the first page's fade-in is over
-        const QImage shown = rendered(*view);
-        QVERIFY(near(shown.pixelColor(150, 200), pageColor(1)));
+        const QImage shown = renderedPdf(*view);
+        QVERIFY(nearColor(shown.pixelColor(150, 200), pageColor(1)));
     }
 
     void nothingShownShowsTheFailure() {
@@ -287,30 +287,30 @@ private slots:
         page.resize(300, 300);
         page.show();
         QTRY_VERIFY(!page.loader().image().isNull());
-        QVERIFY(near(page.loader().image().pixelColor(10, 10), pageColor(4)));
+        QVERIFY(nearColor(page.loader().image().pixelColor(10, 10), pageColor(4)));
         page.setPage(7);
         clock_.advance(0.05);
-        QTRY_VERIFY(near(page.loader().image().pixelColor(10, 10), pageColor(7)));
+        QTRY_VERIFY(nearColor(page.loader().image().pixelColor(10, 10), pageColor(7)));
         QVERIFY(!page.loader().failure());
     }
 
     void drawnCardShowsBadgeAndBar() {
         const FileAsset asset = pdf(10);
         auto [chrome, view] = card(asset);
-        rendered(*view);
+        renderedPdf(*view);
         QTRY_VERIFY(!view->loader().image().isNull());
         point(*chrome, 0.5);
         clock_.advance(0.05);
-        QTRY_VERIFY(near(view->loader().image().pixelColor(10, 10), pageColor(6)));
+        QTRY_VERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(6)));
         clock_.advance(0.3);
-        const QImage image = rendered(*view);
+        const QImage image = renderedPdf(*view);
         image.save(test::outputFolder() + QStringLiteral("/pdf-card-hovered.png"));
         // The accent fill runs along 60 % of the bottom edge; the track beyond it is darker page.
         const QColor accent = AppAccent();
-        QVERIFY(near(image.pixelColor(100, 398), accent));
-        QVERIFY(near(image.pixelColor(170, 398), accent));
-        QVERIFY(!near(image.pixelColor(190, 398), accent));
-        QVERIFY(near(image.pixelColor(150, 150), pageColor(6)));
+        QVERIFY(nearColor(image.pixelColor(100, 398), accent));
+        QVERIFY(nearColor(image.pixelColor(170, 398), accent));
+        QVERIFY(!nearColor(image.pixelColor(190, 398), accent));
+        QVERIFY(nearColor(image.pixelColor(150, 150), pageColor(6)));
     }
 };
 

@@ -27,7 +27,7 @@ const SpaceEntry trips = space("{33333333-3333-3333-3333-333333333333}", "Trips"
 const QUuid gone(QStringLiteral("{99999999-9999-9999-9999-999999999999}"));
 
 // A model on a manual clock that records every phase it reports and every hand-over.
-struct Fixture {
+struct ModelFixture {
     ManualClock clock;
     QuickStickyModel model{&clock};
     QList<Phase> reported;
@@ -35,7 +35,7 @@ struct Fixture {
     QList<QList<QUrl>> fileDrops;
     bool accept = true;
 
-    Fixture() {
+    ModelFixture() {
         model.onPhaseChange = [this](Phase phase) { reported.append(phase); };
         model.submit = [this](const QuickStickyDraft& draft) {
             drafts.append(draft);
@@ -84,7 +84,7 @@ private slots:
 };
 
 void QuickStickyModelTest::restingPointerOpensAfterPeek() {
-    Fixture f;
+    ModelFixture f;
     f.model.pointerEntered();
     QCOMPARE(f.model.phase(), Phase::peek);
     f.clock.advance(0.4);
@@ -96,7 +96,7 @@ void QuickStickyModelTest::restingPointerOpensAfterPeek() {
 }
 
 void QuickStickyModelTest::crossingQuicklyNeverOpens() {
-    Fixture f;
+    ModelFixture f;
     f.model.pointerEntered();
     f.clock.advance(0.3);
     f.model.pointerExited();
@@ -106,7 +106,7 @@ void QuickStickyModelTest::crossingQuicklyNeverOpens() {
 }
 
 void QuickStickyModelTest::emptyPanelLeftCollapses() {
-    Fixture f;
+    ModelFixture f;
     f.model.open();
     f.model.pointerExited();
     f.clock.advance(0.65);
@@ -133,7 +133,7 @@ void QuickStickyModelTest::panelLeftStaysOpen_data() {
 void QuickStickyModelTest::panelLeftStaysOpen() {
     QFETCH(QString, text);
     QFETCH(bool, picking);
-    Fixture f;
+    ModelFixture f;
     f.openWith(text);
     f.model.setPicking(picking);
     f.model.pointerExited();
@@ -142,7 +142,7 @@ void QuickStickyModelTest::panelLeftStaysOpen() {
 }
 
 void QuickStickyModelTest::sendBlankCollapses() {
-    Fixture f;
+    ModelFixture f;
     f.openWith(QStringLiteral("  \n\t "));
     QVERIFY(!f.model.canSave());
     f.model.send();
@@ -152,7 +152,7 @@ void QuickStickyModelTest::sendBlankCollapses() {
 }
 
 void QuickStickyModelTest::sendAcceptedShowsSavedThenRests() {
-    Fixture f;
+    ModelFixture f;
     f.openWith(QStringLiteral(" buy milk\n"));
     f.model.chooseSpace(3);
     f.model.setPicking(true);
@@ -177,7 +177,7 @@ void QuickStickyModelTest::sendAcceptedShowsSavedThenRests() {
 }
 
 void QuickStickyModelTest::sendRefusedKeepsText() {
-    Fixture f;
+    ModelFixture f;
     f.accept = false;
     f.openWith(QStringLiteral("call Ana"));
     f.model.send();
@@ -191,7 +191,7 @@ void QuickStickyModelTest::sendRefusedKeepsText() {
 }
 
 void QuickStickyModelTest::phaseReportsOnlyRealChanges() {
-    Fixture f;
+    ModelFixture f;
     QSignalSpy changes(&f.model, &QuickStickyModel::phaseChanged);
     f.model.setPhase(Phase::idle);
     f.model.open();
@@ -221,7 +221,7 @@ void QuickStickyModelTest::targetSpace() {
     QFETCH(std::optional<QUuid>, active);
     QFETCH(int, choose);
     QFETCH(std::optional<SpaceEntry>, expected);
-    Fixture f;
+    ModelFixture f;
     f.model.updateSpaces(spaces, active);
     f.model.chooseSpace(choose);
     QCOMPARE(f.model.targetSpace(), expected);
@@ -240,7 +240,7 @@ void QuickStickyModelTest::chooseSpace_data() {
 void QuickStickyModelTest::chooseSpace() {
     QFETCH(int, number);
     QFETCH(std::optional<QUuid>, expected);
-    Fixture f;
+    ModelFixture f;
     f.model.open();
     f.model.setPicking(true);
     f.model.chooseSpace(number);
@@ -249,7 +249,7 @@ void QuickStickyModelTest::chooseSpace() {
 }
 
 void QuickStickyModelTest::updateSpacesClearsAMissingChoice() {
-    Fixture f;
+    ModelFixture f;
     f.model.chooseSpace(1);
     f.model.updateSpaces({ideas, trips}, trips.id);
     QCOMPARE(f.model.spaceID(), std::optional(ideas.id));
@@ -259,7 +259,7 @@ void QuickStickyModelTest::updateSpacesClearsAMissingChoice() {
 }
 
 void QuickStickyModelTest::dragNearOpensDropZone() {
-    Fixture f;
+    ModelFixture f;
     f.model.pointerEntered();
     f.model.fileDragMoved(true);
     QCOMPARE(f.model.phase(), Phase::dropZone);
@@ -287,7 +287,7 @@ void QuickStickyModelTest::dragIgnoredWhileBusy_data() {
 
 void QuickStickyModelTest::dragIgnoredWhileBusy() {
     QFETCH(Phase, phase);
-    Fixture f;
+    ModelFixture f;
     f.model.setPhase(phase);
     f.model.fileDragMoved(true);
     f.model.setDropTargeted(true);
@@ -300,7 +300,7 @@ void QuickStickyModelTest::dragIgnoredWhileBusy() {
 
 void QuickStickyModelTest::textOnlyDropIgnored() {
     // The view hands over nothing for a drop without files: the zone closes, nothing is saved.
-    Fixture f;
+    ModelFixture f;
     f.model.setDropTargeted(true);
     f.model.receiveFiles({});
     QCOMPARE(f.model.phase(), Phase::idle);
@@ -308,7 +308,7 @@ void QuickStickyModelTest::textOnlyDropIgnored() {
 }
 
 void QuickStickyModelTest::dropTargetLeftClosesLater() {
-    Fixture f;
+    ModelFixture f;
     f.model.setDropTargeted(true);
     QCOMPARE(f.model.phase(), Phase::dropZone);
     f.model.setDropTargeted(false);
@@ -331,7 +331,7 @@ void QuickStickyModelTest::receiveFiles() {
     QFETCH(bool, accept);
     QFETCH(QList<QUrl>, files);
     QFETCH(bool, saved);
-    Fixture f;
+    ModelFixture f;
     f.accept = accept;
     f.model.setText(QStringLiteral("half a thought"));
     f.model.setDropTargeted(true);

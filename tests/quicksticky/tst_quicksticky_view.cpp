@@ -32,7 +32,7 @@ namespace {
 
 const QSizeF notch(190, 32);
 
-SpaceEntry space(const QString& name, std::optional<QString> icon = std::nullopt) {
+SpaceEntry viewSpace(const QString& name, std::optional<QString> icon = std::nullopt) {
     const QUuid id = uuid::random();
     return SpaceEntry{id, name, SpaceEntry::fileName(id), std::move(icon), std::nullopt};
 }
@@ -171,7 +171,7 @@ void QuickStickyViewTest::sizes() {
     QFETCH(bool, targeted);
     QFETCH(QString, saved);
     QFETCH(QSizeF, expected);
-    const std::optional<SpaceEntry> savedSpace = saved == u"-" ? std::nullopt : std::optional(space(saved));
+    const std::optional<SpaceEntry> savedSpace = saved == u"-" ? std::nullopt : std::optional(viewSpace(saved));
     QCOMPARE(QuickStickyView::panelSize(phase, notch, canSave, targeted, savedSpace), expected);
 
     // Without a saved space the row measures "Saved", which is short: the notch + 210.
@@ -192,7 +192,7 @@ void QuickStickyViewTest::shapeHasSquareTopCorners() {
 }
 
 void QuickStickyViewTest::shapeGrowsMidFlight() {
-    makeView({space(QStringLiteral("Desk"))});
+    makeView({viewSpace(QStringLiteral("Desk"))});
     QCOMPARE(view_->shapeRect().size(), QSizeF(190, 32));
     QCOMPARE(view_->shapeRect().center().x(), view_->width() / 2.0);
     model_->pointerEntered();  // peek
@@ -221,7 +221,7 @@ void QuickStickyViewTest::shapeGrowsMidFlight() {
 // Unsent text widens the resting shape with a short ease-out, sampled mid-flight; under Reduce
 // Motion the shape changes at once.
 void QuickStickyViewTest::idleShapeWidensWithUnsentText() {
-    makeView({space(QStringLiteral("Desk"))});
+    makeView({viewSpace(QStringLiteral("Desk"))});
     QCOMPARE(model_->phase(), Phase::idle);
     model_->setText(QStringLiteral("later"));
     clock_->advance(0.08);
@@ -241,8 +241,8 @@ void QuickStickyViewTest::idleShapeWidensWithUnsentText() {
 // MARK: Keys
 
 void QuickStickyViewTest::keys() {
-    const SpaceEntry desk = space(QStringLiteral("Desk"));
-    const SpaceEntry trips = space(QStringLiteral("Trips"), QStringLiteral("airplane"));
+    const SpaceEntry desk = viewSpace(QStringLiteral("Desk"));
+    const SpaceEntry trips = viewSpace(QStringLiteral("Trips"), QStringLiteral("airplane"));
     makeView({desk, trips});
     model_->open();
     QPlainTextEdit* editor = view_->editor();
@@ -297,7 +297,7 @@ void QuickStickyViewTest::keys() {
 }
 
 void QuickStickyViewTest::openFocusesTheEditor() {
-    makeView({space(QStringLiteral("Desk"))});
+    makeView({viewSpace(QStringLiteral("Desk"))});
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     QVERIFY(!view_->isWriting());
@@ -312,8 +312,8 @@ void QuickStickyViewTest::openFocusesTheEditor() {
 // MARK: Picker
 
 void QuickStickyViewTest::picker() {
-    const SpaceEntry desk = space(QStringLiteral("Desk"));
-    const SpaceEntry trips = space(QStringLiteral("Trips"), QStringLiteral("airplane"));
+    const SpaceEntry desk = viewSpace(QStringLiteral("Desk"));
+    const SpaceEntry trips = viewSpace(QStringLiteral("Trips"), QStringLiteral("airplane"));
     makeView({desk, trips});
     QList<bool> tracking;
     view_->onMenuTracking = [&](bool began) { tracking.append(began); };
@@ -356,7 +356,7 @@ void QuickStickyViewTest::picker() {
 
 void QuickStickyViewTest::pickerShortcutsStopAtNine() {
     QList<SpaceEntry> spaces;
-    for (int i = 1; i <= 11; ++i) spaces.append(space(QStringLiteral("Space %1").arg(i)));
+    for (int i = 1; i <= 11; ++i) spaces.append(viewSpace(QStringLiteral("Space %1").arg(i)));
     makeView(spaces);
     model_->open();
     view_->openSpaceMenu();
@@ -371,7 +371,7 @@ void QuickStickyViewTest::pickerShortcutsStopAtNine() {
 // MARK: Drops
 
 void QuickStickyViewTest::drops() {
-    makeView({space(QStringLiteral("Desk"))});
+    makeView({viewSpace(QStringLiteral("Desk"))});
     QTemporaryDir folder;
     QList<QUrl> files;
     for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.pdf")}) {
@@ -418,7 +418,7 @@ void QuickStickyViewTest::drops() {
 }
 
 void QuickStickyViewTest::dropOfImageData() {
-    makeView({space(QStringLiteral("Desk"))});
+    makeView({viewSpace(QStringLiteral("Desk"))});
     QImage picture(8, 8, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     QMimeData data;
@@ -434,7 +434,7 @@ void QuickStickyViewTest::dropOfImageData() {
 
 void QuickStickyViewTest::dropRefusedByTheApplication() {
     acceptFiles_ = false;
-    makeView({space(QStringLiteral("Desk"))});
+    makeView({viewSpace(QStringLiteral("Desk"))});
     QTemporaryDir folder;
     QFile file(QDir(folder.path()).filePath(QStringLiteral("a.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -455,8 +455,8 @@ void QuickStickyViewTest::dropRefusedByTheApplication() {
 
 void QuickStickyViewTest::grabs() {
     Appearance::current().setReduceMotion(true);  // the placeholder holds its first line
-    const SpaceEntry desk = space(QStringLiteral("Reading list"), QStringLiteral("book"));
-    makeView({desk, space(QStringLiteral("Trips"), QStringLiteral("airplane"))});
+    const SpaceEntry desk = viewSpace(QStringLiteral("Reading list"), QStringLiteral("book"));
+    makeView({desk, viewSpace(QStringLiteral("Trips"), QStringLiteral("airplane"))});
     const auto grab = [this](const QString& name, double wait = 1) {
         clock_->advance(wait);
         QApplication::processEvents();
@@ -554,8 +554,8 @@ void QuickStickyViewTest::controllerPlacesTheView() {
     QCOMPARE(controller.view()->notchSize(), QSizeF(190, 40));
 
     // The picker's menu counts as a menu tracking: it keeps the open panel from collapsing.
-    const SpaceEntry a = space(QStringLiteral("A"));
-    const SpaceEntry b = space(QStringLiteral("B"));
+    const SpaceEntry a = viewSpace(QStringLiteral("A"));
+    const SpaceEntry b = viewSpace(QStringLiteral("B"));
     controller.updateSpaces({a, b}, b.id);
     QCOMPARE(controller.model().targetSpace(), std::optional(b));
     controller.model().open();

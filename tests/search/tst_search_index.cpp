@@ -7,6 +7,7 @@
 #include "model/SearchFolding.h"
 #include "storage/FileAssetStorage.h"
 #include "support/TestSupport.h"
+#include "support/TestMetaTypes.h"
 
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -15,7 +16,6 @@
 
 using namespace quillory;
 
-Q_DECLARE_METATYPE(quillory::SpacePlacement)
 Q_DECLARE_METATYPE(std::optional<quillory::CardSearchText>)
 
 namespace {
@@ -70,7 +70,7 @@ const QUuid pdfWithText = uuid::random();
 const QUuid movieFile = uuid::random();
 const QUuid photoFile = uuid::random();
 
-QHash<QUuid, Note> library() {
+QHash<QUuid, Note> indexLibrary() {
     NoteTable table;
     table.header = {QStringLiteral("a"), QStringLiteral("b")};
     table.rows = {{QStringLiteral("1"), QStringLiteral("2")}};
@@ -90,7 +90,7 @@ QHash<QUuid, FileAsset> fileRecords() {
 const QHash<QUuid, QString> pdfTexts{{pdfWithText, QStringLiteral("Abstract\nFindings")}};
 
 QList<SearchEntry> build(const SearchSpaces& spaces, bool foldNow = true) {
-    return buildSearchEntries(spaces, library(), fileRecords(), pdfTexts, foldNow);
+    return buildSearchEntries(spaces, indexLibrary(), fileRecords(), pdfTexts, foldNow);
 }
 
 SpaceEntry spaceEntry(const QString& name, std::optional<QString> icon = std::nullopt) {
@@ -241,7 +241,7 @@ private slots:
     void cardEntry() {
         QFETCH(SpacePlacement, placement);
         QFETCH(std::optional<CardSearchText>, expected);
-        const auto found = cardSearchEntry(placement, library(), fileRecords(), pdfTexts);
+        const auto found = cardSearchEntry(placement, indexLibrary(), fileRecords(), pdfTexts);
         QCOMPARE(found.has_value(), expected.has_value());
         if (!expected) return;
         QCOMPARE(found->title, expected->title);

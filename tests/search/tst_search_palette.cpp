@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
+#include "support/TestMetaTypes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,11 +21,9 @@
 
 using namespace quillory;
 
-Q_DECLARE_METATYPE(quillory::SpacePlacement)
-
 namespace {
 
-SearchEntry entry(const QString& title, const QString& body = {}, SearchEntry::Kind kind = SearchEntry::Kind::card) {
+SearchEntry paletteEntry(const QString& title, const QString& body = {}, SearchEntry::Kind kind = SearchEntry::Kind::card) {
     SearchEntry result = test::foldedEntry(title, body, kind);
     result.symbol = QStringLiteral("note.text");
     result.spaceName = QStringLiteral("Home");
@@ -41,13 +40,13 @@ QList<PaletteCommand> commands(int count) {
     return list;
 }
 
-QStringList identities(const SearchPaletteModel& model) {
+QStringList paletteIdentities(const SearchPaletteModel& model) {
     QStringList ids;
     for (const PaletteRow& row : model.rows()) ids.append(row.identity());
     return ids;
 }
 
-QStringList titles(const SearchPaletteModel& model) {
+QStringList paletteTitles(const SearchPaletteModel& model) {
     QStringList list;
     for (int i = 0; i < model.rows().size(); ++i) list.append(model.sectionTitle(i));
     return list;
@@ -77,7 +76,7 @@ struct EventLog {
 };
 
 // Records the keys that reach the palette's host, i.e. that the palette did not consume.
-class Host : public QWidget {
+class PaletteTestHost : public QWidget {
 public:
     QList<int> keys;
 
@@ -92,7 +91,7 @@ class SearchPaletteTest : public QObject {
 
 private:
     std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<Host> host_;
+    std::unique_ptr<PaletteTestHost> host_;
     EventLog log_;
     QList<QString> opened_;
     QList<QString> revealed_;
@@ -116,7 +115,7 @@ private:
     }
     // A palette shown in a window of its own, with its first rows built.
     SearchPalette* show(SearchPalette::Fields fields) {
-        host_ = std::make_unique<Host>();
+        host_ = std::make_unique<PaletteTestHost>();
         host_->resize(600, 520);
         auto* palette = new SearchPalette(std::move(fields), host_.get(), log_.sink());
         palette->setGeometry(20, 20, SearchPalette::width, palette->preferredHeight());
@@ -180,12 +179,12 @@ private slots:
         QFETCH(QStringList, titles);
         QFETCH(QStringList, kinds);
         SearchPaletteModel::Inputs inputs;
-        for (int i = 0; i < recents; ++i) inputs.recents.append(entry(QStringLiteral("Recent %1").arg(i)));
+        for (int i = 0; i < recents; ++i) inputs.recents.append(paletteEntry(QStringLiteral("Recent %1").arg(i)));
         inputs.commands = ::commands(commands);
         SearchPaletteModel model(inputs, log_.sink());
         model.setQuery(query);
         model.buildRows();
-        QCOMPARE(::titles(model), titles);
+        QCOMPARE(paletteTitles(model), titles);
         QStringList shown;
         for (const PaletteRow& row : model.rows()) shown.append(row.command() ? "command" : "result");
         QCOMPARE(shown, kinds);
@@ -198,17 +197,17 @@ private slots:
         SearchPaletteModel::Inputs inputs;
         inputs.commands = {command(QStringLiteral("New Note")), command(QStringLiteral("New Space")),
                            command(QStringLiteral("Open Café Menu"))};
-        for (int i = 0; i < 45; ++i) inputs.entries.append(entry(QStringLiteral("Spare note %1").arg(i)));
+        for (int i = 0; i < 45; ++i) inputs.entries.append(paletteEntry(QStringLiteral("Spare note %1").arg(i)));
         for (int i = 0; i < 45; ++i) inputs.commands.append(command(QStringLiteral("Spare command %1").arg(i)));
         SearchPaletteModel model(inputs, log_.sink());
 
         model.setQuery(QStringLiteral("new sp"));
-        QCOMPARE(identities(model), QStringList{"command-New Space"});
+        QCOMPARE(paletteIdentities(model), QStringList{"command-New Space"});
         model.setQuery(QStringLiteral("NEW"));
-        QCOMPARE(identities(model), (QStringList{"command-New Note", "command-New Space"}));
+        QCOMPARE(paletteIdentities(model), (QStringList{"command-New Note", "command-New Space"}));
         model.setQuery(QStringLiteral("cafe"));
-        QCOMPARE(identities(model), QStringList{"command-Open Café Menu"});
-        QCOMPARE(titles(model), QStringList{""});  // no section titles once words are typed
+        QCOMPARE(paletteIdentities(model), QStringList{"command-Open Café Menu"});
+        QCOMPARE(paletteTitles(model), QStringList{""});  // no section titles once words are typed
 
         model.setQuery(QStringLiteral("spare"));
         QCOMPARE(model.rows().size(), 45 + SearchPaletteModel::resultLimit);
@@ -233,8 +232,8 @@ private slots:
         QFETCH(double, asked);
         QFETCH(double, given);
         SearchPaletteModel::Inputs inputs;
-        for (int i = 0; i < 7; ++i) inputs.entries.append(entry(QStringLiteral("hit %1").arg(i)));
-        for (int i = 0; i < recents; ++i) inputs.recents.append(entry(QStringLiteral("Recent %1").arg(i)));
+        for (int i = 0; i < 7; ++i) inputs.entries.append(paletteEntry(QStringLiteral("hit %1").arg(i)));
+        for (int i = 0; i < recents; ++i) inputs.recents.append(paletteEntry(QStringLiteral("Recent %1").arg(i)));
         inputs.commands = ::commands(commands);
         SearchPaletteModel model(inputs, log_.sink());
         model.setQuery(query);
@@ -295,9 +294,9 @@ private slots:
     }
 
     void breadcrumbsAndLabels() {
-        SearchEntry space = entry(QStringLiteral("Trips"), {}, SearchEntry::Kind::space);
+        SearchEntry space = paletteEntry(QStringLiteral("Trips"), {}, SearchEntry::Kind::space);
         QCOMPARE(SearchPaletteModel::breadcrumb(space), QStringLiteral("Space"));
-        SearchEntry card = entry(QStringLiteral("Lisbon"));
+        SearchEntry card = paletteEntry(QStringLiteral("Lisbon"));
         card.containerNames = {QStringLiteral("Plans"), QStringLiteral("Trips")};
         QCOMPARE(SearchPaletteModel::breadcrumb(card), QStringLiteral("Home › Plans › Trips"));
         QCOMPARE(SearchPaletteModel::accessibilityLabel({SearchResult{card, 0, {}}}),
@@ -321,7 +320,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QList<int>, keys);
         QFETCH(int, selection);
-        SearchPalette* palette = show(fields({entry("plan a"), entry("plan b"), entry("plan c")}, {}));
+        SearchPalette* palette = show(fields({paletteEntry("plan a"), paletteEntry("plan b"), paletteEntry("plan c")}, {}));
         QVERIFY(palette);
         QTest::keyClicks(palette->queryField(), query);
         for (int key : keys) QTest::keyClick(palette->queryField(), Qt::Key(key));
@@ -331,7 +330,7 @@ private slots:
     }
 
     void returnOpensRevealsAndRuns() {
-        SearchPalette* palette = show(fields({entry("plan a"), entry("plan b")}, ranCommands({"Plan Trip"})));
+        SearchPalette* palette = show(fields({paletteEntry("plan a"), paletteEntry("plan b")}, ranCommands({"Plan Trip"})));
         QVERIFY(palette);
         QLineEdit* field = palette->queryField();
         QTest::keyClicks(field, QStringLiteral("plan"));
@@ -356,7 +355,7 @@ private slots:
     }
 
     void typingAndNewEntriesSelectRowZero() {
-        SearchPalette::Fields start = fields({entry("plan a"), entry("plan b"), entry("plan c")}, {});
+        SearchPalette::Fields start = fields({paletteEntry("plan a"), paletteEntry("plan b"), paletteEntry("plan c")}, {});
         SearchPalette* palette = show(start);
         QVERIFY(palette);
         QTest::keyClicks(palette->queryField(), QStringLiteral("pla"));
@@ -366,7 +365,7 @@ private slots:
         QTest::keyClicks(palette->queryField(), QStringLiteral("n"));
         QCOMPARE(palette->model().selection(), 0);
         QTest::keyClick(palette->queryField(), Qt::Key_Down);
-        start.entries.append(entry("plan d"));
+        start.entries.append(paletteEntry("plan d"));
         palette->setFields(start);
         QCOMPARE(palette->model().selection(), 0);
         QCOMPARE(palette->rowIdentifiers().size(), 4);
@@ -377,7 +376,7 @@ private slots:
 
     void restingPointerSelectsNothing() {
         QList<SearchEntry> many;
-        for (int i = 0; i < 12; ++i) many.append(entry(QStringLiteral("plan %1").arg(i)));
+        for (int i = 0; i < 12; ++i) many.append(paletteEntry(QStringLiteral("plan %1").arg(i)));
         SearchPalette* palette = show(fields(many, {}));
         QVERIFY(palette);
         QTest::keyClicks(palette->queryField(), QStringLiteral("plan"));
@@ -405,7 +404,7 @@ private slots:
     // MARK: Usage events
 
     void openedWithInitialQuery() {
-        SearchPalette::Fields start = fields({entry("plan a"), entry("other")}, {});
+        SearchPalette::Fields start = fields({paletteEntry("plan a"), paletteEntry("other")}, {});
         start.initialQuery = QStringLiteral("plan");
         SearchPalette* palette = show(start);
         QVERIFY(palette);
@@ -420,7 +419,7 @@ private slots:
     void resultPositionsSkipCommands() {
         SearchPaletteModel::Inputs inputs;
         inputs.commands = {command(QStringLiteral("Plan A")), command(QStringLiteral("Plan B"))};
-        for (int i = 0; i < 4; ++i) inputs.entries.append(entry(QStringLiteral("plan %1").arg(i)));
+        for (int i = 0; i < 4; ++i) inputs.entries.append(paletteEntry(QStringLiteral("plan %1").arg(i)));
         SearchPaletteModel model(inputs, log_.sink());
         model.appear();
         model.setQuery(QStringLiteral("plan"));
@@ -439,14 +438,14 @@ private slots:
 
     void closingReportsWhatHappened() {
         {
-            SearchPalette* palette = show(fields({}, commands(2), {entry("recent")}));
+            SearchPalette* palette = show(fields({}, commands(2), {paletteEntry("recent")}));
             QVERIFY(palette);
             QCOMPARE(palette->rowIdentifiers().size(), 3);
             host_.reset();  // the window takes the palette away
         }
         QCOMPARE(log_.all<AnalyticsEvent::SearchClosed>(), (QList<AnalyticsEvent::SearchClosed>{{false, false, 0}}));
         log_ = {};
-        SearchPalette* palette = show(fields({entry("plan a")}, {}));
+        SearchPalette* palette = show(fields({paletteEntry("plan a")}, {}));
         QVERIFY(palette);
         QTest::keyClicks(palette->queryField(), QStringLiteral("plan nothing"));
         host_.reset();
@@ -456,7 +455,7 @@ private slots:
     // MARK: Magnifier
 
     void magnifierWigglesOnlyOverAnEmptyQuery() {
-        SearchPalette* palette = show(fields({entry("plan")}, {}));
+        SearchPalette* palette = show(fields({paletteEntry("plan")}, {}));
         QVERIFY(palette);
         clock_->advance(0.65);  // halfway out
         QVERIFY(palette->magnifierAngle() > -5 && palette->magnifierAngle() < 9);
@@ -479,7 +478,7 @@ private slots:
 
     void magnifierRestsUnderReducedMotion() {
         Appearance::current().setReduceMotion(true);
-        SearchPalette* palette = show(fields({entry("plan")}, {}));
+        SearchPalette* palette = show(fields({paletteEntry("plan")}, {}));
         QVERIFY(palette);
         clock_->advance(0.5);
         QCOMPARE(palette->magnifierAngle(), 10.0);
@@ -560,7 +559,7 @@ private slots:
     }
 
     void rowsShowMiniaturesOncePerCard() {
-        SearchEntry withCard = entry(QStringLiteral("Plan with picture"), QStringLiteral("plan body"));
+        SearchEntry withCard = paletteEntry(QStringLiteral("Plan with picture"), QStringLiteral("plan body"));
         withCard.placement = placement({PlacedNote{uuid::random(), NoteCardStyle::document}}, 200, 100);
         SearchPalette::Fields start = fields({withCard}, {});
         int asked = 0;
@@ -588,12 +587,12 @@ private slots:
     void grabs() {
         QFETCH(bool, dark);
         Appearance::current().setDarkOverride(dark);
-        SearchEntry trip = entry(QStringLiteral("Café trip plan"), QStringLiteral("We planned the route"));
+        SearchEntry trip = paletteEntry(QStringLiteral("Café trip plan"), QStringLiteral("We planned the route"));
         trip.containerNames = {QStringLiteral("Plans")};
         trip.placement = placement({Sticky{}}, 240, 160);
-        SearchEntry space = entry(QStringLiteral("Travel"), {}, SearchEntry::Kind::space);
+        SearchEntry space = paletteEntry(QStringLiteral("Travel"), {}, SearchEntry::Kind::space);
         space.symbol = QStringLiteral("square.3.layers.3d");
-        SearchEntry markup = entry(QStringLiteral("<b>plan</b> notes"), QStringLiteral("first line\nthe plan for <i>it</i>"));
+        SearchEntry markup = paletteEntry(QStringLiteral("<b>plan</b> notes"), QStringLiteral("first line\nthe plan for <i>it</i>"));
         SearchPalette::Fields start = fields({trip, space, markup},
                                              {command(QStringLiteral("New Note")), command(QStringLiteral("New Space")),
                                               command(QStringLiteral("Plan a Trip")), command(QStringLiteral("Settings…"))},
@@ -608,7 +607,7 @@ private slots:
         };
         SearchPalette* palette = show(start);
         QVERIFY(palette);
-        QCOMPARE(titles(palette->model()), (QStringList{"Recent", "", "Commands", "", ""}));
+        QCOMPARE(paletteTitles(palette->model()), (QStringList{"Recent", "", "Commands", "", ""}));
         test::saveGrab(*palette, dark ? QStringLiteral("search-palette-recent-dark") : QStringLiteral("search-palette-recent-light"));
         QTest::keyClicks(palette->queryField(), QStringLiteral("plan"));
         QTest::keyClick(palette->queryField(), Qt::Key_Down);

@@ -33,8 +33,8 @@ QList<SpaceEntry> named(const QStringList& names) {
     return entries;
 }
 
-struct Host : test::SwitcherOwner<SpaceSwitcher> {
-    explicit Host(QList<SpaceEntry> entries, bool presented = true, bool enabled = true)
+struct SwitcherHost : test::SwitcherOwner<SpaceSwitcher> {
+    explicit SwitcherHost(QList<SpaceEntry> entries, bool presented = true, bool enabled = true)
         : SwitcherOwner(std::move(entries), presented, enabled) {
         switcher->resize(switcher->sizeHint());
         show();
@@ -120,7 +120,7 @@ private slots:
         QFETCH(bool, active);
         QFETCH(QString, icon);
         QFETCH(QString, shown);
-        Host host({switcherEntry("Home", icon.isEmpty() ? std::nullopt : std::optional(icon))}, false);
+        SwitcherHost host({switcherEntry("Home", icon.isEmpty() ? std::nullopt : std::optional(icon))}, false);
         auto fields = host.switcher->fields();
         if (!active) fields.activeID = uuid::random();
         host.switcher->setFields(fields);
@@ -149,7 +149,7 @@ private slots:
     void panelMotion() {
         QFETCH(bool, reduceMotion);
         Appearance::current().setReduceMotion(reduceMotion);
-        Host host(named({"Home", "Work"}), false);
+        SwitcherHost host(named({"Home", "Work"}), false);
         QWidget* panel = host.panel();
         host.click(host.switcher->pill());
         QVERIFY(panel->isVisible());
@@ -176,7 +176,7 @@ private slots:
     }
 
     void disabledPillIgnoresClicks() {
-        Host host({switcherEntry("Home")}, false, false);
+        SwitcherHost host({switcherEntry("Home")}, false, false);
         host.click(host.switcher->pill());
         QVERIFY(host.log.isEmpty());
     }
@@ -190,7 +190,7 @@ private slots:
     void rowClickSelectsAndClosesShortlyAfter() {
         QFETCH(int, row);
         QFETCH(QStringList, expected);
-        Host host(named({"Home", "Work", "Travel"}));
+        SwitcherHost host(named({"Home", "Work", "Travel"}));
         host.click(host.row(row));
         // The panel stays a moment so the choice is seen, then closes.
         clock->advance(0.34);
@@ -201,7 +201,7 @@ private slots:
     }
 
     void doubleClickRenamesAndKeepsThePanelOpen() {
-        Host host(named({"Home", "Work"}));
+        SwitcherHost host(named({"Home", "Work"}));
         host.click(host.row(1));
         QTest::mouseDClick(host.row(1), Qt::LeftButton, {}, host.row(1)->rect().center());
         clock->advance(1);
@@ -212,7 +212,7 @@ private slots:
     }
 
     void rightClickOpensTheActions() {
-        Host host(named({"Home", "Work"}));
+        SwitcherHost host(named({"Home", "Work"}));
         host.click(host.row(0));
         host.rightClick(1);
         clock->advance(1);
@@ -228,7 +228,7 @@ private slots:
     }
 
     void rightClicksAreIgnoredWhileRenaming() {
-        Host host(named({"Home", "Work"}));
+        SwitcherHost host(named({"Home", "Work"}));
         QTest::mouseDClick(host.row(0), Qt::LeftButton, {}, host.row(0)->rect().center());
         QTRY_VERIFY(host.switcher->renameEditor());
         host.rightClick(1);
@@ -237,7 +237,7 @@ private slots:
     }
 
     void accessibilityOfRows() {
-        Host host(named({"Home", "Work"}));
+        SwitcherHost host(named({"Home", "Work"}));
         QAccessibleInterface* home = QAccessible::queryAccessibleInterface(host.row(0));
         QAccessibleInterface* work = QAccessible::queryAccessibleInterface(host.row(1));
         QVERIFY(home && work);
@@ -266,7 +266,7 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, picked);
         QFETCH(int, height);
-        Host host({switcherEntry("Home"), switcherEntry("Work", "globe", "ember")});
+        SwitcherHost host({switcherEntry("Home"), switcherEntry("Work", "globe", "ember")});
         host.rightClick(1);
         host.click(host.menuRow(change));
         QCOMPARE(host.menuTitles(), QStringList{back});
@@ -284,7 +284,7 @@ private slots:
     }
 
     void pickerCellsInOrderWithTheirMarks() {
-        Host host({switcherEntry("Home", "not-a-symbol", "not-a-theme")});
+        SwitcherHost host({switcherEntry("Home", "not-a-symbol", "not-a-theme")});
         host.rightClick(0);
         host.click(host.menuRow("Change Icon"));
         QCOMPARE(host.cells(), spaceIcons());
@@ -312,7 +312,7 @@ private slots:
     void actionsThatClose() {
         QFETCH(QString, title);
         QFETCH(QStringList, expected);
-        Host host(named({"Home", "Work"}));
+        SwitcherHost host(named({"Home", "Work"}));
         host.rightClick(1);
         host.click(host.menuRow(title));
         QCOMPARE(host.log, expected);
@@ -320,7 +320,7 @@ private slots:
     }
 
     void theLastSpaceCannotBeDeleted() {
-        Host host(named({"Home"}));
+        SwitcherHost host(named({"Home"}));
         host.rightClick(0);
         MenuRow* remove = host.menuRow("Delete…");
         QVERIFY(remove->fields().isDimmed);
@@ -332,7 +332,7 @@ private slots:
     }
 
     void aVanishedSpaceLeavesAnEmptyPanel() {
-        Host host(named({"Home", "Work"}));
+        SwitcherHost host(named({"Home", "Work"}));
         host.rightClick(1);
         auto fields = host.switcher->fields();
         fields.entries.removeLast();
@@ -359,7 +359,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, finish);
         QFETCH(QStringList, expected);
-        Host host(named({"Home", "Work"}));
+        SwitcherHost host(named({"Home", "Work"}));
         host.switcher->activateWindow();
         QTest::mouseDClick(host.row(1), Qt::LeftButton, {}, host.row(1)->rect().center());
         QTRY_VERIFY(host.switcher->renameEditor() && host.switcher->renameEditor()->hasFocus());
@@ -380,7 +380,7 @@ private slots:
     }
 
     void closingDropsARename() {
-        Host host(named({"Home", "Work"}));
+        SwitcherHost host(named({"Home", "Work"}));
         QTest::mouseDClick(host.row(1), Qt::LeftButton, {}, host.row(1)->rect().center());
         QTRY_VERIFY(host.switcher->renameEditor());
         QTest::keyClicks(host.switcher->renameEditor(), QStringLiteral("Lost"));
@@ -391,7 +391,7 @@ private slots:
     }
 
     void keyboard() {
-        Host host(named({"Home", "Work", "Travel"}));
+        SwitcherHost host(named({"Home", "Work", "Travel"}));
         QWidget* panel = host.panel();
         const QStringList spaces{uuid::text(host.at(0).id), uuid::text(host.at(1).id), uuid::text(host.at(2).id)};
         QCOMPARE(host.keyboardItems(), spaces + QStringList{"New Space"});
@@ -417,13 +417,13 @@ private slots:
     }
 
     void newSpaceRowClosesThenCreates() {
-        Host host(named({"Home"}));
+        SwitcherHost host(named({"Home"}));
         host.click(host.switcher->newSpaceRow());
         QCOMPARE(host.log, (QStringList{"presented 0", "create"}));
     }
 
     void dragReordersAfterTheSpring() {
-        Host host(named({"A", "B", "C", "D"}));
+        SwitcherHost host(named({"A", "B", "C", "D"}));
         const auto top = [&](int index) { return host.row(index)->geometry().top(); };
         const int restC = top(2), restB = top(1);
         const QPoint start = host.centerOf(1);
@@ -456,7 +456,7 @@ private slots:
     void shortMovesAndReturnsAreNoDrags() {
         QFETCH(QList<int>, moves);
         QFETCH(QStringList, expected);
-        Host host(named({"A", "B", "C"}));
+        SwitcherHost host(named({"A", "B", "C"}));
         const QPoint start = host.centerOf(1);
         host.press(1, start);
         for (int dy : moves) host.move(1, start + QPoint(0, dy));
@@ -477,7 +477,7 @@ private slots:
         Appearance::current().setDarkOverride(dark);
         QList<SpaceEntry> entries{switcherEntry("Home", "house"), switcherEntry("Work", "briefcase", "dusk"),
                                   switcherEntry("A very long space name that does not fit", "globe"), switcherEntry("Reading", "book")};
-        Host host(entries);
+        SwitcherHost host(entries);
         host.switcher->setDark(dark);
         const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
         // The grab lends the switcher to a backdrop; it comes back as its own window.

@@ -14,7 +14,7 @@ using namespace quillory;
 
 namespace {
 
-using Mode = SpaceSwitcherModel::Mode;
+using ModelMode = SpaceSwitcherModel::Mode;
 
 QList<SpaceEntry> spaces(int count) {
     QList<SpaceEntry> entries;
@@ -133,19 +133,19 @@ private slots:
     void rightClicksOpenActionsOnlyFromTheList() {
         Owner owner(spaces(2));
         owner.switcher->rightClickRow(owner.at(1));
-        QCOMPARE(owner.switcher->mode(), Mode::actions(owner.at(1)));
+        QCOMPARE(owner.switcher->mode(), ModelMode::actions(owner.at(1)));
         owner.switcher->rightClickRow(owner.at(0));  // not from the action menu
-        QCOMPARE(owner.switcher->mode(), Mode::actions(owner.at(1)));
-        owner.switcher->setMode(Mode::list());
+        QCOMPARE(owner.switcher->mode(), ModelMode::actions(owner.at(1)));
+        owner.switcher->setMode(ModelMode::list());
         owner.switcher->startRename(owner.at(0));
         owner.switcher->rightClickRow(owner.at(1));  // ignored during a rename
-        QCOMPARE(owner.switcher->mode(), Mode::list());
+        QCOMPARE(owner.switcher->mode(), ModelMode::list());
         owner.setPresented(false);
         owner.switcher->rightClickRow(owner.at(1));  // nor while closed
-        QCOMPARE(owner.switcher->mode(), Mode::list());
+        QCOMPARE(owner.switcher->mode(), ModelMode::list());
         // The accessibility action opens the menu whatever the state.
         owner.switcher->showActions(owner.at(0));
-        QCOMPARE(owner.switcher->mode(), Mode::actions(owner.at(0)));
+        QCOMPARE(owner.switcher->mode(), ModelMode::actions(owner.at(0)));
     }
 
     void actionRowsAndTheirWays() {
@@ -154,20 +154,20 @@ private slots:
         QCOMPARE(owner.titles(), (QStringList{"B", "Rename", "Change Icon", "Change Color", "Export to Downloads",
                                               "Delete…"}));
         owner.run("Change Icon");
-        QCOMPARE(owner.switcher->mode(), Mode::icons(owner.at(1)));
+        QCOMPARE(owner.switcher->mode(), ModelMode::icons(owner.at(1)));
         QCOMPARE(owner.switcher->pickerBackItem()->title, QStringLiteral("Icon"));
         owner.switcher->pickerBackItem()->action();
-        QCOMPARE(owner.switcher->mode(), Mode::actions(owner.at(1)));
+        QCOMPARE(owner.switcher->mode(), ModelMode::actions(owner.at(1)));
         owner.run("Change Color");
         QCOMPARE(owner.switcher->pickerBackItem()->title, QStringLiteral("Color"));
         owner.switcher->pickerBackItem()->action();
         owner.run("B");  // the back row
-        QCOMPARE(owner.switcher->mode(), Mode::list());
+        QCOMPARE(owner.switcher->mode(), ModelMode::list());
         QVERIFY(owner.log.isEmpty());
 
         owner.switcher->showActions(owner.at(1));
         owner.run("Rename");
-        QCOMPARE(owner.switcher->mode(), Mode::list());
+        QCOMPARE(owner.switcher->mode(), ModelMode::list());
         QVERIFY(owner.switcher->renamingID() == owner.at(1));
     }
 
@@ -195,32 +195,32 @@ private slots:
 
     void pickingReturnsToTheOpenList() {
         Owner owner(spaces(2));
-        owner.switcher->setMode(Mode::icons(owner.at(1)));
+        owner.switcher->setMode(ModelMode::icons(owner.at(1)));
         owner.switcher->chooseIcon(owner.at(1), QStringLiteral("globe"));
-        QCOMPARE(owner.switcher->mode(), Mode::list());
-        owner.switcher->setMode(Mode::colors(owner.at(0)));
+        QCOMPARE(owner.switcher->mode(), ModelMode::list());
+        owner.switcher->setMode(ModelMode::colors(owner.at(0)));
         owner.switcher->chooseColor(owner.at(0), QStringLiteral("ember"));
-        QCOMPARE(owner.switcher->mode(), Mode::list());
+        QCOMPARE(owner.switcher->mode(), ModelMode::list());
         QCOMPARE(owner.log, (QStringList{"icon B globe", "color A ember"}));
         QVERIFY(owner.switcher->fields().isPresented);
     }
 
     void aVanishedSpaceEmptiesTheMode() {
         Owner owner(spaces(2));
-        owner.switcher->setMode(Mode::colors(owner.at(1)));
+        owner.switcher->setMode(ModelMode::colors(owner.at(1)));
         auto fields = owner.switcher->fields();
         fields.entries.removeLast();
         owner.switcher->setFields(fields);
         QVERIFY(!owner.switcher->modeEntry());
         QVERIFY(!owner.switcher->pickerBackItem());
-        owner.switcher->setMode(Mode::actions(owner.at(0)));
+        owner.switcher->setMode(ModelMode::actions(owner.at(0)));
         fields.entries.clear();
         owner.switcher->setFields(fields);
         QVERIFY(owner.switcher->actionItems().isEmpty());
         // Reopening starts in the list.
         owner.setPresented(false);
         owner.setPresented(true);
-        QCOMPARE(owner.switcher->mode(), Mode::list());
+        QCOMPARE(owner.switcher->mode(), ModelMode::list());
     }
 
     void renameReportsOnceWithTheTypedText_data() {

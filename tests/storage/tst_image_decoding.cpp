@@ -15,9 +15,9 @@ using namespace quillory;
 
 namespace {
 
-QString str(QStringView view) { return view.toString(); }
+QString decodingStr(QStringView view) { return view.toString(); }
 
-QImage decode(const QByteArray& png) { return QImage::fromData(png, "PNG"); }
+QImage decodePng(const QByteArray& png) { return QImage::fromData(png, "PNG"); }
 
 // A folder for files the checks write; removed with the test object.
 struct Scratch {
@@ -78,14 +78,14 @@ void ImageDecodingTest::pdfPages() {
         return;
     }
     QVERIFY(png);
-    QCOMPARE(decode(*png).size(), size);
+    QCOMPARE(decodePng(*png).size(), size);
 }
 
 void ImageDecodingTest::pdfTransparentAreasComeOutWhite() {
     // The left half is painted red; the right half is left empty.
     QPdfDocument document;
     document.load(scratch.write(QStringLiteral("half.pdf"), fixtures::pdf({{}, "1 0 0 rg 0 0 306 792 re f"})));
-    const QImage image = decode(*renderPDFPagePNG(document, 0, 400));
+    const QImage image = decodePng(*renderPDFPagePNG(document, 0, 400));
     QCOMPARE(image.pixelColor(50, 200), QColor(Qt::red));
     QCOMPARE(image.pixelColor(image.width() - 20, 200), QColor(Qt::white));
     QVERIFY(!image.hasAlphaChannel() || image.pixelColor(image.width() - 1, image.height() - 1).alpha() == 255);
@@ -119,11 +119,11 @@ void ImageDecodingTest::pdfMeasuring() {
         return;
     }
     QVERIFY(probe);
-    QCOMPARE(probe->contentType, str(contenttypes::pdf));
+    QCOMPARE(probe->contentType, decodingStr(contenttypes::pdf));
     QCOMPARE(QSize(probe->pixelWidth, probe->pixelHeight), QSize(width, height));
     QCOMPARE(probe->pageCount, std::optional<int>(1));
     QCOMPARE(probe->duration, std::nullopt);
-    const QSize thumbnail = decode(probe->thumbnail).size();
+    const QSize thumbnail = decodePng(probe->thumbnail).size();
     QCOMPARE(std::max(thumbnail.width(), thumbnail.height()), 1024);
 }
 
@@ -160,9 +160,9 @@ void ImageDecodingTest::imageThumbnails() {
         return;
     }
     QVERIFY(png);
-    QCOMPARE(decode(*png).size(), thumbnail);
+    QCOMPARE(decodePng(*png).size(), thumbnail);
     QVERIFY(downscaled);
-    QCOMPARE(decode(*downscaled).size(), thumbnail);
+    QCOMPARE(decodePng(*downscaled).size(), thumbnail);
     QCOMPARE(DecodedImage::thumbnailFromURL(scratch.write(QStringLiteral("image"), bytes), maxSize)->image.size(), thumbnail);
 }
 
@@ -182,7 +182,7 @@ void ImageDecodingTest::decodedImages() {
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     prepareImageReader(reader);
-    const QImage thumbnail = decode(*thumbnailPNG(reader, 1024));
+    const QImage thumbnail = decodePng(*thumbnailPNG(reader, 1024));
     QCOMPARE(thumbnail.pixelColor(30, 10).alpha(), 0);
     QCOMPARE(thumbnail.pixelColor(5, 10), QColor(Qt::blue));
 }
@@ -191,7 +191,7 @@ void ImageDecodingTest::movieContentTypes_data() {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QString>("type");  // empty: none
 
-    const QString mov = str(contenttypes::quickTimeMovie), m4v = str(contenttypes::m4vVideo), mp4 = str(contenttypes::mpeg4Movie);
+    const QString mov = decodingStr(contenttypes::quickTimeMovie), m4v = decodingStr(contenttypes::m4vVideo), mp4 = decodingStr(contenttypes::mpeg4Movie);
     auto ftyp = [](const char* brand) { return QByteArray("\0\0\0\x18" "ftyp", 8) + brand; };
     auto first = [](const char* type) { return QByteArray("\0\0\0\x08", 4) + type + "abcd"; };
     QTest::newRow("qt brand") << ftyp("qt  ") << mov;

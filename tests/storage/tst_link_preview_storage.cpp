@@ -14,7 +14,7 @@ namespace {
 
 Url url(const QString& text) { return *Url::parse(text); }
 
-QByteArray png(int width, int height) { return fixtures::png(QSize(width, height)); }
+QByteArray previewPng(int width, int height) { return fixtures::png(QSize(width, height)); }
 
 QSize imageSize(const QByteArray& bytes) {
     QBuffer buffer;
@@ -23,7 +23,7 @@ QSize imageSize(const QByteArray& bytes) {
 }
 
 template <class T>
-T await(QFuture<T> future) {
+T awaitPreview(QFuture<T> future) {
     [&] { QTRY_VERIFY(future.isFinished()); }();
     if constexpr (!std::is_void_v<T>) return future.result();
 }
@@ -65,7 +65,7 @@ private slots:
 void LinkPreviewStorageTest::cacheFileNames() {
     QTemporaryDir dir;
     LinkPreviewStorage storage(dir.filePath(QStringLiteral("library")));
-    const auto path = await(storage.fileURL(url(QStringLiteral("https://example.com/"))));
+    const auto path = awaitPreview(storage.fileURL(url(QStringLiteral("https://example.com/"))));
     QVERIFY(path);
     QCOMPARE(*path, dir.filePath(QStringLiteral("library/LinkPreviews/"
                                                  "0f115db062b7c0dd030b16878c99dea5c354b49dc37b38eb8846179c7783e9d7.json")));
@@ -84,24 +84,24 @@ void LinkPreviewStorageTest::emptyPreviewRoundTrip() {
     QTemporaryDir dir;
     LinkPreviewStorage storage(dir.path());
     const Url link = url(QStringLiteral("https://example.com/empty"));
-    QCOMPARE(await(storage.load(link)), std::nullopt);
-    await(storage.save(LinkPreview{}, link));
-    QFile file(*await(storage.fileURL(link)));
+    QCOMPARE(awaitPreview(storage.load(link)), std::nullopt);
+    awaitPreview(storage.save(LinkPreview{}, link));
+    QFile file(*awaitPreview(storage.fileURL(link)));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("{}"));
-    QCOMPARE(await(storage.load(link)), std::optional(LinkPreview{}));
+    QCOMPARE(awaitPreview(storage.load(link)), std::optional(LinkPreview{}));
 }
 
 void LinkPreviewStorageTest::previewRoundTrip() {
     QTemporaryDir dir;
     LinkPreviewStorage storage(dir.path());
     const Url link = url(QStringLiteral("https://example.com/full"));
-    const LinkPreview first{QStringLiteral("Example"), png(16, 16), png(40, 20)};
-    const LinkPreview second{QStringLiteral("Second"), std::nullopt, png(8, 8)};
-    await(storage.save(first, link));
-    QCOMPARE(await(storage.load(link)), std::optional(first));
-    await(storage.save(second, link));
-    QCOMPARE(await(storage.load(link)), std::optional(second));
+    const LinkPreview first{QStringLiteral("Example"), previewPng(16, 16), previewPng(40, 20)};
+    const LinkPreview second{QStringLiteral("Second"), std::nullopt, previewPng(8, 8)};
+    awaitPreview(storage.save(first, link));
+    QCOMPARE(awaitPreview(storage.load(link)), std::optional(first));
+    awaitPreview(storage.save(second, link));
+    QCOMPARE(awaitPreview(storage.load(link)), std::optional(second));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("LinkPreviews"))).entryList(QDir::Files).size(), 1);
 }
 
@@ -127,9 +127,9 @@ void LinkPreviewStorageTest::cacheFileContent() {
     QTemporaryDir dir;
     LinkPreviewStorage storage(dir.path());
     const Url link = url(QStringLiteral("https://example.com/x"));
-    const QString path = *await(storage.fileURL(link));
+    const QString path = *awaitPreview(storage.fileURL(link));
     QVERIFY(files::writeAtomically(path, json));
-    const auto loaded = await(storage.load(link));
+    const auto loaded = awaitPreview(storage.load(link));
     QCOMPARE(loaded.has_value(), readable);
     QCOMPARE(LinkPreview::decode(json).has_value(), readable);
     if (loaded) QCOMPARE(loaded->title.value_or(QStringLiteral("-")), title);
@@ -137,14 +137,14 @@ void LinkPreviewStorageTest::cacheFileContent() {
 }
 
 void LinkPreviewStorageTest::previewFromPage() {
-    const LinkPreview preview = LinkPreview::fromPage(QStringLiteral(" \n\tExample Domain \u2028"), png(512, 256),
-                                                      png(1000, 2000));
+    const LinkPreview preview = LinkPreview::fromPage(QStringLiteral(" \n\tExample Domain \u2028"), previewPng(512, 256),
+                                                      previewPng(1000, 2000));
     QCOMPARE(preview.title, std::optional(QStringLiteral("Example Domain")));
     QVERIFY(preview.iconData && preview.imageData);
     QCOMPARE(imageSize(*preview.iconData), QSize(128, 64));
     QCOMPARE(imageSize(*preview.imageData), QSize(320, 640));
 
-    const LinkPreview small = LinkPreview::fromPage(std::nullopt, png(16, 16), QByteArray("<html>"));
+    const LinkPreview small = LinkPreview::fromPage(std::nullopt, previewPng(16, 16), QByteArray("<html>"));
     QCOMPARE(imageSize(*small.iconData), QSize(16, 16));
     QVERIFY(!small.imageData);
     QVERIFY(!small.title);
@@ -159,7 +159,7 @@ void LinkPreviewStorageTest::previewFromPage() {
 void LinkPreviewStorageTest::displayImages() {
     const LinkPreviewImages none(std::nullopt);
     QVERIFY(!none.image && !none.icon);
-    const LinkPreviewImages images(LinkPreview{std::nullopt, QByteArray("no image"), png(20, 10)});
+    const LinkPreviewImages images(LinkPreview{std::nullopt, QByteArray("no image"), previewPng(20, 10)});
     QVERIFY(!images.icon);
     QVERIFY(images.image);
     QCOMPARE(images.image->size(), QSize(20, 10));
@@ -176,17 +176,17 @@ void LinkPreviewStorageTest::loadOrFetch() {
     QTRY_COMPARE(fetcher->calls.size(), 1);
     QCOMPARE(fetcher->calls.first(), link);
     fetcher->answer(fetched);
-    QCOMPARE(await(first), LinkFetchResult(fetched));
-    QCOMPARE(await(storage.load(link)), std::optional(fetched));
+    QCOMPARE(awaitPreview(first), LinkFetchResult(fetched));
+    QCOMPARE(awaitPreview(storage.load(link)), std::optional(fetched));
 
     // Known now: served from the cache without a fetch.
-    QCOMPARE(await(storage.loadOrFetch(link)), LinkFetchResult(fetched));
+    QCOMPARE(awaitPreview(storage.loadOrFetch(link)), LinkFetchResult(fetched));
     QCOMPARE(fetcher->calls.size(), 1);
 
     // A store without a fetcher serves only what is cached.
     LinkPreviewStorage readOnly(dir.path());
-    QCOMPARE(await(readOnly.loadOrFetch(link)), LinkFetchResult(fetched));
-    QVERIFY(!await(readOnly.loadOrFetch(url(QStringLiteral("https://example.com/other")))));
+    QCOMPARE(awaitPreview(readOnly.loadOrFetch(link)), LinkFetchResult(fetched));
+    QVERIFY(!awaitPreview(readOnly.loadOrFetch(url(QStringLiteral("https://example.com/other")))));
 }
 
 void LinkPreviewStorageTest::failedOrCancelledFetchSavesNothing() {
@@ -199,7 +199,7 @@ void LinkPreviewStorageTest::failedOrCancelledFetchSavesNothing() {
     QTRY_COMPARE(fetcher->calls.size(), 1);
     const LinkFetchError error{LinkFetchError::Kind::timedOut, QStringLiteral("The request timed out.")};
     fetcher->answer(std::unexpected(error));
-    QCOMPARE(await(failing), LinkFetchResult(std::unexpected(error)));
+    QCOMPARE(awaitPreview(failing), LinkFetchResult(std::unexpected(error)));
 
     QFuture<LinkFetchResult> cancelled = storage.loadOrFetch(link);
     QTRY_COMPARE(fetcher->calls.size(), 2);
@@ -209,8 +209,8 @@ void LinkPreviewStorageTest::failedOrCancelledFetchSavesNothing() {
 
     // A later save shows that the queue has passed any save the fetch could have made.
     const Url other = url(QStringLiteral("https://example.com/other"));
-    await(storage.save(LinkPreview{}, other));
-    QCOMPARE(await(storage.load(link)), std::nullopt);
+    awaitPreview(storage.save(LinkPreview{}, other));
+    QCOMPARE(awaitPreview(storage.load(link)), std::nullopt);
     QCOMPARE(fetcher->calls.size(), 2);
 }
 

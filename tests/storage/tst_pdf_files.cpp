@@ -21,7 +21,7 @@ using namespace quillory;
 namespace {
 
 template <class T>
-T await(QFuture<T> future) {
+T awaitPdf(QFuture<T> future) {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000) || future.isCanceled()) {
         QTest::qFail("the future did not finish with a result", __FILE__, __LINE__);
         return T();
@@ -29,26 +29,26 @@ T await(QFuture<T> future) {
     return future.result();
 }
 
-void await(QFuture<void> future) {
+void awaitPdf(QFuture<void> future) {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000)) QTest::qFail("the future did not finish", __FILE__, __LINE__);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readPdfFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writePdfFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-QString missingSentence() { return AssetError(AssetError::missingOriginal).message(); }
+QString pdfMissingSentence() { return AssetError(AssetError::missingOriginal).message(); }
 
 // A library folder with one store; an asset's folder is made by importing or by hand.
-struct Library {
+struct PdfLibrary {
     QTemporaryDir dir;
     FileAssetStorage store{dir.path()};
 
@@ -57,12 +57,12 @@ struct Library {
 
     FileAsset import(const QString& name, const QByteArray& bytes) {
         const QString source = dir.filePath(QStringLiteral("sources/") + name);
-        writeFile(source, bytes);
-        const auto record = await(store.importFile(source));
+        writePdfFile(source, bytes);
+        const auto record = awaitPdf(store.importFile(source));
         if (!record) QTest::qFail(qPrintable(record.error().text()), __FILE__, __LINE__);
         return record.value_or(FileAsset());
     }
-    QString original(const FileAsset& asset) const { return await(const_cast<FileAssetStorage&>(store).originalURL(asset)).value_or(QString()); }
+    QString original(const FileAsset& asset) const { return awaitPdf(const_cast<FileAssetStorage&>(store).originalURL(asset)).value_or(QString()); }
 };
 
 PDFMark sampleMark() {
@@ -110,14 +110,14 @@ private slots:
     // --- marks.json ---
 
     void markRoundTrip() {
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
         QDir().mkpath(library.folder(id));
         const QList<PDFMark> marks{sampleMark(), sampleMark()};
-        QVERIFY(await(library.store.savePDFMarks(marks, id)).has_value());
-        QCOMPARE(await(library.store.pdfMarks(id)), marks);
+        QVERIFY(awaitPdf(library.store.savePDFMarks(marks, id)).has_value());
+        QCOMPARE(awaitPdf(library.store.pdfMarks(id)), marks);
 
-        const QByteArray bytes = readFile(library.file(id, u"marks.json"));
+        const QByteArray bytes = readPdfFile(library.file(id, u"marks.json"));
         QVERIFY2(bytes.contains("\"see p. 4 \\/ \\\"Notes\\\"\""), bytes.constData());
         const QJsonObject first = QJsonDocument::fromJson(bytes).object()["marks"].toArray()[0].toObject();
         QCOMPARE(first.keys(), (QStringList{"color", "createdAt", "id", "kind", "page", "rects", "text"}));
@@ -131,14 +131,14 @@ private slots:
     }
 
     void rewrittenMarkKeepsItsFraction() {
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
-        writeFile(library.file(id, u"marks.json"), marksFile({markJson()}));
-        const QList<PDFMark> read = await(library.store.pdfMarks(id));
+        writePdfFile(library.file(id, u"marks.json"), marksFile({markJson()}));
+        const QList<PDFMark> read = awaitPdf(library.store.pdfMarks(id));
         QCOMPARE(read.size(), 1);
         QCOMPARE(read[0].createdAt, 725760000.25);
-        QVERIFY(await(library.store.savePDFMarks(read, id)).has_value());
-        QVERIFY(readFile(library.file(id, u"marks.json")).contains("\"createdAt\":725760000.25"));
+        QVERIFY(awaitPdf(library.store.savePDFMarks(read, id)).has_value());
+        QVERIFY(readPdfFile(library.file(id, u"marks.json")).contains("\"createdAt\":725760000.25"));
     }
 
     void damagedMarks_data() {
@@ -173,27 +173,27 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, count);
         QFETCH(bool, setAside);
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
         QDir().mkpath(library.folder(id));
-        if (bytes != "-") writeFile(library.file(id, u"marks.json"), bytes);
-        const QList<PDFMark> marks = await(library.store.pdfMarks(id));
+        if (bytes != "-") writePdfFile(library.file(id, u"marks.json"), bytes);
+        const QList<PDFMark> marks = awaitPdf(library.store.pdfMarks(id));
         QCOMPARE(marks.size(), count);
         QCOMPARE(QFileInfo::exists(library.file(id, u"marks.unreadable.json")), setAside);
-        if (setAside) QCOMPARE(readFile(library.file(id, u"marks.unreadable.json")), bytes);
+        if (setAside) QCOMPARE(readPdfFile(library.file(id, u"marks.unreadable.json")), bytes);
         // Nothing read ever rewrites the file itself.
-        if (bytes != "-") QCOMPARE(readFile(library.file(id, u"marks.json")), bytes);
+        if (bytes != "-") QCOMPARE(readPdfFile(library.file(id, u"marks.json")), bytes);
     }
 
     void lenientMembersTakeTheirDefaults() {
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
         const QString long6000 = QString(5999, u'a') + QStringLiteral("e\u0301");
-        writeFile(library.file(id, u"marks.json"),
+        writePdfFile(library.file(id, u"marks.json"),
                   marksFile({markJson({{"color", "mauve"}, {"text", QJsonValue()}, {"createdAt", QJsonValue()}}),
                              markJson({{"color", 3}, {"text", long6000}, {"rects", QJsonArray{rect(1, 2, -5, 5)}}},
                                       QStringLiteral("6f0c2b4e-6e1a-4b8e-9b61-3c2d7e0f1a2c"))}));
-        const QList<PDFMark> marks = await(library.store.pdfMarks(id));
+        const QList<PDFMark> marks = awaitPdf(library.store.pdfMarks(id));
         QCOMPARE(marks.size(), 2);
         QCOMPARE(marks[0].color, PDFMarkColor::yellow);
         QCOMPARE(marks[0].text, QString());
@@ -207,43 +207,43 @@ private slots:
     }
 
     void firstDamagedVersionIsKept() {
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
-        writeFile(library.file(id, u"marks.json"), "{}");
-        QCOMPARE(await(library.store.pdfMarks(id)).size(), 0);
-        writeFile(library.file(id, u"marks.json"), "not json at all");
-        QCOMPARE(await(library.store.pdfMarks(id)).size(), 0);
-        QCOMPARE(readFile(library.file(id, u"marks.unreadable.json")), QByteArray("{}"));
+        writePdfFile(library.file(id, u"marks.json"), "{}");
+        QCOMPARE(awaitPdf(library.store.pdfMarks(id)).size(), 0);
+        writePdfFile(library.file(id, u"marks.json"), "not json at all");
+        QCOMPARE(awaitPdf(library.store.pdfMarks(id)).size(), 0);
+        QCOMPARE(readPdfFile(library.file(id, u"marks.unreadable.json")), QByteArray("{}"));
     }
 
     void savingNoMarks() {
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
         QDir().mkpath(library.folder(id));
         // Nothing there: nothing happens and nothing fails.
-        QVERIFY(await(library.store.savePDFMarks({}, id)).has_value());
+        QVERIFY(awaitPdf(library.store.savePDFMarks({}, id)).has_value());
         QVERIFY(!QFileInfo::exists(library.file(id, u"marks.json")));
-        QVERIFY(await(library.store.savePDFMarks({sampleMark()}, id)).has_value());
+        QVERIFY(awaitPdf(library.store.savePDFMarks({sampleMark()}, id)).has_value());
         QVERIFY(QFileInfo::exists(library.file(id, u"marks.json")));
-        writeFile(library.file(id, u"marks.unreadable.json"), "kept");
-        QVERIFY(await(library.store.savePDFMarks({}, id)).has_value());
+        writePdfFile(library.file(id, u"marks.unreadable.json"), "kept");
+        QVERIFY(awaitPdf(library.store.savePDFMarks({}, id)).has_value());
         QVERIFY(!QFileInfo::exists(library.file(id, u"marks.json")));
-        QCOMPARE(readFile(library.file(id, u"marks.unreadable.json")), QByteArray("kept"));
+        QCOMPARE(readPdfFile(library.file(id, u"marks.unreadable.json")), QByteArray("kept"));
     }
 
     void savingIntoAMissingFolderFails() {
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
-        QVERIFY(!await(library.store.savePDFMarks({sampleMark()}, id)).has_value());
+        QVERIFY(!awaitPdf(library.store.savePDFMarks({sampleMark()}, id)).has_value());
         QVERIFY(!QFileInfo::exists(library.folder(id)));
         // A number that cannot be stored fails the write and keeps the old file.
         QDir().mkpath(library.folder(id));
-        QVERIFY(await(library.store.savePDFMarks({sampleMark()}, id)).has_value());
-        const QByteArray before = readFile(library.file(id, u"marks.json"));
+        QVERIFY(awaitPdf(library.store.savePDFMarks({sampleMark()}, id)).has_value());
+        const QByteArray before = readPdfFile(library.file(id, u"marks.json"));
         PDFMark broken = sampleMark();
         broken.rects = {QRectF(std::numeric_limits<double>::infinity(), 0, 1, 1)};
-        QVERIFY(!await(library.store.savePDFMarks({broken}, id)).has_value());
-        QCOMPARE(readFile(library.file(id, u"marks.json")), before);
+        QVERIFY(!awaitPdf(library.store.savePDFMarks({broken}, id)).has_value());
+        QCOMPARE(readPdfFile(library.file(id, u"marks.json")), before);
     }
 
     void boundsUniteTheRectangles() {
@@ -256,20 +256,20 @@ private slots:
     // --- reading.json ---
 
     void readingPositionRoundTrip() {
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
         QDir().mkpath(library.folder(id));
         const PDFReadingPosition position{12, 633.5, std::nullopt};
-        await(library.store.savePDFReadingPosition(position, id));
-        QCOMPARE(readFile(library.file(id, u"reading.json")), QByteArray(R"({"page":12,"top":633.5})"));
-        QCOMPARE(await(library.store.pdfReadingPosition(id)), std::optional(position));
+        awaitPdf(library.store.savePDFReadingPosition(position, id));
+        QCOMPARE(readPdfFile(library.file(id, u"reading.json")), QByteArray(R"({"page":12,"top":633.5})"));
+        QCOMPARE(awaitPdf(library.store.pdfReadingPosition(id)), std::optional(position));
 
         const PDFReadingPosition zoomed{3, std::nullopt, 1.25};
-        await(library.store.savePDFReadingPosition(zoomed, id));
-        QCOMPARE(await(library.store.pdfReadingPosition(id)), std::optional(zoomed));
+        awaitPdf(library.store.savePDFReadingPosition(zoomed, id));
+        QCOMPARE(awaitPdf(library.store.pdfReadingPosition(id)), std::optional(zoomed));
         // A position that cannot be stored keeps the last one.
-        await(library.store.savePDFReadingPosition({4, std::nan(""), std::nullopt}, id));
-        QCOMPARE(await(library.store.pdfReadingPosition(id)), std::optional(zoomed));
+        awaitPdf(library.store.savePDFReadingPosition({4, std::nan(""), std::nullopt}, id));
+        QCOMPARE(awaitPdf(library.store.pdfReadingPosition(id)), std::optional(zoomed));
     }
 
     void unreadableReadingPositions_data() {
@@ -283,11 +283,11 @@ private slots:
 
     void unreadableReadingPositions() {
         QFETCH(QByteArray, bytes);
-        Library library;
+        PdfLibrary library;
         const QUuid id = uuid::random();
-        writeFile(library.file(id, u"reading.json"), bytes);
-        QCOMPARE(await(library.store.pdfReadingPosition(id)), std::nullopt);
-        QVERIFY(!await(library.store.pdfReadingPosition(uuid::random())));
+        writePdfFile(library.file(id, u"reading.json"), bytes);
+        QCOMPARE(awaitPdf(library.store.pdfReadingPosition(id)), std::nullopt);
+        QVERIFY(!awaitPdf(library.store.pdfReadingPosition(uuid::random())));
     }
 
     void clampedPositions_data() {
@@ -328,35 +328,35 @@ private slots:
     // --- text.txt ---
 
     void searchTextOfNoPDF() {
-        Library library;
+        PdfLibrary library;
         const FileAsset picture = library.import(QStringLiteral("a.png"), fixtures::png({20, 20}));
-        QCOMPARE(await(library.store.pdfSearchText(picture)), QString());
+        QCOMPARE(awaitPdf(library.store.pdfSearchText(picture)), QString());
         QVERIFY(!QFileInfo::exists(library.file(picture.id, u"text.txt")));
     }
 
     void searchTextOfAPDFWithoutText() {
-        Library library;
+        PdfLibrary library;
         const FileAsset pdf = library.import(QStringLiteral("blank.pdf"), fixtures::pdf());
-        QCOMPARE(await(library.store.pdfSearchText(pdf)), QString());
+        QCOMPARE(awaitPdf(library.store.pdfSearchText(pdf)), QString());
         QVERIFY(QFileInfo::exists(library.file(pdf.id, u"text.txt")));
-        QCOMPARE(readFile(library.file(pdf.id, u"text.txt")), QByteArray());
+        QCOMPARE(readPdfFile(library.file(pdf.id, u"text.txt")), QByteArray());
         // From now on the empty file answers, without the document.
         QVERIFY(QFile::remove(library.original(pdf)));
-        QCOMPARE(await(library.store.pdfSearchText(pdf)), QString());
+        QCOMPARE(awaitPdf(library.store.pdfSearchText(pdf)), QString());
     }
 
     void searchTextReplacesInvalidUTF8() {
-        Library library;
+        PdfLibrary library;
         const FileAsset pdf = library.import(QStringLiteral("words.pdf"),
                                              fixtures::pdfPages({fixtures::textPage("alpha"), fixtures::textPage("Quince")}));
-        writeFile(library.file(pdf.id, u"text.txt"), QByteArray("broken \xC3\x28 bytes"));
-        const QString text = await(library.store.pdfSearchText(pdf));
+        writePdfFile(library.file(pdf.id, u"text.txt"), QByteArray("broken \xC3\x28 bytes"));
+        const QString text = awaitPdf(library.store.pdfSearchText(pdf));
         QVERIFY2(text.contains(QStringLiteral("alpha")) && text.contains(QStringLiteral("Quince")), qPrintable(text));
-        QCOMPARE(readFile(library.file(pdf.id, u"text.txt")), text.toUtf8());
+        QCOMPARE(readPdfFile(library.file(pdf.id, u"text.txt")), text.toUtf8());
     }
 
     void searchTextIsCut() {
-        Library library;
+        PdfLibrary library;
         // 410000 letters in lines of 200, and line breaks; every line break the extractor reports
         // is "\r\n", one character of two code points.
         QList<fixtures::PdfPage> pages;
@@ -367,11 +367,11 @@ private slots:
                           content + "ET"});
         }
         const FileAsset pdf = library.import(QStringLiteral("long.pdf"), fixtures::pdfPages(pages));
-        const QString text = await(library.store.pdfSearchText(pdf));
+        const QString text = awaitPdf(library.store.pdfSearchText(pdf));
         QCOMPARE(text::graphemeCount(text), FileAssetStorage::pdfSearchTextLength);
         QVERIFY(text.contains(QStringLiteral("\r\n")));
         QVERIFY(text.size() > FileAssetStorage::pdfSearchTextLength);
-        QCOMPARE(readFile(library.file(pdf.id, u"text.txt")), text.toUtf8());
+        QCOMPARE(readPdfFile(library.file(pdf.id, u"text.txt")), text.toUtf8());
     }
 
     // A cache file grown far past what the index keeps (written by someone else, or by a fault)
@@ -379,7 +379,7 @@ private slots:
     // beyond them, even broken ones, are never read. Letters of three and four bytes put the
     // reader's chunk borders inside characters and before the cut.
     void searchTextReadsALongerFileOfOthersOnlyAsFarAsKept() {
-        Library library;
+        PdfLibrary library;
         const FileAsset pdf = library.import(QStringLiteral("words.pdf"), fixtures::pdfPages({fixtures::textPage("alpha")}));
         const qsizetype kept = FileAssetStorage::pdfSearchTextLength;
         const QString letters = QStringLiteral("€\U0001F600€a");
@@ -388,12 +388,12 @@ private slots:
         QByteArray bytes = longer.toUtf8();
         QVERIFY(bytes.size() > 3 * (1 << 20));
         bytes += QByteArray(1 << 20, '\xff');
-        writeFile(library.file(pdf.id, u"text.txt"), bytes);
-        const QString text = await(library.store.pdfSearchText(pdf));
+        writePdfFile(library.file(pdf.id, u"text.txt"), bytes);
+        const QString text = awaitPdf(library.store.pdfSearchText(pdf));
         QCOMPARE(text::graphemeCount(text), kept);
         QVERIFY(text == text::graphemePrefix(longer, kept));
         // The cache stays as it was: it is only read.
-        QCOMPARE(readFile(library.file(pdf.id, u"text.txt")).size(), bytes.size());
+        QCOMPARE(readPdfFile(library.file(pdf.id, u"text.txt")).size(), bytes.size());
     }
 
     // --- page images ---
@@ -412,21 +412,21 @@ private slots:
         QFETCH(bool, isPDF);
         QFETCH(qint64, page);
         QFETCH(int, error);
-        Library library;
+        PdfLibrary library;
         const FileAsset asset = isPDF ? library.import(QStringLiteral("two.pdf"), fixtures::pdfPages({{}, {}}))
                                       : library.import(QStringLiteral("a.png"), fixtures::png({20, 20}));
-        const auto png = await(library.store.pdfPageImage(asset, page, 1024));
+        const auto png = awaitPdf(library.store.pdfPageImage(asset, page, 1024));
         QVERIFY(!png);
         QCOMPARE(png.error().assetError(), std::optional(AssetError(AssetError::Case(error))));
         QVERIFY(!pdf_page_image_cache::find(pdf_page_image_cache::key(asset.id, page, 1024)));
     }
 
     void pageImagesAreCachedPerSize() {
-        Library library;
+        PdfLibrary library;
         const FileAsset pdf = library.import(QStringLiteral("two.pdf"),
                                              fixtures::pdfPages({{}, {"/MediaBox [0 0 400 200]", {}}}));
-        const auto large = await(library.store.pdfPageImage(pdf, 2, 1024));
-        const auto small = await(library.store.pdfPageImage(pdf, 2, 512));
+        const auto large = awaitPdf(library.store.pdfPageImage(pdf, 2, 1024));
+        const auto small = awaitPdf(library.store.pdfPageImage(pdf, 2, 512));
         QVERIFY(large && small);
         QVERIFY(*large != *small);
         QCOMPARE(pdf_page_image_cache::find(pdf_page_image_cache::key(pdf.id, 2, 1024)), std::optional(*large));
@@ -439,8 +439,8 @@ private slots:
 
         // Once cached the original is not needed any more.
         QVERIFY(QFile::remove(library.original(pdf)));
-        QCOMPARE(await(library.store.pdfPageImage(pdf, 2, 1024)), large);
-        QCOMPARE(await(library.store.pdfPageImage(pdf, 1, 1024)).error().text(), missingSentence());
+        QCOMPARE(awaitPdf(library.store.pdfPageImage(pdf, 2, 1024)), large);
+        QCOMPARE(awaitPdf(library.store.pdfPageImage(pdf, 1, 1024)).error().text(), pdfMissingSentence());
     }
 
     void cacheKeyNamesAssetPageAndSize() {

@@ -16,14 +16,14 @@ const QString idA = QStringLiteral("1A2B3C4D-0000-4000-8000-00000000000A");
 const QString idB = QStringLiteral("1A2B3C4D-0000-4000-8000-00000000000B");
 const QString idC = QStringLiteral("1A2B3C4D-0000-4000-8000-00000000000C");
 
-QString str(QStringView view) { return view.toString(); }
+QString storageStr(QStringView view) { return view.toString(); }
 
 QByteArray identity(const QString& id, const QString& name) {
     return QStringLiteral(R"({"id":"%1","name":"%2","placements":[]})").arg(id, name).toUtf8();
 }
 
 // A library folder in a temporary directory with small helpers to look at its files.
-struct Library {
+struct SpaceLibrary {
     QTemporaryDir dir;
     SpaceStorage storage{dir.path()};
 
@@ -95,7 +95,7 @@ void SpaceStorageTest::rootResolution() {
 }
 
 void SpaceStorageTest::freshLibraryHasNoIndex() {
-    Library library;
+    SpaceLibrary library;
     const auto index = library.storage.loadIndex();
     QVERIFY(index);
     QVERIFY(!*index);
@@ -103,12 +103,12 @@ void SpaceStorageTest::freshLibraryHasNoIndex() {
 }
 
 void SpaceStorageTest::indexRoundTrip() {
-    Library library;
+    SpaceLibrary library;
     const QUuid id = *uuid::parse(idA);
     SpaceIndex index{{SpaceEntry{id, QStringLiteral("Plans"), SpaceEntry::fileName(id), QStringLiteral("star"), std::nullopt}},
                      id};
     QVERIFY(library.storage.saveIndex(index));
-    QCOMPARE(library.read(str(SpaceStorage::indexFileName)),
+    QCOMPARE(library.read(storageStr(SpaceStorage::indexFileName)),
              QStringLiteral(R"({"entries":[{"id":"%1","name":"Plans","file":"space-%1.json","icon":"star"}],"activeID":"%1"})")
                  .arg(idA)
                  .toUtf8());
@@ -118,12 +118,12 @@ void SpaceStorageTest::indexRoundTrip() {
 }
 
 void SpaceStorageTest::damagedIndexIsSetAsideAndRebuilt() {
-    Library library;
+    SpaceLibrary library;
     library.write(QStringLiteral("space-%1.json").arg(idC), identity(idC, QStringLiteral("Three")));
     library.write(QStringLiteral("space-%1.json").arg(idB), identity(idB, QStringLiteral("Two")));
-    library.write(str(SpaceStorage::legacySpaceFileName), identity(idA, QStringLiteral("Old")));
-    library.write(str(SpaceStorage::damagedIndexFileName), "older damage");
-    library.write(str(SpaceStorage::indexFileName), "not json {");
+    library.write(storageStr(SpaceStorage::legacySpaceFileName), identity(idA, QStringLiteral("Old")));
+    library.write(storageStr(SpaceStorage::damagedIndexFileName), "older damage");
+    library.write(storageStr(SpaceStorage::indexFileName), "not json {");
 
     const auto loaded = library.storage.loadIndex();
     QVERIFY(loaded && *loaded);
@@ -136,48 +136,48 @@ void SpaceStorageTest::damagedIndexIsSetAsideAndRebuilt() {
     QCOMPARE(index.activeID, uuid::parse(idA));
 
     // Every damaged copy is kept, each under a name of its own.
-    QCOMPARE(library.read(str(SpaceStorage::damagedIndexFileName)), QByteArray("older damage"));
+    QCOMPARE(library.read(storageStr(SpaceStorage::damagedIndexFileName)), QByteArray("older damage"));
     QCOMPARE(library.read(QStringLiteral("spaces-index.damaged-2.json")), QByteArray("not json {"));
-    QCOMPARE(SpaceIndex::decode(library.read(str(SpaceStorage::indexFileName))).value(), index);
+    QCOMPARE(SpaceIndex::decode(library.read(storageStr(SpaceStorage::indexFileName))).value(), index);
     // The rebuilt index is now read as it is.
     QCOMPARE(library.storage.loadIndex().value(), std::optional<SpaceIndex>(index));
 }
 
 void SpaceStorageTest::damagedIndexWithoutSpaceFiles() {
-    Library library;
-    library.write(str(SpaceStorage::indexFileName), R"({"entries":[{"id":"x"}]})");
+    SpaceLibrary library;
+    library.write(storageStr(SpaceStorage::indexFileName), R"({"entries":[{"id":"x"}]})");
     const auto loaded = library.storage.loadIndex();
     QVERIFY(loaded);
     QVERIFY(!*loaded);
-    QVERIFY(!library.exists(str(SpaceStorage::indexFileName)));
-    QCOMPARE(library.read(str(SpaceStorage::damagedIndexFileName)), QByteArray(R"({"entries":[{"id":"x"}]})"));
+    QVERIFY(!library.exists(storageStr(SpaceStorage::indexFileName)));
+    QCOMPARE(library.read(storageStr(SpaceStorage::damagedIndexFileName)), QByteArray(R"({"entries":[{"id":"x"}]})"));
 }
 
 void SpaceStorageTest::unreadableIndexIsReportedNotSetAside() {
     // A folder in the index's place cannot be read; permissions would do the same for a user
     // (tests may run as root, who reads everything).
-    Library library;
+    SpaceLibrary library;
     library.write(QStringLiteral("space-%1.json").arg(idA), identity(idA, QStringLiteral("One")));
-    QVERIFY(QDir().mkpath(library.path(str(SpaceStorage::indexFileName))));
+    QVERIFY(QDir().mkpath(library.path(storageStr(SpaceStorage::indexFileName))));
     const auto loaded = library.storage.loadIndex();
     QVERIFY(!loaded);
     QCOMPARE(loaded.error().kind, StorageError::Kind::file);
-    QVERIFY(!library.exists(str(SpaceStorage::damagedIndexFileName)));
-    QVERIFY(QFileInfo(library.path(str(SpaceStorage::indexFileName))).isDir());
+    QVERIFY(!library.exists(storageStr(SpaceStorage::damagedIndexFileName)));
+    QVERIFY(QFileInfo(library.path(storageStr(SpaceStorage::indexFileName))).isDir());
 }
 
 void SpaceStorageTest::rebuiltCopiesGetIDsOfTheirOwn() {
     // Two copies of one space file: under a name with a free UUID, and under a name without one.
-    Library library;
+    SpaceLibrary library;
     library.write(QStringLiteral("space-%1.json").arg(idA), identity(idA, QStringLiteral("One")));
     library.write(QStringLiteral("space-%1.json").arg(idB), identity(idA, QStringLiteral("One")));
     library.write(QStringLiteral("space-copy.json"), identity(idA, QStringLiteral("One")));
-    library.write(str(SpaceStorage::indexFileName), "[]");
+    library.write(storageStr(SpaceStorage::indexFileName), "[]");
 
     std::optional<QString> damaged;
     const auto loaded = library.storage.loadIndex(&damaged);
     QVERIFY(loaded && *loaded);
-    QCOMPARE(damaged, std::optional<QString>(library.path(str(SpaceStorage::damagedIndexFileName))));
+    QCOMPARE(damaged, std::optional<QString>(library.path(storageStr(SpaceStorage::damagedIndexFileName))));
     const QList<SpaceEntry>& entries = (*loaded)->entries;
     QCOMPARE(entries.size(), 3);
     QCOMPARE(entries[0].id, uuid::parse(idA));
@@ -234,13 +234,13 @@ void SpaceStorageTest::rebuildEntries() {
     QFETCH(QByteArray, content);
     QFETCH(QString, name);
     QFETCH(QString, id);
-    Library library;
+    SpaceLibrary library;
     if (content.isNull())
         QVERIFY(QDir().mkpath(library.path(file)));
     else
         library.write(file, content);
     // Damage the index so that it is rebuilt; in the row of the index itself its content does that.
-    if (file != str(SpaceStorage::indexFileName)) library.write(str(SpaceStorage::indexFileName), "[]");
+    if (file != storageStr(SpaceStorage::indexFileName)) library.write(storageStr(SpaceStorage::indexFileName), "[]");
 
     const auto loaded = library.storage.loadIndex();
     QVERIFY(loaded);
@@ -279,7 +279,7 @@ void SpaceStorageTest::saveSpaceGuard() {
     QFETCH(QByteArray, existing);
     QFETCH(int, errorCode);
     QFETCH(bool, backedUp);
-    Library library;
+    SpaceLibrary library;
     const Space saved = space(QStringLiteral("Saved"));
     const QString file = SpaceEntry::fileName(saved.id);
     if (!existing.isNull()) library.write(file, existing);
@@ -293,17 +293,17 @@ void SpaceStorageTest::saveSpaceGuard() {
         QVERIFY(result);
         QCOMPARE(Space::decode(library.read(file)).value(), saved);
     }
-    const QString backup = str(SpaceStorage::legacyBackupFileName);
+    const QString backup = storageStr(SpaceStorage::legacyBackupFileName);
     QCOMPARE(library.exists(backup), backedUp);
     if (backedUp) QCOMPARE(library.read(backup), existing);
     QCOMPARE(library.names().size(), backedUp ? 2 : 1);
 }
 
 void SpaceStorageTest::legacyBackups() {
-    Library library;
+    SpaceLibrary library;
     const Space first = space(QStringLiteral("First")), second = space(QStringLiteral("Second"));
-    const QString firstFile = str(SpaceStorage::legacySpaceFileName), secondFile = SpaceEntry::fileName(second.id);
-    const QString backup = str(SpaceStorage::legacyBackupFileName);
+    const QString firstFile = storageStr(SpaceStorage::legacySpaceFileName), secondFile = SpaceEntry::fileName(second.id);
+    const QString backup = storageStr(SpaceStorage::legacyBackupFileName);
     library.write(firstFile, R"({"name":"first legacy"})");
     library.write(secondFile, R"({"name":"second legacy"})");
 
@@ -313,7 +313,7 @@ void SpaceStorageTest::legacyBackups() {
     // The fixed copy stays the first file's; the later legacy file gets one of its own.
     QVERIFY(library.storage.saveSpace(second, secondFile));
     QCOMPARE(library.read(backup), QByteArray(R"({"name":"first legacy"})"));
-    const QString ownBackup = str(SpaceStorage::legacyBackupPrefix) + secondFile;
+    const QString ownBackup = storageStr(SpaceStorage::legacyBackupPrefix) + secondFile;
     QCOMPARE(library.read(ownBackup), QByteArray(R"({"name":"second legacy"})"));
 
     // Copies are made once: a file that turns legacy again replaces without a new copy.
@@ -325,7 +325,7 @@ void SpaceStorageTest::legacyBackups() {
 }
 
 void SpaceStorageTest::unencodableSpaceWritesNothing() {
-    Library library;
+    SpaceLibrary library;
     Space broken = space(QStringLiteral("Broken"));
     broken.viewport = SpaceViewport{std::numeric_limits<double>::infinity(), 0, 1};
     const auto result = library.storage.saveSpace(broken, SpaceEntry::fileName(broken.id));
@@ -384,7 +384,7 @@ void SpaceStorageTest::fileNamesFromDisk() {
 }
 
 void SpaceStorageTest::trashMoves() {
-    Library library;
+    SpaceLibrary library;
     const QUuid id = *uuid::parse(idA);
     const QString file = SpaceEntry::fileName(id);
     const QString trashed = QStringLiteral("Trash/Spaces/%1.json").arg(idA);
@@ -430,11 +430,11 @@ void SpaceStorageTest::trashMoves() {
 }
 
 void SpaceStorageTest::trashLookupsCreateNoFolders() {
-    Library library;
+    SpaceLibrary library;
     const QUuid id = *uuid::parse(idA);
     QVERIFY(!library.storage.isSpaceInTrash(id));
     library.storage.purgeTrashedSpace(id);
-    QVERIFY(!library.exists(str(LibraryFolders::trash)));
+    QVERIFY(!library.exists(storageStr(LibraryFolders::trash)));
     QVERIFY(library.names().isEmpty());
 }
 

@@ -20,10 +20,14 @@ struct TestRegistration {
 
 }  // namespace quillory::test
 
-// Qt Test's own main, word for word, as a registered function instead of main().
+// Qt Test's own main, word for word, as a registered function instead of main(). Test files are
+// compiled several to a unit, so the function and its registration take a name of their own per
+// file (__COUNTER__, expanded once and pasted into both).
 #undef QTEST_MAIN_WRAPPER
-#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                  \
-    static int quilloryTestMain(int argc, char* argv[]) {                                    \
+#define QTEST_MAIN_WRAPPER(TestObject, ...) QUILLORY_TEST_MAIN_NUMBERED(__COUNTER__, TestObject, __VA_ARGS__)
+#define QUILLORY_TEST_MAIN_NUMBERED(number, TestObject, ...) QUILLORY_TEST_MAIN_AS(number, TestObject, __VA_ARGS__)
+#define QUILLORY_TEST_MAIN_AS(number, TestObject, ...)                                       \
+    static int quilloryTestMain##number(int argc, char* argv[]) {                            \
         TESTLIB_SELFCOVERAGE_START(#TestObject)                                              \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                  \
         __VA_ARGS__                                                                          \
@@ -31,5 +35,5 @@ struct TestRegistration {
         QTEST_SET_MAIN_SOURCE_PATH                                                           \
         return QTest::qExec(&tc, argc, argv);                                                \
     }                                                                                        \
-    static const ::quillory::test::TestRegistration quilloryTestRegistration(__FILE__,     \
-                                                                              quilloryTestMain);
+    static const ::quillory::test::TestRegistration quilloryTestRegistration##number(        \
+        __FILE__, quilloryTestMain##number);

@@ -1,4 +1,3 @@
-// The kit's clock before the auth fixture's own clock of the same name.
 #include "support/KitTestEnvironment.h"
 #include "account/Account.h"
 #include "account/AuthTestSupport.h"

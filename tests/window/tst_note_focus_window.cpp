@@ -22,7 +22,7 @@ using namespace quillory;
 
 namespace {
 
-NoteBlock plain(const QString& words) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{words, {}, {}}}}; }
+NoteBlock focusParagraph(const QString& words) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{words, {}, {}}}}; }
 
 // The darkest pixel of the paragraph's first line in the grab: its text at full strength.
 int darkest(const QImage& grab, const QRect& line) {
@@ -55,9 +55,9 @@ private slots:
         delegate_ = std::make_unique<AppDelegate>(std::move(environment));
         note_ = std::make_unique<test::NoteWindow>();
         // The application's menu bar, whose View menu holds "Focus Mode".
-        QVERIFY(note_->open(NoteDocument{{plain(QStringLiteral("The first paragraph of the note")),
-                                          plain(QStringLiteral("The paragraph the caret is in")),
-                                          plain(QStringLiteral("The last paragraph below it"))}},
+        QVERIFY(note_->open(NoteDocument{{focusParagraph(QStringLiteral("The first paragraph of the note")),
+                                          focusParagraph(QStringLiteral("The paragraph the caret is in")),
+                                          focusParagraph(QStringLiteral("The last paragraph below it"))}},
                             *clock_, [&](MainWindow& window) { buildMenuBar(*window.menuBar(), *delegate_, {}); }));
         NoteEditorController& controller = note_->editor->controller();
         NoteTextView* view = controller.textView();

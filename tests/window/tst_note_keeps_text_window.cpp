@@ -29,7 +29,7 @@ using namespace quillory;
 
 namespace {
 
-NoteBlock plain(const QString& words) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{words, {}, {}}}}; }
+NoteBlock keptParagraph(const QString& words) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{words, {}, {}}}}; }
 
 // What a stored note holds, block by block: the text of a paragraph, or its block's kind.
 QStringList shown(const NoteDocument& document) {
@@ -226,7 +226,7 @@ private:
     void openDraftAndClose() {
         kit_ = std::make_unique<test::KitTestEnvironment>(false);
         note_ = std::make_unique<test::NoteWindow>();
-        QVERIFY(note_->open(NoteDocument{{plain(QStringLiteral("Draft"))}}, kit_->clock));
+        QVERIFY(note_->open(NoteDocument{{keptParagraph(QStringLiteral("Draft"))}}, kit_->clock));
         note_->window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(note_->window.get()));
         QTRY_VERIFY(note_->editor->controller().textView()->hasFocus());
@@ -248,9 +248,9 @@ private:
             [&](MainWindow& window) {
                 const std::optional<FileAsset> imported = test::importPicture(window, path, {240, 160}, QColor(60, 120, 200));
                 if (!imported) return NoteDocument{};
-                return NoteDocument{{plain(QStringLiteral("Intro")), NoteBlock{NoteBlockKind::image(imported->id, {}, 120.0), {}},
-                                     plain(QStringLiteral("Tail words here")), NoteBlock{NoteBlockKind::linkCard(link), {}},
-                                     plain(QStringLiteral("Last"))}};
+                return NoteDocument{{keptParagraph(QStringLiteral("Intro")), NoteBlock{NoteBlockKind::image(imported->id, {}, 120.0), {}},
+                                     keptParagraph(QStringLiteral("Tail words here")), NoteBlock{NoteBlockKind::linkCard(link), {}},
+                                     keptParagraph(QStringLiteral("Last"))}};
             },
             kit_->clock, [&](MainWindow& window) { buildMenuBar(*window.menuBar(), *delegate_, {}); }));
         note_->window->activateWindow();

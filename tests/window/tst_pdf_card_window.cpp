@@ -43,7 +43,7 @@ QByteArray tenPagePDF() {
     return fixtures::pdfPages(pages);
 }
 
-bool near(QColor a, QColor b, int tolerance = 10) {
+bool nearColor(QColor a, QColor b, int tolerance = 10) {
     return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
            std::abs(a.blue() - b.blue()) < tolerance;
 }
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(card->shownPage(), qint64(1));
         QCOMPARE(card->pageLabel(), std::optional(QStringLiteral("10 pages")));
         QWidget* viewport = pdf_->window->body().spaceLevel().viewport();
-        QVERIFY(near(pdf_->window->grab().toImage().pixelColor(viewport->mapTo(pdf_->window.get(), across(*card, 0.5))), pageColor(1)));
+        QVERIFY(nearColor(pdf_->window->grab().toImage().pixelColor(viewport->mapTo(pdf_->window.get(), across(*card, 0.5))), pageColor(1)));
         test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-card-rest"));
 
         // The pointer comes in from the left and rests in the middle.
@@ -117,7 +117,7 @@ private slots:
         clock_.advance(0.1);
         QTRY_COMPARE(card->shownPage(), qint64(6));
         QCOMPARE(card->pageLabel(), std::optional(QStringLiteral("6 / 10")));
-        QTRY_VERIFY(near(card->loader().image().pixelColor(20, 20), pageColor(6)));
+        QTRY_VERIFY(nearColor(card->loader().image().pixelColor(20, 20), pageColor(6)));
         clock_.advance(0.5);
 
         const QImage grab = pdf_->window->grab().toImage();
@@ -126,13 +126,13 @@ private slots:
             return viewport->mapTo(pdf_->window.get(), pdf_->window->body().spaceLevel().mapFromScene(scene));
         };
         const QRectF rect = card->sceneBoundingRect();
-        QVERIFY(near(grab.pixelColor(inWindow(rect.center())), pageColor(6)));
+        QVERIFY(nearColor(grab.pixelColor(inWindow(rect.center())), pageColor(6)));
         // The accent bar along the bottom edge reaches 60 % of the width; the darkened track goes on.
         const double bar = rect.bottom() - 2.5;  // the chrome's edge covers the last row
-        QVERIFY(near(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.3, bar})), AppAccent(), 24));
-        QVERIFY(near(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.57, bar})), AppAccent(), 24));
+        QVERIFY(nearColor(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.3, bar})), AppAccent(), 24));
+        QVERIFY(nearColor(grab.pixelColor(inWindow({rect.left() + rect.width() * 0.57, bar})), AppAccent(), 24));
         const QColor track = grab.pixelColor(inWindow({rect.left() + rect.width() * 0.63, bar}));
-        QVERIFY(!near(track, AppAccent(), 24));
+        QVERIFY(!nearColor(track, AppAccent(), 24));
         QVERIFY(track.lightness() < pageColor(6).lightness());
     }
 };

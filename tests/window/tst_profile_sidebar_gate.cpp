@@ -1,4 +1,3 @@
-// The kit's clock before the auth fixture's own clock of the same name.
 #include "support/KitTestEnvironment.h"
 #include "account/AuthTestSupport.h"
 #include "account/Account.h"
@@ -18,13 +17,13 @@ using namespace quillory;
 namespace {
 
 // A gate over a plain content, its account signed in by the test.
-struct Gate {
+struct SidebarGate {
     QTemporaryDir library;
     FeedbackBoard board;
     QWidget* content = new QWidget;
     SignInGate gate;
 
-    explicit Gate(Account& account) : board(&account), gate(content, &account, &board) {
+    explicit SidebarGate(Account& account) : board(&account), gate(content, &account, &board) {
         gate.setLibraryRoot([this] { return std::optional<QString>(library.path()); });
         gate.resize(1200, 800);
         gate.show();
@@ -65,7 +64,7 @@ void ProfileSidebarGateTest::opensAndClosesWithItsMotions() {
     test::KitTestEnvironment kit(reduceMotion);
     Account account;
     signIn(account);
-    Gate g(account);
+    SidebarGate g(account);
     QVERIFY(!g.gate.profileLayer());
 
     account.setShowingProfile(true);
@@ -120,7 +119,7 @@ void ProfileSidebarGateTest::feedbackEntryClosesTheSidebarFirst() {
     test::KitTestEnvironment kit(true);
     Account account;
     signIn(account);
-    Gate g(account);
+    SidebarGate g(account);
     QList<QString> order;
     connect(&account, &Account::isShowingProfileChanged, &g.gate, [&] { order.append(QStringLiteral("profile")); });
     connect(&g.board, &FeedbackBoard::isShowingChanged, &g.gate, [&] { order.append(QStringLiteral("board")); });
@@ -148,7 +147,7 @@ void ProfileSidebarGateTest::signOutBringsBackTheSignInScreen() {
     test::AccountFixture f;
     QVERIFY(f.signIn());
     f.account->setWaitsForWelcomeStory(false);
-    Gate g(*f.account);
+    SidebarGate g(*f.account);
     f.account->setShowingProfile(true);
     kit.clock.advance(1);
     QVERIFY(g.gate.profileLayer());

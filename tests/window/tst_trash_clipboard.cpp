@@ -28,7 +28,7 @@ using namespace quillory;
 
 namespace {
 
-SpacePlacement textAt(double x, double y, std::optional<QUuid> parent = std::nullopt, double width = 300) {
+SpacePlacement trashTextAt(double x, double y, std::optional<QUuid> parent = std::nullopt, double width = 300) {
     SpacePlacement placement = test::card({PlacedText{QStringLiteral("t")}}, parent, x);
     placement.y = y;
     placement.width = width;
@@ -120,10 +120,10 @@ void TrashClipboardTest::deletingFolderMovesItsCardsOut() {
     SpacePlacement folder = test::folderCard(QStringLiteral("Inner"), outer.id);
     folder.x = 500;
     folder.y = 300;
-    const SpacePlacement a = textAt(0, 0, folder.id, 600);
-    const SpacePlacement b = textAt(700, 0, folder.id, 600);
-    const SpacePlacement c = textAt(0, 200, folder.id, 600);
-    const SpacePlacement loose = textAt(2000, 0);
+    const SpacePlacement a = trashTextAt(0, 0, folder.id, 600);
+    const SpacePlacement b = trashTextAt(700, 0, folder.id, 600);
+    const SpacePlacement c = trashTextAt(0, 200, folder.id, 600);
+    const SpacePlacement loose = trashTextAt(2000, 0);
     start({loose, outer, folder, a, b, c});
 
     QCOMPARE(remove({folder.id}).size(), 1);
@@ -161,7 +161,7 @@ void TrashClipboardTest::boardShapesAndSharedNotes() {
     const SpacePlacement board = test::card({Board{}});
     DiagramShape shape;
     const SpacePlacement onBoard = test::card({shape}, board.id);
-    const SpacePlacement kept = textAt(0, 0, board.id);
+    const SpacePlacement kept = trashTextAt(0, 0, board.id);
     const Note note = addNote(QStringLiteral("Shared"));
     const SpacePlacement first = test::card({PlacedNote{note.id}});
     const SpacePlacement second = test::card({PlacedNote{note.id, NoteCardStyle::sticky}});
@@ -188,7 +188,7 @@ void TrashClipboardTest::boardShapesAndSharedNotes() {
 void TrashClipboardTest::failedSaveChangesNothing() {
     const Note note = addNote(QStringLiteral("Kept"));
     const SpacePlacement folder = test::folderCard(QStringLiteral("F"));
-    start({test::card({PlacedNote{note.id}}), folder, textAt(0, 0, folder.id)});
+    start({test::card({PlacedNote{note.id}}), folder, trashTextAt(0, 0, folder.id)});
     const QList<SpacePlacement> before = view_->space().placements;
     SpaceIndex index = view_->spaceIndex();
     index.entries.first().id = uuid::random();
@@ -206,7 +206,7 @@ void TrashClipboardTest::failedSaveChangesNothing() {
 void TrashClipboardTest::unwrittenRecordKeepsCardLive() {
     const Note note = addNote(QStringLiteral("Live"));
     const SpacePlacement card = test::card({PlacedNote{note.id}});
-    start({textAt(0, 0), card});
+    start({trashTextAt(0, 0), card});
     // A file where the records folder belongs: no record can be written.
     QVERIFY(QDir().mkpath(libraryPath(QStringLiteral("Trash"))));
     QVERIFY(files::writeNew(libraryPath(QStringLiteral("Trash/Records")), "x"));
@@ -340,8 +340,8 @@ void TrashClipboardTest::redoAfterDeleteForGood() {
 }
 
 void TrashClipboardTest::restoreNotices() {
-    const SpacePlacement home = textAt(0, 0);
-    start({home, textAt(400, 0), textAt(800, 0)});
+    const SpacePlacement home = trashTextAt(0, 0);
+    start({home, trashTextAt(400, 0), trashTextAt(800, 0)});
     const Space desk = view_->space();
     // A second space, not on screen.
     const QUuid workID = uuid::random();
@@ -416,7 +416,7 @@ void TrashClipboardTest::spaceRestoreCanBeRetried() {
 }
 
 void TrashClipboardTest::pruningKeepsHistoryHonest() {
-    const SpacePlacement only = textAt(0, 0);
+    const SpacePlacement only = trashTextAt(0, 0);
     start({only});
     remove({only.id});
     QCOMPARE(view_->undo().undoStack().size(), 1);
@@ -425,7 +425,7 @@ void TrashClipboardTest::pruningKeepsHistoryHonest() {
 
     // Undo a paste, bring one of its cards back from Recently Deleted, then redo the paste.
     SpaceCardCopy copy;
-    copy.placements = {textAt(0, 0), textAt(400, 0)};
+    copy.placements = {trashTextAt(0, 0), trashTextAt(400, 0)};
     QCOMPARE(result(view_->pasteCardCopy(copy, std::nullopt, QStringLiteral("Paste"), {})).size(), 2);
     choose(true);
     QCOMPARE(view_->deletedRecords().size(), 2);
@@ -451,7 +451,7 @@ void TrashClipboardTest::recentlyDeletedSheetRestores() {
     ContentView& view = window.contentView();
     QTRY_VERIFY(view.isStorageReady() && !view.isLoadingLibrary());
     Space space = view.space();
-    space.placements = {textAt(100, 100), textAt(500, 100)};
+    space.placements = {trashTextAt(100, 100), trashTextAt(500, 100)};
     view.setSpace(space);
     QVERIFY(view.save());
 

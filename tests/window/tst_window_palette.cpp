@@ -33,7 +33,7 @@ using namespace quillory;
 
 namespace {
 
-SpacePlacement card(PlacedContent content, std::optional<QUuid> parent = std::nullopt) {
+SpacePlacement paletteCard(PlacedContent content, std::optional<QUuid> parent = std::nullopt) {
     SpacePlacement placement;
     placement.content = std::move(content);
     placement.width = 240;
@@ -43,7 +43,7 @@ SpacePlacement card(PlacedContent content, std::optional<QUuid> parent = std::nu
 }
 
 SpacePlacement noteCard(const QUuid& note, std::optional<QUuid> parent = std::nullopt) {
-    return card({PlacedNote{note}}, parent);
+    return paletteCard({PlacedNote{note}}, parent);
 }
 
 Note note(const QString& title, const QList<QUuid>& linksTo = {}, const QString& scheme = QStringLiteral("quillory-note")) {
@@ -77,7 +77,7 @@ PlacedContent boardContent(const QString& name = {}) {
     return {board};
 }
 
-SpaceEntry entryFor(const Space& space) {
+SpaceEntry paletteEntryFor(const Space& space) {
     return SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt};
 }
 
@@ -184,7 +184,7 @@ void WindowPaletteTest::makeView(int spaces) {
     for (int i = 0; i < spaces; ++i) {
         Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), {}};
         saveSpace(space);
-        index.entries.append(entryFor(space));
+        index.entries.append(paletteEntryFor(space));
         spaces_.append(space);
     }
     if (spaces > 0) index.activeID = spaces_.first().id;
@@ -358,13 +358,13 @@ void WindowPaletteTest::searchEntries() {
     here.placements.append(unsaved);
     view().setSpace(here);
     Space there = spaces_[1];
-    const SpacePlacement folder = card(folderContent(QStringLiteral("Box")));
-    const SpacePlacement board = card(boardContent(QStringLiteral("Plan")), folder.id);
-    const SpacePlacement inner = card({PlacedText{QStringLiteral("deep")}}, board.id);
+    const SpacePlacement folder = paletteCard(folderContent(QStringLiteral("Box")));
+    const SpacePlacement board = paletteCard(boardContent(QStringLiteral("Plan")), folder.id);
+    const SpacePlacement inner = paletteCard({PlacedText{QStringLiteral("deep")}}, board.id);
     there.placements = {folder, board, inner};
     saveSpace(there);
     Space later = there;
-    later.placements.append(card({PlacedText{QStringLiteral("not saved")}}));  // never written
+    later.placements.append(paletteCard({PlacedText{QStringLiteral("not saved")}}));  // never written
 
     auto loading = view().loadSearchEntries();
     QTRY_VERIFY(loading.isFinished());
@@ -399,14 +399,14 @@ void WindowPaletteTest::searchThumbnailsAndButton() {
     SearchEntry entry;
     entry.spaceID = spaces_[1].id;
     QVERIFY(!view().searchThumbnail(entry));
-    entry.placement = card(folderContent());
+    entry.placement = paletteCard(folderContent());
     QVERIFY(!view().searchThumbnail(entry));  // another space's folder
     entry.spaceID = spaces_[0].id;
     QVERIFY(view().searchThumbnail(entry));
-    entry.placement = card({PlacedText{QStringLiteral("x")}});
+    entry.placement = paletteCard({PlacedText{QStringLiteral("x")}});
     QVERIFY(!view().searchThumbnail(entry));
     const QUuid file = uuid::random();
-    entry.placement = card({PlacedFile{file}});
+    entry.placement = paletteCard({PlacedFile{file}});
     QVERIFY(!view().searchThumbnail(entry));
     view().setFileAssets({{file, image(file)}});
     QVERIFY(view().searchThumbnail(entry));
@@ -438,13 +438,13 @@ void WindowPaletteTest::openingResults() {
     makeView();
     const Note idea = note(QStringLiteral("Idea"));
     view().setNotes({idea});
-    const SpacePlacement folder = card(folderContent());
-    const SpacePlacement board = card(boardContent(), folder.id);
+    const SpacePlacement folder = paletteCard(folderContent());
+    const SpacePlacement board = paletteCard(boardContent(), folder.id);
     const SpacePlacement placed = noteCard(idea.id, board.id);
     // A file card is found only with its record.
     const FileAsset picture = ::image();
     view().setFileAssets({{picture.id, picture}});
-    const SpacePlacement image = card({PlacedFile{picture.id}});
+    const SpacePlacement image = paletteCard({PlacedFile{picture.id}});
     Space space = view().space();
     space.placements = {folder, board, placed, image};
     view().setSpace(space);
@@ -775,7 +775,7 @@ void WindowPaletteTest::makeWindow() {
     for (int i = 0; i < 2; ++i) {
         Space space{uuid::random(), std::nullopt, QStringLiteral("Space %1").arg(i + 1), {}};
         saveSpace(space);
-        index.entries.append(entryFor(space));
+        index.entries.append(paletteEntryFor(space));
         spaces_.append(space);
     }
     index.activeID = spaces_.first().id;

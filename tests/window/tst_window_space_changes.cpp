@@ -33,7 +33,7 @@ using namespace quillory;
 
 namespace {
 
-SpacePlacement card(PlacedContent content, double x, double y, std::optional<QUuid> parent = std::nullopt) {
+SpacePlacement placedCard(PlacedContent content, double x, double y, std::optional<QUuid> parent = std::nullopt) {
     SpacePlacement placement;
     placement.content = std::move(content);
     placement.x = x;
@@ -44,7 +44,7 @@ SpacePlacement card(PlacedContent content, double x, double y, std::optional<QUu
     return placement;
 }
 
-PlacedContent noteCard(const QUuid& note) { return PlacedContent{PlacedNote{note, NoteCardStyle::document}}; }
+PlacedContent placedNoteCard(const QUuid& note) { return PlacedContent{PlacedNote{note, NoteCardStyle::document}}; }
 PlacedContent fileCard(const QUuid& file) { return PlacedContent{PlacedFile{file}}; }
 PlacedContent folderCard(const QString& name) {
     Folder folder;
@@ -52,7 +52,7 @@ PlacedContent folderCard(const QString& name) {
     return PlacedContent{folder};
 }
 
-SpaceEntry entryFor(const Space& space) {
+SpaceEntry spaceEntryFor(const Space& space) {
     return SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt};
 }
 
@@ -162,7 +162,7 @@ void WindowSpaceChangesTest::loadLibrary(ContentView& view, const QList<Space>& 
     SpaceIndex index;
     for (const Space& space : spaces) {
         if (!view.spaceStorage().saveSpace(space, SpaceEntry::fileName(space.id))) qFatal("could not write a space");
-        index.entries.append(entryFor(space));
+        index.entries.append(spaceEntryFor(space));
     }
     index.activeID = spaces.first().id;
     if (!view.spaceStorage().saveIndex(index)) qFatal("could not write the index");
@@ -225,17 +225,17 @@ QUuid WindowSpaceChangesTest::writeFile() {
 
 void WindowSpaceChangesTest::movingAFolderTakesItsContents() {
     Space here{uuid::random(), std::nullopt, QStringLiteral("Here"), {}};
-    const SpacePlacement stays = card(noteCard(uuid::random()), 900, 900);
-    const SpacePlacement outer = card(folderCard(QStringLiteral("Trip")), 10, 20);
-    const SpacePlacement first = card(noteCard(uuid::random()), 0, 0, outer.id);
-    const SpacePlacement second = card(noteCard(uuid::random()), 300, 0, outer.id);
-    const SpacePlacement inner = card(folderCard(QStringLiteral("Photos")), 0, 200, outer.id);
-    const SpacePlacement image = card(fileCard(uuid::random()), 0, 0, inner.id);
+    const SpacePlacement stays = placedCard(placedNoteCard(uuid::random()), 900, 900);
+    const SpacePlacement outer = placedCard(folderCard(QStringLiteral("Trip")), 10, 20);
+    const SpacePlacement first = placedCard(placedNoteCard(uuid::random()), 0, 0, outer.id);
+    const SpacePlacement second = placedCard(placedNoteCard(uuid::random()), 300, 0, outer.id);
+    const SpacePlacement inner = placedCard(folderCard(QStringLiteral("Photos")), 0, 200, outer.id);
+    const SpacePlacement image = placedCard(fileCard(uuid::random()), 0, 0, inner.id);
     here.placements = {first, stays, outer, second, inner, image};
     Space there{uuid::random(), std::nullopt, QStringLiteral("There"), {}};
-    const SpacePlacement box = card(folderCard(QStringLiteral("Box")), 100, 50);
+    const SpacePlacement box = placedCard(folderCard(QStringLiteral("Box")), 100, 50);
     // The card inside the folder is not top-level: it is passed over.
-    there.placements = {box, card(noteCard(uuid::random()), 500, 300), card(noteCard(uuid::random()), 2000, -80, box.id)};
+    there.placements = {box, placedCard(placedNoteCard(uuid::random()), 500, 300), placedCard(placedNoteCard(uuid::random()), 2000, -80, box.id)};
     there.placements[1].width = 100;  // right edge 600
 
     const auto view = makeView();
@@ -273,7 +273,7 @@ void WindowSpaceChangesTest::movingAFolderTakesItsContents() {
 
 void WindowSpaceChangesTest::movedRootsKeepTheirFramesInAnEmptySpace() {
     Space here{uuid::random(), std::nullopt, QStringLiteral("Here"), {}};
-    here.placements = {card(noteCard(uuid::random()), 10, 20), card(noteCard(uuid::random()), 400, -30)};
+    here.placements = {placedCard(placedNoteCard(uuid::random()), 10, 20), placedCard(placedNoteCard(uuid::random()), 400, -30)};
     const Space there{uuid::random(), std::nullopt, QStringLiteral("There"), {}};
     const auto view = makeView();
     loadLibrary(*view, {here, there});
@@ -288,8 +288,8 @@ void WindowSpaceChangesTest::movedRootsKeepTheirFramesInAnEmptySpace() {
 
 void WindowSpaceChangesTest::movingOutOfAFolderMakesARoot() {
     Space here{uuid::random(), std::nullopt, QStringLiteral("Here"), {}};
-    const SpacePlacement folder = card(folderCard(QStringLiteral("F")), 0, 0);
-    const SpacePlacement inside = card(noteCard(uuid::random()), 30, 40, folder.id);
+    const SpacePlacement folder = placedCard(folderCard(QStringLiteral("F")), 0, 0);
+    const SpacePlacement inside = placedCard(placedNoteCard(uuid::random()), 30, 40, folder.id);
     here.placements = {folder, inside};
     const Space there{uuid::random(), std::nullopt, QStringLiteral("There"), {}};
     const auto view = makeView();
@@ -319,7 +319,7 @@ void WindowSpaceChangesTest::refusedMoves_data() {
 void WindowSpaceChangesTest::refusedMoves() {
     QFETCH(QString, reason);
     Space here{uuid::random(), std::nullopt, QStringLiteral("Here"), {}};
-    here.placements = {card(noteCard(uuid::random()), 0, 0)};
+    here.placements = {placedCard(placedNoteCard(uuid::random()), 0, 0)};
     const Space there{uuid::random(), std::nullopt, QStringLiteral("There"), {}};
     const auto view = makeView();
     loadLibrary(*view, {here, there});
@@ -345,10 +345,10 @@ void WindowSpaceChangesTest::refusedMoves() {
 
 void WindowSpaceChangesTest::failedSaveUndoesTheMove() {
     Space here{uuid::random(), std::nullopt, QStringLiteral("Here"), {}};
-    const SpacePlacement folder = card(folderCard(QStringLiteral("F")), 0, 0);
-    here.placements = {folder, card(noteCard(uuid::random()), 0, 0, folder.id), card(noteCard(uuid::random()), 500, 0)};
+    const SpacePlacement folder = placedCard(folderCard(QStringLiteral("F")), 0, 0);
+    here.placements = {folder, placedCard(placedNoteCard(uuid::random()), 0, 0, folder.id), placedCard(placedNoteCard(uuid::random()), 500, 0)};
     Space there{uuid::random(), std::nullopt, QStringLiteral("There"), {}};
-    there.placements = {card(noteCard(uuid::random()), 100, 100)};
+    there.placements = {placedCard(placedNoteCard(uuid::random()), 100, 100)};
     const auto view = makeView();
     loadLibrary(*view, {here, there});
     view->setOpenFolderIDs({folder.id});
@@ -368,7 +368,7 @@ void WindowSpaceChangesTest::failedSaveUndoesTheMove() {
 
 void WindowSpaceChangesTest::unreadableTargetIsReported() {
     Space here{uuid::random(), std::nullopt, QStringLiteral("Here"), {}};
-    here.placements = {card(noteCard(uuid::random()), 0, 0)};
+    here.placements = {placedCard(placedNoteCard(uuid::random()), 0, 0)};
     const Space there{uuid::random(), std::nullopt, QStringLiteral("There"), {}};
     const auto view = makeView();
     loadLibrary(*view, {here, there});
@@ -389,7 +389,7 @@ void WindowSpaceChangesTest::oneSpaceIsNeverDeleted() {
     const auto view = makeView();
     loadLibrary(*view, {only});
     const auto before = disk();
-    finish(view->deleteSpace(entryFor(only)));
+    finish(view->deleteSpace(spaceEntryFor(only)));
     QCOMPARE(disk(), before);
     QCOMPARE(view->spaceIndex().entries.size(), 1);
     QCOMPARE(view->statusMessage(), QStringLiteral("Ready"));
@@ -402,21 +402,21 @@ void WindowSpaceChangesTest::deletingASpaceTrashesItsContent() {
     const QUuid first = writeNote(QStringLiteral("# One\n"));
     const QUuid second = writeNote(QStringLiteral("# Two\n"));
     const QUuid file = writeFile();
-    const SpacePlacement folder = card(folderCard(QStringLiteral("F")), 0, 0);
-    ideas.placements = {folder, card(noteCard(first), 0, 0, folder.id), card(noteCard(second), 0, 0, folder.id),
-                        card(fileCard(file), 0, 0, folder.id)};
+    const SpacePlacement folder = placedCard(folderCard(QStringLiteral("F")), 0, 0);
+    ideas.placements = {folder, placedCard(placedNoteCard(first), 0, 0, folder.id), placedCard(placedNoteCard(second), 0, 0, folder.id),
+                        placedCard(fileCard(file), 0, 0, folder.id)};
     const auto view = makeView();
     loadLibrary(*view, {current, ideas});
     view->setNotes({Note{first, {}}, Note{second, {}}});
     FileAsset asset;
     asset.id = file;
     view->setFileAssets({{file, asset}});
-    SpaceEntry entry = entryFor(ideas);
+    SpaceEntry entry = spaceEntryFor(ideas);
     entry.icon = QStringLiteral("not.a.space.icon");
 
     finish(view->deleteSpace(entry));
     QCOMPARE(view->statusMessage(), QStringLiteral("Ready"));
-    QCOMPARE(view->spaceIndex().entries, QList<SpaceEntry>{entryFor(current)});
+    QCOMPARE(view->spaceIndex().entries, QList<SpaceEntry>{spaceEntryFor(current)});
     QCOMPARE(view->spaceIndex().activeID, std::optional(current.id));
     QCOMPARE(view->space(), current);
     QVERIFY(view->notes().isEmpty());
@@ -452,7 +452,7 @@ void WindowSpaceChangesTest::deletingASpaceTrashesItsContent() {
     QVERIFY(!files::exists(path(entry.file)));
     const auto index = SpaceStorage{root()}.loadIndex();
     QVERIFY(index && *index);
-    QCOMPARE((*index)->entries, QList<SpaceEntry>{entryFor(current)});
+    QCOMPARE((*index)->entries, QList<SpaceEntry>{spaceEntryFor(current)});
     QCOMPARE(sentEventNames(), QStringList{QStringLiteral("quillory_space_deleted")});
     QCOMPARE(sentEvents().first()[u"properties"][u"cards"].toString(), usageBucket(4));
 }
@@ -472,7 +472,7 @@ void WindowSpaceChangesTest::recordSymbol() {
     const Space empty{uuid::random(), std::nullopt, QStringLiteral("Empty"), {}};
     const auto view = makeView();
     loadLibrary(*view, {current, empty});
-    SpaceEntry entry = entryFor(empty);
+    SpaceEntry entry = spaceEntryFor(empty);
     entry.icon = icon;
     finish(view->deleteSpace(entry));
     QCOMPARE(view->deletedRecords().size(), 1);
@@ -485,7 +485,7 @@ void WindowSpaceChangesTest::deletingTheSpaceOnScreenShowsItsNeighbour() {
     QList<Space> spaces;
     for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
         spaces.append(Space{uuid::random(), std::nullopt, name, {}});
-    spaces[2].placements = {card(noteCard(uuid::random()), 5, 5)};
+    spaces[2].placements = {placedCard(placedNoteCard(uuid::random()), 5, 5)};
     QVERIFY(SpaceStorage{root()}.saveSpace(spaces[2], SpaceEntry::fileName(spaces[2].id)).has_value());
     const auto view = makeView();
     loadLibrary(*view, spaces);
@@ -494,17 +494,17 @@ void WindowSpaceChangesTest::deletingTheSpaceOnScreenShowsItsNeighbour() {
     QVERIFY(!view->isChangingLibrary());
 
     // In the middle of the list: the space after it.
-    finish(view->deleteSpace(entryFor(spaces[1])));
+    finish(view->deleteSpace(spaceEntryFor(spaces[1])));
     QCOMPARE(view->space(), spaces[2]);
     QCOMPARE(view->spaceIndex().activeID, std::optional(spaces[2].id));
     QCOMPARE(view->spaceIndex().entries.size(), 2);
     // Last in the list: the one before it.
-    finish(view->deleteSpace(entryFor(spaces[2])));
+    finish(view->deleteSpace(spaceEntryFor(spaces[2])));
     QCOMPARE(view->space().id, spaces[0].id);
     const auto index = SpaceStorage{root()}.loadIndex();
     QVERIFY(index && *index);
     QCOMPARE((*index)->activeID, std::optional(spaces[0].id));
-    QCOMPARE((*index)->entries, QList<SpaceEntry>{entryFor(spaces[0])});
+    QCOMPARE((*index)->entries, QList<SpaceEntry>{spaceEntryFor(spaces[0])});
     QVERIFY(!view->isChangingLibrary());
 }
 
@@ -513,12 +513,12 @@ void WindowSpaceChangesTest::twoCardsOfOneNoteKeepItsTrashCopy() {
     Space doubled{uuid::random(), std::nullopt, QStringLiteral("Doubled"), {}};
     const QUuid note = writeNote(QStringLiteral("# Kept\n"));
     const QUuid file = writeFile();
-    doubled.placements = {card(noteCard(note), 0, 0), card(noteCard(note), 300, 0), card(fileCard(file), 0, 300),
-                          card(fileCard(file), 300, 300)};
+    doubled.placements = {placedCard(placedNoteCard(note), 0, 0), placedCard(placedNoteCard(note), 300, 0), placedCard(fileCard(file), 0, 300),
+                          placedCard(fileCard(file), 300, 300)};
     const auto view = makeView();
     loadLibrary(*view, {current, doubled});
 
-    finish(view->deleteSpace(entryFor(doubled)));
+    finish(view->deleteSpace(spaceEntryFor(doubled)));
     QCOMPARE(view->deletedRecords().size(), 1);
     QCOMPARE(view->deletedRecords().first().noteIDs, QList<QUuid>{note});
     QCOMPARE(view->deletedRecords().first().fileIDs, QList<QUuid>{file});
@@ -542,7 +542,7 @@ void WindowSpaceChangesTest::failedWriteRollsBack() {
     const QUuid note = writeNote(QStringLiteral("# One\n"));
     const QUuid missing = uuid::random();  // its note file is gone: its move fails
     const QUuid file = writeFile();
-    ideas.placements = {card(noteCard(note), 0, 0), card(noteCard(missing), 0, 0), card(fileCard(file), 0, 0)};
+    ideas.placements = {placedCard(placedNoteCard(note), 0, 0), placedCard(placedNoteCard(missing), 0, 0), placedCard(fileCard(file), 0, 0)};
     const auto view = makeView();
     loadLibrary(*view, {current, ideas});
     view->setNotes({Note{note, NoteMarkdown::parse(QStringLiteral("# One\n"))}, Note{missing, {}}});
@@ -557,7 +557,7 @@ void WindowSpaceChangesTest::failedWriteRollsBack() {
     const auto before = disk();
 
     test::StdoutCapture output;
-    finish(view->deleteSpace(entryFor(ideas)));
+    finish(view->deleteSpace(spaceEntryFor(ideas)));
     QVERIFY(output.text().contains(QStringLiteral("Could not delete space: ")));
     QCOMPARE(view->statusMessage(), QStringLiteral("Could not delete the space"));
     QVERIFY(view->saveFailed());
@@ -579,7 +579,7 @@ void WindowSpaceChangesTest::failedRollbackIsReported() {
     Space ideas{uuid::random(), std::nullopt, QStringLiteral("Ideas"), {}};
     const QUuid note = writeNote(QStringLiteral("# One\n"));
     const QUuid file = writeFile();
-    ideas.placements = {card(noteCard(note), 0, 0), card(fileCard(file), 0, 0)};
+    ideas.placements = {placedCard(placedNoteCard(note), 0, 0), placedCard(fileCard(file), 0, 0)};
     const auto view = makeView();
     loadLibrary(*view, {current, ideas});
     FileAsset asset;
@@ -592,7 +592,7 @@ void WindowSpaceChangesTest::failedRollbackIsReported() {
     connect(view.get(), &ContentView::fileAssetsChanged, this, [live] { (void)files::writeAtomically(live, "# New\n"); });
 
     test::StdoutCapture output;
-    finish(view->deleteSpace(entryFor(ideas)));
+    finish(view->deleteSpace(spaceEntryFor(ideas)));
     const QString printed = output.text();
     QVERIFY(printed.contains(QStringLiteral("Could not put back after a failed space deletion: ")));
     QVERIFY(printed.contains(QStringLiteral("Could not delete space: ")));
@@ -615,7 +615,7 @@ void WindowSpaceChangesTest::welcomeSpaceTakesOverAFreshLibrary() {
     const Space fresh{uuid::random(), std::nullopt, QStringLiteral("My Space"), {}};
     loadLibrary(view, {fresh});
     view.setShowingOnboarding(true);
-    const QString file = entryFor(fresh).file;
+    const QString file = spaceEntryFor(fresh).file;
 
     OnboardingAnswers answers;
     answers.name = QStringLiteral("Ada");
@@ -670,7 +670,7 @@ void WindowSpaceChangesTest::welcomeSpaceIsAppended() {
     QFETCH(int, spaces);
     QList<Space> library;
     for (int i = 0; i < spaces; ++i) library.append(Space{uuid::random(), std::nullopt, QStringLiteral("S%1").arg(i), {}});
-    if (withCards) library[0].placements = {card(noteCard(uuid::random()), 0, 0)};
+    if (withCards) library[0].placements = {placedCard(placedNoteCard(uuid::random()), 0, 0)};
     const auto view = makeView();
     loadLibrary(*view, library);
     OnboardingAnswers answers;
@@ -717,7 +717,7 @@ void WindowSpaceChangesTest::failedWelcomeWrite() {
     loadLibrary(*view, {fresh});
     view->setShowingOnboarding(true);
     // A file of a newer format is never replaced.
-    QVERIFY(files::writeAtomically(path(entryFor(fresh).file), R"({"schemaVersion":99})").has_value());
+    QVERIFY(files::writeAtomically(path(spaceEntryFor(fresh).file), R"({"schemaVersion":99})").has_value());
     const SpaceIndex index = view->spaceIndex();
 
     test::StdoutCapture output;
@@ -809,7 +809,7 @@ void WindowSpaceChangesTest::deleteDialog() {
     SpaceIndex index;
     for (const Space& space : {current, ideas}) {
         QVERIFY(SpaceStorage{root()}.saveSpace(space, SpaceEntry::fileName(space.id)).has_value());
-        index.entries.append(entryFor(space));
+        index.entries.append(spaceEntryFor(space));
     }
     index.activeID = current.id;
     QVERIFY(SpaceStorage{root()}.saveIndex(index).has_value());
@@ -819,7 +819,7 @@ void WindowSpaceChangesTest::deleteDialog() {
     ContentView& view = window.contentView();
 
     QVERIFY(!window.body().deleteSpaceDialog());
-    view.setSpacePendingDeletion(entryFor(ideas));
+    view.setSpacePendingDeletion(spaceEntryFor(ideas));
     QMessageBox* dialog = window.body().deleteSpaceDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->text(), QStringLiteral("Delete “Ideas”?"));
@@ -839,7 +839,7 @@ void WindowSpaceChangesTest::deleteDialog() {
     QVERIFY(!window.body().deleteSpaceDialog());
     QCOMPARE(view.spaceIndex().entries.size(), 2);
 
-    view.setSpacePendingDeletion(entryFor(ideas));
+    view.setSpacePendingDeletion(spaceEntryFor(ideas));
     dialog = window.body().deleteSpaceDialog();
     for (QAbstractButton* button : dialog->buttons()) {
         if (button->text() == u"Delete Space") button->click();

@@ -13,7 +13,7 @@
 
 using namespace quillory;
 using Flags = SpaceCardFlags;
-using Kind = SpaceCardLookKind;
+using LookKind = SpaceCardLookKind;
 
 namespace {
 
@@ -59,34 +59,34 @@ private slots:
     }
 
     void looks_data() {
-        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<LookKind>("kind");
         QTest::addColumn<Flags>("flags");
         QTest::addColumn<double>("zoom");
         QTest::addColumn<SpaceCardLook>("look");
-        QTest::newRow("rest") << Kind::ordinary << Flags{} << 1.0 << SpaceCardLook{{0.12, 16, 8}, 0.07, 1};
-        QTest::newRow("hover") << Kind::ordinary << Flags{.isHovered = true} << 1.0
+        QTest::newRow("rest") << LookKind::ordinary << Flags{} << 1.0 << SpaceCardLook{{0.12, 16, 8}, 0.07, 1};
+        QTest::newRow("hover") << LookKind::ordinary << Flags{.isHovered = true} << 1.0
                                << SpaceCardLook{{0.22, 24, 12}, 0.22, 1};
-        QTest::newRow("resize") << Kind::ordinary << Flags{.isResizing = true} << 1.0
+        QTest::newRow("resize") << LookKind::ordinary << Flags{.isResizing = true} << 1.0
                                 << SpaceCardLook{{0.22, 24, 12}, 0.22, 1};
-        QTest::newRow("drag beats hover") << Kind::ordinary << Flags{.isDragging = true, .isHovered = true} << 1.0
+        QTest::newRow("drag beats hover") << LookKind::ordinary << Flags{.isDragging = true, .isHovered = true} << 1.0
                                           << SpaceCardLook{{0.26, 36, 20}, 0.22, 1};
-        QTest::newRow("focused and dragged") << Kind::ordinary << Flags{.isDragging = true, .isFocused = true} << 1.0
+        QTest::newRow("focused and dragged") << LookKind::ordinary << Flags{.isDragging = true, .isFocused = true} << 1.0
                                              << SpaceCardLook{{0.26, 36, 20}, 0.45, 2};
-        QTest::newRow("rest at zoom 0.5") << Kind::ordinary << Flags{} << 0.5 << SpaceCardLook{{0.12, 32, 16}, 0.07, 2};
-        QTest::newRow("focused at zoom 0.5") << Kind::ordinary << Flags{.isFocused = true} << 0.5
+        QTest::newRow("rest at zoom 0.5") << LookKind::ordinary << Flags{} << 0.5 << SpaceCardLook{{0.12, 32, 16}, 0.07, 2};
+        QTest::newRow("focused at zoom 0.5") << LookKind::ordinary << Flags{.isFocused = true} << 0.5
                                              << SpaceCardLook{{0.12, 32, 16}, 0.45, 4};
-        QTest::newRow("text at rest") << Kind::text << Flags{} << 1.0 << SpaceCardLook{{0, 16, 8}, 0, 1};
-        QTest::newRow("text hovered") << Kind::text << Flags{.isHovered = true} << 1.0
+        QTest::newRow("text at rest") << LookKind::text << Flags{} << 1.0 << SpaceCardLook{{0, 16, 8}, 0, 1};
+        QTest::newRow("text hovered") << LookKind::text << Flags{.isHovered = true} << 1.0
                                       << SpaceCardLook{{0, 24, 12}, 0.22, 1};
-        QTest::newRow("folder hovered") << Kind::folder << Flags{.isHovered = true} << 1.0
+        QTest::newRow("folder hovered") << LookKind::folder << Flags{.isHovered = true} << 1.0
                                         << SpaceCardLook{{0, 24, 12}, 0, 1};
-        QTest::newRow("folder dragged") << Kind::folder << Flags{.isDragging = true} << 1.0
+        QTest::newRow("folder dragged") << LookKind::folder << Flags{.isDragging = true} << 1.0
                                         << SpaceCardLook{{0, 36, 20}, 0, 1};
-        QTest::newRow("folder focused") << Kind::folder << Flags{.isFocused = true} << 1.0
+        QTest::newRow("folder focused") << LookKind::folder << Flags{.isFocused = true} << 1.0
                                         << SpaceCardLook{{0, 16, 8}, 0.45, 2};
     }
     void looks() {
-        QFETCH(Kind, kind);
+        QFETCH(LookKind, kind);
         QFETCH(Flags, flags);
         QFETCH(double, zoom);
         QFETCH(SpaceCardLook, look);
@@ -94,9 +94,9 @@ private slots:
     }
 
     void kindsAndSmallRules() {
-        QCOMPARE(cardLookKind(text()), Kind::text);
-        QCOMPARE(cardLookKind(folder()), Kind::folder);
-        QCOMPARE(cardLookKind(PlacedContent{Board{}}), Kind::ordinary);
+        QCOMPARE(cardLookKind(text()), LookKind::text);
+        QCOMPARE(cardLookKind(folder()), LookKind::folder);
+        QCOMPARE(cardLookKind(PlacedContent{Board{}}), LookKind::ordinary);
         QCOMPARE(cardSelectionRingWidth(0.5), 4.0);
         QCOMPARE(cardDragScale(true, false), 1.02);
         QCOMPARE(cardDragScale(true, true), 1.0);
@@ -208,16 +208,16 @@ private slots:
 
     void chromeMovesBetweenLooks() {
         SpaceCard card(placement(note()), 1);
-        QCOMPARE(card.shownLook(), cardLook(Kind::ordinary, {}, 1));
+        QCOMPARE(card.shownLook(), cardLook(LookKind::ordinary, {}, 1));
         card.setCardFlags({.isHovered = true});
         clock_.advance(0.05);
         const SpaceCardLook halfway = card.shownLook();
         QVERIFY(halfway.shadow.opacity > 0.12 && halfway.shadow.opacity < 0.22);
         clock_.advance(0.1);
-        QCOMPARE(card.shownLook(), cardLook(Kind::ordinary, {.isHovered = true}, 1));
+        QCOMPARE(card.shownLook(), cardLook(LookKind::ordinary, {.isHovered = true}, 1));
 
         card.setCardFlags({.isHovered = true, .isResizing = true});  // never animated while resizing
-        QCOMPARE(card.shownLook(), cardLook(Kind::ordinary, {.isHovered = true, .isResizing = true}, 1));
+        QCOMPARE(card.shownLook(), cardLook(LookKind::ordinary, {.isHovered = true, .isResizing = true}, 1));
         card.setCardFlags({.isDragging = true, .isFocused = true, .isSelected = true});
         clock_.advance(1);
         QCOMPARE(card.shownScale(), 1.02);
@@ -230,7 +230,7 @@ private slots:
         Appearance::current().setReduceMotion(true);
         SpaceCard card(placement(note()), 1);
         card.setCardFlags({.isDragging = true, .isSelected = true});
-        QCOMPARE(card.shownLook(), cardLook(Kind::ordinary, {.isDragging = true}, 1));
+        QCOMPARE(card.shownLook(), cardLook(LookKind::ordinary, {.isDragging = true}, 1));
         QCOMPARE(card.shownRingOpacity(), 1.0);
         QCOMPARE(card.shownScale(), 1.0);
     }

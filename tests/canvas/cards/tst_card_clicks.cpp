@@ -25,27 +25,27 @@
 
 using namespace quillory;
 using test::SpaceCards;
-using Kind = PlacedContent::Kind;
+using ContentKind = PlacedContent::Kind;
 
 Q_DECLARE_METATYPE(quillory::PlacedContent::Kind)
 
 namespace {
 
-PlacedContent contentOf(Kind kind) {
+PlacedContent contentOf(ContentKind kind) {
     switch (kind) {
-    case Kind::note: return test::noteContent();
-    case Kind::file: return PlacedContent{PlacedFile{uuid::random()}};
-    case Kind::link: return PlacedContent{PlacedLink{*Url::parse(QStringLiteral("https://example.com"))}};
-    case Kind::text: return PlacedContent{PlacedText{QStringLiteral("Hello")}};
-    case Kind::sticky: return test::stickyContent(QStringLiteral("- [ ] one\n- [x] two"), true);
-    case Kind::folder: return test::folderContent();
-    case Kind::board: return test::boardContent();
-    case Kind::shape: return PlacedContent{DiagramShape{}};
+    case ContentKind::note: return test::noteContent();
+    case ContentKind::file: return PlacedContent{PlacedFile{uuid::random()}};
+    case ContentKind::link: return PlacedContent{PlacedLink{*Url::parse(QStringLiteral("https://example.com"))}};
+    case ContentKind::text: return PlacedContent{PlacedText{QStringLiteral("Hello")}};
+    case ContentKind::sticky: return test::stickyContent(QStringLiteral("- [ ] one\n- [x] two"), true);
+    case ContentKind::folder: return test::folderContent();
+    case ContentKind::board: return test::boardContent();
+    case ContentKind::shape: return PlacedContent{DiagramShape{}};
     }
     return {};
 }
 
-SpacePlacement card(double x, double y, Kind kind = Kind::note, double width = 200, double height = 100) {
+SpacePlacement clickCard(double x, double y, ContentKind kind = ContentKind::note, double width = 200, double height = 100) {
     SpaceCards cards;
     cards.add(x, y, width, height, std::nullopt, contentOf(kind));
     return cards.placements.constFirst();
@@ -113,22 +113,22 @@ private slots:
     // Opening a card
 
     void openCardByKind_data() {
-        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<ContentKind>("kind");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("text") << Kind::text << true;
-        QTest::newRow("sticky") << Kind::sticky << true;
-        QTest::newRow("shape") << Kind::shape << true;
-        QTest::newRow("note") << Kind::note << false;
-        QTest::newRow("file") << Kind::file << false;
-        QTest::newRow("link") << Kind::link << false;
-        QTest::newRow("folder") << Kind::folder << false;
-        QTest::newRow("board") << Kind::board << false;
+        QTest::newRow("text") << ContentKind::text << true;
+        QTest::newRow("sticky") << ContentKind::sticky << true;
+        QTest::newRow("shape") << ContentKind::shape << true;
+        QTest::newRow("note") << ContentKind::note << false;
+        QTest::newRow("file") << ContentKind::file << false;
+        QTest::newRow("link") << ContentKind::link << false;
+        QTest::newRow("folder") << ContentKind::folder << false;
+        QTest::newRow("board") << ContentKind::board << false;
     }
     void openCardByKind() {
-        QFETCH(Kind, kind);
+        QFETCH(ContentKind, kind);
         QFETCH(bool, inPlace);
         ClickCanvas c;
-        const SpacePlacement p = card(0, 0, kind);
+        const SpacePlacement p = clickCard(0, 0, kind);
         c.open({p});
         activateCard(c.view(), p);
         QCOMPARE(c.state().editingTitleID, inPlace ? std::optional<QUuid>(p.id) : std::nullopt);
@@ -148,9 +148,9 @@ private slots:
     void openCardRefused() {
         QFETCH(int, refusal);
         ClickCanvas c;
-        const SpacePlacement folder = card(0, 0, Kind::folder);
-        const SpacePlacement sticky = card(300, 0, Kind::sticky);
-        const SpacePlacement other = card(600, 0, Kind::text);
+        const SpacePlacement folder = clickCard(0, 0, ContentKind::folder);
+        const SpacePlacement sticky = clickCard(300, 0, ContentKind::sticky);
+        const SpacePlacement other = clickCard(600, 0, ContentKind::text);
         c.open({folder, sticky, other});
         if (refusal == 0) c.canvas.change([](SpaceViewInputs& in) { in.isReady = false; });
         if (refusal == 1) c.canvas.change([](SpaceViewInputs& in) { in.isVisible = false; });
@@ -177,7 +177,7 @@ private slots:
         QFETCH(QPointF, offset);
         QFETCH(QRectF, frame);
         ClickCanvas c;
-        const SpacePlacement p = card(0, 0, Kind::note, 300, 200);
+        const SpacePlacement p = clickCard(0, 0, ContentKind::note, 300, 200);
         c.open({p});
         c.view().liveZoom().setScale(zoom);
         c.view().boxes().scrollOffsetCache.value = offset;
@@ -188,7 +188,7 @@ private slots:
 
     void spreadCardOpensFromItsSpreadFrame() {
         ClickCanvas c;
-        QList<SpacePlacement> pile{card(0, 0), card(0, 0)};
+        QList<SpacePlacement> pile{clickCard(0, 0), clickCard(0, 0)};
         const QUuid pileID = uuid::random();
         for (int i = 0; i < pile.size(); ++i) {
             pile[i].pileID = pileID;
@@ -207,23 +207,23 @@ private slots:
     // Clicks
 
     void secondClickOpens_data() {
-        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<ContentKind>("kind");
         QTest::addColumn<bool>("onFirst");
-        QTest::newRow("sticky") << Kind::sticky << false;
-        QTest::newRow("folder") << Kind::folder << false;
-        QTest::newRow("shape") << Kind::shape << false;
-        QTest::newRow("note") << Kind::note << true;
-        QTest::newRow("file") << Kind::file << true;
-        QTest::newRow("link") << Kind::link << true;
-        QTest::newRow("text") << Kind::text << true;
-        QTest::newRow("board") << Kind::board << true;
+        QTest::newRow("sticky") << ContentKind::sticky << false;
+        QTest::newRow("folder") << ContentKind::folder << false;
+        QTest::newRow("shape") << ContentKind::shape << false;
+        QTest::newRow("note") << ContentKind::note << true;
+        QTest::newRow("file") << ContentKind::file << true;
+        QTest::newRow("link") << ContentKind::link << true;
+        QTest::newRow("text") << ContentKind::text << true;
+        QTest::newRow("board") << ContentKind::board << true;
     }
     void secondClickOpens() {
-        QFETCH(Kind, kind);
+        QFETCH(ContentKind, kind);
         QFETCH(bool, onFirst);
         ClickCanvas c;
-        const SpacePlacement p = card(0, 0, kind);
-        const SpacePlacement other = card(400, 0);
+        const SpacePlacement p = clickCard(0, 0, kind);
+        const SpacePlacement other = clickCard(400, 0);
         c.open({p, other});
         c.view().changeState([&](SpaceViewState& s) { s.selectedIDs = {other.id}; });
         auto openings = [&] { return c.opened.size() + (c.state().editingTitleID ? 1 : 0); };
@@ -244,8 +244,8 @@ private slots:
 
     void clicksOnTwoStickiesOpenNothing() {
         ClickCanvas c;
-        const SpacePlacement a = card(0, 0, Kind::sticky);
-        const SpacePlacement b = card(400, 0, Kind::sticky);
+        const SpacePlacement a = clickCard(0, 0, ContentKind::sticky);
+        const SpacePlacement b = clickCard(400, 0, ContentKind::sticky);
         c.open({a, b});
         c.click(a);
         c.click(b);
@@ -255,7 +255,7 @@ private slots:
 
     void pileClicks() {
         ClickCanvas c;
-        QList<SpacePlacement> placements{card(0, 0), card(0, 0), card(400, 0)};
+        QList<SpacePlacement> placements{clickCard(0, 0), clickCard(0, 0), clickCard(400, 0)};
         const QUuid pileID = uuid::random();
         for (int i = 0; i < 2; ++i) {
             placements[i].pileID = pileID;
@@ -282,8 +282,8 @@ private slots:
 
     void shiftClickOnFocusedCardMovesTheFocus() {
         ClickCanvas c;
-        const SpacePlacement a = card(0, 0);
-        const SpacePlacement b = card(400, 0);
+        const SpacePlacement a = clickCard(0, 0);
+        const SpacePlacement b = clickCard(400, 0);
         c.open({a, b});
         c.view().changeState([&](SpaceViewState& s) {
             s.selectedIDs = {a.id, b.id};
@@ -300,8 +300,8 @@ private slots:
 
     void clickWithEditorOpenDoesNothing() {
         ClickCanvas c;
-        const SpacePlacement note = card(0, 0);
-        const SpacePlacement text = card(400, 0, Kind::text);
+        const SpacePlacement note = clickCard(0, 0);
+        const SpacePlacement text = clickCard(400, 0, ContentKind::text);
         c.open({note, text});
         c.view().changeState([&](SpaceViewState& s) { s.editingTitleID = text.id; });
         c.click(note);
@@ -327,7 +327,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(bool, toggles);
         ClickCanvas c;
-        const SpacePlacement p = card(0, 0, Kind::sticky, 200, 200);
+        const SpacePlacement p = clickCard(0, 0, ContentKind::sticky, 200, 200);
         c.open({p});
         c.layer->checklistHits().record(0, QRectF(20, 20, 150, 20), p.id);
         c.layer->checklistHits().record(1, QRectF(20, 50, 150, 20), p.id);
@@ -358,7 +358,7 @@ private slots:
 
     void checklistClickInSpreadUsesTheShownFrame() {
         ClickCanvas c;
-        QList<SpacePlacement> pile{card(0, 0, Kind::sticky, 200, 200), card(0, 0, Kind::sticky, 200, 200)};
+        QList<SpacePlacement> pile{clickCard(0, 0, ContentKind::sticky, 200, 200), clickCard(0, 0, ContentKind::sticky, 200, 200)};
         const QUuid pileID = uuid::random();
         for (int i = 0; i < pile.size(); ++i) {
             pile[i].pileID = pileID;
@@ -381,12 +381,12 @@ private slots:
 
     void resizeCommitsOnceWithTheChangedCards() {
         ClickCanvas c;
-        SpacePlacement a = card(0, 0);
+        SpacePlacement a = clickCard(0, 0);
         a.textScale = 0.2;  // not text: never reported
-        SpacePlacement text = card(400, 0, Kind::text);
+        SpacePlacement text = clickCard(400, 0, ContentKind::text);
         text.textScale = 0.2;
-        const SpacePlacement full = card(800, 0, Kind::note, 2400, 2400);
-        const SpacePlacement unselected = card(0, 400);
+        const SpacePlacement full = clickCard(800, 0, ContentKind::note, 2400, 2400);
+        const SpacePlacement unselected = clickCard(0, 400);
         c.open({a, text, full, unselected});
         c.view().changeState([&](SpaceViewState& s) { s.selectedIDs = {a.id, text.id, full.id}; });
         resizeDragChanged(c.view(), QSizeF(0, 0), a, false);
@@ -413,7 +413,7 @@ private slots:
     void resizeWithoutChangeSendsNothing() {
         QFETCH(bool, escape);
         ClickCanvas c;
-        const SpacePlacement p = card(0, 0);
+        const SpacePlacement p = clickCard(0, 0);
         c.open({p});
         resizeDragChanged(c.view(), QSizeF(0, 0), p, false);
         QVERIFY(c.state().resizeSession);
@@ -450,7 +450,7 @@ private slots:
         QFETCH(bool, handled);
         QFETCH(QSizeF, size);
         ClickCanvas c;
-        const SpacePlacement p = card(0, 0);
+        const SpacePlacement p = clickCard(0, 0);
         c.open({p});
         QCOMPARE(handleCardArrowKey(c.view(), p, key, keys), handled);
         QCOMPARE(c.frames.size(), handled ? 1 : 0);
@@ -459,7 +459,7 @@ private slots:
 
     void optionArrowOnClosedPileIsHandledAndChangesNothing() {
         ClickCanvas c;
-        QList<SpacePlacement> pile{card(0, 0), card(0, 0)};
+        QList<SpacePlacement> pile{clickCard(0, 0), clickCard(0, 0)};
         const QUuid pileID = uuid::random();
         for (int i = 0; i < pile.size(); ++i) {
             pile[i].pileID = pileID;
@@ -468,13 +468,13 @@ private slots:
         c.open(pile);
         QVERIFY(handleCardArrowKey(c.view(), pile[1], Qt::Key_Right, Qt::AltModifier));
         c.view().changeState([](SpaceViewState& s) { s.isCardInteracting = true; });
-        QVERIFY(handleCardArrowKey(c.view(), card(0, 0), Qt::Key_Right, Qt::AltModifier));
+        QVERIFY(handleCardArrowKey(c.view(), clickCard(0, 0), Qt::Key_Right, Qt::AltModifier));
         QVERIFY(c.frames.isEmpty());
     }
 
     void escapeLadder() {
         ClickCanvas c;
-        QList<SpacePlacement> placements{card(0, 0), card(0, 0), card(400, 0), card(800, 0)};
+        QList<SpacePlacement> placements{clickCard(0, 0), clickCard(0, 0), clickCard(400, 0), clickCard(800, 0)};
         const QUuid pileID = uuid::random();
         for (int i = 0; i < 2; ++i) {
             placements[i].pileID = pileID;
@@ -503,7 +503,7 @@ private slots:
     // Escape reaches the focused card while a handle of that card holds the pointer.
     void escapeReachesTheCardDuringAHandleDrag() {
         ClickCanvas c;
-        const SpacePlacement p = card(0, 0);
+        const SpacePlacement p = clickCard(0, 0);
         c.open({p});
         SpaceCardView* view = c.layer->card(p.id);
         QVERIFY(view);
@@ -531,7 +531,7 @@ private slots:
 
     void accessibilityActions() {
         ClickCanvas c;
-        const SpacePlacement p = card(0, 0);
+        const SpacePlacement p = clickCard(0, 0);
         c.open({p});
         QAccessibleInterface* card = QAccessible::queryAccessibleInterface(c.layer->card(p.id));
         QVERIFY(card);

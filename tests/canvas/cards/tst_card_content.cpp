@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/KitClock.h"
+#include "support/TestMetaTypes.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -27,8 +28,6 @@
 
 using namespace quillory;
 
-Q_DECLARE_METATYPE(quillory::NoteDocument)
-
 namespace {
 
 NoteBlock paragraph(const QString& text) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{text, {}, {}}}}; }
@@ -36,7 +35,7 @@ NoteBlock code(const QString& text, const QString& language) {
     return NoteBlock{NoteBlockKind::codeBlock(language), {NoteRun{text, {}, {}}}};
 }
 
-Sticky sticky(const QString& text, std::optional<bool> markdown) {
+Sticky contentSticky(const QString& text, std::optional<bool> markdown) {
     Sticky s;
     s.text = text;
     s.usesMarkdown = markdown;
@@ -48,7 +47,7 @@ SpacePlacement stickyPlacement(const QString& text, std::optional<bool> markdown
     placement.id = uuid::random();
     placement.width = 320;
     placement.height = 360;
-    placement.content = PlacedContent{sticky(text, markdown)};
+    placement.content = PlacedContent{contentSticky(text, markdown)};
     return placement;
 }
 
@@ -101,14 +100,14 @@ private slots:
     void stickyDocumentReading() {
         QFETCH(std::optional<bool>, markdown);
         const QString text = markdown.value_or(false) ? wordGapTask(QStringLiteral("x")) : QStringLiteral("word\n\n- [ ] x");
-        const NoteDocument document = stickyDocument(sticky(text, markdown));
+        const NoteDocument document = stickyDocument(contentSticky(text, markdown));
         QCOMPARE(document.blocks.size(), 3);
         QVERIFY(document.blocks[1].runs.isEmpty());  // the empty line is kept
         QFETCH(bool, lastIsChecklist);
         const auto* item = document.blocks[2].kind.as<NoteBlockKind::ListItem>();
         QCOMPARE(item != nullptr && item->kind == NoteListKind::checklist, lastIsChecklist);
         QTEST(document.blocks[2].plainText(), "lastText");
-        QVERIFY(stickyDocument(sticky({}, std::nullopt)).isBlank());
+        QVERIFY(stickyDocument(contentSticky({}, std::nullopt)).isBlank());
     }
 
     void checklistRowsRecordTheirBoxes() {
@@ -121,9 +120,9 @@ private slots:
         // The row under the box is the one a click finds.
         QCOMPARE(shown.hits.rowIndex(placement.id, rows[2].center(), placement.height), std::optional<int>(2));
 
-        shown.card->setSticky(sticky(QStringLiteral("word\n\nno task"), true));
+        shown.card->setSticky(contentSticky(QStringLiteral("word\n\nno task"), true));
         QVERIFY(!shown.hits.frames().contains(placement.id));
-        shown.card->setSticky(sticky(QStringLiteral("- [ ] a\n- [x] b"), true));
+        shown.card->setSticky(contentSticky(QStringLiteral("- [ ] a\n- [x] b"), true));
         QCOMPARE(shown.hits.frames().value(placement.id).keys(), (QList<int>{0, 1}));
         delete shown.card;  // the card going away clears its rows
         QVERIFY(!shown.hits.frames().contains(placement.id));
@@ -214,7 +213,7 @@ private slots:
 
     void stickyEditorLoadsWhatTheCardShows() {
         // Opening and reading back changes nothing: no edit, no change handed out.
-        const Sticky s = sticky(markdownSticky, true);
+        const Sticky s = contentSticky(markdownSticky, true);
         InlineStickyEditor editor(s, {}, {});
         QCOMPARE(noteDocumentFromText(*editor.controller().textView()->document()), stickyDocument(s));
     }
@@ -222,7 +221,7 @@ private slots:
     void stickyEditorOpensAtTheEndWithFocusNextTurn() {
         QWidget window;
         window.resize(320, 200);
-        auto* editor = new InlineStickyEditor(sticky(QStringLiteral("hello"), true), {}, {}, &window);
+        auto* editor = new InlineStickyEditor(contentSticky(QStringLiteral("hello"), true), {}, {}, &window);
         editor->resize(320, 200);
         window.show();
         window.activateWindow();
@@ -237,7 +236,7 @@ private slots:
     void stickyEditorHandsOutAfterThePause() {
         QStringList calls;
         auto editor = std::make_unique<InlineStickyEditor>(
-            sticky(QStringLiteral("hello"), true), [&](const QString& text) { calls << "change:" + text; },
+            contentSticky(QStringLiteral("hello"), true), [&](const QString& text) { calls << "change:" + text; },
             [&] { calls << "finish"; });
         QTest::keyClicks(editor->textView(), QStringLiteral(" you"));
         clock_.advance(0.2);
@@ -259,7 +258,7 @@ private slots:
         QFETCH(bool, escape);
         QStringList calls;
         auto editor = std::make_unique<InlineStickyEditor>(
-            sticky(QStringLiteral("**a**"), std::nullopt), [&](const QString& text) { calls << "change:" + text; },
+            contentSticky(QStringLiteral("**a**"), std::nullopt), [&](const QString& text) { calls << "change:" + text; },
             [&] { calls << "finish"; });
         QTest::keyClick(editor->textView(), Qt::Key_B);
         if (escape)
@@ -306,7 +305,7 @@ private slots:
         activateCard(*canvas.view, card);
         canvas.settle();
         QTest::keyClick(inlineEditorOf(*layer->card(card.id))->stickyEditor()->textView(), Qt::Key_Y);
-        card.content = PlacedContent{sticky(QStringLiteral("- [x] done elsewhere"), true)};
+        card.content = PlacedContent{contentSticky(QStringLiteral("- [x] done elsewhere"), true)};
         space.placements = {card};
         canvas.change([&](SpaceViewInputs& in) { in.space = space; });
         clock_.advance(1);

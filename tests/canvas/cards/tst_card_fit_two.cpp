@@ -19,7 +19,7 @@ using namespace quillory;
 
 namespace {
 
-SpacePlacement card(double x, PlacedContent content) {
+SpacePlacement fitCard(double x, PlacedContent content) {
     SpacePlacement p;
     p.x = x;
     p.y = 0;
@@ -72,8 +72,8 @@ private slots:
     // Assistive technology reaches a folder's open button inside its card, by name, and presses it.
     void folderOpenButtonIsANamedButton() {
         LayerCanvas c;
-        const SpacePlacement folder = card(0, folderContent());
-        const SpacePlacement text = card(400, {PlacedText{QStringLiteral("Words")}});
+        const SpacePlacement folder = fitCard(0, folderContent());
+        const SpacePlacement text = fitCard(400, {PlacedText{QStringLiteral("Words")}});
         c.open({folder, text});
 
         QAccessibleInterface* folderCard = c.accessible(folder.id);

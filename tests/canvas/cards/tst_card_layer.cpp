@@ -28,7 +28,7 @@ using test::SpaceCards;
 
 namespace {
 
-SpacePlacement card(double x, double y, double width = 240, double height = 160) {
+SpacePlacement layerCard(double x, double y, double width = 240, double height = 160) {
     SpaceCards cards;
     cards.add(x, y, width, height);
     return cards.placements.constFirst();
@@ -36,7 +36,7 @@ SpacePlacement card(double x, double y, double width = 240, double height = 160)
 
 // A pile of `count` cards at (x, y), bottom first; the ids come back in pile order.
 QList<QUuid> addPile(QList<SpacePlacement>& placements, int count, double x, double y) {
-    return test::addPile(placements, count, [&] { return card(x, y); });
+    return test::addPile(placements, count, [&] { return layerCard(x, y); });
 }
 
 // A canvas drawing through the card layer, whose host records what the canvas asks of it.
@@ -96,9 +96,9 @@ private slots:
         QFETCH(QList<std::optional<qint64>>, indexes);
         QFETCH(QList<int>, order);
         const QUuid pile = uuid::random();
-        QList<SpacePlacement> placements{card(500, 0)};  // not in the pile
+        QList<SpacePlacement> placements{layerCard(500, 0)};  // not in the pile
         for (const auto& index : indexes) {
-            SpacePlacement p = card(0, 0);
+            SpacePlacement p = layerCard(0, 0);
             p.pileID = pile;
             p.pileIndex = index;
             placements.append(p);
@@ -117,7 +117,7 @@ private slots:
 
     void closedPileDrawsItsTopCardAndSpreadLiftsAll() {
         LayerCanvas c;
-        QList<SpacePlacement> placements{card(600, 0)};
+        QList<SpacePlacement> placements{layerCard(600, 0)};
         const QList<QUuid> pile = addPile(placements, 3, 0, 0);
         c.open(placements);
         QCOMPARE(c.layer->cards().size(), 2);
@@ -180,7 +180,7 @@ private slots:
         c.canvas.change([](SpaceViewInputs& in) { in.folder = SpaceFolderLevel{QStringLiteral("F"), false, {}, {}, {}}; });
         QVERIFY(!hint->isVisible());  // the open level shows its own hint
 
-        const QList<SpacePlacement> placements{card(0, 0), card(400, 0)};
+        const QList<SpacePlacement> placements{layerCard(0, 0), layerCard(400, 0)};
         c.canvas.change([&](SpaceViewInputs& in) {
             in.folder.reset();
             in.space.placements = placements;
@@ -196,7 +196,7 @@ private slots:
 
     void selectionTakesWholePiles() {
         LayerCanvas c;
-        QList<SpacePlacement> placements{card(600, 0)};
+        QList<SpacePlacement> placements{layerCard(600, 0)};
         const QList<QUuid> pile = addPile(placements, 3, 0, 0);
         c.open(placements);
         // A marquee drawn with the pointer over part of the pile's top card.
@@ -361,7 +361,7 @@ private slots:
         QFETCH(bool, reduceMotion);
         QFETCH(double, scale);
         QFETCH(double, opacity);
-        const SpacePlacement p = card(0, 0);
+        const SpacePlacement p = layerCard(0, 0);
         SpaceViewState state;
         if (moves.contains('d')) state.departingIDs.insert(p.id);
         if (moves.contains('a')) state.arrivingIDs.insert(p.id);
@@ -374,18 +374,18 @@ private slots:
 
     void cardOffsetsAndSelectionLook() {
         SpaceViewState state;
-        const SpacePlacement departing = card(100, 50, 200, 100);
+        const SpacePlacement departing = layerCard(100, 50, 200, 100);
         state.departingIDs = {departing.id};
         state.departureTarget = QPointF(-500, 300);
         QCOMPARE(cardViewLook(state, departing, false, false).offset, QPointF(-700, 200));
-        const SpacePlacement stacking = card(100, 50);
+        const SpacePlacement stacking = layerCard(100, 50);
         state.stackingIDs = {stacking.id};
         state.stackingCorner = QPointF(0, 0);
         QCOMPARE(cardViewLook(state, stacking, false, false).offset, QPointF(-100, -50));
 
         // Drawn: the card's centre in the layer, and the selection look only with two selected.
         LayerCanvas c;
-        const QList<SpacePlacement> placements{card(0, 0), card(400, 0)};
+        const QList<SpacePlacement> placements{layerCard(0, 0), layerCard(400, 0)};
         c.open(placements);
         SpaceCardView* first = c.layer->card(placements[0].id);
         QCOMPARE(first->shownCenter(), QPointF(29720, 23680));
@@ -402,7 +402,7 @@ private slots:
 
     void stackingCardsSpringFromTheCorner() {
         LayerCanvas c;
-        const QList<SpacePlacement> placements{card(400, 300)};
+        const QList<SpacePlacement> placements{layerCard(400, 300)};
         c.open(placements);
         SpaceCardView* view = c.layer->card(placements[0].id);
         c.state([&](SpaceViewState& s) {
@@ -438,9 +438,9 @@ private slots:
 
     void hitTestsFindWhatIsDrawn() {
         LayerCanvas c;
-        QList<SpacePlacement> placements{card(0, 0)};
+        QList<SpacePlacement> placements{layerCard(0, 0)};
         const QList<QUuid> pile = addPile(placements, 3, 100, 0);
-        placements.append(card(50, 0));  // above the first card where they overlap
+        placements.append(layerCard(50, 0));  // above the first card where they overlap
         SpaceViewInputs inputs;
         c.open(placements, inputs);
         const auto at = [&](double x, double y) { return c.layer->cardAt(QPointF(x, y) + cardLayerOrigin); };
@@ -458,7 +458,7 @@ private slots:
 
     void doubleClickStartsText() {
         LayerCanvas c;
-        c.open({card(2000, 2000)});
+        c.open({layerCard(2000, 2000)});
         const QPoint point = c.at(QPointF(100, 50) + cardLayerOrigin);
         QTest::mouseClick(c.view().viewport(), Qt::LeftButton, {}, point);
         QTest::mouseDClick(c.view().viewport(), Qt::LeftButton, {}, point);
@@ -480,7 +480,7 @@ private slots:
 
     void connectorKeys() {
         LayerCanvas c;
-        const QList<SpacePlacement> placements{card(0, 0), card(400, 0)};
+        const QList<SpacePlacement> placements{layerCard(0, 0), layerCard(400, 0)};
         Connector line;
         line.start = ConnectorEnd::attachedTo(placements[0].id);
         line.end = ConnectorEnd::attachedTo(placements[1].id);
@@ -529,7 +529,7 @@ private slots:
 
     void accessibleCard() {
         LayerCanvas c;
-        const QList<SpacePlacement> placements{card(0, 0)};
+        const QList<SpacePlacement> placements{layerCard(0, 0)};
         c.open(placements);
         auto* accessible = QAccessible::queryAccessibleInterface(c.layer->card(placements[0].id));
         QVERIFY(accessible);
@@ -550,7 +550,7 @@ private slots:
 
     void cardKeys() {
         LayerCanvas c;
-        QList<SpacePlacement> placements{card(0, 0), card(400, 0)};
+        QList<SpacePlacement> placements{layerCard(0, 0), layerCard(400, 0)};
         addPile(placements, 2, 0, 400);
         c.open(placements);
         const auto key = [&](const QUuid& id, int code, Qt::KeyboardModifiers modifiers = {}) {
@@ -586,7 +586,7 @@ private slots:
         LayerCanvas c;
         QList<SpacePlacement> placements;
         for (int i = 0; i < 50; ++i) {
-            SpacePlacement p = card(40 + (i % 10) * 110, 40 + (i / 10) * 90, 96, 72);
+            SpacePlacement p = layerCard(40 + (i % 10) * 110, 40 + (i / 10) * 90, 96, 72);
             if (i % 7 == 3) p.content.value = Sticky{uuid::random(), QStringLiteral("Idea"), false, {}};
             placements.append(p);
         }

@@ -29,7 +29,7 @@ namespace {
 
 using Guides = QList<SpaceSnapGuide>;
 
-SpacePlacement card(double x, double y, double width = 200, double height = 100,
+SpacePlacement movingCard(double x, double y, double width = 200, double height = 100,
                     PlacedContent content = test::noteContent()) {
     SpaceCards cards;
     cards.add(x, y, width, height, std::nullopt, std::move(content));
@@ -37,8 +37,8 @@ SpacePlacement card(double x, double y, double width = 200, double height = 100,
 }
 
 // A closed pile of `count` cards at (x, y), bottom first.
-QList<QUuid> addPile(QList<SpacePlacement>& placements, int count, double x, double y) {
-    return test::addPile(placements, count, [&] { return card(x, y); });
+QList<QUuid> addMovingPile(QList<SpacePlacement>& placements, int count, double x, double y) {
+    return test::addPile(placements, count, [&] { return movingCard(x, y); });
 }
 
 QSet<QUuid> setOf(const QList<QUuid>& ids) { return QSet<QUuid>(ids.begin(), ids.end()); }
@@ -127,8 +127,8 @@ private slots:
         QFETCH(QSizeF, move);
         QFETCH(bool, drags);
         DragCanvas c;
-        const SpacePlacement a = card(0, 0);
-        const SpacePlacement b = card(1000, 500);
+        const SpacePlacement a = movingCard(0, 0);
+        const SpacePlacement b = movingCard(1000, 500);
         c.open({a, b});
         const QPointF at = c.window(QPointF(50, 50));
 
@@ -174,8 +174,8 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, keys);
         QFETCH(bool, movesAll);
         DragCanvas c;
-        QList<SpacePlacement> placements{card(0, 0), card(600, 0)};
-        const QList<QUuid> pile = addPile(placements, 3, 0, 400);
+        QList<SpacePlacement> placements{movingCard(0, 0), movingCard(600, 0)};
+        const QList<QUuid> pile = addMovingPile(placements, 3, 0, 400);
         c.open(placements);
         const QUuid other = placements[1].id;
         c.view().changeState([&](SpaceViewState& s) {
@@ -193,8 +193,8 @@ private slots:
 
     void floorAndZoom() {
         DragCanvas c;
-        const SpacePlacement left = card(-29400, 0);
-        const SpacePlacement right = card(-29000, 300);
+        const SpacePlacement left = movingCard(-29400, 0);
+        const SpacePlacement right = movingCard(-29000, 300);
         c.open({left, right});
         c.view().changeState([&](SpaceViewState& s) { s.selectedIDs = {left.id, right.id}; });
         // Dragged 300 left and 50 down: the left card stops on the floor, the group still follows down.
@@ -208,9 +208,9 @@ private slots:
         c.view().liveZoom().setScale(0.5);
         QCOMPARE(dragDelta(*c.layer, QSizeF(100, -40), {right.id}), QSizeF(200, -80));
         DragCanvas z;
-        const SpacePlacement moving = card(0, 0);
-        const SpacePlacement near = card(300, 1000, 300);  // only its left edge comes near
-        const SpacePlacement far = card(1000, 3000);
+        const SpacePlacement moving = movingCard(0, 0);
+        const SpacePlacement near = movingCard(300, 1000, 300);  // only its left edge comes near
+        const SpacePlacement far = movingCard(1000, 3000);
         z.open({moving, near, far});
         z.view().liveZoom().setScale(0.5);
         SpaceSnapGuide::Snap snap = snappedDragDelta(*z.layer, QSizeF(142, 0), {moving.id}, moving);  // 284
@@ -223,9 +223,9 @@ private slots:
 
     void snapGuidesAndTicks() {
         DragCanvas c;
-        const SpacePlacement moving = card(0, 0);
-        const SpacePlacement target = card(300, 500);
-        const SpacePlacement target2 = card(600, 800);
+        const SpacePlacement moving = movingCard(0, 0);
+        const SpacePlacement target = movingCard(300, 500);
+        const SpacePlacement target2 = movingCard(600, 800);
         c.open({moving, target, target2});
         const QPointF at = c.window(QPointF(50, 50));
         cardDragChanged(*c.layer, {QSizeF(0, 0), at}, moving);
@@ -276,12 +276,12 @@ private slots:
     void releaseDispatch() {
         QFETCH(QString, kind);
         DragCanvas c;
-        QList<SpacePlacement> placements{card(0, 0)};
-        const QList<QUuid> pile = addPile(placements, 2, 0, 300);
-        const SpacePlacement folderA = card(1000, 0, 300, 300, test::folderContent());
-        const SpacePlacement boardB = card(1100, 100, 300, 300, test::boardContent());
-        const SpacePlacement stackOn = card(2000, 0);
-        const SpacePlacement shape = card(3000, 0, 100, 100, PlacedContent{DiagramShape{}});
+        QList<SpacePlacement> placements{movingCard(0, 0)};
+        const QList<QUuid> pile = addMovingPile(placements, 2, 0, 300);
+        const SpacePlacement folderA = movingCard(1000, 0, 300, 300, test::folderContent());
+        const SpacePlacement boardB = movingCard(1100, 100, 300, 300, test::boardContent());
+        const SpacePlacement stackOn = movingCard(2000, 0);
+        const SpacePlacement shape = movingCard(3000, 0, 100, 100, PlacedContent{DiagramShape{}});
         placements << folderA << boardB << stackOn << shape;
         const bool inside = kind == "move out";
         c.open(placements, inside);
@@ -339,10 +339,10 @@ private slots:
 
     void dropTargetWhileDragging() {
         DragCanvas c;
-        const SpacePlacement moving = card(0, 0);
-        const SpacePlacement folderA = card(1000, 0, 300, 300, test::folderContent());
-        const SpacePlacement folderB = card(2000, 0, 300, 300, test::folderContent());
-        const SpacePlacement stackOn = card(3000, 0);
+        const SpacePlacement moving = movingCard(0, 0);
+        const SpacePlacement folderA = movingCard(1000, 0, 300, 300, test::folderContent());
+        const SpacePlacement folderB = movingCard(2000, 0, 300, 300, test::folderContent());
+        const SpacePlacement stackOn = movingCard(3000, 0);
         c.open({moving, folderA, folderB, stackOn}, true);
         c.canvas.keys = Qt::ControlModifier;  // no snapping, so every tick here is a target's
         const QPointF from = c.window(QPointF(100, 50));
@@ -376,8 +376,8 @@ private slots:
 
     void spreadCardNeitherSnapsNorTakesOthers() {
         DragCanvas c;
-        QList<SpacePlacement> placements{card(4000, 4000)};
-        const QList<QUuid> pile = addPile(placements, 3, 0, 0);
+        QList<SpacePlacement> placements{movingCard(4000, 4000)};
+        const QList<QUuid> pile = addMovingPile(placements, 3, 0, 0);
         c.open(placements);
         openSpread(c.view(), placements[1].pileID.value());
         c.view().changeState([&](SpaceViewState& s) { s.selectedIDs = {placements[0].id, pile[1]}; });
@@ -409,8 +409,8 @@ private slots:
     void optionTakesACardOutOfItsPile() {
         QFETCH(Qt::KeyboardModifiers, keys);
         DragCanvas c;
-        QList<SpacePlacement> placements{card(1000, 0)};
-        const QList<QUuid> pile = addPile(placements, 3, 0, 0);
+        QList<SpacePlacement> placements{movingCard(1000, 0)};
+        const QList<QUuid> pile = addMovingPile(placements, 3, 0, 0);
         c.open(placements);
         c.view().changeState([&](SpaceViewState& s) { s.selectedIDs = {placements[0].id}; });
         c.canvas.keys = keys;
@@ -434,7 +434,7 @@ private slots:
     void otherKeysMoveThePile() {
         DragCanvas c;
         QList<SpacePlacement> placements;
-        const QList<QUuid> pile = addPile(placements, 3, 0, 0);
+        const QList<QUuid> pile = addMovingPile(placements, 3, 0, 0);
         c.open(placements);
         c.canvas.keys = Qt::ShiftModifier;
         const SpacePlacement top = placements.last();
@@ -448,7 +448,7 @@ private slots:
 
     void busyCanvasOnlyResets() {
         DragCanvas c;
-        const SpacePlacement a = card(0, 0);
+        const SpacePlacement a = movingCard(0, 0);
         c.open({a});
         c.view().changeState([&](SpaceViewState& s) { s.editingTitleID = a.id; });
         c.drag(a, c.window(QPointF(50, 50)), {QSizeF(40, 0)});
@@ -459,8 +459,8 @@ private slots:
 
     void pointerDragThroughTheCardView() {
         DragCanvas c;
-        const SpacePlacement a = card(0, 0);
-        const SpacePlacement b = card(1000, 1000);
+        const SpacePlacement a = movingCard(0, 0);
+        const SpacePlacement b = movingCard(1000, 1000);
         c.open({a, b});
         QWidget* viewport = c.view().viewport();
         const QPoint at = c.view().viewportTransform().map(cardLayerOrigin + QPointF(50, 50)).toPoint();
@@ -487,7 +487,7 @@ private slots:
     void gesturesLetGo() {
         QFETCH(int, how);
         DragCanvas c;
-        const SpacePlacement a = card(0, 0);
+        const SpacePlacement a = movingCard(0, 0);
         c.open({a});
         QWidget* viewport = c.view().viewport();
         const auto letGo = [&] {
@@ -524,9 +524,9 @@ private slots:
 
     void marquee() {
         DragCanvas c;
-        const SpacePlacement a = card(0, 0);
-        const SpacePlacement b = card(400, 0);
-        const SpacePlacement far = card(3000, 3000);
+        const SpacePlacement a = movingCard(0, 0);
+        const SpacePlacement b = movingCard(400, 0);
+        const SpacePlacement far = movingCard(3000, 3000);
         c.open({a, b, far});
         const QPointF origin = c.state().viewportOrigin;
 
@@ -651,9 +651,9 @@ private slots:
         // A card dragged into line with two others, on a dotted board: the guides show, the card
         // follows the pointer.
         DragCanvas c;
-        const SpacePlacement moving = card(0, 0);
-        const SpacePlacement left = card(300, 300);
-        const SpacePlacement below = card(700, 200, 200, 160);
+        const SpacePlacement moving = movingCard(0, 0);
+        const SpacePlacement left = movingCard(300, 300);
+        const SpacePlacement below = movingCard(700, 200, 200, 160);
         c.open({moving, left, below});
         c.canvas.change([](SpaceViewInputs& in) {
             SpaceFolderLevel board;
@@ -697,9 +697,9 @@ private slots:
             QList<SpacePlacement> placements;
             for (int i = 0; i < 30; ++i) {
                 PlacedContent content = random.bounded(8) == 0 ? test::folderContent() : test::noteContent();
-                placements.append(card(random.bounded(600), random.bounded(600), 150, 100, content));
+                placements.append(movingCard(random.bounded(600), random.bounded(600), 150, 100, content));
             }
-            for (int p = 0; p < 3; ++p) addPile(placements, 3, random.bounded(600), random.bounded(600));
+            for (int p = 0; p < 3; ++p) addMovingPile(placements, 3, random.bounded(600), random.bounded(600));
             SpacePiles::normalize(placements);
             const QSet<QUuid> moving = {placements[random.bounded(int(placements.size()))].id};
             const SpaceCardDragSession session(placements, moving, SpacePileMembers(placements), std::nullopt);

@@ -33,7 +33,7 @@ using namespace quillory;
 
 namespace {
 
-SpacePlacement card(double x, double y, PlacedContent content = {}, double width = 240, double height = 160) {
+SpacePlacement overlayCard(double x, double y, PlacedContent content = {}, double width = 240, double height = 160) {
     SpacePlacement p;
     p.id = uuid::random();
     p.x = x;
@@ -44,7 +44,7 @@ SpacePlacement card(double x, double y, PlacedContent content = {}, double width
     return p;
 }
 
-PlacedContent textContent() { return {PlacedText{QStringLiteral("Words")}}; }
+PlacedContent overlayTextContent() { return {PlacedText{QStringLiteral("Words")}}; }
 PlacedContent folderContent(std::optional<QString> colour = std::nullopt) {
     Folder folder;
     folder.name = QStringLiteral("Trip");
@@ -53,19 +53,19 @@ PlacedContent folderContent(std::optional<QString> colour = std::nullopt) {
 }
 PlacedContent fileContent() { return {PlacedFile{uuid::random()}}; }
 
-QList<QUuid> addPile(QList<SpacePlacement>& placements, int count, double x, double y) {
-    return test::addPile(placements, count, [&] { return card(x, y); });
+QList<QUuid> addOverlayPile(QList<SpacePlacement>& placements, int count, double x, double y) {
+    return test::addPile(placements, count, [&] { return overlayCard(x, y); });
 }
 
 // A canvas drawing through the card layer, recording renames and moves.
-struct LayerCanvas {
+struct OverlayCanvas {
     test::Canvas canvas;
     SpaceCanvasCardLayer* layer;
     QList<QString> renames;
     QList<QSet<QUuid>> moves;
     std::shared_ptr<QPromise<bool>> pendingMove;
 
-    LayerCanvas() {
+    OverlayCanvas() {
         auto made = makeSpaceCardLayer();
         layer = static_cast<SpaceCanvasCardLayer*>(made.get());
         canvas.view->setCardLayer(std::move(made));
@@ -162,11 +162,11 @@ private slots:
     }
 
     void zonesAndButtonsOnTheCanvas() {
-        LayerCanvas c;
-        const SpacePlacement note = card(0, 0);
-        const SpacePlacement text = card(400, 0, textContent());
-        const SpacePlacement folder = card(0, 400, folderContent(), 300, 240);
-        const SpacePlacement board = card(400, 400, PlacedContent{Board{}});
+        OverlayCanvas c;
+        const SpacePlacement note = overlayCard(0, 0);
+        const SpacePlacement text = overlayCard(400, 0, overlayTextContent());
+        const SpacePlacement folder = overlayCard(0, 400, folderContent(), 300, 240);
+        const SpacePlacement board = overlayCard(400, 400, PlacedContent{Board{}});
         c.open({note, text, folder, board});
         QVERIFY(!shown(c.overlays(note.id).cornerZone()));
         c.state([&](SpaceViewState& s) { s.focusedPlacementID = note.id; });
@@ -192,12 +192,12 @@ private slots:
     }
 
     void pilesAndDropTargets() {
-        LayerCanvas c;
+        OverlayCanvas c;
         QList<SpacePlacement> placements;
-        const QList<QUuid> seven = addPile(placements, 7, 0, 0);
-        const QList<QUuid> two = addPile(placements, 2, 600, 0);
-        const SpacePlacement free = card(0, 500);
-        const SpacePlacement folder = card(600, 500, folderContent());
+        const QList<QUuid> seven = addOverlayPile(placements, 7, 0, 0);
+        const QList<QUuid> two = addOverlayPile(placements, 2, 600, 0);
+        const SpacePlacement free = overlayCard(0, 500);
+        const SpacePlacement folder = overlayCard(600, 500, folderContent());
         placements << free << folder;
         c.open(placements);
         const SpaceCardView* top = c.layer->card(seven.last());
@@ -224,10 +224,10 @@ private slots:
     }
 
     void caption() {
-        LayerCanvas c;
-        const SpacePlacement file = card(0, 0, fileContent());
-        const SpacePlacement other = card(400, 0, fileContent());
-        const SpacePlacement note = card(0, 400);
+        OverlayCanvas c;
+        const SpacePlacement file = overlayCard(0, 0, fileContent());
+        const SpacePlacement other = overlayCard(400, 0, fileContent());
+        const SpacePlacement note = overlayCard(0, 400);
         c.open({file, other, note});
         QVERIFY(!shown(c.overlays(file.id).caption()));
         c.state([&](SpaceViewState& s) { s.focusedPlacementID = note.id; });
@@ -260,10 +260,10 @@ private slots:
     }
 
     void selectionCountAndBar() {
-        LayerCanvas c;
+        OverlayCanvas c;
         QList<SpacePlacement> placements;
-        const QList<QUuid> pile = addPile(placements, 5, 0, 0);
-        const SpacePlacement free = card(600, 0);
+        const QList<QUuid> pile = addOverlayPile(placements, 5, 0, 0);
+        const SpacePlacement free = overlayCard(600, 0);
         placements << free;
         c.open(placements);
         const SpacePileMembers piles(placements);
@@ -292,10 +292,10 @@ private slots:
     }
 
     void hoverPointer() {
-        SpacePlacement file = card(0, 0, fileContent(), 200, 100);
-        SpacePlacement thin = card(0, 0, fileContent(), 0.5, 100);
+        SpacePlacement file = overlayCard(0, 0, fileContent(), 200, 100);
+        SpacePlacement thin = overlayCard(0, 0, fileContent(), 0.5, 100);
         SpaceCardPointer& pointer = SpaceCardPointer::shared();
-        trackCardPointer(card(0, 0), card(0, 0), QPointF(50, 10));  // not a file: nothing
+        trackCardPointer(overlayCard(0, 0), overlayCard(0, 0), QPointF(50, 10));  // not a file: nothing
         QVERIFY(pointer.cardID() != std::optional(file.id));
         trackCardPointer(file, file, QPointF(50, 10));
         QCOMPARE(pointer.fractionForCard(file.id), std::optional(0.25));
@@ -323,7 +323,7 @@ private slots:
     }
 
     void hintsOnTheCanvas() {
-        LayerCanvas c;
+        OverlayCanvas c;
         c.open({});
         SpaceCanvasHint& space = c.layer->emptySpaceHintView();
         QCOMPARE(space.lines().size(), 3);
@@ -343,8 +343,8 @@ private slots:
     }
 
     void sendToSpaceFliesAndComesBack() {
-        LayerCanvas c;
-        const SpacePlacement a = card(0, 0), b = card(400, 0);
+        OverlayCanvas c;
+        const SpacePlacement a = overlayCard(0, 0), b = overlayCard(400, 0);
         c.open({a, b});
         const QUuid stranger = uuid::random();
         const QSizeF viewport = c.view().state().viewportSize;
@@ -377,10 +377,10 @@ private slots:
     }
 
     void levelTitle() {
-        LayerCanvas c;
+        OverlayCanvas c;
         QStringList renames;
         SpaceFolderLevel level{QStringLiteral("Trip"), false, [&](const QString& n) { renames << n; }, {}, {}};
-        c.open({card(0, 0), card(300, 60, folderContent(), 300, 240)}, SpaceViewInputs{});
+        c.open({overlayCard(0, 0), overlayCard(300, 60, folderContent(), 300, 240)}, SpaceViewInputs{});
         c.canvas.change([&](SpaceViewInputs& in) { in.folder = level; });
         c.view().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(c.view().window()));

@@ -12,7 +12,7 @@ namespace policies = quillory::SpaceCardResizePolicy;
 
 namespace {
 
-SpacePlacement card(PlacedContent::Kind kind, double width, double height) {
+SpacePlacement sizedCard(PlacedContent::Kind kind, double width, double height) {
     SpacePlacement placement;
     switch (kind) {
     case PlacedContent::Kind::text: placement.content.value = PlacedText{}; break;
@@ -28,7 +28,7 @@ SpacePlacement card(PlacedContent::Kind kind, double width, double height) {
 }
 
 SpacePlacement textCard(const QString& text, double width, double height, std::optional<double> textScale) {
-    SpacePlacement placement = card(PlacedContent::Kind::text, width, height);
+    SpacePlacement placement = sizedCard(PlacedContent::Kind::text, width, height);
     placement.content.value = PlacedText{text};
     placement.textScale = textScale;
     return placement;
@@ -85,16 +85,16 @@ private slots:
         QTest::addColumn<SpacePlacement>("placement");
         QTest::addColumn<std::optional<QString>>("contentType");
         QTest::addColumn<SpaceResizePolicy>("policy");
-        SpacePlacement stickyNote = card(PlacedContent::Kind::note, 300, 300);
+        SpacePlacement stickyNote = sizedCard(PlacedContent::Kind::note, 300, 300);
         stickyNote.content.value = PlacedNote{uuid::random(), NoteCardStyle::sticky};
-        SpacePlacement file = card(PlacedContent::Kind::note, 300, 300);
+        SpacePlacement file = sizedCard(PlacedContent::Kind::note, 300, 300);
         file.content.value = PlacedFile{uuid::random()};
-        SpacePlacement board = card(PlacedContent::Kind::note, 300, 300);
+        SpacePlacement board = sizedCard(PlacedContent::Kind::note, 300, 300);
         board.content.value = Board{};
-        SpacePlacement shape = card(PlacedContent::Kind::note, 300, 300);
+        SpacePlacement shape = sizedCard(PlacedContent::Kind::note, 300, 300);
         shape.content.value = DiagramShape{};
         const std::optional<QString> none;
-        QTest::newRow("document note") << card(PlacedContent::Kind::note, 300, 300) << none
+        QTest::newRow("document note") << sizedCard(PlacedContent::Kind::note, 300, 300) << none
                                        << policies::free({220, 180});
         QTest::newRow("sticky note") << stickyNote << none << policies::free({160, 140});
         QTest::newRow("image") << file << std::optional<QString>(QString::fromUtf16(contenttypes::png))
@@ -102,8 +102,8 @@ private slots:
         QTest::newRow("unknown file type") << file << std::optional<QString>(QStringLiteral("public.data"))
                                            << policies::free({160, 140});
         QTest::newRow("missing file record") << file << none << policies::free({160, 140});
-        QTest::newRow("sticky") << card(PlacedContent::Kind::sticky, 300, 300) << none << policies::free({160, 140});
-        QTest::newRow("folder") << card(PlacedContent::Kind::folder, 300, 300) << none << policies::proportional();
+        QTest::newRow("sticky") << sizedCard(PlacedContent::Kind::sticky, 300, 300) << none << policies::free({160, 140});
+        QTest::newRow("folder") << sizedCard(PlacedContent::Kind::folder, 300, 300) << none << policies::proportional();
         QTest::newRow("board") << board << none << policies::free({240, 170});
         QTest::newRow("shape") << shape << none << policies::free({60, 44});
     }
@@ -139,7 +139,7 @@ private slots:
     }
 
     void sessionResizesTheStartCard() {
-        SpaceResizeSession session = SpaceResizeSession::begin(card(PlacedContent::Kind::note, 100, 100), 2,
+        SpaceResizeSession session = SpaceResizeSession::begin(sizedCard(PlacedContent::Kind::note, 100, 100), 2,
                                                                QSizeF(20, 20), {}, {}, [](const SpacePlacement&) {
                                                                    return policies::proportional();
                                                                });
@@ -191,7 +191,7 @@ private slots:
 
     void reflowOnlyForText() {
         SpaceResizeSession session;
-        session.start = card(PlacedContent::Kind::sticky, 200, 200);
+        session.start = sizedCard(PlacedContent::Kind::sticky, 200, 200);
         session.policy = policies::free({160, 140});
         session.reflowsText = true;
         session.translation = QSizeF(40, 0);
@@ -200,11 +200,11 @@ private slots:
     }
 
     void companionsFollowFactors() {
-        const SpacePlacement primary = card(PlacedContent::Kind::note, 100, 100);
-        const SpacePlacement wide = card(PlacedContent::Kind::note, 200, 100);
-        const SpacePlacement folder = card(PlacedContent::Kind::folder, 300, 100);
+        const SpacePlacement primary = sizedCard(PlacedContent::Kind::note, 100, 100);
+        const SpacePlacement wide = sizedCard(PlacedContent::Kind::note, 200, 100);
+        const SpacePlacement folder = sizedCard(PlacedContent::Kind::folder, 300, 100);
         const SpacePlacement text = textCard(QStringLiteral("Hi"), 200, 60, std::nullopt);
-        const SpacePlacement other = card(PlacedContent::Kind::note, 100, 100);
+        const SpacePlacement other = sizedCard(PlacedContent::Kind::note, 100, 100);
         const QList<SpacePlacement> space{wide, primary, folder, text, other};
         const QSet<QUuid> selected{primary.id, wide.id, folder.id, text.id};
         const auto policyFor = [&](const SpacePlacement& placement) {
@@ -236,8 +236,8 @@ private slots:
     }
 
     void noCompanionsUnlessSelectedWithOthers() {
-        const SpacePlacement a = card(PlacedContent::Kind::note, 100, 100);
-        const SpacePlacement b = card(PlacedContent::Kind::note, 100, 100);
+        const SpacePlacement a = sizedCard(PlacedContent::Kind::note, 100, 100);
+        const SpacePlacement b = sizedCard(PlacedContent::Kind::note, 100, 100);
         const auto policyFor = [](const SpacePlacement&) { return policies::proportional(); };
         QVERIFY(SpaceResizeSession::begin(a, 1, {}, {a, b}, QSet<QUuid>{b.id}, policyFor).companions.isEmpty());
         QVERIFY(SpaceResizeSession::begin(a, 1, {}, {a, b}, QSet<QUuid>{a.id}, policyFor).companions.isEmpty());
@@ -245,9 +245,9 @@ private slots:
     }
 
     void unusableCompanionsKeepTheirSize() {
-        SpacePlacement flat = card(PlacedContent::Kind::note, 100, 0);
+        SpacePlacement flat = sizedCard(PlacedContent::Kind::note, 100, 0);
         SpaceResizeSession session;
-        session.start = card(PlacedContent::Kind::note, 100, 100);
+        session.start = sizedCard(PlacedContent::Kind::note, 100, 100);
         session.policy = policies::free({10, 10});
         session.translation = QSizeF(100, 100);
         session.companions.append({flat, policies::free({10, 10})});

@@ -2,6 +2,7 @@
 
 #include "model/Url.h"
 #include "model/note/NoteDocument.h"
+#include "support/TestMetaTypes.h"
 
 #include <QtTest/QtTest>
 
@@ -70,6 +71,5 @@ inline char* toString(const quillory::NoteRuns& r) {
 }
 }  // namespace QTest
 
-Q_DECLARE_METATYPE(quillory::NoteDocument)
 Q_DECLARE_METATYPE(quillory::NoteBlock)
 Q_DECLARE_METATYPE(QList<quillory::NoteRun>)

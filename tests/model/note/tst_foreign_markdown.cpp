@@ -1,25 +1,24 @@
 #include "MarkdownWords.h"
 #include "model/note/NoteMarkdown.h"
+#include "support/TestMetaTypes.h"
 
 #include <QTest>
 
 using namespace quillory;
 
-Q_DECLARE_METATYPE(NoteDocument)
-
 namespace {
 
-NoteBlock code(const QString& line, std::optional<QString> info) {
+NoteBlock foreignCode(const QString& line, std::optional<QString> info) {
     NoteBlock block{NoteBlockKind::codeBlock(std::move(info)), {}};
     if (!line.isEmpty()) block.runs = {NoteRun{line, {}, {}}};
     return block;
 }
 
-NoteBlock numbered(const QString& text, int start = 1, int level = 0) {
+NoteBlock foreignNumbered(const QString& text, int start = 1, int level = 0) {
     return NoteBlock{NoteBlockKind::listItem(NoteListKind::numbered, level, false, start), {NoteRun{text, {}, {}}}};
 }
 
-NoteBlock paragraph(const QString& text) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{text, {}, {}}}}; }
+NoteBlock foreignParagraph(const QString& text) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{text, {}, {}}}}; }
 
 }  // namespace
 
@@ -33,29 +32,29 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::newRow("info text after the language")
             << QStringLiteral("```{admonition} Example\n:class: note\n```\n")
-            << NoteDocument{{code(QStringLiteral(":class: note"), QStringLiteral("{admonition} Example"))}}
+            << NoteDocument{{foreignCode(QStringLiteral(":class: note"), QStringLiteral("{admonition} Example"))}}
             << QStringLiteral("```{admonition} Example\n:class: note\n```\n");
         QTest::newRow("info text with a backtick goes under tildes")
             << QStringLiteral("~~~ ~js `title`  \nx\n~~~\n")
-            << NoteDocument{{code(QStringLiteral("x"), QStringLiteral("~js `title`"))}}
+            << NoteDocument{{foreignCode(QStringLiteral("x"), QStringLiteral("~js `title`"))}}
             << QStringLiteral("~~~ ~js `title`\nx\n~~~\n");
         QTest::newRow("empty fence") << QStringLiteral("Before\n\n```console\n```\n")
-                                     << NoteDocument{{paragraph(QStringLiteral("Before")), code({}, QStringLiteral("console"))}}
+                                     << NoteDocument{{foreignParagraph(QStringLiteral("Before")), foreignCode({}, QStringLiteral("console"))}}
                                      << QStringLiteral("Before\n\n```console\n\n```\n");
         QTest::newRow("empty fence left open") << QStringLiteral("```sh")
-                                               << NoteDocument{{code({}, QStringLiteral("sh"))}}
+                                               << NoteDocument{{foreignCode({}, QStringLiteral("sh"))}}
                                                << QStringLiteral("```sh\n\n```\n");
         QTest::newRow("list from its own number")
             << QStringLiteral("3. three\n4. four\n    7. inner\n9. five\n\ntext\n\n1) one\n")
-            << NoteDocument{{numbered(QStringLiteral("three"), 3), numbered(QStringLiteral("four")),
-                             numbered(QStringLiteral("inner"), 7, 1), numbered(QStringLiteral("five")),
-                             paragraph(QStringLiteral("text")), numbered(QStringLiteral("one"))}}
+            << NoteDocument{{foreignNumbered(QStringLiteral("three"), 3), foreignNumbered(QStringLiteral("four")),
+                             foreignNumbered(QStringLiteral("inner"), 7, 1), foreignNumbered(QStringLiteral("five")),
+                             foreignParagraph(QStringLiteral("text")), foreignNumbered(QStringLiteral("one"))}}
             << QStringLiteral("3. three\n4. four\n    7. inner\n5. five\n\ntext\n\n1. one\n");
         QTest::newRow("numbers past nine digits")
             << QStringLiteral("999999999. a\n1. b\n")
-            << NoteDocument{{numbered(QStringLiteral("a"), 999'999'999), numbered(QStringLiteral("b"))}}
+            << NoteDocument{{foreignNumbered(QStringLiteral("a"), 999'999'999), foreignNumbered(QStringLiteral("b"))}}
             << QStringLiteral("999999999. a\n999999999. b\n");
-        QTest::newRow("zero") << QStringLiteral("0. nought\n") << NoteDocument{{numbered(QStringLiteral("nought"), 0)}}
+        QTest::newRow("zero") << QStringLiteral("0. nought\n") << NoteDocument{{foreignNumbered(QStringLiteral("nought"), 0)}}
                               << QStringLiteral("0. nought\n");
         QTest::newRow("heading break before a combining mark")
             << QStringLiteral("# a\u2028\u0301")

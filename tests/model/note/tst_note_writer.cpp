@@ -12,7 +12,7 @@ using namespace quillory::test;
 namespace {
 
 const QString idText = u"6A1B7E3C-9D2F-4C5A-8B7E-1F2D3C4B5A69"_qs;
-const QUuid imageID = QUuid::fromString(idText);
+const QUuid writtenImageID = QUuid::fromString(idText);
 const QString br = QString(QChar(0x2028));
 
 
@@ -38,7 +38,7 @@ const QStringList lineStarts{
 
 NoteDocument everyKind() {
     const Url web = url(u"https://example.com/a?b=c#d"_qs);
-    const Url note = noteLinkURL(imageID);
+    const Url note = noteLinkURL(writtenImageID);
     QList<NoteBlock> blocks{
         heading(1, u"Title"_qs),
         block(NoteBlockKind::heading(2), {run(u"Bold"_qs, B), run(u" and "_qs), run(u"code"_qs, C), run(u" "_qs),
@@ -74,8 +74,8 @@ NoteDocument everyKind() {
         code(u"  ``` inside"_qs, u"demo"_qs),
         code(u"other"_qs, u"js"_qs),
         code(u"  plain  "_qs),
-        image(imageID, u"a]b\\c"_qs, 320.0),
-        image(imageID),
+        image(writtenImageID, u"a]b\\c"_qs, 320.0),
+        image(writtenImageID),
         block(NoteBlockKind::linkCard(web)),
         block(NoteBlockKind::table(sampleTable())),
         divider(),
@@ -146,10 +146,10 @@ void NoteWriterTest::writer_data() {
                                  << u"\\# x\n\n\\-5\n\n12\\. x\n\n3\\)\n"_qs;
     QTest::newRow("after a break") << doc({paragraph(u"a"_qs + br + u"# b"_qs)}) << u"a\\\n\\# b\n"_qs;
     QTest::newRow("line break") << doc({paragraph(u"a"_qs + br + u"b"_qs)}) << u"a\\\nb\n"_qs;
-    QTest::newRow("image") << doc({image(imageID, u"a]b"_qs, 320.5)})
+    QTest::newRow("image") << doc({image(writtenImageID, u"a]b"_qs, 320.5)})
                            << u"![a\\]b](quillory-file://"_qs + idText + u"?width=321)\n"_qs;
-    QTest::newRow("image without width") << doc({image(imageID, u"x"_qs)}) << u"![x](quillory-file://"_qs + idText + u")\n"_qs;
-    QTest::newRow("infinite width") << doc({image(imageID, u"x"_qs, qInf())})
+    QTest::newRow("image without width") << doc({image(writtenImageID, u"x"_qs)}) << u"![x](quillory-file://"_qs + idText + u")\n"_qs;
+    QTest::newRow("infinite width") << doc({image(writtenImageID, u"x"_qs, qInf())})
                                     << u"![x](quillory-file://"_qs + idText + u")\n"_qs;
     QTest::newRow("parentheses in link") << doc({paragraph({run(u"x"_qs, {}, web)})})
                                          << u"[x](https://example.com/(a))\n"_qs;
@@ -171,7 +171,7 @@ void NoteWriterTest::pasteboard() {
     QCOMPARE(NoteMarkdown::markdownForPasteboard({paragraph(u"a"_qs), paragraph(u"b"_qs)}), std::nullopt);
     QCOMPARE(NoteMarkdown::markdownForPasteboard({heading(1, u"T"_qs)}), std::nullopt);
     QCOMPARE(NoteMarkdown::markdownForPasteboard({heading(1, u"T"_qs), paragraph(u"x"_qs)}), u"# T\n\nx"_qs);
-    QCOMPARE(NoteMarkdown::markdownForPasteboard({image(imageID)}), std::nullopt);
+    QCOMPARE(NoteMarkdown::markdownForPasteboard({image(writtenImageID)}), std::nullopt);
     QCOMPARE(NoteMarkdown::markdownForPasteboard({paragraph({run(u"x"_qs, B)})}), u"**x**"_qs);
     QCOMPARE(NoteMarkdown::markdownForPasteboard({divider()}), u"---"_qs);
 }
@@ -196,7 +196,7 @@ QList<NoteDocument> generatedDocuments(quint32 seed, int count) {
                              u"."_qs, u" "_qs, u"\u00E9"_qs, u"<b>"_qs, u"</i>"_qs, u"<br>"_qs, u"1. "_qs, u"**"_qs,
                              u"```"_qs, u"~~"_qs, u"=="_qs, u"](https://e.com)"_qs, u"<https://e.com>"_qs, u"e\u0301"_qs};
     const QList<NoteInlineStyle> styles{{}, B, I, U, S, C, H, B | I, S | H, B | U | C};
-    const QList<std::optional<Url>> links{std::nullopt, url(u"https://example.com/x"_qs), noteLinkURL(imageID)};
+    const QList<std::optional<Url>> links{std::nullopt, url(u"https://example.com/x"_qs), noteLinkURL(writtenImageID)};
     const QList<NoteBlockKind> kinds{NoteBlockKind::paragraph(),
                                      NoteBlockKind::heading(2),
                                      NoteBlockKind::quote(),

@@ -21,7 +21,7 @@ namespace {
 PlacedContent file(const QUuid& id) { return PlacedContent{PlacedFile{id}}; }
 PlacedContent note(const QUuid& id) { return PlacedContent{PlacedNote{id, NoteCardStyle::sticky}}; }
 
-Connector line(ConnectorEnd start, ConnectorEnd end) {
+Connector clipboardLine(ConnectorEnd start, ConnectorEnd end) {
     Connector c;
     c.start = std::move(start);
     c.end = std::move(end);
@@ -161,7 +161,7 @@ void SpaceClipboardTest::pasteGivesFreshIDs() {
     SpaceCards cards;
     const QUuid b = cards.add(0, 0, 500, 400, std::nullopt, boardContent());
     const QUuid s = cards.add(10, 10, 100, 100, b, stickyContent(u"hi"_qs));
-    cards.placements[0].content.as<Board>()->connectors = {line(ConnectorEnd::attachedTo(s, ConnectorSide::left),
+    cards.placements[0].content.as<Board>()->connectors = {clipboardLine(ConnectorEnd::attachedTo(s, ConnectorSide::left),
                                                                 ConnectorEnd::freeAt(1, 2))};
     const SpaceCardCopy copy = SpaceCardCopy::fromSelection({b}, cards.placements, {});
     const auto first = copy.instantiate(std::nullopt, {}, {}, 0, 0);
@@ -227,9 +227,9 @@ void SpaceClipboardTest::pasteDropsLinesToCardsLeftBehind() {
     const QUuid kept = cards.add(0, 0, 10, 10, b, stickyContent(u"a"_qs));
     const QUuid behind = cards.add(0, 0, 10, 10, std::nullopt, stickyContent(u"b"_qs));
     cards.placements[0].content.as<Board>()->connectors = {
-        line(ConnectorEnd::attachedTo(kept), ConnectorEnd::attachedTo(behind)),
-        line(ConnectorEnd::freeAt(0, 0), ConnectorEnd::freeAt(5, 5)),
-        line(ConnectorEnd::freeAt(0, 0), ConnectorEnd::attachedTo(kept, ConnectorSide::top)),
+        clipboardLine(ConnectorEnd::attachedTo(kept), ConnectorEnd::attachedTo(behind)),
+        clipboardLine(ConnectorEnd::freeAt(0, 0), ConnectorEnd::freeAt(5, 5)),
+        clipboardLine(ConnectorEnd::freeAt(0, 0), ConnectorEnd::attachedTo(kept, ConnectorSide::top)),
     };
     const auto pasted = SpaceCardCopy::fromSelection({b}, cards.placements, {}).instantiate(std::nullopt, {}, {}, 0, 0);
     const auto connectors = pasted.at(0).content.as<Board>()->connectors;

@@ -17,7 +17,7 @@ const QString idC = QStringLiteral("A1B2C3D4-0000-4000-8000-00000000000C");
 QUuid uuidOf(const QString& text) { return *uuid::parse(text); }
 
 // A space file around one placement object given as JSON text.
-QByteArray spaceWith(const QString& placement, const QString& extra = QString()) {
+QByteArray spaceFileWith(const QString& placement, const QString& extra = QString()) {
     return QStringLiteral(R"({"id":"%1","name":"S","placements":[%2]%3})")
         .arg(idA, placement, extra)
         .toUtf8();
@@ -29,7 +29,7 @@ QString placementWith(const QString& content, const QString& extra = QString()) 
         .arg(idB, content, extra);
 }
 
-QString noteContent() { return QStringLiteral(R"({"kind":"note","id":"%1","style":"document"})").arg(idC); }
+QString noteContentJson() { return QStringLiteral(R"({"kind":"note","id":"%1","style":"document"})").arg(idC); }
 
 template <class T>
 QByteArray failure(const SpaceResult<T>& result) {
@@ -43,7 +43,7 @@ SpacePlacement onlyPlacement(const QByteArray& json) {
     return space->placements.front();
 }
 
-QByteArray encoded(const Space& space) {
+QByteArray encodedSpace(const Space& space) {
     const auto bytes = space.encode();
     Q_ASSERT(bytes);
     return *bytes;
@@ -85,7 +85,7 @@ void SpaceFileTest::defaultSpaceEncoding() {
     const QByteArray expected = QStringLiteral(R"({"schemaVersion":3,"id":"%1","name":"My Space","placements":[]})")
                                     .arg(uuid::text(space.id))
                                     .toUtf8();
-    QCOMPARE(encoded(space), expected);
+    QCOMPARE(encodedSpace(space), expected);
     QCOMPARE(uuid::text(space.id), uuid::text(space.id).toUpper());
 }
 
@@ -177,13 +177,13 @@ void SpaceFileTest::roundTrip() {
     line.hasArrow = false;
     space.placements[1].content.as<Board>()->connectors.append(line);
 
-    const auto decoded = Space::decode(encoded(space));
+    const auto decoded = Space::decode(encodedSpace(space));
     QVERIFY2(decoded, failure(decoded).constData());
     QCOMPARE(*decoded, space);
-    QCOMPARE(encoded(*decoded), encoded(space));
+    QCOMPARE(encodedSpace(*decoded), encodedSpace(space));
     // "schemaVersion" comes first; "viewport" follows the placements.
-    QVERIFY(encoded(space).startsWith(R"({"schemaVersion":3,"id":")"));
-    QVERIFY(encoded(space).endsWith(R"(],"viewport":{"centerX":10.25,"centerY":-3,"scale":2}})"));
+    QVERIFY(encodedSpace(space).startsWith(R"({"schemaVersion":3,"id":")"));
+    QVERIFY(encodedSpace(space).endsWith(R"(],"viewport":{"centerX":10.25,"centerY":-3,"scale":2}})"));
 }
 
 void SpaceFileTest::encodingRefusesNonFinite() {
@@ -222,7 +222,7 @@ void SpaceFileTest::schemaVersions() {
     const auto space = Space::decode(json);
     QCOMPARE(space.has_value(), outcome == 0);
     if (outcome == 0) {
-        QVERIFY(encoded(*space).startsWith(R"({"schemaVersion":3,)"));
+        QVERIFY(encodedSpace(*space).startsWith(R"({"schemaVersion":3,)"));
         return;
     }
     QCOMPARE(space.error().key, QStringLiteral("schemaVersion"));
@@ -251,7 +251,7 @@ void SpaceFileTest::links() {
     QFETCH(QString, url);
     QFETCH(bool, reads);
     const auto space =
-        Space::decode(spaceWith(placementWith(QStringLiteral(R"({"kind":"link","url":"%1"})").arg(url))));
+        Space::decode(spaceFileWith(placementWith(QStringLiteral(R"({"kind":"link","url":"%1"})").arg(url))));
     QCOMPARE(space.has_value(), reads);
     if (reads) {
         QCOMPARE(space->placements.front().content.as<PlacedLink>()->url.text(), url);
@@ -272,11 +272,11 @@ void SpaceFileTest::placementFailures_data() {
     QTest::newRow("legacy without style") << R"({"id":")" + idB + R"(","noteID":")" + idC +
                                                  R"(","x":0,"y":0,"width":1,"height":1})"
                                           << "placements[0].style";
-    QTest::newRow("numeric parent") << placementWith(noteContent(), R"(,"parentID":5)")
+    QTest::newRow("numeric parent") << placementWith(noteContentJson(), R"(,"parentID":5)")
                                     << "placements[0].parentID";
-    QTest::newRow("bad parent uuid") << placementWith(noteContent(), R"(,"parentID":"{)" + idA + R"(}")")
+    QTest::newRow("bad parent uuid") << placementWith(noteContentJson(), R"(,"parentID":"{)" + idA + R"(}")")
                                      << "placements[0].parentID";
-    QTest::newRow("missing height") << R"({"id":")" + idB + R"(","content":)" + noteContent() +
+    QTest::newRow("missing height") << R"({"id":")" + idB + R"(","content":)" + noteContentJson() +
                                            R"(,"x":0,"y":0,"width":1})"
                                     << "placements[0].height";
     QTest::newRow("unknown style") << placementWith(R"({"kind":"note","id":")" + idC + R"(","style":"card"})")
@@ -300,7 +300,7 @@ void SpaceFileTest::placementFailures() {
     const QString good = QStringLiteral(R"({"id":"%1","content":{"kind":"text","text":"ok"},"x":0,"y":0,)"
                                         R"("width":1,"height":1})")
                              .arg(idC);
-    const auto space = Space::decode(spaceWith(good + ',' + placement));
+    const auto space = Space::decode(spaceFileWith(good + ',' + placement));
     QVERIFY(!space);
     QCOMPARE(space.error().kind, SpaceDecodeError::Kind::damaged);
     QCOMPARE(space.error().path, QString(path).replace(QStringLiteral("[0]"), QStringLiteral("[1]")));
@@ -308,12 +308,12 @@ void SpaceFileTest::placementFailures() {
 }
 
 void SpaceFileTest::legacyNoteCard() {
-    const SpacePlacement p = onlyPlacement(spaceWith(
+    const SpacePlacement p = onlyPlacement(spaceFileWith(
         QStringLiteral(R"({"id":"%1","noteID":"%2","style":"sticky","x":1,"y":2,"width":3,"height":4})").arg(idB, idC)));
     QCOMPARE(p.content, (PlacedContent{PlacedNote{uuidOf(idC), NoteCardStyle::sticky}}));
     QCOMPARE(p.id, uuidOf(idB));
     // Lower-case UUIDs read as well; they are written back in upper case.
-    const SpacePlacement lower = onlyPlacement(spaceWith(placementWith(noteContent().toLower())));
+    const SpacePlacement lower = onlyPlacement(spaceFileWith(placementWith(noteContentJson().toLower())));
     QCOMPARE(lower.content.as<PlacedNote>()->id, uuidOf(idC));
 }
 
@@ -354,7 +354,7 @@ void SpaceFileTest::lenientPlacementFields() {
         QStringLiteral(R"({"id":"%1","content":{"kind":"text","text":""},"x":0,"y":0,"width":1,"height":1,)"
                        R"("pileID":"%2","pileIndex":0})")
             .arg(idA, idC);
-    const auto space = Space::decode(spaceWith(placementWith(noteContent(), extra) + ',' + partner));
+    const auto space = Space::decode(spaceFileWith(placementWith(noteContentJson(), extra) + ',' + partner));
     QVERIFY2(space, failure(space).constData());
     const SpacePlacement& p = space->placements.front();
     QCOMPARE(p.page.value_or(-1), page);
@@ -364,7 +364,7 @@ void SpaceFileTest::lenientPlacementFields() {
 
     // Read alone, a placement is not normalised: a pile member keeps the index it was read with.
     const auto alone =
-        SpacePlacement::decode(QJsonDocument::fromJson(placementWith(noteContent(), extra).toUtf8()).object());
+        SpacePlacement::decode(QJsonDocument::fromJson(placementWith(noteContentJson(), extra).toUtf8()).object());
     QVERIFY(alone);
     QCOMPARE(alone->pileID.has_value(), inPile);
     if (QTest::currentDataTag() == QLatin1String("pile of two")) QCOMPARE(alone->pileIndex, qint64(7));
@@ -373,7 +373,7 @@ void SpaceFileTest::lenientPlacementFields() {
 
 void SpaceFileTest::colours() {
     const auto contentOf = [](const QString& content) {
-        return onlyPlacement(spaceWith(placementWith(content))).content;
+        return onlyPlacement(spaceFileWith(placementWith(content))).content;
     };
     for (const QString& color : {QStringLiteral(R"("nope")"), QStringLiteral("7"), QStringLiteral(R"("Ocean")"),
                                 QStringLiteral("null")}) {
@@ -407,7 +407,7 @@ void SpaceFileTest::viewports_data() {
 void SpaceFileTest::viewports() {
     QFETCH(QString, viewport);
     QFETCH(bool, kept);
-    const auto space = Space::decode(spaceWith(placementWith(
+    const auto space = Space::decode(spaceFileWith(placementWith(
         QStringLiteral(R"({"kind":"folder","folder":{"name":"F","viewport":%1}})").arg(viewport)),
         QStringLiteral(R"(,"viewport":%1)").arg(viewport)));
     QVERIFY(space);
@@ -423,7 +423,7 @@ void SpaceFileTest::connectors() {
                                        R"("end":{"kind":"free","x":1,"y":1}})")
                             .arg(idB);
     const auto boardWith = [](const QString& connectors) {
-        const auto space = Space::decode(spaceWith(
+        const auto space = Space::decode(spaceFileWith(
             placementWith(QStringLiteral(R"({"kind":"board","board":{"name":"B","connectors":%1}})").arg(connectors))));
         Q_ASSERT(space);
         return *space->placements.front().content.as<Board>();

@@ -23,7 +23,7 @@ struct Level : test::SpaceCards {
     }
 };
 
-QList<QUuid> ids(const QList<SpacePlacement>& placements) {
+QList<QUuid> pileIds(const QList<SpacePlacement>& placements) {
     QList<QUuid> result;
     for (const SpacePlacement& p : placements) result.append(p.id);
     return result;
@@ -32,7 +32,7 @@ QList<QUuid> ids(const QList<SpacePlacement>& placements) {
 // The pile's members, bottom first, by their stored indices.
 QList<QUuid> pileOrder(const Level& level, const QUuid& member) {
     const auto groups = SpacePiles::groups(level.placements);
-    return ids(groups.value({level[member].parentID, *level[member].pileID}));
+    return pileIds(groups.value({level[member].parentID, *level[member].pileID}));
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void SpacePileChangesTest::stackTwoLooseCards() {
     const QUuid target = level.add(10, 20, 200, 100);
     const QUuid moved = level.add(500, 600, 300, 150);
     const auto result = SpacePiles::stack({moved}, target, level.placements);
-    QCOMPARE(ids(result), (QList{target, moved}));
+    QCOMPARE(pileIds(result), (QList{target, moved}));
     QVERIFY(result[0].pileID && result[0].pileID == result[1].pileID);
     QCOMPARE(result[0].pileIndex, 0);
     QCOMPARE(result[1].pileIndex, 1);
@@ -77,7 +77,7 @@ void SpacePileChangesTest::stackOntoAPile() {
     const auto pile = level.pile(3, 40, 40);
     const QUuid a = level.add(500, 0), b = level.add(900, 0);
     const auto result = SpacePiles::stack({b, a}, pile[1], level.placements);
-    QCOMPARE(ids(result), (QList{pile[0], pile[1], pile[2], a, b}));
+    QCOMPARE(pileIds(result), (QList{pile[0], pile[1], pile[2], a, b}));
     for (qsizetype k = 0; k < result.size(); ++k) {
         QCOMPARE(result[k].pileIndex, k);
         QCOMPARE(result[k].pileID, level[pile[0]].pileID);
@@ -118,7 +118,7 @@ void SpacePileChangesTest::moversOfOnePileTravelTogether() {
     level.placements[3].pileID = pileID;
     level.placements[3].pileIndex = 0;
     const auto result = SpacePiles::stack({loose, upper, lower}, target, level.placements);
-    QCOMPARE(ids(result), (QList{target, lower, upper, loose}));
+    QCOMPARE(pileIds(result), (QList{target, lower, upper, loose}));
 }
 
 void SpacePileChangesTest::dropTarget() {

@@ -8,8 +8,8 @@ using namespace quillory;
 
 namespace {
 
-PlacedContent note() { return PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}}; }
-PlacedContent folder() { return PlacedContent{Folder{}}; }
+PlacedContent repairNote() { return PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}}; }
+PlacedContent repairFolder() { return PlacedContent{Folder{}}; }
 PlacedContent board(QList<Connector> connectors = {}) {
     return PlacedContent{Board{QStringLiteral("Board"), SpaceViewport{5, 6, 0.5}, std::move(connectors)}};
 }
@@ -59,7 +59,7 @@ void compareAllButParents(const QList<SpacePlacement>& after, const QList<SpaceP
 SpacePlacement piled(std::optional<QUuid> pile, std::optional<qint64> index, double x, double y,
                      std::optional<QUuid> parent = std::nullopt) {
     SpacePlacement p;
-    p.content = note();
+    p.content = repairNote();
     p.x = x;
     p.y = y;
     p.width = 10 + x;
@@ -90,13 +90,13 @@ private slots:
 
 void SpaceRepairsTest::soundSpacePassesUnchanged() {
     Builder b;
-    const QUuid outer = b.add(folder());
+    const QUuid outer = b.add(repairFolder());
     const QUuid inBoard = b.add(board(), outer);
-    const QUuid inner = b.add(folder(), inBoard);
-    b.add(note(), inner);
-    const QUuid x = b.add(note(), inBoard);
-    const QUuid y = b.add(note(), inBoard);
-    b.add(note());
+    const QUuid inner = b.add(repairFolder(), inBoard);
+    b.add(repairNote(), inner);
+    const QUuid x = b.add(repairNote(), inBoard);
+    const QUuid y = b.add(repairNote(), inBoard);
+    b.add(repairNote());
     b[inBoard].content.as<Board>()->connectors = {line(to(x), to(y)), line(ConnectorEnd::freeAt(0, 0), to(inner))};
     const auto before = b.placements;
     QCOMPARE(repairPlacementParents(before), before);
@@ -105,19 +105,19 @@ void SpaceRepairsTest::soundSpacePassesUnchanged() {
 
 void SpaceRepairsTest::brokenParentsMoveToTopLevel() {
     Builder b;
-    const QUuid first = b.add(folder());
-    const QUuid second = b.add(folder(), first);
+    const QUuid first = b.add(repairFolder());
+    const QUuid second = b.add(repairFolder(), first);
     b[first].parentID = second;  // two folders naming each other
-    const QUuid inCycle = b.add(note(), first);
-    const QUuid self = b.add(folder());
+    const QUuid inCycle = b.add(repairNote(), first);
+    const QUuid self = b.add(repairFolder());
     b[self].parentID = self;
-    const QUuid belowSelf = b.add(folder(), self);
-    const QUuid deep = b.add(note(), belowSelf);
-    const QUuid orphan = b.add(note(), uuid::random());
-    const QUuid host = b.add(note());
-    const QUuid onNote = b.add(note(), host);
-    const QUuid keptFolder = b.add(folder());
-    const QUuid kept = b.add(note(), keptFolder);
+    const QUuid belowSelf = b.add(repairFolder(), self);
+    const QUuid deep = b.add(repairNote(), belowSelf);
+    const QUuid orphan = b.add(repairNote(), uuid::random());
+    const QUuid host = b.add(repairNote());
+    const QUuid onNote = b.add(repairNote(), host);
+    const QUuid keptFolder = b.add(repairFolder());
+    const QUuid kept = b.add(repairNote(), keptFolder);
 
     const auto before = b.placements;
     const auto after = repairPlacementParents(before);
@@ -132,7 +132,7 @@ void SpaceRepairsTest::brokenParentsMoveToTopLevel() {
 
 void SpaceRepairsTest::everyNonContainerParentIsRefused() {
     const QList<PlacedContent> hosts{
-        note(),
+        repairNote(),
         PlacedContent{PlacedFile{uuid::random()}},
         PlacedContent{PlacedLink{*Url::parse(QStringLiteral("https://example.com"))}},
         PlacedContent{PlacedText{QStringLiteral("t")}},
@@ -142,7 +142,7 @@ void SpaceRepairsTest::everyNonContainerParentIsRefused() {
     for (const PlacedContent& content : hosts) {
         Builder b;
         const QUuid host = b.add(content);
-        b.add(note(), host);
+        b.add(repairNote(), host);
         QVERIFY(!repairPlacementParents(b.placements).last().parentID);
     }
 }
@@ -152,10 +152,10 @@ void SpaceRepairsTest::repairsRunWhenASpaceIsRead() {
     // board goes too; piles are normalised last.
     Builder b;
     const QUuid boardID = b.add(board());
-    const QUuid inside = b.add(note(), boardID);
-    const QUuid lost = b.add(note(), boardID);
-    const QUuid cycleA = b.add(folder());
-    const QUuid cycleB = b.add(folder(), cycleA);
+    const QUuid inside = b.add(repairNote(), boardID);
+    const QUuid lost = b.add(repairNote(), boardID);
+    const QUuid cycleA = b.add(repairFolder());
+    const QUuid cycleB = b.add(repairFolder(), cycleA);
     b[cycleA].parentID = cycleB;
     b[lost].parentID = cycleA;
     b[boardID].content.as<Board>()->connectors = {line(to(inside), to(lost)), line(to(inside), to(inside))};
@@ -186,12 +186,12 @@ void SpaceRepairsTest::repairsRunWhenASpaceIsRead() {
 
 void SpaceRepairsTest::boardConnectors() {
     Builder b;
-    const QUuid top = b.add(note());
+    const QUuid top = b.add(repairNote());
     const QUuid boardID = b.add(board());
-    const QUuid x = b.add(note(), boardID);
-    const QUuid y = b.add(note(), boardID);
-    const QUuid nested = b.add(folder(), boardID);
-    const QUuid deeper = b.add(note(), nested);
+    const QUuid x = b.add(repairNote(), boardID);
+    const QUuid y = b.add(repairNote(), boardID);
+    const QUuid nested = b.add(repairFolder(), boardID);
+    const QUuid deeper = b.add(repairNote(), nested);
     const QUuid emptyBoard = b.add(board());
     const Connector between = line(to(x), to(y));
     const Connector free = line(ConnectorEnd::freeAt(1, 2), ConnectorEnd::freeAt(3, 4));

@@ -6,6 +6,7 @@
 #include "notes/editor/NoteEditorView.h"
 #include "notes/editor/NoteOutline.h"
 #include "notes/editor/NoteTextView.h"
+#include "support/TestMetaTypes.h"
 
 #include <QMetaType>
 #include <QTest>
@@ -17,8 +18,8 @@
 
 namespace quillory::test {
 
-inline NoteBlock text(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
-inline NoteBlock plain(const QString& words) { return text(NoteBlockKind::paragraph(), words); }
+inline NoteBlock textBlock(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
+inline NoteBlock plain(const QString& words) { return textBlock(NoteBlockKind::paragraph(), words); }
 inline NoteDocument document(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}; }
 
 // `levels.size()` outline entries with those levels, titled and numbered by their index.
@@ -107,8 +108,6 @@ QString describe(const NoteDocument& note);
 namespace quillory {
 inline char* toString(const NoteDocument& note) { return QTest::toString(test::describe(note)); }
 }  // namespace quillory
-
-Q_DECLARE_METATYPE(quillory::NoteDocument)
 
 inline QString quillory::test::describe(const NoteDocument& note) {
     QString shown = NoteMarkdown::markdown(note) + QStringLiteral(" |");

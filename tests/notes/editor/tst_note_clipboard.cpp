@@ -23,14 +23,14 @@
 using namespace quillory;
 using test::Editor;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
-NoteDocument document(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}.normalized(); }
+NoteDocument clipboardDocument(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}.normalized(); }
 NoteBlock image(const QUuid& id) { return NoteBlock{NoteBlockKind::image(id), {}}; }
-NoteBlock bullet(const QString& words) { return text(NoteBlockKind::listItem(NoteListKind::bullet), words); }
-NoteBlock heading(const QString& words) { return text(NoteBlockKind::heading(1), words); }
+NoteBlock bullet(const QString& words) { return textBlock(NoteBlockKind::listItem(NoteListKind::bullet), words); }
+NoteBlock heading(const QString& words) { return textBlock(NoteBlockKind::heading(1), words); }
 NoteBlock linkCard(const QString& address) { return NoteBlock{NoteBlockKind::linkCard(*Url::parse(address)), {}}; }
 const QString markdownType = QStringLiteral("com.quillory.note-markdown");
 
@@ -88,22 +88,22 @@ private slots:
     void cleanup() { kit_.reset(); }
 
     void copiedBlocksComeBackAfterTheCaretsParagraph() {
-        Editor editor(document({heading("Title"), bullet("item")}));
+        Editor editor(clipboardDocument({heading("Title"), bullet("item")}));
         editor.select(0, editor.view().textLength() - 1);
         press(editor, QKeySequence::Copy);
-        const NoteDocument copied = document({heading("Title"), bullet("item")});
+        const NoteDocument copied = clipboardDocument({heading("Title"), bullet("item")});
         QCOMPARE(QString::fromUtf8(clipboard().data(markdownType)), NoteMarkdown::markdown(copied));
         QCOMPARE(clipboard().text(), QStringLiteral("# Title\n\n- item"));
 
         editor.caretAt(2);
         press(editor, QKeySequence::Paste);
-        QCOMPARE(editor.read(), document({heading("Title"), heading("Title"), bullet("item"), bullet("item")}));
+        QCOMPARE(editor.read(), clipboardDocument({heading("Title"), heading("Title"), bullet("item"), bullet("item")}));
         QCOMPARE(caret(editor), editor.text().findBlockByNumber(3).position());
     }
 
     void oneWholeCodeBlockGoesWithItsFence() {
-        Editor editor(document({plain("a"), text(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let x"),
-                                text(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let y"), plain("b")}));
+        Editor editor(clipboardDocument({plain("a"), textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let x"),
+                                textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let y"), plain("b")}));
         editor.select(2, 11);  // both lines, the last newline left out
         press(editor, QKeySequence::Copy);
         QCOMPARE(clipboard().text(), QStringLiteral("```swift\nlet x\nlet y\n```"));
@@ -114,7 +114,7 @@ private slots:
         table.header = {QStringLiteral("A"), QStringLiteral("B")};
         table.alignments = {NoteTable::Alignment::none, NoteTable::Alignment::none};
         table.rows = {{QStringLiteral("1"), QStringLiteral("2")}};
-        Editor editor(document({plain("before"), NoteBlock{NoteBlockKind::table(table), {}}}));
+        Editor editor(clipboardDocument({plain("before"), NoteBlock{NoteBlockKind::table(table), {}}}));
         editor.select(0, editor.view().textLength() - 1);
         press(editor, QKeySequence::Copy);
         QVERIFY2(clipboard().text().contains(table.markdown().trimmed()), qPrintable(clipboard().text()));
@@ -126,17 +126,17 @@ private slots:
     }
 
     void cutWritesTheMarkdownOfBeforeTheCut() {
-        Editor editor(document({bullet("one"), plain("two")}));
+        Editor editor(clipboardDocument({bullet("one"), plain("two")}));
         editor.select(0, 3);
         press(editor, QKeySequence::Cut);
-        QCOMPARE(QString::fromUtf8(clipboard().data(markdownType)), NoteMarkdown::markdown(document({bullet("one")})));
+        QCOMPARE(QString::fromUtf8(clipboard().data(markdownType)), NoteMarkdown::markdown(clipboardDocument({bullet("one")})));
         QCOMPARE(editor.text().findBlockByNumber(0).text(), QString());
         QCOMPARE(editor.read().blocks.last(), plain("two"));
     }
 
     void pastedDocuments() {
         // One bold paragraph goes inline.
-        Editor inlined(document({plain("abcd")}));
+        Editor inlined(clipboardDocument({plain("abcd")}));
         putOnClipboard([](QMimeData& data) { data.setData(markdownType, "**bold**"); });
         inlined.caretAt(2);
         press(inlined, QKeySequence::Paste);
@@ -146,28 +146,28 @@ private slots:
 
         // Two blocks replace an empty paragraph...
         putOnClipboard([](QMimeData& data) { data.setData(markdownType, "# A\n\n- b\n"); });
-        Editor empty(document({plain("x"), plain(""), plain("y")}));
+        Editor empty(clipboardDocument({plain("x"), plain(""), plain("y")}));
         empty.caretAt(2);
         press(empty, QKeySequence::Paste);
-        QCOMPARE(empty.read(), document({plain("x"), heading("A"), bullet("b"), plain("y")}));
+        QCOMPARE(empty.read(), clipboardDocument({plain("x"), heading("A"), bullet("b"), plain("y")}));
         QCOMPARE(empty.text().blockCount(), 4);
 
         // ...and go after a paragraph with text, the caret at the next paragraph.
-        Editor after(document({plain("x"), plain("y")}));
+        Editor after(clipboardDocument({plain("x"), plain("y")}));
         after.caretAt(1);
         press(after, QKeySequence::Paste);
-        QCOMPARE(after.read(), document({plain("x"), heading("A"), bullet("b"), plain("y")}));
+        QCOMPARE(after.read(), clipboardDocument({plain("x"), heading("A"), bullet("b"), plain("y")}));
         QCOMPARE(caret(after), after.text().findBlockByNumber(3).position());
     }
 
     void pastedWebAddresses() {
         putOnClipboard([](QMimeData& data) { data.setText(QStringLiteral("https://example.com/page")); });
-        Editor card(document({plain("a")}));
+        Editor card(clipboardDocument({plain("a")}));
         card.caretAt(1);
         press(card, QKeySequence::Paste);
-        QCOMPARE(card.read(), document({plain("a"), linkCard("https://example.com/page"), plain("")}));
+        QCOMPARE(card.read(), clipboardDocument({plain("a"), linkCard("https://example.com/page"), plain("")}));
 
-        Editor link(document({plain("see here")}));
+        Editor link(clipboardDocument({plain("see here")}));
         link.select(4, 4);
         press(link, QKeySequence::Paste);
         QCOMPARE(link.read().blocks.first().runs,
@@ -179,17 +179,17 @@ private slots:
             data.setHtml(QStringLiteral("<b>rich words</b>"));
             data.setText(QStringLiteral("rich words"));
         });
-        Editor editor(document({plain("ab")}));
+        Editor editor(clipboardDocument({plain("ab")}));
         editor.caretAt(1);
         press(editor, QKeySequence::Paste);
-        QCOMPARE(editor.read(), document({plain("arich wordsb")}));
+        QCOMPARE(editor.read(), clipboardDocument({plain("arich wordsb")}));
     }
 
     void stickiesDropMediaBlocks() {
         putOnClipboard([](QMimeData& data) { data.setData(markdownType, "a\n\n---\n\nb\n"); });
-        Editor sticky(document({plain("")}), NoteEditorStyle::sticky());
+        Editor sticky(clipboardDocument({plain("")}), NoteEditorStyle::sticky());
         press(sticky, QKeySequence::Paste);
-        QCOMPARE(sticky.read(), document({plain("a"), plain("b")}));
+        QCOMPARE(sticky.read(), clipboardDocument({plain("a"), plain("b")}));
 
         // A raw image or a file is not taken.
         putOnClipboard([](QMimeData& data) { data.setData(QStringLiteral("image/png"), pngBytes()); });
@@ -199,7 +199,7 @@ private slots:
     }
 
     void onlyPngAndJpegAreAdded() {
-        Editor editor(document({plain("a")}));
+        Editor editor(clipboardDocument({plain("a")}));
         Imports imports;
         imports.install(*editor.controller);
         QStringList errors;
@@ -213,14 +213,14 @@ private slots:
         putOnClipboard([](QMimeData& data) { data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/b.pdf"))}); });
         press(editor, QKeySequence::Paste);
         QCOMPARE(errors.size(), 2);
-        QCOMPARE(editor.read(), document({plain("a")}));
+        QCOMPARE(editor.read(), clipboardDocument({plain("a")}));
 
         editor.controller->addImages({QStringLiteral("/tmp/A.JPG")});
         QCOMPARE(imports.asked, QStringList{QStringLiteral("/tmp/A.JPG")});
     }
 
     void aFailedImportKeepsTheOthers() {
-        Editor editor(document({plain("a")}));
+        Editor editor(clipboardDocument({plain("a")}));
         Imports imports;
         imports.install(*editor.controller);
         QList<NoteDocument> atError;
@@ -235,21 +235,21 @@ private slots:
         imports.succeed(0, first);
         QCOMPARE(imports.asked.size(), 2);
         imports.pending[1](nullptr, QStringLiteral("The file could not be read."));
-        QCOMPARE(atError, QList<NoteDocument>{document({plain("a"), NoteBlock{NoteBlockKind::image(first, "Untitled image"), {}}, plain("")})});
+        QCOMPARE(atError, QList<NoteDocument>{clipboardDocument({plain("a"), NoteBlock{NoteBlockKind::image(first, "Untitled image"), {}}, plain("")})});
         QVERIFY(editor.controller->context().assets.contains(first));
     }
 
     void importsInsertOnlyIntoTheirDocument() {
-        Editor editor(document({plain("a")}));
+        Editor editor(clipboardDocument({plain("a")}));
         Imports imports;
         imports.install(*editor.controller);
         editor.controller->addImages({QStringLiteral("/tmp/one.png")});
-        editor.controller->setDocument(document({plain("other note")}));
+        editor.controller->setDocument(clipboardDocument({plain("other note")}));
         imports.succeed(0, uuid::random());
-        QCOMPARE(editor.read(), document({plain("other note")}));
+        QCOMPARE(editor.read(), clipboardDocument({plain("other note")}));
 
         // An editor gone before its import ends takes nothing.
-        auto gone = std::make_unique<Editor>(document({plain("a")}));
+        auto gone = std::make_unique<Editor>(clipboardDocument({plain("a")}));
         Imports late;
         late.install(*gone->controller);
         gone->controller->addImages({QStringLiteral("/tmp/one.png")});
@@ -258,7 +258,7 @@ private slots:
     }
 
     void pastedImageBecomesAPrivateFile() {
-        Editor editor(document({plain("a")}));
+        Editor editor(clipboardDocument({plain("a")}));
         Imports imports;
         imports.install(*editor.controller);
         putOnClipboard([](QMimeData& data) { data.setData(QStringLiteral("image/png"), pngBytes()); });
@@ -276,7 +276,7 @@ private slots:
     }
 
     void droppedWebLinkBecomesACardThere() {
-        Editor editor(document({plain("0123456789ab"), plain("second")}));
+        Editor editor(clipboardDocument({plain("0123456789ab"), plain("second")}));
         auto* data = new QMimeData;
         data->setUrls({QUrl(QStringLiteral("https://example.com"))});
         // Qt hands a drop only to the widget the drag entered.
@@ -286,23 +286,23 @@ private slots:
         QDropEvent drop(editor.pointAt(10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(editor.view().viewport(), &drop);
         QVERIFY(drop.isAccepted());
-        QCOMPARE(editor.read(), document({plain("0123456789ab"), linkCard("https://example.com"), plain("second")}));
+        QCOMPARE(editor.read(), clipboardDocument({plain("0123456789ab"), linkCard("https://example.com"), plain("second")}));
         delete data;
     }
 
     void pastesNeverLandInAMediaParagraph() {
         const QUuid id = uuid::random();
         putOnClipboard([](QMimeData& data) { data.setText(QStringLiteral("xyz")); });
-        Editor editor(document({plain("a"), image(id)}));
+        Editor editor(clipboardDocument({plain("a"), image(id)}));
         editor.caretAt(3);
         press(editor, QKeySequence::Paste);
-        QCOMPARE(editor.read(), document({plain("a"), image(id), plain("xyz")}));
+        QCOMPARE(editor.read(), clipboardDocument({plain("a"), image(id), plain("xyz")}));
 
         putOnClipboard([](QMimeData& data) { data.setData(markdownType, "**b**"); });
-        Editor markdown(document({plain("a"), image(id)}));
+        Editor markdown(clipboardDocument({plain("a"), image(id)}));
         markdown.caretAt(3);
         press(markdown, QKeySequence::Paste);
-        QCOMPARE(markdown.read(), document({plain("a"), image(id),
+        QCOMPARE(markdown.read(), clipboardDocument({plain("a"), image(id),
                                             NoteBlock{NoteBlockKind::paragraph(), {NoteRun{"b", NoteInlineStyle::bold, {}}}}}));
     }
 

@@ -20,12 +20,12 @@ using namespace quillory;
 using test::document;
 using test::Editor;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
 NoteBlock code(const QString& line, std::optional<QString> language) {
-    return text(NoteBlockKind::codeBlock(std::move(language)), line);
+    return textBlock(NoteBlockKind::codeBlock(std::move(language)), line);
 }
 
 NoteCodeBlockHeaders& headers(const Editor& editor) { return *editor.view().codeBlockHeaders(); }

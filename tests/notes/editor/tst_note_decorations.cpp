@@ -17,7 +17,7 @@ using namespace quillory;
 
 namespace {
 
-NoteBlock text(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
+NoteBlock decoratedText(NoteBlockKind kind, const QString& words) { return NoteBlock{std::move(kind), {NoteRun{words, {}, {}}}}; }
 
 // A note laid out 600 points wide, styled as the note editor styles it.
 std::unique_ptr<QTextDocument> laidOut(QList<NoteBlock> blocks) {
@@ -58,8 +58,8 @@ private slots:
     void cleanup() { Appearance::current().setDarkOverride(std::nullopt); }
 
     void codeBoxesJoinWithinALanguage() {
-        const auto note = laidOut({text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a")),
-                                   text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let b"))});
+        const auto note = laidOut({decoratedText(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a")),
+                                   decoratedText(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let b"))});
         const auto first = fragment(*note, 0).codeBlockBackgroundFrame();
         const auto last = fragment(*note, 1).codeBlockBackgroundFrame();
         QVERIFY(first && last);
@@ -75,8 +75,8 @@ private slots:
     }
 
     void aChangeOfLanguageStartsANewBox() {
-        const auto note = laidOut({text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a")),
-                                   text(NoteBlockKind::codeBlock(), QStringLiteral("plain"))});
+        const auto note = laidOut({decoratedText(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a")),
+                                   decoratedText(NoteBlockKind::codeBlock(), QStringLiteral("plain"))});
         for (int i = 0; i < 2; ++i) {
             const auto box = fragment(*note, i).codeBlockBackgroundFrame();
             QVERIFY(box && box->roundsTop && box->roundsBottom);
@@ -84,7 +84,7 @@ private slots:
     }
 
     void codeWinsOverQuoteAndList() {
-        const auto note = laidOut({text(NoteBlockKind::paragraph(), QStringLiteral("code and quote"))});
+        const auto note = laidOut({decoratedText(NoteBlockKind::paragraph(), QStringLiteral("code and quote"))});
         NoteParagraphInfo both;
         both.isCode = true;
         both.isQuote = true;
@@ -138,7 +138,7 @@ private slots:
     }
 
     void calloutBoxSurroundsItsText() {
-        const auto note = laidOut({text(NoteBlockKind::callout(QStringLiteral("tip")), QStringLiteral("Remember"))});
+        const auto note = laidOut({decoratedText(NoteBlockKind::callout(QStringLiteral("tip")), QStringLiteral("Remember"))});
         const NoteLayoutFragment laid = fragment(*note, 0);
         const auto box = laid.calloutFrame();
         QVERIFY(box);
@@ -151,9 +151,9 @@ private slots:
     }
 
     void quoteBarsJoin() {
-        const auto note = laidOut({text(NoteBlockKind::paragraph(), QStringLiteral("body")),
-                                   text(NoteBlockKind::quote(), QStringLiteral("first")),
-                                   text(NoteBlockKind::quote(), QStringLiteral("second"))});
+        const auto note = laidOut({decoratedText(NoteBlockKind::paragraph(), QStringLiteral("body")),
+                                   decoratedText(NoteBlockKind::quote(), QStringLiteral("first")),
+                                   decoratedText(NoteBlockKind::quote(), QStringLiteral("second"))});
         // Room above each quote's text, so where a bar starts shows.
         for (int i : {1, 2}) {
             QTextBlockFormat room;
@@ -174,11 +174,11 @@ private slots:
     }
 
     void listMarkers() {
-        const auto note = laidOut({text(NoteBlockKind::listItem(NoteListKind::bullet, 0), QStringLiteral("zero")),
-                                   text(NoteBlockKind::listItem(NoteListKind::bullet, 1), QStringLiteral("one")),
-                                   text(NoteBlockKind::listItem(NoteListKind::bullet, 2), QStringLiteral("two")),
-                                   text(NoteBlockKind::listItem(NoteListKind::bullet, 3), QStringLiteral("three")),
-                                   text(NoteBlockKind::listItem(NoteListKind::numbered, 0), QStringLiteral("n"))});
+        const auto note = laidOut({decoratedText(NoteBlockKind::listItem(NoteListKind::bullet, 0), QStringLiteral("zero")),
+                                   decoratedText(NoteBlockKind::listItem(NoteListKind::bullet, 1), QStringLiteral("one")),
+                                   decoratedText(NoteBlockKind::listItem(NoteListKind::bullet, 2), QStringLiteral("two")),
+                                   decoratedText(NoteBlockKind::listItem(NoteListKind::bullet, 3), QStringLiteral("three")),
+                                   decoratedText(NoteBlockKind::listItem(NoteListKind::numbered, 0), QStringLiteral("n"))});
         const QImage level0 = drawn(fragment(*note, 0), true);
         const QImage level3 = drawn(fragment(*note, 3), true);
         QVERIFY(!isClear(level0));

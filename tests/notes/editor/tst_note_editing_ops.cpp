@@ -23,13 +23,13 @@ using test::document;
 using test::Editor;
 using test::propertyAt;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
-NoteBlock image() { return NoteBlock{NoteBlockKind::image(uuid::random()), {}}; }
+NoteBlock imageBlock() { return NoteBlock{NoteBlockKind::image(uuid::random()), {}}; }
 NoteBlock runs(NoteBlockKind kind, QList<NoteRun> pieces) { return NoteBlock{std::move(kind), std::move(pieces)}; }
-NoteBlock numbered(const QString& words, int level) { return text(NoteBlockKind::listItem(NoteListKind::numbered, level), words); }
+NoteBlock numbered(const QString& words, int level) { return textBlock(NoteBlockKind::listItem(NoteListKind::numbered, level), words); }
 Url url(const QString& address) { return *Url::parse(address); }
 
 QList<NoteBlockKind> kinds(const NoteDocument& note) {
@@ -100,7 +100,7 @@ private slots:
     }
 
     void styleOnAnImageAloneIsAdded() {
-        Editor editor(document({image(), plain(QStringLiteral("after"))}));
+        Editor editor(document({imageBlock(), plain(QStringLiteral("after"))}));
         editor.select(0, 1);
         editor.view().toggleInlineStyle(NoteInlineStyle::bold);
         QCOMPARE(propertyAt(editor, 0, NoteTextKey::bold), QVariant(true));
@@ -118,7 +118,7 @@ private slots:
     }
 
     void blockChoiceSkipsMediaAndTogglesBack() {
-        Editor editor(document({plain(QStringLiteral("one")), image(), plain(QStringLiteral("three"))}));
+        Editor editor(document({plain(QStringLiteral("one")), imageBlock(), plain(QStringLiteral("three"))}));
         editor.select(0, editor.view().textLength() - 1);
         const NoteBlockChoice headingTwo{NoteBlockChoice::Heading{2}};
         editor.view().setBlockChoice(headingTwo);
@@ -126,10 +126,10 @@ private slots:
         editor.view().setBlockChoice(headingTwo);
         QCOMPARE(kinds(editor.read()), (QList<NoteBlockKind>{NoteBlockKind::paragraph(), anyImage(), NoteBlockKind::paragraph()}));
 
-        Editor list(document({text(NoteBlockKind::listItem(NoteListKind::bullet, 0), QStringLiteral("a")),
-                              text(NoteBlockKind::listItem(NoteListKind::bullet, 1), QStringLiteral("b")),
-                              text(NoteBlockKind::listItem(NoteListKind::bullet, 2), QStringLiteral("c")),
-                              text(NoteBlockKind::listItem(NoteListKind::bullet, 3), QStringLiteral("d"))}));
+        Editor list(document({textBlock(NoteBlockKind::listItem(NoteListKind::bullet, 0), QStringLiteral("a")),
+                              textBlock(NoteBlockKind::listItem(NoteListKind::bullet, 1), QStringLiteral("b")),
+                              textBlock(NoteBlockKind::listItem(NoteListKind::bullet, 2), QStringLiteral("c")),
+                              textBlock(NoteBlockKind::listItem(NoteListKind::bullet, 3), QStringLiteral("d"))}));
         list.caretAt(list.paragraph(3).position());
         list.view().setBlockChoice(NoteBlockChoice{NoteBlockChoice::List{NoteListKind::numbered}});
         const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(list.paragraph(3));
@@ -137,8 +137,8 @@ private slots:
     }
 
     void listLevelsShiftWithinTheirNeighbours() {
-        Editor editor(document({text(NoteBlockKind::listItem(NoteListKind::bullet), QStringLiteral("a")),
-                                text(NoteBlockKind::listItem(NoteListKind::checklist, 0, true), QStringLiteral("b")),
+        Editor editor(document({textBlock(NoteBlockKind::listItem(NoteListKind::bullet), QStringLiteral("a")),
+                                textBlock(NoteBlockKind::listItem(NoteListKind::checklist, 0, true), QStringLiteral("b")),
                                 plain(QStringLiteral("c"))}));
         editor.select(0, 3);
         QVERIFY(editor.view().shiftListLevels(1));
@@ -171,9 +171,9 @@ private slots:
         const auto body = NoteBlockKind::paragraph();
         QTest::newRow("empty body line") << document({plain(QStringLiteral("top")), plain(QString()), plain(QStringLiteral("end"))}) << 4
                                          << QList<NoteBlockKind>{body, anyImage(), anyImage(), body, body} << 8;
-        QTest::newRow("text paragraph") << document({plain(QStringLiteral("top")), text(heading, QStringLiteral("end"))}) << 1
+        QTest::newRow("text paragraph") << document({plain(QStringLiteral("top")), textBlock(heading, QStringLiteral("end"))}) << 1
                                         << QList<NoteBlockKind>{body, anyImage(), anyImage(), heading} << 8;
-        QTest::newRow("last paragraph") << document({plain(QStringLiteral("top")), text(heading, QStringLiteral("last"))}) << 5
+        QTest::newRow("last paragraph") << document({plain(QStringLiteral("top")), textBlock(heading, QStringLiteral("last"))}) << 5
                                         << QList<NoteBlockKind>{body, heading, anyImage(), anyImage(), body} << 13;
     }
     void mediaGoesAboveAnEmptyLineOrAfterTheParagraph() {
@@ -194,18 +194,18 @@ private slots:
     }
 
     void removedBlockLeavesItsNeighboursWhole() {
-        Editor only(document({image()}));
+        Editor only(document({imageBlock()}));
         only.controller->context().removeAttachment(attachmentAt(only, 0));
         QCOMPARE(only.view().textLength(), 1);  // "\n"
 
-        Editor last(document({text(NoteBlockKind::heading(1), QStringLiteral("Title")), image()}));
+        Editor last(document({textBlock(NoteBlockKind::heading(1), QStringLiteral("Title")), imageBlock()}));
         last.controller->context().removeAttachment(attachmentAt(last, 6));
-        QCOMPARE(last.read(), document({text(NoteBlockKind::heading(1), QStringLiteral("Title"))}));
+        QCOMPARE(last.read(), document({textBlock(NoteBlockKind::heading(1), QStringLiteral("Title"))}));
         QCOMPARE(last.text().blockCount(), 1);
 
-        Editor middle(document({plain(QStringLiteral("a")), image(), text(NoteBlockKind::quote(), QStringLiteral("b"))}));
+        Editor middle(document({plain(QStringLiteral("a")), imageBlock(), textBlock(NoteBlockKind::quote(), QStringLiteral("b"))}));
         middle.controller->context().removeAttachment(attachmentAt(middle, 2));
-        QCOMPARE(middle.read(), document({plain(QStringLiteral("a")), text(NoteBlockKind::quote(), QStringLiteral("b"))}));
+        QCOMPARE(middle.read(), document({plain(QStringLiteral("a")), textBlock(NoteBlockKind::quote(), QStringLiteral("b"))}));
         middle.view().undo();
         QCOMPARE(kinds(middle.read()), (QList<NoteBlockKind>{NoteBlockKind::paragraph(), anyImage(), NoteBlockKind::quote()}));
     }
@@ -223,7 +223,7 @@ private slots:
         QFETCH(int, container);
         QFETCH(double, requested);
         QFETCH(double, stored);
-        Editor editor(document({image(), plain(QStringLiteral("after"))}));
+        Editor editor(document({imageBlock(), plain(QStringLiteral("after"))}));
         editor.view().setLineWrapMode(QTextEdit::FixedPixelWidth);
         editor.view().setLineWrapColumnOrWidth(container);
         QCOMPARE(editor.text().textWidth(), double(container));
@@ -254,7 +254,7 @@ private slots:
             numbers(document({numbered("A", 0), numbered("B", 1), numbered("C", 1), numbered("D", 0)}));
         QCOMPARE(nested, (QList<std::optional<int>>{1, 1, 2, 2}));
         const QList<std::optional<int>> bulleted = numbers(
-            document({numbered("A", 0), text(NoteBlockKind::listItem(NoteListKind::bullet), QStringLiteral("x")), numbered("D", 0)}));
+            document({numbered("A", 0), textBlock(NoteBlockKind::listItem(NoteListKind::bullet), QStringLiteral("x")), numbered("D", 0)}));
         QCOMPARE(bulleted, (QList<std::optional<int>>{1, std::nullopt, 1}));
         const QList<std::optional<int>> broken = numbers(document({numbered("A", 0), plain(QString()), numbered("D", 0)}));
         QCOMPARE(broken, (QList<std::optional<int>>{1, std::nullopt, 1}));
@@ -271,8 +271,8 @@ private slots:
     }
 
     void codeBlockLanguageIsItsFirstWord() {
-        Editor editor(document({plain(QStringLiteral("intro")), text(NoteBlockKind::codeBlock(), QStringLiteral("a")),
-                                text(NoteBlockKind::codeBlock(), QStringLiteral("b"))}));
+        Editor editor(document({plain(QStringLiteral("intro")), textBlock(NoteBlockKind::codeBlock(), QStringLiteral("a")),
+                                textBlock(NoteBlockKind::codeBlock(), QStringLiteral("b"))}));
         const int start = editor.paragraph(1).position();
         QCOMPARE(editor.view().codeBlockLines(editor.paragraph(2).position()).size(), 2);
         editor.view().setCodeBlockLanguage(QStringLiteral("js x"), start);
@@ -288,9 +288,9 @@ private slots:
     }
 
     void codeBlockCopiesAsOneFence() {
-        Editor editor(document({plain(QStringLiteral("x")), text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1")),
-                                text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let b = 2")),
-                                text(NoteBlockKind::codeBlock(QStringLiteral("js")), QStringLiteral("other")), plain(QStringLiteral("y"))}));
+        Editor editor(document({plain(QStringLiteral("x")), textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1")),
+                                textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let b = 2")),
+                                textBlock(NoteBlockKind::codeBlock(QStringLiteral("js")), QStringLiteral("other")), plain(QStringLiteral("y"))}));
         QClipboard* pasteboard = QGuiApplication::clipboard();
         editor.view().copyCodeBlockAsMarkdown(editor.paragraph(2).position(), pasteboard);
         const QString expected = QStringLiteral("```swift\nlet a = 1\nlet b = 2\n```");
@@ -350,7 +350,7 @@ private slots:
     }
 
     void typingAfterABlockPutsTheCaretBelowIt() {
-        Editor editor(document({plain(QStringLiteral("a")), image(), plain(QStringLiteral("b")), image()}));
+        Editor editor(document({plain(QStringLiteral("a")), imageBlock(), plain(QStringLiteral("b")), imageBlock()}));
         editor.controller->context().typeAfter(attachmentAt(editor, 2));
         QCOMPARE(editor.view().selectedRange(), (NoteTextRange{4, 0}));
         editor.controller->context().typeAfter(attachmentAt(editor, 6));

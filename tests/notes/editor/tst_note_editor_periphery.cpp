@@ -36,7 +36,7 @@ Q_DECLARE_METATYPE(quillory::SpaceCardGeometry)
 
 namespace {
 
-NoteBlock heading(int level, const QString& title) { return test::text(NoteBlockKind::heading(level), title); }
+NoteBlock peripheryHeading(int level, const QString& title) { return test::textBlock(NoteBlockKind::heading(level), title); }
 
 bool fuzzy(double a, double b) { return std::abs(a - b) < 0.01; }
 
@@ -44,7 +44,7 @@ bool fuzzy(double a, double b) { return std::abs(a - b) < 0.01; }
 NoteDocument headedNote(int headings, int paragraphsEach = 6) {
     QList<NoteBlock> blocks;
     for (int i = 0; i < headings; ++i) {
-        blocks.append(heading(i == 0 ? 1 : 2, QStringLiteral("Chapter %1").arg(i + 1)));
+        blocks.append(peripheryHeading(i == 0 ? 1 : 2, QStringLiteral("Chapter %1").arg(i + 1)));
         for (int p = 0; p < paragraphsEach; ++p)
             blocks.append(plain(QStringLiteral("Words of chapter %1, paragraph %2, which go on for a while so that "
                                                "the note has some length to it.")
@@ -55,13 +55,13 @@ NoteDocument headedNote(int headings, int paragraphsEach = 6) {
 }
 
 // One note editor view filling a window of its own.
-struct Shell {
+struct PeripheryShell {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     NoteEditorView* view = nullptr;
     QList<QUuid> opened;
     std::function<void(const QUuid&)> onOpen;
 
-    explicit Shell(const NoteDocument& loaded, QSize size = {1200, 800}, QList<NoteLinkTarget> backlinks = {}) {
+    explicit PeripheryShell(const NoteDocument& loaded, QSize size = {1200, 800}, QList<NoteLinkTarget> backlinks = {}) {
         NoteEditorFields fields;
         fields.note = Note{uuid::random(), loaded};
         fields.backlinks = std::move(backlinks);
@@ -107,7 +107,7 @@ private slots:
         QFETCH(bool, shows);
         QVERIFY(!NoteOutlineOverlay::showsBar(95.9, 2));
         QVERIFY(NoteOutlineOverlay::showsBar(96, 2));
-        Shell shell(headedNote(headings), {width, 800});
+        PeripheryShell shell(headedNote(headings), {width, 800});
         if (focus) {
             QVERIFY(shell.bar());
             shell.controller().toggleFocusMode();
@@ -124,7 +124,7 @@ private slots:
     }
 
     void barLeavesWithAFadeInFocusMode() {
-        Shell shell(headedNote(3));
+        PeripheryShell shell(headedNote(3));
         kit_->clock.advance(1);  // in place
         QPointer<NoteOutlineBar> bar = shell.bar();
         QVERIFY(bar);
@@ -249,11 +249,11 @@ private slots:
     }
 
     void previewShowsTheSection() {
-        QList<NoteBlock> blocks{heading(1, QStringLiteral("Long")), plain(QString(200, u'é')),
-                                plain(QStringLiteral("more")), heading(2, QStringLiteral("Pictures")),
+        QList<NoteBlock> blocks{peripheryHeading(1, QStringLiteral("Long")), plain(QString(200, u'é')),
+                                plain(QStringLiteral("more")), peripheryHeading(2, QStringLiteral("Pictures")),
                                 NoteBlock{NoteBlockKind::image(uuid::random()), {}}, plain(QString()),
-                                heading(2, QStringLiteral("End")), plain(QStringLiteral("Last words."))};
-        Shell shell(document(blocks));
+                                peripheryHeading(2, QStringLiteral("End")), plain(QStringLiteral("Last words."))};
+        PeripheryShell shell(document(blocks));
         NoteOutlineBar* bar = shell.bar();
         QVERIFY(bar);
         QCOMPARE(bar->shownEntries().size(), 3);
@@ -296,7 +296,7 @@ private slots:
     void bubbleStillFadesOutUnderReducedMotion() {
         kit_.reset();
         kit_ = std::make_unique<test::KitTestEnvironment>(true);
-        Shell shell(headedNote(3));
+        PeripheryShell shell(headedNote(3));
         NoteOutlineBar* bar = shell.bar();
         QTest::mouseMove(bar->ticks()[1], QPoint(20, 9));
         QPointer<NoteOutlinePreviewBubble> bubble = bar->bubble();
@@ -341,7 +341,7 @@ private slots:
     void bannerSitsBottomTrailingInFocusMode() {
         const QLocale previous;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        Shell shell(document({plain(QStringLiteral("Three small words"))}), {1200, 800});
+        PeripheryShell shell(document({plain(QStringLiteral("Three small words"))}), {1200, 800});
         QVERIFY(!shell.overlays().banner());
         shell.controller().toggleFocusMode();
         NoteFocusBanner* banner = shell.overlays().banner();
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(NoteBacklinksButton::title(3), QStringLiteral("Linked from 3"));
         QCOMPARE(NoteBacklinksButton::accessibleTitle(1), QStringLiteral("Linked from 1 note"));
         QCOMPARE(NoteBacklinksButton::accessibleTitle(2), QStringLiteral("Linked from 2 notes"));
-        Shell empty(document({plain(QStringLiteral("Alone"))}));
+        PeripheryShell empty(document({plain(QStringLiteral("Alone"))}));
         empty.overlays().setShowBacklinks(true);
         QVERIFY(!empty.overlays().backlinksButton());
         QVERIFY(!empty.overlays().backlinksList());
@@ -380,7 +380,7 @@ private slots:
         const QList<NoteLinkTarget> links{{uuid::random(), QStringLiteral("Garden plan")},
                                           {uuid::random(), QStringLiteral("Seeds")},
                                           {uuid::random(), QStringLiteral("Tools")}};
-        Shell shell(document({plain(QStringLiteral("Linked"))}), {1200, 800}, links);
+        PeripheryShell shell(document({plain(QStringLiteral("Linked"))}), {1200, 800}, links);
         NoteBacklinksButton* button = shell.overlays().backlinksButton();
         QVERIFY(button);
         QVERIFY(button->isVisible());

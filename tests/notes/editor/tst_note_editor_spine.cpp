@@ -26,7 +26,7 @@ using namespace quillory;
 using test::document;
 using test::Editor;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 class NoteEditorSpineTest : public QObject {
     Q_OBJECT
@@ -92,8 +92,8 @@ private slots:
     }
 
     void loadedDocumentIsReadBackNormalised() {
-        Editor editor(document({text(NoteBlockKind::heading(5), QStringLiteral("Deep"))}));
-        QCOMPARE(editor.controller->lastEmitted(), document({text(NoteBlockKind::heading(3), QStringLiteral("Deep"))}));
+        Editor editor(document({textBlock(NoteBlockKind::heading(5), QStringLiteral("Deep"))}));
+        QCOMPARE(editor.controller->lastEmitted(), document({textBlock(NoteBlockKind::heading(3), QStringLiteral("Deep"))}));
         // An edit undone by hand leaves the text as loaded: nothing to hand out.
         editor.caretAt(4);
         QTest::keyClick(&editor.view(), Qt::Key_X);
@@ -111,9 +111,9 @@ private slots:
     void restyleReachesOneCodeLineEachSide() {
         QFETCH(int, edited);
         QFETCH(QList<int>, restyled);
-        Editor editor(document({text(NoteBlockKind::codeBlock(QStringLiteral("python")), QStringLiteral("x = 1")),
-                                text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1")),
-                                text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let b = 2")),
+        Editor editor(document({textBlock(NoteBlockKind::codeBlock(QStringLiteral("python")), QStringLiteral("x = 1")),
+                                textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1")),
+                                textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let b = 2")),
                                 plain(QStringLiteral("after")), plain(QStringLiteral("beyond"))}));
         for (int i = 0; i < 5; ++i) editor.paragraph(i).layout()->clearFormats();
         // Laid out bare, as a restyle leaves them; otherwise Qt would report the next key's
@@ -179,9 +179,9 @@ private slots:
 
     void checkboxClickToggles() {
         Editor editor(document({plain(QStringLiteral("top")),
-                                text(NoteBlockKind::listItem(NoteListKind::checklist, 0), QStringLiteral("a")),
-                                text(NoteBlockKind::listItem(NoteListKind::checklist, 1), QStringLiteral("b")),
-                                text(NoteBlockKind::listItem(NoteListKind::checklist, 2, true), QStringLiteral("done"))}));
+                                textBlock(NoteBlockKind::listItem(NoteListKind::checklist, 0), QStringLiteral("a")),
+                                textBlock(NoteBlockKind::listItem(NoteListKind::checklist, 1), QStringLiteral("b")),
+                                textBlock(NoteBlockKind::listItem(NoteListKind::checklist, 2, true), QStringLiteral("done"))}));
         const QTextBlock item = editor.paragraph(3);
         editor.caretAt(1);
         const NoteLayoutFragment fragment = editor.view().layoutFragment(item);
@@ -199,7 +199,7 @@ private slots:
     }
 
     void clickLeftOfABulletIsPlain() {
-        Editor editor(document({text(NoteBlockKind::listItem(NoteListKind::bullet, 0), QStringLiteral("item"))}));
+        Editor editor(document({textBlock(NoteBlockKind::listItem(NoteListKind::bullet, 0), QStringLiteral("item"))}));
         const NoteLayoutFragment fragment = editor.view().layoutFragment(editor.paragraph(0));
         const QPointF left(fragment.frame().left() + fragment.firstLineX() - 25,
                            fragment.frame().top() + *fragment.firstBaseline() - 4);
@@ -284,7 +284,7 @@ private slots:
     }
 
     void codeCaretTypesPlain() {
-        Editor editor(document({text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let x"))}));
+        Editor editor(document({textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let x"))}));
         QTextCursor styled(&editor.text());
         styled.setPosition(0);
         styled.setPosition(5, QTextCursor::KeepAnchor);

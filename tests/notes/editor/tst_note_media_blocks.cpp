@@ -557,14 +557,14 @@ private slots:
     // MARK: Moving
 
     void movingTheTopBlockToTheEnd() {
-        MediaEditor editor(test::document({dividerBlock(), test::text(NoteBlockKind::heading(2), "Title"),
-                                           test::text(NoteBlockKind::quote(), "Quoted")}));
+        MediaEditor editor(test::document({dividerBlock(), test::textBlock(NoteBlockKind::heading(2), "Title"),
+                                           test::textBlock(NoteBlockKind::quote(), "Quoted")}));
         const NoteDocument before = editor.read();
         NoteAttachment* attachment = editor.attachments()[0];
         editor.view().moveMediaBlock(attachment, editor.view().textLength());
         const NoteDocument after = editor.read();
-        QCOMPARE(after, test::document({test::text(NoteBlockKind::heading(2), "Title"),
-                                        test::text(NoteBlockKind::quote(), "Quoted"), dividerBlock()}));
+        QCOMPARE(after, test::document({test::textBlock(NoteBlockKind::heading(2), "Title"),
+                                        test::textBlock(NoteBlockKind::quote(), "Quoted"), dividerBlock()}));
         QCOMPARE(editor.attachments(), QList<NoteAttachment*>{attachment});
         editor.view().undo();
         QCOMPARE(editor.read(), before);

@@ -19,17 +19,17 @@ using namespace quillory;
 using test::document;
 using test::Editor;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
-NoteBlock heading(int level, const QString& words) { return text(NoteBlockKind::heading(level), words); }
+NoteBlock outlineHeading(int level, const QString& words) { return textBlock(NoteBlockKind::heading(level), words); }
 
 // A long note: a heading every ten paragraphs, "Part 0" to "Part 5", the last with one line.
 NoteDocument longNote() {
     QList<NoteBlock> blocks;
     for (int part = 0; part < 6; ++part) {
-        blocks.append(heading(2, QStringLiteral("Part %1").arg(part)));
+        blocks.append(outlineHeading(2, QStringLiteral("Part %1").arg(part)));
         for (int line = 0; line < (part < 5 ? 9 : 1); ++line)
             blocks.append(plain(QStringLiteral("Line %1.%2").arg(part).arg(line)));
     }
@@ -78,8 +78,8 @@ private slots:
     }
 
     void entriesSkipHeadingsWithoutText() {
-        Editor editor(document({plain(QStringLiteral("intro")), heading(1, QStringLiteral("  First ")),
-                                NoteBlock{NoteBlockKind::image(uuid::random()), {}}, heading(3, QStringLiteral("Second"))}));
+        Editor editor(document({plain(QStringLiteral("intro")), outlineHeading(1, QStringLiteral("  First ")),
+                                NoteBlock{NoteBlockKind::image(uuid::random()), {}}, outlineHeading(3, QStringLiteral("Second"))}));
         NoteParagraphInfo asHeading;
         asHeading.heading = 2;
         QVERIFY(editor.view().setParagraphInfo(asHeading, {editor.paragraph(2).position(), 2}));
@@ -95,12 +95,12 @@ private slots:
     }
 
     void previewStopsAtTheNextHeading() {
-        QList<NoteBlock> blocks{heading(1, QStringLiteral("Words"))};
+        QList<NoteBlock> blocks{outlineHeading(1, QStringLiteral("Words"))};
         for (int i = 0; i < 50; ++i) blocks.append(plain(QStringLiteral("w%1").arg(i)));
-        blocks.append(heading(3, QStringLiteral("Deeper")));
+        blocks.append(outlineHeading(3, QStringLiteral("Deeper")));
         blocks.append(plain(QStringLiteral("under")));
-        blocks.append(heading(2, QStringLiteral("Empty")));
-        blocks.append(heading(2, QStringLiteral("Next")));
+        blocks.append(outlineHeading(2, QStringLiteral("Empty")));
+        blocks.append(outlineHeading(2, QStringLiteral("Next")));
         Editor editor(document(blocks));
         const QString words = noteSectionPreview(0, editor.text(), 1000);
         QCOMPARE(words.split(u' ').size(), 40);
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(noteSectionPreview(editor.view().textLength(), editor.text(), 160), QString());
 
         // Lengths count what a reader sees as characters.
-        Editor accents(document({heading(1, QStringLiteral("A")), plain(QStringLiteral("e\u0301e\u0301e\u0301 more"))}));
+        Editor accents(document({outlineHeading(1, QStringLiteral("A")), plain(QStringLiteral("e\u0301e\u0301e\u0301 more"))}));
         QCOMPARE(noteSectionPreview(0, accents.text(), 3), QStringLiteral("e\u0301e\u0301e\u0301"));
     }
 
@@ -135,7 +135,7 @@ private slots:
         clock_->advance(1);
         QCOMPARE(changed.count(), 1);  // nothing new to tell
 
-        Editor sticky(document({heading(1, QStringLiteral("Title"))}), NoteEditorStyle::sticky());
+        Editor sticky(document({outlineHeading(1, QStringLiteral("Title"))}), NoteEditorStyle::sticky());
         QVERIFY(sticky.controller->outline().isEmpty());
     }
 

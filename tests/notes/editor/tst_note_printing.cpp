@@ -22,7 +22,7 @@
 using namespace quillory;
 using test::document;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
@@ -197,7 +197,7 @@ private slots:
     void imageFollowsTheLastLineOfCode() {
         const QUuid id = uuid::random();
         const NotePrintView print = makeNotePrintView(
-            document({text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1\nlet b = 2\nlet c = 3")),
+            document({textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1\nlet b = 2\nlet c = 3")),
                       image(id)}),
             {{id, pictureOf(QSize(200, 100))}}, {}, letter());
         const QTextDocument* text = print.view->document();
@@ -212,9 +212,9 @@ private slots:
     void pagesNeverSplitALineOrPicture() {
         const QUuid id = uuid::random();
         QList<NoteBlock> blocks;
-        blocks.append(text(NoteBlockKind::heading(1), QStringLiteral("Printed note")));
-        blocks.append(text(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1\nprint(a)")));
-        blocks.append(text(NoteBlockKind::listItem(NoteListKind::checklist), QStringLiteral("A checklist item")));
+        blocks.append(textBlock(NoteBlockKind::heading(1), QStringLiteral("Printed note")));
+        blocks.append(textBlock(NoteBlockKind::codeBlock(QStringLiteral("swift")), QStringLiteral("let a = 1\nprint(a)")));
+        blocks.append(textBlock(NoteBlockKind::listItem(NoteListKind::checklist), QStringLiteral("A checklist item")));
         blocks.append(NoteBlock{NoteBlockKind::linkCard(*Url::parse(QStringLiteral("https://example.com/a"))), {}});
         blocks.append(NoteBlock{NoteBlockKind::divider(), {}});
         for (int i = 0; i < 30; ++i) {
@@ -263,7 +263,7 @@ private slots:
     void decorationsOnEveryPage() {
         QList<NoteBlock> blocks;
         for (int i = 0; i < 150; ++i)
-            blocks.append(text(NoteBlockKind::listItem(NoteListKind::bullet), QStringLiteral("Listed item %1").arg(i)));
+            blocks.append(textBlock(NoteBlockKind::listItem(NoteListKind::bullet), QStringLiteral("Listed item %1").arg(i)));
         const NotePrintView print = makeNotePrintView(document(blocks), {}, {}, letter());
         QVERIFY(notePrintable(print).pageCount >= 3);
         const NoteLayoutFragment item = print.view->layoutFragment(print.view->document()->begin());

@@ -17,18 +17,18 @@ using namespace quillory;
 using test::document;
 using test::Editor;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
 Url url(const QString& address) { return *Url::parse(address); }
-NoteRun run(const QString& words, NoteInlineStyle style = {}, std::optional<Url> link = {}) { return {words, style, std::move(link)}; }
+NoteRun selectionRun(const QString& words, NoteInlineStyle style = {}, std::optional<Url> link = {}) { return {words, style, std::move(link)}; }
 NoteBlock runs(QList<NoteRun> pieces) { return NoteBlock{NoteBlockKind::paragraph(), std::move(pieces)}; }
 
 // "see example now" with "example" (4 ..< 11) linked.
 NoteDocument linkedNote() {
-    return document({runs({run(QStringLiteral("see ")), run(QStringLiteral("example"), {}, url(QStringLiteral("https://example.com/x"))),
-                           run(QStringLiteral(" now"))})});
+    return document({runs({selectionRun(QStringLiteral("see ")), selectionRun(QStringLiteral("example"), {}, url(QStringLiteral("https://example.com/x"))),
+                           selectionRun(QStringLiteral(" now"))})});
 }
 
 // The colour drawn over the colours of the paragraph's text, if focus mode gives it one: the
@@ -56,8 +56,8 @@ private slots:
     }
 
     void activeStyleIsWhatTheSelectionShares() {
-        Editor editor(document({runs({run(QStringLiteral("bold"), NoteInlineStyle::bold),
-                                      run(QStringLiteral("both"), NoteInlineStyle::bold | NoteInlineStyle::italic)}),
+        Editor editor(document({runs({selectionRun(QStringLiteral("bold"), NoteInlineStyle::bold),
+                                      selectionRun(QStringLiteral("both"), NoteInlineStyle::bold | NoteInlineStyle::italic)}),
                                 NoteBlock{NoteBlockKind::image(uuid::random()), {}}, plain(QStringLiteral("end"))}));
         NoteEditorController& controller = *editor.controller;
         editor.caretAt(2);
@@ -80,7 +80,7 @@ private slots:
     }
 
     void paragraphFollowsTheCaret() {
-        Editor editor(document({plain(QStringLiteral("a")), text(NoteBlockKind::heading(2), QStringLiteral("Title"))}));
+        Editor editor(document({plain(QStringLiteral("a")), textBlock(NoteBlockKind::heading(2), QStringLiteral("Title"))}));
         editor.caretAt(3);
         QCOMPARE(editor.controller->paragraph().heading, std::optional<int>(2));
         editor.caretAt(0);
@@ -142,14 +142,14 @@ private slots:
         QVERIFY(controller.linkEdit());  // kept for another try
         QVERIFY(controller.commitLinkEdit(QStringLiteral("  example.com\n")));
         QVERIFY(!controller.linkEdit());
-        QCOMPARE(editor.read().blocks[0].runs.first(), run(QStringLiteral("see"), {}, url(QStringLiteral("https://example.com"))));
+        QCOMPARE(editor.read().blocks[0].runs.first(), selectionRun(QStringLiteral("see"), {}, url(QStringLiteral("https://example.com"))));
 
         // Blank text removes an existing link and leaves unlinked text alone.
         editor.caretAt(8);
         controller.beginLinkEdit(false);
         QVERIFY(controller.commitLinkEdit(QStringLiteral("   ")));
         QVERIFY(!controller.linkEdit());
-        QCOMPARE(editor.read().blocks[0].runs.last(), run(QStringLiteral(" example now")));
+        QCOMPARE(editor.read().blocks[0].runs.last(), selectionRun(QStringLiteral(" example now")));
         editor.caretAt(13);
         controller.beginLinkEdit(false);
         const NoteDocument before = editor.read();
@@ -168,10 +168,10 @@ private slots:
         QVERIFY(!controller.linkEdit());
         const Url link = noteLinkURL(note);
         QVERIFY(link.text().startsWith(QStringLiteral("quillory-note://")));
-        QCOMPARE(editor.read(), document({runs({run(QStringLiteral("See ")), run(QStringLiteral("Plans"), {}, link), run(QStringLiteral("x"))})}));
+        QCOMPARE(editor.read(), document({runs({selectionRun(QStringLiteral("See ")), selectionRun(QStringLiteral("Plans"), {}, link), selectionRun(QStringLiteral("x"))})}));
         QCOMPARE(editor.view().selectedRange(), (NoteTextRange{9, 0}));
         QTest::keyClick(&editor.view(), Qt::Key_Y);  // typing after the link is unlinked
-        QCOMPARE(editor.read().blocks[0].runs.last(), run(QStringLiteral("yx")));
+        QCOMPARE(editor.read().blocks[0].runs.last(), selectionRun(QStringLiteral("yx")));
     }
 
     void focusModeDimsAllButTheCaretParagraph() {

@@ -40,7 +40,7 @@ QString pastedMarkdown(int sections) {
 }
 
 NoteDocument shortNote() {
-    return test::document({test::text(NoteBlockKind::heading(1), QStringLiteral("Before")),
+    return test::document({test::textBlock(NoteBlockKind::heading(1), QStringLiteral("Before")),
                            test::plain(QStringLiteral("Words that were there.")), test::plain(QString()),
                            test::plain(QStringLiteral("The last line."))});
 }

@@ -18,7 +18,7 @@ using namespace quillory;
 namespace {
 
 NoteBlock block(NoteBlockKind kind, QList<NoteRun> runs) { return NoteBlock{std::move(kind), std::move(runs)}; }
-NoteBlock text(NoteBlockKind kind, const QString& words, NoteInlineStyle style = {}) {
+NoteBlock stylingText(NoteBlockKind kind, const QString& words, NoteInlineStyle style = {}) {
     return block(std::move(kind), {NoteRun{words, style, {}}});
 }
 
@@ -91,7 +91,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, size);
         // Level 5 is out of the model's range, so it is written straight into the text.
-        auto note = styled(NoteDocument{{text(NoteBlockKind::heading(1), "Title")}}, NoteStyleMode(mode));
+        auto note = styled(NoteDocument{{stylingText(NoteBlockKind::heading(1), "Title")}}, NoteStyleMode(mode));
         QTextCursor cursor(note->begin());
         QTextBlockFormat format = cursor.blockFormat();
         format.setProperty(NoteTextKey::heading, level);
@@ -103,7 +103,7 @@ private slots:
     }
 
     void noteHeadingSpacing() {
-        auto note = styled(NoteDocument{{text(NoteBlockKind::heading(1), "Title"), text({}, "Body")}}, NoteStyleMode::note);
+        auto note = styled(NoteDocument{{stylingText(NoteBlockKind::heading(1), "Title"), stylingText({}, "Body")}}, NoteStyleMode::note);
         const QTextBlockFormat heading = note->begin().blockFormat();
         QCOMPARE(heading.topMargin(), 26.0);
         QCOMPARE(heading.bottomMargin(), 4.0);
@@ -116,11 +116,11 @@ private slots:
     }
 
     void listAndQuoteIndents() {
-        auto note = styled(NoteDocument{{text(NoteBlockKind::listItem(NoteListKind::bullet, 0), "a"),
-                                         text(NoteBlockKind::listItem(NoteListKind::bullet, 1), "b"),
-                                         text(NoteBlockKind::listItem(NoteListKind::numbered, 2), "c"),
-                                         text(NoteBlockKind::quote(), "q"),
-                                         text(NoteBlockKind::callout("NOTE"), "n")}},
+        auto note = styled(NoteDocument{{stylingText(NoteBlockKind::listItem(NoteListKind::bullet, 0), "a"),
+                                         stylingText(NoteBlockKind::listItem(NoteListKind::bullet, 1), "b"),
+                                         stylingText(NoteBlockKind::listItem(NoteListKind::numbered, 2), "c"),
+                                         stylingText(NoteBlockKind::quote(), "q"),
+                                         stylingText(NoteBlockKind::callout("NOTE"), "n")}},
                            NoteStyleMode::note);
         const QTextBlockFormat level2 = paragraph(*note, 2).blockFormat();
         QCOMPARE(level2.leftMargin(), 78.0);
@@ -136,9 +136,9 @@ private slots:
 
     void codeLinesOpenAndCloseTheirBlock() {
         const auto swift = NoteBlockKind::codeBlock(QStringLiteral("swift"));
-        auto note = styled(NoteDocument{{text({}, "before"), text(swift, "let a = 1"), text(swift, "let b = 2"),
-                                         text(swift, "let c = 3"), text(NoteBlockKind::codeBlock(QStringLiteral("py")), "x"),
-                                         text({}, "after")}},
+        auto note = styled(NoteDocument{{stylingText({}, "before"), stylingText(swift, "let a = 1"), stylingText(swift, "let b = 2"),
+                                         stylingText(swift, "let c = 3"), stylingText(NoteBlockKind::codeBlock(QStringLiteral("py")), "x"),
+                                         stylingText({}, "after")}},
                            NoteStyleMode::note);
         const QTextBlockFormat first = paragraph(*note, 1).blockFormat();
         const QTextBlockFormat middle = paragraph(*note, 2).blockFormat();
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(python.bottomMargin(), 18.0);
 
         // The sticky style keeps the usual tail.
-        auto sticky = styled(NoteDocument{{text(swift, "let a = 1")}}, NoteStyleMode::sticky);
+        auto sticky = styled(NoteDocument{{stylingText(swift, "let a = 1")}}, NoteStyleMode::sticky);
         QCOMPARE(sticky->begin().blockFormat().rightMargin(), 12.0);
     }
 
@@ -185,14 +185,14 @@ private slots:
     }
 
     void cellsAndStickyTitles() {
-        auto header = styled(NoteDocument{{text({}, "Owner")}}, NoteStyleMode::headerCell);
+        auto header = styled(NoteDocument{{stylingText({}, "Owner")}}, NoteStyleMode::headerCell);
         QCOMPARE(displayAt(header->begin(), 0).font().pixelSize(), 16);
         QCOMPARE(displayAt(header->begin(), 0).font().weight(), QFont::DemiBold);
         QCOMPARE(lineDistance(header->begin().blockFormat()), 4.0);
-        auto cell = styled(NoteDocument{{text({}, "Ben")}}, NoteStyleMode::cell);
+        auto cell = styled(NoteDocument{{stylingText({}, "Ben")}}, NoteStyleMode::cell);
         QCOMPARE(displayAt(cell->begin(), 0).font().weight(), QFont::Normal);
 
-        auto sticky = styled(NoteDocument{{text({}, "Groceries"), text({}, "milk")}}, NoteStyleMode::sticky);
+        auto sticky = styled(NoteDocument{{stylingText({}, "Groceries"), stylingText({}, "milk")}}, NoteStyleMode::sticky);
         const QTextBlock title = sticky->begin();
         QCOMPARE(displayAt(title, 0).font().pixelSize(), 21);
         QCOMPARE(displayAt(title, 0).font().weight(), QFont::DemiBold);
@@ -204,9 +204,9 @@ private slots:
         QCOMPARE(lineDistance(second.blockFormat()), note_metrics::noteLineSpacingSmall());
         QCOMPARE(foregroundAt(second, 0), Appearance::current().primary());
 
-        auto quoted = styled(NoteDocument{{text(NoteBlockKind::quote(), "q")}}, NoteStyleMode::sticky);
+        auto quoted = styled(NoteDocument{{stylingText(NoteBlockKind::quote(), "q")}}, NoteStyleMode::sticky);
         QCOMPARE(displayAt(quoted->begin(), 0).font().pixelSize(), 16);
-        auto headed = styled(NoteDocument{{text(NoteBlockKind::heading(2), "h")}}, NoteStyleMode::sticky);
+        auto headed = styled(NoteDocument{{stylingText(NoteBlockKind::heading(2), "h")}}, NoteStyleMode::sticky);
         QCOMPARE(displayAt(headed->begin(), 0).font().pixelSize(), 26);
         QCOMPARE(headed->begin().blockFormat().topMargin(), 6.0);
     }
@@ -218,8 +218,8 @@ private slots:
                                      NoteRun{" lit ", NoteInlineStyle::highlight, {}},
                                      NoteRun{"bi", {NoteInlineStyle::bold, NoteInlineStyle::italic}, {}},
                                      NoteRun{" see #idea", {}, {}}}),
-                          text(NoteBlockKind::listItem(NoteListKind::checklist, 0, true), "done"),
-                          text(NoteBlockKind::listItem(NoteListKind::checklist, 0, false), "open")}},
+                          stylingText(NoteBlockKind::listItem(NoteListKind::checklist, 0, true), "done"),
+                          stylingText(NoteBlockKind::listItem(NoteListKind::checklist, 0, false), "open")}},
             NoteStyleMode::note);
         const QTextBlock line = note->begin();
         const QTextCharFormat code = displayAt(line, 0);
@@ -253,10 +253,10 @@ private slots:
     }
 
     void displayIsNeverModel() {
-        const NoteDocument document{{text(NoteBlockKind::heading(1), "Title"),
+        const NoteDocument document{{stylingText(NoteBlockKind::heading(1), "Title"),
                                      block({}, {NoteRun{"bold", NoteInlineStyle::bold, {}}, NoteRun{" #tag", {}, {}}}),
-                                     text(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let a = 1"),
-                                     text(NoteBlockKind::listItem(NoteListKind::checklist, 0, true), "done")}};
+                                     stylingText(NoteBlockKind::codeBlock(QStringLiteral("swift")), "let a = 1"),
+                                     stylingText(NoteBlockKind::listItem(NoteListKind::checklist, 0, true), "done")}};
         auto note = noteAttributedText(document, nullptr);
         note->setUndoRedoEnabled(true);
         restyleNoteParagraphs(*note, 0, note->characterCount(), NoteStyleMode::note);
@@ -285,7 +285,7 @@ private slots:
 
     void restyleReachesTheNeighbouringCodeLines() {
         const auto swift = NoteBlockKind::codeBlock(QStringLiteral("swift"));
-        auto note = styled(NoteDocument{{text(swift, "a"), text({}, "b"), text(swift, "c")}}, NoteStyleMode::note);
+        auto note = styled(NoteDocument{{stylingText(swift, "a"), stylingText({}, "b"), stylingText(swift, "c")}}, NoteStyleMode::note);
         // Turning the middle paragraph into code joins the three lines; restyling it alone restyles all three.
         QTextCursor cursor(paragraph(*note, 1));
         QTextBlockFormat format = cursor.blockFormat();

@@ -16,11 +16,11 @@ using namespace quillory;
 
 namespace {
 
-NoteBlock text(NoteBlockKind kind, const QString& words, NoteInlineStyle style = {}) {
+NoteBlock bridgeText(NoteBlockKind kind, const QString& words, NoteInlineStyle style = {}) {
     return NoteBlock{std::move(kind), {NoteRun{words, style, {}}}};
 }
 NoteBlock media(NoteBlockKind kind) { return NoteBlock{std::move(kind), {}}; }
-Url url(const char* text) { return *Url::parse(QString::fromUtf8(text)); }
+Url bridgeUrl(const char* text) { return *Url::parse(QString::fromUtf8(text)); }
 
 std::shared_ptr<NoteMediaContext> makeContext() { return std::make_shared<NoteMediaContext>(nullptr, nullptr); }
 
@@ -117,7 +117,7 @@ private slots:
             context->assets.insert(imageID, asset);
         }
         const NoteMedia value = kind == 0   ? NoteMedia{NoteMedia::Divider{}}
-                                : kind == 1 ? NoteMedia{NoteMedia::LinkCard{url("https://example.com")}}
+                                : kind == 1 ? NoteMedia{NoteMedia::LinkCard{bridgeUrl("https://example.com")}}
                                             : NoteMedia{NoteMedia::Image{imageID, {}}};
         NoteAttachment attachment(value, context);
         QTEST(attachment.bounds(line, requested > 0 ? std::optional<double>(requested) : std::nullopt), "bounds");
@@ -195,7 +195,7 @@ private slots:
     }
 
     void layoutAsksTheAttachmentForItsRoom() {
-        const NoteDocument document{{media(NoteBlockKind::linkCard(url("https://example.com"))),
+        const NoteDocument document{{media(NoteBlockKind::linkCard(bridgeUrl("https://example.com"))),
                                      media(NoteBlockKind::divider())}};
         auto note = noteAttributedText(document, makeContext());
         note->setDocumentMargin(0);
@@ -217,14 +217,14 @@ private slots:
 
     void writesTheTextForm() {
         const auto context = makeContext();
-        const NoteDocument document{{text(NoteBlockKind::heading(2), "Title"),
-                                     text(NoteBlockKind::listItem(NoteListKind::checklist, 1, true), "done"),
+        const NoteDocument document{{bridgeText(NoteBlockKind::heading(2), "Title"),
+                                     bridgeText(NoteBlockKind::listItem(NoteListKind::checklist, 1, true), "done"),
                                      media(NoteBlockKind::image(imageID, QStringLiteral("alt"), 320)),
                                      media(NoteBlockKind::image(imageID, QStringLiteral("other"))),
-                                     text(NoteBlockKind::codeBlock(QStringLiteral("swift")), "a\nb")}};
+                                     bridgeText(NoteBlockKind::codeBlock(QStringLiteral("swift")), "a\nb")}};
         // The list item needs a parent level to keep level 1.
         NoteDocument written = document;
-        written.blocks.insert(1, text(NoteBlockKind::listItem(NoteListKind::bullet, 0), "parent"));
+        written.blocks.insert(1, bridgeText(NoteBlockKind::listItem(NoteListKind::bullet, 0), "parent"));
         auto note = noteAttributedText(written, context);
         QCOMPARE(note->blockCount(), 7);
         const QTextBlock heading = note->begin();
@@ -249,28 +249,28 @@ private slots:
 
         NoteDocument expected = written.normalized();
         expected.blocks.removeLast();
-        expected.blocks.append(text(NoteBlockKind::codeBlock(QStringLiteral("swift")), "a"));
-        expected.blocks.append(text(NoteBlockKind::codeBlock(QStringLiteral("swift")), "b"));
+        expected.blocks.append(bridgeText(NoteBlockKind::codeBlock(QStringLiteral("swift")), "a"));
+        expected.blocks.append(bridgeText(NoteBlockKind::codeBlock(QStringLiteral("swift")), "b"));
         QCOMPARE(noteDocumentFromText(*note), expected);
     }
 
     void readsBackWhatItWrote() {
         const Url noteLink = noteLinkURL(QUuid::fromString(QStringLiteral("{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}")));
         const NoteDocument document{
-            {text(NoteBlockKind::heading(1), "Plans"),
+            {bridgeText(NoteBlockKind::heading(1), "Plans"),
              NoteBlock{NoteBlockKind::paragraph(),
-                       {NoteRun{"Read ", {}, {}}, NoteRun{"this", NoteInlineStyle::bold, url("https://example.com/a")},
+                       {NoteRun{"Read ", {}, {}}, NoteRun{"this", NoteInlineStyle::bold, bridgeUrl("https://example.com/a")},
                         NoteRun{" and ", {}, {}}, NoteRun{"that", {NoteInlineStyle::italic, NoteInlineStyle::code}, noteLink},
                         NoteRun{" line\u2028break", NoteInlineStyle::highlight, {}}}},
-             text(NoteBlockKind::listItem(NoteListKind::numbered, 0), "one"),
-             text(NoteBlockKind::listItem(NoteListKind::bullet, 1), "two", NoteInlineStyle::strikethrough),
-             text(NoteBlockKind::quote(), "quoted", NoteInlineStyle::underline),
-             text(NoteBlockKind::callout(QStringLiteral("WARNING")), "careful"),
-             media(NoteBlockKind::linkCard(url("https://example.com"))),
+             bridgeText(NoteBlockKind::listItem(NoteListKind::numbered, 0), "one"),
+             bridgeText(NoteBlockKind::listItem(NoteListKind::bullet, 1), "two", NoteInlineStyle::strikethrough),
+             bridgeText(NoteBlockKind::quote(), "quoted", NoteInlineStyle::underline),
+             bridgeText(NoteBlockKind::callout(QStringLiteral("WARNING")), "careful"),
+             media(NoteBlockKind::linkCard(bridgeUrl("https://example.com"))),
              media(NoteBlockKind::table(smallTable())),
              media(NoteBlockKind::divider()),
-             text(NoteBlockKind::codeBlock(std::nullopt), "x = 1"),
-             text(NoteBlockKind::paragraph(), "end")}};
+             bridgeText(NoteBlockKind::codeBlock(std::nullopt), "x = 1"),
+             bridgeText(NoteBlockKind::paragraph(), "end")}};
         auto note = noteAttributedText(document, makeContext());
         QCOMPARE(noteDocumentFromText(*note), document.normalized());
     }
@@ -284,21 +284,21 @@ private slots:
 
         // Without a context a divider is an empty paragraph.
         auto bare = noteAttributedText(
-            NoteDocument{{text({}, "A"), media(NoteBlockKind::divider()), text({}, "B")}}, nullptr);
+            NoteDocument{{bridgeText({}, "A"), media(NoteBlockKind::divider()), bridgeText({}, "B")}}, nullptr);
         QCOMPARE(bare->toPlainText(), QStringLiteral("A\n\nB"));
         QCOMPARE(noteDocumentFromText(*bare),
-                 (NoteDocument{{text({}, "A"), NoteBlock{NoteBlockKind::paragraph(), {}}, text({}, "B")}}));
+                 (NoteDocument{{bridgeText({}, "A"), NoteBlock{NoteBlockKind::paragraph(), {}}, bridgeText({}, "B")}}));
 
         // Text after an attachment is kept after its block; an object character that carries no
         // attachment is no block.
-        auto mixed = noteAttributedText(NoteDocument{{media(NoteBlockKind::divider()), text({}, "xy")}}, makeContext());
+        auto mixed = noteAttributedText(NoteDocument{{media(NoteBlockKind::divider()), bridgeText({}, "xy")}}, makeContext());
         QTextCursor cursor(mixed->begin());
         cursor.movePosition(QTextCursor::EndOfBlock);
         cursor.insertText(QStringLiteral("abc"), QTextCharFormat());
         cursor.setPosition(mixed->lastBlock().position() + 1);
         cursor.insertText(QString(QChar::ObjectReplacementCharacter));
         QCOMPARE(noteDocumentFromText(*mixed),
-                 (NoteDocument{{media(NoteBlockKind::divider()), text({}, "abc"), text({}, "xy")}}));
+                 (NoteDocument{{media(NoteBlockKind::divider()), bridgeText({}, "abc"), bridgeText({}, "xy")}}));
 
         // Adjacent runs of one style come back as one.
         auto joined = noteAttributedText(
@@ -325,7 +325,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(bool, heading);
         const NoteBlock image = media(NoteBlockKind::image(imageID, {}, 120.0));
-        auto note = noteAttributedText(NoteDocument{{text({}, "Intro"), image, text({}, "Last")}}, makeContext());
+        auto note = noteAttributedText(NoteDocument{{bridgeText({}, "Intro"), image, bridgeText({}, "Last")}}, makeContext());
         const QTextBlock paragraph = note->findBlockByNumber(1);
         // The block's own character format carries on, as typing right after it would.
         QTextCursor cursor(note.get());
@@ -339,11 +339,11 @@ private slots:
             cursor.setBlockFormat(format);
         }
         const NoteBlockKind kind = heading ? NoteBlockKind::heading(2) : NoteBlockKind::paragraph();
-        NoteDocument expected{{text({}, "Intro")}};
-        if (!before.isEmpty()) expected.blocks.append(text(kind, before));
+        NoteDocument expected{{bridgeText({}, "Intro")}};
+        if (!before.isEmpty()) expected.blocks.append(bridgeText(kind, before));
         expected.blocks.append(image);
-        if (!after.isEmpty()) expected.blocks.append(text(kind, after));
-        expected.blocks.append(text({}, "Last"));
+        if (!after.isEmpty()) expected.blocks.append(bridgeText(kind, after));
+        expected.blocks.append(bridgeText({}, "Last"));
         QCOMPARE(noteDocumentFromText(*note), expected);
 
         // Reading a part of the paragraph keeps the same order, the block only when its character is in it.
@@ -351,7 +351,7 @@ private slots:
         const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(mixed);
         const int block = mixed.position() + int(before.size());
         QList<NoteBlock> tail;
-        if (!after.isEmpty()) tail.append(text(kind, after));
+        if (!after.isEmpty()) tail.append(bridgeText(kind, after));
         QCOMPARE(noteBlocksFromParagraph(mixed, info, block + 1), tail);
         QCOMPARE(noteBlocksFromParagraph(mixed, info, block, block + 1), QList<NoteBlock>{image});
     }
@@ -382,20 +382,20 @@ private slots:
     }
 
     void joinedParagraphsKeepTheLastNewline() {
-        auto note = noteAttributedText(NoteDocument{{text(NoteBlockKind::heading(1), "Head"), text({}, "body"),
-                                                     text(NoteBlockKind::quote(), "quote")}},
+        auto note = noteAttributedText(NoteDocument{{bridgeText(NoteBlockKind::heading(1), "Head"), bridgeText({}, "body"),
+                                                     bridgeText(NoteBlockKind::quote(), "quote")}},
                                        nullptr);
         // Deleting "ad\nbo" joins the heading with the body paragraph: the body's newline survives.
         QTextCursor cursor(note.get());
         cursor.setPosition(2);
         cursor.setPosition(7, QTextCursor::KeepAnchor);
         removeNoteText(cursor);
-        QCOMPARE(noteDocumentFromText(*note), (NoteDocument{{text({}, "Hedy"), text(NoteBlockKind::quote(), "quote")}}));
+        QCOMPARE(noteDocumentFromText(*note), (NoteDocument{{bridgeText({}, "Hedy"), bridgeText(NoteBlockKind::quote(), "quote")}}));
         // Within one paragraph nothing else changes.
         cursor.setPosition(0);
         cursor.setPosition(2, QTextCursor::KeepAnchor);
         removeNoteText(cursor);
-        QCOMPARE(noteDocumentFromText(*note), (NoteDocument{{text({}, "dy"), text(NoteBlockKind::quote(), "quote")}}));
+        QCOMPARE(noteDocumentFromText(*note), (NoteDocument{{bridgeText({}, "dy"), bridgeText(NoteBlockKind::quote(), "quote")}}));
         // One undo step brings both paragraphs back.
         note->setUndoRedoEnabled(true);
         cursor.setPosition(1);
@@ -403,7 +403,7 @@ private slots:
         removeNoteText(cursor);
         QCOMPARE(noteDocumentFromText(*note), (NoteDocument{{NoteBlock{NoteBlockKind::quote(), {NoteRun{"duote", {}, {}}}}}}));
         note->undo();
-        QCOMPARE(noteDocumentFromText(*note), (NoteDocument{{text({}, "dy"), text(NoteBlockKind::quote(), "quote")}}));
+        QCOMPARE(noteDocumentFromText(*note), (NoteDocument{{bridgeText({}, "dy"), bridgeText(NoteBlockKind::quote(), "quote")}}));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "notes/editor/NoteCodeHighlighter.h"
 #include "notes/editor/NoteTextAttributes.h"
 #include "support/TestSupport.h"
+#include "support/TestMetaTypes.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -10,7 +11,6 @@ using namespace quillory;
 using Token = NoteCodeHighlighter::Token;
 using Range = NoteCodeHighlighter::Range;
 
-Q_DECLARE_METATYPE(NoteParagraphInfo)
 Q_DECLARE_METATYPE(quillory::NoteCodeHighlighter::Token)
 Q_DECLARE_METATYPE(NoteBlockChoice)
 Q_DECLARE_METATYPE(QList<NoteParagraphInfo>)

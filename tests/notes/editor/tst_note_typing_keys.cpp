@@ -17,17 +17,17 @@ using namespace quillory;
 using test::Editor;
 using test::propertyAt;
 using test::plain;
-using test::text;
+using test::textBlock;
 
 namespace {
 
-NoteDocument document(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}.normalized(); }
+NoteDocument typingDocument(QList<NoteBlock> blocks) { return NoteDocument{std::move(blocks)}.normalized(); }
 NoteBlock image(const QUuid& id) { return NoteBlock{NoteBlockKind::image(id), {}}; }
 NoteBlock item(NoteListKind kind, int level, const QString& words, bool checked = false) {
-    return text(NoteBlockKind::listItem(kind, level, checked), words);
+    return textBlock(NoteBlockKind::listItem(kind, level, checked), words);
 }
 NoteBlock code(const QString& words, std::optional<QString> language = {}) {
-    return text(NoteBlockKind::codeBlock(std::move(language)), words);
+    return textBlock(NoteBlockKind::codeBlock(std::move(language)), words);
 }
 
 // The note as its Markdown: compact to compare, exact about kinds, levels and inline styles.
@@ -68,29 +68,29 @@ private slots:
         QTest::addColumn<NoteEditorStyle>("style");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<NoteDocument>("expected");
-        const NoteDocument empty = document({plain(QString())});
+        const NoteDocument empty = typingDocument({plain(QString())});
         const auto note = NoteEditorStyle::note();
-        QTest::newRow("dash: bullet") << empty << 0 << note << "- " << document({item(NoteListKind::bullet, 0, QString())});
-        QTest::newRow("dash mid-line") << document({plain("ab")}) << 2 << note << "- " << document({plain("ab- ")});
-        QTest::newRow("quote") << empty << 0 << note << "> x" << document({text(NoteBlockKind::quote(), "x")});
+        QTest::newRow("dash: bullet") << empty << 0 << note << "- " << typingDocument({item(NoteListKind::bullet, 0, QString())});
+        QTest::newRow("dash mid-line") << typingDocument({plain("ab")}) << 2 << note << "- " << typingDocument({plain("ab- ")});
+        QTest::newRow("quote") << empty << 0 << note << "> x" << typingDocument({textBlock(NoteBlockKind::quote(), "x")});
         QTest::newRow("checkbox on level 2 bullet")
-            << document({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"), item(NoteListKind::bullet, 2, "")})
+            << typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"), item(NoteListKind::bullet, 2, "")})
             << 4 << note << "[x] "
-            << document({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"),
+            << typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"),
                          item(NoteListKind::checklist, 2, "", true)});
-        QTest::newRow("checkbox on numbered") << document({item(NoteListKind::numbered, 0, "")}) << 0 << note << "[x] "
-                                              << document({item(NoteListKind::numbered, 0, "[x] ")});
-        QTest::newRow("unchecked box") << empty << 0 << note << "[ ] " << document({item(NoteListKind::checklist, 0, "")});
-        QTest::newRow("three signs") << empty << 0 << note << "### " << document({text(NoteBlockKind::heading(3), "")});
-        QTest::newRow("four signs") << empty << 0 << note << "#### " << document({plain("#### ")});
-        QTest::newRow("digits") << empty << 0 << note << "12. " << document({item(NoteListKind::numbered, 0, "")});
-        QTest::newRow("digit letter") << empty << 0 << note << "1a. " << document({plain("1a. ")});
-        QTest::newRow("lone stop") << empty << 0 << note << ". " << document({plain(". ")});
-        QTest::newRow("pipe in sticky") << empty << 0 << NoteEditorStyle::sticky() << "| " << document({plain("| ")});
+        QTest::newRow("checkbox on numbered") << typingDocument({item(NoteListKind::numbered, 0, "")}) << 0 << note << "[x] "
+                                              << typingDocument({item(NoteListKind::numbered, 0, "[x] ")});
+        QTest::newRow("unchecked box") << empty << 0 << note << "[ ] " << typingDocument({item(NoteListKind::checklist, 0, "")});
+        QTest::newRow("three signs") << empty << 0 << note << "### " << typingDocument({textBlock(NoteBlockKind::heading(3), "")});
+        QTest::newRow("four signs") << empty << 0 << note << "#### " << typingDocument({plain("#### ")});
+        QTest::newRow("digits") << empty << 0 << note << "12. " << typingDocument({item(NoteListKind::numbered, 0, "")});
+        QTest::newRow("digit letter") << empty << 0 << note << "1a. " << typingDocument({plain("1a. ")});
+        QTest::newRow("lone stop") << empty << 0 << note << ". " << typingDocument({plain(". ")});
+        QTest::newRow("pipe in sticky") << empty << 0 << NoteEditorStyle::sticky() << "| " << typingDocument({plain("| ")});
         QTest::newRow("heading keeps inline text after the caret")
-            << document({NoteBlock{NoteBlockKind::paragraph(), {NoteRun{"#", {}, {}}, NoteRun{"bold", NoteInlineStyle::bold, {}}}}})
+            << typingDocument({NoteBlock{NoteBlockKind::paragraph(), {NoteRun{"#", {}, {}}, NoteRun{"bold", NoteInlineStyle::bold, {}}}}})
             << 1 << note << " "
-            << document({NoteBlock{NoteBlockKind::heading(1), {NoteRun{"bold", NoteInlineStyle::bold, {}}}}});
+            << typingDocument({NoteBlock{NoteBlockKind::heading(1), {NoteRun{"bold", NoteInlineStyle::bold, {}}}}});
     }
     void blockShortcuts() {
         QFETCH(NoteDocument, loaded);
@@ -105,18 +105,18 @@ private slots:
     }
 
     void shortcutsAreOneUndoStep() {
-        Editor editor(document({plain(QString())}));
+        Editor editor(typingDocument({plain(QString())}));
         type(editor, "- ");
-        QCOMPARE(markdown(editor), NoteMarkdown::markdown(document({item(NoteListKind::bullet, 0, QString())})));
+        QCOMPARE(markdown(editor), NoteMarkdown::markdown(typingDocument({item(NoteListKind::bullet, 0, QString())})));
         editor.view().undo();
-        QCOMPARE(editor.read(), document({plain("-")}));
+        QCOMPARE(editor.read(), typingDocument({plain("-")}));
 
         // The mark goes and the table comes as one step.
-        Editor table(document({plain(QString())}));
+        Editor table(typingDocument({plain(QString())}));
         type(table, "| ");
         QVERIFY(table.read().blocks.first().kind.is<NoteBlockKind::Table>());
         table.view().undo();
-        QCOMPARE(table.read(), document({plain("|")}));
+        QCOMPARE(table.read(), typingDocument({plain("|")}));
     }
 
     void inlineShortcuts_data() {
@@ -143,7 +143,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         QFETCH(int, caretAfter);
-        Editor editor(document({plain(QString())}));
+        Editor editor(typingDocument({plain(QString())}));
         type(editor, typed);
         const NoteDocument read = editor.read();
         QCOMPARE(read, parsed(expected));
@@ -156,7 +156,7 @@ private slots:
     }
 
     void highlightEndsAtItsMarks() {
-        Editor editor(document({plain(QString())}));
+        Editor editor(typingDocument({plain(QString())}));
         type(editor, "==x==y");
         QCOMPARE(editor.read().blocks.first().runs,
                  (QList<NoteRun>{NoteRun{"x", NoteInlineStyle::highlight, {}}, NoteRun{"y", {}, {}}}));
@@ -173,18 +173,18 @@ private slots:
     }
 
     void nothingConvertsInsideCode() {
-        Editor inlineCode(document({NoteBlock{NoteBlockKind::paragraph(), {NoteRun{"**b*", NoteInlineStyle::code, {}}}}}));
+        Editor inlineCode(typingDocument({NoteBlock{NoteBlockKind::paragraph(), {NoteRun{"**b*", NoteInlineStyle::code, {}}}}}));
         inlineCode.caretAt(4);
         type(inlineCode, "*");
         QCOMPARE(inlineCode.read().blocks.first().runs, (QList<NoteRun>{NoteRun{"**b**", NoteInlineStyle::code, {}}}));
 
-        Editor block(document({code(QString())}));
+        Editor block(typingDocument({code(QString())}));
         type(block, "**b** `c` [t](https://a.b)");
-        QCOMPARE(block.read(), document({code("**b** `c` [t](https://a.b)")}));
+        QCOMPARE(block.read(), typingDocument({code("**b** `c` [t](https://a.b)")}));
     }
 
     void noteLinkBrackets() {
-        Editor note(document({plain("see")}));
+        Editor note(typingDocument({plain("see")}));
         note.caretAt(3);
         type(note, " [[");
         QCOMPARE(note.paragraph(0).text(), QStringLiteral("see "));
@@ -192,25 +192,25 @@ private slots:
         QVERIFY(note.controller->linkEdit()->noteMode);
         QCOMPARE(caret(note), 4);
 
-        Editor sticky(document({plain(QString())}), NoteEditorStyle::sticky());
+        Editor sticky(typingDocument({plain(QString())}), NoteEditorStyle::sticky());
         type(sticky, "[[");
-        QCOMPARE(sticky.read(), document({plain("[[")}));
+        QCOMPARE(sticky.read(), typingDocument({plain("[[")}));
         QVERIFY(!sticky.controller->linkEdit());
     }
 
     void slashAsksForTheMenu() {
-        Editor editor(document({plain(QString()), plain("a")}));
+        Editor editor(typingDocument({plain(QString()), plain("a")}));
         type(editor, "/");
         QCOMPARE(editor.controller->slashMenuRequest(), 1);
         QCOMPARE(editor.controller->pendingSlash(), std::optional<int>(0));
-        QCOMPARE(editor.read(), document({plain("/"), plain("a")}));
+        QCOMPARE(editor.read(), typingDocument({plain("/"), plain("a")}));
         editor.caretAt(3);
         type(editor, "/");
         QCOMPARE(editor.controller->slashMenuRequest(), 1);
     }
 
     void deadKeyBacktickClosesInlineCode() {
-        Editor editor(document({plain(QString())}));
+        Editor editor(typingDocument({plain(QString())}));
         type(editor, "`ab");
         QInputMethodEvent marked(QStringLiteral("`"), {});
         QCoreApplication::sendEvent(&editor.view(), &marked);
@@ -223,36 +223,36 @@ private slots:
         QTest::addColumn<int>("at");
         QTest::addColumn<NoteDocument>("expected");
         QTest::addColumn<int>("caretAfter");
-        QTest::newRow("fence with language") << document({plain("```swift")}) << 8 << document({code("", "swift")}) << 0;
-        QTest::newRow("lone fence ends the block") << document({code("let"), code("```")}) << 7
-                                                   << document({code("let"), plain("")}) << 4;
-        QTest::newRow("fence and backtick") << document({plain("```a`b")}) << 6 << document({plain("```a`b"), plain("")}) << 7;
-        QTest::newRow("dashes: divider") << document({plain("---")}) << 3
-                                         << document({NoteBlock{NoteBlockKind::divider(), {}}, plain("")}) << 2;
-        QTest::newRow("between the dashes") << document({plain("***")}) << 1
-                                            << document({NoteBlock{NoteBlockKind::divider(), {}}, plain("")}) << 2;
-        QTest::newRow("checked item") << document({item(NoteListKind::checklist, 0, "a"), item(NoteListKind::checklist, 1, "b", true)})
+        QTest::newRow("fence with language") << typingDocument({plain("```swift")}) << 8 << typingDocument({code("", "swift")}) << 0;
+        QTest::newRow("lone fence ends the block") << typingDocument({code("let"), code("```")}) << 7
+                                                   << typingDocument({code("let"), plain("")}) << 4;
+        QTest::newRow("fence and backtick") << typingDocument({plain("```a`b")}) << 6 << typingDocument({plain("```a`b"), plain("")}) << 7;
+        QTest::newRow("dashes: divider") << typingDocument({plain("---")}) << 3
+                                         << typingDocument({NoteBlock{NoteBlockKind::divider(), {}}, plain("")}) << 2;
+        QTest::newRow("between the dashes") << typingDocument({plain("***")}) << 1
+                                            << typingDocument({NoteBlock{NoteBlockKind::divider(), {}}, plain("")}) << 2;
+        QTest::newRow("checked item") << typingDocument({item(NoteListKind::checklist, 0, "a"), item(NoteListKind::checklist, 1, "b", true)})
                                       << 3
-                                      << document({item(NoteListKind::checklist, 0, "a"), item(NoteListKind::checklist, 1, "b", true),
+                                      << typingDocument({item(NoteListKind::checklist, 0, "a"), item(NoteListKind::checklist, 1, "b", true),
                                                    item(NoteListKind::checklist, 1, "")})
                                       << 4;
         QTest::newRow("empty level 3 bullet")
-            << document({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"), item(NoteListKind::bullet, 2, "c"),
+            << typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"), item(NoteListKind::bullet, 2, "c"),
                          item(NoteListKind::bullet, 3, "")})
             << 6
-            << document({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"), item(NoteListKind::bullet, 2, "c"),
+            << typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b"), item(NoteListKind::bullet, 2, "c"),
                          plain("")})
             << 6;
-        QTest::newRow("inside a heading") << document({text(NoteBlockKind::heading(2), "abcd")}) << 2
-                                          << document({text(NoteBlockKind::heading(2), "ab"), text(NoteBlockKind::heading(2), "cd")})
+        QTest::newRow("inside a heading") << typingDocument({textBlock(NoteBlockKind::heading(2), "abcd")}) << 2
+                                          << typingDocument({textBlock(NoteBlockKind::heading(2), "ab"), textBlock(NoteBlockKind::heading(2), "cd")})
                                           << 3;
-        QTest::newRow("end of a heading") << document({text(NoteBlockKind::heading(2), "ab")}) << 2
-                                          << document({text(NoteBlockKind::heading(2), "ab"), plain("")}) << 3;
-        QTest::newRow("quote goes on") << document({text(NoteBlockKind::quote(), "ab")}) << 2
-                                       << document({text(NoteBlockKind::quote(), "ab"), text(NoteBlockKind::quote(), "")}) << 3;
+        QTest::newRow("end of a heading") << typingDocument({textBlock(NoteBlockKind::heading(2), "ab")}) << 2
+                                          << typingDocument({textBlock(NoteBlockKind::heading(2), "ab"), plain("")}) << 3;
+        QTest::newRow("quote goes on") << typingDocument({textBlock(NoteBlockKind::quote(), "ab")}) << 2
+                                       << typingDocument({textBlock(NoteBlockKind::quote(), "ab"), textBlock(NoteBlockKind::quote(), "")}) << 3;
         const QUuid id = uuid::random();
-        QTest::newRow("media paragraph") << document({plain("a"), image(id), plain("b")}) << 2
-                                         << document({plain("a"), image(id), plain(""), plain("b")}) << 4;
+        QTest::newRow("media paragraph") << typingDocument({plain("a"), image(id), plain("b")}) << 2
+                                         << typingDocument({plain("a"), image(id), plain(""), plain("b")}) << 4;
     }
     void returnKey() {
         QFETCH(NoteDocument, loaded);
@@ -267,16 +267,16 @@ private slots:
     }
 
     void dividerUndoRestoresTheDashes() {
-        Editor editor(document({plain("---")}));
+        Editor editor(typingDocument({plain("---")}));
         editor.caretAt(3);
         QTest::keyClick(&editor.view(), Qt::Key_Return);
         QVERIFY(editor.read().blocks.first().kind.is<NoteBlockKind::Divider>());
         editor.view().undo();
-        QCOMPARE(editor.read(), document({plain("---")}));
+        QCOMPARE(editor.read(), typingDocument({plain("---")}));
     }
 
     void dashesAndASpaceSplit() {
-        Editor editor(document({plain("---")}));
+        Editor editor(typingDocument({plain("---")}));
         editor.caretAt(3);
         type(editor, " ");
         QTest::keyClick(&editor.view(), Qt::Key_Return);
@@ -286,22 +286,22 @@ private slots:
     }
 
     void returnWithASelectionSplitsThere() {
-        Editor editor(document({plain("abcdef")}));
+        Editor editor(typingDocument({plain("abcdef")}));
         editor.select(2, 2);
         QTest::keyClick(&editor.view(), Qt::Key_Return);
-        QCOMPARE(editor.read(), document({plain("ab"), plain("ef")}));
+        QCOMPARE(editor.read(), typingDocument({plain("ab"), plain("ef")}));
         QCOMPARE(caret(editor), 3);
     }
 
     void backspaceUndoesTheKindFirst() {
-        Editor editor(document({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "b"),
+        Editor editor(typingDocument({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "b"),
                                 item(NoteListKind::numbered, 2, "c")}));
         editor.caretAt(4);
         const QList<NoteDocument> steps{
-            document({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "b"), item(NoteListKind::numbered, 1, "c")}),
-            document({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "b"), item(NoteListKind::numbered, 0, "c")}),
-            document({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "b"), plain("c")}),
-            document({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "bc")}),
+            typingDocument({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "b"), item(NoteListKind::numbered, 1, "c")}),
+            typingDocument({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "b"), item(NoteListKind::numbered, 0, "c")}),
+            typingDocument({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "b"), plain("c")}),
+            typingDocument({item(NoteListKind::numbered, 0, "a"), item(NoteListKind::numbered, 1, "bc")}),
         };
         for (const NoteDocument& step : steps) {
             QTest::keyClick(&editor.view(), Qt::Key_Backspace);
@@ -312,99 +312,99 @@ private slots:
 
     void backspaceAroundImages() {
         const QUuid id = uuid::random();
-        Editor after(document({image(id), plain("abc")}));
+        Editor after(typingDocument({image(id), plain("abc")}));
         after.caretAt(2);
         QTest::keyClick(&after.view(), Qt::Key_Backspace);
         QCOMPARE(after.view().selectedRange(), (NoteTextRange{0, 1}));
         QTest::keyClick(&after.view(), Qt::Key_Backspace);
-        QCOMPARE(after.read(), document({plain(""), plain("abc")}));
+        QCOMPARE(after.read(), typingDocument({plain(""), plain("abc")}));
 
-        Editor before(document({plain("ab"), image(id)}));
+        Editor before(typingDocument({plain("ab"), image(id)}));
         before.caretAt(3);
         QTest::keyClick(&before.view(), Qt::Key_Backspace);
         QCOMPARE(caret(before), 2);
-        QCOMPARE(before.read(), document({plain("ab"), image(id)}));
+        QCOMPARE(before.read(), typingDocument({plain("ab"), image(id)}));
 
-        Editor emptyBefore(document({plain(""), image(id), plain("x")}));
+        Editor emptyBefore(typingDocument({plain(""), image(id), plain("x")}));
         emptyBefore.caretAt(1);
         QTest::keyClick(&emptyBefore.view(), Qt::Key_Backspace);
-        QCOMPARE(emptyBefore.read(), document({image(id), plain("x")}));
+        QCOMPARE(emptyBefore.read(), typingDocument({image(id), plain("x")}));
     }
 
     void backspaceInCode() {
-        Editor editor(document({plain("p"), code("a"), code("b")}));
+        Editor editor(typingDocument({plain("p"), code("a"), code("b")}));
         editor.caretAt(4);
         QTest::keyClick(&editor.view(), Qt::Key_Backspace);
-        QCOMPARE(editor.read(), document({plain("p"), code("ab")}));
+        QCOMPARE(editor.read(), typingDocument({plain("p"), code("ab")}));
         QCOMPARE(caret(editor), 3);
         editor.caretAt(2);
         QTest::keyClick(&editor.view(), Qt::Key_Backspace);
-        QCOMPARE(editor.read(), document({plain("p"), plain("ab")}));
+        QCOMPARE(editor.read(), typingDocument({plain("p"), plain("ab")}));
     }
 
     void deleteAtParagraphEnds() {
         const QUuid id = uuid::random();
-        Editor words(document({plain("ab"), image(id)}));
+        Editor words(typingDocument({plain("ab"), image(id)}));
         words.caretAt(2);
         QTest::keyClick(&words.view(), Qt::Key_Delete);
-        QCOMPARE(words.read(), document({plain("ab"), image(id)}));
+        QCOMPARE(words.read(), typingDocument({plain("ab"), image(id)}));
 
-        Editor empty(document({plain("x"), plain(""), image(id)}));
+        Editor empty(typingDocument({plain("x"), plain(""), image(id)}));
         empty.caretAt(2);
         QTest::keyClick(&empty.view(), Qt::Key_Delete);
-        QCOMPARE(empty.read(), document({plain("x"), image(id)}));
+        QCOMPARE(empty.read(), typingDocument({plain("x"), image(id)}));
 
-        Editor join(document({text(NoteBlockKind::heading(1), "a"), plain("b")}));
+        Editor join(typingDocument({textBlock(NoteBlockKind::heading(1), "a"), plain("b")}));
         join.caretAt(1);
         QTest::keyClick(&join.view(), Qt::Key_Delete);
-        QCOMPARE(join.read(), document({text(NoteBlockKind::heading(1), "ab")}));
+        QCOMPARE(join.read(), typingDocument({textBlock(NoteBlockKind::heading(1), "ab")}));
     }
 
     void tabShiftsListLevels() {
-        Editor first(document({plain("a"), item(NoteListKind::bullet, 0, "b")}));
+        Editor first(typingDocument({plain("a"), item(NoteListKind::bullet, 0, "b")}));
         first.caretAt(3);
         QTest::keyClick(&first.view(), Qt::Key_Tab);
-        QCOMPARE(first.read(), document({plain("a"), item(NoteListKind::bullet, 0, "b")}));
+        QCOMPARE(first.read(), typingDocument({plain("a"), item(NoteListKind::bullet, 0, "b")}));
 
-        Editor noList(document({plain("ab")}));
+        Editor noList(typingDocument({plain("ab")}));
         noList.caretAt(1);
         QTest::keyClick(&noList.view(), Qt::Key_Tab);
-        QCOMPARE(noList.read(), document({plain("a\tb")}));
+        QCOMPARE(noList.read(), typingDocument({plain("a\tb")}));
 
         QList<NoteBlock> deep;
         for (int level = 0; level <= 5; ++level) deep.append(item(NoteListKind::bullet, level, QString(QChar(u'a' + level))));
         deep.append(item(NoteListKind::bullet, 5, "z"));
-        Editor five{document(deep)};
+        Editor five{typingDocument(deep)};
         five.caretAt(five.view().textLength() - 1);
         QTest::keyClick(&five.view(), Qt::Key_Tab);
-        QCOMPARE(five.read(), document(deep));
+        QCOMPARE(five.read(), typingDocument(deep));
 
-        Editor top(document({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 0, "b")}));
+        Editor top(typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 0, "b")}));
         top.caretAt(2);
         QTest::keyClick(&top.view(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(top.read(), document({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 0, "b")}));
+        QCOMPARE(top.read(), typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 0, "b")}));
         QTest::keyClick(&top.view(), Qt::Key_Tab);
-        QCOMPARE(top.read(), document({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b")}));
+        QCOMPARE(top.read(), typingDocument({item(NoteListKind::bullet, 0, "a"), item(NoteListKind::bullet, 1, "b")}));
     }
 
     void downArrowLeavesAFinalCodeBlock() {
-        Editor last(document({plain("a"), code("x")}));
+        Editor last(typingDocument({plain("a"), code("x")}));
         last.caretAt(3);
         QTest::keyClick(&last.view(), Qt::Key_Down);
-        QCOMPARE(last.read(), document({plain("a"), code("x"), plain("")}));
+        QCOMPARE(last.read(), typingDocument({plain("a"), code("x"), plain("")}));
         QCOMPARE(caret(last), 4);
         type(last, "y");
-        QCOMPARE(last.read(), document({plain("a"), code("x"), plain("y")}));
+        QCOMPARE(last.read(), typingDocument({plain("a"), code("x"), plain("y")}));
 
-        Editor inner(document({code("x"), plain("b")}));
+        Editor inner(typingDocument({code("x"), plain("b")}));
         inner.caretAt(1);
         QTest::keyClick(&inner.view(), Qt::Key_Down);
-        QCOMPARE(inner.read(), document({code("x"), plain("b")}));
+        QCOMPARE(inner.read(), typingDocument({code("x"), plain("b")}));
         QCOMPARE(caret(inner), 3);
     }
 
     void cellArrowsGoToTheTableFirst() {
-        Editor cell(document({plain("ab")}), NoteEditorStyle::cell(false));
+        Editor cell(typingDocument({plain("ab")}), NoteEditorStyle::cell(false));
         QList<NoteTextCommand> offered;
         bool handled = false;
         cell.controller->onCellArrow = [&](NoteTextCommand command) {
@@ -430,20 +430,20 @@ private slots:
         QTest::keyClick(&cell.view(), Qt::Key_Return);
         QTest::keyClick(&cell.view(), Qt::Key_Backspace);
         QCOMPARE(commands, (QList<NoteTextCommand>{NoteTextCommand::insertNewline, NoteTextCommand::deleteBackward}));
-        QCOMPARE(cell.read(), document({plain("ab")}));
+        QCOMPARE(cell.read(), typingDocument({plain("ab")}));
     }
 
     void textNeverLandsInAMediaParagraph() {
         const QUuid id = uuid::random();
-        Editor typed(document({plain("a"), image(id)}));
+        Editor typed(typingDocument({plain("a"), image(id)}));
         typed.caretAt(3);  // after the image, on the text's last newline
         type(typed, "x");
-        QCOMPARE(typed.read(), document({plain("a"), image(id), plain("x")}));
+        QCOMPARE(typed.read(), typingDocument({plain("a"), image(id), plain("x")}));
 
-        Editor committed(document({plain("a"), image(id)}));
+        Editor committed(typingDocument({plain("a"), image(id)}));
         committed.caretAt(3);
         commit(committed, QStringLiteral("é"));
-        QCOMPARE(committed.read(), document({plain("a"), image(id), plain("é")}));
+        QCOMPARE(committed.read(), typingDocument({plain("a"), image(id), plain("é")}));
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "ui/kit/NumberedMenuRow.h"
 #include "ui/kit/PopoverChrome.h"
 #include "ui/kit/ScaleFade.h"
+#include "support/TestMetaTypes.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -117,8 +118,6 @@ QStringList checkedNumbers(const ParagraphMenu& menu) {
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(NoteParagraphInfo)
 
 // The paragraph anchor reader, the paragraph handle and its block menu, alone and in the editor.
 class ParagraphHandleTest : public QObject {

@@ -75,7 +75,7 @@ void showSheet(RecentlyDeletedView& view) {
     QCoreApplication::sendPostedEvents();
 }
 
-QWidget* row(RecentlyDeletedView& view, const DeletedRecord& record) {
+QWidget* deletedRow(RecentlyDeletedView& view, const DeletedRecord& record) {
     return view.findChild<QWidget*>(RecentlyDeletedView::rowKey(record));
 }
 QAbstractButton* button(QWidget& parent, const QString& accessibleName) {
@@ -205,7 +205,7 @@ private slots:
         view.setFields(fieldsFor({card(1, "A")}, calls));
         QVERIFY(empty->isEnabled());
         QVERIFY(view.findChild<QScrollArea*>()->isVisible());
-        QVERIFY(row(view, card(1, "A")));
+        QVERIFY(deletedRow(view, card(1, "A")));
     }
 
     // Restore acts at once, with the record of its row, and survives the presenter handing
@@ -223,10 +223,10 @@ private slots:
         };
         view.setFields(fields);
         showSheet(view);
-        click(button(*row(view, records[1]), "Restore"));
+        click(button(*deletedRow(view, records[1]), "Restore"));
         QCOMPARE(calls.restored, QList<DeletedRecord>{records[1]});
         QVERIFY(!view.confirmation());
-        QVERIFY(!row(view, records[1]));
+        QVERIFY(!deletedRow(view, records[1]));
         clock.advance(0.3);
         QCOMPARE(view.noticeOpacity(), 1.0);
     }
@@ -236,8 +236,8 @@ private slots:
         const QList<DeletedRecord> records{card(1, "A"), space(2, "Trip", 2)};
         RecentlyDeletedView view(fieldsFor(records, calls));
         showSheet(view);
-        QWidget* cardRow = row(view, records[0]);
-        QWidget* spaceRow = row(view, records[1]);
+        QWidget* cardRow = deletedRow(view, records[0]);
+        QWidget* spaceRow = deletedRow(view, records[1]);
         QVERIFY(!button(*spaceRow, "Export to Downloads"));
         click(button(*cardRow, "Export to Downloads"));
         QCOMPARE(calls.exported, QList<DeletedRecord>{records[0]});
@@ -259,7 +259,7 @@ private slots:
         view.setFields(fields);
         showSheet(view);
 
-        click(button(*row(view, records[1]), "Delete Forever"));
+        click(button(*deletedRow(view, records[1]), "Delete Forever"));
         QVERIFY(calls.deletedForever.isEmpty());
         QVERIFY(view.confirmation() == std::optional<RecentlyDeletedView::Confirmation>(RecentlyDeletedView::Item{records[1]}));
         auto* confirm = view.findChild<QAbstractButton*>(RecentlyDeletedView::confirmKey());
@@ -328,8 +328,8 @@ private slots:
         RecentlyDeletedView view(fieldsFor({a}, calls));
         showSheet(view);
         QCOMPARE(view.window()->focusWidget(), &view);
-        click(button(*row(view, a), "Delete Forever"));
-        QTest::keyClick(button(*row(view, a), "Restore"), Qt::Key_Escape);
+        click(button(*deletedRow(view, a), "Delete Forever"));
+        QTest::keyClick(button(*deletedRow(view, a), "Restore"), Qt::Key_Escape);
         QVERIFY(!view.confirmation());
         QCOMPARE(calls.closed, 0);
         QTest::keyClick(&view, Qt::Key_Escape);
@@ -346,7 +346,7 @@ private slots:
         const DeletedRecord a = card(1, "A");
         RecentlyDeletedView view(fieldsFor({a, card(2, "B")}, calls));
         showSheet(view);
-        QWidget* r = row(view, a);
+        QWidget* r = deletedRow(view, a);
         QAbstractButton* del = button(*r, "Delete Forever");
         hover(r);
         QCOMPARE(view.hoveredID(), std::optional(RecentlyDeletedView::rowKey(a)));
@@ -370,13 +370,13 @@ private slots:
         const DeletedRecord a = card(1, "A"), b = card(2, "B");
         RecentlyDeletedView view(fieldsFor({a, b}, calls));
         showSheet(view);
-        click(button(*row(view, a), "Delete Forever"));
+        click(button(*deletedRow(view, a), "Delete Forever"));
         RecentlyDeletedView::Fields busy = fieldsFor({a, b}, calls);
         busy.busyIDs = {a.id};
         view.setFields(busy);
         for (const char* name : {"Restore", "Export to Downloads", "Delete Forever"}) {
-            QVERIFY(!button(*row(view, a), name)->isEnabled());
-            QVERIFY(button(*row(view, b), name)->isEnabled());
+            QVERIFY(!button(*deletedRow(view, a), name)->isEnabled());
+            QVERIFY(button(*deletedRow(view, b), name)->isEnabled());
         }
         QVERIFY(!button(view, "Empty…")->isEnabled());
         auto* confirm = view.findChild<QAbstractButton*>(RecentlyDeletedView::confirmKey());
@@ -437,17 +437,17 @@ private slots:
         showSheet(view);
         const auto built = [&] {
             int count = 0;
-            for (const DeletedRecord& r : records) count += row(view, r) != nullptr;
+            for (const DeletedRecord& r : records) count += deletedRow(view, r) != nullptr;
             return count;
         };
-        QVERIFY(row(view, records.first()));
+        QVERIFY(deletedRow(view, records.first()));
         QVERIFY(built() < 40);
         QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
         bar->setValue(bar->maximum());
-        QVERIFY(row(view, records.last()));
-        QVERIFY(!row(view, records.first()));
+        QVERIFY(deletedRow(view, records.last()));
+        QVERIFY(!deletedRow(view, records.first()));
         QVERIFY(built() < 40);
-        click(button(*row(view, records.last()), "Restore"));
+        click(button(*deletedRow(view, records.last()), "Restore"));
         QCOMPARE(calls.restored, QList<DeletedRecord>{records.last()});
     }
 
@@ -495,14 +495,14 @@ private slots:
         panel->resize(window.size());
         window.show();
         QCoreApplication::sendPostedEvents();
-        if (state == "rows") hover(row(*sheet, records[2]));
+        if (state == "rows") hover(deletedRow(*sheet, records[2]));
         if (state == "scrolled") {
             QScrollBar* bar = sheet->findChild<QScrollArea*>()->verticalScrollBar();
             bar->setValue(bar->maximum() / 2);
             hover(sheet->findChild<QAbstractButton*>(RecentlyDeletedView::deleteKey(records[7])));
         }
         if (state == "question") {
-            click(button(*row(*sheet, records[2]), "Delete Forever"));
+            click(button(*deletedRow(*sheet, records[2]), "Delete Forever"));
             hover(sheet->findChild<QAbstractButton*>(RecentlyDeletedView::confirmKey()));
         }
         clock.advance(0.5);
