@@ -302,6 +302,9 @@ void settleBetween(benchmark::State& state, double (*from)(const SpaceViewport&)
     const int count = int(state.range(0));
     OpenWindow window(library(count).path(), count);
     const SpaceViewport all = fitAll(count);
+    // There and back once untimed: the first visit of a scale lays out what was never drawn at
+    // it (all the cards in view at once), which is not what a settle costs afterwards.
+    window.look({all.centerX, all.centerY, to(all)});
     window.look({all.centerX, all.centerY, from(all)});
     int i = 0;
     for (auto _ : state) window.look({all.centerX, all.centerY, (++i % 2 ? to : from)(all)});
@@ -417,6 +420,22 @@ void kindsFitAllFrame(benchmark::State& state) { kindsFrame(state, false); }
 void kindsFitAllPanFrame(benchmark::State& state) { kindsFrame(state, true); }
 BENCHMARK(kindsFitAllFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(kindsFitAllPanFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+
+// The pan frame as the window shows it: the camera moves a few points and the window paints
+// its canvas once (the row above also renders the view a second time into an image).
+void kindsFitAllPanWindowFrame(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QString root = state.range(1) ? kindsLibrary(count).path() : library(count).path();
+    OpenWindow window(root, count);
+    const SpaceViewport all = fitAll(count);
+    window.look(all);
+    int i = 0;
+    for (auto _ : state) {
+        window.canvas().applyCameraViewport({all.centerX + (++i % 2 ? 40 : 0) / all.scale, all.centerY, all.scale});
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(kindsFitAllPanWindowFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 
 // One frame of a pinch at actual size: the live zoom moves a little about the middle, to a scale
 // never drawn before, and the view is drawn.

@@ -369,7 +369,8 @@ void SpaceView::refresh() {
 }
 
 void SpaceView::updateContentSize() {
-    cardsFarCorner_ = spaceCardsFarCorner(displayedPlacements());
+    cardsFarCorner_ = spaceCardsFarCorner(inputs_.space.placements,
+                                          [this](const SpacePlacement& p) { return displayedRect(p); });
     contentSize_ = canvasContentSize(cardsFarCorner_, state_.viewportSize, state_.zoom.scale);
     zoomLayout_->setCanvasSize(contentSize_);
 }
@@ -427,13 +428,19 @@ SpacePlacement SpaceView::displayedPlacement(const SpacePlacement& placement) co
     return placement;
 }
 
+// Where a card is drawn, without a copy of it when that is where it lies.
+QRectF SpaceView::displayedRect(const SpacePlacement& placement) const {
+    if (state_.resizeSession || (state_.spread && placement.pileID == state_.spread->pileID)) {
+        const SpacePlacement shown = displayedPlacement(placement);
+        return {shown.x, shown.y, shown.width, shown.height};
+    }
+    return {placement.x, placement.y, placement.width, placement.height};
+}
+
 QList<ConnectorElement> SpaceView::connectorElements() const {
     QList<ConnectorElement> elements;
     elements.reserve(inputs_.space.placements.size());
-    for (const SpacePlacement& p : inputs_.space.placements) {
-        const SpacePlacement shown = displayedPlacement(p);
-        elements.append({p.id, QRectF(shown.x, shown.y, shown.width, shown.height)});
-    }
+    for (const SpacePlacement& p : inputs_.space.placements) elements.append({p.id, displayedRect(p)});
     return elements;
 }
 

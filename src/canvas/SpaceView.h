@@ -129,6 +129,7 @@ public:
 
     // Hit tests and taps (content points where said).
     SpacePlacement displayedPlacement(const SpacePlacement& placement) const;
+    QRectF displayedRect(const SpacePlacement& placement) const;
     QList<ConnectorElement> connectorElements() const;
     std::optional<QUuid> connectorAt(QPointF contentPoint) const;
     void handleCanvasTap(QPointF contentPoint);

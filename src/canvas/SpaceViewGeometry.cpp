@@ -16,11 +16,16 @@ constexpr double viewSizesScale = 0.1;  // ten view sizes at ordinary scales
 }  // namespace
 
 QPointF spaceCardsFarCorner(const QList<SpacePlacement>& cards) {
+    return spaceCardsFarCorner(cards, [](const SpacePlacement& card) { return QRectF(card.x, card.y, card.width, card.height); });
+}
+
+QPointF spaceCardsFarCorner(const QList<SpacePlacement>& cards, const std::function<QRectF(const SpacePlacement&)>& frame) {
     double right = 0, bottom = 0;
     bool any = false;
     for (const SpacePlacement& card : cards) {
-        right = any ? std::max(right, card.x + card.width) : card.x + card.width;
-        bottom = any ? std::max(bottom, card.y + card.height) : card.y + card.height;
+        const QRectF shown = frame(card);
+        right = any ? std::max(right, shown.right()) : shown.right();
+        bottom = any ? std::max(bottom, shown.bottom()) : shown.bottom();
         any = true;
     }
     return {right, bottom};

@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
+#include <functional>
 
 namespace quillory {
 
@@ -17,6 +19,8 @@ inline constexpr QPointF spaceCanvasOrigin{29600, 23600};
 
 // The largest right and bottom edges of the cards; (0, 0) without cards.
 QPointF spaceCardsFarCorner(const QList<SpacePlacement>& cards);
+// The same with each card where `frame` says it is drawn.
+QPointF spaceCardsFarCorner(const QList<SpacePlacement>& cards, const std::function<QRectF(const SpacePlacement&)>& frame);
 
 // The scroll content at scale 1 (content points) for the cards, the canvas view's size and a
 // scale: at least 60000 x 48000, 1400 past the rightmost card and 1200 below the lowest, and ten

@@ -78,10 +78,6 @@ QThreadPool& noteReaders() {
     return *pool;
 }
 
-QFuture<FileResult<NoteStorage::Listing>> listNotesDetached(const NoteStorage& storage) {
-    return QtConcurrent::run(&noteReaders(), [storage] { return storage.listAll(); });
-}
-
 }  // namespace
 
 struct WindowLibrary::LoadRun {
@@ -105,6 +101,11 @@ struct WindowLibrary::LoadRun {
     QStringList warnings;
     QList<QUrl> urls;
     Space space;
+    // Set off the window's thread while the files are listed and the space is chosen; the
+    // window takes them once that is done.
+    std::optional<QString> failure;
+    bool indexChosen = false;
+    SpaceFormatMemo formats;
 };
 
 // Reads the listed files `indices` into the run's cells, in parallel, in chunks.
@@ -319,20 +320,18 @@ QFuture<void> WindowLibrary::loadLibrary() {
         .then(this,
               [this, run] {
                   view_.setDeletedRecords(run->kept);
-                  return listNotesDetached(storage_);
+                  return readListingAndSpace(run);
               })
         .unwrap()
         .then(this,
-              [this, run](const FileResult<NoteStorage::Listing>& listing) {
-                  if (!listing) {
-                      failLoad(listing.error().text());
+              [this, run] {
+                  spaceFormats_ = run->formats;
+                  if (run->indexChosen) view_.setSpaceIndex(run->index);
+                  if (run->failure) {
+                      failLoad(*run->failure);
                       return QtFuture::makeReadyFuture();
                   }
-                  run->listing = *listing;
-                  run->read.resize(run->listing.files.size());
-                  chooseSpace(run);
                   if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
-                  splitNotes(run);
                   return readNotes(run, run->first).then(this, [this, run] { return showSpace(run); }).unwrap();
               })
         .unwrap()
@@ -344,14 +343,31 @@ QFuture<void> WindowLibrary::loadLibrary() {
         .unwrap();
 }
 
+// Lists the note files and reads and decodes the active space's file on a reader thread, so a
+// large space never holds the window still; the run is the window's again once this is done.
+QFuture<void> WindowLibrary::readListingAndSpace(const std::shared_ptr<LoadRun>& run) {
+    run->formats = spaceFormats_;
+    return QtConcurrent::run(&noteReaders(), [run, notes = storage_, spaces = view_.spaceStorage()] {
+        auto listing = notes.listAll();
+        if (!listing) {
+            run->failure = listing.error().text();
+            return;
+        }
+        run->listing = std::move(*listing);
+        run->read.resize(run->listing.files.size());
+        chooseSpace(*run, spaces);
+        if (!run->failure) splitNotes(*run);
+    });
+}
+
 // The notes the active space's cards name (on every level) come first; a space still to be
 // made of the notes needs them all.
-void WindowLibrary::splitNotes(const std::shared_ptr<LoadRun>& run) {
+void WindowLibrary::splitNotes(LoadRun& run) {
     QSet<QUuid> named;
-    for (const SpacePlacement& placement : std::as_const(run->space.placements))
+    for (const SpacePlacement& placement : std::as_const(run.space.placements))
         if (const auto* note = placement.content.as<PlacedNote>()) named.insert(note->id);
-    for (qsizetype i = 0; i < run->listing.files.size(); ++i)
-        (run->spaceFromNotes || named.contains(run->listing.files[i].second) ? run->first : run->rest).append(i);
+    for (qsizetype i = 0; i < run.listing.files.size(); ++i)
+        (run.spaceFromNotes || named.contains(run.listing.files[i].second) ? run.first : run.rest).append(i);
 }
 
 // Puts the active space on screen with the notes read so far, the file records it needs first.
@@ -501,34 +517,36 @@ QFuture<void> WindowLibrary::repairTrash(const std::shared_ptr<LoadRun>& run) {
         });
 }
 
-void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
-    const SpaceStorage& spaces = view_.spaceStorage();
+// Reads the index and the active space (the next readable one when it cannot be read), writing
+// what a missing file needs. Touches nothing of the window: it runs on a reader thread.
+void WindowLibrary::chooseSpace(LoadRun& run, const SpaceStorage& spaces) {
+    auto fail = [&run](const QString& error) { run.failure = error; };
     std::optional<QString> damagedIndex;
     const auto loadedIndex = spaces.loadIndex(&damagedIndex);
-    if (!loadedIndex) return failLoad(loadedIndex.error().text());
-    run->index = loadedIndex->value_or(SpaceIndex{});
+    if (!loadedIndex) return fail(loadedIndex.error().text());
+    run.index = loadedIndex->value_or(SpaceIndex{});
     // Two entries of one id would both save to the first one's file.
-    run->index.makeIDsDistinct();
+    run.index.makeIDsDistinct();
 
     if (damagedIndex) {
-        run->warnings.append(rebuiltIndexWarning());
-        run->urls.append(QUrl::fromLocalFile(*damagedIndex));
+        run.warnings.append(rebuiltIndexWarning());
+        run.urls.append(QUrl::fromLocalFile(*damagedIndex));
     }
 
-    const auto active = run->index.activeEntry();
+    const auto active = run.index.activeEntry();
     if (!active) {
         // A library from before the index: its one space lives in "default-space.json".
-        const auto stored = readStoredSpace(spaces, legacySpaceFile, spaceFormats_);
-        if (!stored) return failLoad(stored.error());
+        const auto stored = readStoredSpace(spaces, legacySpaceFile, run.formats);
+        if (!stored) return fail(stored.error());
         if (!*stored) {
-            run->spaceFromNotes = true;
+            run.spaceFromNotes = true;
             return;
         }
-        run->space = **stored;
-        if (!listSpace(run)) return;
+        run.space = **stored;
+        if (auto failed = listSpace(run, spaces)) return fail(*failed);
     } else {
         QList<SpaceEntry> candidates{*active};
-        for (const SpaceEntry& entry : run->index.entries)
+        for (const SpaceEntry& entry : run.index.entries)
             if (entry.id != active->id) candidates.append(entry);
 
         std::optional<QString> firstError;
@@ -536,57 +554,55 @@ void WindowLibrary::chooseSpace(const std::shared_ptr<LoadRun>& run) {
         std::optional<QUuid> chosen;
         auto skip = [&](const SpaceEntry& entry, const QString& error) {
             if (!firstError) firstError = error;
-            run->warnings.append(QStringLiteral("The space “") + entry.name
+            run.warnings.append(QStringLiteral("The space “") + entry.name
                                  + QStringLiteral("” couldn’t be read and was skipped"));
-            if (const auto path = spaces.spaceFilePath(entry.file)) run->urls.append(QUrl::fromLocalFile(*path));
+            if (const auto path = spaces.spaceFilePath(entry.file)) run.urls.append(QUrl::fromLocalFile(*path));
         };
         for (const SpaceEntry& entry : candidates) {
-            const auto stored = readStoredSpace(spaces, entry.file, spaceFormats_);
+            const auto stored = readStoredSpace(spaces, entry.file, run.formats);
             if (!stored) {
                 skip(entry, stored.error());
                 continue;
             }
             if (!*stored && spaces.isSpaceInTrash(entry.id)) {
                 if (!firstTrashed) firstTrashed = entry;
-                run->index.entries.removeIf([&](const SpaceEntry& listed) { return listed.id == entry.id; });
+                run.index.entries.removeIf([&](const SpaceEntry& listed) { return listed.id == entry.id; });
                 continue;
             }
             Space space = stored->value_or(Space{entry.id, std::nullopt, entry.name, {}});
             // The entry decides which space this is, so its saves go to its own file and never
             // over the space whose id a copied file carries.
             if (space.id != entry.id) {
-                run->warnings.append(copiedSpaceWarning(entry.name));
-                if (const auto path = spaces.spaceFilePath(entry.file)) run->urls.append(QUrl::fromLocalFile(*path));
+                run.warnings.append(copiedSpaceWarning(entry.name));
+                if (const auto path = spaces.spaceFilePath(entry.file)) run.urls.append(QUrl::fromLocalFile(*path));
                 space.id = entry.id;
             }
             space.name = entry.name;
             if (!*stored) {
-                if (const auto written = spaces.saveSpace(space, entry.file, &spaceFormats_); !written) {
+                if (const auto written = spaces.saveSpace(space, entry.file, &run.formats); !written) {
                     skip(entry, written.error().text());
                     continue;
                 }
             }
-            run->space = space;
+            run.space = space;
             chosen = entry.id;
             break;
         }
         // Every candidate was skipped or lies in the trash; with none skipped one lay there.
-        if (!chosen) return failLoad(firstError ? *firstError : trashedSpaceText(*firstTrashed));
-        run->index.activeID = *chosen;
+        if (!chosen) return fail(firstError ? *firstError : trashedSpaceText(*firstTrashed));
+        run.index.activeID = *chosen;
     }
 
-    view_.setSpaceIndex(run->index);
+    run.indexChosen = true;
 }
 
-// The one space of a library from before the space list, written with its list.
-bool WindowLibrary::listSpace(const std::shared_ptr<LoadRun>& run) {
-    run->index = SpaceIndex{{SpaceEntry{run->space.id, run->space.name, legacySpaceFile, std::nullopt, std::nullopt}},
-                            run->space.id};
-    if (const auto written = view_.spaceStorage().saveIndex(run->index); !written) {
-        failLoad(written.error().text());
-        return false;
-    }
-    return true;
+// The one space of a library from before the space list, written with its list; the error
+// when it cannot be written.
+std::optional<QString> WindowLibrary::listSpace(LoadRun& run, const SpaceStorage& spaces) {
+    run.index = SpaceIndex{{SpaceEntry{run.space.id, run.space.name, legacySpaceFile, std::nullopt, std::nullopt}},
+                           run.space.id};
+    if (const auto written = spaces.saveIndex(run.index); !written) return written.error().text();
+    return std::nullopt;
 }
 
 // The space of a library without one: a card for each note read.
@@ -596,7 +612,7 @@ void WindowLibrary::makeSpaceOfNotes(const std::shared_ptr<LoadRun>& run) {
     run->space = Space::fromNotes(ids);
     if (const auto written = view_.spaceStorage().saveSpace(run->space, legacySpaceFile, &spaceFormats_); !written)
         return failLoad(written.error().text());
-    if (!listSpace(run)) return;
+    if (const auto failed = listSpace(*run, view_.spaceStorage())) return failLoad(*failed);
     view_.setSpaceIndex(run->index);
 }
 

@@ -90,9 +90,10 @@ private:
     void pollIdle(const std::shared_ptr<QPromise<bool>>& promise);
     QFuture<void> purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next);
     QFuture<void> repairTrash(const std::shared_ptr<LoadRun>& run);
-    void chooseSpace(const std::shared_ptr<LoadRun>& run);
-    bool listSpace(const std::shared_ptr<LoadRun>& run);
-    void splitNotes(const std::shared_ptr<LoadRun>& run);
+    static void chooseSpace(LoadRun& run, const SpaceStorage& spaces);
+    static std::optional<QString> listSpace(LoadRun& run, const SpaceStorage& spaces);
+    static void splitNotes(LoadRun& run);
+    QFuture<void> readListingAndSpace(const std::shared_ptr<LoadRun>& run);
     QFuture<void> readNotes(const std::shared_ptr<LoadRun>& run, const QList<qsizetype>& indices);
     QFuture<void> showSpace(const std::shared_ptr<LoadRun>& run);
     QFuture<void> finishLoad(const std::shared_ptr<LoadRun>& run);

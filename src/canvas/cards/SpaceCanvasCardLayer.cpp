@@ -46,8 +46,9 @@ constexpr double backdropZ = -1;
 constexpr double marqueeZ = 1;
 constexpr int pileLayersShown = 4;
 constexpr double glideTime = 0.6;  // seconds: the canvas spring has settled
-// A pass stops building new cards after this long; the rest come in the passes that follow.
-constexpr qint64 sliceNanoseconds = 40'000'000;
+// The window's turn stops building new cards after this long, however many passes it makes;
+// the rest come in the turns that follow, with frames and events between them.
+constexpr qint64 sliceNanoseconds = 20'000'000;
 
 // The viewport point (screen points) under a scene point, fractions kept.
 QPointF viewportPoint(const SpaceView& view, QPointF scenePoint) { return view.viewportTransform().map(scenePoint); }
@@ -308,6 +309,7 @@ struct SpaceCanvasCardLayer::Private {
     int buildSlice = std::numeric_limits<int>::max();  // the most cards one pass builds
     bool missingCards = false;
     bool sliceScheduled = false;
+    QElapsedTimer turn;  // since this turn's first card was built; invalid while none was
     quint64 shownTitles = 0;  // the view's titles revision the cards read
     quint64 pass = 0;
 };
@@ -495,8 +497,6 @@ void SpaceCanvasCardLayer::update() {
     const qsizetype count = placements.size();
     const auto& cardTitle = view->callbacks().cardTitle;
     int budget = d_->buildSlice;
-    QElapsedTimer sliceTimer;
-    sliceTimer.start();
     bool missing = false;       // a card to draw is not built yet
     bool afterVisible = false;  // the cards in view are built; the others may come
     const QRectF visible = view->mapToScene(view->viewport()->rect()).boundingRect().translated(-cardLayerOrigin);
@@ -510,12 +510,16 @@ void SpaceCanvasCardLayer::update() {
         if (isNew) {
             // A large level is built a slice at a time, the cards in view first: the rest come in
             // the passes that follow, with the window's events and frames between them.
-            if (budget <= 0 || sliceTimer.nsecsElapsed() > sliceNanoseconds ||
+            if (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > sliceNanoseconds) ||
                 (!afterVisible && !visible.intersects(placementRect(view->displayedPlacement(placement))))) {
                 missing = true;
                 return false;
             }
             --budget;
+            if (!d_->turn.isValid()) {
+                d_->turn.start();
+                QTimer::singleShot(0, d_->guard, [this] { d_->turn.invalidate(); });
+            }
             card = new SpaceCardView(*this, placement.id);
             view->scene()->addItem(card);
         }
