@@ -255,5 +255,8 @@ function(quillory_test_programs)
         set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp
             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         quillory_warnings(${program})
+        # A batch includes its test files, so GCC takes a test's file-local helper types for a
+        # header's and warns wherever its test class uses them: intended in a test file.
+        target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
     endforeach()
 endfunction()
