@@ -200,7 +200,7 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
             QCoreApplication::instance()->installEventFilter(this);
         }
         SlicedPaste& paste = *slicedPaste_;
-        paste.sliceCharacters = std::max(largePasteCharacters / 16, qsizetype(64));
+        paste.sliceCharacters = std::max(largePasteCharacters / 32, qsizetype(64));
         paste.blocks = std::move(document.blocks);
         paste.target = target;
         paste.replaces = replaces;
