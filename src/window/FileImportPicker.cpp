@@ -1,6 +1,5 @@
 #include "window/FileImportPicker.h"
 
-#include "model/Continuation.h"
 #include "window/ContentView.h"
 #include "window/ImportSupport.h"
 
@@ -83,15 +82,15 @@ void FileImportDialog::acceptFolders() {
     stopCounting_ = stop;
     updateFolderButton();
     setCursor(Qt::BusyCursor);
-    thenOn(QtConcurrent::run([paths, stop] { return ImportSupport::importableFileCount(paths, *stop); }), this,
-           [this, folders, stop](qsizetype count) {
-               if (*stop) return;
-               stopCounting_.reset();
-               unsetCursor();
-               updateFolderButton();
-               if (count > largeImportFileCount) askBeforeImporting(folders, count);
-               else finishWith(folders);
-           });
+    QtConcurrent::run([paths, stop] { return ImportSupport::importableFileCount(paths, *stop); })
+        .then(this, [this, folders, stop](qsizetype count) {
+            if (*stop) return;
+            stopCounting_.reset();
+            unsetCursor();
+            updateFolderButton();
+            if (count > largeImportFileCount) askBeforeImporting(folders, count);
+            else finishWith(folders);
+        });
 }
 
 void FileImportDialog::askBeforeImporting(const QList<QUrl>& folders, qsizetype count) {
