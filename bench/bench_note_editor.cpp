@@ -303,8 +303,10 @@ BENCHMARK(flushAndSaveQTextEdit)->Arg(20)->Iterations(30)->UseManualTime()->Unit
 
 // Ctrl+V of `markdown` into a shown view holding a short note, the caret at its end. The row's time
 // runs from the key to the text's last change; `stall_ms` is the longest time the event loop did
-// not turn in it. The text counts as in once it has not changed for half a second.
-void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown, bool asMarkdown) {
+// not turn in it. The text counts as in once `busy` says so and it has not changed for half a
+// second (a paste still being read changes nothing for a while on a loaded machine).
+void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown, bool asMarkdown,
+               const std::function<bool()>& busy = {}) {
     view.resize(1000, 800);
     view.show();
     longestStall(300);
@@ -328,7 +330,7 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
         QApplication::sendEvent(&view, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
         QApplication::sendEvent(&view, &release);
-        while (timer.nsecsElapsed() - lastChange < 500'000'000LL)
+        while ((busy && busy()) || timer.nsecsElapsed() - lastChange < 500'000'000LL)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         state.SetIterationTime(double(lastChange) / 1e9);
         stall = std::max(stall, std::min(stalls.longest(), double(lastChange) / 1e6 + 500));
@@ -354,7 +356,7 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
 // The argument is in megabytes; the 28 MB row runs once (at once, it takes minutes on a busy machine).
 void pasteLargeNote(benchmark::State& state) {
     NoteEditorController controller(NoteMarkdown::parse(longNote(20 << 10)), mediaContext(), NoteEditorStyle::note());
-    pasteInto(state, *controller.textView(), longNote(state.range(0) << 20), false);
+    pasteInto(state, *controller.textView(), longNote(state.range(0) << 20), false, [&] { return controller.isPasting(); });
 }
 BENCHMARK(pasteLargeNote)->Arg(2)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(pasteLargeNote)->Arg(28)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

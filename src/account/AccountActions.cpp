@@ -1,4 +1,5 @@
 #include "account/Account.h"
+#include "model/Continuation.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/ServiceAddress.h"
 
@@ -35,9 +36,10 @@ AccountResult<void> Account::saveName(const QString& text) {
     if (!name || state_.kind != State::Kind::signedIn) return QtFuture::makeReadyFuture(std::expected<void, SignInProblem>());
     const QString email = state_.email;
     const std::optional<QUuid> user = userID_;
-    return auth_->updateUser({{QStringLiteral("full_name"), *name}})
-        .then(this, [this, name = *name, email, user](std::expected<AuthUser, AuthError> saved)
-                  -> std::expected<void, SignInProblem> {
+    return thenOn(
+        auth_->updateUser({{QStringLiteral("full_name"), *name}}), this,
+        [this, name = *name, email,
+         user](std::expected<AuthUser, AuthError> saved) -> std::expected<void, SignInProblem> {
             if (!saved) {
                 return std::unexpected(SignInProblem{
                     saved.error().isOffline()
@@ -54,50 +56,53 @@ AccountResult<void> Account::saveName(const QString& text) {
 AccountResult<QByteArray> Account::postToSite(const QString& path, const QMap<QString, QString>& body,
                                               const QString& fallback) {
     using Result = std::expected<QByteArray, SignInProblem>;
-    return auth_->session()
-        .then(this,
-              [this, path, body, fallback](std::expected<AuthSession, AuthError> session) -> AccountResult<QByteArray> {
-                  if (!session) return QtFuture::makeReadyFuture(Result(std::unexpected(SignInProblem{signInAgain})));
-                  QNetworkRequest request(appendingPath(site_, path));
-                  request.setTransferTimeout(60'000);
-                  // The bearer token goes to this address only, never where a redirect points.
-                  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-                  request.setRawHeader("Authorization", "Bearer " + session->accessToken.toUtf8());
-                  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-                  QJsonObject json;
-                  for (auto it = body.begin(); it != body.end(); ++it) json.insert(it.key(), it.value());
-                  QNetworkReply* reply = siteNetwork_->post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
-                  auto promise = std::make_shared<QPromise<Result>>();
-                  promise->start();
-                  connect(reply, &QNetworkReply::finished, this, [reply, promise, fallback] {
-                      reply->deleteLater();
-                      const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                      const QByteArray answer = reply->readAll();
-                      if (!status.isValid())
-                          promise->addResult(Result(std::unexpected(SignInProblem{
-                              QStringLiteral("Quillory can’t reach the internet. Try again when you’re online.")})));
-                      else if (status.toInt() == 200)
-                          promise->addResult(Result(answer));
-                      else
-                          promise->addResult(Result(std::unexpected(SignInProblem{refusal(answer).value_or(fallback)})));
-                      promise->finish();
-                  });
-                  return promise->future();
-              })
+    return thenOn(auth_->session(), this,
+                  [this, path, body,
+                   fallback](std::expected<AuthSession, AuthError> session) -> AccountResult<QByteArray> {
+                      if (!session)
+                          return QtFuture::makeReadyFuture(Result(std::unexpected(SignInProblem{signInAgain})));
+                      QNetworkRequest request(appendingPath(site_, path));
+                      request.setTransferTimeout(60'000);
+                      // The bearer token goes to this address only, never where a redirect points.
+                      request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                           QNetworkRequest::ManualRedirectPolicy);
+                      request.setRawHeader("Authorization", "Bearer " + session->accessToken.toUtf8());
+                      request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+                      QJsonObject json;
+                      for (auto it = body.begin(); it != body.end(); ++it) json.insert(it.key(), it.value());
+                      QNetworkReply* reply =
+                          siteNetwork_->post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
+                      auto promise = std::make_shared<QPromise<Result>>();
+                      promise->start();
+                      connect(reply, &QNetworkReply::finished, this, [reply, promise, fallback] {
+                          reply->deleteLater();
+                          const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                          const QByteArray answer = reply->readAll();
+                          if (!status.isValid())
+                              promise->addResult(Result(std::unexpected(SignInProblem{QStringLiteral(
+                                  "Quillory can’t reach the internet. Try again when you’re online.")})));
+                          else if (status.toInt() == 200) promise->addResult(Result(answer));
+                          else
+                              promise->addResult(
+                                  Result(std::unexpected(SignInProblem{refusal(answer).value_or(fallback)})));
+                          promise->finish();
+                      });
+                      return promise->future();
+                  })
         .unwrap();
 }
 
 AccountResult<void> Account::deleteAccount() {
-    return postToSite(QStringLiteral("api/account/delete"), {},
-                      QStringLiteral("Your account couldn’t be deleted. Try again in a moment."))
-        .then(this, [this](std::expected<QByteArray, SignInProblem> deleted) -> std::expected<void, SignInProblem> {
-            if (!deleted) return std::unexpected(deleted.error());
-            AnalyticsEvent::send(AnalyticsEvent::AccountDeleted{});
-            setWelcomeName(QString());
-            // Signed out once the stream reports that no session is left; a failure changes nothing.
-            auth_->signOut();
-            return {};
-        });
+    return thenOn(postToSite(QStringLiteral("api/account/delete"), {},
+                             QStringLiteral("Your account couldn’t be deleted. Try again in a moment.")),
+                  this, [this](std::expected<QByteArray, SignInProblem> deleted) -> std::expected<void, SignInProblem> {
+                      if (!deleted) return std::unexpected(deleted.error());
+                      AnalyticsEvent::send(AnalyticsEvent::AccountDeleted{});
+                      setWelcomeName(QString());
+                      // Signed out once the stream reports that no session is left; a failure changes nothing.
+                      auth_->signOut();
+                      return {};
+                  });
 }
 
 }  // namespace quillory

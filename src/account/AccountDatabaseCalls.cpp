@@ -1,5 +1,6 @@
 #include "account/Account.h"
 
+#include "model/Continuation.h"
 #include "model/Json.h"
 #include "platform/ServiceAddress.h"
 
@@ -53,22 +54,26 @@ Account::DatabaseCallResult Account::callDatabaseFunction(const QString& name, c
         promise->finish();
     };
     const AuthClientConfiguration service = auth_->configuration();
-    auth_->session().then(this, [settle, service, name, arguments](const std::expected<AuthSession, AuthError>& session) {
-        if (!session) return settle(std::unexpected(DatabaseCallProblem::signedOut()));
-        if (!isSecureServiceAddress(service.backendURL)) return settle(std::unexpected(DatabaseCallProblem::offline()));
-        QNetworkReply* reply = databaseNetwork().post(databaseRequest(service, name, session->accessToken), arguments);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, settle] {
-            reply->deleteLater();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            // Errors below the content range are the transport's: nothing (or not all) arrived.
-            const QNetworkReply::NetworkError error = reply->error();
-            if (!status.isValid() || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
-                return settle(std::unexpected(DatabaseCallProblem::offline()));
-            const QByteArray body = reply->readAll();
-            if (status.toInt() == 200) return settle(body);
-            settle(std::unexpected(DatabaseCallProblem::refused(refusalMessage(body))));
-        });
-    });
+    thenOn(auth_->session(), this,
+           [settle, service, name, arguments](const std::expected<AuthSession, AuthError>& session) {
+               if (!session) return settle(std::unexpected(DatabaseCallProblem::signedOut()));
+               if (!isSecureServiceAddress(service.backendURL))
+                   return settle(std::unexpected(DatabaseCallProblem::offline()));
+               QNetworkReply* reply =
+                   databaseNetwork().post(databaseRequest(service, name, session->accessToken), arguments);
+               QObject::connect(reply, &QNetworkReply::finished, reply, [reply, settle] {
+                   reply->deleteLater();
+                   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                   // Errors below the content range are the transport's: nothing (or not all) arrived.
+                   const QNetworkReply::NetworkError error = reply->error();
+                   if (!status.isValid() ||
+                       (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
+                       return settle(std::unexpected(DatabaseCallProblem::offline()));
+                   const QByteArray body = reply->readAll();
+                   if (status.toInt() == 200) return settle(body);
+                   settle(std::unexpected(DatabaseCallProblem::refused(refusalMessage(body))));
+               });
+           });
     return future;
 }
 

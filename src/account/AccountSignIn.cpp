@@ -1,5 +1,6 @@
 #include "account/Account.h"
 #include "account/SignInSheetAnchor.h"
+#include "model/Continuation.h"
 #include "model/Text.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/WebSignInLauncher.h"
@@ -80,8 +81,9 @@ AccountResult<void> Account::sendCode(const QString& email, const std::optional<
     setPendingName(name ? normalizedName(*name) : std::nullopt);
     QJsonObject data;
     if (pendingName_) data.insert(QStringLiteral("full_name"), *pendingName_);
-    return auth_->signInWithOTP(email, callbackURL(), true, data)
-        .then(this, [](std::expected<void, AuthError> sent) -> std::expected<void, SignInProblem> {
+    return thenOn(
+        auth_->signInWithOTP(email, callbackURL(), true, data), this,
+        [](std::expected<void, AuthError> sent) -> std::expected<void, SignInProblem> {
             if (sent) {
                 AnalyticsEvent::send(AnalyticsEvent::SignInCodeSent{});
                 return {};
@@ -92,8 +94,9 @@ AccountResult<void> Account::sendCode(const QString& email, const std::optional<
 }
 
 AccountResult<void> Account::verifyCode(const QString& email, const QString& code) {
-    return auth_->verifyOTP(email, code)
-        .then(this, [](std::expected<AuthSession, AuthError> verified) -> std::expected<void, SignInProblem> {
+    return thenOn(
+        auth_->verifyOTP(email, code), this,
+        [](std::expected<AuthSession, AuthError> verified) -> std::expected<void, SignInProblem> {
             if (verified) {
                 AnalyticsEvent::send(AnalyticsEvent::SignedIn{AnalyticsEvent::SignInMethod::code});
                 return {};
@@ -117,21 +120,22 @@ AccountResult<void> Account::signInWithGoogle() {
     KitClock::current().after(webSignInTimeout, this, [this, attempt] {
         if (attempt == webSignInAttempt_) webSignIn_->expire();
     });
-    return launched
-        .then(this,
-              [this, failed](std::expected<QString, WebSignInFailure> callback) -> AccountResult<void> {
-                  // The browser had the user's attention; the sign-in continues here.
-                  SignInSheetAnchor::raise();
-                  if (!callback) {
-                      if (callback.error() == WebSignInFailure::cancelledLogin) return ready<void>({});
-                      return ready(failed(callback.error() == WebSignInFailure::urlLoading));
-                  }
-                  return auth_->sessionFromURL(QUrl(*callback)).then(this, [failed](std::expected<AuthSession, AuthError> session) {
-                      if (!session) return failed(session.error().isOffline());
-                      AnalyticsEvent::send(AnalyticsEvent::SignedIn{AnalyticsEvent::SignInMethod::google});
-                      return std::expected<void, SignInProblem>();
-                  });
-              })
+    return thenOn(launched, this,
+                  [this, failed](std::expected<QString, WebSignInFailure> callback) -> AccountResult<void> {
+                      // The browser had the user's attention; the sign-in continues here.
+                      SignInSheetAnchor::raise();
+                      if (!callback) {
+                          if (callback.error() == WebSignInFailure::cancelledLogin) return ready<void>({});
+                          return ready(failed(callback.error() == WebSignInFailure::urlLoading));
+                      }
+                      return thenOn(
+                          auth_->sessionFromURL(QUrl(*callback)), this,
+                          [failed](std::expected<AuthSession, AuthError> session) {
+                              if (!session) return failed(session.error().isOffline());
+                              AnalyticsEvent::send(AnalyticsEvent::SignedIn{AnalyticsEvent::SignInMethod::google});
+                              return std::expected<void, SignInProblem>();
+                          });
+                  })
         .unwrap();
 }
 
@@ -156,7 +160,7 @@ QFuture<void> Account::openSignInLink(const Url& link) {
         }
         return QtFuture::makeReadyFuture();
     }
-    return auth_->sessionFromURL(link.qurl()).then(this, [this](std::expected<AuthSession, AuthError> session) {
+    return thenOn(auth_->sessionFromURL(link.qurl()), this, [this](std::expected<AuthSession, AuthError> session) {
         if (session) {
             AnalyticsEvent::send(AnalyticsEvent::SignedIn{AnalyticsEvent::SignInMethod::link});
             return;

@@ -2,6 +2,7 @@
 
 #include "account/Account.h"
 #include "account/ActivityGrid.h"
+#include "model/Continuation.h"
 #include "model/LibraryRoot.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/Workspace.h"
@@ -400,7 +401,7 @@ void ProfileSidebar::commitName() {
     isSaving_ = true;
     setProblem(std::nullopt);
     refreshName();
-    account_.saveName(nameText()).then(this, [this](std::expected<void, SignInProblem> saved) {
+    thenOn(account_.saveName(nameText()), this, [this](std::expected<void, SignInProblem> saved) {
         if (saved) {
             // Focus leaves the field for the sidebar, which keeps Escape.
             if (nameField_->hasFocus()) setFocus(Qt::OtherFocusReason);
@@ -549,7 +550,7 @@ void ProfileSidebar::deleteAccountNow() {
     isDeleting_ = true;
     setProblem(std::nullopt);
     refreshFaces(false);
-    account_.deleteAccount().then(this, [this](std::expected<void, SignInProblem> deleted) {
+    thenOn(account_.deleteAccount(), this, [this](std::expected<void, SignInProblem> deleted) {
         if (deleted) {
             // A second press could only fail or ask again: the row stays off until the ended
             // session closes the sidebar.

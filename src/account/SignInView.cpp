@@ -2,6 +2,7 @@
 
 #include "account/Account.h"
 #include "account/SignInCards.h"
+#include "model/Continuation.h"
 #include "platform/Workspace.h"
 #include "ui/kit/AccentPill.h"
 #include "ui/kit/Appearance.h"
@@ -375,14 +376,16 @@ void SignInView::runRequest(AccountResult<void> work, std::function<void()> onSu
         refresh();
     };
     // A screen removed meanwhile is left alone: the continuations go with it.
-    work.then(this,
-              [this, onSuccess = std::move(onSuccess), finish](const std::expected<void, SignInProblem>& result) {
-                  isWaitingForGoogle_ = false;
-                  if (!result) problem_ = result.error().message;
-                  else if (onSuccess) onSuccess();
-                  finish();
-              })
-        .onCanceled(this, finish);
+    whenDoneOn(
+        work, this,
+        [this, onSuccess = std::move(onSuccess), finish](const QFuture<std::expected<void, SignInProblem>>& done) {
+            if (done.isCanceled()) return finish();
+            const std::expected<void, SignInProblem> result = done.result();
+            isWaitingForGoogle_ = false;
+            if (!result) problem_ = result.error().message;
+            else if (onSuccess) onSuccess();
+            finish();
+        });
 }
 
 void SignInView::focusField(Field field) {

@@ -2,6 +2,7 @@
 
 #include "account/Account.h"
 #include "feedback/FeedbackDatabase.h"
+#include "model/Continuation.h"
 #include "model/Text.h"
 #include "platform/AppSettings.h"
 #include "ui/kit/KitClock.h"
@@ -78,21 +79,21 @@ QFuture<void> FeedbackBoard::load() {
     if (isLoading_ || !account_) return QtFuture::makeReadyFuture();
     setIsLoading(true);
     const int generation = generation_;
-    return account_->callDatabaseFunction(feedbackdb::boardFunction, feedbackdb::boardArguments())
-        .then(this, [this, generation](const Outcome& outcome) {
-            // Begun before a sign-out: these are someone else's ideas.
-            if (generation != generation_) return;
-            if (!outcome) {
-                setProblem(feedbackdb::problemSentence(outcome.error(), feedbackdb::loadSentence));
-            } else if (auto ideas = FeedbackIdea::listFromJson(*outcome)) {
-                setIdeas(*ideas);
-                setHasLoaded(true);
-                setProblem(std::nullopt);
-            } else {
-                setProblem(feedbackdb::loadSentence);
-            }
-            setIsLoading(false);
-        });
+    return thenOn(account_->callDatabaseFunction(feedbackdb::boardFunction, feedbackdb::boardArguments()), this,
+                  [this, generation](const Outcome& outcome) {
+                      // Begun before a sign-out: these are someone else's ideas.
+                      if (generation != generation_) return;
+                      if (!outcome) {
+                          setProblem(feedbackdb::problemSentence(outcome.error(), feedbackdb::loadSentence));
+                      } else if (auto ideas = FeedbackIdea::listFromJson(*outcome)) {
+                          setIdeas(*ideas);
+                          setHasLoaded(true);
+                          setProblem(std::nullopt);
+                      } else {
+                          setProblem(feedbackdb::loadSentence);
+                      }
+                      setIsLoading(false);
+                  });
 }
 
 QFuture<void> FeedbackBoard::vote(const QUuid& id) {
@@ -121,8 +122,9 @@ void FeedbackBoard::sendVote(const QUuid& id) {
     const std::shared_ptr<VoteFlight> flight = votes_.value(id);
     flight->sent = flight->wanted;
     const int generation = generation_;
-    account_->callDatabaseFunction(feedbackdb::voteFunction, feedbackdb::encode({id, flight->sent}))
-        .then(this, [this, id, flight, generation](const Outcome& outcome) {
+    thenOn(
+        account_->callDatabaseFunction(feedbackdb::voteFunction, feedbackdb::encode({id, flight->sent})), this,
+        [this, id, flight, generation](const Outcome& outcome) {
             if (generation != generation_) return;
             if (!outcome) {
                 setProblem(feedbackdb::problemSentence(outcome.error(), feedbackdb::voteSentence));
@@ -170,8 +172,9 @@ FeedbackBoard::PostResult FeedbackBoard::post(AnalyticsEvent::FeedbackKind kind,
         arguments.appVersion = appVersionText(environment_.appVersion);
         arguments.systemVersion = environment_.systemVersion.value_or(QSysInfo::prettyProductName());
     }
-    return account_->callDatabaseFunction(feedbackdb::postFunction, feedbackdb::encode(arguments))
-        .then(this, [kind, isProblem](const Outcome& outcome) -> Result {
+    return thenOn(
+        account_->callDatabaseFunction(feedbackdb::postFunction, feedbackdb::encode(arguments)), this,
+        [kind, isProblem](const Outcome& outcome) -> Result {
             if (!outcome)
                 return std::unexpected(FeedbackProblem{feedbackdb::problemSentence(
                     outcome.error(), isProblem ? feedbackdb::problemPostSentence : feedbackdb::ideaPostSentence)});
@@ -182,7 +185,7 @@ FeedbackBoard::PostResult FeedbackBoard::post(AnalyticsEvent::FeedbackKind kind,
 
 QFuture<void> FeedbackBoard::checkShipped() {
     const int generation = generation_;
-    return load().then(this, [this, generation] {
+    return thenOn(load(), this, [this, generation] {
         if (generation != generation_ || !hasLoaded_) return;
         if (const auto seen = settings().feedbackShippedSeen()) setJustShipped(shippedSince(ideas_, *seen));
         settings().setFeedbackShippedSeen(KitClock::current().now());

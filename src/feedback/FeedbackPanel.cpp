@@ -2,6 +2,7 @@
 
 #include "feedback/FeedbackBoard.h"
 #include "feedback/FeedbackIdeaRow.h"
+#include "model/Continuation.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -567,7 +568,7 @@ void FeedbackPanel::sendDraft(const QString& thanks, Work work) {
     const QString sentDetails = details_;
     QPointer<FeedbackPanel> panel = this;
     // The send is the board's: closing the panel leaves it running and drops only its outcome here.
-    work().then(&board_, [panel, thanks, sentTitle, sentDetails](const std::optional<QString>& problem) {
+    thenOn(work(), &board_, [panel, thanks, sentTitle, sentDetails](const std::optional<QString>& problem) {
         if (!panel) return;
         if (problem) {
             panel->setSendProblem(problem);
@@ -603,19 +604,19 @@ void FeedbackPanel::postIdea() {
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();
         QFuture<std::optional<QString>> result = promise->future();
         promise->start();
-        board->post(AnalyticsEvent::FeedbackKind::idea, title, details)
-            .then(board, [board, panel, promise](const std::expected<void, FeedbackProblem>& posted) {
-                if (const auto problem = sentence(posted)) {
-                    promise->addResult(problem);
-                    promise->finish();
-                    return;
-                }
-                board->load().then(board, [panel, promise] {
-                    if (panel) panel->setTab(FeedbackTab::new_);
-                    promise->addResult(std::optional<QString>());
-                    promise->finish();
-                });
-            });
+        thenOn(board->post(AnalyticsEvent::FeedbackKind::idea, title, details), board,
+               [board, panel, promise](const std::expected<void, FeedbackProblem>& posted) {
+                   if (const auto problem = sentence(posted)) {
+                       promise->addResult(problem);
+                       promise->finish();
+                       return;
+                   }
+                   thenOn(board->load(), board, [panel, promise] {
+                       if (panel) panel->setTab(FeedbackTab::new_);
+                       promise->addResult(std::optional<QString>());
+                       promise->finish();
+                   });
+               });
         return result;
     });
 }
@@ -626,12 +627,12 @@ void FeedbackPanel::sendReport() {
     const QString title = title_;
     const QString details = details_;
     sendDraft(tr("Sent. Thanks for letting us know."), [board, panel, title, details] {
-        return board->post(AnalyticsEvent::FeedbackKind::problem, title, details)
-            .then(board, [panel](const std::expected<void, FeedbackProblem>& posted) {
-                const auto problem = sentence(posted);
-                if (!problem && panel) panel->setPage(Page::ideas);
-                return problem;
-            });
+        return thenOn(board->post(AnalyticsEvent::FeedbackKind::problem, title, details), board,
+                      [panel](const std::expected<void, FeedbackProblem>& posted) {
+                          const auto problem = sentence(posted);
+                          if (!problem && panel) panel->setPage(Page::ideas);
+                          return problem;
+                      });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
+#include "model/Continuation.h"
 #include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
@@ -152,7 +153,7 @@ void AssetPreviewBase::buildBody() {
     row->addWidget(new MediaEmerges(opening_, panelStagger, column), 0);
     if (!fields_.storage) return;
     const QPointer<QLabel> caption(created);
-    fields_.storage->creationDate(fields_.asset).then(created, [caption](const std::optional<QDateTime>& date) {
+    thenOn(fields_.storage->creationDate(fields_.asset), created, [caption](const std::optional<QDateTime>& date) {
         if (caption && date) caption->setText(createdOnCaption(*date, QDateTime::currentDateTime()));
     });
 }

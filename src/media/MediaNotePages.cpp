@@ -6,6 +6,7 @@
 #include "media/PaletteSwatches.h"
 #include "media/QtVideoPlayer.h"
 #include "media/VideoPlayer.h"
+#include "model/Continuation.h"
 #include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
@@ -183,12 +184,12 @@ void MediaNotePage::showEvent(QShowEvent* event) {
     const QPointer<MediaNotePage> self(this);
     FileAssetStorage& storage = *fields().storage;
     const FileAsset asset = fields().asset;
-    storage.palette(asset).then(this, [self, &storage, asset](const StorageResult<QList<RGBColor>>& palette) {
+    thenOn(storage.palette(asset), this, [self, &storage, asset](const StorageResult<QList<RGBColor>>& palette) {
         if (!self) return;
         self->palette_ = palette ? *palette : QList<RGBColor>();
         self->rowSwatches_->setColors(self->palette_);
         self->placeBody();
-        storage.creationDate(asset).then(self.data(), [self](const std::optional<QDateTime>& date) {
+        thenOn(storage.creationDate(asset), self.data(), [self](const std::optional<QDateTime>& date) {
             if (!self) return;
             self->date_ = date;
             self->refreshRows();
@@ -336,7 +337,7 @@ bool VideoAssetPreview::mayPlay() const { return isSettled() && !opening().isClo
 
 void VideoAssetPreview::continueLoading() {
     const QPointer<VideoAssetPreview> self(this);
-    fields().storage->originalURL(fields().asset).then(this, [self](const StorageResult<QString>& url) {
+    thenOn(fields().storage->originalURL(fields().asset), this, [self](const StorageResult<QString>& url) {
         // Closed or gone meanwhile: no player is made.
         if (!self || self->opening().isClosing() || !self->isVisible()) return;
         if (!url) {

@@ -4,6 +4,7 @@
 #include "canvas/cards/SpaceStickyCard.h"
 #include "media/MediaOpeningPieces.h"
 #include "media/PaletteSwatches.h"
+#include "model/Continuation.h"
 #include "model/space/Sticky.h"
 #include "platform/AnalyticsEvent.h"
 #include "ui/kit/Appearance.h"
@@ -181,7 +182,7 @@ void MediaNotePanel::SaveQueue::run(const std::shared_ptr<SaveQueue>& self) {
     }
     running = true;
     const QString text = waiting.first();
-    onSave(text).then(QCoreApplication::instance(), [self, text](const std::expected<void, QString>& saved) {
+    thenOn(onSave(text), QCoreApplication::instance(), [self, text](const std::expected<void, QString>& saved) {
         self->running = false;
         self->waiting.removeFirst();
         if (saved) self->savedText = text;

@@ -3,6 +3,7 @@
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
 #include "media/PDFPageImage.h"
+#include "model/Continuation.h"
 #include "pdf/PDFFindBar.h"
 #include "pdf/PDFMarkEditor.h"
 #include "pdf/PDFPageControls.h"
@@ -132,7 +133,7 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
         if (model) model->showFind();
     };
     const QPointer<PDFAssetPreview> self(this);
-    fields.storage->creationDate(fields.asset).then(this, [self](const std::optional<QDateTime>& date) {
+    thenOn(fields.storage->creationDate(fields.asset), this, [self](const std::optional<QDateTime>& date) {
         if (!self) return;
         self->date_ = date;
         self->updateInfo();
@@ -365,7 +366,7 @@ void PDFAssetPreview::addPage() {
 void PDFAssetPreview::saveCopy() {
     setActionFailure(std::nullopt);
     const QPointer<PDFAssetPreview> self(this);
-    model_->saveCopyToDownloads().then(this, [self](const PDFReaderModel::CopyResult& result) {
+    thenOn(model_->saveCopyToDownloads(), this, [self](const PDFReaderModel::CopyResult& result) {
         if (!self) return;
         if (!result) {
             self->setActionFailure(QStringLiteral("Nothing was saved to Downloads. ") + result.error());
@@ -380,7 +381,7 @@ void PDFAssetPreview::saveCopy() {
 void PDFAssetPreview::shareCopy() {
     setActionFailure(std::nullopt);
     const QPointer<PDFAssetPreview> self(this);
-    model_->makeShareCopy().then(this, [self](const PDFReaderModel::CopyResult& result) {
+    thenOn(model_->makeShareCopy(), this, [self](const PDFReaderModel::CopyResult& result) {
         if (!self) return;
         if (!result) {
             self->setActionFailure(QStringLiteral("The copy couldn't be prepared. ") + result.error());

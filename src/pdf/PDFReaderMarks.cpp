@@ -1,6 +1,7 @@
 // The mark operations of the reader model: marking the selection, notes, the editor's state,
 // saving marks.json, and the copies that carry the marks.
 #include "model/Text.h"
+#include "model/Continuation.h"
 #include "model/Uuid.h"
 #include "pdf/MarkedCopy.h"
 #include "pdf/PDFReaderModel.h"
@@ -249,13 +250,12 @@ void PDFReaderModel::saveMarksNow() {
     // The store runs one job at a time in the order given, so writes land in call order and
     // the file ends with the latest list. Marks kept aside at load are written back too.
     const QPointer<PDFReaderModel> self(this);
-    marksSave_ = storage_.savePDFMarks(marksToSave(), asset_.id)
-                     .then(this, [self](const StorageResult<void>& result) {
-                         if (!self) return;
-                         if (result) self->setSaveFailure(std::nullopt);
-                         else
-                             self->setSaveFailure(QStringLiteral("Your marks couldn't be saved. ") + result.error().message);
-                     });
+    marksSave_ =
+        thenOn(storage_.savePDFMarks(marksToSave(), asset_.id), this, [self](const StorageResult<void>& result) {
+            if (!self) return;
+            if (result) self->setSaveFailure(std::nullopt);
+            else self->setSaveFailure(QStringLiteral("Your marks couldn't be saved. ") + result.error().message);
+        });
 }
 
 void PDFReaderModel::setSaveFailure(std::optional<QString> failure) {

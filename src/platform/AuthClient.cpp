@@ -1,5 +1,6 @@
 #include "platform/AuthClient.h"
 
+#include "model/Continuation.h"
 #include "platform/ServiceAddress.h"
 
 #include <QCryptographicHash>
@@ -159,7 +160,7 @@ void AuthClient::startListening() {
     if (listening_) return;
     listening_ = true;
     loaded_ = false;
-    store_->read(storageKey()).then(this, [this](const std::optional<QByteArray>& stored) {
+    thenOn(store_->read(storageKey()), this, [this](const std::optional<QByteArray>& stored) {
         // A sign-in that finished meanwhile wins over what was stored.
         if (!session_ && stored) {
             const QJsonObject json = QJsonDocument::fromJson(*stored).object();
@@ -368,7 +369,7 @@ QUrl AuthClient::webSignInURL(const QString& provider, const QUrl& redirectTo,
 
 AuthResult<AuthUser> AuthClient::updateUser(const QJsonObject& data) {
     auto [future, settle] = promised<AuthUser>();
-    session().then(this, [this, data, settle = settle](std::expected<AuthSession, AuthError> current) {
+    thenOn(session(), this, [this, data, settle = settle](std::expected<AuthSession, AuthError> current) {
         if (!current) return settle(std::unexpected(current.error()));
         send("PUT", QStringLiteral("user"), {}, {{QStringLiteral("data"), data}}, current->accessToken,
              [this, settle, token = current->accessToken](Answer answer) {

@@ -1,5 +1,6 @@
 #include "platform/LinkMetadataFetcher.h"
 
+#include "model/Continuation.h"
 #include "model/WebUrl.h"
 #include "platform/LinkPageParser.h"
 #include "storage/SerialExecutor.h"
@@ -108,7 +109,7 @@ QFuture<LinkMetadataFetcher::BodyResult> LinkMetadataFetcher::download(const QUr
 
 QFuture<std::optional<QByteArray>> LinkMetadataFetcher::downloadImage(const std::optional<QUrl>& url, qint64 cap) {
     if (!url) return QtFuture::makeReadyFuture(std::optional<QByteArray>());
-    return download(*url, cap, false).then(this, [](const BodyResult& body) -> std::optional<QByteArray> {
+    return thenOn(download(*url, cap, false), this, [](const BodyResult& body) -> std::optional<QByteArray> {
         if (!body) return std::nullopt;
         return body->bytes;
     });
@@ -122,7 +123,7 @@ QFuture<LinkFetchResult> LinkMetadataFetcher::fetch(const Url& url) {
     auto promise = std::make_shared<QPromise<LinkFetchResult>>();
     QFuture<LinkFetchResult> future = promise->future();
     promise->start();
-    download(target, limits_.pageBytes, true).then(this, [this, promise](const BodyResult& page) {
+    thenOn(download(target, limits_.pageBytes, true), this, [this, promise](const BodyResult& page) {
         if (!page) return finishWith(*promise, LinkFetchResult(std::unexpected(page.error())));
         const bool html = page->contentType.isEmpty() || page->contentType.toLower().contains("html");
         const LinkPageInfo info = html ? parseLinkPage(page->bytes, page->contentType, page->url) : LinkPageInfo{};
@@ -140,14 +141,16 @@ QFuture<LinkFetchResult> LinkMetadataFetcher::fetch(const Url& url) {
                 finishWith(*promise, LinkFetchResult(LinkPreview::fromPage(parts->title, parts->icon, parts->image)));
             });
         };
-        downloadImage(info.icon, limits_.iconBytes).then(this, [parts, arrived](const std::optional<QByteArray>& icon) {
-            parts->icon = icon;
-            arrived();
-        });
-        downloadImage(info.image, limits_.imageBytes).then(this, [parts, arrived](const std::optional<QByteArray>& image) {
-            parts->image = image;
-            arrived();
-        });
+        thenOn(downloadImage(info.icon, limits_.iconBytes), this,
+               [parts, arrived](const std::optional<QByteArray>& icon) {
+                   parts->icon = icon;
+                   arrived();
+               });
+        thenOn(downloadImage(info.image, limits_.imageBytes), this,
+               [parts, arrived](const std::optional<QByteArray>& image) {
+                   parts->image = image;
+                   arrived();
+               });
     });
     return future;
 }

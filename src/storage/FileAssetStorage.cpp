@@ -1,5 +1,6 @@
 #include "storage/FileAssetStorage.h"
 
+#include "model/Continuation.h"
 #include "model/Text.h"
 #include "model/Uuid.h"
 #include "storage/ImageDecoding.h"
@@ -527,14 +528,15 @@ void FileAssetStorage::startImport(const QString& path, const ImportPromise& pro
         return finishImport(import, std::unexpected(StorageError::file(renamed.error())), promise);
     import->stagedFile = movieFile;
     // The queue serves other calls while the frame is being made; they never look at staging folders.
-    measureVideo(movieFile, **movieType)
-        .then(queue_.context(), [this, import, promise](StorageResult<MediaProbe> probe) {
-            finishImport(import, std::move(probe), promise);
-        })
-        .onCanceled(queue_.context(), [import, promise] {
-            import->removeStaging();
-            promise->finish();
-        });
+    whenDoneOn(measureVideo(movieFile, **movieType), queue_.context(),
+               [this, import, promise](const QFuture<StorageResult<MediaProbe>>& probe) {
+                   if (probe.isCanceled()) {
+                       import->removeStaging();
+                       promise->finish();
+                       return;
+                   }
+                   finishImport(import, probe.result(), promise);
+               });
 }
 
 void FileAssetStorage::finishImport(const std::shared_ptr<Import>& import, StorageResult<MediaProbe> probe,
@@ -586,9 +588,11 @@ void FileAssetStorage::finishImport(const std::shared_ptr<Import>& import, Stora
 QFuture<StorageResult<MediaProbe>> FileAssetStorage::inspectVideo(const QString& path, const QString& contentType) {
     return queue_.start<StorageResult<MediaProbe>>(
         [this, path, contentType](const std::shared_ptr<QPromise<StorageResult<MediaProbe>>>& promise) {
-            measureVideo(path, contentType)
-                .then(queue_.context(), [promise](StorageResult<MediaProbe> probe) { finishWith(*promise, std::move(probe)); })
-                .onCanceled(queue_.context(), [promise] { promise->finish(); });
+            whenDoneOn(measureVideo(path, contentType), queue_.context(),
+                       [promise](const QFuture<StorageResult<MediaProbe>>& probe) {
+                           if (probe.isCanceled()) promise->finish();
+                           else finishWith(*promise, probe.result());
+                       });
         });
 }
 
@@ -601,12 +605,12 @@ QFuture<StorageResult<MediaProbe>> FileAssetStorage::measureVideo(const QString&
         !(header->duration > 0))
         return QtFuture::makeReadyFuture(Result(std::unexpected(asset(AssetError::unsupportedFile))));
     const double duration = header->duration;
-    return posterFramePNG(options_.posterFrames, queue_.context(), {path, duration, header->videoTrack->transform},
-                          options_.frameTimeout)
-        .then(queue_.context(), [contentType, size, duration](StorageResult<QByteArray> poster) -> Result {
-            if (!poster) return std::unexpected(poster.error());
-            return MediaProbe{contentType, size.width(), size.height(), std::nullopt, duration, *poster};
-        });
+    return thenOn(posterFramePNG(options_.posterFrames, queue_.context(),
+                                 {path, duration, header->videoTrack->transform}, options_.frameTimeout),
+                  queue_.context(), [contentType, size, duration](StorageResult<QByteArray> poster) -> Result {
+                      if (!poster) return std::unexpected(poster.error());
+                      return MediaProbe{contentType, size.width(), size.height(), std::nullopt, duration, *poster};
+                  });
 }
 
 // --- Thumbnails ---
@@ -660,12 +664,14 @@ void FileAssetStorage::serveThumbnail(const FileAsset& record, bool highResoluti
         const auto header = MovieHeader::read(*original);
         const double duration = record.duration ? *record.duration : header ? header->duration : 0;
         const QTransform transform = header && header->videoTrack ? header->videoTrack->transform : QTransform();
-        posterFramePNG(options_.posterFrames, queue_.context(), {*original, duration, transform}, options_.frameTimeout)
-            .then(queue_.context(), [promise, store](Result png) {
-                if (png) store(*png);
-                finishWith(*promise, std::move(png));
-            })
-            .onCanceled(queue_.context(), [promise] { promise->finish(); });
+        whenDoneOn(posterFramePNG(options_.posterFrames, queue_.context(), {*original, duration, transform},
+                                  options_.frameTimeout),
+                   queue_.context(), [promise, store](const QFuture<Result>& made) {
+                       if (made.isCanceled()) return promise->finish();
+                       Result png = made.result();
+                       if (png) store(*png);
+                       finishWith(*promise, std::move(png));
+                   });
         return;
     }
 
@@ -687,15 +693,16 @@ QFuture<StorageResult<QList<RGBColor>>> FileAssetStorage::palette(const FileAsse
             return finishWith(*promise, Result(*known));
         auto thumbnail = std::make_shared<QPromise<StorageResult<QByteArray>>>();
         thumbnail->start();
-        thumbnail->future()
-            .then(queue_.context(), [this, id = record.id, promise](StorageResult<QByteArray> png) {
-                if (!png) return finishWith(*promise, Result(std::unexpected(png.error())));
-                // Another request may have finished first while the thumbnail was being made.
-                if (!palettes_.contains(id))
-                    palettes_.insert(id, ColorPalette::dominantColors(*png, paletteColorCount));
-                finishWith(*promise, Result(palettes_.value(id)));
-            })
-            .onCanceled(queue_.context(), [promise] { promise->finish(); });
+        whenDoneOn(thumbnail->future(), queue_.context(),
+                   [this, id = record.id, promise](const QFuture<StorageResult<QByteArray>>& made) {
+                       if (made.isCanceled()) return promise->finish();
+                       const StorageResult<QByteArray> png = made.result();
+                       if (!png) return finishWith(*promise, Result(std::unexpected(png.error())));
+                       // Another request may have finished first while the thumbnail was being made.
+                       if (!palettes_.contains(id))
+                           palettes_.insert(id, ColorPalette::dominantColors(*png, paletteColorCount));
+                       finishWith(*promise, Result(palettes_.value(id)));
+                   });
         serveThumbnail(record, false, thumbnail);
     });
 }

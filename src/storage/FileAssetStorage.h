@@ -28,7 +28,7 @@ namespace quillory {
 // The one owner of the imported files on disk: root/Files/<UUID>/ (original.EXT,
 // thumbnail.png, metadata.json and whatever other parts of the app keep beside them) and
 // root/Trash/Files/<UUID>/. Every operation runs on the store's own thread, one at a time,
-// and hands back a future; callers continue on their thread with `.then(context, ...)`.
+// and hands back a future; callers continue on their thread with `thenOn(future, context, ...)`.
 // While a movie frame is being made the store serves other calls.
 class FileAssetStorage {
 public:

@@ -1,5 +1,6 @@
 #include "storage/LinkPreviewStorage.h"
 
+#include "model/Continuation.h"
 #include "model/Files.h"
 #include "storage/LibraryFolders.h"
 
@@ -58,7 +59,7 @@ QFuture<LinkFetchResult> LinkPreviewStorage::loadOrFetch(const Url& url) {
     auto promise = std::make_shared<QPromise<LinkFetchResult>>();
     QFuture<LinkFetchResult> future = promise->future();
     promise->start();
-    load(url).then(home_.get(), [this, url, promise](const std::optional<LinkPreview>& cached) {
+    thenOn(load(url), home_.get(), [this, url, promise](const std::optional<LinkPreview>& cached) {
         if (cached) return finishWith(*promise, LinkFetchResult(*cached));
         fetchInto(url, promise);
     });
@@ -79,7 +80,7 @@ void LinkPreviewStorage::fetchInto(const Url& url, const std::shared_ptr<QPromis
         return finishWith(*promise, LinkFetchResult(std::unexpected(LinkFetchError{
                                         LinkFetchError::Kind::failed, QStringLiteral("Link previews cannot be fetched here.")})));
     }
-    fetcher_->fetch(url).then(home_.get(), [this, url, promise](const LinkFetchResult& fetched) {
+    thenOn(fetcher_->fetch(url), home_.get(), [this, url, promise](const LinkFetchResult& fetched) {
         if (fetched && !promise->isCanceled()) save(*fetched, url);
         finishWith(*promise, fetched);
     });

@@ -1,5 +1,6 @@
 #include "storage/PosterFrameProvider.h"
 
+#include "model/Continuation.h"
 #include "storage/ImageDecoding.h"
 #include "storage/SerialExecutor.h"
 
@@ -28,11 +29,9 @@ QFuture<FrameResult> frameWithin(PosterFrameProvider& provider, QObject* context
     };
     const auto unreadable = [] { return FrameResult(std::unexpected(StorageError::media(QStringLiteral("The video frame could not be read.")))); };
     // A provider may also end its future cancelled or without a result.
-    provider.frame(path, seconds)
-        .then(context, [settle, unreadable](const QFuture<FrameResult>& frame) {
-            settle(frame.resultCount() > 0 ? frame.result() : unreadable());
-        })
-        .onCanceled(context, [settle, unreadable] { settle(unreadable()); });
+    whenDoneOn(provider.frame(path, seconds), context, [settle, unreadable](const QFuture<FrameResult>& frame) {
+        settle(!frame.isCanceled() && frame.resultCount() > 0 ? frame.result() : unreadable());
+    });
     QTimer::singleShot(timeout, context, [settle] {
         settle(std::unexpected(StorageError::media(QStringLiteral("The video frame could not be read in time."))));
     });
@@ -73,16 +72,17 @@ QFuture<StorageResult<QByteArray>> posterFramePNG(const std::shared_ptr<PosterFr
         return promise.future();
     }
     const QTransform transform = request.transform;
-    return frameWithin(*provider, context, request.path, posterFrameTime(request.duration), timeout)
-        .then(context, [provider, context, request, timeout](FrameResult first) {
-            if (first) return QtFuture::makeReadyFuture(first);
-            return frameWithin(*provider, context, request.path, 0, timeout);
-        })
-        .unwrap()
-        .then(context, [transform](FrameResult frame) -> Result {
-            if (!frame) return std::unexpected(frame.error());
-            return posterPNG(*frame, transform);
-        });
+    const QFuture<FrameResult> frame =
+        thenOn(frameWithin(*provider, context, request.path, posterFrameTime(request.duration), timeout), context,
+               [provider, context, request, timeout](FrameResult first) {
+                   if (first) return QtFuture::makeReadyFuture(first);
+                   return frameWithin(*provider, context, request.path, 0, timeout);
+               })
+            .unwrap();
+    return thenOn(frame, context, [transform](FrameResult frame) -> Result {
+        if (!frame) return std::unexpected(frame.error());
+        return posterPNG(*frame, transform);
+    });
 }
 
 }  // namespace quillory

@@ -15,7 +15,7 @@ namespace quillory {
 // One thread with one queue: jobs run one at a time, in the order they were given, off the
 // caller's thread. A job that waits on something else finishes its promise later from a
 // continuation on `context()`; the queue serves other jobs meanwhile. Callers receive a
-// QFuture and continue on their own thread with `.then(context, ...)`.
+// QFuture and continue on their own thread with `thenOn(future, context, ...)`.
 class SerialExecutor {
 public:
     explicit SerialExecutor(const QString& threadName);

@@ -1,5 +1,6 @@
 #include "storage/TrashStorage.h"
 
+#include "model/Continuation.h"
 #include "model/Files.h"
 #include "model/Uuid.h"
 #include "storage/LibraryFolders.h"
@@ -116,24 +117,21 @@ QFuture<StorageResult<void>> TrashStorage::deleteForever(DeletedRecord record,
     // The trashed file folders belong to the asset store: they are removed on its thread,
     // between its other operations, beside the Files folder it reports.
     FileAssetStorage* store = &assets;
-    return assets.filesDirectory()
-        .then(context,
-              [store, fileIDs, left](const StorageResult<QString>& files) {
-                  if (!files) {
-                      for (const QUuid& id : fileIDs) left->append(trashPath(LibraryFolders::files, uuid::text(id)));
-                      return QtFuture::makeReadyFuture();
-                  }
-                  const QString trashedFiles =
-                      QDir(QFileInfo(*files).path()).filePath(trashFolder(LibraryFolders::files));
-                  return store->perform([trashedFiles, fileIDs, left] {
-                      for (const QUuid& id : fileIDs) {
-                          if (!removeFully(QDir(trashedFiles).filePath(uuid::text(id))))
-                              left->append(trashPath(LibraryFolders::files, uuid::text(id)));
-                      }
-                  });
-              })
-        .unwrap()
-        .then(context, std::move(finish));
+    const QFuture<void> removed =
+        thenOn(assets.filesDirectory(), context, [store, fileIDs, left](const StorageResult<QString>& files) {
+            if (!files) {
+                for (const QUuid& id : fileIDs) left->append(trashPath(LibraryFolders::files, uuid::text(id)));
+                return QtFuture::makeReadyFuture();
+            }
+            const QString trashedFiles = QDir(QFileInfo(*files).path()).filePath(trashFolder(LibraryFolders::files));
+            return store->perform([trashedFiles, fileIDs, left] {
+                for (const QUuid& id : fileIDs) {
+                    if (!removeFully(QDir(trashedFiles).filePath(uuid::text(id))))
+                        left->append(trashPath(LibraryFolders::files, uuid::text(id)));
+                }
+            });
+        }).unwrap();
+    return thenOn(removed, context, std::move(finish));
 }
 
 }  // namespace quillory

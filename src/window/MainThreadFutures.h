@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MainThread.h"
+#include "model/Continuation.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -26,17 +26,16 @@ void finishWith(const SharedPromise<T>& promise, T value) {
     promise->finish();
 }
 
-// Continues with the future's result on the main thread, only while `target` lives. A cancelled
-// future never continues; the promises the continuation held end cancelled with it.
+// Continues with the future's result on the main thread, on a later turn, only while `target`
+// lives. A cancelled future never continues; the promises the continuation held end cancelled
+// with it.
 template <class Target, class T, class F>
-void thenOnMain(QFuture<T> future, Target& target, F next) {
-    const QPointer<Target> guard(&target);
+void thenOnMain(const QFuture<T>& future, Target& target, F next) {
+    Target* object = &target;
     if constexpr (std::is_void_v<T>) {
-        future.then([guard, next] { whileAliveOnMainThread(guard, [next](Target& target) { next(target); }); });
+        thenLaterOn(future, object, [object, next]() mutable { next(*object); });
     } else {
-        future.then([guard, next](const T& value) {
-            whileAliveOnMainThread(guard, [next, value](Target& target) { next(target, value); });
-        });
+        thenLaterOn(future, object, [object, next](const T& value) mutable { next(*object, value); });
     }
 }
 

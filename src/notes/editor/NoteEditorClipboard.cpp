@@ -164,15 +164,18 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
     view.leaveMediaParagraph();
     const NoteTextRange selection = view.selectedRange();
 
-    if (document.blocks.size() == 1 && !document.blocks.first().kind.isMedia()) {
+    // The blocks are read only: they may share their storage with the reading that made them,
+    // and a copy of a whole long paste would cost the first slice the paste's length.
+    const QList<NoteBlock>& blocks = std::as_const(document.blocks);
+    if (blocks.size() == 1 && !blocks.first().kind.isMedia()) {
         // One block goes inline: its runs without a paragraph of their own.
         QString inserted;
-        for (const NoteRun& run : document.blocks.first().runs) inserted += run.text;
+        for (const NoteRun& run : blocks.first().runs) inserted += run.text;
         view.applyOwnEdit(selection, inserted, [&](QTextCursor& cursor) {
             cursor.setPosition(selection.location);
             cursor.setPosition(selection.end(), QTextCursor::KeepAnchor);
             removeNoteText(cursor);
-            for (const NoteRun& run : document.blocks.first().runs) {
+            for (const NoteRun& run : blocks.first().runs) {
                 QTextCharFormat format;
                 const NoteTextAttributes attributes = noteRunAttributes(run.style, run.link);
                 for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) format.setProperty(it.key(), it.value());
@@ -186,7 +189,7 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
 
     // Whole paragraphs, each with its newline; a media block is its character and newline.
     int inserted = 0;
-    for (const NoteBlock& block : document.blocks) inserted += insertedCharacters(block);
+    for (const NoteBlock& block : blocks) inserted += insertedCharacters(block);
     const NoteTextRange paragraph = view.paragraphRange(selection.location);
     const bool replaces = paragraph.length == 1 && !view.isMediaParagraph(paragraph);
     const NoteTextRange target = replaces ? paragraph : NoteTextRange{paragraph.end(), 0};
@@ -197,7 +200,7 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
             QCoreApplication::instance()->installEventFilter(this);
         }
         SlicedPaste& paste = *slicedPaste_;
-        paste.sliceCharacters = std::max(largePasteCharacters / 16, qsizetype(64));
+        paste.sliceCharacters = std::max(largePasteCharacters / 32, qsizetype(64));
         paste.blocks = std::move(document.blocks);
         paste.target = target;
         paste.replaces = replaces;
@@ -285,7 +288,7 @@ void NoteEditorController::insertPasteSlice() {
     qsizetype end = paste.next;
     int characters = 0;
     while (end < paste.blocks.size() && (end == paste.next || characters < paste.sliceCharacters))
-        characters += insertedCharacters(paste.blocks[end++]);
+        characters += insertedCharacters(std::as_const(paste.blocks)[end++]);
     const QList<NoteBlock> slice = paste.blocks.mid(paste.next, end - paste.next);
     const int at = paste.end.position();
     paste.isInserting = true;

@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 
 namespace quillory {
 
@@ -272,6 +273,7 @@ void NoteEditorController::textDidChange(std::optional<std::pair<int, int>> edit
 void NoteEditorController::handleTextChange() {
     if (onCellChange) onCellChange();
     isDocumentDirty_ = true;
+    ++readSerial_;  // a reading under way waits for the next pause
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
     if (style_.kind == NoteEditorStyle::Kind::sticky) activeSticky() = this;
     // A paste going in slices hands out once, whole, when its last slice is in.
@@ -281,7 +283,7 @@ void NoteEditorController::handleTextChange() {
         const double delay = std::clamp(*firstPendingChange_ + emitLongestWait - now, 0.0, emitDelay);
         emitTask_ = clock_.after(delay, this, [this] {
             emitTask_ = 0;
-            flushDocumentChange();
+            handOutWhenRead();
         });
     }
     if (textView_) textView_->invalidateListNumbers();
@@ -292,13 +294,33 @@ void NoteEditorController::handleTextChange() {
 void NoteEditorController::flushDocumentChange() {
     finishPaste();  // what is handed out holds the whole paste
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
+    ++readSerial_;
+    reader_->dropReading();
     firstPendingChange_.reset();
     if (!isDocumentDirty_ || !textView_) return;
     isDocumentDirty_ = false;
+    handOut(reader_->read());
+}
+
+void NoteEditorController::handOutWhenRead() {
+    if (!textView_ || !isDocumentDirty_ || slicedPaste_ || textView_->document()->blockCount() <= longReadParagraphs)
+        return flushDocumentChange();
+    if (!reader_->readSome(readStretchTime)) {
+        QTimer::singleShot(0, this, [this, serial = readSerial_] {
+            if (serial == readSerial_) handOutWhenRead();
+        });
+        return;
+    }
+    firstPendingChange_.reset();
+    isDocumentDirty_ = false;
+    ++readSerial_;
+    handOut(reader_->takeRead());
+}
+
+void NoteEditorController::handOut(NoteDocument document) {
     if (isInFocusMode_) setWordCount(textView_->countWords());
-    NoteDocument document = reader_->read();
     if (document.blocks == lastEmitted_.blocks) return;
-    lastEmitted_ = document;
+    lastEmitted_ = std::move(document);
     if (onDocumentChange) onDocumentChange(lastEmitted_);
 }
 

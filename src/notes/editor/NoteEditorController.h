@@ -70,6 +70,11 @@ public:
     // Steady typing has no pause: the text is handed out at the latest this long after the
     // first change not yet handed out.
     static constexpr double emitLongestWait = 0.5;
+    // A text of more paragraphs than this is read for handing out a stretch per turn of the
+    // event loop, about this many seconds each, so the pause after an edit never holds the
+    // window for long.
+    static inline int longReadParagraphs = 32768;
+    static inline double readStretchTime = 0.02;
     static constexpr double outlineDelay = 0.15;  // seconds after the last change
     static constexpr double activityInterval = 0.5;  // `activity` rises at most this often
     static constexpr Animation outlineScroll = Animation::easeInOut(0.35);
@@ -242,6 +247,9 @@ private:
     bool isStickyTitle(const QTextBlock& paragraph) const;
     void handleContentsChange(int position, int removed, int added);
     void handleTextChange();
+    // The emit timer's flush: a long text is read a stretch at a time first.
+    void handOutWhenRead();
+    void handOut(NoteDocument document);
     void applyCellAlignment();
     void installContextCallbacks();
     void refreshAppearance();
@@ -261,6 +269,7 @@ private:
     bool isDocumentDirty_ = false;
     bool isFocused_ = false;
     int emitTask_ = 0;
+    int readSerial_ = 0;  // a reading over several turns goes on while this stays
     std::optional<double> firstPendingChange_;  // clock seconds of the first change not handed out
     void restyleParagraphs(int position, int length, bool inReport);
     int restyling_ = 0;  // above zero while the text changes only its looks
@@ -280,6 +289,17 @@ private:
     QList<NoteOutlineEntry> outline_;
     std::optional<int> activeOutlineIndex_;
     int outlineTask_ = 0;
+    // The outline of a long text found a stretch per turn; any change starts it again.
+    struct OutlineReading {
+        QTextBlock next;
+        QList<NoteOutlineEntry> entries;
+        int revision = 0;
+        int characters = 0;
+    };
+    std::optional<OutlineReading> outlineReading_;
+    int outlineSerial_ = 0;
+    void refreshOutlineWhenRead();
+    void setOutline(QList<NoteOutlineEntry> entries);
     int slashMenuRequest_ = 0;
     std::optional<int> pendingSlash_;
     Tween* outlineScroll_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 
 namespace quillory {
 
@@ -30,7 +31,31 @@ void NoteEditorController::setActiveOutlineIndex(std::optional<int> index) {
 
 void NoteEditorController::refreshOutline() {
     if (style_.kind != NoteEditorStyle::Kind::note || !textView_) return;
-    QList<NoteOutlineEntry> entries = noteOutlineEntries(*textView_->document());
+    ++outlineSerial_;
+    outlineReading_.reset();
+    setOutline(noteOutlineEntries(*textView_->document()));
+}
+
+void NoteEditorController::refreshOutlineWhenRead() {
+    if (style_.kind != NoteEditorStyle::Kind::note || !textView_) return;
+    QTextDocument* text = textView_->document();
+    if (text->blockCount() <= longReadParagraphs) return refreshOutline();
+    if (!outlineReading_ || outlineReading_->revision != text->revision() ||
+        outlineReading_->characters != text->characterCount())
+        outlineReading_ = OutlineReading{text->begin(), {}, text->revision(), text->characterCount()};
+    if (!noteOutlineEntriesFrom(outlineReading_->next, outlineReading_->entries, readStretchTime)) {
+        QTimer::singleShot(0, this, [this, serial = outlineSerial_] {
+            if (serial == outlineSerial_) refreshOutlineWhenRead();
+        });
+        return;
+    }
+    ++outlineSerial_;
+    QList<NoteOutlineEntry> entries = std::move(outlineReading_->entries);
+    outlineReading_.reset();
+    setOutline(std::move(entries));
+}
+
+void NoteEditorController::setOutline(QList<NoteOutlineEntry> entries) {
     if (entries != outline_) {
         outline_ = std::move(entries);
         emit outlineChanged();
@@ -40,9 +65,10 @@ void NoteEditorController::refreshOutline() {
 
 void NoteEditorController::scheduleOutlineRefresh() {
     if (outlineTask_) clock_.cancel(std::exchange(outlineTask_, 0));
+    ++outlineSerial_;  // a reading under way waits for the next pause
     outlineTask_ = clock_.after(outlineDelay, this, [this] {
         outlineTask_ = 0;
-        refreshOutline();
+        refreshOutlineWhenRead();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "notes/editor/NoteMediaBlocks.h"
 
+#include "model/Continuation.h"
 #include "model/WebUrl.h"
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteMediaContext.h"
@@ -333,13 +334,12 @@ void NoteLinkCardBlock::loadPreview() {
     if (!storage) return;
     // Only a web address ever reaches the fetcher; any other link shows what the cache holds.
     if (!isWebURL(url_)) {
-        storage->load(url_).then(this, [this](const std::optional<LinkPreview>& cached) { setPreview(cached); });
+        thenOn(storage->load(url_), this, [this](const std::optional<LinkPreview>& cached) { setPreview(cached); });
         return;
     }
     fetch_ = storage->loadOrFetch(url_);
-    fetch_.then(this, [this](const LinkFetchResult& result) {
-        setPreview(result ? std::optional(*result) : std::nullopt);
-    });
+    thenOn(fetch_, this,
+           [this](const LinkFetchResult& result) { setPreview(result ? std::optional(*result) : std::nullopt); });
 }
 
 void NoteLinkCardBlock::setPreview(std::optional<LinkPreview> preview) {

@@ -245,7 +245,7 @@ NoteMediaHosting::NoteMediaHosting(NoteTextView* view) : QObject(view), view_(vi
     // the text (the block menu's insertions) arrive without a content change report; the
     // paragraph count still moves, so an inserted block is found by that.
     connect(view->document(), &QTextDocument::blockCountChanged, this, [this] {
-        needsScan_ = true;
+        blockCountMoved_ = true;
         schedule(true);
     });
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { schedule(false); });
@@ -272,11 +272,22 @@ void NoteMediaHosting::schedule(bool relayout) {
 }
 
 void NoteMediaHosting::contentsChanged(int position, int, int added) {
-    // Typing adds no attachment: only text that brings an object character asks for a new scan.
-    const QTextDocument* text = view_->document();
+    // Typing adds no attachment: only the object characters the edit brought are looked at, so a
+    // long paste going in piece by piece costs each piece its own length, not the note's.
+    QTextDocument* text = view_->document();
+    reportedBlockCount_ = text->blockCount();
+    const int start = std::max(position, 0);
     const int end = std::min(position + added, text->characterCount());
-    for (int i = std::max(position, 0); i < end && !needsScan_; ++i)
-        if (text->characterAt(i) == QChar::ObjectReplacementCharacter) needsScan_ = true;
+    for (QTextBlock block = text->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+        const QString characters = block.text();
+        const int from = std::max(start - block.position(), 0);
+        for (qsizetype at = characters.indexOf(QChar::ObjectReplacementCharacter, from);
+             at >= 0 && block.position() + at < end; at = characters.indexOf(QChar::ObjectReplacementCharacter, at + 1)) {
+            QTextCursor cursor(text);
+            cursor.setPosition(block.position() + int(at));
+            found_.append(cursor);
+        }
+    }
     schedule(true);
 }
 
@@ -300,23 +311,27 @@ std::optional<QRectF> NoteMediaHosting::rectOf(NoteAttachment* attachment, int p
     return std::nullopt;
 }
 
+NoteMediaHosting::Hosted NoteMediaHosting::hostedAt(int position, NoteAttachment* attachment) {
+    auto* hosting = qobject_cast<NoteMediaHostingView*>(attachment->hostingView.data());
+    if (!hosting || hosting->parentWidget() != view_->viewport()) {
+        hosting = new NoteMediaHostingView(attachment, view_->viewport());
+        hosting->hide();
+    }
+    QTextCursor at(view_->document());
+    at.setPosition(position);
+    return {hosting, at, {}};
+}
+
 void NoteMediaHosting::scan() {
     needsScan_ = false;
+    found_.clear();
     QList<Hosted> found;
     QTextDocument* text = view_->document();
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            NoteAttachment* attachment = NoteAttachmentObject::attachment(fragment.charFormat());
-            if (!attachment) continue;
-            auto* hosting = qobject_cast<NoteMediaHostingView*>(attachment->hostingView.data());
-            if (!hosting || hosting->parentWidget() != view_->viewport()) {
-                hosting = new NoteMediaHostingView(attachment, view_->viewport());
-                hosting->hide();
-            }
-            QTextCursor at(text);
-            at.setPosition(fragment.position());
-            found.append({hosting, at, {}});
+            if (NoteAttachment* attachment = NoteAttachmentObject::attachment(fragment.charFormat()))
+                found.append(hostedAt(fragment.position(), attachment));
         }
     }
     // Views whose characters left the text go now.
@@ -330,8 +345,38 @@ void NoteMediaHosting::scan() {
     hosted_ = std::move(found);
 }
 
+void NoteMediaHosting::scanFound() {
+    const QList<QTextCursor> found = std::exchange(found_, {});
+    QTextDocument* text = view_->document();
+    for (const QTextCursor& cursor : found) {
+        // The character may have gone again since it was reported.
+        const int position = cursor.position();
+        if (text->characterAt(position) != QChar::ObjectReplacementCharacter) continue;
+        const QTextBlock block = text->findBlock(position);
+        NoteAttachment* attachment = nullptr;
+        for (auto it = block.begin(); !it.atEnd() && !attachment; ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() <= position && position < fragment.position() + fragment.length())
+                attachment = NoteAttachmentObject::attachment(fragment.charFormat());
+        }
+        if (!attachment) continue;
+        const bool hadView = attachment->hostingView && attachment->hostingView->parentWidget() == view_->viewport();
+        Hosted hosted = hostedAt(position, attachment);
+        // A view already hosted (its character moved) is hosted where it now is, once.
+        if (hadView) hosted_.removeIf([&](const Hosted& h) { return h.view == hosted.view; });
+        const auto place = std::lower_bound(hosted_.begin(), hosted_.end(), position,
+                                            [](const Hosted& h, int at) { return h.at.position() < at; });
+        hosted_.insert(place, std::move(hosted));
+    }
+}
+
 void NoteMediaHosting::measure() {
+    // A reported edit names where attachments may have come; a change of the paragraph count
+    // that no report explains (some of the view's own edits) asks for the whole text.
+    if (blockCountMoved_ && view_->document()->blockCount() != reportedBlockCount_) needsScan_ = true;
+    blockCountMoved_ = false;
     if (needsScan_) scan();
+    else if (!found_.isEmpty()) scanFound();
     needsMeasure_ = false;
     for (auto it = hosted_.begin(); it != hosted_.end();) {
         NoteAttachment* attachment = it->view ? it->view->attachment() : nullptr;

@@ -154,8 +154,12 @@ private:
     };
     void schedule(bool relayout);
     void contentsChanged(int position, int removed, int added);
-    // Finds every attachment character (only after an edit that may have added one).
+    // Finds every attachment character: after an edit Qt did not report that changed the
+    // paragraph count.
     void scan();
+    // Hosts the attachment characters found in reported edits, where they now are.
+    void scanFound();
+    Hosted hostedAt(int position, NoteAttachment* attachment);
     // The characters' rectangles from their known places; a character that left the text drops
     // its view.
     void measure();
@@ -165,6 +169,9 @@ private:
     NoteTextView* view_;
     QList<Hosted> hosted_;
     bool needsScan_ = true;
+    QList<QTextCursor> found_;       // attachment characters reported added since the last pass
+    bool blockCountMoved_ = false;
+    int reportedBlockCount_ = -1;    // the paragraph count after the last reported edit
     bool needsMeasure_ = true;
     bool queued_ = false;
     int framesSet_ = 0;

@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "notes/editor/NoteTextAttributes.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -19,16 +20,34 @@ QString paragraphTitle(const QTextBlock& block) {
 
 }  // namespace
 
+namespace {
+
+void addOutlineEntry(const QTextBlock& block, QList<NoteOutlineEntry>& outline) {
+    const std::optional<int> level = NoteParagraphInfo::ofParagraph(block).heading;
+    if (!level) return;
+    QString title = paragraphTitle(block);
+    if (title.isEmpty()) return;
+    outline.append({int(outline.size()), *level, std::move(title), block.position()});
+}
+
+}  // namespace
+
 QList<NoteOutlineEntry> noteOutlineEntries(const QTextDocument& text) {
     QList<NoteOutlineEntry> outline;
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        const std::optional<int> level = NoteParagraphInfo::ofParagraph(block).heading;
-        if (!level) continue;
-        QString title = paragraphTitle(block);
-        if (title.isEmpty()) continue;
-        outline.append({int(outline.size()), *level, std::move(title), block.position()});
-    }
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) addOutlineEntry(block, outline);
     return outline;
+}
+
+bool noteOutlineEntriesFrom(QTextBlock& next, QList<NoteOutlineEntry>& outline, double seconds) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto budget = qint64(seconds * 1e9);
+    for (int count = 1; next.isValid(); ++count) {
+        addOutlineEntry(next, outline);
+        next = next.next();
+        if (count % 256 == 0 && timer.nsecsElapsed() >= budget) break;
+    }
+    return !next.isValid();
 }
 
 std::optional<int> outlineIndexForLocation(const QList<NoteOutlineEntry>& outline, int location) {

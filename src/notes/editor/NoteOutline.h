@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTextBlock>
 #include <optional>
 
 class QTextDocument;
@@ -20,6 +21,9 @@ struct NoteOutlineEntry {
 
 // The headings of a note text in order; a heading holding only media or white space has no entry.
 QList<NoteOutlineEntry> noteOutlineEntries(const QTextDocument& text);
+// The same entries found over several calls, for a text too long to walk at once: each call
+// goes on from `next` for about `seconds` and says whether the text's end was reached.
+bool noteOutlineEntriesFrom(QTextBlock& next, QList<NoteOutlineEntry>& outline, double seconds);
 // The last entry at or before `location`, the first when it precedes them all; none when empty.
 std::optional<int> outlineIndexForLocation(const QList<NoteOutlineEntry>& outline, int location);
 // At most `maximum` (at least 1) entries: the shallow levels first, then evenly sampled.

@@ -9,6 +9,7 @@
 #include "notes/editor/NoteTextAttributes.h"
 #include "ui/kit/Fonts.h"
 
+#include <QElapsedTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -126,6 +127,7 @@ NoteTextReader::NoteTextReader(QTextDocument& text, QObject* parent) : QObject(p
 
 void NoteTextReader::forget(int from, int to) {
     if (!text_) return;
+    ++changes_;
     QTextBlock paragraph = text_->findBlock(std::max(from, 0));
     if (!paragraph.isValid()) paragraph = text_->lastBlock();
     for (; paragraph.isValid() && paragraph.position() <= to; paragraph = paragraph.next())
@@ -153,6 +155,36 @@ NoteDocument NoteTextReader::read() {
     if (!text_) return document;
     for (QTextBlock paragraph = text_->begin(); paragraph.isValid(); paragraph = paragraph.next())
         document.blocks.append(readParagraph(paragraph, lastConverted_));
+    return normalizedInPlace(std::move(document));
+}
+
+NoteTextReader::Mark NoteTextReader::mark() const {
+    return {changes_, text_->revision(), text_->characterCount(), text_->blockCount()};
+}
+
+bool NoteTextReader::readSome(double seconds) {
+    if (!text_) return true;
+    if (!reading_ || reading_->at != mark()) reading_ = Reading{mark(), {}, text_->begin(), 0};
+    QElapsedTimer timer;
+    timer.start();
+    const auto budget = qint64(seconds * 1e9);
+    Reading& reading = *reading_;
+    for (int count = 1; reading.next.isValid(); ++count) {
+        reading.document.blocks.append(readParagraph(reading.next, reading.converted));
+        reading.next = reading.next.next();
+        if (count % 128 == 0 && timer.nsecsElapsed() >= budget) break;
+    }
+    return !reading.next.isValid();
+}
+
+NoteDocument NoteTextReader::takeRead() {
+    if (!reading_ || reading_->next.isValid() || reading_->at != mark()) {
+        reading_.reset();
+        return read();
+    }
+    NoteDocument document = std::move(reading_->document);
+    lastConverted_ = reading_->converted;
+    reading_.reset();
     return normalizedInPlace(std::move(document));
 }
 

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class QTextCursor;
 class QTextDocument;
@@ -49,9 +50,34 @@ public:
     // How many paragraphs the last read converted (for checking the reuse).
     int lastConverted() const { return lastConverted_; }
 
+    // Reads a text too long to read at once over several calls: each goes on from where the
+    // last stopped for about `seconds`, and says whether the whole text has been read; a change
+    // of the text meanwhile starts it again. `takeRead` then gives what `read` would.
+    bool readSome(double seconds);
+    NoteDocument takeRead();
+    void dropReading() { reading_.reset(); }
+
 private:
+    // What the text is at: a reading goes on only while this stays.
+    struct Mark {
+        int changes = 0;
+        int revision = 0;
+        int characters = 0;
+        int paragraphs = 0;
+        bool operator==(const Mark&) const = default;
+    };
+    Mark mark() const;
+    struct Reading {
+        Mark at;
+        NoteDocument document;
+        QTextBlock next;
+        int converted = 0;
+    };
+
     QPointer<QTextDocument> text_;
     int lastConverted_ = 0;
+    int changes_ = 0;
+    std::optional<Reading> reading_;
 };
 
 // One paragraph as blocks, read from its characters in [from, to) of the text: every attachment

@@ -1,5 +1,7 @@
 #include "NoteEditorTestSupport.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteAttachment.h"
+#include "notes/editor/NoteMediaHostingView.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 #include "support/KitTestEnvironment.h"
@@ -72,6 +74,16 @@ QString shape(const QTextDocument& text) {
     return shown;
 }
 
+// Where the text's media blocks are hosted, in document coordinates, in the text's order.
+QList<QRectF> hostedRects(const Editor& editor) {
+    NoteMediaHosting& hosting = *editor.view().mediaHosting();
+    hosting.place();
+    QList<QRectF> rects;
+    for (NoteMediaHostingView* view : hosting.views())
+        rects.append(hosting.characterRect(view->attachment()).value_or(QRectF()));
+    return rects;
+}
+
 }  // namespace
 
 // A large paste goes in slices with the event loop turning between them, and ends exactly as a
@@ -82,6 +94,8 @@ private slots:
     void init() { kit_ = std::make_unique<test::KitTestEnvironment>(); }
     void cleanup() {
         NoteEditorController::largePasteCharacters = defaultLimit_;
+        NoteEditorController::longReadParagraphs = defaultLongRead_;
+        NoteEditorController::readStretchTime = defaultStretch_;
         kit_.reset();
     }
 
@@ -117,6 +131,9 @@ private slots:
 
         QCOMPARE(shape(sliced.text()), shape(whole.text()));
         QCOMPARE(sliced.view().selectedRange(), whole.view().selectedRange());
+        // Every pasted table is hosted over its character, as after a paste at once.
+        QVERIFY(hostedRects(whole).size() > 2);
+        QCOMPARE(hostedRects(sliced), hostedRects(whole));
         const NoteDocument pasted = whole.read();
         QCOMPARE(sliced.read(), pasted);
         QCOMPARE(sliced.emitted.size(), 1);  // handed out once, whole
@@ -127,6 +144,38 @@ private slots:
         QCOMPARE(sliced.read(), shortNote().normalized());
         QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(sliced.read(), pasted);
+    }
+
+    // A very long text is read for handing out a stretch per turn of the event loop once the
+    // edits pause, and what goes out is what the whole text reads as; a key typed while it is
+    // read starts the reading again after the next pause, with the key in.
+    void longTextHandedOutOverSeveralTurns_data() {
+        QTest::addColumn<bool>("typeMeanwhile");
+        QTest::newRow("read to its end") << false;
+        QTest::newRow("a key while it is read") << true;
+    }
+    void longTextHandedOutOverSeveralTurns() {
+        QFETCH(bool, typeMeanwhile);
+        putOnClipboard(pastedMarkdown(60), false);
+        NoteEditorController::largePasteCharacters = 2000;
+        NoteEditorController::longReadParagraphs = 100;
+        NoteEditorController::readStretchTime = 0;
+        Editor editor(shortNote());
+        editor.caretAt(29);
+        paste(editor);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        QVERIFY(editor.text().blockCount() > 3 * 128);  // several stretches of 128 paragraphs
+        kit_->clock.advance(1);
+        QVERIFY(editor.emitted.isEmpty());  // a first stretch only
+        if (typeMeanwhile) {
+            QTest::keyClicks(&editor.view(), QStringLiteral("xy"));
+            kit_->clock.advance(1);
+        }
+        const NoteDocument expected = noteDocumentFromText(editor.text());
+        QTRY_COMPARE(editor.emitted.size(), 1);
+        QCOMPARE(editor.emitted.first(), expected);
+        QVERIFY(!editor.controller->isDocumentDirty());
+        if (typeMeanwhile) QVERIFY(expected.plainText().contains(QStringLiteral("xy")));
     }
 
     // A key pressed while the paste goes in comes after all of it, where the caret is then.
@@ -213,6 +262,8 @@ private slots:
 private:
     std::unique_ptr<test::KitTestEnvironment> kit_;
     const qsizetype defaultLimit_ = NoteEditorController::largePasteCharacters;
+    const int defaultLongRead_ = NoteEditorController::longReadParagraphs;
+    const double defaultStretch_ = NoteEditorController::readStretchTime;
 };
 
 QTEST_MAIN(NoteSlicedPasteTest)

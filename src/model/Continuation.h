@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QThread>
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace quillory {
+
+// Continuations that run on an object's thread while it lives. QFuture::then(context, …) in Qt 6.4
+// can corrupt the heap when the future finishes while the continuation is being attached, or when
+// the context goes meanwhile; these watch the future with a QFutureWatcher instead, which attaches
+// nothing to the future.
+
+namespace continuation {
+
+// Whether `F` continues with the future itself rather than its result (checked first, as Qt does).
+template <class T, class F>
+constexpr bool takesFuture = std::is_invocable_v<F&, QFuture<T>>;
+
+template <class T, class F>
+auto resultType() {
+    if constexpr (takesFuture<T, F>) return std::type_identity<std::invoke_result_t<F&, QFuture<T>>>{};
+    else if constexpr (std::is_void_v<T>) return std::type_identity<std::invoke_result_t<F&>>{};
+    else return std::type_identity<std::invoke_result_t<F&, const T&>>{};
+}
+
+template <class T, class F>
+using Result = typename decltype(resultType<T, F>())::type;
+
+template <class R, class Call>
+void fulfil(QPromise<R>& promise, Call&& call) {
+    try {
+        if constexpr (std::is_void_v<R>) call();
+        else promise.addResult(call());
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+// What QFuture::then does with a finished parent: a cancelled parent ends the result cancelled
+// without calling `function`; a failed one passes its exception on, unless `function` takes the
+// future itself and may look at the exception.
+template <class T, class R, class F>
+void settle(const QFuture<T>& parent, F& function, QPromise<R>& promise) {
+    if (parent.isCanceled()) {
+        std::exception_ptr failure;
+        try {
+            QFuture<T>(parent).waitForFinished();  // throws what the parent failed with
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure || !takesFuture<T, F>) {
+            if (failure) promise.setException(failure);
+            else promise.future().cancel();
+            promise.finish();
+            return;
+        }
+    }
+    if constexpr (takesFuture<T, F>) fulfil(promise, [&] { return function(parent); });
+    else if constexpr (std::is_void_v<T>) fulfil(promise, [&] { return function(); });
+    else fulfil(promise, [&] { return function(parent.result()); });
+}
+
+enum class WhenFinished { runNow, runLater };
+
+// Calls `done(future)` on `context`'s thread once the future has finished, however it ended,
+// while the context lives: through a watcher on that thread, which attaches nothing to the
+// future; at once for a future already finished on the context's thread when so asked.
+template <class T, class Done>
+void whenFinished(const QFuture<T>& future, QObject* context, Done done, WhenFinished when) {
+    if (when == WhenFinished::runNow && future.isFinished() && QThread::currentThread() == context->thread()) {
+        done(future);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<T>;
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->future());
+    });
+    // Gone with its context: `done` is never called.
+    QObject::connect(context, &QObject::destroyed, watcher, [watcher] { delete watcher; });
+    watcher->setFuture(future);
+    if (watcher->thread() != context->thread()) watcher->moveToThread(context->thread());
+}
+
+template <class T, class F>
+QFuture<Result<T, F>> attach(const QFuture<T>& future, QObject* context, F function, WhenFinished when) {
+    using R = Result<T, F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> result = promise->future();
+    promise->start();
+    // Without its context the promise goes unfinished, which ends the result cancelled.
+    if (context)
+        whenFinished(future, context,
+                     [promise, function = std::move(function)](const QFuture<T>& parent) mutable {
+                         settle(parent, function, *promise);
+                     },
+                     when);
+    return result;
+}
+
+}  // namespace continuation
+
+// Runs `function` on `context`'s thread once `future` has finished, and only while `context`
+// lives, as QFuture::then(context, function) does: with the result (nothing for a void future),
+// or with the future itself when `function` takes it. A future already finished on the context's
+// thread continues at once. The returned future holds what `function` returns; it ends cancelled
+// when the parent was cancelled or the context went first, and with the parent's exception when
+// it failed (unless `function` takes the future).
+template <class T, class F>
+QFuture<continuation::Result<T, F>> thenOn(const QFuture<T>& future, QObject* context, F function) {
+    return continuation::attach(future, context, std::move(function), continuation::WhenFinished::runNow);
+}
+
+// As thenOn, but always on a later turn of the context's event loop, even for a finished future.
+template <class T, class F>
+QFuture<continuation::Result<T, F>> thenLaterOn(const QFuture<T>& future, QObject* context, F function) {
+    return continuation::attach(future, context, std::move(function), continuation::WhenFinished::runLater);
+}
+
+// Calls `done(future)` on `context`'s thread once `future` has finished, whether with a result,
+// cancelled or failed, and only while `context` lives (at once when it has already finished on
+// that thread): for work that must hear of every ending.
+template <class T, class Done>
+void whenDoneOn(const QFuture<T>& future, QObject* context, Done done) {
+    if (context) continuation::whenFinished(future, context, std::move(done), continuation::WhenFinished::runNow);
+}
+
+}  // namespace quillory
