@@ -81,6 +81,8 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     if (!query || limit_ <= 0) {
         possible_.reset();
         results_.clear();
+        published_.clear();
+        publishedComplete_ = true;
         emit resultsChanged();
         return;
     }
@@ -124,12 +126,12 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
         add(found);
         possible_ = matched_;
         std::ranges::sort(*possible_);
-        publish();
+        publish(true);
         return;
     }
     add(found);
     complete_ = false;
-    publish();
+    publish(true);
 
     // The rest on another thread, in batches, each handed back as it is done.
     auto stop = std::make_shared<std::atomic_bool>(false);
@@ -189,7 +191,15 @@ void PaletteSearch::add(const QList<SearchMatch>& matches) {
     best_ = std::move(merged);
 }
 
-void PaletteSearch::publish() {
+void PaletteSearch::publish(bool always) {
+    // A batch that changes neither the best results nor whether the search is whole leaves the
+    // rows as they are: nothing to build again, nothing to repaint.
+    const bool same = std::ranges::equal(best_, published_, [](const SearchMatch& a, const SearchMatch& b) {
+        return a.entry == b.entry && a.score == b.score && a.snippetWord == b.snippetWord;
+    });
+    if (!always && same && publishedComplete_ == complete_) return;
+    published_ = best_;
+    publishedComplete_ = complete_;
     QList<SearchResult> results;
     results.reserve(best_.size());
     for (const SearchMatch& match : std::as_const(best_)) {
