@@ -47,7 +47,9 @@ private:
         qsizetype bodyBytes = 0;
     };
     void indexTitles();
-    QList<SearchMatch> titleMatches() const;
+    // The entries whose titles hold every word, in the entries' order; among `among` only when
+    // given (all the entries a narrower query can match).
+    QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among) const;
     void take(quint64 run, QList<SearchMatch> matches, bool last);
     void add(const QList<SearchMatch>& matches);
     // Hands the results to the list when they changed (or `always`, for a new query).
