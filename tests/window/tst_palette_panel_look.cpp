@@ -125,18 +125,17 @@ private slots:
         SearchPalette* palette = test::openSearchPalette(*window);
         QVERIFY(palette);
         QScreen* screen = window->screen();
-        const auto settle = [&] {
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        };
-        const auto sameAsWhole = [&](const char* when) {
-            settle();
-            const QImage shown = screen->grabWindow(window->winId()).toImage();
-            const QImage whole = window->grab().toImage();
-            const int difference = largestDifference(shown, whole);
-            if (difference > 1) {
-                QFAIL(qPrintable(QStringLiteral("%1: the screen is %2 apart from the window drawn whole").arg(QLatin1String(when)).arg(difference)));
-            }
+        // The screen catches up with what was asked to be painted (the platform paints on its own
+        // timer); a part left unpainted never does.
+        const auto sameAsWhole = [&](const QString& when) {
+            int difference = 0;
+            const bool caughtUp = QTest::qWaitFor([&] {
+                const QImage shown = screen->grabWindow(window->winId()).toImage();
+                difference = largestDifference(shown, window->grab().toImage());
+                return difference <= 1;
+            });
+            if (!caughtUp)
+                QFAIL(qPrintable(QStringLiteral("%1: the screen is %2 apart from the window drawn whole").arg(when).arg(difference)));
         };
         QList<qsizetype> counts;
         for (const QString& typed : {QStringLiteral("g"), QStringLiteral("ga"), QStringLiteral("garden t"), QString(),
@@ -150,7 +149,8 @@ private slots:
             // Sampled while the rows fade and the panel eases, then at rest.
             for (int step = 0; step < 5; ++step) {
                 clock.advance(0.05);
-                sameAsWhole(qPrintable(QStringLiteral("\"%1\", step %2").arg(typed).arg(step)));
+                sameAsWhole(QStringLiteral("\"%1\", step %2").arg(typed).arg(step));
+                if (QTest::currentTestFailed()) return;
             }
         }
         // The rows did come and go.
