@@ -42,12 +42,23 @@ void PaletteSearch::indexTitles() {
     titles_ = std::move(titles);
 }
 
-QList<SearchMatch> PaletteSearch::titleMatches() const {
+QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizetype>>& among) const {
     // Every title holding the query's longest word is looked at whole; the others cannot hold
     // every word.
     const QByteArray& word = *std::ranges::max_element(query_->folded, {}, &QByteArray::size);
     QList<SearchMatch> found;
     const QByteArrayView text(titles_.text);
+    if (among && among->size() * 8 < entries_.size()) {
+        // Few entries left to look among: their titles alone, in the same order a pass over all
+        // of them meets them.
+        for (const qsizetype i : *among) {
+            const qsizetype start = titles_.starts[i];
+            const qsizetype end = i + 1 < titles_.starts.size() ? titles_.starts[i + 1] - 1 : text.size();
+            if (!utf8Offset(word, text.sliced(start, end - start))) continue;
+            if (const auto match = matchSearchTitle(*query_, entries_.at(i), i)) found.append(*match);
+        }
+        return found;
+    }
     qsizetype from = 0;
     while (from < text.size()) {
         const auto at = utf8Offset(word, text.sliced(from));
@@ -81,6 +92,8 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     if (!query || limit_ <= 0) {
         possible_.reset();
         results_.clear();
+        published_.clear();
+        publishedComplete_ = true;
         emit resultsChanged();
         return;
     }
@@ -88,7 +101,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
 
     // Titles first: an entry holding every word in its title is a match without its body. Those
     // are among the entries the last query leaves, as every match is.
-    QList<SearchMatch> found = titleMatches();
+    QList<SearchMatch> found = titleMatches(among);
     QList<qsizetype> titled;
     titled.reserve(found.size());
     for (const SearchMatch& match : std::as_const(found)) titled.append(match.entry);
@@ -124,12 +137,12 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
         add(found);
         possible_ = matched_;
         std::ranges::sort(*possible_);
-        publish();
+        publish(true);
         return;
     }
     add(found);
     complete_ = false;
-    publish();
+    publish(true);
 
     // The rest on another thread, in batches, each handed back as it is done.
     auto stop = std::make_shared<std::atomic_bool>(false);
@@ -189,7 +202,15 @@ void PaletteSearch::add(const QList<SearchMatch>& matches) {
     best_ = std::move(merged);
 }
 
-void PaletteSearch::publish() {
+void PaletteSearch::publish(bool always) {
+    // A batch that changes neither the best results nor whether the search is whole leaves the
+    // rows as they are: nothing to build again, nothing to repaint.
+    const bool same = std::ranges::equal(best_, published_, [](const SearchMatch& a, const SearchMatch& b) {
+        return a.entry == b.entry && a.score == b.score && a.snippetWord == b.snippetWord;
+    });
+    if (!always && same && publishedComplete_ == complete_) return;
+    published_ = best_;
+    publishedComplete_ = complete_;
     QList<SearchResult> results;
     results.reserve(best_.size());
     for (const SearchMatch& match : std::as_const(best_)) {

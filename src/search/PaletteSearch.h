@@ -47,10 +47,13 @@ private:
         qsizetype bodyBytes = 0;
     };
     void indexTitles();
-    QList<SearchMatch> titleMatches() const;
+    // The entries whose titles hold every word, in the entries' order; among `among` only when
+    // given (all the entries a narrower query can match).
+    QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among) const;
     void take(quint64 run, QList<SearchMatch> matches, bool last);
     void add(const QList<SearchMatch>& matches);
-    void publish();
+    // Hands the results to the list when they changed (or `always`, for a new query).
+    void publish(bool always = false);
     void cancel();
 
     int limit_;
@@ -64,6 +67,8 @@ private:
     QList<SearchMatch> best_;   // the best so far, in order, at most the limit
     QHash<qsizetype, QString> snippets_;  // by entry, for this run
     QList<SearchResult> results_;
+    QList<SearchMatch> published_;  // what results_ was made from
+    bool publishedComplete_ = true;
     bool complete_ = true;
     quint64 run_ = 0;
     std::shared_ptr<std::atomic_bool> stop_;

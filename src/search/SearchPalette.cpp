@@ -1,6 +1,7 @@
 #include "search/SearchPalette.h"
 
 #include "model/Uuid.h"
+#include "search/PanelSlices.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -120,6 +121,9 @@ double itemHeight(int index, const SearchPaletteModel& model) {
     return SearchPaletteModel::rowHeight + (hasTitle ? SearchPaletteModel::titleHeight : 0) + (index == 0 ? pad : 0) +
            (index == model.rows().size() - 1 ? pad : 0);
 }
+
+// Below the sheen and the corners, every row of the palette's glass is alike.
+constexpr int glassSliceHeight = 120;
 
 class PaletteRows final : public QAbstractListModel {
 public:
@@ -295,7 +299,9 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
       clock_(KitClock::current()),
       magnifier_(new Tween(0, this)),
       height_(new Tween(headerHeight, this)),
-      listArea_(new Tween(0, this)) {
+      listArea_(new Tween(0, this)),
+      // Below the sheen and the corners, every row of the glass is alike.
+      glass_(std::make_unique<PanelSlices>(glassSliceHeight, paintPaletteGlass)) {
     setObjectName(QStringLiteral("searchPalette"));
     setAttribute(Qt::WA_TranslucentBackground);
 
@@ -352,12 +358,20 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
         colourField();
         updateMagnifier();
         for (Thumbnail& thumbnail : thumbnails_) thumbnail.pixmap.reset();
+        glass_->clear();
         update();
         list_->viewport()->update();
     });
     setFocusProxy(field_);
     resize(width, preferredHeight());
     layoutChildren();
+}
+
+void paintPaletteGlass(QPainter& painter, const QSizeF& size) {
+    GlassLook glass;
+    glass.tint = Appearance::current().windowBackground();
+    glass.tintOpacity = 0.4;
+    paintGlass(painter, QRectF(QPointF(), size).adjusted(0.5, 0.5, -0.5, -0.5), SearchPalette::cornerRadius, glass);
 }
 
 SearchPalette::~SearchPalette() {
@@ -495,9 +509,12 @@ void SearchPalette::rowsChanged() {
         for (const ShownRow& shown : std::as_const(shown_)) {
             if (!shown.row.result() || now.contains(shown.row.identity())) continue;
             auto* fade = new Tween(1, this);
-            leaving_.append({shown.row, shown.rect.translated(viewport), shownWords_, fade});
-            connect(fade, &Tween::valueChanged, this, [this, fade] {
-                leavingLayer_->update();
+            const QRectF rect = shown.rect.translated(viewport);
+            leaving_.append({shown.row, rect, shownWords_, fade});
+            // Only the row's own place: the layer spans the palette, and all of it under the
+            // layer would be painted again at every step of every fade.
+            connect(fade, &Tween::valueChanged, this, [this, fade, dirty = rect.adjusted(-1, -3, 1, 3).toAlignedRect()] {
+                leavingLayer_->update(dirty);
                 if (fade->isRunning()) return;
                 leaving_.removeIf([fade](const LeavingRow& row) { return row.fade == fade; });
                 fade->deleteLater();
@@ -620,10 +637,7 @@ void SearchPalette::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance& look = Appearance::current();
-    GlassLook glass;
-    glass.tint = look.windowBackground();
-    glass.tintOpacity = 0.4;
-    paintGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, glass);
+    glass_->paint(painter, QPointF(0, 0), QSizeF(size()));
     paintHeader(painter);
     if (listArea_->value() <= 0) return;
     painter.setOpacity(listArea_->value());

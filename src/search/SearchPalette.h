@@ -11,15 +11,18 @@
 #include <QUuid>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
 class QLineEdit;
 class QListView;
+class QPainter;
 
 namespace quillory {
 
 class KitClock;
+class PanelSlices;
 class PlayfulText;
 class Tween;
 class SearchPaletteList;
@@ -155,6 +158,10 @@ private:
     QHash<QString, Tween*> arriving_;
     QList<LeavingRow> leaving_;
     QWidget* leavingLayer_ = nullptr;
+    std::unique_ptr<PanelSlices> glass_;
 };
+
+// The palette's glass for a palette of `size`, its top left corner at the painter's origin.
+void paintPaletteGlass(QPainter& painter, const QSizeF& size);
 
 }  // namespace quillory

@@ -28,6 +28,14 @@ struct SearchKept {
     };
     QHash<QString, SpaceFile> spaces;  // by file name
     SearchNoteTexts notes;
+    // What the entries were built from: when none of it changed, the next build hands the same
+    // entries back without making them again. Held, so an edit to any of it must detach from it.
+    QList<SpaceEntry> index;
+    Space current;
+    QList<Note> noteList;
+    QHash<QUuid, FileAsset> assets;
+    QHash<QUuid, QString> pdfTexts;
+    QList<SearchEntry> entries;
 };
 
 namespace {
@@ -35,7 +43,10 @@ namespace {
 // What the index is built from, gathered off the window thread.
 struct SearchLibrary {
     SearchSpaces spaces;
-    QHash<QUuid, Note> notes;
+    QList<SpaceEntry> index;
+    Space current;
+    QList<Note> notes;
+    bool filesKept = false;  // every other space's file is the one the last build read
     QList<QUuid> fileIDs;  // every file shown by a card, once
     QHash<QString, SearchKept::SpaceFile> files;  // as read this time
 };
@@ -79,15 +90,26 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
             return readSpaceFile(storage, entry, old);
         });
     SearchLibrary library;
+    library.index = index;
+    library.current = current;
+    library.notes = notes;
+    library.filesKept = bool(kept);
     for (qsizetype i = 0; i < index.size(); ++i) {
         const SpaceEntry& entry = index[i];
         if (entry.id == current.id) {
             library.spaces.append({entry, current});  // unsaved edits included
         } else if (auto& read = files[i]->first) {
             library.spaces.append({entry, std::move(*read)});
-            if (files[i]->second) library.files.insert(entry.file, *files[i]->second);
+            const auto& file = files[i]->second;
+            if (file) library.files.insert(entry.file, *file);
+            // A file whose bytes equal the last build's hands back that build's bytes.
+            if (library.filesKept) {
+                const auto old = kept->spaces.constFind(entry.file);
+                library.filesKept = file && old != kept->spaces.cend() && old->bytes.constData() == file->bytes.constData();
+            }
         } else {
             library.spaces.append({entry, Space{entry.id, std::nullopt, entry.name, {}}});
+            library.filesKept = false;
         }
     }
     QSet<QUuid> seen;
@@ -99,10 +121,6 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
                 library.fileIDs.append(file->id);
             }
         }
-    }
-    library.notes.reserve(notes.size());
-    for (const Note& note : notes) {
-        if (!library.notes.contains(note.id)) library.notes.insert(note.id, note);
     }
     return library;
 }
@@ -147,13 +165,31 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
                         const std::shared_ptr<const SearchKept>& kept) {
     auto next = std::make_shared<SearchKept>();
     next->spaces = library.files;
-    next->notes = searchNoteTexts(library.spaces, library.notes, kept ? kept->notes : SearchNoteTexts{});
-    QList<SearchEntry> entries = buildSearchEntries(library.spaces, library.notes, assets, pdfTexts, false, &next->notes);
+    next->index = library.index;
+    next->current = library.current;
+    next->noteList = library.notes;
+    next->assets = assets;
+    next->pdfTexts = pdfTexts;
+    // Nothing the entries are made from changed: the last build's entries are these.
+    if (kept && library.filesKept && kept->index == library.index && kept->current == library.current &&
+        kept->noteList == library.notes && kept->assets == assets && kept->pdfTexts == pdfTexts) {
+        next->notes = kept->notes;
+        next->entries = kept->entries;
+        return {kept->entries, std::move(next)};
+    }
+    QHash<QUuid, Note> notes;
+    notes.reserve(library.notes.size());
+    for (const Note& note : library.notes) {
+        if (!notes.contains(note.id)) notes.insert(note.id, note);
+    }
+    next->notes = searchNoteTexts(library.spaces, notes, kept ? kept->notes : SearchNoteTexts{});
+    QList<SearchEntry> entries = buildSearchEntries(library.spaces, notes, assets, pdfTexts, false, &next->notes);
     keepFolding(entries, previous);
     foldSearchEntriesNow(entries);
     // The same entries as last time are handed back as those, which the window takes without
     // comparing them again.
     if (entries == previous) entries = previous;
+    next->entries = entries;
     return {std::move(entries), std::move(next)};
 }
 

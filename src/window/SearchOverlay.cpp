@@ -1,6 +1,7 @@
 #include "window/SearchOverlay.h"
 
 #include "search/RecentCards.h"
+#include "search/PanelSlices.h"
 #include "search/SearchPalette.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/GlassRoundButton.h"
@@ -10,21 +11,50 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace quillory {
 
+namespace {
+
+constexpr double shadowRadius = 24;
+constexpr QPointF shadowOffset(0, 12);
+// How far the shadow reaches past the panel on every side (before its offset).
+const int shadowMargin = int(std::ceil(shadowRadius * 1.5));
+
+// Above the corners and the blur, every row of the shadow is alike.
+constexpr int shadowSliceHeight = 200;
+
+}  // namespace
+
+QRectF paletteShadowBounds(const QRectF& palette) {
+    return palette.translated(shadowOffset).adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin);
+}
+
+void paintPaletteShadow(QPainter& painter, const QSizeF& bounds) {
+    const QRectF panel(shadowMargin, shadowMargin, bounds.width() - 2 * shadowMargin, bounds.height() - 2 * shadowMargin);
+    paintSoftShadow(painter, panel, SearchPalette::cornerRadius, QColor::fromRgbF(0, 0, 0, 0.14f), shadowRadius, QPointF());
+}
+
 SearchOverlay::SearchOverlay(ContentView& view, std::function<void()> openSettings, QWidget* parent)
-    : QWidget(parent), view_(view), openSettings_(std::move(openSettings)) {
+    : QWidget(parent),
+      view_(view),
+      openSettings_(std::move(openSettings)),
+      shadow_(std::make_unique<PanelSlices>(shadowSliceHeight, paintPaletteShadow)) {
     setObjectName(QStringLiteral("searchOverlay"));
     SearchPalette::Fields fields;
     fields.initialQuery = view_.searchInitialQuery();
     palette_ = new SearchPalette(std::move(fields), this);
     connect(palette_, &SearchPalette::heightChanged, this, [this] {
+        // Only where the panel and its shadow were and are now: the dim elsewhere is unchanged.
+        const QRectF before = paletteShadowBounds(palette_->geometry()).united(palette_->geometry());
         placePalette();
-        update();
+        update(before.united(paletteShadowBounds(palette_->geometry())).toAlignedRect());
     });
     refresh();
 }
+
+SearchOverlay::~SearchOverlay() = default;
 
 void SearchOverlay::refresh() {
     ContentView* window = &view_;
@@ -45,8 +75,8 @@ void SearchOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * 0.1)));
     // The palette's shadow falls outside it, onto this layer.
-    paintSoftShadow(painter, QRectF(palette_->geometry()), SearchPalette::cornerRadius, QColor::fromRgbF(0, 0, 0, 0.14f),
-                    24, QPointF(0, 12));
+    const QRectF bounds = paletteShadowBounds(palette_->geometry());
+    shadow_->paint(painter, bounds.topLeft(), bounds.size());
 }
 
 void SearchOverlay::mousePressEvent(QMouseEvent* event) {

@@ -18,8 +18,8 @@
 using namespace quillory;
 
 // The palette opened again in the same window keeps what it read and folded the time before:
-// a note edited since, a note card added since and another space's file written since are found
-// as they are now, what did not change is still found, and the entries equal those a window
+// a note edited since, a note card added since and another space's file written since (together
+// or each alone) are found as they are now, what did not change is still found, and the entries equal those a window
 // opened afresh over the same library builds.
 class PaletteReopenTest : public QObject {
     Q_OBJECT
@@ -27,7 +27,21 @@ class PaletteReopenTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
 
+    void findsWhatChangedBetweenOpenings_data() {
+        QTest::addColumn<bool>("editNote");
+        QTest::addColumn<bool>("addCard");
+        QTest::addColumn<bool>("writeFile");
+        QTest::newRow("all three") << true << true << true;
+        // Each alone: a reopening that finds nothing else changed must still see it.
+        QTest::newRow("a note edited") << true << false << false;
+        QTest::newRow("a card added") << false << true << false;
+        QTest::newRow("another space's file written") << false << false << true;
+        QTest::newRow("nothing") << false << false << false;
+    }
     void findsWhatChangedBetweenOpenings() {
+        QFETCH(bool, editNote);
+        QFETCH(bool, addCard);
+        QFETCH(bool, writeFile);
         QTemporaryDir folder;
         AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
         settings.setHasCompletedOnboarding(true);
@@ -76,23 +90,30 @@ private slots:
         // other space's file written with its sticky's text changed.
         const Note edited{harbour.id, NoteMarkdown::parse(QStringLiteral("# Harbour\n\nThe boat leaves at noon."))};
         const Note quince{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Quince jam\n\nThree jars."))};
-        for (const Note& note : {edited, quince}) {
-            QVERIFY(notes.save(note).has_value());
-            view.putNote(note);
+        if (editNote) {
+            QVERIFY(notes.save(edited).has_value());
+            view.putNote(edited);
         }
-        Space shown = view.space();
-        shown.placements.append(noteCard(quince, 320));
-        view.setSpace(shown);
-        lamp.text = QStringLiteral("Old candle\nBrass, from the market");
-        attic.placements[0].content = PlacedContent{lamp};
-        QVERIFY(storage.saveSpace(attic, index.entries[1].file).has_value());
+        if (addCard) {
+            QVERIFY(notes.save(quince).has_value());
+            view.putNote(quince);
+            Space shown = view.space();
+            shown.placements.append(noteCard(quince, 320));
+            view.setSpace(shown);
+        }
+        if (writeFile) {
+            lamp.text = QStringLiteral("Old candle\nBrass, from the market");
+            attic.placements[0].content = PlacedContent{lamp};
+            QVERIFY(storage.saveSpace(attic, index.entries[1].file).has_value());
+        }
 
+        const auto titled = [](bool shows, const char* title) { return shows ? QStringList{QString::fromUtf8(title)} : QStringList(); };
         QVERIFY(test::openSearchPalette(*window));
-        QCOMPARE(found(QStringLiteral("ferry")), QStringList());
-        QCOMPARE(found(QStringLiteral("boat")), QStringList{QStringLiteral("Harbour")});
-        QCOMPARE(found(QStringLiteral("jars")), QStringList{QStringLiteral("Quince jam")});
-        QCOMPARE(found(QStringLiteral("lamp")), QStringList());
-        QCOMPARE(found(QStringLiteral("candle")), QStringList{QStringLiteral("Old candle")});
+        QCOMPARE(found(QStringLiteral("ferry")), titled(!editNote, "Harbour"));
+        QCOMPARE(found(QStringLiteral("boat")), titled(editNote, "Harbour"));
+        QCOMPARE(found(QStringLiteral("jars")), titled(addCard, "Quince jam"));
+        QCOMPARE(found(QStringLiteral("lamp")), titled(!writeFile, "Old lamp"));
+        QCOMPARE(found(QStringLiteral("candle")), titled(writeFile, "Old candle"));
         QCOMPARE(found(QStringLiteral("grandmother")), QStringList{QStringLiteral("Letters")});
         const QList<SearchEntry> reopened = view.searchEntries();
         QTest::keyClick(window->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
