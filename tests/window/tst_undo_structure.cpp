@@ -36,7 +36,7 @@ SpacePlacement textAt(double x, double y, double width = 100, double height = 10
     return cardAt({PlacedText{QStringLiteral("t")}}, x, y, width, height, parent);
 }
 
-QRectF frameOf(const SpacePlacement& placement) {
+QRectF undoFrameOf(const SpacePlacement& placement) {
     return {placement.x, placement.y, placement.width, placement.height};
 }
 
@@ -261,15 +261,15 @@ void UndoStructureTest::updateFrames() {
         QVERIFY(view_->undo().undoStack().isEmpty());
         QVERIFY(!saved());
         view_->updateFrames({{text.id, reported}, {other.id, otherMoved}});
-        QCOMPARE(frameOf(placement(other.id)), QRectF(600, 0, 100, 100));
-        QCOMPARE(frameOf(placement(text.id)), QRectF(0, 0, 100, 100));
+        QCOMPARE(undoFrameOf(placement(other.id)), QRectF(600, 0, 100, 100));
+        QCOMPARE(undoFrameOf(placement(text.id)), QRectF(0, 0, 100, 100));
         const auto& frames = std::get<UndoAction::Frames>(view_->undo().undoStack().last().action.value).frames;
         QCOMPARE(frames.keys(), QList<QUuid>{other.id});
         return;
     }
     QVERIFY(saved());
     QCOMPARE(names(view_->undo().undoStack()), QStringList{"Move"});
-    QCOMPARE(frameOf(placement(text.id)), QRectF(reported.x, reported.y, reported.width, reported.height));
+    QCOMPARE(undoFrameOf(placement(text.id)), QRectF(reported.x, reported.y, reported.width, reported.height));
     // A text card takes the reported scale and records its earlier one; a sticky does neither.
     QCOMPARE(placement(text.id).textScale, reported.textScale ? reported.textScale : std::optional(1.5));
     QCOMPARE(placement(sticky.id).textScale, std::nullopt);
@@ -361,9 +361,9 @@ void UndoStructureTest::groupingAndItsUndo() {
     QVERIFY(folderID);
     const SpacePlacement& folder = placement(*folderID);
     QCOMPARE(folder.content.as<Folder>()->name, QStringLiteral("Untitled"));
-    QCOMPARE(frameOf(folder), QRectF(0, -70, 300, 240));
-    QCOMPARE(frameOf(placement(a.id)), QRectF(110, 170, 100, 100));
-    QCOMPARE(frameOf(placement(b.id)), QRectF(310, 170, 100, 100));
+    QCOMPARE(undoFrameOf(folder), QRectF(0, -70, 300, 240));
+    QCOMPARE(undoFrameOf(placement(a.id)), QRectF(110, 170, 100, 100));
+    QCOMPARE(undoFrameOf(placement(b.id)), QRectF(310, 170, 100, 100));
     QCOMPARE(placement(a.id).parentID, folderID);
     QCOMPARE(placement(elsewhere.id), elsewhere);
     QCOMPARE(names(view_->undo().undoStack()), QStringList{"Group"});
@@ -383,7 +383,7 @@ void UndoStructureTest::groupingAndItsUndo() {
     QTRY_COMPARE(view_->undo().undoStack().size(), 1);
     QCOMPARE(placement(*folderID).content.as<Folder>()->name, QStringLiteral("Untitled"));
     QCOMPARE(placement(b.id).parentID, folderID);
-    QCOMPARE(frameOf(placement(b.id)), QRectF(310, 170, 100, 100));
+    QCOMPARE(undoFrameOf(placement(b.id)), QRectF(310, 170, 100, 100));
     QCOMPARE(undo->text(), QStringLiteral("Undo Group"));
     QCOMPARE(redo->text(), QStringLiteral("Redo"));
 }
@@ -412,7 +412,7 @@ void UndoStructureTest::movingBetweenContainers() {
     inputs.folder->onMoveOut({cards[1].id, cards[2].id, cards[3].id});
     for (int i = 0; i < 3; ++i) {
         const SpacePlacement& moved = placement(cards[i + 1].id);
-        QCOMPARE(frameOf(moved), QRectF(1400 + 340 * i, 500, 300, 200));
+        QCOMPARE(undoFrameOf(moved), QRectF(1400 + 340 * i, 500, 300, 200));
         QCOMPARE(moved.parentID, std::nullopt);
         QVERIFY(!moved.pileID && !moved.pileIndex);
     }
@@ -433,13 +433,13 @@ void UndoStructureTest::movingBetweenContainers() {
     // Into a container beside what it already holds.
     calls.onMoveToFolder({cards[1].id}, outer.id);
     QCOMPARE(placement(cards[1].id).parentID, std::optional(outer.id));
-    QCOMPARE(frameOf(placement(cards[1].id)), QRectF(340, 0, 300, 200));
+    QCOMPARE(undoFrameOf(placement(cards[1].id)), QRectF(340, 0, 300, 200));
 
     // Dropped back onto its folder card, a fan item stays; dropped beside, it lands centred there.
     view_->dragOutOfFolderCard(inner.id, outer, QPointF(100, 100));
     QCOMPARE(view_->undo().undoStack().size(), 2);
     view_->dragOutOfFolderCard(inner.id, outer, QPointF(500, 100));
-    QCOMPARE(frameOf(placement(inner.id)), QRectF(350, -20, 300, 240));
+    QCOMPARE(undoFrameOf(placement(inner.id)), QRectF(350, -20, 300, 240));
     QCOMPARE(placement(inner.id).parentID, std::nullopt);
 }
 
