@@ -2,8 +2,8 @@
 
 #include "model/Text.h"
 #include "notes/editor/NoteTextAttributes.h"
+#include "notes/editor/ParagraphStretch.h"
 
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -39,15 +39,7 @@ QList<NoteOutlineEntry> noteOutlineEntries(const QTextDocument& text) {
 }
 
 bool noteOutlineEntriesFrom(QTextBlock& next, QList<NoteOutlineEntry>& outline, double seconds) {
-    QElapsedTimer timer;
-    timer.start();
-    const auto budget = qint64(seconds * 1e9);
-    for (int count = 1; next.isValid(); ++count) {
-        addOutlineEntry(next, outline);
-        next = next.next();
-        if (count % 256 == 0 && timer.nsecsElapsed() >= budget) break;
-    }
-    return !next.isValid();
+    return forParagraphsWithin(next, seconds, 256, [&outline](const QTextBlock& block) { addOutlineEntry(block, outline); });
 }
 
 std::optional<int> outlineIndexForLocation(const QList<NoteOutlineEntry>& outline, int location) {

@@ -7,9 +7,9 @@
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextAttributes.h"
+#include "notes/editor/ParagraphStretch.h"
 #include "ui/kit/Fonts.h"
 
-#include <QElapsedTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -165,16 +165,10 @@ NoteTextReader::Mark NoteTextReader::mark() const {
 bool NoteTextReader::readSome(double seconds) {
     if (!text_) return true;
     if (!reading_ || reading_->at != mark()) reading_ = Reading{mark(), {}, text_->begin(), 0};
-    QElapsedTimer timer;
-    timer.start();
-    const auto budget = qint64(seconds * 1e9);
     Reading& reading = *reading_;
-    for (int count = 1; reading.next.isValid(); ++count) {
-        reading.document.blocks.append(readParagraph(reading.next, reading.converted));
-        reading.next = reading.next.next();
-        if (count % 128 == 0 && timer.nsecsElapsed() >= budget) break;
-    }
-    return !reading.next.isValid();
+    return forParagraphsWithin(reading.next, seconds, 128, [&reading](QTextBlock& paragraph) {
+        reading.document.blocks.append(readParagraph(paragraph, reading.converted));
+    });
 }
 
 NoteDocument NoteTextReader::takeRead() {
