@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QShowEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace quillory {
@@ -69,6 +70,15 @@ QSize PlayfulText::sizeHint() const {
         size = size.expandedTo(metrics.boundingRect(QRectF(0, 0, 10000, 10000), int(fields_.alignment), line).size());
     if (fields_.lines.isEmpty()) size.setHeight(metrics.height());
     return size.toSize() + QSize(1, 1);
+}
+
+int PlayfulText::heightForWidth(int width) const {
+    const QFontMetricsF metrics(fields_.font);
+    qreal height = metrics.height();
+    const int flags = int(fields_.alignment) | Qt::TextWordWrap;
+    for (const QString& line : fields_.lines)
+        height = std::max(height, metrics.boundingRect(QRectF(0, 0, width, 100000), flags, line).height());
+    return int(std::ceil(height)) + 1;
 }
 
 void PlayfulText::showEvent(QShowEvent* event) {

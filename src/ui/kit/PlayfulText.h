@@ -43,6 +43,10 @@ public:
     double transitionProgress() const;  // 1 when no phrase is moving
 
     QSize sizeHint() const override;
+    // Phrases wrap when the width is short of them; the height holds the tallest wrapped phrase,
+    // so the text never jumps or clips when a longer one comes round.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -26,7 +26,9 @@
 #include "ui/kit/PressableButton.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QGraphicsTextItem>
+#include <QLabel>
 #include <QPromise>
 
 using namespace quillory;
@@ -340,6 +342,40 @@ private slots:
         QCOMPARE(c.layer->emptyLevelHintView().lines(), hintLines(SpaceHintLines::board));
         QCOMPARE(c.layer->emptyLevelHint()->boundingRect().width(), double(SpaceCanvasHint::levelWidth));
         QVERIFY(QFile::exists(test::saveGrab(c.view(), QStringLiteral("card-chrome-empty-board"))));
+    }
+
+    // The greeting's column is narrow for its font: a phrase that wraps must get the rows it
+    // wraps to, at every time of day, or its lines are cut off top and bottom.
+    void greetingLinesFitTheirColumn_data() {
+        QTest::addColumn<int>("hour");
+        QTest::newRow("morning") << 8;
+        QTest::newRow("afternoon") << 14;
+        QTest::newRow("evening") << 19;
+        QTest::newRow("night") << 2;
+    }
+    void greetingLinesFitTheirColumn() {
+        QFETCH(int, hour);
+        clock_.setNow(QDateTime(QDate(2026, 12, 15), QTime(hour, 0)));
+        OverlayCanvas c;
+        c.open({});
+        SpaceCanvasHint& space = c.layer->emptySpaceHintView();
+        const PlayfulText& text = *space.playfulText();
+        QCOMPARE(space.lines(), hintLines(greetingLines(hour)));
+        const QFontMetricsF metrics(text.fields().font);
+        for (const QString& line : space.lines()) {
+            const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, text.width(), 100000),
+                                                        int(text.fields().alignment) | Qt::TextWordWrap, line);
+            QVERIFY2(wrapped.height() <= text.height(), qPrintable(line));
+        }
+        // The column on the canvas holds the text and the instruction under it.
+        const QRectF column = c.layer->emptySpaceHint()->boundingRect();
+        QVERIFY(column.height() >= space.height());
+        const QList<QLabel*> labels = space.findChildren<QLabel*>();
+        const auto instruction = std::find_if(labels.begin(), labels.end(), [](QLabel* label) {
+            return label->text() == SpaceCanvasHint::instructionText();
+        });
+        QVERIFY(instruction != labels.end());
+        QVERIFY(text.geometry().bottom() < (*instruction)->geometry().top());
     }
 
     void sendToSpaceFliesAndComesBack() {
