@@ -388,6 +388,30 @@ void zoomSettleAcrossFill(benchmark::State& state) {
 }
 BENCHMARK(zoomSettleAcrossFill)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The first zoom from every card in view into 20 % after the space opens: the cards now in view
+// are drawn in detail for the first time (range(1) 1). Beside it (0), the same zoom once both
+// scales were drawn, in the same run.
+void firstZoomIntoDetail(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const SpaceViewport all = fitAll(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<OpenWindow>(library(count).path(), count);
+        const SpaceViewport detail{all.centerX, all.centerY, 0.2};
+        if (!state.range(1)) window->look(detail);
+        window->look(all);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        window->look(detail);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstZoomIntoDetail)->Args({10000, 1})->Args({10000, 0})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The space of every other kind (range(1) 1) or of note cards (0), all in view: one frame, and one
 // frame after a pan of a few points each time (the picture of the whole view is made again).
 void kindsFrame(benchmark::State& state, bool pan) {
