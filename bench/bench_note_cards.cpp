@@ -481,6 +481,23 @@ void liveZoomStep(benchmark::State& state) {
 }
 BENCHMARK(liveZoomStep)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The same step as the window shows it: the live zoom moves and the window paints its canvas once
+// (the row above also renders the view a second time into an image).
+void liveZoomWindowStep(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OpenWindow window(library(count).path(), count);
+    window.look(actualSize(count));
+    const QSizeF size = window.canvas().viewport()->size();
+    const QPointF middle(size.width() / 2, size.height() / 2);
+    double phase = 0;
+    for (auto _ : state) {
+        phase = std::fmod(phase + 0.6180339887, 1.0);
+        window.canvas().zoomAt(0.92 + 0.16 * phase, middle, size);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(liveZoomWindowStep)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }
