@@ -16,13 +16,8 @@
 #include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QPainterPath>
-#include <QGraphicsView>
-#include <QThread>
-#include <QThreadPool>
 #include <QFuture>
 #include <algorithm>
-#include <atomic>
-#include <latch>
 #include <cmath>
 #include <utility>
 
@@ -43,25 +38,9 @@ QCache<const SpaceNoteCard*, QImage>& notePictures() {
     return pictures;
 }
 
-// Where pictures of the cards in view were last made at once.
-struct PicturesLook {
-    const QWidget* view = nullptr;
-    double scale = 0;
-    QRectF area;
-};
-PicturesLook& lastLook() {
-    static PicturesLook look;
-    return look;
-}
-
 // A picture is drawn at the next power of two above the scale on screen, so that a zoom moving
 // within one size class draws the same picture.
 double pictureScale(double screenScale) { return std::exp2(std::ceil(std::log2(std::max(screenScale, 1.0 / 64)))); }
-
-QString noteTitle(const Note& note) {
-    const std::optional<QString> title = note.document.title();
-    return title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note");
-}
 
 QString plainInline(const QString& text) {
     QString plain;
@@ -142,7 +121,10 @@ QStringList SpaceNoteCard::placeholderLines() {
             QStringLiteral("Say it however it comes")};
 }
 
-QString SpaceNoteCard::title() const { return noteTitle(note_); }
+QString SpaceNoteCard::title() const {
+    const std::optional<QString> title = note_.document.title();
+    return title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note");
+}
 
 void SpaceNoteCard::setAssets(QHash<QUuid, FileAsset> assets) {
     if (assets == assets_) return;
@@ -172,12 +154,12 @@ void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
 
 QString SpaceNoteCard::shownTitle() const {
     ensureLaidOut();
-    return laid_.title ? laid_.title->text() : QString();
+    return title_ ? title_->text() : QString();
 }
 
 const QList<SpaceNoteCard::Piece>& SpaceNoteCard::pieces() const {
     ensureLaidOut();
-    return laid_.pieces;
+    return pieces_;
 }
 
 void SpaceNoteCard::relayout() {
@@ -193,59 +175,45 @@ void SpaceNoteCard::ensureLaidOut() const {
 
 void SpaceNoteCard::layOut() {
     laidOut_ = true;
-    layOutNote(laid_, note_, metrics_, style_, assets_, images_, size(),
-               [this](const FileAsset& asset) { loadImage(asset); });
-    if (blank_ && laid_.title) {
-        const double width = std::max(0.0, size().width() - 2 * padding);
-        if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(metrics_.textSize));
-        placePlayfulPlaceholder(*placeholder_, {padding, padding + laid_.titleHeight + titleSpacing}, width);
-    }
-}
-
-bool SpaceNoteCard::layOutNote(Laid& laid, const Note& note, const NoteCardMetrics& metrics, NoteCardStyle style,
-                               const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images, QSizeF size,
-                               const std::function<void(const FileAsset&)>& wantImage) {
     // Until the card has its size there is nothing to lay out.
-    if (size.isEmpty()) {
-        laid = {};
-        return true;
+    if (size().isEmpty()) {
+        title_.reset();
+        pieces_.clear();
+        return;
     }
-    const double width = std::max(0.0, size.width() - 2 * padding);
+    const double width = std::max(0.0, size().width() - 2 * padding);
     // Only what the card shows is laid out: pieces and lines below its padded bottom edge are cut.
-    const double bottom = size.height() - padding;
-    const QFont titleFont = systemFont(metrics.titleSize, QFont::DemiBold);
-    const QString title = noteTitle(note);
-    laid.title = std::make_shared<QTextLayout>(title, titleFont);
-    laid.titleHeight = layOutTextLines(*laid.title, width, 0, 2);
+    const double bottom = size().height() - padding;
+    const QFont titleFont = systemFont(metrics_.titleSize, QFont::DemiBold);
+    title_ = std::make_shared<QTextLayout>(title(), titleFont);
+    titleHeight_ = layOutTextLines(*title_, width, 0, 2);
     // A title longer than two lines is cut at the end of the second, with an ellipsis.
-    if (laid.title->lineCount() == 2) {
-        const QTextLine second = laid.title->lineAt(1);
-        if (second.textStart() + second.textLength() < title.size()) {
-            const QString rest = QFontMetricsF(titleFont).elidedText(title.mid(second.textStart()), Qt::ElideRight,
+    if (title_->lineCount() == 2) {
+        const QTextLine second = title_->lineAt(1);
+        const QString text = title();
+        if (second.textStart() + second.textLength() < text.size()) {
+            const QString rest = QFontMetricsF(titleFont).elidedText(text.mid(second.textStart()), Qt::ElideRight,
                                                                      std::max(1.0, width));
-            laid.title = std::make_shared<QTextLayout>(title.left(second.textStart()) + rest, titleFont);
-            laid.titleHeight = layOutTextLines(*laid.title, width, 0, 2);
+            title_ = std::make_shared<QTextLayout>(text.left(second.textStart()) + rest, titleFont);
+            titleHeight_ = layOutTextLines(*title_, width, 0, 2);
         }
     }
     // A long note's preview is read only as far as the card can show: the start of its text,
     // read further whenever the card shows all of it.
     for (qsizetype limit = previewTextLimit;; limit *= 8) {
-        const NoteDocument::PreviewStart preview = note.document.previewStart(limit);
-        for (const NotePreviewSegment& segment : preview.segments)
-            if (!wantImage && !std::holds_alternative<NotePreviewSegment::Text>(segment.value)) return false;
-        if (!layOutPieces(laid, preview.segments, width, bottom, metrics, style, assets, images, wantImage) ||
-            !preview.isCut)
-            break;
+        const NoteDocument::PreviewStart preview = note_.document.previewStart(limit);
+        if (!layOutPieces(preview.segments, width, bottom) || !preview.isCut) break;
     }
-    return true;
+
+    if (blank_) {
+        if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(metrics_.textSize));
+        placePlayfulPlaceholder(*placeholder_, {padding, padding + titleHeight_ + titleSpacing}, width);
+    }
 }
 
-bool SpaceNoteCard::layOutPieces(Laid& laid, const QList<NotePreviewSegment>& segments, double width, double bottom,
-                                 const NoteCardMetrics& metrics, NoteCardStyle style,
-                                 const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images,
-                                 const std::function<void(const FileAsset&)>& wantImage) {
-    double y = padding + laid.titleHeight + titleSpacing;
-    laid.pieces.clear();
+bool SpaceNoteCard::layOutPieces(const QList<NotePreviewSegment>& segments, double width, double bottom) {
+    double y = padding + titleHeight_ + titleSpacing;
+    pieces_.clear();
     bool allShown = true;
     for (const NotePreviewSegment& segment : segments) {
         if (y >= bottom) {
@@ -257,29 +225,29 @@ bool SpaceNoteCard::layOutPieces(Laid& laid, const QList<NotePreviewSegment>& se
             piece.kind = Piece::Kind::text;
             QString shown = text->text;
             shown.replace(u'\n', QChar(QChar::LineSeparator));
-            piece.text = std::make_shared<QTextLayout>(shown, systemFont(metrics.textSize));
+            piece.text = std::make_shared<QTextLayout>(shown, systemFont(metrics_.textSize));
             piece.frame = QRectF(padding, y, width, layOutTextLines(*piece.text, width, 0, 0, bottom - y));
             const int lines = piece.text->lineCount();
             const QTextLine last = lines > 0 ? piece.text->lineAt(lines - 1) : QTextLine();
             if (!last.isValid() || last.textStart() + last.textLength() < shown.size()) allShown = false;
         } else if (const auto* image = std::get_if<NotePreviewSegment::Image>(&segment.value)) {
-            const auto found = assets.constFind(image->fileID);
-            const FileAsset* asset = found == assets.cend() ? nullptr : &*found;
-            const std::optional<double> widest = notePreviewImageWidth(asset, image->width, style);
+            const auto found = assets_.constFind(image->fileID);
+            const FileAsset* asset = found == assets_.cend() ? nullptr : &*found;
+            const std::optional<double> widest = notePreviewImageWidth(asset, image->width, style_);
             if (!widest) continue;  // no record: no room taken
             const double shown = std::min(*widest, width);
             piece.kind = Piece::Kind::image;
             piece.fileID = image->fileID;
             piece.frame = QRectF(padding, y, shown, shown * asset->pixelHeight / asset->pixelWidth);
-            if (!images.contains(image->fileID)) wantImage(*asset);
+            if (!images_.contains(image->fileID)) loadImage(*asset);
         } else if (const auto* table = std::get_if<NotePreviewSegment::Table>(&segment.value)) {
             piece.kind = Piece::Kind::table;
             piece.table = table->table.normalized();
-            const double rowHeight = QFontMetricsF(systemFont(metrics.cellSize)).height() + 8;
+            const double rowHeight = QFontMetricsF(systemFont(metrics_.cellSize)).height() + 8;
             const qsizetype bodyRows = std::min<qsizetype>(piece.table.rows.size(), notePreviewTableRows);
             piece.frame = QRectF(padding, y, width, rowHeight * (1 + bodyRows) + bodyRows);
         }
-        laid.pieces.append(piece);
+        pieces_.append(piece);
         y = piece.frame.bottom() + pieceSpacing;
     }
     return allShown;
@@ -303,41 +271,41 @@ void SpaceNoteCard::loadImage(const FileAsset& asset) {
         });
 }
 
-void SpaceNoteCard::dropPicture() {
-    notePictures().remove(this);
-    lastLook() = {};
-}
+void SpaceNoteCard::dropPicture() { notePictures().remove(this); }
 
-void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) {
+void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (size().isEmpty()) return;
     const double scale = painterScale(*painter);
     const SpaceCardDetail detail = cardDetail(scale);
     if (detail == SpaceCardDetail::fill) return;  // the chrome's fill stands for the card
-    if (detail == SpaceCardDetail::picture) return paintPicture(*painter, scale, widget);
     ensureLaidOut();
-    if (!laid_.title) return;
+    if (!title_) return;
+    switch (detail) {
+    case SpaceCardDetail::fill: return;
+    case SpaceCardDetail::picture: paintPicture(*painter, scale); return;
+    case SpaceCardDetail::full: break;
+    }
     painter->save();
     paintContent(*painter);
     painter->restore();
 }
 
-void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale, const QWidget* viewport) {
+void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale) {
     const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
     const double scale = pictureScale(screenScale) * ratio;
     const QSize pixels = (size() * scale).toSize().expandedTo(QSize(1, 1));
-    const auto kept = [&] {
-        const QImage* picture = notePictures().object(this);
-        return picture && picture->size() == pixels ? picture : nullptr;
-    };
-    if (!kept() && !laidOut_) makePicturesInView(viewport, scale);
     QImage picture;
-    if (const QImage* found = kept()) {
-        picture = *found;
+    if (const QImage* kept = notePictures().object(this); kept && kept->size() == pixels) {
+        picture = *kept;
     } else {
-        ensureLaidOut();
-        if (!laid_.title) return;
-        picture = pictureOf(laid_, size(), scale, metrics_, images_);
-        keepPicture(picture);
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        into.scale(scale, scale);
+        paintContent(into);
+        into.end();
+        ++picturesMade_;
+        notePictures().insert(this, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -345,96 +313,20 @@ void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale, const QW
     painter.restore();
 }
 
-QImage SpaceNoteCard::pictureOf(const Laid& laid, QSizeF size, double scale, const NoteCardMetrics& metrics,
-                                const QHash<QUuid, QImage>& images) {
-    QImage picture((size * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter into(&picture);
-    into.scale(scale, scale);
-    paintLaid(into, laid, size, metrics, images);
-    return picture;
-}
-
-void SpaceNoteCard::keepPicture(const QImage& picture) {
-    ++picturesMade_;
-    notePictures().insert(this, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
-}
-
-struct SpaceNoteCard::Sketch {
-    SpaceNoteCard* card;
-    Note note;
-    QSizeF size;
-    NoteCardMetrics metrics;
-    NoteCardStyle style;
-    QHash<QUuid, FileAsset> assets;
-    QImage picture;  // none when the card's preview holds more than text
-
-    void make(double scale) {
-        Laid laid;
-        if (layOutNote(laid, note, metrics, style, assets, {}, size, {}) && laid.title)
-            picture = pictureOf(laid, size, scale, metrics, {});
-    }
-};
-
-void SpaceNoteCard::makePicturesInView(const QWidget* viewport, double scale) {
-    const auto* view = viewport ? qobject_cast<const QGraphicsView*>(viewport->parentWidget()) : nullptr;
-    if (!view || view->scene() != scene()) return;
-    // Once for a view at a scale and place until a picture is dropped: cards it left to draw
-    // themselves are not looked for again in the same frame.
-    const QRectF area = view->mapToScene(viewport->rect()).boundingRect();
-    if (lastLook().view == view && lastLook().scale == scale && lastLook().area == area) return;
-    lastLook() = {view, scale, area};
-    // Text only: laying out and drawing text is safe on any thread with fonts of its own (each
-    // thread finds its own font engines), while images load and symbols are kept by the window's.
-    std::vector<Sketch> sketches;
-    for (SpaceNoteCard* card = firstCard(); card; card = card->nextCard_) {
-        if (card->laidOut_ || card->blank_ || card->scene() != scene() || !card->isVisible()) continue;
-        const QSize pixels = (card->size() * scale).toSize().expandedTo(QSize(1, 1));
-        if (const QImage* kept = notePictures().object(card); kept && kept->size() == pixels) continue;
-        if (!card->sceneBoundingRect().intersects(area)) continue;
-        sketches.push_back({card, card->note_, card->size(), card->metrics_, card->style_, card->assets_, {}});
-    }
-    // A few cards cost less than waking the threads.
-    if (sketches.size() < 8) return;
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return made;
-    }();
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < sketches.size(); i = next++) sketches[i].make(scale);
-    };
-    const int helpers = int(std::min<std::size_t>(std::size_t(pool->maxThreadCount()), sketches.size() / 4));
-    std::latch done(helpers);
-    for (int i = 0; i < helpers; ++i)
-        pool->start([&] {
-            work();
-            done.count_down();
-        });
-    work();
-    done.wait();
-    for (const Sketch& sketch : sketches)
-        if (!sketch.picture.isNull()) sketch.card->keepPicture(sketch.picture);
-}
-
-void SpaceNoteCard::paintContent(QPainter& painter) const { paintLaid(painter, laid_, size(), metrics_, images_); }
-
-void SpaceNoteCard::paintLaid(QPainter& painter, const Laid& laid, QSizeF size, const NoteCardMetrics& metrics,
-                              const QHash<QUuid, QImage>& images) {
-    const QRectF area(QPointF(0, 0), size);
+void SpaceNoteCard::paintContent(QPainter& painter) const {
+    const QRectF area(QPointF(0, 0), size());
     const Appearance& look = Appearance::current();
     QPainter* const p = &painter;
     p->setRenderHint(QPainter::Antialiasing);
     p->setClipRect(area);
     p->setPen(look.primary());
-    laid.title->draw(p, QPointF(padding, padding));
+    title_->draw(p, QPointF(padding, padding));
 
     // The preview area is cut at the card's padded bottom edge.
-    const double top = padding + laid.titleHeight + titleSpacing;
+    const double top = padding + titleHeight_ + titleSpacing;
     p->setClipRect(QRectF(padding, top, area.width() - 2 * padding, area.height() - padding - top),
                    Qt::IntersectClip);
-    for (const Piece& piece : laid.pieces) {
+    for (const Piece& piece : pieces_) {
         if (piece.frame.top() > area.bottom()) break;
         switch (piece.kind) {
         case Piece::Kind::text:
@@ -444,7 +336,7 @@ void SpaceNoteCard::paintLaid(QPainter& painter, const Laid& laid, QSizeF size, 
         case Piece::Kind::image: {
             QPainterPath clip;
             clip.addRoundedRect(piece.frame, imageRadius, imageRadius);
-            const QImage image = images.value(piece.fileID);
+            const QImage image = images_.value(piece.fileID);
             if (image.isNull()) {
                 p->fillPath(clip, look.primary(0.06));
             } else {
@@ -455,18 +347,18 @@ void SpaceNoteCard::paintLaid(QPainter& painter, const Laid& laid, QSizeF size, 
             }
             break;
         }
-        case Piece::Kind::table: paintTable(*p, piece, metrics); break;
+        case Piece::Kind::table: paintTable(*p, piece); break;
         }
     }
 }
 
-void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece, const NoteCardMetrics& card) {
+void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece) const {
     const Appearance& look = Appearance::current();
     const NoteTable& table = piece.table;
     const qsizetype columns = table.columnCount();
     if (columns == 0) return;
-    const QFont regular = systemFont(card.cellSize);
-    const QFont semibold = systemFont(card.cellSize, QFont::DemiBold);
+    const QFont regular = systemFont(metrics_.cellSize);
+    const QFont semibold = systemFont(metrics_.cellSize, QFont::DemiBold);
     const double rowHeight = QFontMetricsF(regular).height() + 8;
     const double columnWidth = piece.frame.width() / columns;
     QPainterPath shape;
@@ -482,7 +374,7 @@ void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece, const Note
             QFont font = header || shown.bold ? semibold : regular;
             if (shown.bold && !header) font.setWeight(QFont::Bold);
             const QFontMetricsF metrics(font);
-            const double symbol = shown.symbol.isEmpty() ? 0 : symbolSide(card.cellSize);
+            const double symbol = shown.symbol.isEmpty() ? 0 : symbolSide(metrics_.cellSize);
             const QString text = metrics.elidedText(shown.text, Qt::ElideRight, std::max(0.0, cell.width() - symbol));
             const double used = symbol + metrics.horizontalAdvance(text);
             const NoteTable::Alignment alignment = c < table.alignments.size() ? table.alignments[c]
@@ -493,7 +385,7 @@ void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece, const Note
             x = std::max(x, cell.left());
             if (symbol > 0)
                 paintSymbol(painter, QRectF(x, cell.center().y() - symbol / 2, symbol, symbol), shown.symbol,
-                            card.cellSize, look.secondary());
+                            metrics_.cellSize, look.secondary());
             painter.setFont(font);
             painter.setPen(look.secondary());
             painter.drawText(QRectF(x + symbol, cell.top(), cell.right() - x - symbol, cell.height()),

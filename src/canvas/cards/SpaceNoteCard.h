@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <QUuid>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -93,42 +92,18 @@ protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
 
 private:
-    // The title and the preview pieces laid out for one size.
-    struct Laid {
-        std::shared_ptr<QTextLayout> title;
-        double titleHeight = 0;
-        QList<Piece> pieces;
-    };
-    // What laying out a card reads of it, and the picture made of it off the window thread.
-    struct Sketch;
     // Marks the layout stale; it is made when the card is first drawn at a detail that shows text
     // or asked for its pieces, so that a card seen only as a fill never lays out its text.
     void relayout();
     void layOut();
-    // Lays out `note` for a card of `size`. An image piece whose picture is not in `images` is
-    // passed to `wantImage`; without one (off the window thread, where nothing may load) the
-    // layout gives up and returns false.
-    static bool layOutNote(Laid& laid, const Note& note, const NoteCardMetrics& metrics, NoteCardStyle style,
-                           const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images, QSizeF size,
-                           const std::function<void(const FileAsset&)>& wantImage);
     // True when every piece shows whole above `bottom`: the card has room for more.
-    static bool layOutPieces(Laid& laid, const QList<NotePreviewSegment>& segments, double width, double bottom,
-                             const NoteCardMetrics& metrics, NoteCardStyle style, const QHash<QUuid, FileAsset>& assets,
-                             const QHash<QUuid, QImage>& images, const std::function<void(const FileAsset&)>& wantImage);
+    bool layOutPieces(const QList<NotePreviewSegment>& segments, double width, double bottom);
     void ensureLaidOut() const;
     void loadImage(const FileAsset& asset);
     void paintContent(QPainter& painter) const;
-    static void paintLaid(QPainter& painter, const Laid& laid, QSizeF size, const NoteCardMetrics& metrics,
-                          const QHash<QUuid, QImage>& images);
-    static QImage pictureOf(const Laid& laid, QSizeF size, double scale, const NoteCardMetrics& metrics,
-                            const QHash<QUuid, QImage>& images);
-    void paintPicture(QPainter& painter, double screenScale, const QWidget* viewport);
-    // Before the first card of a frame makes its picture, the pictures of every card in view
-    // that lacks one at `scale` (in pixels a point) are made at once, spread over the cores.
-    void makePicturesInView(const QWidget* viewport, double scale);
-    void keepPicture(const QImage& picture);
+    void paintPicture(QPainter& painter, double screenScale);
     void dropPicture();
-    static void paintTable(QPainter& painter, const Piece& piece, const NoteCardMetrics& card);
+    void paintTable(QPainter& painter, const Piece& piece) const;
 
     // Every note card, linked through the cards themselves, hears an appearance change through
     // one connection: one a card would cost a large space's cards more heap than their links.
@@ -142,7 +117,9 @@ private:
     NoteCardMetrics metrics_;
     QHash<QUuid, FileAsset> assets_;
     FileAssetStorage* storage_ = nullptr;  // the window's, which outlives its cards
-    Laid laid_;
+    std::shared_ptr<QTextLayout> title_;
+    double titleHeight_ = 0;
+    QList<Piece> pieces_;
     QHash<QUuid, QImage> images_;
     QGraphicsProxyWidget* placeholder_ = nullptr;
     int picturesMade_ = 0;
