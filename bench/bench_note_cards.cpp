@@ -462,8 +462,9 @@ void kindsFitAllPanWindowFrame(benchmark::State& state) {
 BENCHMARK(kindsFitAllPanWindowFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 
 // One frame of a pinch at actual size: the live zoom moves a little about the middle, to a scale
-// never drawn before, and the view is drawn.
-void liveZoomStep(benchmark::State& state) {
+// never drawn before, and the window paints its canvas; `render` draws the view a second time
+// into an image.
+void liveZoom(benchmark::State& state, bool render) {
     const int count = int(state.range(0));
     OpenWindow window(library(count).path(), count);
     window.look(actualSize(count));
@@ -475,27 +476,16 @@ void liveZoomStep(benchmark::State& state) {
         phase = std::fmod(phase + 0.6180339887, 1.0);
         window.canvas().zoomAt(0.92 + 0.16 * phase, middle, size);
         QCoreApplication::processEvents();
+        if (!render) continue;
         QPainter painter(&image);
         window.canvas().viewport()->render(&painter);
     }
 }
+void liveZoomStep(benchmark::State& state) { liveZoom(state, true); }
 BENCHMARK(liveZoomStep)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same step as the window shows it: the live zoom moves and the window paints its canvas once
-// (the row above also renders the view a second time into an image).
-void liveZoomWindowStep(benchmark::State& state) {
-    const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
-    window.look(actualSize(count));
-    const QSizeF size = window.canvas().viewport()->size();
-    const QPointF middle(size.width() / 2, size.height() / 2);
-    double phase = 0;
-    for (auto _ : state) {
-        phase = std::fmod(phase + 0.6180339887, 1.0);
-        window.canvas().zoomAt(0.92 + 0.16 * phase, middle, size);
-        QCoreApplication::processEvents();
-    }
-}
+// The same step as the window shows it, painted once.
+void liveZoomWindowStep(benchmark::State& state) { liveZoom(state, false); }
 BENCHMARK(liveZoomWindowStep)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
