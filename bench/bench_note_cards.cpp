@@ -388,6 +388,30 @@ void zoomSettleAcrossFill(benchmark::State& state) {
 }
 BENCHMARK(zoomSettleAcrossFill)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The first zoom from every card in view into 20 % after the space opens: the cards now in view
+// are drawn in detail for the first time (range(1) 1). Beside it (0), the same zoom once both
+// scales were drawn, in the same run.
+void firstZoomIntoDetail(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const SpaceViewport all = fitAll(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<OpenWindow>(library(count).path(), count);
+        const SpaceViewport detail{all.centerX, all.centerY, 0.2};
+        if (!state.range(1)) window->look(detail);
+        window->look(all);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        window->look(detail);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstZoomIntoDetail)->Args({10000, 1})->Args({10000, 0})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The space of every other kind (range(1) 1) or of note cards (0), all in view: one frame, and one
 // frame after a pan of a few points each time (the picture of the whole view is made again).
 void kindsFrame(benchmark::State& state, bool pan) {
@@ -438,8 +462,9 @@ void kindsFitAllPanWindowFrame(benchmark::State& state) {
 BENCHMARK(kindsFitAllPanWindowFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 
 // One frame of a pinch at actual size: the live zoom moves a little about the middle, to a scale
-// never drawn before, and the view is drawn.
-void liveZoomStep(benchmark::State& state) {
+// never drawn before, and the window paints its canvas; `render` draws the view a second time
+// into an image.
+void liveZoom(benchmark::State& state, bool render) {
     const int count = int(state.range(0));
     OpenWindow window(library(count).path(), count);
     window.look(actualSize(count));
@@ -451,11 +476,17 @@ void liveZoomStep(benchmark::State& state) {
         phase = std::fmod(phase + 0.6180339887, 1.0);
         window.canvas().zoomAt(0.92 + 0.16 * phase, middle, size);
         QCoreApplication::processEvents();
+        if (!render) continue;
         QPainter painter(&image);
         window.canvas().viewport()->render(&painter);
     }
 }
+void liveZoomStep(benchmark::State& state) { liveZoom(state, true); }
 BENCHMARK(liveZoomStep)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same step as the window shows it, painted once.
+void liveZoomWindowStep(benchmark::State& state) { liveZoom(state, false); }
+BENCHMARK(liveZoomWindowStep)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

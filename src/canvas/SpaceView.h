@@ -304,6 +304,7 @@ private:
     quint64 titlesRevision_ = 0;
     QSizeF contentSize_;
     QPointF cardsFarCorner_;  // of the displayed cards, which the content size follows
+    bool sceneExtentHeld_ = false;  // the scene's rectangle is set (updateContentSize)
 
     // The platform's pinch while it runs: where it began (unit point) and how far it has got.
     struct PinchGesture {

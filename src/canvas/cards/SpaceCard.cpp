@@ -342,7 +342,18 @@ void SpaceCard::updateOverlay() {
 }
 
 void SpaceCard::refreshBatching() {
-    const bool quiet = batch_ && fillLook() && isQuiet();
+    placeInBatch(batch_ && fillLook() && isQuiet(), isVisibleTo(parentItem()));
+}
+
+void SpaceCard::followFillLevel(bool hiddenAndQuiet) {
+    // Every change that ends a card's quiet asks for a refresh, so a card the batch hides is
+    // still quiet and hidden: only what hides it changes. Asking all that again of every card
+    // of a large space is most of what crossing the fill level costs.
+    if (hiddenAndQuiet && batch_) placeInBatch(true, false);
+    else refreshBatching();
+}
+
+void SpaceCard::placeInBatch(bool quiet, bool shown) {
     const bool batched = quiet && batch_->atFillLevel();
     // A card is first hidden into the batch when its level settles at the fill level, with every
     // other card of it. Asked to draw the whole canvas then, the scene forgets its changed items;
@@ -358,7 +369,6 @@ void SpaceCard::refreshBatching() {
     if (companion_) companion_->setDrawnByFill(companionInFill_);
     // Hidden, the chrome and everything in it cost the scene's drawing nothing; the card view
     // around it still takes the pointer, hover and focus.
-    const bool shown = isVisibleTo(parentItem());
     const bool hidden = batched_ || (batch_ && batch_->keepsAside(this, quiet && !shown));
     if (hidden == shown) setVisible(!hidden);
     // The outline is made once the chrome may be drawn with it: a card that joins its canvas at the

@@ -68,6 +68,9 @@ public:
     // and the chrome with its outline and content is hidden.
     bool isBatched() const { return batched_; }
     void refreshBatching();
+    // The batch crossed the fill level; `hiddenAndQuiet` when it hid the card (batched, or set
+    // aside) before.
+    void followFillLevel(bool hiddenAndQuiet);
     // The card view around the chrome moved, or faded, grew, gained or lost a child or was shown
     // or hidden. Any other parent is followed through its signals.
     void cardViewChanged(bool moved);
@@ -96,6 +99,7 @@ private:
     void jumpLook();
     void fitBounds();
     bool isQuiet() const;
+    void placeInBatch(bool quiet, bool shown);
     void followCardView();
     Tween& lookProgress();
     Tween& ringOpacity();

@@ -75,14 +75,14 @@ void SpaceCardFillBatch::followZoom() {
     if (atFill == atFillLevel_) return revealUnlessPlacing();
     atFillLevel_ = atFill;
     // Every place is drawn anew (or none is): one whole picture, not a place per card.
-    aside_.clear();
+    const QSet<SpaceCard*> aside = std::exchange(aside_, {});
     reach_ = QRectF();
     placed_.clear();
     order_.clear();
     dirty_.clear();
     stale_ = true;
     const QList<SpaceCard*> cards(cards_.cbegin(), cards_.cend());
-    for (SpaceCard* card : cards) card->refreshBatching();
+    for (SpaceCard* card : cards) card->followFillLevel(card->isBatched() || aside.contains(card));
     update();
     // Leaving, every chrome the batch hid is set aside until the view says what it reaches.
     revealUnlessPlacing();

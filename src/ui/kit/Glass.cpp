@@ -60,8 +60,10 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
     const QSize logical(int(std::ceil(rect.width())) + 2 * margin, int(std::ceil(rect.height())) + 2 * margin);
     const QString key = QStringLiteral("%1x%2|%3|%4|%5").arg(logical.width()).arg(logical.height())
                             .arg(cornerRadius).arg(radius).arg(ratio);
-    QImage* image = cache.object(key);
-    if (!image) {
+    QImage tinted;
+    if (const QImage* kept = cache.object(key)) {
+        tinted = *kept;
+    } else {
         QImage mask(logical * ratio, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
@@ -70,11 +72,11 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
             p.scale(ratio, ratio);
             p.fillPath(continuousRoundedRect(QRectF(margin, margin, rect.width(), rect.height()), cornerRadius), Qt::black);
         }
-        image = new QImage(blurredImage(mask, radius * ratio * 0.5));
-        image->setDevicePixelRatio(ratio);
-        cache.insert(key, image, int(image->sizeInBytes()));
+        tinted = blurredImage(mask, radius * ratio * 0.5);
+        tinted.setDevicePixelRatio(ratio);
+        // The cache deletes at once a shadow larger than all it holds: this one is drawn from the copy.
+        cache.insert(key, new QImage(tinted), qsizetype(tinted.sizeInBytes()));
     }
-    QImage tinted = *image;
     {
         QPainter p(&tinted);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
