@@ -491,6 +491,22 @@ bool containsWebLink(QStringView text) {
 
 }  // namespace
 
+namespace {
+
+// Room for the blocks of a note: one for each line that is not blank, near the count a note
+// has, so the list neither grows by doubling nor needs a trimmed copy at the end.
+template <class Text>
+qsizetype estimatedBlockCount(const Text& text) {
+    qsizetype count = 1;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        const bool lineEnd = text[i] == '\n' || text[i] == '\r';
+        if (lineEnd && text[i + 1] != '\n' && text[i + 1] != '\r') ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 NoteDocument parse(const QString& text) { return parse(QString(text)); }
 
 NoteDocument parse(QString&& text) {
@@ -500,8 +516,9 @@ NoteDocument parse(QString&& text) {
         normalized.replace(u'\r', u'\n');
     }
     BlockParser parser;
-    // Line by line without a list of every line: a long note has millions of them.
     const QStringView all(normalized);
+    parser.reserve(estimatedBlockCount(all));
+    // Line by line without a list of every line: a long note has millions of them.
     qsizetype start = 0;
     for (qsizetype end = all.indexOf(u'\n'); end >= 0; end = all.indexOf(u'\n', start)) {
         parser.consume(all.sliced(start, end - start));
@@ -514,17 +531,6 @@ NoteDocument parse(QString&& text) {
 }
 
 namespace {
-
-// Room for the blocks of a stored note: one for each line that is not blank, near the count
-// a note has, so the list neither grows by doubling nor needs a trimmed copy at the end.
-qsizetype estimatedBlockCount(QByteArrayView bytes) {
-    qsizetype count = 1;
-    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
-        const bool lineEnd = bytes[i] == '\n' || bytes[i] == '\r';
-        if (lineEnd && bytes[i + 1] != '\n' && bytes[i + 1] != '\r') ++count;
-    }
-    return count;
-}
 
 // Feeds the bytes to the parser line by line; false when they are not valid UTF-8.
 bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
