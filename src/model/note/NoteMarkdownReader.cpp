@@ -298,16 +298,41 @@ public:
         }
     }
 
+    // Normalises and packs the blocks no line can change any more, in order, as they come:
+    // normalising and packing a long note's blocks only at the end would make new texts for
+    // all of them with the old ones freed in between, and the heap would keep both.
+    // `remaining`: how many units of text are left to read.
+    void settle(qsizetype remaining) {
+        // The last block stays open: a fence right after it compares with its kind.
+        const qsizetype open = std::min(lastItem_.value_or(blocks_.size()), blocks_.size() - 1);
+        for (; settled_ < open; ++settled_) settleBlock(blocks_[settled_], remaining);
+    }
+
     NoteDocument finish() {
         if (fence_) keepEmptyFence();
         if (table_) finishTable();
         flush();
-        NoteDocument document = normalizedInPlace(NoteDocument{std::move(blocks_)});
-        packBlockTexts(document.blocks);
-        return document;
+        qsizetype left = 0;  // exactly what the rest packs, so the last chunk has no room to spare
+        for (qsizetype i = settled_; i < blocks_.size(); ++i)
+            if (NoteTextPacker::packable(blocks_[i].runs)) left += blocks_[i].runs.text().size() + 1;
+        for (; settled_ < blocks_.size(); ++settled_) {
+            NoteBlock& block = blocks_[settled_];
+            settleBlock(block, left);
+            if (NoteTextPacker::packable(block.runs)) left -= block.runs.text().size() + 1;
+        }
+        // As `normalizedInPlace` ends.
+        if (blocks_.capacity() - blocks_.size() > blocks_.size() / 2) blocks_.squeeze();
+        if (isNormalizedAway(blocks_)) blocks_.clear();
+        return NoteDocument{std::move(blocks_)};
     }
 
 private:
+    void settleBlock(NoteBlock& block, qsizetype roomHint) {
+        block = normalizedBlock(std::move(block), carriedLevel_);
+        settleListStart(block, numbering_);
+        packer_.pack(block.runs, roomHint);
+    }
+
     // A fence without a line still holds its info text: one empty code line keeps both.
     void keepEmptyFence() {
         if (blocks_.size() == fenceStart_) blocks_.append(NoteBlock{NoteBlockKind::codeBlock(fenceLanguage_), {}});
@@ -422,6 +447,10 @@ private:
     std::optional<NoteTable> table_;
     std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
     std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;
+    qsizetype settled_ = 0;  // blocks before it are normalised and packed
+    int carriedLevel_ = -1;
+    NoteListNumbering numbering_;
+    NoteTextPacker packer_;
 };
 
 bool isLineEnd(QChar c) {
@@ -523,6 +552,7 @@ NoteDocument parse(QString&& text) {
     for (qsizetype end = all.indexOf(u'\n'); end >= 0; end = all.indexOf(u'\n', start)) {
         parser.consume(all.sliced(start, end - start));
         start = end + 1;
+        parser.settle(all.size() - start);
     }
     parser.consume(all.sliced(start));
     // The blocks hold their own texts now; a long note's text goes before they are finished.
@@ -553,6 +583,8 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
         parser.consume(QStringView(line.constData(), written - (next - end)));
         if (end == bytes.size()) break;
         start = next;
+        // Bytes left bound the units of text they make.
+        parser.settle(bytes.size() - start);
     }
     return !decoder.hasError();
 }
