@@ -6,6 +6,7 @@
 //   bench_import_markdown [--benchmark_...]
 //   bench_import_markdown --run=import|read|cmark <file>   (one run; prints its figures)
 //   bench_import_markdown --run=write <file>         (writes the 60 MB text the rows use)
+#include "BenchCmark.h"
 #include "BenchMain.h"
 #include "BenchNotes.h"
 #include "BenchWindow.h"
@@ -26,8 +27,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <cstdio>
 #include <cstring>
 
@@ -43,18 +42,7 @@ double peakMegabytes() {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// Sees the canvas's paint events; a paint is done when the event loop turn that saw it returns.
-class PaintWatch final : public QObject {
-public:
-    explicit PaintWatch(QWidget* viewport) { viewport->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
+using quillory::bench::PaintWatch;
 
 // Only the run's own work is timed: the window, its empty library and the file's page cache are
 // made ready before.
@@ -127,22 +115,14 @@ int runRead(const QString& file) {
     return 0;
 }
 
-// cmark-gfm's reader on the same bytes, with the two extensions the note dialect shares with it.
+// cmark-gfm's reader on the same bytes.
 int runCmark(const QString& file) {
     QFile source(file);
     if (!source.open(QIODevice::ReadOnly)) return 1;
-    cmark_gfm_core_extensions_ensure_registered();
     const double before = peakMegabytes();
     QElapsedTimer timer;
     timer.start();
-    const QByteArray bytes = source.readAll();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-    for (const char* name : {"table", "strikethrough"})
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser, extension);
-    cmark_parser_feed(parser, bytes.constData(), size_t(bytes.size()));
-    cmark_node* document = cmark_parser_finish(parser);
-    cmark_parser_free(parser);
+    cmark_node* document = bench::cmarkTree(source.readAll());
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const double peak = peakMegabytes();
     cmark_node_free(document);
