@@ -11,6 +11,11 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace quillory::NoteMarkdown {
 
 namespace {
@@ -562,8 +567,37 @@ NoteDocument parse(QString&& text) {
 
 namespace {
 
-// Feeds the bytes to the parser line by line; false when they are not valid UTF-8.
-bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
+// Gives the pages of `bytes` before `end` back to the system: the reader never looks at them
+// again, and a long file's bytes would otherwise be held whole beside its finished blocks until
+// the end. The page holding the array's own header is kept, so freeing it later is as usual.
+class ReadBytesRelease {
+public:
+    explicit ReadBytesRelease(QByteArray* bytes) : bytes_(bytes && bytes->isDetached() ? bytes : nullptr) {}
+
+    void upTo(qsizetype end) {
+#ifdef __linux__
+        if (!bytes_ || end - released_ < stretch) return;
+        static const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+        const auto address = reinterpret_cast<quintptr>(bytes_->data());
+        const quintptr from = (address + quintptr(std::max<qsizetype>(released_, page)) + page - 1) & ~quintptr(page - 1);
+        const quintptr to = (address + quintptr(end)) & ~quintptr(page - 1);
+        if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        released_ = end;
+#else
+        (void)end;
+#endif
+    }
+
+private:
+    static constexpr qsizetype stretch = 4 << 20;
+    QByteArray* bytes_;
+    qsizetype released_ = 0;
+};
+
+// Feeds the bytes to the parser line by line; false when they are not valid UTF-8. `owned`,
+// when given, is the array `bytes` views, which nothing else reads any more.
+bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = nullptr) {
+    ReadBytesRelease release(owned);
     parser.reserve(estimatedBlockCount(bytes));
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString line;
@@ -585,6 +619,7 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
         start = next;
         // Bytes left bound the units of text they make.
         parser.settle(bytes.size() - start);
+        release.upTo(start);
     }
     return !decoder.hasError();
 }
@@ -599,7 +634,7 @@ std::optional<NoteDocument> parseUtf8(QByteArrayView bytes) {
 
 std::optional<NoteDocument> parseUtf8(QByteArray&& bytes) {
     BlockParser parser;
-    const bool valid = consumeUtf8(parser, bytes);
+    const bool valid = consumeUtf8(parser, bytes, &bytes);
     // The blocks hold their own texts now; a long note's bytes go before they are finished.
     bytes = QByteArray();
     if (!valid) return std::nullopt;
