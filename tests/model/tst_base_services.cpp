@@ -323,6 +323,26 @@ void BaseServicesTest::webUrls() {
     QCOMPARE(orDash(webURLFromText(text, true)), lenient);
 }
 
+namespace {
+
+// What `work` returns while files may grow to at most `bytes`; a write past it fails instead of
+// ending the process.
+template <class Work>
+auto underFileSizeLimit(rlim_t bytes, Work work) {
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto result = work();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
+}
+
+}  // namespace
+
 void BaseServicesTest::atomicWriteKeepsOldFileOnFailure() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("space.json"));
@@ -331,15 +351,7 @@ void BaseServicesTest::atomicWriteKeepsOldFileOnFailure() {
     QCOMPARE(*files::read(path), QByteArray("new"));
 
     // A file-size limit makes the write fail part way, even for root; the old file must stay whole.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const auto failed = files::writeAtomically(path, QByteArray(4096, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const auto failed = underFileSizeLimit(16, [&] { return files::writeAtomically(path, QByteArray(4096, 'x')); });
     QVERIFY(!failed.has_value());
     QCOMPARE(*files::read(path), QByteArray("new"));
     const auto listing = files::listFolder(dir.path());
@@ -362,18 +374,12 @@ void BaseServicesTest::atomicWriteInPieces() {
 
     // A piece that cannot be written is answered false, the rest too, and the old file stays whole.
     QVERIFY(files::writeAtomically(path, "old").has_value());
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 20000;
-    setrlimit(RLIMIT_FSIZE, &small);
     answers.clear();
-    const auto failed = files::writeAtomically(path, [&answers](const files::PieceSink& write) {
-        for (int i = 0; i < 4; ++i) answers.append(write(QByteArray(9000, 'x')));
+    const auto failed = underFileSizeLimit(20000, [&] {
+        return files::writeAtomically(path, [&answers](const files::PieceSink& write) {
+            for (int i = 0; i < 4; ++i) answers.append(write(QByteArray(9000, 'x')));
+        });
     });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!failed.has_value());
     QVERIFY(answers.first());
     QCOMPARE(answers.last(), false);
