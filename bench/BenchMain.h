@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -30,6 +31,19 @@ private:
     QElapsedTimer sinceTick_;
     QTimer tick_;
     double longest_ = 0;
+};
+
+// Sees a widget's paint events; a paint is done when the event loop turn that saw it returns.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
 };
 
 // Runs the event loop until `work` has finished: the window's work reports back on its thread.

@@ -1,17 +1,22 @@
-// A large Markdown file imported through the window, as File › Import and a drop do, beside the
-// Markdown reader alone on the same text. Each run is a fresh process of this program, so its
-// peak resident memory is the run's own: the row reports the time, the longest stall of the
-// window's thread and the peak memory, beside the size of the file.
+// A large Markdown file imported through the window, as File › Import and a drop do, to the new
+// card's first paint, beside the Markdown reader alone and cmark-gfm's reader on the same bytes.
+// Each run is a fresh process of this program, so its peak resident memory is the run's own: the
+// row reports the time, the longest stall of the window's thread and the peak memory, beside the
+// size of the file.
 //   bench_import_markdown [--benchmark_...]
-//   bench_import_markdown --run=import|read <file>   (one run; prints its figures)
+//   bench_import_markdown --run=import|read|cmark <file>   (one run; prints its figures)
 //   bench_import_markdown --run=write <file>         (writes the 60 MB text the rows use)
+#include "BenchCmark.h"
 #include "BenchMain.h"
 #include "BenchNotes.h"
 #include "BenchWindow.h"
+#include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "model/note/NoteMarkdown.h"
 #include "platform/AppSettings.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
+#include "window/WindowBody.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +42,8 @@ double peakMegabytes() {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+using quillory::bench::PaintWatch;
+
 // Only the run's own work is timed: the window, its empty library and the file's page cache are
 // made ready before.
 int runImport(const QString& file) {
@@ -61,16 +68,37 @@ int runImport(const QString& file) {
     const double before = peakMegabytes();
 
     const qsizetype notes = view.notes().size();
+    SpaceView& canvas = window.body().spaceLevel();
+    const auto& cards = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
+    const qsizetype cardsBefore = cards.cards().size();
+    PaintWatch watch(canvas.viewport());
     const bench::EventLoopStalls stalls;
     QElapsedTimer timer;
     timer.start();
-    quillory::bench::waitFor(view.importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt));
+    bool reported = false;
+    double reportedSeconds = 0;
+    const QFuture<void> work = view.importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt);
+    QFutureWatcher<void> workWatch;
+    QObject::connect(&workWatch, &QFutureWatcher<void>::finished, [&] {
+        reported = true;
+        reportedSeconds = double(timer.nsecsElapsed()) / 1e9;
+    });
+    workWatch.setFuture(work);
+    // The clock stops at the end of the first paint of the canvas that holds the new card: what
+    // the user waits for.
+    while (cards.cards().size() == cardsBefore) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (timer.elapsed() > 600'000) return 3;
+    }
+    watch.painted = false;
+    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    while (!reported) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     if (view.notes().size() != notes + 1) return 2;
     // What the window does with the new card and note after the import reports back.
     settle.restart();
     while (settle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    std::printf("%f %f %f %f\n", seconds, stalls.longest(), before, peakMegabytes());
+    std::printf("%f %f %f %f %f\n", seconds, stalls.longest(), before, peakMegabytes(), reportedSeconds);
     return 0;
 }
 
@@ -84,6 +112,21 @@ int runRead(const QString& file) {
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     benchmark::DoNotOptimize(document.blocks.size());
     std::printf("%f %f %f %f\n", seconds, 0.0, before, peakMegabytes());
+    return 0;
+}
+
+// cmark-gfm's reader on the same bytes.
+int runCmark(const QString& file) {
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly)) return 1;
+    const double before = peakMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    cmark_node* document = bench::cmarkTree(source.readAll());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double peak = peakMegabytes();
+    cmark_node_free(document);
+    std::printf("%f %f %f %f\n", seconds, 0.0, before, peak);
     return 0;
 }
 
@@ -106,32 +149,43 @@ void inFreshProcess(benchmark::State& state, const char* kind) {
     const QString& file = markdownFile(int(state.range(0)));
     const double fileMegabytes = double(QFileInfo(file).size()) / double(1 << 20);
     double stall = 0, peak = 0, grown = 0;
+    std::vector<double> reported;
     for (auto _ : state) {
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run=") + QLatin1String(kind), file});
         if (!run.waitForFinished(600'000) || run.exitCode() != 0) return state.SkipWithError("the run failed");
         const QStringList figures = QString::fromLatin1(run.readAllStandardOutput()).simplified().split(u' ');
-        if (figures.size() != 4) return state.SkipWithError("the run reported nothing");
+        if (figures.size() < 4) return state.SkipWithError("the run reported nothing");
         state.SetIterationTime(figures[0].toDouble());
         stall = std::max(stall, figures[1].toDouble() / 1e3);
         peak = std::max(peak, figures[3].toDouble());
         grown = std::max(grown, figures[3].toDouble() - figures[2].toDouble());
+        if (figures.size() > 4) reported.push_back(figures[4].toDouble());
     }
     state.counters["file_mb"] = fileMegabytes;
     state.counters["peak_mb"] = peak;
     state.counters["peak_per_file"] = peak / fileMegabytes;
     state.counters["grown_per_file"] = grown / fileMegabytes;
     if (stall > 0) state.counters["stall_ms"] = stall * 1e3;
+    if (!reported.empty()) {
+        std::ranges::sort(reported);
+        state.counters["reported_s"] = reported[reported.size() / 2];
+    }
 }
 
-// File › Import of one large note into the space on screen, to the import's end.
+// File › Import of one large note into the space on screen, to the new card's first paint;
+// `reported_s` is when the import's future reported back (median).
 void importLargeMarkdown(benchmark::State& state) { inFreshProcess(state, "import"); }
 BENCHMARK(importLargeMarkdown)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The reference: the Markdown reader alone on the same text, from the file's bytes.
 void readerAlone(benchmark::State& state) { inFreshProcess(state, "read"); }
 BENCHMARK(readerAlone)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// cmark-gfm reading the same file's bytes to its tree.
+void cmarkAlone(benchmark::State& state) { inFreshProcess(state, "cmark"); }
+BENCHMARK(cmarkAlone)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -141,6 +195,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         const QString file = QString::fromLocal8Bit(argv[2]);
         if (std::strcmp(argv[1] + 6, "write") == 0) return writeMarkdown(file, 60);
+        if (std::strcmp(argv[1] + 6, "cmark") == 0) return runCmark(file);
         return std::strcmp(argv[1] + 6, "import") == 0 ? runImport(file) : runRead(file);
     }
     return bench::runWithApplication(argc, argv);

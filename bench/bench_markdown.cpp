@@ -1,9 +1,8 @@
+#include "BenchCmark.h"
 #include "BenchNotes.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <cstdlib>
 #include <malloc.h>
 
@@ -14,19 +13,7 @@
 // autolinks, so that extension stays off.
 namespace {
 
-// The text read by cmark-gfm to a node tree; the caller frees it with cmark_node_free.
-cmark_node* cmarkTree(const QByteArray& text) {
-    static const bool registered = (cmark_gfm_core_extensions_ensure_registered(), true);
-    (void)registered;
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-    for (const char* name : {"table", "strikethrough"})
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser, extension);
-    cmark_parser_feed(parser, text.constData(), size_t(text.size()));
-    cmark_node* document = cmark_parser_finish(parser);
-    cmark_parser_free(parser);
-    return document;
-}
+using quillory::bench::cmarkTree;
 
 // Reads the text with cmark-gfm, as the yardstick for the note reader.
 void cmarkRead(const QByteArray& text) {

@@ -8,6 +8,7 @@
 // two builds of the writer can be compared byte for byte.
 #include "../tests/model/note/MarkdownWords.h"
 #include "../tests/support/Gzip.h"
+#include "BenchCmark.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <QByteArray>
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QStringList>
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -103,17 +102,10 @@ void saveOnly(benchmark::State& state) {
 // cmark-gfm, with the tables and strikethrough the note dialect shares, renders its trees of
 // the same files back to CommonMark.
 void cmarkRender(benchmark::State& state) {
-    cmark_gfm_core_extensions_ensure_registered();
     std::vector<cmark_node*> trees;
     for (const CorpusFile& file : corpus()) {
         const QByteArray bytes = file.text.toUtf8();
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-        for (const char* name : {"table", "strikethrough"})
-            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-                cmark_parser_attach_syntax_extension(parser, extension);
-        cmark_parser_feed(parser, bytes.constData(), size_t(bytes.size()));
-        trees.push_back(cmark_parser_finish(parser));
-        cmark_parser_free(parser);
+        trees.push_back(bench::cmarkTree(bytes));
     }
     for (auto _ : state)
         for (cmark_node* tree : trees) {

@@ -99,18 +99,7 @@ BENCHMARK(paintOneScreen)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // MARK: Long notes beside QTextEdit
 
-// Sees the viewport's paint events; the paint is done when the event loop turn that saw it returns.
-class PaintWatch final : public QObject {
-public:
-    explicit PaintWatch(QWidget* viewport) { viewport->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
+using quillory::bench::PaintWatch;
 
 void waitForPaint(PaintWatch& watch) {
     while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -138,13 +138,17 @@ FileResult<QByteArray> read(const QString& path) {
 }
 
 FileResult<void> writeAtomically(const QString& path, const QByteArray& bytes) {
+    return writeAtomically(path, [&bytes](const PieceSink& write) { write(bytes); });
+}
+
+FileResult<void> writeAtomically(const QString& path, const std::function<void(const PieceSink&)>& content) {
     // The save file would write through a symbolic link to wherever it points; the file at this
     // path is replaced instead, the link with it.
     if (QFileInfo(path).isSymLink()) {
         const QFileInfo info(path);
         const QString staged = info.dir().filePath(
             QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
-        if (auto written = writeAtomically(staged, bytes); !written) return written;
+        if (auto written = writeAtomically(staged, content); !written) return written;
         if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
             const int error = errno;
             QFile::remove(staged);
@@ -154,9 +158,16 @@ FileResult<void> writeAtomically(const QString& path, const QByteArray& bytes) {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return std::unexpected(qtError(file, true, path));
+    qint64 total = 0;
+    bool written = true;
+    content([&](QByteArrayView piece) {
+        if (written && file.write(piece.data(), piece.size()) != piece.size()) written = false;
+        total += piece.size();
+        return written;
+    });
     // Flush before committing: commit() can publish a short file when the last buffered
     // write fails (file-size limit, full disk), so the failure has to be caught here.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
+    if (!written || !file.flush() || file.size() != total) {
         const FileError error = qtError(file, true, path);
         file.cancelWriting();
         file.commit();  // discards the temporary file

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
 #include <expected>
+#include <functional>
 
 namespace quillory {
 
@@ -40,6 +42,10 @@ FileResult<QByteArray> read(const QString& path);
 // Writes in full to a temporary file beside the target, then replaces the target; on any
 // failure the old file is left as it was. A symbolic link at the path is replaced, not followed.
 FileResult<void> writeAtomically(const QString& path, const QByteArray& bytes);
+// The same, the content handed over in pieces: `content` passes each piece in order to the
+// function it is given, which answers false once a piece could not be written.
+using PieceSink = std::function<bool(QByteArrayView)>;
+FileResult<void> writeAtomically(const QString& path, const std::function<void(const PieceSink&)>& content);
 
 // Writes a new file; fails with writeFileExists rather than replace an existing one.
 FileResult<void> writeNew(const QString& path, const QByteArray& bytes);

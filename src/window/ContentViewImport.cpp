@@ -136,10 +136,11 @@ public:
         // Reading, parsing and storing a note take long for a large file: they stay off the
         // window's thread, and the window only ever holds the finished note.
         const auto read = [path = source.path]() -> std::optional<PreparedText> {
-            const auto text = ImportSupport::readImportedText(path);
-            if (!text) return std::nullopt;
+            auto file = ImportSupport::readImportedFile(path);
+            if (!file) return std::nullopt;
             PreparedText prepared;
-            prepared.text = ImportSupport::normaliseImportedText(*text);
+            prepared.utf8 = std::move(file->utf8);
+            prepared.text = std::move(file->text);
             prepared.references = ImportSupport::pictureReferences(prepared.text);
             return prepared;
         };
@@ -170,6 +171,7 @@ public:
 
 private:
     struct PreparedText {
+        QByteArray utf8;  // the file's bytes, when the reader takes them as they are
         QString text;
         QList<ImportSupport::PictureReference> references;
     };
@@ -178,9 +180,14 @@ private:
     static FileResult<Note> storedNote(PreparedText& prepared, const QHash<qsizetype, QUuid>& answers,
                                        const QString& title, const std::optional<QString>& directory) {
         // The file's text goes once parsed: a large one would otherwise stay through the save.
-        QString rewritten =
-            ImportSupport::applyPictureAnswers(std::exchange(prepared.text, {}), answers, prepared.references);
-        Note note{uuid::random(), ImportSupport::blocksFromImportedLines(std::move(rewritten), title)};
+        Note note{uuid::random(), {}};
+        if (!prepared.utf8.isEmpty()) {
+            note.document = ImportSupport::blocksFromImportedUtf8(std::exchange(prepared.utf8, {}), title);
+        } else {
+            QString rewritten =
+                ImportSupport::applyPictureAnswers(std::exchange(prepared.text, {}), answers, prepared.references);
+            note.document = ImportSupport::blocksFromImportedLines(std::move(rewritten), title);
+        }
         if (auto stored = NoteStorage{directory}.save(note); !stored) return std::unexpected(stored.error());
         return note;
     }

@@ -230,6 +230,33 @@ std::optional<QString> readImportedText(const QString& path) {
     return decodeImportedText(*bytes);
 }
 
+namespace {
+
+// Whether the bytes' first line, a byte-order mark dropped, is "---" between spaces and tabs:
+// front matter may follow, which `normaliseImportedText` drops.
+bool mayStartFrontMatter(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    const qsizetype newline = bytes.indexOf('\n');
+    QByteArrayView line = newline < 0 ? bytes : bytes.first(newline);
+    while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) line = line.sliced(1);
+    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.chop(1);
+    return line == "---";
+}
+
+}  // namespace
+
+std::optional<ImportedText> readImportedFile(const QString& path) {
+    auto bytes = readRegularFile(path);
+    if (!bytes) return std::nullopt;
+    // Both picture forms start with "![": a text without it has no picture line to answer.
+    if (QByteArrayView(*bytes).isValidUtf8() && !mayStartFrontMatter(*bytes) && !bytes->contains("!["))
+        return ImportedText{std::move(*bytes), {}};
+    auto text = decodeImportedText(*bytes);
+    if (!text) return std::nullopt;
+    *bytes = QByteArray();
+    return ImportedText{{}, normaliseImportedText(*text)};
+}
+
 QString normaliseImportedText(const QString& text) {
     const QStringView all(text);
     for (qsizetype start = 0, index = 0; start <= all.size(); ++index) {
@@ -296,13 +323,25 @@ QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& 
     return all.join(u'\n');
 }
 
-NoteDocument blocksFromImportedLines(QString text, const QString& title) {
-    NoteDocument document = NoteMarkdown::parse(std::move(text));
+namespace {
+
+NoteDocument titled(NoteDocument document, const QString& title) {
     const QString trimmedTitle = title.trimmed();
     if (trimmedTitle.isEmpty()) return document;
     if (!document.blocks.isEmpty() && document.blocks.first().kind.is<NoteBlockKind::Heading>()) return document;
     document.blocks.prepend(NoteBlock{NoteBlockKind::heading(1), {NoteRun{trimmedTitle, {}, std::nullopt}}});
     return document;
+}
+
+}  // namespace
+
+NoteDocument blocksFromImportedLines(QString text, const QString& title) {
+    return titled(NoteMarkdown::parse(std::move(text)), title);
+}
+
+NoteDocument blocksFromImportedUtf8(QByteArray utf8, const QString& title) {
+    // Checked as UTF-8 when it was read, so the reader takes it whole.
+    return titled(NoteMarkdown::parseUtf8(std::move(utf8)).value_or(NoteDocument{}), title);
 }
 
 QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QUuid>& titles, const QUuid& ownID,

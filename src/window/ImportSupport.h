@@ -48,6 +48,15 @@ std::optional<QString> decodeImportedText(const QByteArray& bytes);
 std::optional<QByteArray> readRegularFile(const QString& path);
 std::optional<QString> readImportedText(const QString& path);
 
+// A text file as the import takes it: its bytes, kept as they are when they are UTF-8 with
+// neither front matter nor a picture line (the note reader then takes them line by line, and the
+// whole text is never held decoded); else the text as `readImportedText` gives it.
+struct ImportedText {
+    QByteArray utf8;  // when set, `text` is empty
+    QString text;
+};
+std::optional<ImportedText> readImportedFile(const QString& path);
+
 // A leading front-matter block between two "---" lines is dropped; otherwise the text unchanged.
 QString normaliseImportedText(const QString& text);
 
@@ -66,6 +75,8 @@ QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& 
 
 // The parsed text with the title as a level-1 heading in front, unless it begins with a heading.
 NoteDocument blocksFromImportedLines(QString text, const QString& title);
+// The same from UTF-8 bytes `readImportedFile` kept; they are released as soon as they are read.
+NoteDocument blocksFromImportedUtf8(QByteArray utf8, const QString& title);
 
 // Note names in double square brackets made links to the notes of `titles` (lower-cased title to
 // id); a note never links to itself. None when nothing changed.

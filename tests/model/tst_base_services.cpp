@@ -41,6 +41,7 @@ private slots:
     void webUrls_data();
     void webUrls();
     void atomicWriteKeepsOldFileOnFailure();
+    void atomicWriteInPieces();
     void refusingWriteAndMove();
     void listingAndFolders();
 };
@@ -322,6 +323,26 @@ void BaseServicesTest::webUrls() {
     QCOMPARE(orDash(webURLFromText(text, true)), lenient);
 }
 
+namespace {
+
+// What `work` returns while files may grow to at most `bytes`; a write past it fails instead of
+// ending the process.
+template <class Work>
+auto underFileSizeLimit(rlim_t bytes, Work work) {
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto result = work();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
+}
+
+}  // namespace
+
 void BaseServicesTest::atomicWriteKeepsOldFileOnFailure() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("space.json"));
@@ -330,19 +351,40 @@ void BaseServicesTest::atomicWriteKeepsOldFileOnFailure() {
     QCOMPARE(*files::read(path), QByteArray("new"));
 
     // A file-size limit makes the write fail part way, even for root; the old file must stay whole.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const auto failed = files::writeAtomically(path, QByteArray(4096, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const auto failed = underFileSizeLimit(16, [&] { return files::writeAtomically(path, QByteArray(4096, 'x')); });
     QVERIFY(!failed.has_value());
     QCOMPARE(*files::read(path), QByteArray("new"));
     const auto listing = files::listFolder(dir.path());
     QCOMPARE(*listing, QStringList{QStringLiteral("space.json")});
+}
+
+void BaseServicesTest::atomicWriteInPieces() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.md"));
+    QVERIFY(files::writeAtomically(path, "old").has_value());
+    const auto pieces = [](QList<bool>& answers) {
+        return [&answers](const files::PieceSink& write) {
+            for (int i = 0; i < 4; ++i) answers.append(write(QByteArray(3000, char('a' + i))));
+        };
+    };
+    QList<bool> answers;
+    QVERIFY(files::writeAtomically(path, pieces(answers)).has_value());
+    QCOMPARE(answers, (QList<bool>{true, true, true, true}));
+    QCOMPARE(*files::read(path), QByteArray(3000, 'a') + QByteArray(3000, 'b') + QByteArray(3000, 'c') + QByteArray(3000, 'd'));
+
+    // A piece that cannot be written is answered false, the rest too, and the old file stays whole.
+    QVERIFY(files::writeAtomically(path, "old").has_value());
+    answers.clear();
+    const auto failed = underFileSizeLimit(20000, [&] {
+        return files::writeAtomically(path, [&answers](const files::PieceSink& write) {
+            for (int i = 0; i < 4; ++i) answers.append(write(QByteArray(9000, 'x')));
+        });
+    });
+    QVERIFY(!failed.has_value());
+    QVERIFY(answers.first());
+    QCOMPARE(answers.last(), false);
+    QCOMPARE(*files::read(path), QByteArray("old"));
+    QCOMPARE(*files::listFolder(dir.path()), QStringList{QStringLiteral("note.md")});
 }
 
 void BaseServicesTest::refusingWriteAndMove() {

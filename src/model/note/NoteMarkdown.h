@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // The note's Markdown dialect: its only stored and exchanged form.
@@ -17,6 +18,9 @@ namespace quillory::NoteMarkdown {
 QString markdown(const NoteDocument& document);
 // The same as UTF-8, as it is stored, without the whole text in between.
 QByteArray markdownUtf8(const NoteDocument& document);
+// The same handed to `write` in pieces of whole blocks, in order, so a long note is never held
+// written whole; once `write` answers false the rest is not handed over.
+void writeMarkdownUtf8(const NoteDocument& document, const std::function<bool(QByteArrayView)>& write);
 // Markdown of copied blocks, or none when plain text carries everything.
 std::optional<QString> markdownForPasteboard(const QList<NoteBlock>& blocks);
 

@@ -11,6 +11,11 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace quillory::NoteMarkdown {
 
 namespace {
@@ -298,16 +303,41 @@ public:
         }
     }
 
+    // Normalises and packs the blocks no line can change any more, in order, as they come:
+    // normalising and packing a long note's blocks only at the end would make new texts for
+    // all of them with the old ones freed in between, and the heap would keep both.
+    // `remaining`: how many units of text are left to read.
+    void settle(qsizetype remaining) {
+        // The last block stays open: a fence right after it compares with its kind.
+        const qsizetype open = std::min(lastItem_.value_or(blocks_.size()), blocks_.size() - 1);
+        for (; settled_ < open; ++settled_) settleBlock(blocks_[settled_], remaining);
+    }
+
     NoteDocument finish() {
         if (fence_) keepEmptyFence();
         if (table_) finishTable();
         flush();
-        NoteDocument document = normalizedInPlace(NoteDocument{std::move(blocks_)});
-        packBlockTexts(document.blocks);
-        return document;
+        qsizetype left = 0;  // exactly what the rest packs, so the last chunk has no room to spare
+        for (qsizetype i = settled_; i < blocks_.size(); ++i)
+            if (NoteTextPacker::packable(blocks_[i].runs)) left += blocks_[i].runs.text().size() + 1;
+        for (; settled_ < blocks_.size(); ++settled_) {
+            NoteBlock& block = blocks_[settled_];
+            settleBlock(block, left);
+            if (NoteTextPacker::packable(block.runs)) left -= block.runs.text().size() + 1;
+        }
+        // As `normalizedInPlace` ends.
+        if (blocks_.capacity() - blocks_.size() > blocks_.size() / 2) blocks_.squeeze();
+        if (isNormalizedAway(blocks_)) blocks_.clear();
+        return NoteDocument{std::move(blocks_)};
     }
 
 private:
+    void settleBlock(NoteBlock& block, qsizetype roomHint) {
+        block = normalizedBlock(std::move(block), carriedLevel_);
+        settleListStart(block, numbering_);
+        packer_.pack(block.runs, roomHint);
+    }
+
     // A fence without a line still holds its info text: one empty code line keeps both.
     void keepEmptyFence() {
         if (blocks_.size() == fenceStart_) blocks_.append(NoteBlock{NoteBlockKind::codeBlock(fenceLanguage_), {}});
@@ -422,6 +452,10 @@ private:
     std::optional<NoteTable> table_;
     std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
     std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;
+    qsizetype settled_ = 0;  // blocks before it are normalised and packed
+    int carriedLevel_ = -1;
+    NoteListNumbering numbering_;
+    NoteTextPacker packer_;
 };
 
 bool isLineEnd(QChar c) {
@@ -491,6 +525,22 @@ bool containsWebLink(QStringView text) {
 
 }  // namespace
 
+namespace {
+
+// Room for the blocks of a note: one for each line that is not blank, near the count a note
+// has, so the list neither grows by doubling nor needs a trimmed copy at the end.
+template <class Text>
+qsizetype estimatedBlockCount(const Text& text) {
+    qsizetype count = 1;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        const bool lineEnd = text[i] == '\n' || text[i] == '\r';
+        if (lineEnd && text[i + 1] != '\n' && text[i + 1] != '\r') ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 NoteDocument parse(const QString& text) { return parse(QString(text)); }
 
 NoteDocument parse(QString&& text) {
@@ -500,12 +550,14 @@ NoteDocument parse(QString&& text) {
         normalized.replace(u'\r', u'\n');
     }
     BlockParser parser;
-    // Line by line without a list of every line: a long note has millions of them.
     const QStringView all(normalized);
+    parser.reserve(estimatedBlockCount(all));
+    // Line by line without a list of every line: a long note has millions of them.
     qsizetype start = 0;
     for (qsizetype end = all.indexOf(u'\n'); end >= 0; end = all.indexOf(u'\n', start)) {
         parser.consume(all.sliced(start, end - start));
         start = end + 1;
+        parser.settle(all.size() - start);
     }
     parser.consume(all.sliced(start));
     // The blocks hold their own texts now; a long note's text goes before they are finished.
@@ -515,19 +567,37 @@ NoteDocument parse(QString&& text) {
 
 namespace {
 
-// Room for the blocks of a stored note: one for each line that is not blank, near the count
-// a note has, so the list neither grows by doubling nor needs a trimmed copy at the end.
-qsizetype estimatedBlockCount(QByteArrayView bytes) {
-    qsizetype count = 1;
-    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
-        const bool lineEnd = bytes[i] == '\n' || bytes[i] == '\r';
-        if (lineEnd && bytes[i + 1] != '\n' && bytes[i + 1] != '\r') ++count;
-    }
-    return count;
-}
+// Gives the pages of `bytes` before `end` back to the system: the reader never looks at them
+// again, and a long file's bytes would otherwise be held whole beside its finished blocks until
+// the end. The page holding the array's own header is kept, so freeing it later is as usual.
+class ReadBytesRelease {
+public:
+    explicit ReadBytesRelease(QByteArray* bytes) : bytes_(bytes && bytes->isDetached() ? bytes : nullptr) {}
 
-// Feeds the bytes to the parser line by line; false when they are not valid UTF-8.
-bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
+    void upTo(qsizetype end) {
+#ifdef __linux__
+        if (!bytes_ || end - released_ < stretch) return;
+        static const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+        const auto address = reinterpret_cast<quintptr>(bytes_->data());
+        const quintptr from = (address + quintptr(std::max<qsizetype>(released_, page)) + page - 1) & ~quintptr(page - 1);
+        const quintptr to = (address + quintptr(end)) & ~quintptr(page - 1);
+        if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        released_ = end;
+#else
+        (void)end;
+#endif
+    }
+
+private:
+    static constexpr qsizetype stretch = 4 << 20;
+    QByteArray* bytes_;
+    qsizetype released_ = 0;
+};
+
+// Feeds the bytes to the parser line by line; false when they are not valid UTF-8. `owned`,
+// when given, is the array `bytes` views, which nothing else reads any more.
+bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = nullptr) {
+    ReadBytesRelease release(owned);
     parser.reserve(estimatedBlockCount(bytes));
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString line;
@@ -547,6 +617,9 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes) {
         parser.consume(QStringView(line.constData(), written - (next - end)));
         if (end == bytes.size()) break;
         start = next;
+        // Bytes left bound the units of text they make.
+        parser.settle(bytes.size() - start);
+        release.upTo(start);
     }
     return !decoder.hasError();
 }
@@ -561,7 +634,7 @@ std::optional<NoteDocument> parseUtf8(QByteArrayView bytes) {
 
 std::optional<NoteDocument> parseUtf8(QByteArray&& bytes) {
     BlockParser parser;
-    const bool valid = consumeUtf8(parser, bytes);
+    const bool valid = consumeUtf8(parser, bytes, &bytes);
     // The blocks hold their own texts now; a long note's bytes go before they are finished.
     bytes = QByteArray();
     if (!valid) return std::nullopt;

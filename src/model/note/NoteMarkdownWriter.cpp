@@ -605,13 +605,21 @@ QString markdown(const NoteDocument& document) {
 
 QByteArray markdownUtf8(const NoteDocument& document) {
     QByteArray output;
-    QString pending;
-    // Whole blocks at a time, so no surrogate pair is ever split between two pieces.
-    writeMarkdown(document, pending, [&output](QString& text) {
-        output += text.toUtf8();
-        text.resize(0);
+    writeMarkdownUtf8(document, [&output](QByteArrayView piece) {
+        output += piece;
+        return true;
     });
     return output;
+}
+
+void writeMarkdownUtf8(const NoteDocument& document, const std::function<bool(QByteArrayView)>& write) {
+    QString pending;
+    bool writing = true;
+    // Whole blocks at a time, so no surrogate pair is ever split between two pieces.
+    writeMarkdown(document, pending, [&](QString& text) {
+        if (writing) writing = write(text.toUtf8());
+        text.resize(0);
+    });
 }
 
 std::optional<QString> markdownForPasteboard(const QList<NoteBlock>& blocks) {

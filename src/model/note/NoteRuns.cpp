@@ -233,37 +233,47 @@ bool operator==(const NoteRuns& a, const QList<NoteRun>& b) {
     return true;
 }
 
+namespace {
+
+// Longer texts pay little for an allocation of their own; a chunk is small enough that a few
+// blocks kept after the rest are gone hold little with them.
+constexpr qsizetype packedAtMost = 512, chunkRoom = 16 * 1024;
+
+}  // namespace
+
+bool NoteTextPacker::packable(const NoteRuns& runs) {
+    const QString& text = runs.text_;
+    return !text.isEmpty() && text.size() <= packedAtMost && text.isDetached();
+}
+
+void NoteTextPacker::pack(NoteRuns& runs, qsizetype roomHint) {
+    if (!packable(runs)) return;
+    QString& text = runs.text_;
+    const qsizetype size = text.size();
+    if (chunk_.size() - used_ < size + 1) {
+        chunk_ = QString(std::clamp(roomHint, size + 1, chunkRoom), Qt::Uninitialized);
+        used_ = 0;
+    }
+    // Written through the chunk's own pointer: the chunk is shared by its slices, and writing
+    // through QString would copy it. Each slice ends in a terminator, as a string's data does.
+    QString::DataPointer& whole = chunk_.data_ptr();
+    char16_t* at = whole.data() + used_;
+    std::copy_n(reinterpret_cast<const char16_t*>(text.constData()), size, at);
+    at[size] = u'\0';
+    whole.d_ptr()->ref();
+    text = QString(QString::DataPointer(whole.d_ptr(), at, size));
+    used_ += size + 1;
+}
+
 void packBlockTexts(QList<NoteBlock>& blocks) {
-    // Longer texts pay little for an allocation of their own; a chunk is small enough that a
-    // few blocks kept after the rest are gone hold little with them.
-    constexpr qsizetype packedAtMost = 512, chunkRoom = 16 * 1024;
-    const auto packable = [](const QString& text) {
-        return !text.isEmpty() && text.size() <= packedAtMost && text.isDetached();
-    };
     qsizetype left = 0;  // units still to pack, each text with its terminator
     for (const NoteBlock& block : std::as_const(blocks))
-        if (packable(block.runs.text_)) left += block.runs.text_.size() + 1;
-    if (left == 0) return;
-    QString chunk;
-    qsizetype used = 0;
+        if (NoteTextPacker::packable(block.runs)) left += block.runs.text().size() + 1;
+    NoteTextPacker packer;
     for (NoteBlock& block : blocks) {
-        QString& text = block.runs.text_;
-        if (!packable(text)) continue;
-        const qsizetype size = text.size();
-        if (chunk.size() - used < size + 1) {
-            chunk = QString(std::min(left, chunkRoom), Qt::Uninitialized);
-            used = 0;
-        }
-        // Written through the chunk's own pointer: the chunk is shared by its slices, and
-        // writing through QString would copy it. Each slice ends in a terminator, as a
-        // string's data does.
-        QString::DataPointer& whole = chunk.data_ptr();
-        char16_t* at = whole.data() + used;
-        std::copy_n(reinterpret_cast<const char16_t*>(text.constData()), size, at);
-        at[size] = u'\0';
-        whole.d_ptr()->ref();
-        text = QString(QString::DataPointer(whole.d_ptr(), at, size));
-        used += size + 1;
+        if (!NoteTextPacker::packable(block.runs)) continue;
+        const qsizetype size = block.runs.text().size();
+        packer.pack(block.runs, left);
         left -= size + 1;
     }
 }

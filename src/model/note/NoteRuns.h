@@ -17,7 +17,24 @@
 namespace quillory {
 
 struct NoteBlock;
+class NoteRuns;
 void packBlockTexts(QList<NoteBlock>& blocks);
+
+// Moves short texts, one after another, into shared chunks, each text a slice of one (see
+// `packBlockTexts`).
+class NoteTextPacker {
+public:
+    // Packs the text when it is short and nothing else holds it. `roomHint`: about how many
+    // units this text and those still to come take, each with its terminator: a new chunk is
+    // no larger, so a short note is not given a long note's room.
+    void pack(NoteRuns& runs, qsizetype roomHint);
+    // Whether the text is one `pack` moves.
+    static bool packable(const NoteRuns& runs);
+
+private:
+    QString chunk_;
+    qsizetype used_ = 0;
+};
 
 // A stretch of block text with one style and link. A line break inside a block is U+2028.
 struct NoteRun {
@@ -142,7 +159,7 @@ public:
 
     friend bool operator==(const NoteRuns& a, const NoteRuns& b);
     friend bool operator==(const NoteRuns& a, const QList<NoteRun>& b);
-    friend void packBlockTexts(QList<NoteBlock>& blocks);
+    friend class NoteTextPacker;
 
 private:
     struct Span {

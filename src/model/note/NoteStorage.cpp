@@ -127,13 +127,15 @@ FileResult<void> NoteStorage::save(const Note& note) const {
     const QString path = folder + u'/' + name;
     // The usual case, an existing file of the usual name, needs no look at the rest of the folder:
     // a file of another letter case beside it is a twin, and twins stay.
-    if (files::exists(path)) return files::writeAtomically(path, NoteMarkdown::markdownUtf8(note.document));
+    // Written as the writer goes: a long note's text is never held whole beside the note.
+    const auto content = [&note](const files::PieceSink& write) { NoteMarkdown::writeMarkdownUtf8(note.document, write); };
+    if (files::exists(path)) return files::writeAtomically(path, content);
 
     // A lone file of another letter case was this note's file and now has the usual name. Beside
     // a file of the usual name it is a twin the load set aside, and twins are never removed.
     const auto known = memo ? memo->otherCaseName(folder, note.id) : std::nullopt;
     const QStringList before = known ? (*known ? QStringList{**known} : QStringList()) : noteFileVariants(folder, note.id);
-    if (auto written = files::writeAtomically(path, NoteMarkdown::markdownUtf8(note.document)); !written) return written;
+    if (auto written = files::writeAtomically(path, content); !written) return written;
     if (before.size() != 1 || before.first() == name) return {};
     // Only remove it when it lies beside ours: on a file system that ignores letter case it is
     // the very file just written. The listing remembered shows that: there the usual name would

@@ -26,6 +26,7 @@ class NoteReaderTest : public QObject {
 
 private slots:
     void readTextsStayApart();
+    void longBytesReadAsText();
     void parse_data();
     void parse();
     void tables();
@@ -173,6 +174,24 @@ void NoteReaderTest::readTextsStayApart() {
     QCOMPARE(kept->plainText(), u"two and more still"_qs);
     QCOMPARE(kept->plainText().utf16()[kept->plainText().size()], u'\0');
     QCOMPARE(NoteMarkdown::markdown(NoteDocument{{*kept}}), u"two *and* more still\n"_qs);
+}
+
+// A file's bytes read as they come, their pages given back behind the reader, give the note
+// its decoded text gives.
+void NoteReaderTest::longBytesReadAsText() {
+    QString text;
+    for (int i = 0; text.size() < 9'000'000; ++i) {
+        text += u"## Part %1\n\nSome *caf\u00E9* words, `code`, [a link](https://example.org/%1) and \U0001F600.\r\n"
+                u"more of it\n\n- one %1\n  - two\n1. three\n- [x] done\n> quoted\n\n```cpp\nint a = %1;\n```\n"
+                u"| a | b |\n| --- | :-: |\n| %1 | 2 |\n\n"_qs.arg(i);
+        if (i % 50 == 0) text += u"Text\n===\n\n```\n```\n```\nx\n```\n<br>\n\n"_qs;
+    }
+    const NoteDocument expected = NoteMarkdown::parse(text);
+    const QByteArray bytes = text.toUtf8();
+    QCOMPARE(NoteMarkdown::parseUtf8(QByteArrayView(bytes)), std::optional(expected));
+    QByteArray owned(bytes.constData(), bytes.size());
+    QCOMPARE(NoteMarkdown::parseUtf8(std::move(owned)), std::optional(expected));
+    QVERIFY(expected.blocks.size() > 200'000);
 }
 
 QUILLORY_TEST_CORE_MAIN(NoteReaderTest)
