@@ -197,7 +197,5 @@ quillory_test(NAME tst_palette_reopen LABEL performance-three
 # The palette's glass and shadow laid down in slices, and the window's screen as rows come and go.
 quillory_test(NAME tst_palette_panel_look LABEL performance-three
     SOURCES tst_palette_panel_look.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
-# A program of its own (its own list of libraries): added to the window tests' batches it would
-# bring together two files whose file-local helpers share a name.
 quillory_test(NAME tst_import_text_bytes LABEL performance-three SOURCES tst_import_text_bytes.cpp ImportViewFixture.h
-    WindowTestSupport.h DEPS quillory_window quillory_model_note)
+    WindowTestSupport.h DEPS quillory_window)

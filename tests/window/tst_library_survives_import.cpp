@@ -36,7 +36,7 @@ QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
+bool writeSurvivingFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -152,7 +152,7 @@ void LibrarySurvivesImportTest::nonRegularFilesAreRefused() {
     if (kind == u"pipe") {
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     } else {
-        QVERIFY(writeFile(path(QStringLiteral("real.md")), "# Real\n"));
+        QVERIFY(writeSurvivingFile(path(QStringLiteral("real.md")), "# Real\n"));
         QVERIFY(QFile::link(path(QStringLiteral("real.md")), file));
     }
     QCOMPARE(ImportSupport::classify(file), ImportKind::unsupported);
@@ -182,7 +182,7 @@ void LibrarySurvivesImportTest::importedTextIsReadOffTheWindowThread() {
     QByteArray text = "---\ntitle: front\n---\n# Long\n\n";
     for (int i = 0; i < 2000; ++i) text += "A paragraph " + QByteArray::number(i) + " with *emphasis*.\n\n";
     const QString file = path(QStringLiteral("Long.md"));
-    QVERIFY(writeFile(file, text));
+    QVERIFY(writeSurvivingFile(file, text));
 
     HeldWorkers workers;
     const QFuture<void> run = view_->importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt);
@@ -227,10 +227,10 @@ void LibrarySurvivesImportTest::pastedNotesAreParsedOffTheWindowThread() {
 // A crash mid-import left a staging folder: the next start removes it, and nothing else.
 void LibrarySurvivesImportTest::startSweepsAnInterruptedImport() {
     const QString stale = library() + u"/Files/.import-"_qs + uuid::text(uuid::random());
-    QVERIFY(writeFile(stale + u"/original"_qs, QByteArray(4096, 'x')));
+    QVERIFY(writeSurvivingFile(stale + u"/original"_qs, QByteArray(4096, 'x')));
     const QUuid assetID = uuid::random();
     const QString asset = library() + u"/Files/"_qs + uuid::text(assetID);
-    QVERIFY(writeFile(asset + u"/original.png"_qs, fixtures::png({4, 4})));
+    QVERIFY(writeSurvivingFile(asset + u"/original.png"_qs, fixtures::png({4, 4})));
 
     ContentViewEnvironment environment;
     environment.libraryDirectory = library();
@@ -250,9 +250,9 @@ void LibrarySurvivesImportTest::sweepLeavesAnImportInFlight() {
     FileAssetStorage store(library(), options);
     const QString files = library() + u"/Files"_qs;
     const QString stale = files + u"/.import-"_qs + uuid::text(uuid::random());
-    QVERIFY(writeFile(stale + u"/original.mp4"_qs, fixtures::movie()));
+    QVERIFY(writeSurvivingFile(stale + u"/original.mp4"_qs, fixtures::movie()));
     const QString movie = path(QStringLiteral("clip.mp4"));
-    QVERIFY(writeFile(movie, fixtures::movie()));
+    QVERIFY(writeSurvivingFile(movie, fixtures::movie()));
 
     // The movie import waits for its frame with its staging folder made.
     const auto importing = store.importFile(movie);
@@ -284,7 +284,7 @@ void LibrarySurvivesImportTest::temporaryCopiesOfEndedRunsAreSwept() {
     QLockFile runningOwner(running + u".lock"_qs);
     QDir().mkpath(temporary);
     QVERIFY(runningOwner.tryLock(0));
-    for (const QString& folder : {ended, running, earlier, foreign}) QVERIFY(writeFile(folder + u"/copy.png"_qs, "png"));
+    for (const QString& folder : {ended, running, earlier, foreign}) QVERIFY(writeSurvivingFile(folder + u"/copy.png"_qs, "png"));
 
     ImportSupport::sweepStaleStaging(temporary);
     QVERIFY(!QFileInfo::exists(ended));

@@ -17,7 +17,7 @@ using namespace quillory;
 
 namespace {
 
-NoteBlock plain(const QString& words) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{words, {}, {}}}}; }
+NoteBlock fuzzPlainBlock(const QString& words) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{words, {}, {}}}}; }
 
 // A block's mark in a stream of what a note holds.
 QChar mark(const NoteBlockKind& kind) {
@@ -159,9 +159,9 @@ private:
                 const NoteBlock card{NoteBlockKind::linkCard(*Url::parse(QStringLiteral("https://example.com/a"))), {}};
                 // Words without spaces: a note file trims a paragraph's outer spaces, which a
                 // random Return may make.
-                return NoteDocument{{plain(QStringLiteral("Opening")), picture, plain(QStringLiteral("Between")), card,
-                                     plain(QStringLiteral("Neartable")), NoteBlock{NoteBlockKind::table(table), {}}, picture,
-                                     plain(QStringLiteral("Closing"))}};
+                return NoteDocument{{fuzzPlainBlock(QStringLiteral("Opening")), picture, fuzzPlainBlock(QStringLiteral("Between")), card,
+                                     fuzzPlainBlock(QStringLiteral("Neartable")), NoteBlock{NoteBlockKind::table(table), {}}, picture,
+                                     fuzzPlainBlock(QStringLiteral("Closing"))}};
             },
             kit_->clock));
         QTRY_COMPARE(note_->editor->controller().textView()->mediaHosting()->views().size(), 4);
