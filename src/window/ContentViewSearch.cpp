@@ -2,6 +2,7 @@
 // command list, thumbnails, the Search button and opening a chosen result.
 #include "window/ContentView.h"
 
+#include "model/Continuation.h"
 #include "model/Uuid.h"
 #include "platform/EditorHooks.h"
 #include "platform/MakerPages.h"
@@ -206,7 +207,7 @@ QFuture<void> ContentView::openSearch(const QString& query) {
     setShowRecentlyDeleted(false);
     setShowSearch(true);
     setBuildingSearch(true);
-    return loadSearchEntries().then(this, [this](const QList<SearchEntry>& entries) {
+    return thenOn(loadSearchEntries(), this, [this](const QList<SearchEntry>& entries) {
         setSearchEntries(entries);
         setBuildingSearch(false);
     });
@@ -217,16 +218,14 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
     auto reading =
         QtConcurrent::run(readSearchLibrary, spaceStorage_, spaceIndex_.entries, space_, notes_, searchKept_);
-    return reading
-        .then(this,
-              [this](const SearchLibrary& library) {
+    const QFuture<BuiltSearch> building = thenOn(reading, this, [this](const SearchLibrary& library) {
                   QList<QUuid> missing;
                   for (const QUuid& id : library.fileIDs) {
                       if (!fileAssets_.contains(id)) missing.append(id);
                   }
                   auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets())
                                                   : assetStorage_->loadAssets(missing);
-                  return loaded.then(this, [this, library](const FileAssets& records) {
+                  return thenOn(loaded, this, [this, library](const FileAssets& records) {
                       if (!records.isEmpty()) {
                           FileAssets assets = fileAssets_;
                           for (auto it = records.begin(); it != records.end(); ++it) {
@@ -247,12 +246,11 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
                       };
                       return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build);
                   }).unwrap();
-              })
-        .unwrap()
-        .then(this, [this](const BuiltSearch& built) {
-            searchKept_ = built.kept;
-            return built.entries;
-        });
+              }).unwrap();
+    return thenOn(building, this, [this](const BuiltSearch& built) {
+        searchKept_ = built.kept;
+        return built.entries;
+    });
 }
 
 // MARK: Commands
@@ -356,7 +354,7 @@ QFuture<void> ContentView::openSearchResult(SearchEntry entry, bool revealOnly) 
     setShowSearch(false);
     markBasicsStepsDone({BasicsStep::search});
     auto switched = entry.spaceID == space_.id ? QtFuture::makeReadyFuture() : openSpace(entry.spaceID);
-    return switched.then(this, [this, entry, revealOnly] {
+    return thenOn(switched, this, [this, entry, revealOnly] {
         if (space_.id != entry.spaceID) return;  // the switch was refused or failed
         if (entry.kind == SearchEntry::Kind::space || !entry.placementID) return;
         setOpenFolderIDs(entry.containerPath);
