@@ -279,6 +279,11 @@ public:
     QFuture<void> openSearch(const QString& query);
     // The entries of the whole library: the space on screen as it is in memory, the others from disk.
     QFuture<QList<SearchEntry>> loadSearchEntries();
+    // Builds the search ahead of the palette's first opening, on a thread below the window's
+    // priority, changing nothing the window shows: an opening then hands back what this built
+    // where the library is the same. Nothing once a build was made.
+    void prepareSearch();
+    bool isPreparingSearch() const { return isPreparingSearch_; }
     // The palette's commands as they stand now; `openSettings` is the Settings row's action.
     QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
     // Where the palette's commands reach the application: asked each time the list is built.
@@ -605,6 +610,10 @@ private:
     std::function<PaletteDelegate()> paletteDelegate_;
     // What the last build of the search entries read and folded, for the next one to keep.
     std::shared_ptr<const SearchKept> searchKept_;
+    enum class SearchBuild { now, ahead };
+    QFuture<QList<SearchEntry>> buildSearchEntries(SearchBuild kind);
+    bool isPreparingSearch_ = false;
+    int searchBuildsDone_ = 0;  // by the palette, not ahead of it
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;

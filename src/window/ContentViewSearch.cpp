@@ -4,6 +4,7 @@
 
 #include "model/Continuation.h"
 #include "model/Uuid.h"
+#include "search/SearchWork.h"
 #include "platform/EditorHooks.h"
 #include "platform/MakerPages.h"
 #include "storage/FileAssetStorage.h"
@@ -15,6 +16,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -81,7 +83,7 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
                                 const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept) {
     // The files are read side by side: most of a read is decoding, and each file is its own.
     using Read = std::optional<std::pair<StorageResult<Space>, std::optional<SpaceFile>>>;
-    const QList<Read> files = QtConcurrent::blockingMapped(
+    const QList<Read> files = searchMapped(
         index, [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
             if (entry.id == currentID) return std::nullopt;
             const SpaceFile* old = nullptr;
@@ -213,42 +215,61 @@ QFuture<void> ContentView::openSearch(const QString& query) {
     });
 }
 
-QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
+QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() { return buildSearchEntries(SearchBuild::now); }
+
+void ContentView::prepareSearch() {
+    if (!isStorageReady_ || searchKept_ || isPreparingSearch_) return;
+    isPreparingSearch_ = true;
+    whenDoneOn(buildSearchEntries(SearchBuild::ahead), this,
+               [this](const QFuture<QList<SearchEntry>>&) { isPreparingSearch_ = false; });
+}
+
+QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
+    const bool ahead = kind == SearchBuild::ahead;
     // The window keeps only values moving: the index, the space on screen and the notes as they
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
-    auto reading =
-        QtConcurrent::run(readSearchLibrary, spaceStorage_, spaceIndex_.entries, space_, notes_, searchKept_);
-    const QFuture<BuiltSearch> building = thenOn(reading, this, [this](const SearchLibrary& library) {
+    QThreadPool* const pool = ahead ? searchAheadPool() : QThreadPool::globalInstance();
+    auto reading = QtConcurrent::run(pool, [ahead, storage = spaceStorage_, index = spaceIndex_.entries,
+                                            current = space_, notes = notes_, kept = searchKept_] {
+        std::optional<SearchAheadScope> scope;
+        if (ahead) scope.emplace();
+        return readSearchLibrary(storage, index, current, notes, kept);
+    });
+    const QFuture<BuiltSearch> building = thenOn(reading, this, [this, ahead, pool](const SearchLibrary& library) {
                   QList<QUuid> missing;
                   for (const QUuid& id : library.fileIDs) {
                       if (!fileAssets_.contains(id)) missing.append(id);
                   }
                   auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets())
                                                   : assetStorage_->loadAssets(missing);
-                  return thenOn(loaded, this, [this, library](const FileAssets& records) {
+                  return thenOn(loaded, this, [this, library, ahead, pool](const FileAssets& records) {
+                      FileAssets assets = fileAssets_;
                       if (!records.isEmpty()) {
-                          FileAssets assets = fileAssets_;
                           for (auto it = records.begin(); it != records.end(); ++it) {
                               if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
                           }
-                          setFileAssets(assets);
+                          // A build ahead of need changes nothing the window shows.
+                          if (!ahead) setFileAssets(assets);
                       }
-                      const FileAssets assets = fileAssets_;
                       QList<FileAsset> pdfs;
                       for (const QUuid& id : library.fileIDs) {
                           const auto asset = assets.constFind(id);
                           if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
                       }
-                      // Async: a ready future would otherwise build on the window thread.
-                      const auto build = [library, assets, previous = searchEntries_,
-                                          kept = searchKept_](const QHash<QUuid, QString>& texts) {
+                      // On a pool: a ready future would otherwise build on the window thread.
+                      const auto build = [library, assets, previous = searchEntries_, kept = searchKept_,
+                                          ahead](const QHash<QUuid, QString>& texts) {
+                          std::optional<SearchAheadScope> scope;
+                          if (ahead) scope.emplace();
                           return buildSearch(library, assets, texts, previous, kept);
                       };
-                      return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build);
+                      return pdfSearchTexts(*assetStorage_, pdfs).then(pool, build);
                   }).unwrap();
               }).unwrap();
-    return thenOn(building, this, [this](const BuiltSearch& built) {
-        searchKept_ = built.kept;
+    return thenOn(building, this, [this, ahead, builds = searchBuildsDone_](const BuiltSearch& built) {
+        // What the palette built since is newer than what was built ahead of it.
+        if (!ahead || builds == searchBuildsDone_) searchKept_ = built.kept;
+        if (!ahead) ++searchBuildsDone_;
         return built.entries;
     });
 }

@@ -627,6 +627,7 @@ void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
     view_.setSaveFailed(false);
     view_.setStorageReady(true);
     view_.setLoadingLibrary(false);
+    view_.prepareSearch();
 }
 
 void WindowLibrary::showLoadedSpace(const std::shared_ptr<LoadRun>& run) {
