@@ -1,6 +1,8 @@
 #include "search/SearchWork.h"
 
 #include <QThreadPool>
+#include <algorithm>
+#include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,8 +29,14 @@ QThreadPool* searchAheadPool() {
 
 SearchAheadScope::SearchAheadScope() : previous_(aheadThread) {
     aheadThread = true;
-    // Only ever lowered: the pool's thread does nothing else.
-    (void)setpriority(PRIO_PROCESS, id_t(gettid()), aheadNiceness);
+    // Below the process's own priority, once: the pool's one thread does nothing else, and a
+    // thread's priority is never raised again.
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) (void)setpriority(PRIO_PROCESS, id_t(gettid()), std::min(own + aheadNiceness, 19));
 }
 
 SearchAheadScope::~SearchAheadScope() { aheadThread = previous_; }

@@ -613,6 +613,7 @@ private:
     enum class SearchBuild { now, ahead };
     QFuture<QList<SearchEntry>> buildSearchEntries(SearchBuild kind);
     bool isPreparingSearch_ = false;
+    std::shared_ptr<const int> searchAheadOwner_ = std::make_shared<const int>(0);  // gone with the window
     int searchBuildsDone_ = 0;  // by the palette, not ahead of it
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;

@@ -56,10 +56,11 @@ public:
                        const std::shared_ptr<Cards>& collected) {
         if (next >= paths.size()) return QtFuture::makeReadyFuture();
         ContentView* view = &view_;
-        return thenOn(view_.importItem(paths[next], parent, root, tally), view, [view, paths, next, parent, root, tally, collected](const Cards& cards) {
-                collected->append(cards);
-                return ImportSteps(*view).each(paths, next + 1, parent, root, tally, collected);
-            })
+        return thenOn(view_.importItem(paths[next], parent, root, tally), view,
+                      [view, paths, next, parent, root, tally, collected](const Cards& cards) {
+                          collected->append(cards);
+                          return ImportSteps(*view).each(paths, next + 1, parent, root, tally, collected);
+                      })
             .unwrap();
     }
 
@@ -92,17 +93,17 @@ public:
                                                        const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
         return thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, path), view,
-                  [view, parent, tally](const std::optional<QString>& copy) {
-                      if (!copy) {
-                          ++tally->skipped;
-                          return ready(std::optional<SpacePlacement>());
-                      }
-                      return thenOn(ImportSteps(*view).media(*copy, parent, tally), view,
-                                    [copy = *copy](const std::optional<SpacePlacement>& card) {
-                              removeConvertedCopy(copy);
-                              return card;
-                          });
-                  })
+                      [view, parent, tally](const std::optional<QString>& copy) {
+                          if (!copy) {
+                              ++tally->skipped;
+                              return ready(std::optional<SpacePlacement>());
+                          }
+                          return thenOn(ImportSteps(*view).media(*copy, parent, tally), view,
+                                        [copy = *copy](const std::optional<SpacePlacement>& card) {
+                                            removeConvertedCopy(copy);
+                                            return card;
+                                        });
+                      })
             .unwrap();
     }
 
@@ -117,17 +118,19 @@ public:
         card.height = folderCardHeight;
         card.parentID = parent;
         auto collected = std::make_shared<Cards>();
-        return thenOn(each(ImportSupport::folderEntries(path), 0, card.id, root, tally, collected), &view_, [card, tally, collected]() -> std::optional<SpacePlacement> {
-                if (collected->isEmpty()) return std::nullopt;
-                const SpaceFrames frames = SpaceLayout::flowFrames(*collected, 100, 100, SpaceLayout::flowRowWidth);
-                for (SpacePlacement& inner : *collected) {
-                    const auto frame = frames.constFind(inner.id);
-                    if (frame != frames.constEnd()) undo::setFrame(inner, *frame);
-                }
-                tally->inside.append(*collected);
-                ++tally->folders;
-                return card;
-            });
+        return thenOn(each(ImportSupport::folderEntries(path), 0, card.id, root, tally, collected), &view_,
+                      [card, tally, collected]() -> std::optional<SpacePlacement> {
+                          if (collected->isEmpty()) return std::nullopt;
+                          const SpaceFrames frames =
+                              SpaceLayout::flowFrames(*collected, 100, 100, SpaceLayout::flowRowWidth);
+                          for (SpacePlacement& inner : *collected) {
+                              const auto frame = frames.constFind(inner.id);
+                              if (frame != frames.constEnd()) undo::setFrame(inner, *frame);
+                          }
+                          tally->inside.append(*collected);
+                          ++tally->folders;
+                          return card;
+                      });
     }
 
     QFuture<std::optional<SpacePlacement>> text(const TextSource& source, const std::optional<QUuid>& parent,
@@ -144,26 +147,26 @@ public:
         };
         ContentView* view = &view_;
         return thenOn(QtConcurrent::run(read), view,
-                  [view, source, parent, tally](std::optional<PreparedText> prepared) {
-                      if (!prepared) {
-                          ++tally->skipped;
-                          return ready(std::optional<SpacePlacement>());
-                      }
-                      auto shared = std::make_shared<PreparedText>(std::move(*prepared));
-                      const auto answers = std::make_shared<QHash<qsizetype, QUuid>>();
-                      const auto references =
-                          std::shared_ptr<QList<ImportSupport::PictureReference>>(shared, &shared->references);
-                      const QFuture<FileResult<Note>> storing =
-                          ImportSteps(*view)
-                              .answer(source, references, 0, answers, tally)
-                              .then(QtFuture::Launch::Async,
-                                    [shared, answers, source, directory = view->spaceStorage().directory] {
-                                        return storedNote(*shared, *answers, source.title, directory);
-                                    });
-                      return thenOn(storing, view, [view, source, parent, tally](const FileResult<Note>& stored) {
-                          return ImportSteps(*view).noteCard(stored, source, parent, tally);
-                      });
-                  })
+                      [view, source, parent, tally](std::optional<PreparedText> prepared) {
+                          if (!prepared) {
+                              ++tally->skipped;
+                              return ready(std::optional<SpacePlacement>());
+                          }
+                          auto shared = std::make_shared<PreparedText>(std::move(*prepared));
+                          const auto answers = std::make_shared<QHash<qsizetype, QUuid>>();
+                          const auto references =
+                              std::shared_ptr<QList<ImportSupport::PictureReference>>(shared, &shared->references);
+                          const QFuture<FileResult<Note>> storing =
+                              ImportSteps(*view)
+                                  .answer(source, references, 0, answers, tally)
+                                  .then(QtFuture::Launch::Async,
+                                        [shared, answers, source, directory = view->spaceStorage().directory] {
+                                            return storedNote(*shared, *answers, source.title, directory);
+                                        });
+                          return thenOn(storing, view, [view, source, parent, tally](const FileResult<Note>& stored) {
+                              return ImportSteps(*view).noteCard(stored, source, parent, tally);
+                          });
+                      })
             .unwrap();
     }
 
@@ -223,10 +226,11 @@ private:
         ContentView* view = &view_;
         const ImportSupport::PictureReference reference = references->at(next);
         return thenOn(picture(reference.source, source, tally), view,
-                  [view, source, references, next, answers, tally, line = reference.line](const std::optional<QUuid>& id) {
-                      if (id) answers->insert(line, *id);
-                      return ImportSteps(*view).answer(source, references, next + 1, answers, tally);
-                  })
+                      [view, source, references, next, answers, tally,
+                       line = reference.line](const std::optional<QUuid>& id) {
+                          if (id) answers->insert(line, *id);
+                          return ImportSteps(*view).answer(source, references, next + 1, answers, tally);
+                      })
             .unwrap();
     }
 
@@ -246,11 +250,12 @@ private:
             return lookUp(view_, *index);
         ContentView* view = &view_;
         // The walk may meet many files; it stays off the window's thread and inside the root.
-        return thenOn(QtConcurrent::run(&ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit), view,
-                  [view, root = source.root, tally, lookUp](const QHash<QString, QString>& index) {
-                      tally->namedFiles.insert(root, index);
-                      return lookUp(*view, index);
-                  })
+        return thenOn(QtConcurrent::run(&ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit),
+                      view,
+                      [view, root = source.root, tally, lookUp](const QHash<QString, QString>& index) {
+                          tally->namedFiles.insert(root, index);
+                          return lookUp(*view, index);
+                      })
             .unwrap();
     }
 
@@ -261,14 +266,14 @@ private:
         ContentView* view = &view_;
         if (ImportSupport::convertibleExtensions().contains(extension)) {
             return thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, file), view,
-                      [view, file, tally](const std::optional<QString>& copy) {
-                          if (!copy) return ready(std::optional<QUuid>());
-                          return thenOn(ImportSteps(*view).pictureAsset(*copy, file, tally), view,
-                                        [copy = *copy](const std::optional<QUuid>& id) {
-                                  removeConvertedCopy(copy);
-                                  return id;
-                              });
-                      })
+                          [view, file, tally](const std::optional<QString>& copy) {
+                              if (!copy) return ready(std::optional<QUuid>());
+                              return thenOn(ImportSteps(*view).pictureAsset(*copy, file, tally), view,
+                                            [copy = *copy](const std::optional<QUuid>& id) {
+                                                removeConvertedCopy(copy);
+                                                return id;
+                                            });
+                          })
                 .unwrap();
         }
         if (!ImportSupport::notePictureExtensions().contains(extension)) return ready(std::optional<QUuid>());
@@ -277,14 +282,13 @@ private:
 
     QFuture<std::optional<QUuid>> pictureAsset(const QString& path, const QString& source, const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
-        return thenOn(
-            view_.assetStorage().importFile(path), view,
-            [view, source, tally](const StorageResult<FileAsset>& imported) -> std::optional<QUuid> {
-                if (!imported) return std::nullopt;
-                remember(*view, *imported);
-                tally->pictures.insert(source, imported->id);
-                return imported->id;
-            });
+        return thenOn(view_.assetStorage().importFile(path), view,
+                      [view, source, tally](const StorageResult<FileAsset>& imported) -> std::optional<QUuid> {
+                          if (!imported) return std::nullopt;
+                          remember(*view, *imported);
+                          tally->pictures.insert(source, imported->id);
+                          return imported->id;
+                      });
     }
 
     ContentView& view_;
@@ -314,10 +318,10 @@ QFuture<void> ContentView::importFiles(const QList<QUrl>& urls, std::optional<QP
                                         })
                                      .unwrap();
     return thenOn(linked, this, [this, tally, placed, urlCount] {
-            if (!placed->isEmpty()) save();
-            reportImport(*tally, urlCount);
-            setImportingFile(false);
-        });
+        if (!placed->isEmpty()) save();
+        reportImport(*tally, urlCount);
+        setImportingFile(false);
+    });
 }
 
 namespace {
@@ -394,29 +398,29 @@ bool ContentView::receiveQuickFiles(const QList<QUrl>& urls, const std::optional
                        [this, tally] { return linkImportedNotes(*tally); })
                     .unwrap();
             thenOn(linked, this, [this, target, tally, placed, urlCount] {
-                    if (!placed->isEmpty()) {
-                        if (target.id == space_.id) {
-                            Space changed = space_;
-                            changed.appendPlacementsInRows(*placed, tally->inside);
-                            setSpace(changed);
-                            save();
-                        } else {
-                            // Its file is read afresh: it holds whatever was saved meanwhile.
-                            auto stored = readSpace(target);
-                            if (stored) {
-                                stored->appendPlacementsInRows(*placed, tally->inside);
-                                if (const auto saved = spaceStorage_.saveSpace(*stored, target.file); !saved)
-                                    stored = std::unexpected(saved.error());
-                            }
-                            if (!stored) {
-                                tally->skipped += int(placed->size());
-                                tally->firstError = stored.error().text();
-                            }
+                if (!placed->isEmpty()) {
+                    if (target.id == space_.id) {
+                        Space changed = space_;
+                        changed.appendPlacementsInRows(*placed, tally->inside);
+                        setSpace(changed);
+                        save();
+                    } else {
+                        // Its file is read afresh: it holds whatever was saved meanwhile.
+                        auto stored = readSpace(target);
+                        if (stored) {
+                            stored->appendPlacementsInRows(*placed, tally->inside);
+                            if (const auto saved = spaceStorage_.saveSpace(*stored, target.file); !saved)
+                                stored = std::unexpected(saved.error());
+                        }
+                        if (!stored) {
+                            tally->skipped += int(placed->size());
+                            tally->firstError = stored.error().text();
                         }
                     }
-                    reportImport(*tally, urlCount);
-                    setImportingFile(false);
-                });
+                }
+                reportImport(*tally, urlCount);
+                setImportingFile(false);
+            });
         },
         Qt::QueuedConnection);
     return true;

@@ -79,19 +79,22 @@ std::pair<StorageResult<Space>, std::optional<SpaceFile>> readSpaceFile(const Sp
 
 // Reads every space but the one on screen from its file. A space that cannot be read is found by
 // its name alone; opening it tells why it does not open.
+// `gone` says the window no longer waits for it: what is left is not read.
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
-                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept) {
+                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept,
+                                const std::function<bool()>& gone = {}) {
     // The files are read side by side: most of a read is decoding, and each file is its own.
     using Read = std::optional<std::pair<StorageResult<Space>, std::optional<SpaceFile>>>;
-    const QList<Read> files = searchMapped(
-        index, [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
-            if (entry.id == currentID) return std::nullopt;
+    const QList<Read> files =
+        searchMapped(index, [&storage, &kept, &gone, currentID = current.id](const SpaceEntry& entry) -> Read {
+            if (entry.id == currentID || (gone && gone())) return std::nullopt;
             const SpaceFile* old = nullptr;
             if (kept) {
                 if (const auto found = kept->spaces.constFind(entry.file); found != kept->spaces.cend()) old = &*found;
             }
             return readSpaceFile(storage, entry, old);
         });
+    if (gone && gone()) return {};
     SearchLibrary library;
     library.index = index;
     library.current = current;
@@ -230,42 +233,48 @@ QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
     QThreadPool* const pool = ahead ? searchAheadPool() : QThreadPool::globalInstance();
     auto reading = QtConcurrent::run(pool, [ahead, storage = spaceStorage_, index = spaceIndex_.entries,
-                                            current = space_, notes = notes_, kept = searchKept_] {
+                                            current = space_, notes = notes_, kept = searchKept_,
+                                            window = std::weak_ptr(searchAheadOwner_)] {
         std::optional<SearchAheadScope> scope;
-        if (ahead) scope.emplace();
-        return readSearchLibrary(storage, index, current, notes, kept);
+        if (!ahead) return readSearchLibrary(storage, index, current, notes, kept);
+        // Work ahead of need stops when its window has closed.
+        scope.emplace();
+        return readSearchLibrary(storage, index, current, notes, kept, [window] { return window.expired(); });
     });
-    const QFuture<BuiltSearch> building = thenOn(reading, this, [this, ahead, pool](const SearchLibrary& library) {
-                  QList<QUuid> missing;
-                  for (const QUuid& id : library.fileIDs) {
-                      if (!fileAssets_.contains(id)) missing.append(id);
-                  }
-                  auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets())
-                                                  : assetStorage_->loadAssets(missing);
-                  return thenOn(loaded, this, [this, library, ahead, pool](const FileAssets& records) {
-                      FileAssets assets = fileAssets_;
-                      if (!records.isEmpty()) {
-                          for (auto it = records.begin(); it != records.end(); ++it) {
-                              if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
-                          }
-                          // A build ahead of need changes nothing the window shows.
-                          if (!ahead) setFileAssets(assets);
-                      }
-                      QList<FileAsset> pdfs;
-                      for (const QUuid& id : library.fileIDs) {
-                          const auto asset = assets.constFind(id);
-                          if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
-                      }
-                      // On a pool: a ready future would otherwise build on the window thread.
-                      const auto build = [library, assets, previous = searchEntries_, kept = searchKept_,
-                                          ahead](const QHash<QUuid, QString>& texts) {
-                          std::optional<SearchAheadScope> scope;
-                          if (ahead) scope.emplace();
-                          return buildSearch(library, assets, texts, previous, kept);
-                      };
-                      return pdfSearchTexts(*assetStorage_, pdfs).then(pool, build);
-                  }).unwrap();
-              }).unwrap();
+    const QFuture<BuiltSearch> building =
+        thenOn(reading, this, [this, ahead, pool](const SearchLibrary& library) {
+            QList<QUuid> missing;
+            for (const QUuid& id : library.fileIDs) {
+                if (!fileAssets_.contains(id)) missing.append(id);
+            }
+            auto loaded =
+                missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
+            return thenOn(loaded, this,
+                          [this, library, ahead, pool](const FileAssets& records) {
+                              FileAssets assets = fileAssets_;
+                              if (!records.isEmpty()) {
+                                  for (auto it = records.begin(); it != records.end(); ++it) {
+                                      if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+                                  }
+                                  // A build ahead of need changes nothing the window shows.
+                                  if (!ahead) setFileAssets(assets);
+                              }
+                              QList<FileAsset> pdfs;
+                              for (const QUuid& id : library.fileIDs) {
+                                  const auto asset = assets.constFind(id);
+                                  if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
+                              }
+                              // On a pool: a ready future would otherwise build on the window thread.
+                              const auto build = [library, assets, previous = searchEntries_, kept = searchKept_,
+                                                  ahead](const QHash<QUuid, QString>& texts) {
+                                  std::optional<SearchAheadScope> scope;
+                                  if (ahead) scope.emplace();
+                                  return buildSearch(library, assets, texts, previous, kept);
+                              };
+                              return pdfSearchTexts(*assetStorage_, pdfs).then(pool, build);
+                          })
+                .unwrap();
+        }).unwrap();
     return thenOn(building, this, [this, ahead, builds = searchBuildsDone_](const BuiltSearch& built) {
         // What the palette built since is newer than what was built ahead of it.
         if (!ahead || builds == searchBuildsDone_) searchKept_ = built.kept;

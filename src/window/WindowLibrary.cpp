@@ -317,25 +317,26 @@ QFuture<void> WindowLibrary::loadLibrary() {
     // it. Nothing is saved before the whole load succeeded: `isStorageReady` stays false.
     const QFuture<void> repaired = thenOn(purgeTrash(run, 0), this, [this, run] { return repairTrash(run); }).unwrap();
     const QFuture<void> listed = thenOn(repaired, this, [this, run] {
-                                   view_.setDeletedRecords(run->kept);
-                                   return readListingAndSpace(run);
-                               }).unwrap();
-    const QFuture<void> shown = thenOn(listed, this, [this, run] {
-                                    spaceFormats_ = run->formats;
-                                    if (run->indexChosen) view_.setSpaceIndex(run->index);
-                                    if (run->failure) {
-                                        failLoad(*run->failure);
-                                        return QtFuture::makeReadyFuture();
-                                    }
-                                    if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
-                                    return thenOn(readNotes(run, run->first), this, [this, run] {
-                                               return showSpace(run);
-                                           }).unwrap();
-                                }).unwrap();
-    return thenOn(shown, this, [this, run] {
-               if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
-               return thenOn(readNotes(run, run->rest), this, [this, run] { return finishLoad(run); }).unwrap();
-           }).unwrap();
+                                     view_.setDeletedRecords(run->kept);
+                                     return readListingAndSpace(run);
+                                 }).unwrap();
+    const QFuture<void> shown =
+        thenOn(listed, this, [this, run] {
+            spaceFormats_ = run->formats;
+            if (run->indexChosen) view_.setSpaceIndex(run->index);
+            if (run->failure) {
+                failLoad(*run->failure);
+                return QtFuture::makeReadyFuture();
+            }
+            if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+            return thenOn(readNotes(run, run->first), this, [this, run] { return showSpace(run); }).unwrap();
+        }).unwrap();
+    return thenOn(shown, this,
+                  [this, run] {
+                      if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+                      return thenOn(readNotes(run, run->rest), this, [this, run] { return finishLoad(run); }).unwrap();
+                  })
+        .unwrap();
 }
 
 // Lists the note files and reads and decodes the active space's file on a reader thread, so a
@@ -379,16 +380,15 @@ QFuture<void> WindowLibrary::showSpace(const std::shared_ptr<LoadRun>& run) {
     for (const Note& note : std::as_const(run->listing.leftOver))
         if (!readIDs.contains(note.id)) notes.append(note);
     NoteStorage::sortNotes(notes);
-    return thenOn(
-        view_.assetStorage().loadAssets(fileIDsToShow(run->space, notes)), this,
-        [this, run, notes](const ContentView::FileAssets& assets) {
-            if (!view_.isLoadingLibrary()) return;
-            view_.setFileAssets(assets);
-            view_.setLoadFailed(false);
-            view_.setNotes(notes);
-            showLoadedSpace(run);
-            run->shown = true;
-        });
+    return thenOn(view_.assetStorage().loadAssets(fileIDsToShow(run->space, notes)), this,
+                  [this, run, notes](const ContentView::FileAssets& assets) {
+                      if (!view_.isLoadingLibrary()) return;
+                      view_.setFileAssets(assets);
+                      view_.setLoadFailed(false);
+                      view_.setNotes(notes);
+                      showLoadedSpace(run);
+                      run->shown = true;
+                  });
 }
 
 QFuture<void> WindowLibrary::finishLoad(const std::shared_ptr<LoadRun>& run) {
@@ -475,7 +475,8 @@ QFuture<void> WindowLibrary::repairTrash(const std::shared_ptr<LoadRun>& run) {
         for (const QUuid& id : fileIDs)
             if (!files::isFolder(trashedFiles + uuid::text(id))) missingFiles->insert(id);
     });
-    return thenOn(looked, this, [this, run, missingFiles] {
+    return thenOn(
+        looked, this, [this, run, missingFiles] {
             const QList<QUuid> trashedNotes = storage_.trashedNoteIDs();
             // Every record on disk counts, also one the purge could not finish.
             QSet<QUuid> recordedNotes;
