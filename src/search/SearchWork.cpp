@@ -11,6 +11,7 @@ namespace quillory {
 namespace {
 
 thread_local bool aheadThread = false;
+thread_local std::function<bool()> aheadStopped;
 
 // How far below the window the thread that builds ahead runs (the nice value's scale).
 constexpr int aheadNiceness = 10;
@@ -27,8 +28,10 @@ QThreadPool* searchAheadPool() {
     return pool;
 }
 
-SearchAheadScope::SearchAheadScope() : previous_(aheadThread) {
+SearchAheadScope::SearchAheadScope(std::function<bool()> stopped)
+    : previous_(aheadThread), previousStopped_(std::move(aheadStopped)) {
     aheadThread = true;
+    aheadStopped = std::move(stopped);
     // Below the process's own priority, once: the pool's one thread does nothing else, and a
     // thread's priority is never raised again.
     thread_local bool lowered = false;
@@ -39,8 +42,13 @@ SearchAheadScope::SearchAheadScope() : previous_(aheadThread) {
     if (errno == 0) (void)setpriority(PRIO_PROCESS, id_t(gettid()), std::min(own + aheadNiceness, 19));
 }
 
-SearchAheadScope::~SearchAheadScope() { aheadThread = previous_; }
+SearchAheadScope::~SearchAheadScope() {
+    aheadThread = previous_;
+    aheadStopped = std::move(previousStopped_);
+}
 
 bool buildsSearchAhead() { return aheadThread; }
+
+bool searchAheadStopped() { return aheadThread && aheadStopped && aheadStopped(); }
 
 }  // namespace quillory

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QtConcurrent/QtConcurrentMap>
+#include <functional>
 #include <type_traits>
 
 class QThreadPool;
@@ -13,27 +14,34 @@ namespace quillory {
 QThreadPool* searchAheadPool();
 
 // Held by a task of `searchAheadPool` while it runs: the thread yields to the window's, and the
-// search work it does stays on it (see searchMap).
+// search work it does stays on it (see searchMap). `stopped` says the build is no longer wanted:
+// the runs left are skipped, and what it makes is not to be used.
 class SearchAheadScope {
 public:
-    SearchAheadScope();
+    explicit SearchAheadScope(std::function<bool()> stopped);
     ~SearchAheadScope();
     SearchAheadScope(const SearchAheadScope&) = delete;
     SearchAheadScope& operator=(const SearchAheadScope&) = delete;
 
 private:
     bool previous_;
+    std::function<bool()> previousStopped_;
 };
 
 // Whether the running thread builds the search ahead of need.
 bool buildsSearchAhead();
+// Whether the build ahead on the running thread is no longer wanted.
+bool searchAheadStopped();
 
 // `map` on every item of `items`, spread over the application's pool; in turn on the thread that
 // builds ahead, which leaves the other cores to the window.
 template <class Sequence, class Map>
 void searchMap(Sequence& items, Map map) {
     if (!buildsSearchAhead()) return QtConcurrent::blockingMap(items, map);
-    for (auto& item : items) map(item);
+    for (auto& item : items) {
+        if (searchAheadStopped()) return;
+        map(item);
+    }
 }
 
 // The items `map` makes of each of `items`, in their order; spread or in turn as searchMap.
@@ -43,7 +51,7 @@ auto searchMapped(const QList<T>& items, Map map) {
     if (!buildsSearchAhead()) return QList<Made>(QtConcurrent::blockingMapped(items, map));
     QList<Made> made;
     made.reserve(items.size());
-    for (const T& item : items) made.append(map(item));
+    for (const T& item : items) made.append(searchAheadStopped() ? Made() : map(item));
     return made;
 }
 

@@ -79,22 +79,20 @@ std::pair<StorageResult<Space>, std::optional<SpaceFile>> readSpaceFile(const Sp
 
 // Reads every space but the one on screen from its file. A space that cannot be read is found by
 // its name alone; opening it tells why it does not open.
-// `gone` says the window no longer waits for it: what is left is not read.
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
-                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept,
-                                const std::function<bool()>& gone = {}) {
+                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept) {
     // The files are read side by side: most of a read is decoding, and each file is its own.
     using Read = std::optional<std::pair<StorageResult<Space>, std::optional<SpaceFile>>>;
     const QList<Read> files =
-        searchMapped(index, [&storage, &kept, &gone, currentID = current.id](const SpaceEntry& entry) -> Read {
-            if (entry.id == currentID || (gone && gone())) return std::nullopt;
+        searchMapped(index, [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
+            if (entry.id == currentID) return std::nullopt;
             const SpaceFile* old = nullptr;
             if (kept) {
                 if (const auto found = kept->spaces.constFind(entry.file); found != kept->spaces.cend()) old = &*found;
             }
             return readSpaceFile(storage, entry, old);
         });
-    if (gone && gone()) return {};
+    if (searchAheadStopped()) return {};
     SearchLibrary library;
     library.index = index;
     library.current = current;
@@ -169,6 +167,8 @@ struct BuiltSearch {
 BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QString>& pdfTexts,
                         const QList<SearchEntry>& previous,
                         const std::shared_ptr<const SearchKept>& kept) {
+    // A build ahead that is no longer wanted makes nothing (and hands nothing on).
+    if (searchAheadStopped()) return {};
     auto next = std::make_shared<SearchKept>();
     next->spaces = library.files;
     next->index = library.index;
@@ -189,7 +189,9 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
         if (!notes.contains(note.id)) notes.insert(note.id, note);
     }
     next->notes = searchNoteTexts(library.spaces, notes, kept ? kept->notes : SearchNoteTexts{});
+    if (searchAheadStopped()) return {};
     QList<SearchEntry> entries = buildSearchEntries(library.spaces, notes, assets, pdfTexts, false, &next->notes);
+    if (searchAheadStopped()) return {};
     keepFolding(entries, previous);
     foldSearchEntriesNow(entries);
     // The same entries as last time are handed back as those, which the window takes without
@@ -223,26 +225,38 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() { return buildSearc
 void ContentView::prepareSearch() {
     if (!isStorageReady_ || searchKept_ || isPreparingSearch_) return;
     isPreparingSearch_ = true;
-    whenDoneOn(buildSearchEntries(SearchBuild::ahead), this,
-               [this](const QFuture<QList<SearchEntry>>&) { isPreparingSearch_ = false; });
+    searchAheadStop_ = std::make_shared<std::atomic_bool>(false);
+    // Once the window has settled after its load; a window closed meanwhile never starts it.
+    after(searchAheadDelay, [this, stop = searchAheadStop_] {
+        if (*stop) {  // the palette has built its own meanwhile
+            isPreparingSearch_ = false;
+            return;
+        }
+        whenDoneOn(buildSearchEntries(SearchBuild::ahead), this,
+                   [this](const QFuture<QList<SearchEntry>>&) { isPreparingSearch_ = false; });
+    });
 }
 
 QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
     const bool ahead = kind == SearchBuild::ahead;
+    // The palette's own build goes first: one ahead of it stops where it is and is not used.
+    if (!ahead && searchAheadStop_) *searchAheadStop_ = true;
+    // It also stops once its window has closed.
+    const auto stopped = [stop = std::weak_ptr(searchAheadStop_)] {
+        const auto flag = stop.lock();
+        return !flag || flag->load();
+    };
     // The window keeps only values moving: the index, the space on screen and the notes as they
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
     QThreadPool* const pool = ahead ? searchAheadPool() : QThreadPool::globalInstance();
-    auto reading = QtConcurrent::run(pool, [ahead, storage = spaceStorage_, index = spaceIndex_.entries,
-                                            current = space_, notes = notes_, kept = searchKept_,
-                                            window = std::weak_ptr(searchAheadOwner_)] {
+    auto reading = QtConcurrent::run(pool, [ahead, stopped, storage = spaceStorage_, index = spaceIndex_.entries,
+                                            current = space_, notes = notes_, kept = searchKept_] {
         std::optional<SearchAheadScope> scope;
-        if (!ahead) return readSearchLibrary(storage, index, current, notes, kept);
-        // Work ahead of need stops when its window has closed.
-        scope.emplace();
-        return readSearchLibrary(storage, index, current, notes, kept, [window] { return window.expired(); });
+        if (ahead) scope.emplace(stopped);
+        return readSearchLibrary(storage, index, current, notes, kept);
     });
     const QFuture<BuiltSearch> building =
-        thenOn(reading, this, [this, ahead, pool](const SearchLibrary& library) {
+        thenOn(reading, this, [this, ahead, pool, stopped](const SearchLibrary& library) {
             QList<QUuid> missing;
             for (const QUuid& id : library.fileIDs) {
                 if (!fileAssets_.contains(id)) missing.append(id);
@@ -250,7 +264,7 @@ QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
             auto loaded =
                 missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
             return thenOn(loaded, this,
-                          [this, library, ahead, pool](const FileAssets& records) {
+                          [this, library, ahead, pool, stopped](const FileAssets& records) {
                               FileAssets assets = fileAssets_;
                               if (!records.isEmpty()) {
                                   for (auto it = records.begin(); it != records.end(); ++it) {
@@ -266,19 +280,17 @@ QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
                               }
                               // On a pool: a ready future would otherwise build on the window thread.
                               const auto build = [library, assets, previous = searchEntries_, kept = searchKept_,
-                                                  ahead](const QHash<QUuid, QString>& texts) {
+                                                  ahead, stopped](const QHash<QUuid, QString>& texts) {
                                   std::optional<SearchAheadScope> scope;
-                                  if (ahead) scope.emplace();
+                                  if (ahead) scope.emplace(stopped);
                                   return buildSearch(library, assets, texts, previous, kept);
                               };
                               return pdfSearchTexts(*assetStorage_, pdfs).then(pool, build);
                           })
                 .unwrap();
         }).unwrap();
-    return thenOn(building, this, [this, ahead, builds = searchBuildsDone_](const BuiltSearch& built) {
-        // What the palette built since is newer than what was built ahead of it.
-        if (!ahead || builds == searchBuildsDone_) searchKept_ = built.kept;
-        if (!ahead) ++searchBuildsDone_;
+    return thenOn(building, this, [this, ahead, stopped](const BuiltSearch& built) {
+        if (!ahead || !stopped()) searchKept_ = built.kept;
         return built.entries;
     });
 }

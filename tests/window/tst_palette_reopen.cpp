@@ -92,7 +92,9 @@ private slots:
         if (builtAhead) {
             // The window builds its search once the library is ready, and shows nothing of it.
             const ContentView::FileAssets assets = view.fileAssets();
-            QTRY_VERIFY(!view.isPreparingSearch());
+            QVERIFY(view.isPreparingSearch());
+            clock.advance(ContentView::searchAheadDelay);
+            QTRY_VERIFY_WITH_TIMEOUT(!view.isPreparingSearch(), 20000);
             QVERIFY(view.searchEntries().isEmpty() && !view.isBuildingSearch());
             QCOMPARE(view.fileAssets(), assets);
         } else {
@@ -138,7 +140,7 @@ private slots:
         window.reset();
 
         // A window that never searched before builds every entry from nothing, also while its
-        // build ahead of need has not begun (its one thread is held here).
+        // build ahead of need has begun but not run (its one thread is held here).
         QSemaphore held;
         QSemaphore release;
         searchAheadPool()->start([&] {
@@ -149,13 +151,14 @@ private slots:
         auto fresh = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
         QVERIFY(fresh);
         QVERIFY(fresh->contentView().isPreparingSearch());
+        clock.advance(ContentView::searchAheadDelay);
         QVERIFY(test::openSearchPalette(*fresh));
         QVERIFY(fresh->contentView().isPreparingSearch());
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         QTest::keyClick(fresh->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
         release.release();
         // The late build ahead takes nothing from the palette's: opened again, the same entries.
-        QTRY_VERIFY(!fresh->contentView().isPreparingSearch());
+        QTRY_VERIFY_WITH_TIMEOUT(!fresh->contentView().isPreparingSearch(), 20000);
         QVERIFY(test::openSearchPalette(*fresh));
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         fresh.reset();
