@@ -115,7 +115,7 @@ void paletteKeys(benchmark::State& state) {
     QTemporaryDir settingsFolder;
     AppSettings settings(QDir(settingsFolder.path()).filePath(QStringLiteral("settings.ini")));
     settings.setHasCompletedOnboarding(true);
-    QList<double> keys, opens, reopens, handled;
+    QList<double> keys, opens, reopens, handled, prepared;
     double stall = 0;
     for (auto _ : state) {
         MainWindowEnvironment environment;
@@ -128,6 +128,13 @@ void paletteKeys(benchmark::State& state) {
         if (!bench::waitForLibrary(view)) return state.SkipWithError("the library did not load");
         Watch watch;
         watch.runFor(500);
+        // Arg 1: the user opens the palette once the window has built its search ahead of need.
+        if (state.range(0) == 1) {
+            while (view.isPreparingSearch() && watch.clock.elapsed() < 60'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            prepared.append(double(watch.clock.nsecsElapsed()) / 1e6);
+            watch.runFor(100);
+        }
 
         // The click on the Search button, to the entries built and the palette painted with them.
         const qint64 click = watch.clock.nsecsElapsed();
@@ -174,11 +181,15 @@ void paletteKeys(benchmark::State& state) {
     state.counters["open_to_ready_ms"] = percentile(opens, 0.5);
     state.counters["reopen_to_ready_ms"] = percentile(reopens, 0.5);
     state.counters["keys"] = double(keys.size());
+    // From the load's end to the search built ahead (the half second waited first included).
+    if (!prepared.isEmpty()) state.counters["prepared_after_load_ms"] = percentile(prepared, 0.5);
     // The part of a key spent in handling it (the search at the key), before the loop paints.
     state.counters["key_handled_median_ms"] = percentile(handled, 0.5);
     state.counters["key_handled_p90_ms"] = percentile(handled, 0.9);
 }
-BENCHMARK(paletteKeys)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Arg 0: the palette opened half a second after the library loaded; 1: once the window has built
+// its search ahead (the first opening is then like opening it again).
+BENCHMARK(paletteKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "model/space/SpaceIcons.h"
 #include "model/space/StickyDocument.h"
 #include "model/SearchFolding.h"
+#include "search/SearchWork.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
@@ -128,7 +129,7 @@ SearchNoteTexts searchNoteTexts(const SearchSpaces& spaces, const QHash<QUuid, N
     const auto runs = runsOf(made.size(), foldRunText / 2, [&](qsizetype i) {
         return made[i]->document.blocks.size() * 64;  // a guess at the text before it is read
     });
-    QtConcurrent::blockingMap(runs, [&made, &fresh](const std::pair<qsizetype, qsizetype>& run) {
+    searchMap(runs, [&made, &fresh](const std::pair<qsizetype, qsizetype>& run) {
         for (qsizetype i = run.first; i < run.second; ++i) {
             SearchNoteTexts::Text& text = fresh[i];
             text.blocks = made[i]->document.blocks;
@@ -243,7 +244,8 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
 
 void foldSearchEntriesNow(QList<SearchEntry>& entries) {
     SearchEntry* const cells = entries.data();
-    QtConcurrent::blockingMap(foldRuns(entries), [cells](const std::pair<qsizetype, qsizetype>& run) {
+    auto runs = foldRuns(entries);
+    searchMap(runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
         for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
     });
 }

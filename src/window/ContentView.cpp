@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "model/Continuation.h"
 #include "window/ReadyWork.h"
 #include "window/ContentViewUndo.h"
 
@@ -230,13 +231,13 @@ QFuture<void> ContentView::openSpace(const QUuid& id) {
         return readyWork();
     }
     const Space next = *loaded;
-    return refreshFileAssets(next)
-        .then(this, [this, next] { return performSpaceSwitch(next, switchDirection(next.id)); })
-        .unwrap()
-        .then(this, [this] {
-            AnalyticsEvent::send(AnalyticsEvent::SpaceSwitched{});
-            setChangingLibrary(false);
-        });
+    const QFuture<void> switched = thenOn(refreshFileAssets(next), this, [this, next] {
+                                       return performSpaceSwitch(next, switchDirection(next.id));
+                                   }).unwrap();
+    return thenOn(switched, this, [this] {
+        AnalyticsEvent::send(AnalyticsEvent::SpaceSwitched{});
+        setChangingLibrary(false);
+    });
 }
 
 QFuture<void> ContentView::openAdjacentSpace(int offset) {
@@ -292,7 +293,7 @@ QFuture<void> ContentView::refreshFileAssets(const Space& space) {
         if (file && !fileAssets_.contains(file->id) && !missing.contains(file->id)) missing.append(file->id);
     }
     if (missing.isEmpty()) return readyWork();
-    return assetStorage_->loadAssets(missing).then(this, [this](const FileAssets& loaded) {
+    return thenOn(assetStorage_->loadAssets(missing), this, [this](const FileAssets& loaded) {
         FileAssets assets = fileAssets_;
         // A record that arrived meanwhile is newer than the one read from disk.
         for (auto it = loaded.begin(); it != loaded.end(); ++it) {
@@ -340,7 +341,7 @@ QFuture<void> ContentView::createSpace() {
     index.entries.append(createdEntry);
     setSpaceIndex(index);
 
-    return performSpaceSwitch(created, 1).then(this, [this] {
+    return thenOn(performSpaceSwitch(created, 1), this, [this] {
         markBasicsStepsDone({BasicsStep::space});
         AnalyticsEvent::send(AnalyticsEvent::SpaceCreated{int(spaceIndex_.entries.size())});
         setChangingLibrary(false);

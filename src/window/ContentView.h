@@ -38,6 +38,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -279,6 +280,14 @@ public:
     QFuture<void> openSearch(const QString& query);
     // The entries of the whole library: the space on screen as it is in memory, the others from disk.
     QFuture<QList<SearchEntry>> loadSearchEntries();
+    // Builds the search ahead of the palette's first opening, a moment after the load, on a
+    // thread below the window's priority, changing nothing the window shows: the opening then
+    // keeps what this read and folded. Nothing once a build was made; while this waits or runs,
+    // the palette builds its own as before, and this one stops.
+    void prepareSearch();
+    bool isPreparingSearch() const { return isPreparingSearch_; }
+    // How long after the load the window waits before it builds the search ahead.
+    static constexpr double searchAheadDelay = 2;
     // The palette's commands as they stand now; `openSettings` is the Settings row's action.
     QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
     // Where the palette's commands reach the application: asked each time the list is built.
@@ -605,6 +614,10 @@ private:
     std::function<PaletteDelegate()> paletteDelegate_;
     // What the last build of the search entries read and folded, for the next one to keep.
     std::shared_ptr<const SearchKept> searchKept_;
+    enum class SearchBuild { now, ahead };
+    QFuture<QList<SearchEntry>> buildSearchEntries(SearchBuild kind);
+    bool isPreparingSearch_ = false;
+    std::shared_ptr<std::atomic_bool> searchAheadStop_;  // set when the palette builds its own
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;

@@ -4,6 +4,7 @@
 
 #include "account/Account.h"
 #include "media/VideoPlaybackCenter.h"
+#include "model/Continuation.h"
 #include "model/space/SpaceTheme.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/SpaceChangeEvents.h"
@@ -102,7 +103,7 @@ void ContentView::showAccount() {
 QFuture<void> ContentView::signOut() {
     if (!account_ || accountsUnavailable() || !signOutLocally_) return QtFuture::makeReadyFuture();
     // The event says the user left, so it waits for the session to have ended.
-    return signOutLocally_().then(this, [this](bool signedOut) {
+    return thenOn(signOutLocally_(), this, [this](bool signedOut) {
         if (signedOut) AnalyticsEvent::send(AnalyticsEvent::SignedOut{});
         else setImportSummary(QStringLiteral("Could not sign out. Try again."));
     });

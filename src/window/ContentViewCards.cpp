@@ -1,6 +1,7 @@
 // Creating cards on a canvas level and editing what a card itself holds.
 #include "window/ContentView.h"
 
+#include "model/Continuation.h"
 #include "model/Text.h"
 #include "model/WebUrl.h"
 #include "model/space/FolderGradient.h"
@@ -221,7 +222,7 @@ void ContentView::setContainerViewport(const QUuid& id, const SpaceViewport& vie
 }
 
 QFuture<StorageResult<FileAsset>> ContentView::importImage(const QString& path) {
-    return assetStorage_->importFile(path).then(this, [this](const StorageResult<FileAsset>& imported) {
+    return thenOn(assetStorage_->importFile(path), this, [this](const StorageResult<FileAsset>& imported) {
         if (imported) {
             FileAssets assets = fileAssets_;
             assets.insert(imported->id, *imported);

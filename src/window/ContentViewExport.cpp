@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "model/Continuation.h"
 #include "window/ReadyWork.h"
 #include "window/ContentViewExports.h"
 
@@ -43,17 +44,15 @@ QFuture<QList<ExportDocument::Image>> locateImages(ContentView& view, const QLis
     if (next >= ids.size()) return QtFuture::makeReadyFuture(*images);
     const FileAsset asset = view.fileAssets().value(ids[next]);
     ContentView* window = &view;
-    return view.assetStorage()
-        .originalURL(asset)
-        .then(window,
-              [window, ids, next, images, asset](const StorageResult<QString>& path) {
-                  if (path) {
-                      const auto extension = FileAsset::fileExtension(asset.contentType);
-                      const QString name = asset.displayName() + (extension ? u'.' + *extension : QString());
-                      images->append({asset.id, name, *path});
-                  }
-                  return locateImages(*window, ids, next + 1, images);
-              })
+    return thenOn(view.assetStorage().originalURL(asset), window,
+                  [window, ids, next, images, asset](const StorageResult<QString>& path) {
+                      if (path) {
+                          const auto extension = FileAsset::fileExtension(asset.contentType);
+                          const QString name = asset.displayName() + (extension ? u'.' + *extension : QString());
+                          images->append({asset.id, name, *path});
+                      }
+                      return locateImages(*window, ids, next + 1, images);
+                  })
         .unwrap();
 }
 
@@ -62,12 +61,11 @@ QFuture<QList<ExportDocument>> makeDocuments(ContentView& view, const QList<Docu
                                              const std::shared_ptr<QList<ExportDocument>>& made) {
     if (next >= sources.size()) return QtFuture::makeReadyFuture(*made);
     ContentView* window = &view;
-    return view.makeExportDocument(sources[next].document, sources[next].fallbackTitle)
-        .then(window,
-              [window, sources, next, made](const ExportDocument& document) {
-                  made->append(document);
-                  return makeDocuments(*window, sources, next + 1, made);
-              })
+    return thenOn(view.makeExportDocument(sources[next].document, sources[next].fallbackTitle), window,
+                  [window, sources, next, made](const ExportDocument& document) {
+                      made->append(document);
+                      return makeDocuments(*window, sources, next + 1, made);
+                  })
         .unwrap();
 }
 
@@ -80,8 +78,9 @@ QFuture<bool> writeDocuments(ContentView& view, const QList<ExportDocument>& doc
         return QtFuture::makeReadyFuture(false);
     }
     ContentView* window = &view;
-    return QtConcurrent::run([folder = *folder, documents] { return NoteExporter{folder}.exportAll(documents); })
-        .then(window, [window](const FileResult<QStringList>& written) {
+    return thenOn(
+        QtConcurrent::run([folder = *folder, documents] { return NoteExporter{folder}.exportAll(documents); }), window,
+        [window](const FileResult<QStringList>& written) {
             if (!written) {
                 window->setExportError(nothingSaved + written.error().text());
                 return false;
@@ -109,32 +108,30 @@ QFuture<void> gather(ContentView& view, const std::shared_ptr<SpaceGathering>& r
     if (const auto* document = std::get_if<SpaceExport::Document>(&entry.kind.value)) {
         const QStringList folder = entry.folder;
         const QString title = document->title;
-        return view.makeExportDocument(document->document, title)
-            .then(window,
-                  [run, folder, title, goOn](ExportDocument made) {
-                      if (made.title.isEmpty() || made.title == u"Untitled Note") made.title = title;
-                      auto& groups = run->work.documents;
-                      auto group = std::ranges::find(groups, folder, &DownloadsWriter::SpaceExportWork::Documents::folder);
-                      if (group == groups.end()) {
-                          groups.append({folder, {}});
-                          group = groups.end() - 1;
-                      }
-                      group->documents.append(made);
-                      return goOn();
-                  })
+        return thenOn(view.makeExportDocument(document->document, title), window,
+                      [run, folder, title, goOn](ExportDocument made) {
+                          if (made.title.isEmpty() || made.title == u"Untitled Note") made.title = title;
+                          auto& groups = run->work.documents;
+                          auto group =
+                              std::ranges::find(groups, folder, &DownloadsWriter::SpaceExportWork::Documents::folder);
+                          if (group == groups.end()) {
+                              groups.append({folder, {}});
+                              group = groups.end() - 1;
+                          }
+                          group->documents.append(made);
+                          return goOn();
+                      })
             .unwrap();
     }
     if (const auto* file = std::get_if<SpaceExport::File>(&entry.kind.value)) {
         if (!view.fileAssets().contains(file->id)) return goOn();
         const FileAsset asset = view.fileAssets().value(file->id);
         const QStringList folder = entry.folder;
-        return view.assetStorage()
-            .originalURL(asset)
-            .then(window,
-                  [run, folder, asset, goOn](const StorageResult<QString>& path) {
-                      if (path) run->work.copies.append({folder, asset.fileName(), *path});
-                      return goOn();
-                  })
+        return thenOn(view.assetStorage().originalURL(asset), window,
+                      [run, folder, asset, goOn](const StorageResult<QString>& path) {
+                          if (path) run->work.copies.append({folder, asset.fileName(), *path});
+                          return goOn();
+                      })
             .unwrap();
     }
     const auto& links = std::get<SpaceExport::Links>(entry.kind.value);
@@ -149,14 +146,12 @@ QFuture<NotePrintPreviews> readPreviews(ContentView& view, const QList<Url>& lin
     if (next >= links.size()) return QtFuture::makeReadyFuture(*previews);
     ContentView* window = &view;
     const Url link = links[next];
-    return view.linkStorage()
-        .load(link)
-        .then(window,
-              [window, links, next, previews, link](const std::optional<LinkPreview>& preview) {
-                  if (preview) previews->insert(link.text(), *preview);
-                  else previews->remove(link.text());
-                  return readPreviews(*window, links, next + 1, previews);
-              })
+    return thenOn(view.linkStorage().load(link), window,
+                  [window, links, next, previews, link](const std::optional<LinkPreview>& preview) {
+                      if (preview) previews->insert(link.text(), *preview);
+                      else previews->remove(link.text());
+                      return readPreviews(*window, links, next + 1, previews);
+                  })
         .unwrap();
 }
 
@@ -175,44 +170,44 @@ QFuture<void> ContentView::exportOpenNoteAsMarkdown() {
     if (actions_) actions_->flushEditor();
     // The event counts the request, before anything is written and whatever the write does.
     AnalyticsEvent::send(AnalyticsEvent::NotesExported{1});
-    return makeExportDocument(note_.document, untitledNote)
-        .then(this, [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
+    return thenOn(makeExportDocument(note_.document, untitledNote), this,
+                  [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
         .unwrap();
 }
 
 QFuture<std::optional<ContentView::OpenNotePrint>> ContentView::makeOpenNotePrintView() {
     if (!NoteEditorController::openNoteEditorController()) return QtFuture::makeReadyFuture(std::optional<OpenNotePrint>());
     if (actions_) actions_->flushEditor();
-    return makeExportDocument(note_.document, untitledNote)
-        .then(this,
-              [this](const ExportDocument& made) {
-                  auto pictures = std::make_shared<NotePrintPictures>();
-                  for (const ExportDocument::Image& image : made.images) {
-                      QImageReader reader(image.source);
-                      reader.setAutoTransform(true);
-                      const QImage picture = reader.read();
-                      if (!picture.isNull()) pictures->insert(image.id, picture);
-                  }
-                  QList<Url> links;
-                  for (const NoteBlock& block : note_.document.blocks)
-                      if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>()) links.append(card->url);
-                  return readPreviews(*this, links, 0, std::make_shared<NotePrintPreviews>())
-                      .then(this, [this, pictures, title = made.title](const NotePrintPreviews& previews) {
-                          // The note as it stands now, after the waits.
-                          return std::optional(OpenNotePrint{makeNotePrintView(note_.document, *pictures, previews), title});
-                      });
-              })
+    return thenOn(makeExportDocument(note_.document, untitledNote), this,
+                  [this](const ExportDocument& made) {
+                      auto pictures = std::make_shared<NotePrintPictures>();
+                      for (const ExportDocument::Image& image : made.images) {
+                          QImageReader reader(image.source);
+                          reader.setAutoTransform(true);
+                          const QImage picture = reader.read();
+                          if (!picture.isNull()) pictures->insert(image.id, picture);
+                      }
+                      QList<Url> links;
+                      for (const NoteBlock& block : note_.document.blocks)
+                          if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>()) links.append(card->url);
+                      return thenOn(readPreviews(*this, links, 0, std::make_shared<NotePrintPreviews>()), this,
+                                    [this, pictures, title = made.title](const NotePrintPreviews& previews) {
+                                        // The note as it stands now, after the waits.
+                                        return std::optional(OpenNotePrint{
+                                            makeNotePrintView(note_.document, *pictures, previews), title});
+                                    });
+                  })
         .unwrap();
 }
 
 QFuture<void> ContentView::printOpenNote() {
-    return makeOpenNotePrintView().then(this, [](const std::optional<OpenNotePrint>& made) {
+    return thenOn(makeOpenNotePrintView(), this, [](const std::optional<OpenNotePrint>& made) {
         if (made) runNotePrintOperation(made->title, QApplication::activeWindow(), made->print);
     });
 }
 
 QFuture<void> ContentView::exportOpenNoteAsPDF() {
-    return makeOpenNotePrintView().then(this, [this](const std::optional<OpenNotePrint>& made) {
+    return thenOn(makeOpenNotePrintView(), this, [this](const std::optional<OpenNotePrint>& made) {
         if (!made) return;
         const auto folder = downloadsFolder();
         if (!folder) {
@@ -248,7 +243,7 @@ QFuture<void> ContentView::loadMissingFileRecords(const QSet<QUuid>& ids) {
     for (const QUuid& id : ids)
         if (isMissingFileRecord(id)) missing.append(id);
     if (missing.isEmpty()) return readyWork();
-    return assetStorage_->loadAssets(missing).then(this, [this](const QHash<QUuid, FileAsset>& read) {
+    return thenOn(assetStorage_->loadAssets(missing), this, [this](const QHash<QUuid, FileAsset>& read) {
         FileAssets assets = fileAssets_;
         for (auto it = read.cbegin(); it != read.cend(); ++it)
             if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
@@ -293,8 +288,8 @@ QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
     if (sources.isEmpty()) return readyWork();
     // The event counts the request, before anything is written and whatever the write does.
     AnalyticsEvent::send(AnalyticsEvent::NotesExported{int(sources.size())});
-    return makeDocuments(*this, sources, 0, std::make_shared<QList<ExportDocument>>())
-        .then(this, [this](const QList<ExportDocument>& documents) { return saveDocumentsToDownloads(documents); })
+    return thenOn(makeDocuments(*this, sources, 0, std::make_shared<QList<ExportDocument>>()), this,
+                  [this](const QList<ExportDocument>& documents) { return saveDocumentsToDownloads(documents); })
         .unwrap();
 }
 
@@ -318,25 +313,28 @@ QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {
             return readyWork();
         }
         const NoteDocument document = note->document;
-        return loadMissingFileRecords(document.imageFileIDs())
-            .then(this, [this, document] { return makeExportDocument(document, QStringLiteral("Untitled Note")); })
-            .unwrap()
-            .then(this, [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
-            .unwrap()
-            .then(this, showOutcome);
+        const QFuture<ExportDocument> made =
+            thenOn(loadMissingFileRecords(document.imageFileIDs()), this, [this, document] {
+                return makeExportDocument(document, QStringLiteral("Untitled Note"));
+            }).unwrap();
+        const QFuture<void> saved = thenOn(made, this, [this](const ExportDocument& made) {
+                                        return saveDocumentsToDownloads({made});
+                                    }).unwrap();
+        return thenOn(saved, this, showOutcome);
     }
     if (const auto* text = content.as<PlacedText>()) {
         NoteBlock block{NoteBlockKind::paragraph(), {NoteRun{text->text, {}, std::nullopt}}};
         const ExportDocument made{text::graphemePrefix(text->text, 40), NoteDocument{{block}}, {}};
-        return saveDocumentsToDownloads({made}).then(this, showOutcome);
+        return thenOn(saveDocumentsToDownloads({made}), this, showOutcome);
     }
     if (const auto* sticky = content.as<Sticky>()) {
-        return makeExportDocument(stickyDocument(*sticky), QStringLiteral("Sticky"))
-            .then(this, [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
-            .unwrap()
-            .then(this, showOutcome);
+        const QFuture<void> saved =
+            thenOn(makeExportDocument(stickyDocument(*sticky), QStringLiteral("Sticky")), this,
+                   [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
+                .unwrap();
+        return thenOn(saved, this, showOutcome);
     }
-    if (content.as<PlacedFile>()) return exportTrashedFile(record).then(this, showOutcome);
+    if (content.as<PlacedFile>()) return thenOn(exportTrashedFile(record), this, showOutcome);
     return readyWork();
 }
 
@@ -345,8 +343,9 @@ QFuture<void> ContentView::exportTrashedFile(const DeletedRecord& record) {
         setExportError(noLongerInTrash(record.title));
         return readyWork();
     }
-    return assetStorage_->trashedAsset(*record.fileID)
-        .then(this, [this, title = record.title](const std::optional<FileAssetStorage::TrashedAsset>& trashed) {
+    return thenOn(
+        assetStorage_->trashedAsset(*record.fileID), this,
+        [this, title = record.title](const std::optional<FileAssetStorage::TrashedAsset>& trashed) {
             if (!trashed) {
                 setExportError(noLongerInTrash(title));
                 return;
@@ -406,17 +405,16 @@ QFuture<void> ContentView::exportSpace(const SpaceEntry& entry) {
         setExportError(QStringLiteral("“") + entry.name + QStringLiteral("” has nothing to export yet."));
         return readyWork();
     }
-    return loadMissingFileRecords(fileIDs)
-        .then(this, [this, run] { return gather(*this, run, 0); })
-        .unwrap()
-        .then(this,
-              [this, run, downloads = *downloads] {
-                  const QString name = exportFileName(run->entry.name, QStringLiteral("Space"));
-                  run->work.folder = downloads + u'/' + DownloadsWriter::freeName(downloads, name, true);
-                  return QtConcurrent::run([work = run->work] { return DownloadsWriter::writeSpaceExport(work); });
-              })
-        .unwrap()
-        .then(this, [this, run](const FileResult<void>& written) {
+    const QFuture<void> gathered =
+        thenOn(loadMissingFileRecords(fileIDs), this, [this, run] { return gather(*this, run, 0); }).unwrap();
+    const QFuture<FileResult<void>> written =
+        thenOn(gathered, this, [this, run, downloads = *downloads] {
+            const QString name = exportFileName(run->entry.name, QStringLiteral("Space"));
+            run->work.folder = downloads + u'/' + DownloadsWriter::freeName(downloads, name, true);
+            return QtConcurrent::run([work = run->work] { return DownloadsWriter::writeSpaceExport(work); });
+        }).unwrap();
+    return thenOn(
+        written, this, [this, run](const FileResult<void>& written) {
             if (!written) {
                 (void)files::remove(run->work.folder);
                 setExportError(nothingSaved + written.error().text());

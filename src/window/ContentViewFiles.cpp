@@ -1,6 +1,7 @@
 // An imported file's name and note, as the card's title and the viewer change them.
 #include "window/ContentView.h"
 
+#include "model/Continuation.h"
 #include "model/Text.h"
 #include "storage/FileAssetStorage.h"
 
@@ -20,7 +21,7 @@ void keepRecord(ContentView& view, const FileAsset& stored) {
 
 QFuture<StorageResult<void>> ContentView::renameFile(const QUuid& id, const QString& name) {
     setRenamingFile(true);
-    return assetStorage_->rename(id, name).then(this, [this](const StorageResult<FileAsset>& renamed) {
+    return thenOn(assetStorage_->rename(id, name), this, [this](const StorageResult<FileAsset>& renamed) {
         if (renamed) keepRecord(*this, *renamed);
         setRenamingFile(false);
         return renamed ? StorageResult<void>() : StorageResult<void>(std::unexpected(renamed.error()));
@@ -31,7 +32,7 @@ QFuture<StorageResult<void>> ContentView::setFileNote(const QUuid& id, const QSt
     // Stored trimmed: the note editor ends its Markdown with a line break.
     const QString trimmed = text::trimmed(note);
     const bool written = !trimmed.isEmpty();
-    return assetStorage_->setNote(id, trimmed).then(this, [this, written](const StorageResult<FileAsset>& stored) {
+    return thenOn(assetStorage_->setNote(id, trimmed), this, [this, written](const StorageResult<FileAsset>& stored) {
         if (!stored) return StorageResult<void>(std::unexpected(stored.error()));
         keepRecord(*this, *stored);
         if (written) markBasicsStepsDone({BasicsStep::imageNote});

@@ -1,5 +1,6 @@
 #include "window/ContentView.h"
 
+#include "model/Continuation.h"
 #include "model/Log.h"
 #include "model/Uuid.h"
 #include "model/note/NoteStorage.h"
@@ -55,19 +56,20 @@ public:
                        const std::shared_ptr<Cards>& collected) {
         if (next >= paths.size()) return QtFuture::makeReadyFuture();
         ContentView* view = &view_;
-        return view_.importItem(paths[next], parent, root, tally)
-            .then(view, [view, paths, next, parent, root, tally, collected](const Cards& cards) {
-                collected->append(cards);
-                return ImportSteps(*view).each(paths, next + 1, parent, root, tally, collected);
-            })
+        return thenOn(view_.importItem(paths[next], parent, root, tally), view,
+                      [view, paths, next, parent, root, tally, collected](const Cards& cards) {
+                          collected->append(cards);
+                          return ImportSteps(*view).each(paths, next + 1, parent, root, tally, collected);
+                      })
             .unwrap();
     }
 
     QFuture<std::optional<SpacePlacement>> media(const QString& path, const std::optional<QUuid>& parent,
                                                  const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
-        return view_.assetStorage().importFile(path).then(
-            view, [view, parent, tally](const StorageResult<FileAsset>& imported) -> std::optional<SpacePlacement> {
+        return thenOn(
+            view_.assetStorage().importFile(path), view,
+            [view, parent, tally](const StorageResult<FileAsset>& imported) -> std::optional<SpacePlacement> {
                 if (!imported) {
                     ++tally->skipped;
                     if (!tally->firstError) tally->firstError = imported.error().text();
@@ -90,19 +92,18 @@ public:
     QFuture<std::optional<SpacePlacement>> convertible(const QString& path, const std::optional<QUuid>& parent,
                                                        const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
-        return QtConcurrent::run(&ImportSupport::convertImageForImport, path)
-            .then(view,
-                  [view, parent, tally](const std::optional<QString>& copy) {
-                      if (!copy) {
-                          ++tally->skipped;
-                          return ready(std::optional<SpacePlacement>());
-                      }
-                      return ImportSteps(*view).media(*copy, parent, tally).then(
-                          view, [copy = *copy](const std::optional<SpacePlacement>& card) {
-                              removeConvertedCopy(copy);
-                              return card;
-                          });
-                  })
+        return thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, path), view,
+                      [view, parent, tally](const std::optional<QString>& copy) {
+                          if (!copy) {
+                              ++tally->skipped;
+                              return ready(std::optional<SpacePlacement>());
+                          }
+                          return thenOn(ImportSteps(*view).media(*copy, parent, tally), view,
+                                        [copy = *copy](const std::optional<SpacePlacement>& card) {
+                                            removeConvertedCopy(copy);
+                                            return card;
+                                        });
+                      })
             .unwrap();
     }
 
@@ -117,18 +118,19 @@ public:
         card.height = folderCardHeight;
         card.parentID = parent;
         auto collected = std::make_shared<Cards>();
-        return each(ImportSupport::folderEntries(path), 0, card.id, root, tally, collected)
-            .then(&view_, [card, tally, collected]() -> std::optional<SpacePlacement> {
-                if (collected->isEmpty()) return std::nullopt;
-                const SpaceFrames frames = SpaceLayout::flowFrames(*collected, 100, 100, SpaceLayout::flowRowWidth);
-                for (SpacePlacement& inner : *collected) {
-                    const auto frame = frames.constFind(inner.id);
-                    if (frame != frames.constEnd()) undo::setFrame(inner, *frame);
-                }
-                tally->inside.append(*collected);
-                ++tally->folders;
-                return card;
-            });
+        return thenOn(each(ImportSupport::folderEntries(path), 0, card.id, root, tally, collected), &view_,
+                      [card, tally, collected]() -> std::optional<SpacePlacement> {
+                          if (collected->isEmpty()) return std::nullopt;
+                          const SpaceFrames frames =
+                              SpaceLayout::flowFrames(*collected, 100, 100, SpaceLayout::flowRowWidth);
+                          for (SpacePlacement& inner : *collected) {
+                              const auto frame = frames.constFind(inner.id);
+                              if (frame != frames.constEnd()) undo::setFrame(inner, *frame);
+                          }
+                          tally->inside.append(*collected);
+                          ++tally->folders;
+                          return card;
+                      });
     }
 
     QFuture<std::optional<SpacePlacement>> text(const TextSource& source, const std::optional<QUuid>& parent,
@@ -145,27 +147,27 @@ public:
             return prepared;
         };
         ContentView* view = &view_;
-        return QtConcurrent::run(read)
-            .then(view,
-                  [view, source, parent, tally](std::optional<PreparedText> prepared) {
-                      if (!prepared) {
-                          ++tally->skipped;
-                          return ready(std::optional<SpacePlacement>());
-                      }
-                      auto shared = std::make_shared<PreparedText>(std::move(*prepared));
-                      const auto answers = std::make_shared<QHash<qsizetype, QUuid>>();
-                      const auto references =
-                          std::shared_ptr<QList<ImportSupport::PictureReference>>(shared, &shared->references);
-                      return ImportSteps(*view)
-                          .answer(source, references, 0, answers, tally)
-                          .then(QtFuture::Launch::Async,
-                                [shared, answers, source, directory = view->spaceStorage().directory] {
-                                    return storedNote(*shared, *answers, source.title, directory);
-                                })
-                          .then(view, [view, source, parent, tally](const FileResult<Note>& stored) {
+        return thenOn(QtConcurrent::run(read), view,
+                      [view, source, parent, tally](std::optional<PreparedText> prepared) {
+                          if (!prepared) {
+                              ++tally->skipped;
+                              return ready(std::optional<SpacePlacement>());
+                          }
+                          auto shared = std::make_shared<PreparedText>(std::move(*prepared));
+                          const auto answers = std::make_shared<QHash<qsizetype, QUuid>>();
+                          const auto references =
+                              std::shared_ptr<QList<ImportSupport::PictureReference>>(shared, &shared->references);
+                          const QFuture<FileResult<Note>> storing =
+                              ImportSteps(*view)
+                                  .answer(source, references, 0, answers, tally)
+                                  .then(QtFuture::Launch::Async,
+                                        [shared, answers, source, directory = view->spaceStorage().directory] {
+                                            return storedNote(*shared, *answers, source.title, directory);
+                                        });
+                          return thenOn(storing, view, [view, source, parent, tally](const FileResult<Note>& stored) {
                               return ImportSteps(*view).noteCard(stored, source, parent, tally);
                           });
-                  })
+                      })
             .unwrap();
     }
 
@@ -230,12 +232,12 @@ private:
         if (next >= references->size()) return QtFuture::makeReadyFuture();
         ContentView* view = &view_;
         const ImportSupport::PictureReference reference = references->at(next);
-        return picture(reference.source, source, tally)
-            .then(view,
-                  [view, source, references, next, answers, tally, line = reference.line](const std::optional<QUuid>& id) {
-                      if (id) answers->insert(line, *id);
-                      return ImportSteps(*view).answer(source, references, next + 1, answers, tally);
-                  })
+        return thenOn(picture(reference.source, source, tally), view,
+                      [view, source, references, next, answers, tally,
+                       line = reference.line](const std::optional<QUuid>& id) {
+                          if (id) answers->insert(line, *id);
+                          return ImportSteps(*view).answer(source, references, next + 1, answers, tally);
+                      })
             .unwrap();
     }
 
@@ -255,12 +257,12 @@ private:
             return lookUp(view_, *index);
         ContentView* view = &view_;
         // The walk may meet many files; it stays off the window's thread and inside the root.
-        return QtConcurrent::run(&ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit)
-            .then(view,
-                  [view, root = source.root, tally, lookUp](const QHash<QString, QString>& index) {
-                      tally->namedFiles.insert(root, index);
-                      return lookUp(*view, index);
-                  })
+        return thenOn(QtConcurrent::run(&ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit),
+                      view,
+                      [view, root = source.root, tally, lookUp](const QHash<QString, QString>& index) {
+                          tally->namedFiles.insert(root, index);
+                          return lookUp(*view, index);
+                      })
             .unwrap();
     }
 
@@ -270,16 +272,15 @@ private:
         const QString extension = QFileInfo(file).suffix().toLower();
         ContentView* view = &view_;
         if (ImportSupport::convertibleExtensions().contains(extension)) {
-            return QtConcurrent::run(&ImportSupport::convertImageForImport, file)
-                .then(view,
-                      [view, file, tally](const std::optional<QString>& copy) {
-                          if (!copy) return ready(std::optional<QUuid>());
-                          return ImportSteps(*view).pictureAsset(*copy, file, tally).then(
-                              view, [copy = *copy](const std::optional<QUuid>& id) {
-                                  removeConvertedCopy(copy);
-                                  return id;
-                              });
-                      })
+            return thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, file), view,
+                          [view, file, tally](const std::optional<QString>& copy) {
+                              if (!copy) return ready(std::optional<QUuid>());
+                              return thenOn(ImportSteps(*view).pictureAsset(*copy, file, tally), view,
+                                            [copy = *copy](const std::optional<QUuid>& id) {
+                                                removeConvertedCopy(copy);
+                                                return id;
+                                            });
+                          })
                 .unwrap();
         }
         if (!ImportSupport::notePictureExtensions().contains(extension)) return ready(std::optional<QUuid>());
@@ -288,13 +289,13 @@ private:
 
     QFuture<std::optional<QUuid>> pictureAsset(const QString& path, const QString& source, const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
-        return view_.assetStorage().importFile(path).then(
-            view, [view, source, tally](const StorageResult<FileAsset>& imported) -> std::optional<QUuid> {
-                if (!imported) return std::nullopt;
-                remember(*view, *imported);
-                tally->pictures.insert(source, imported->id);
-                return imported->id;
-            });
+        return thenOn(view_.assetStorage().importFile(path), view,
+                      [view, source, tally](const StorageResult<FileAsset>& imported) -> std::optional<QUuid> {
+                          if (!imported) return std::nullopt;
+                          remember(*view, *imported);
+                          tally->pictures.insert(source, imported->id);
+                          return imported->id;
+                      });
     }
 
     ContentView& view_;
@@ -312,24 +313,22 @@ QFuture<void> ContentView::importFiles(const QList<QUrl>& urls, std::optional<QP
     // A URL that names no local file classifies as unsupported and is counted as skipped.
     for (const QUrl& url : urls) paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
     const int urlCount = int(urls.size());
-    return ImportSteps(*this)
-        .each(paths, 0, parent, std::nullopt, tally, placed)
-        .then(this,
-              [this, tally, placed, point, parent] {
-                  if (!tally->inside.isEmpty()) {
-                      Space changed = space_;
-                      changed.placements.append(tally->inside);
-                      setSpace(changed);
-                  }
-                  placeImportedCards(*placed, point, parent);
-                  return linkImportedNotes(*tally);
-              })
-        .unwrap()
-        .then(this, [this, tally, placed, urlCount] {
-            if (!placed->isEmpty()) save();
-            reportImport(*tally, urlCount);
-            setImportingFile(false);
-        });
+    const QFuture<void> linked = thenOn(ImportSteps(*this).each(paths, 0, parent, std::nullopt, tally, placed), this,
+                                        [this, tally, placed, point, parent] {
+                                            if (!tally->inside.isEmpty()) {
+                                                Space changed = space_;
+                                                changed.placements.append(tally->inside);
+                                                setSpace(changed);
+                                            }
+                                            placeImportedCards(*placed, point, parent);
+                                            return linkImportedNotes(*tally);
+                                        })
+                                     .unwrap();
+    return thenOn(linked, this, [this, tally, placed, urlCount] {
+        if (!placed->isEmpty()) save();
+        reportImport(*tally, urlCount);
+        setImportingFile(false);
+    });
 }
 
 namespace {
@@ -401,34 +400,34 @@ bool ContentView::receiveQuickFiles(const QList<QUrl>& urls, const std::optional
     QMetaObject::invokeMethod(
         this,
         [this, paths, target, tally, placed, urlCount] {
-            ImportSteps(*this)
-                .each(paths, 0, std::nullopt, std::nullopt, tally, placed)
-                .then(this, [this, tally] { return linkImportedNotes(*tally); })
-                .unwrap()
-                .then(this, [this, target, tally, placed, urlCount] {
-                    if (!placed->isEmpty()) {
-                        if (target.id == space_.id) {
-                            Space changed = space_;
-                            changed.appendPlacementsInRows(*placed, tally->inside);
-                            setSpace(changed);
-                            save();
-                        } else {
-                            // Its file is read afresh: it holds whatever was saved meanwhile.
-                            auto stored = readSpace(target);
-                            if (stored) {
-                                stored->appendPlacementsInRows(*placed, tally->inside);
-                                if (const auto saved = spaceStorage_.saveSpace(*stored, target.file); !saved)
-                                    stored = std::unexpected(saved.error());
-                            }
-                            if (!stored) {
-                                tally->skipped += int(placed->size());
-                                tally->firstError = stored.error().text();
-                            }
+            const QFuture<void> linked =
+                thenOn(ImportSteps(*this).each(paths, 0, std::nullopt, std::nullopt, tally, placed), this,
+                       [this, tally] { return linkImportedNotes(*tally); })
+                    .unwrap();
+            thenOn(linked, this, [this, target, tally, placed, urlCount] {
+                if (!placed->isEmpty()) {
+                    if (target.id == space_.id) {
+                        Space changed = space_;
+                        changed.appendPlacementsInRows(*placed, tally->inside);
+                        setSpace(changed);
+                        save();
+                    } else {
+                        // Its file is read afresh: it holds whatever was saved meanwhile.
+                        auto stored = readSpace(target);
+                        if (stored) {
+                            stored->appendPlacementsInRows(*placed, tally->inside);
+                            if (const auto saved = spaceStorage_.saveSpace(*stored, target.file); !saved)
+                                stored = std::unexpected(saved.error());
+                        }
+                        if (!stored) {
+                            tally->skipped += int(placed->size());
+                            tally->firstError = stored.error().text();
                         }
                     }
-                    reportImport(*tally, urlCount);
-                    setImportingFile(false);
-                });
+                }
+                reportImport(*tally, urlCount);
+                setImportingFile(false);
+            });
         },
         Qt::QueuedConnection);
     return true;
@@ -541,7 +540,7 @@ QFuture<void> ContentView::linkImportedNotes(const ImportTally& tally) {
         }
         return linked;
     };
-    return QtConcurrent::run(link).then(this, [this](const QList<Note>& linked) {
+    return thenOn(QtConcurrent::run(link), this, [this](const QList<Note>& linked) {
         if (linked.isEmpty()) return;
         QList<Note> notes = notes_;
         for (const Note& note : linked)

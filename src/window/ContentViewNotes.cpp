@@ -1,6 +1,7 @@
 // Note links and closing the note surface, with its guard token.
 #include "window/ContentView.h"
 
+#include "model/Continuation.h"
 #include "model/StandardOrder.h"
 #include "platform/EditingSessions.h"
 #include "window/LibraryActions.h"
@@ -57,27 +58,25 @@ QFuture<void> ContentView::openLinkedNote(const QUuid& id) {
         setImportSummary(QStringLiteral("That note no longer exists."));
         return QtFuture::makeReadyFuture();
     }
-    return loadSearchEntries()
-        .then(this,
-              [this, id](const QList<SearchEntry>& entries) {
-                  QList<SearchEntry> cards;
-                  for (const SearchEntry& entry : entries) {
-                      if (entry.kind == SearchEntry::Kind::card && entry.noteID == id) cards.append(entry);
-                  }
-                  if (cards.isEmpty()) {
-                      setImportSummary(QStringLiteral("That note isn\u2019t on any space yet."));
-                      return QtFuture::makeReadyFuture();
-                  }
-                  const auto here = std::ranges::find(cards, space_.id, &SearchEntry::spaceID);
-                  const SearchEntry chosen = here != cards.end() ? *here : cards.first();
-                  return closeNoteAndWait()
-                      .then(this,
-                            [this, chosen](bool closed) {
-                                if (!closed) return QtFuture::makeReadyFuture();
-                                return openSearchResult(chosen, false);
-                            })
-                      .unwrap();
-              })
+    return thenOn(loadSearchEntries(), this,
+                  [this, id](const QList<SearchEntry>& entries) {
+                      QList<SearchEntry> cards;
+                      for (const SearchEntry& entry : entries) {
+                          if (entry.kind == SearchEntry::Kind::card && entry.noteID == id) cards.append(entry);
+                      }
+                      if (cards.isEmpty()) {
+                          setImportSummary(QStringLiteral("That note isn\u2019t on any space yet."));
+                          return QtFuture::makeReadyFuture();
+                      }
+                      const auto here = std::ranges::find(cards, space_.id, &SearchEntry::spaceID);
+                      const SearchEntry chosen = here != cards.end() ? *here : cards.first();
+                      return thenOn(closeNoteAndWait(), this,
+                                    [this, chosen](bool closed) {
+                                        if (!closed) return QtFuture::makeReadyFuture();
+                                        return openSearchResult(chosen, false);
+                                    })
+                          .unwrap();
+                  })
         .unwrap();
 }
 
@@ -133,12 +132,11 @@ void ContentView::closeNote() {
 }
 
 QFuture<void> ContentView::searchTag(const QString& tag) {
-    return closeNoteAndWait()
-        .then(this,
-              [this, tag](bool closed) {
-                  if (!closed) return QtFuture::makeReadyFuture();
-                  return openSearch(u'#' + tag);
-              })
+    return thenOn(closeNoteAndWait(), this,
+                  [this, tag](bool closed) {
+                      if (!closed) return QtFuture::makeReadyFuture();
+                      return openSearch(u'#' + tag);
+                  })
         .unwrap();
 }
 

@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "model/Continuation.h"
 #include "window/ReadyWork.h"
 
 #include "model/Log.h"
@@ -34,20 +35,19 @@ QFuture<void> importPictures(ContentView& view, const std::shared_ptr<WelcomeImp
                     + QStringLiteral(" to the welcome space: the picture could not be copied out of the application"));
             continue;
         }
-        return view.assetStorage()
-            .importFile(path)
-            .then(&view, [&view, run, next, art](const StorageResult<FileAsset>& imported) {
-                if (imported) {
-                    ContentView::FileAssets assets = view.fileAssets();
-                    assets.insert(imported->id, *imported);
-                    view.setFileAssets(assets);
-                    run->pictures[art] = imported->id;
-                } else {
-                    logLine(QStringLiteral("Could not add ") + rawValue(art) + QStringLiteral(" to the welcome space: ")
-                            + imported.error().text());
-                }
-                return importPictures(view, run, next + 1);
-            })
+        return thenOn(view.assetStorage().importFile(path), &view,
+                      [&view, run, next, art](const StorageResult<FileAsset>& imported) {
+                          if (imported) {
+                              ContentView::FileAssets assets = view.fileAssets();
+                              assets.insert(imported->id, *imported);
+                              view.setFileAssets(assets);
+                              run->pictures[art] = imported->id;
+                          } else {
+                              logLine(QStringLiteral("Could not add ") + rawValue(art) +
+                                      QStringLiteral(" to the welcome space: ") + imported.error().text());
+                          }
+                          return importPictures(view, run, next + 1);
+                      })
             .unwrap();
     }
     return readyWork();
@@ -70,7 +70,7 @@ QFuture<void> ContentView::finishOnboarding(const OnboardingAnswers& answers) {
     setChangingLibrary(true);
 
     auto run = std::make_shared<WelcomeImport>();
-    return importPictures(*this, run, 0).then(this, [this, run, answers] {
+    return thenOn(importPictures(*this, run, 0), this, [this, run, answers] {
         const NoteStorage storage{spaceStorage_.directory};
         QList<Note> saved;
         for (const Note& note : makeWelcomeNotes()) {

@@ -2,7 +2,9 @@
 // command list, thumbnails, the Search button and opening a chosen result.
 #include "window/ContentView.h"
 
+#include "model/Continuation.h"
 #include "model/Uuid.h"
+#include "search/SearchWork.h"
 #include "platform/EditorHooks.h"
 #include "platform/MakerPages.h"
 #include "storage/FileAssetStorage.h"
@@ -14,6 +16,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -80,8 +83,8 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
                                 const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept) {
     // The files are read side by side: most of a read is decoding, and each file is its own.
     using Read = std::optional<std::pair<StorageResult<Space>, std::optional<SpaceFile>>>;
-    const QList<Read> files = QtConcurrent::blockingMapped(
-        index, [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
+    const QList<Read> files =
+        searchMapped(index, [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
             if (entry.id == currentID) return std::nullopt;
             const SpaceFile* old = nullptr;
             if (kept) {
@@ -89,6 +92,7 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
             }
             return readSpaceFile(storage, entry, old);
         });
+    if (searchAheadStopped()) return {};
     SearchLibrary library;
     library.index = index;
     library.current = current;
@@ -163,6 +167,8 @@ struct BuiltSearch {
 BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QString>& pdfTexts,
                         const QList<SearchEntry>& previous,
                         const std::shared_ptr<const SearchKept>& kept) {
+    // A build ahead that is no longer wanted makes nothing (and hands nothing on).
+    if (searchAheadStopped()) return {};
     auto next = std::make_shared<SearchKept>();
     next->spaces = library.files;
     next->index = library.index;
@@ -183,7 +189,9 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
         if (!notes.contains(note.id)) notes.insert(note.id, note);
     }
     next->notes = searchNoteTexts(library.spaces, notes, kept ? kept->notes : SearchNoteTexts{});
+    if (searchAheadStopped()) return {};
     QList<SearchEntry> entries = buildSearchEntries(library.spaces, notes, assets, pdfTexts, false, &next->notes);
+    if (searchAheadStopped()) return {};
     keepFolding(entries, previous);
     foldSearchEntriesNow(entries);
     // The same entries as last time are handed back as those, which the window takes without
@@ -206,53 +214,85 @@ QFuture<void> ContentView::openSearch(const QString& query) {
     setShowRecentlyDeleted(false);
     setShowSearch(true);
     setBuildingSearch(true);
-    return loadSearchEntries().then(this, [this](const QList<SearchEntry>& entries) {
+    return thenOn(loadSearchEntries(), this, [this](const QList<SearchEntry>& entries) {
         setSearchEntries(entries);
         setBuildingSearch(false);
     });
 }
 
-QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
+QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() { return buildSearchEntries(SearchBuild::now); }
+
+void ContentView::prepareSearch() {
+    if (!isStorageReady_ || searchKept_ || isPreparingSearch_) return;
+    isPreparingSearch_ = true;
+    searchAheadStop_ = std::make_shared<std::atomic_bool>(false);
+    // Once the window has settled after its load; a window closed meanwhile never starts it.
+    after(searchAheadDelay, [this, stop = searchAheadStop_] {
+        if (*stop) {  // the palette has built its own meanwhile
+            isPreparingSearch_ = false;
+            return;
+        }
+        whenDoneOn(buildSearchEntries(SearchBuild::ahead), this,
+                   [this](const QFuture<QList<SearchEntry>>&) { isPreparingSearch_ = false; });
+    });
+}
+
+QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
+    const bool ahead = kind == SearchBuild::ahead;
+    // The palette's own build goes first: one ahead of it stops where it is and is not used.
+    if (!ahead && searchAheadStop_) *searchAheadStop_ = true;
+    // It also stops once its window has closed.
+    const auto stopped = [stop = std::weak_ptr(searchAheadStop_)] {
+        const auto flag = stop.lock();
+        return !flag || flag->load();
+    };
     // The window keeps only values moving: the index, the space on screen and the notes as they
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
-    auto reading =
-        QtConcurrent::run(readSearchLibrary, spaceStorage_, spaceIndex_.entries, space_, notes_, searchKept_);
-    return reading
-        .then(this,
-              [this](const SearchLibrary& library) {
-                  QList<QUuid> missing;
-                  for (const QUuid& id : library.fileIDs) {
-                      if (!fileAssets_.contains(id)) missing.append(id);
-                  }
-                  auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets())
-                                                  : assetStorage_->loadAssets(missing);
-                  return loaded.then(this, [this, library](const FileAssets& records) {
-                      if (!records.isEmpty()) {
-                          FileAssets assets = fileAssets_;
-                          for (auto it = records.begin(); it != records.end(); ++it) {
-                              if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
-                          }
-                          setFileAssets(assets);
-                      }
-                      const FileAssets assets = fileAssets_;
-                      QList<FileAsset> pdfs;
-                      for (const QUuid& id : library.fileIDs) {
-                          const auto asset = assets.constFind(id);
-                          if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
-                      }
-                      // Async: a ready future would otherwise build on the window thread.
-                      const auto build = [library, assets, previous = searchEntries_,
-                                          kept = searchKept_](const QHash<QUuid, QString>& texts) {
-                          return buildSearch(library, assets, texts, previous, kept);
-                      };
-                      return pdfSearchTexts(*assetStorage_, pdfs).then(QtFuture::Launch::Async, build);
-                  }).unwrap();
-              })
-        .unwrap()
-        .then(this, [this](const BuiltSearch& built) {
-            searchKept_ = built.kept;
-            return built.entries;
-        });
+    QThreadPool* const pool = ahead ? searchAheadPool() : QThreadPool::globalInstance();
+    auto reading = QtConcurrent::run(pool, [ahead, stopped, storage = spaceStorage_, index = spaceIndex_.entries,
+                                            current = space_, notes = notes_, kept = searchKept_] {
+        std::optional<SearchAheadScope> scope;
+        if (ahead) scope.emplace(stopped);
+        return readSearchLibrary(storage, index, current, notes, kept);
+    });
+    const QFuture<BuiltSearch> building =
+        thenOn(reading, this, [this, ahead, pool, stopped](const SearchLibrary& library) {
+            QList<QUuid> missing;
+            for (const QUuid& id : library.fileIDs) {
+                if (!fileAssets_.contains(id)) missing.append(id);
+            }
+            auto loaded =
+                missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
+            return thenOn(loaded, this,
+                          [this, library, ahead, pool, stopped](const FileAssets& records) {
+                              FileAssets assets = fileAssets_;
+                              if (!records.isEmpty()) {
+                                  for (auto it = records.begin(); it != records.end(); ++it) {
+                                      if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+                                  }
+                                  // A build ahead of need changes nothing the window shows.
+                                  if (!ahead) setFileAssets(assets);
+                              }
+                              QList<FileAsset> pdfs;
+                              for (const QUuid& id : library.fileIDs) {
+                                  const auto asset = assets.constFind(id);
+                                  if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
+                              }
+                              // On a pool: a ready future would otherwise build on the window thread.
+                              const auto build = [library, assets, previous = searchEntries_, kept = searchKept_,
+                                                  ahead, stopped](const QHash<QUuid, QString>& texts) {
+                                  std::optional<SearchAheadScope> scope;
+                                  if (ahead) scope.emplace(stopped);
+                                  return buildSearch(library, assets, texts, previous, kept);
+                              };
+                              return pdfSearchTexts(*assetStorage_, pdfs).then(pool, build);
+                          })
+                .unwrap();
+        }).unwrap();
+    return thenOn(building, this, [this, ahead, stopped](const BuiltSearch& built) {
+        if (!ahead || !stopped()) searchKept_ = built.kept;
+        return built.entries;
+    });
 }
 
 // MARK: Commands
@@ -356,7 +396,7 @@ QFuture<void> ContentView::openSearchResult(SearchEntry entry, bool revealOnly) 
     setShowSearch(false);
     markBasicsStepsDone({BasicsStep::search});
     auto switched = entry.spaceID == space_.id ? QtFuture::makeReadyFuture() : openSpace(entry.spaceID);
-    return switched.then(this, [this, entry, revealOnly] {
+    return thenOn(switched, this, [this, entry, revealOnly] {
         if (space_.id != entry.spaceID) return;  // the switch was refused or failed
         if (entry.kind == SearchEntry::Kind::space || !entry.placementID) return;
         setOpenFolderIDs(entry.containerPath);

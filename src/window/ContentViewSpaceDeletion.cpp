@@ -1,4 +1,5 @@
 #include "window/ContentView.h"
+#include "model/Continuation.h"
 #include "window/ReadyWork.h"
 
 #include "model/Log.h"
@@ -59,27 +60,25 @@ void failDeletion(ContentView& view, const SpaceDeletion& run) {
 QFuture<void> trashFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, qsizetype next) {
     if (next >= run->fileIDs.size()) return readyWork();
     const QUuid id = run->fileIDs[next];
-    return view.assetStorage()
-        .moveToTrash(id)
-        .then(&view, [&view, run, next, id](const StorageResult<void>& moved) {
-            if (moved) run->movedFileIDs.append(id);
-            ContentView::FileAssets assets = view.fileAssets();
-            assets.remove(id);
-            view.setFileAssets(assets);
-            return trashFiles(view, run, next + 1);
-        })
+    return thenOn(view.assetStorage().moveToTrash(id), &view,
+                  [&view, run, next, id](const StorageResult<void>& moved) {
+                      if (moved) run->movedFileIDs.append(id);
+                      ContentView::FileAssets assets = view.fileAssets();
+                      assets.remove(id);
+                      view.setFileAssets(assets);
+                      return trashFiles(view, run, next + 1);
+                  })
         .unwrap();
 }
 
 QFuture<void> restoreFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, qsizetype next) {
     if (next >= run->movedFileIDs.size()) return readyWork();
     const QUuid id = run->movedFileIDs[next];
-    return view.assetStorage()
-        .restoreFromTrash(id)
-        .then(&view, [&view, run, next](const StorageResult<void>& restored) {
-            if (!restored) run->rollbackErrors.append(restored.error().text());
-            return restoreFiles(view, run, next + 1);
-        })
+    return thenOn(view.assetStorage().restoreFromTrash(id), &view,
+                  [&view, run, next](const StorageResult<void>& restored) {
+                      if (!restored) run->rollbackErrors.append(restored.error().text());
+                      return restoreFiles(view, run, next + 1);
+                  })
         .unwrap();
 }
 
@@ -99,10 +98,10 @@ QFuture<void> rollBack(ContentView& view, const std::shared_ptr<SpaceDeletion>& 
         if (auto note = notes.load(id)) inMemory.append(*note);
     }
     view.setNotes(inMemory);
-    return restoreFiles(view, run, 0)
-        .then(&view, [&view, run] { return view.refreshFileAssets(run->deleted); })
-        .unwrap()
-        .then(&view, [&view, run] { failDeletion(view, *run); });
+    const QFuture<void> refreshed = thenOn(restoreFiles(view, run, 0), &view, [&view, run] {
+                                        return view.refreshFileAssets(run->deleted);
+                                    }).unwrap();
+    return thenOn(refreshed, &view, [&view, run] { failDeletion(view, *run); });
 }
 
 }  // namespace
@@ -140,58 +139,57 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
     const NoteStorage notes{spaceStorage_.directory};
     const TrashStorage trash{spaceStorage_.directory};
     QFuture<void> ready = run->next ? refreshFileAssets(*run->next) : readyWork();
-    return ready
-        .then(this, [this, run, notes] {
-            // Only notes that really went to the trash leave memory, so a rollback that reads
-            // them back restores exactly what was there.
-            QList<Note> inMemory = notes_;
-            for (const QUuid& id : run->noteIDs) {
-                if (!notes.moveToTrash(id)) continue;
-                run->movedNoteIDs.append(id);
-                inMemory.removeIf([&](const Note& note) { return note.id == id; });
-            }
-            setNotes(inMemory);
-            return trashFiles(*this, run, 0);
-        })
-        .unwrap()
-        .then(this, [this, run, notes, trash] {
-            DeletedRecord& record = run->record;
-            record.id = uuid::random();
-            record.deletedAt = clock_->now();
-            record.kind = DeletedRecord::Kind::space;
-            record.title = run->entry.name;
-            record.kindLabel = QStringLiteral("Space");
-            record.symbol = shownSpaceIcon(run->entry.icon);
-            record.entry = run->entry;
-            record.noteIDs = run->movedNoteIDs;
-            record.fileIDs = run->movedFileIDs;
-            record.itemCount = int(run->deleted.placements.size());
+    const QFuture<void> trashed = thenOn(ready, this, [this, run, notes] {
+                                      // Only notes that really went to the trash leave memory, so a rollback that reads
+                                      // them back restores exactly what was there.
+                                      QList<Note> inMemory = notes_;
+                                      for (const QUuid& id : run->noteIDs) {
+                                          if (!notes.moveToTrash(id)) continue;
+                                          run->movedNoteIDs.append(id);
+                                          inMemory.removeIf([&](const Note& note) { return note.id == id; });
+                                      }
+                                      setNotes(inMemory);
+                                      return trashFiles(*this, run, 0);
+                                  }).unwrap();
+    return thenOn(trashed, this,
+                  [this, run, notes, trash] {
+                      DeletedRecord& record = run->record;
+                      record.id = uuid::random();
+                      record.deletedAt = clock_->now();
+                      record.kind = DeletedRecord::Kind::space;
+                      record.title = run->entry.name;
+                      record.kindLabel = QStringLiteral("Space");
+                      record.symbol = shownSpaceIcon(run->entry.icon);
+                      record.entry = run->entry;
+                      record.noteIDs = run->movedNoteIDs;
+                      record.fileIDs = run->movedFileIDs;
+                      record.itemCount = int(run->deleted.placements.size());
 
-            SpaceIndex stored = spaceIndex_;
-            stored.entries.removeIf([&](const SpaceEntry& entry) { return entry.id == run->entry.id; });
-            if (run->next) stored.activeID = run->next->id;
+                      SpaceIndex stored = spaceIndex_;
+                      stored.entries.removeIf([&](const SpaceEntry& entry) { return entry.id == run->entry.id; });
+                      if (run->next) stored.activeID = run->next->id;
 
-            auto written = trash.saveRecord(record);
-            if (written) {
-                written = spaceStorage_.moveSpaceToTrash(run->entry.file, run->entry.id);
-                run->spaceMoved = written.has_value();
-            }
-            if (written) written = spaceStorage_.saveIndex(stored);
-            if (!written) {
-                run->error = written.error().text();
-                return rollBack(*this, run, trash, notes);
-            }
+                      auto written = trash.saveRecord(record);
+                      if (written) {
+                          written = spaceStorage_.moveSpaceToTrash(run->entry.file, run->entry.id);
+                          run->spaceMoved = written.has_value();
+                      }
+                      if (written) written = spaceStorage_.saveIndex(stored);
+                      if (!written) {
+                          run->error = written.error().text();
+                          return rollBack(*this, run, trash, notes);
+                      }
 
-            QList<DeletedRecord> records = deletedRecords_;
-            records.prepend(record);
-            setDeletedRecords(records);
-            AnalyticsEvent::send(AnalyticsEvent::SpaceDeleted{record.itemCount});
-            SpaceIndex index = spaceIndex_;
-            index.entries.removeIf([&](const SpaceEntry& entry) { return entry.id == run->entry.id; });
-            setSpaceIndex(index);
-            QFuture<void> switched = run->next ? performSpaceSwitch(*run->next, 1) : readyWork();
-            return switched.then(this, [this] { setChangingLibrary(false); });
-        })
+                      QList<DeletedRecord> records = deletedRecords_;
+                      records.prepend(record);
+                      setDeletedRecords(records);
+                      AnalyticsEvent::send(AnalyticsEvent::SpaceDeleted{record.itemCount});
+                      SpaceIndex index = spaceIndex_;
+                      index.entries.removeIf([&](const SpaceEntry& entry) { return entry.id == run->entry.id; });
+                      setSpaceIndex(index);
+                      QFuture<void> switched = run->next ? performSpaceSwitch(*run->next, 1) : readyWork();
+                      return thenOn(switched, this, [this] { setChangingLibrary(false); });
+                  })
         .unwrap();
 }
 

@@ -1,5 +1,6 @@
 #include "window/FileImportPicker.h"
 
+#include "model/Continuation.h"
 #include "window/ContentView.h"
 #include "window/ImportSupport.h"
 
@@ -82,15 +83,15 @@ void FileImportDialog::acceptFolders() {
     stopCounting_ = stop;
     updateFolderButton();
     setCursor(Qt::BusyCursor);
-    QtConcurrent::run([paths, stop] { return ImportSupport::importableFileCount(paths, *stop); })
-        .then(this, [this, folders, stop](qsizetype count) {
-            if (*stop) return;
-            stopCounting_.reset();
-            unsetCursor();
-            updateFolderButton();
-            if (count > largeImportFileCount) askBeforeImporting(folders, count);
-            else finishWith(folders);
-        });
+    thenOn(QtConcurrent::run([paths, stop] { return ImportSupport::importableFileCount(paths, *stop); }), this,
+           [this, folders, stop](qsizetype count) {
+               if (*stop) return;
+               stopCounting_.reset();
+               unsetCursor();
+               updateFolderButton();
+               if (count > largeImportFileCount) askBeforeImporting(folders, count);
+               else finishWith(folders);
+           });
 }
 
 void FileImportDialog::askBeforeImporting(const QList<QUrl>& folders, qsizetype count) {

@@ -1,6 +1,7 @@
 #include "window/NoteSurface.h"
 
 #include "canvas/cards/SpaceCardChrome.h"
+#include "model/Continuation.h"
 #include "notes/editor/NoteOpeningSurface.h"
 #include "notes/editor/NoteTitlebarFill.h"
 #include "storage/FileAssetStorage.h"
@@ -212,7 +213,7 @@ NoteEditorFields NoteSurface::editorFields() const {
     fields.linkTargets = NoteLinkTargetList([window] { return window->linkTargets(); });
     fields.backlinks = view_.backlinkTargets();
     fields.importImage = [window](const QString& path, std::function<void(const FileAsset*, const QString&)> done) {
-        window->importImage(path).then(window, [done](const StorageResult<FileAsset>& imported) {
+        thenOn(window->importImage(path), window, [done](const StorageResult<FileAsset>& imported) {
             if (imported) done(&*imported, {});
             else done(nullptr, imported.error().text());
         });

@@ -1,6 +1,7 @@
 #include "window/WindowLibrary.h"
 
 #include "account/Account.h"
+#include "model/Continuation.h"
 #include "model/Files.h"
 #include "model/Log.h"
 #include "model/space/SpaceCardCopy.h"
@@ -314,32 +315,27 @@ QFuture<void> WindowLibrary::loadLibrary() {
     run->records = trash_.loadRecords();
     // The active space shows once the notes its cards name are read; the rest follow behind
     // it. Nothing is saved before the whole load succeeded: `isStorageReady` stays false.
-    return purgeTrash(run, 0)
-        .then(this, [this, run] { return repairTrash(run); })
-        .unwrap()
-        .then(this,
-              [this, run] {
-                  view_.setDeletedRecords(run->kept);
-                  return readListingAndSpace(run);
-              })
-        .unwrap()
-        .then(this,
-              [this, run] {
-                  spaceFormats_ = run->formats;
-                  if (run->indexChosen) view_.setSpaceIndex(run->index);
-                  if (run->failure) {
-                      failLoad(*run->failure);
-                      return QtFuture::makeReadyFuture();
-                  }
-                  if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
-                  return readNotes(run, run->first).then(this, [this, run] { return showSpace(run); }).unwrap();
-              })
-        .unwrap()
-        .then(this,
-              [this, run] {
-                  if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
-                  return readNotes(run, run->rest).then(this, [this, run] { return finishLoad(run); }).unwrap();
-              })
+    const QFuture<void> repaired = thenOn(purgeTrash(run, 0), this, [this, run] { return repairTrash(run); }).unwrap();
+    const QFuture<void> listed = thenOn(repaired, this, [this, run] {
+                                     view_.setDeletedRecords(run->kept);
+                                     return readListingAndSpace(run);
+                                 }).unwrap();
+    const QFuture<void> shown =
+        thenOn(listed, this, [this, run] {
+            spaceFormats_ = run->formats;
+            if (run->indexChosen) view_.setSpaceIndex(run->index);
+            if (run->failure) {
+                failLoad(*run->failure);
+                return QtFuture::makeReadyFuture();
+            }
+            if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+            return thenOn(readNotes(run, run->first), this, [this, run] { return showSpace(run); }).unwrap();
+        }).unwrap();
+    return thenOn(shown, this,
+                  [this, run] {
+                      if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+                      return thenOn(readNotes(run, run->rest), this, [this, run] { return finishLoad(run); }).unwrap();
+                  })
         .unwrap();
 }
 
@@ -384,15 +380,15 @@ QFuture<void> WindowLibrary::showSpace(const std::shared_ptr<LoadRun>& run) {
     for (const Note& note : std::as_const(run->listing.leftOver))
         if (!readIDs.contains(note.id)) notes.append(note);
     NoteStorage::sortNotes(notes);
-    return view_.assetStorage().loadAssets(fileIDsToShow(run->space, notes)).then(
-        this, [this, run, notes](const ContentView::FileAssets& assets) {
-            if (!view_.isLoadingLibrary()) return;
-            view_.setFileAssets(assets);
-            view_.setLoadFailed(false);
-            view_.setNotes(notes);
-            showLoadedSpace(run);
-            run->shown = true;
-        });
+    return thenOn(view_.assetStorage().loadAssets(fileIDsToShow(run->space, notes)), this,
+                  [this, run, notes](const ContentView::FileAssets& assets) {
+                      if (!view_.isLoadingLibrary()) return;
+                      view_.setFileAssets(assets);
+                      view_.setLoadFailed(false);
+                      view_.setNotes(notes);
+                      showLoadedSpace(run);
+                      run->shown = true;
+                  });
 }
 
 QFuture<void> WindowLibrary::finishLoad(const std::shared_ptr<LoadRun>& run) {
@@ -421,7 +417,7 @@ QFuture<void> WindowLibrary::finishLoad(const std::shared_ptr<LoadRun>& run) {
     QList<QUuid> fileIDs;
     for (const QUuid& id : fileIDsToShow(run->space, run->report.notes))
         if (!run->shown || !view_.fileAssets().contains(id)) fileIDs.append(id);
-    return view_.assetStorage().loadAssets(fileIDs).then(this, [this, run](const ContentView::FileAssets& assets) {
+    return thenOn(view_.assetStorage().loadAssets(fileIDs), this, [this, run](const ContentView::FileAssets& assets) {
         if (!run->shown) {
             view_.setFileAssets(assets);
         } else if (!assets.isEmpty()) {
@@ -456,8 +452,8 @@ QFuture<void> WindowLibrary::purgeTrash(const std::shared_ptr<LoadRun>& run, qsi
             return base && !files::exists(*base + QStringLiteral("/Trash/Notes/") + uuid::text(id) + QStringLiteral(".md"));
         };
         // Whatever stays on disk is not reported; the next load tries again.
-        return trash_.deleteForever(record, removeNote, view_.assetStorage(), view_.spaceStorage(), this)
-            .then(this, [this, run, i](const StorageResult<void>&) { return purgeTrash(run, i + 1); })
+        return thenOn(trash_.deleteForever(record, removeNote, view_.assetStorage(), view_.spaceStorage(), this), this,
+                      [this, run, i](const StorageResult<void>&) { return purgeTrash(run, i + 1); })
             .unwrap();
     }
     return QtFuture::makeReadyFuture();
@@ -475,12 +471,12 @@ QFuture<void> WindowLibrary::repairTrash(const std::shared_ptr<LoadRun>& run) {
     if (!root) return QtFuture::makeReadyFuture();
     // The asset store owns the file folders, so they are looked at on its thread.
     const QString trashedFiles = *root + QStringLiteral("/Trash/Files/");
-    return view_.assetStorage()
-        .perform([fileIDs, missingFiles, trashedFiles] {
-            for (const QUuid& id : fileIDs)
-                if (!files::isFolder(trashedFiles + uuid::text(id))) missingFiles->insert(id);
-        })
-        .then(this, [this, run, missingFiles] {
+    const QFuture<void> looked = view_.assetStorage().perform([fileIDs, missingFiles, trashedFiles] {
+        for (const QUuid& id : fileIDs)
+            if (!files::isFolder(trashedFiles + uuid::text(id))) missingFiles->insert(id);
+    });
+    return thenOn(
+        looked, this, [this, run, missingFiles] {
             const QList<QUuid> trashedNotes = storage_.trashedNoteIDs();
             // Every record on disk counts, also one the purge could not finish.
             QSet<QUuid> recordedNotes;
@@ -632,6 +628,7 @@ void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
     view_.setSaveFailed(false);
     view_.setStorageReady(true);
     view_.setLoadingLibrary(false);
+    view_.prepareSearch();
 }
 
 void WindowLibrary::showLoadedSpace(const std::shared_ptr<LoadRun>& run) {

@@ -76,7 +76,7 @@ inline SpacePDFCard* pdfCard(MainWindow& window) { return firstCard<SpacePDFCard
 
 // Opens a card as a user does, once the canvas takes input: a click, then a double click.
 inline void doubleClickCard(MainWindow& window, ManualClock& clock, const QGraphicsItem& card) {
-    QTRY_VERIFY(window.body().spaceLevel().inputs().isVisible);
+    QTRY_VERIFY(window.body().spaceLevel().inputs().isReady && window.body().spaceLevel().inputs().isVisible);
     clock.advance(0.5);
     QCoreApplication::processEvents();
     SpaceView& canvas = window.body().spaceLevel();

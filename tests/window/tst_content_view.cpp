@@ -346,7 +346,7 @@ void ContentViewTest::switchRunsItsSteps() {
     QVERIFY(view->isSwitchingSpace() && view->isChangingLibrary());
     QVERIFY(!opening.isFinished());
     clock_->advance(0.02);
-    QVERIFY(!view->isSwitchingSpace() && !view->isChangingLibrary());
+    QTRY_VERIFY(!view->isSwitchingSpace() && !view->isChangingLibrary());
     QVERIFY(opening.isFinished());
     QCOMPARE(sentEventNames(), QStringList{QStringLiteral("quillory_space_switched")});
 }
@@ -393,7 +393,7 @@ void ContentViewTest::secondQuickRequestIsDropped() {
     clock_->advance(1);
     QCOMPARE(actions_->flushes, 1);
     QCOMPARE(view->space().id, entries[1].id);
-    QCOMPARE(sentEventNames().size(), 1);
+    QTRY_COMPARE(sentEventNames().size(), 1);
 }
 
 void ContentViewTest::gatesDropRequests_data() {
@@ -467,7 +467,7 @@ void ContentViewTest::missingFileRecordsAreLoaded() {
     QCOMPARE(view->fileAssets().value(known.id), knownAsItWas);
     clock_->advance(1);
     QCOMPARE(view->space().placements.size(), 3);
-    QVERIFY(!view->isChangingLibrary());
+    QTRY_VERIFY(!view->isChangingLibrary());
 }
 
 void ContentViewTest::viewCommandsAreWithdrawn() {
@@ -528,7 +528,7 @@ void ContentViewTest::createdSpaceIsWrittenAndShown() {
     QVERIFY(!QDir(root()).exists(QStringLiteral("spaces-index.json")));
 
     clock_->advance(1);
-    QVERIFY(creating.isFinished());
+    QTRY_VERIFY(creating.isFinished());
     QVERIFY(!view->isChangingLibrary());
     QCOMPARE(view->space().id, created.id);
     QVERIFY(view->space().placements.isEmpty());
@@ -729,6 +729,7 @@ void ContentViewTest::failedListWriteIsRetried() {
     test::StdoutCapture output;
     view->openSpace(entries[1].id);
     clock_->advance(1);
+    QTRY_VERIFY(!view->isChangingLibrary());
     const bool flushedWhileBlocked = view->flushAndSaveIfNeeded();
     const QString printed = output.text();
 

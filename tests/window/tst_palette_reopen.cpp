@@ -5,12 +5,14 @@
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "search/SearchPalette.h"
+#include "search/SearchWork.h"
 #include "support/TestSupport.h"
 #include "window/MainWindow.h"
 #include "window/SearchOverlay.h"
 #include "window/WindowBody.h"
 
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -20,7 +22,8 @@ using namespace quillory;
 // The palette opened again in the same window keeps what it read and folded the time before:
 // a note edited since, a note card added since and another space's file written since (together
 // or each alone) are found as they are now, what did not change is still found, and the entries equal those a window
-// opened afresh over the same library builds.
+// opened afresh over the same library builds. The same holds for the first opening after the
+// window built its search ahead of need, with the changes made after that build.
 class PaletteReopenTest : public QObject {
     Q_OBJECT
 
@@ -31,17 +34,23 @@ private slots:
         QTest::addColumn<bool>("editNote");
         QTest::addColumn<bool>("addCard");
         QTest::addColumn<bool>("writeFile");
-        QTest::newRow("all three") << true << true << true;
+        QTest::addColumn<bool>("builtAhead");  // the changes follow the build ahead, not an opening
+        QTest::newRow("all three") << true << true << true << false;
         // Each alone: a reopening that finds nothing else changed must still see it.
-        QTest::newRow("a note edited") << true << false << false;
-        QTest::newRow("a card added") << false << true << false;
-        QTest::newRow("another space's file written") << false << false << true;
-        QTest::newRow("nothing") << false << false << false;
+        QTest::newRow("a note edited") << true << false << false << false;
+        QTest::newRow("a card added") << false << true << false << false;
+        QTest::newRow("another space's file written") << false << false << true << false;
+        QTest::newRow("nothing") << false << false << false << false;
+        QTest::newRow("all three, after the build ahead") << true << true << true << true;
+        QTest::newRow("a note edited, after the build ahead") << true << false << false << true;
+        QTest::newRow("another space's file written, after the build ahead") << false << false << true << true;
+        QTest::newRow("nothing, after the build ahead") << false << false << false << true;
     }
     void findsWhatChangedBetweenOpenings() {
         QFETCH(bool, editNote);
         QFETCH(bool, addCard);
         QFETCH(bool, writeFile);
+        QFETCH(bool, builtAhead);
         QTemporaryDir folder;
         AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
         settings.setHasCompletedOnboarding(true);
@@ -80,11 +89,21 @@ private slots:
                 if (row.result()) titles.append(row.result()->entry.title);
             return titles;
         };
-        QVERIFY(test::openSearchPalette(*window));
-        QCOMPARE(found(QStringLiteral("ferry")), QStringList{QStringLiteral("Harbour")});
-        QCOMPARE(found(QStringLiteral("lamp")), QStringList{QStringLiteral("Old lamp")});
-        QTest::keyClick(window->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
-        QVERIFY(!view.showSearch());
+        if (builtAhead) {
+            // The window builds its search once the library is ready, and shows nothing of it.
+            const ContentView::FileAssets assets = view.fileAssets();
+            QVERIFY(view.isPreparingSearch());
+            clock.advance(ContentView::searchAheadDelay);
+            QTRY_VERIFY_WITH_TIMEOUT(!view.isPreparingSearch(), 20000);
+            QVERIFY(view.searchEntries().isEmpty() && !view.isBuildingSearch());
+            QCOMPARE(view.fileAssets(), assets);
+        } else {
+            QVERIFY(test::openSearchPalette(*window));
+            QCOMPARE(found(QStringLiteral("ferry")), QStringList{QStringLiteral("Harbour")});
+            QCOMPARE(found(QStringLiteral("lamp")), QStringList{QStringLiteral("Old lamp")});
+            QTest::keyClick(window->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
+            QVERIFY(!view.showSearch());
+        }
 
         // Between the openings: the note edited, a new note card on the space on screen, and the
         // other space's file written with its sticky's text changed.
@@ -120,9 +139,26 @@ private slots:
         QVERIFY(view.save());
         window.reset();
 
-        // A window that never searched before builds every entry from nothing.
+        // A window that never searched before builds every entry from nothing, also while its
+        // build ahead of need has begun but not run (its one thread is held here).
+        QSemaphore held;
+        QSemaphore release;
+        searchAheadPool()->start([&] {
+            held.release();
+            release.acquire();
+        });
+        held.acquire();
         auto fresh = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
         QVERIFY(fresh);
+        QVERIFY(fresh->contentView().isPreparingSearch());
+        clock.advance(ContentView::searchAheadDelay);
+        QVERIFY(test::openSearchPalette(*fresh));
+        QVERIFY(fresh->contentView().isPreparingSearch());
+        QCOMPARE(fresh->contentView().searchEntries(), reopened);
+        QTest::keyClick(fresh->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
+        release.release();
+        // The late build ahead takes nothing from the palette's: opened again, the same entries.
+        QTRY_VERIFY_WITH_TIMEOUT(!fresh->contentView().isPreparingSearch(), 20000);
         QVERIFY(test::openSearchPalette(*fresh));
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         fresh.reset();

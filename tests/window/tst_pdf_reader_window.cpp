@@ -29,7 +29,10 @@ class PDFReaderWindowTest : public QObject {
         [&] { QTRY_VERIFY((card = test::pdfCard(*pdf_->window))); }();
         if (!card) return nullptr;
         // The canvas takes double clicks again once it knows no page covers it.
-        [&] { QTRY_VERIFY(pdf_->window->body().spaceLevel().inputs().isVisible); }();
+        [&] {
+            QTRY_VERIFY(pdf_->window->body().spaceLevel().inputs().isReady &&
+                        pdf_->window->body().spaceLevel().inputs().isVisible);
+        }();
         QWidget* viewport = pdf_->window->body().spaceLevel().viewport();
         const QPoint at = pdf_->window->body().spaceLevel().mapFromScene(card->sceneBoundingRect().center());
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);

@@ -105,7 +105,7 @@ private slots:
         QTRY_VERIFY((shape = test::firstCard<SpaceShapeCard>(*window)));
         // Clicked and Return: the label opens for typing.
         SpaceView& canvas = window->body().spaceLevel();
-        QTRY_VERIFY(canvas.inputs().isVisible);
+        QTRY_VERIFY(canvas.inputs().isReady && canvas.inputs().isVisible);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         kit_->clock.advance(1);  // the canvas comes to rest on its cards

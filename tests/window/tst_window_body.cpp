@@ -175,8 +175,8 @@ void WindowBodyTest::spaceShortcuts() {
     body().spaceShortcuts()[2]->trigger();
     clock_->advance(1);
     QTRY_COMPARE(view().space().id, spaces_[2].id);
+    QTRY_VERIFY(body().spaceShortcuts()[0]->isEnabled());
     QVERIFY(!body().spaceShortcuts()[2]->isEnabled());
-    QVERIFY(body().spaceShortcuts()[0]->isEnabled());
 }
 
 void WindowBodyTest::switcherAndMenuExcludeEachOther() {

@@ -923,6 +923,7 @@ void WindowPaletteTest::bodyShowsPaletteAndSurface() {
     // The note surface takes the note slot and shows the editor with its two buttons.
     clock_->advance(1);
     QTRY_COMPARE(view.space().id, spaces_[1].id);
+    QTRY_VERIFY(!view.isChangingLibrary());
     const Note idea = note(QStringLiteral("An idea worth keeping"));
     view.setNotes({idea});
     Space space = view.space();

@@ -1,5 +1,6 @@
 #include "canvas/cards/InlineTitleEdit.h"
 
+#include "model/Continuation.h"
 #include "storage/FileAsset.h"
 
 #include <QPointer>
@@ -58,14 +59,14 @@ void InlineTitleEdit::commit() {
     failure_.reset();
     setSaving(true);
     const QPointer<InlineTitleEdit> self(this);
-    rename_(name).then(this, [self](const std::expected<void, QString>& renamed) {
+    whenDoneOn(rename_(name), this, [self](const QFuture<std::expected<void, QString>>& done) {
         if (!self) return;
+        // A rename that never ended leaves the field open with the typed text.
+        if (done.isCanceled()) return self->setSaving(false);
+        const std::expected<void, QString> renamed = done.result();
         if (renamed) self->setEditing(false);
         else self->fail(renamed.error());
         self->setSaving(false);
-    }).onCanceled(this, [self] {
-        // A rename that never ended leaves the field open with the typed text.
-        if (self) self->setSaving(false);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCardHover.h"
+#include "model/Continuation.h"
 #include "ui/kit/KitClock.h"
 
 #include <QPointer>
@@ -35,7 +36,7 @@ void deleteCard(SpaceView& view, SpaceCardHover& hover, const QUuid& id) {
             return;
         }
         QFuture<void> done = onDelete(ids);
-        if (canvas) done.then(canvas.data(), finish);
+        if (canvas) thenOn(done, canvas.data(), finish);
     });
 }
 
