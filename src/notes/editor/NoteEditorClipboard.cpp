@@ -206,6 +206,13 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
         paste.replaces = replaces;
         paste.end = QTextCursor(view.document());
         paste.end.setPosition(paragraph.end() - 1);
+        // The caret waits where the paste began and goes after it at the end: following the text
+        // in, it would have Qt lay out all the text above it at each blink.
+        // A selection ends where the paste does too.
+        QTextCursor caret = view.textCursor();
+        caret.clearSelection();
+        caret.setKeepPositionOnInsert(true);
+        view.setTextCursor(caret);
         insertPasteSlice();
         return;
     }

@@ -256,8 +256,8 @@ private:
     void handleSelectionChange();
     void setWordCount(int count);
     void setActiveOutlineIndex(std::optional<int> index);
-    // The text's height without the room left below it.
-    double textHeight() const;
+    // Whether the text, without the room left below it, ends above `y`.
+    bool textEndsAbove(double y) const;
 
     std::shared_ptr<NoteMediaContext> context_;
     NoteEditorStyle style_;
