@@ -206,13 +206,7 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
         paste.replaces = replaces;
         paste.end = QTextCursor(view.document());
         paste.end.setPosition(paragraph.end() - 1);
-        // The caret waits where the paste began and goes after it at the end: following the text
-        // in, it would have Qt lay out all the text above it at each blink.
-        // A selection ends where the paste does too.
-        QTextCursor caret = view.textCursor();
-        caret.clearSelection();
-        caret.setKeepPositionOnInsert(true);
-        view.setTextCursor(caret);
+        paste.caret = view.textCursor().position();
         insertPasteSlice();
         return;
     }
@@ -311,6 +305,10 @@ void NoteEditorController::insertPasteSlice() {
     reader_->readAhead(at + 1, paste.end.position());
     paste.next = end;
     paste.inserted += characters;
+    // The caret waits where the paste began (a selection goes, as it does at the paste's end) and
+    // goes after the paste at the end: following the text in, it would have Qt lay out all the
+    // text above it at each blink. Later slices go in after it.
+    if (first) view.setSelectedRange({paste.caret, 0});
     if (paste.next < paste.blocks.size()) {
         // The next slice aims at the slice time, growing at most twofold.
         const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-4);

@@ -31,6 +31,7 @@ struct NoteEditorController::SlicedPaste {
     QList<NoteBlock> blocks;
     qsizetype next = 0;
     QTextCursor end;  // after the last slice
+    int caret = 0;    // where the caret waits while slices go in
     NoteTextRange target;
     bool replaces = false;
     int inserted = 0;

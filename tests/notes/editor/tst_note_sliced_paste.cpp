@@ -201,6 +201,48 @@ private slots:
         QCOMPARE(sliced.read(), whole.read());
     }
 
+    // While the slices go in the caret waits where the paste was asked (a selection gone), and
+    // once the last is in it stands after the paste, where typing goes on, as after a paste at
+    // once.
+    void caretWaitsWhereThePasteBegan_data() {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("selectsToTheEnd");
+        QTest::addColumn<int>("waits");
+        QTest::newRow("end of a paragraph") << 29 << false << 29;
+        QTest::newRow("empty paragraph") << 30 << false << 30;
+        QTest::newRow("inside a paragraph") << 12 << false << 12;
+        QTest::newRow("selected to the paragraph's end") << 12 << true << 29;
+    }
+    void caretWaitsWhereThePasteBegan() {
+        QFETCH(int, caret);
+        QFETCH(bool, selectsToTheEnd);
+        QFETCH(int, waits);
+        putOnClipboard(pastedMarkdown(60), false);
+        Editor whole(shortNote());
+        whole.caretAt(caret);
+        if (selectsToTheEnd) QTest::keyClick(&whole.view(), Qt::Key_End, Qt::ShiftModifier);
+        paste(whole);
+        const NoteTextRange after = whole.view().selectedRange();
+        QTest::keyClicks(&whole.view(), QStringLiteral("xy"));
+
+        NoteEditorController::largePasteCharacters = 2000;
+        Editor sliced(shortNote());
+        sliced.caretAt(caret);
+        if (selectsToTheEnd) QTest::keyClick(&sliced.view(), Qt::Key_End, Qt::ShiftModifier);
+        QSignalSpy changes(&sliced.text(), &QTextDocument::contentsChange);
+        paste(sliced);
+        for (int slice = 0; slice < 3; ++slice) {
+            QVERIFY(changes.wait());
+            QVERIFY(sliced.controller->isPasting());
+            QCOMPARE(sliced.view().selectedRange(), (NoteTextRange{waits, 0}));
+        }
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QCOMPARE(sliced.view().selectedRange(), after);
+        QTest::keyClicks(&sliced.view(), QStringLiteral("xy"));
+        QCOMPARE(shape(sliced.text()), shape(whole.text()));
+        QCOMPARE(sliced.read(), whole.read());
+    }
+
     // The note closed while the paste goes in (its editor goes away) keeps all of it: what was
     // there before and the whole paste; so does one closed before the text was even read.
     void closingMidPasteKeepsEverything_data() {
