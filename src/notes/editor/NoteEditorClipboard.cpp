@@ -8,10 +8,12 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteMedia.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteMediaHostingView.h"
 #include "notes/editor/NoteSlicedPaste.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -303,6 +305,11 @@ void NoteEditorController::insertPasteSlice() {
     paste.isInserting = false;
     // Read now, a slice at a time: the hand-out at the end finds every pasted paragraph read.
     reader_->readAhead(at + 1, paste.end.position());
+    // Laid out and its media placed now, in the slice's time: left to the turns after, that work
+    // would fall in one turn with the next slice, and the slice size would not allow for it.
+    if (QAbstractTextDocumentLayout* layout = view.document()->documentLayout())
+        layout->blockBoundingRect(paste.end.block());
+    if (NoteMediaHosting* hosting = view.mediaHosting()) hosting->place();
     paste.next = end;
     paste.inserted += characters;
     // The caret waits where the paste began (a selection goes, as it does at the paste's end) and
