@@ -72,9 +72,9 @@ public:
     static constexpr double emitLongestWait = 0.5;
     // A text of more paragraphs than this is read for handing out a stretch per turn of the
     // event loop, about this many seconds each, so the pause after an edit never holds the
-    // window for long.
+    // window for long (the outline is read alike, in the same turns).
     static inline int longReadParagraphs = 32768;
-    static inline double readStretchTime = 0.02;
+    static inline double readStretchTime = 0.01;
     static constexpr double outlineDelay = 0.15;  // seconds after the last change
     static constexpr double activityInterval = 0.5;  // `activity` rises at most this often
     static constexpr Animation outlineScroll = Animation::easeInOut(0.35);
