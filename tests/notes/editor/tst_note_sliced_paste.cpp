@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -83,6 +84,16 @@ QList<QRectF> hostedRects(const Editor& editor) {
         rects.append(hosting.characterRect(view->attachment()).value_or(QRectF()));
     return rects;
 }
+
+// Counts the resizes a widget receives.
+struct ResizeCount : QObject {
+    explicit ResizeCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Resize;
+        return false;
+    }
+    int count = 0;
+};
 
 }  // namespace
 
@@ -299,6 +310,25 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(editor.view().toPlainText(), QStringLiteral("Another note"));
         QCOMPARE(editor.read(), other.normalized());
+    }
+
+    // A long text keeps its scroll bar while a long paste goes in and when Qt lays it out again:
+    // the bar going and coming back would widen the text and have all of it laid out anew.
+    void longPasteKeepsTheScrollBar() {
+        putOnClipboard(pastedMarkdown(600), false);
+        NoteEditorController::largePasteCharacters = 2000;
+        Editor editor(shortNote());
+        editor.caretAt(29);
+        QTRY_VERIFY(!editor.view().verticalScrollBar()->isVisible());
+        ResizeCount resizes(editor.view().viewport());
+        paste(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
+        QVERIFY(editor.text().characterCount() > NoteEditorController::steadyScrollBarCharacters);
+        QVERIFY(editor.view().verticalScrollBar()->isVisible());
+        editor.view().resize(700, 400);
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+        QVERIFY(editor.view().verticalScrollBar()->isVisible());
+        QCOMPARE(resizes.count, 2);  // the bar came, the view widened
     }
 
 private:
