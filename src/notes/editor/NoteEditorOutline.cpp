@@ -78,6 +78,10 @@ void NoteEditorController::scheduleOutlineRefresh() {
 }
 
 void NoteEditorController::refreshActiveOutlineIndex() {
+    // The outline waits for a paste going in, and so does its active entry: Qt finds the
+    // paragraph at a height by walking the paragraphs from the text's start, which in a long
+    // paste would be each time the growing text moves the scroll bar.
+    if (isPasting()) return;
     if (outline_.isEmpty() || !textView_) {
         setActiveOutlineIndex(std::nullopt);
         return;
