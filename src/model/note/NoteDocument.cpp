@@ -239,17 +239,22 @@ std::optional<int> settleListStart(NoteBlock& block, NoteListNumbering& numberin
     return numbering.next(entry);
 }
 
-NoteDocument normalizedInPlace(NoteDocument&& document) {
-    QList<NoteBlock>& blocks = document.blocks;
-    int carriedLevel = -1;
-    NoteListNumbering numbering;
-    for (NoteBlock& block : blocks) {
-        block = normalizedBlock(std::move(block), carriedLevel);
-        settleListStart(block, numbering);
-    }
+void NoteBlockNormalizer::take(NoteBlock& block) {
+    block = normalizedBlock(std::move(block), carriedLevel_);
+    settleListStart(block, numbering_);
+}
+
+void NoteBlockNormalizer::finish(QList<NoteBlock>& blocks) {
     // Trimming copies the whole list, so both are held at once; worth it only for much room.
     if (blocks.capacity() - blocks.size() > blocks.size() / 2) blocks.squeeze();
     if (isNormalizedAway(blocks)) blocks.clear();
+}
+
+NoteDocument normalizedInPlace(NoteDocument&& document) {
+    QList<NoteBlock>& blocks = document.blocks;
+    NoteBlockNormalizer normalizer;
+    for (NoteBlock& block : blocks) normalizer.take(block);
+    NoteBlockNormalizer::finish(blocks);
     return std::move(document);
 }
 

@@ -7,6 +7,17 @@ namespace quillory {
 // `NoteDocument::normalized`, block by block in place: a large document just parsed is never
 // held twice.
 NoteDocument normalizedInPlace(NoteDocument&& document);
+// The same a block at a time, for a document read in stretches: every block taken in order, then
+// the list finished.
+class NoteBlockNormalizer {
+public:
+    void take(NoteBlock& block);
+    static void finish(QList<NoteBlock>& blocks);
+
+private:
+    int carriedLevel_ = -1;
+    NoteListNumbering numbering_;
+};
 // One block of it: `carriedLevel` is the list level the block before leaves, -1 before the first.
 NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel);
 // Takes `block` into `numbering`: a list item keeps its start only where it begins a numbered

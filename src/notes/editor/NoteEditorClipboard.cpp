@@ -8,10 +8,12 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteMedia.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteMediaHostingView.h"
 #include "notes/editor/NoteSlicedPaste.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -206,6 +208,7 @@ void NoteEditorController::insertPastedDocument(NoteDocument document) {
         paste.replaces = replaces;
         paste.end = QTextCursor(view.document());
         paste.end.setPosition(paragraph.end() - 1);
+        paste.caret = view.textCursor().position();
         insertPasteSlice();
         return;
     }
@@ -302,8 +305,17 @@ void NoteEditorController::insertPasteSlice() {
     paste.isInserting = false;
     // Read now, a slice at a time: the hand-out at the end finds every pasted paragraph read.
     reader_->readAhead(at + 1, paste.end.position());
+    // Laid out and its media placed now, in the slice's time: left to the turns after, that work
+    // would fall in one turn with the next slice, and the slice size would not allow for it.
+    if (QAbstractTextDocumentLayout* layout = view.document()->documentLayout())
+        layout->blockBoundingRect(paste.end.block());
+    if (NoteMediaHosting* hosting = view.mediaHosting()) hosting->place();
     paste.next = end;
     paste.inserted += characters;
+    // The caret waits where the paste began (a selection goes, as it does at the paste's end) and
+    // goes after the paste at the end: following the text in, it would have Qt lay out all the
+    // text above it at each blink. Later slices go in after it.
+    if (first) view.setSelectedRange({paste.caret, 0});
     if (paste.next < paste.blocks.size()) {
         // The next slice aims at the slice time, growing at most twofold.
         const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-4);

@@ -187,6 +187,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     isDocumentDirty_ = false;
     firstPendingChange_.reset();
     if (isInFocusMode_) textView_->updateFocusDimming(true);
+    keepScrollBarOfLongText();
     refreshSelectionState();
     refreshOutline();
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
@@ -288,7 +289,15 @@ void NoteEditorController::handleTextChange() {
     }
     if (textView_) textView_->invalidateListNumbers();
     if (style_.kind == NoteEditorStyle::Kind::note) scheduleOutlineRefresh();
+    keepScrollBarOfLongText();
     refreshSelectionState();
+}
+
+void NoteEditorController::keepScrollBarOfLongText() {
+    if (style_.kind != NoteEditorStyle::Kind::note || !textView_) return;
+    const Qt::ScrollBarPolicy policy =
+        textView_->document()->characterCount() > steadyScrollBarCharacters ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    if (textView_->verticalScrollBarPolicy() != policy) textView_->setVerticalScrollBarPolicy(policy);
 }
 
 void NoteEditorController::flushDocumentChange() {

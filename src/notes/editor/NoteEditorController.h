@@ -72,9 +72,14 @@ public:
     static constexpr double emitLongestWait = 0.5;
     // A text of more paragraphs than this is read for handing out a stretch per turn of the
     // event loop, about this many seconds each, so the pause after an edit never holds the
-    // window for long.
+    // window for long (the outline is read alike, in the same turns).
     static inline int longReadParagraphs = 32768;
-    static inline double readStretchTime = 0.02;
+    static inline double readStretchTime = 0.01;
+    // Qt guesses the height of a text being laid out from the part done, but only once 1 % of it
+    // is: a text whose first screen is less than that loses its scroll bar at each relayout, which
+    // widens the text, which lays it out again, and so on, the bar coming back as the layout
+    // passes 1 %. A text of more characters than this is taller than any window: its bar stays.
+    static constexpr int steadyScrollBarCharacters = 100'000;
     static constexpr double outlineDelay = 0.15;  // seconds after the last change
     static constexpr double activityInterval = 0.5;  // `activity` rises at most this often
     static constexpr Animation outlineScroll = Animation::easeInOut(0.35);
@@ -255,9 +260,10 @@ private:
     void refreshAppearance();
     void handleSelectionChange();
     void setWordCount(int count);
+    void keepScrollBarOfLongText();
     void setActiveOutlineIndex(std::optional<int> index);
-    // The text's height without the room left below it.
-    double textHeight() const;
+    // Whether the text, without the room left below it, ends above `y`.
+    bool textEndsAbove(double y) const;
 
     std::shared_ptr<NoteMediaContext> context_;
     NoteEditorStyle style_;

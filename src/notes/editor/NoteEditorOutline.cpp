@@ -13,14 +13,19 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace quillory {
 
-double NoteEditorController::textHeight() const {
-    if (!textView_) return 0;
+bool NoteEditorController::textEndsAbove(double y) const {
+    if (!textView_) return true;
     const QTextDocument* text = textView_->document();
-    return text->size().height() - text->rootFrame()->frameFormat().bottomMargin();
+    // Qt lays the text out from its start: a text not laid out to its last paragraph does not
+    // end on screen, and asking its height would lay out all the rest at once.
+    const QTextLayout* last = text->lastBlock().layout();
+    if (!last || last->lineCount() == 0) return false;
+    return y >= text->size().height() - text->rootFrame()->frameFormat().bottomMargin();
 }
 
 void NoteEditorController::setActiveOutlineIndex(std::optional<int> index) {
@@ -73,13 +78,17 @@ void NoteEditorController::scheduleOutlineRefresh() {
 }
 
 void NoteEditorController::refreshActiveOutlineIndex() {
+    // The outline waits for a paste going in, and so does its active entry: Qt finds the
+    // paragraph at a height by walking the paragraphs from the text's start, which in a long
+    // paste would be each time the growing text moves the scroll bar.
+    if (isPasting()) return;
     if (outline_.isEmpty() || !textView_) {
         setActiveOutlineIndex(std::nullopt);
         return;
     }
     const double top = textView_->verticalScrollBar()->value();
     const double bottom = top + textView_->viewport()->height();
-    const int location = top <= 1.0 || bottom < textHeight() ? characterOffsetAtY(top + 40).value_or(0)
+    const int location = top <= 1.0 || !textEndsAbove(bottom) ? characterOffsetAtY(top + 40).value_or(0)
                                                              : textView_->textLength();
     setActiveOutlineIndex(outlineIndexForLocation(outline_, location));
 }

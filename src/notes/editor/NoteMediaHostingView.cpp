@@ -291,7 +291,8 @@ void NoteMediaHosting::contentsChanged(int position, int, int added) {
     schedule(true);
 }
 
-std::optional<QRectF> NoteMediaHosting::rectOf(NoteAttachment* attachment, int position) const {
+std::optional<QRectF> NoteMediaHosting::rectOf(NoteAttachment* attachment, int position,
+                                               std::optional<InLine>& inLine) const {
     const QTextBlock block = view_->document()->findBlock(position);
     if (!block.isValid()) return std::nullopt;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -303,8 +304,13 @@ std::optional<QRectF> NoteMediaHosting::rectOf(NoteAttachment* attachment, int p
         const int at = position - block.position();
         const QTextLine line = layout ? layout->lineForTextPosition(at) : QTextLine();
         if (!line.isValid()) return std::nullopt;
-        const double x = line.cursorToX(at);
-        const QSizeF size = attachment->laidOutSize.value_or(QSizeF(line.cursorToX(at + 1) - x, line.height()));
+        const InLine::Key key{at, block.revision(), line.textStart(), line.textLength(), line.x(), line.width(),
+                              line.naturalTextWidth(), int(layout->textOption().alignment()),
+                              int(layout->textOption().textDirection())};
+        if (!inLine || inLine->key != key) inLine = InLine{key, line.cursorToX(at), std::nullopt};
+        const double x = inLine->x;
+        if (!attachment->laidOutSize && !inLine->advance) inLine->advance = line.cursorToX(at + 1) - x;
+        const QSizeF size = attachment->laidOutSize.value_or(QSizeF(inLine->advance.value_or(0), line.height()));
         const QPointF origin = layout->position();
         return QRectF(origin.x() + x, origin.y() + line.y() + line.ascent() - size.height(), size.width(), size.height());
     }
@@ -380,7 +386,7 @@ void NoteMediaHosting::measure() {
     needsMeasure_ = false;
     for (auto it = hosted_.begin(); it != hosted_.end();) {
         NoteAttachment* attachment = it->view ? it->view->attachment() : nullptr;
-        const std::optional<QRectF> rect = attachment ? rectOf(attachment, it->at.position()) : std::nullopt;
+        const std::optional<QRectF> rect = attachment ? rectOf(attachment, it->at.position(), it->inLine) : std::nullopt;
         if (rect) {
             it->character = *rect;
             ++it;

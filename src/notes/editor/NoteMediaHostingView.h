@@ -147,10 +147,30 @@ protected:
 
 private:
     friend class NoteTextView;
+    // Where a character sits across its line, kept while the line is laid out alike: finding it
+    // again shapes the whole line anew, which in a note of many tables would be every table's
+    // line at every pass.
+    struct InLine {
+        struct Key {
+            int at = 0;  // in the paragraph
+            int revision = 0;
+            int lineStart = 0;
+            int lineLength = 0;
+            qreal lineX = 0;
+            qreal lineWidth = 0;
+            qreal natural = 0;
+            int alignment = 0;
+            int direction = 0;
+            bool operator==(const Key&) const = default;
+        } key;
+        qreal x = 0;
+        std::optional<qreal> advance;  // asked only where the attachment has no size of its own
+    };
     struct Hosted {
         QPointer<NoteMediaHostingView> view;
         QTextCursor at;     // follows the character through edits
         QRectF character;   // document coordinates
+        std::optional<InLine> inLine;
     };
     void schedule(bool relayout);
     void contentsChanged(int position, int removed, int added);
@@ -163,7 +183,7 @@ private:
     // The characters' rectangles from their known places; a character that left the text drops
     // its view.
     void measure();
-    std::optional<QRectF> rectOf(NoteAttachment* attachment, int position) const;
+    std::optional<QRectF> rectOf(NoteAttachment* attachment, int position, std::optional<InLine>& inLine) const;
     QRectF frameFor(const Hosted& hosted) const;
 
     NoteTextView* view_;

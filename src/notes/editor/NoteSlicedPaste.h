@@ -21,7 +21,7 @@ struct NoteEditorController::PastedText {
 // A large paste on its way in: read on another thread, then inserted a slice of blocks at a
 // time, each slice joining the undo step of the first.
 struct NoteEditorController::SlicedPaste {
-    static constexpr double sliceTime = 0.025;  // seconds a slice aims at
+    static constexpr double sliceTime = 0.02;  // seconds a slice aims at
 
     int serial = 0;
     int generation = 0;
@@ -31,6 +31,7 @@ struct NoteEditorController::SlicedPaste {
     QList<NoteBlock> blocks;
     qsizetype next = 0;
     QTextCursor end;  // after the last slice
+    int caret = 0;    // where the caret waits while slices go in
     NoteTextRange target;
     bool replaces = false;
     int inserted = 0;

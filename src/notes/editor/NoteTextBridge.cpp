@@ -167,7 +167,10 @@ bool NoteTextReader::readSome(double seconds) {
     if (!reading_ || reading_->at != mark()) reading_ = Reading{mark(), {}, text_->begin(), 0};
     Reading& reading = *reading_;
     return forParagraphsWithin(reading.next, seconds, 128, [&reading](QTextBlock& paragraph) {
-        reading.document.blocks.append(readParagraph(paragraph, reading.converted));
+        QList<NoteBlock>& blocks = reading.document.blocks;
+        const qsizetype from = blocks.size();
+        blocks.append(readParagraph(paragraph, reading.converted));
+        for (qsizetype i = from; i < blocks.size(); ++i) reading.normalizer.take(blocks[i]);
     });
 }
 
@@ -179,7 +182,8 @@ NoteDocument NoteTextReader::takeRead() {
     NoteDocument document = std::move(reading_->document);
     lastConverted_ = reading_->converted;
     reading_.reset();
-    return normalizedInPlace(std::move(document));
+    NoteBlockNormalizer::finish(document.blocks);
+    return document;
 }
 
 void NoteTextReader::readAhead(int from, int to) {

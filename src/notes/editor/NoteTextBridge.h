@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/note/NoteDocument.h"
+#include "model/note/NoteNormalizing.h"
 
 #include <QObject>
 #include <QPointer>
@@ -72,6 +73,7 @@ private:
         NoteDocument document;
         QTextBlock next;
         int converted = 0;
+        NoteBlockNormalizer normalizer;  // the blocks read so far are normalised as they come
     };
 
     QPointer<QTextDocument> text_;

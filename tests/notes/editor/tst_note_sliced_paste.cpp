@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -83,6 +84,16 @@ QList<QRectF> hostedRects(const Editor& editor) {
         rects.append(hosting.characterRect(view->attachment()).value_or(QRectF()));
     return rects;
 }
+
+// Counts the resizes a widget receives.
+struct ResizeCount : QObject {
+    explicit ResizeCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Resize;
+        return false;
+    }
+    int count = 0;
+};
 
 }  // namespace
 
@@ -201,6 +212,48 @@ private slots:
         QCOMPARE(sliced.read(), whole.read());
     }
 
+    // While the slices go in the caret waits where the paste was asked (a selection gone), and
+    // once the last is in it stands after the paste, where typing goes on, as after a paste at
+    // once.
+    void caretWaitsWhereThePasteBegan_data() {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("selectsToTheEnd");
+        QTest::addColumn<int>("waits");
+        QTest::newRow("end of a paragraph") << 29 << false << 29;
+        QTest::newRow("empty paragraph") << 30 << false << 30;
+        QTest::newRow("inside a paragraph") << 12 << false << 12;
+        QTest::newRow("selected to the paragraph's end") << 12 << true << 29;
+    }
+    void caretWaitsWhereThePasteBegan() {
+        QFETCH(int, caret);
+        QFETCH(bool, selectsToTheEnd);
+        QFETCH(int, waits);
+        putOnClipboard(pastedMarkdown(60), false);
+        Editor whole(shortNote());
+        whole.caretAt(caret);
+        if (selectsToTheEnd) QTest::keyClick(&whole.view(), Qt::Key_End, Qt::ShiftModifier);
+        paste(whole);
+        const NoteTextRange after = whole.view().selectedRange();
+        QTest::keyClicks(&whole.view(), QStringLiteral("xy"));
+
+        NoteEditorController::largePasteCharacters = 2000;
+        Editor sliced(shortNote());
+        sliced.caretAt(caret);
+        if (selectsToTheEnd) QTest::keyClick(&sliced.view(), Qt::Key_End, Qt::ShiftModifier);
+        QSignalSpy changes(&sliced.text(), &QTextDocument::contentsChange);
+        paste(sliced);
+        for (int slice = 0; slice < 3; ++slice) {
+            QVERIFY(changes.wait());
+            QVERIFY(sliced.controller->isPasting());
+            QCOMPARE(sliced.view().selectedRange(), (NoteTextRange{waits, 0}));
+        }
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QCOMPARE(sliced.view().selectedRange(), after);
+        QTest::keyClicks(&sliced.view(), QStringLiteral("xy"));
+        QCOMPARE(shape(sliced.text()), shape(whole.text()));
+        QCOMPARE(sliced.read(), whole.read());
+    }
+
     // The note closed while the paste goes in (its editor goes away) keeps all of it: what was
     // there before and the whole paste; so does one closed before the text was even read.
     void closingMidPasteKeepsEverything_data() {
@@ -257,6 +310,25 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(editor.view().toPlainText(), QStringLiteral("Another note"));
         QCOMPARE(editor.read(), other.normalized());
+    }
+
+    // A long text keeps its scroll bar while a long paste goes in and when Qt lays it out again:
+    // the bar going and coming back would widen the text and have all of it laid out anew.
+    void longPasteKeepsTheScrollBar() {
+        putOnClipboard(pastedMarkdown(600), false);
+        NoteEditorController::largePasteCharacters = 2000;
+        Editor editor(shortNote());
+        editor.caretAt(29);
+        QTRY_VERIFY(!editor.view().verticalScrollBar()->isVisible());
+        ResizeCount resizes(editor.view().viewport());
+        paste(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
+        QVERIFY(editor.text().characterCount() > NoteEditorController::steadyScrollBarCharacters);
+        QVERIFY(editor.view().verticalScrollBar()->isVisible());
+        editor.view().resize(700, 400);
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+        QVERIFY(editor.view().verticalScrollBar()->isVisible());
+        QCOMPARE(resizes.count, 2);  // the bar came, the view widened
     }
 
 private:
