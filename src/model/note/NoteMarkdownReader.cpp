@@ -325,16 +325,13 @@ public:
             settleBlock(block, left);
             if (NoteTextPacker::packable(block.runs)) left -= block.runs.text().size() + 1;
         }
-        // As `normalizedInPlace` ends.
-        if (blocks_.capacity() - blocks_.size() > blocks_.size() / 2) blocks_.squeeze();
-        if (isNormalizedAway(blocks_)) blocks_.clear();
+        NoteBlockNormalizer::finish(blocks_);
         return NoteDocument{std::move(blocks_)};
     }
 
 private:
     void settleBlock(NoteBlock& block, qsizetype roomHint) {
-        block = normalizedBlock(std::move(block), carriedLevel_);
-        settleListStart(block, numbering_);
+        normalizer_.take(block);
         packer_.pack(block.runs, roomHint);
     }
 
@@ -453,8 +450,7 @@ private:
     std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
     std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;
     qsizetype settled_ = 0;  // blocks before it are normalised and packed
-    int carriedLevel_ = -1;
-    NoteListNumbering numbering_;
+    NoteBlockNormalizer normalizer_;
     NoteTextPacker packer_;
 };
 
