@@ -30,12 +30,6 @@ bool isNormalizedAway(const QList<NoteBlock>& blocks);
 // are the same, nothing when empty.
 void appendSplitAndMerged(NoteRuns& runs, QStringView text, NoteInlineStyle style, const Url* link);
 
-// Moves the short texts of a document just read into shared chunks, each text a slice of one:
-// a long note of short blocks would otherwise pay an allocation's header and rounding for
-// every block, as much again as its text. A text changed later is copied out as any shared
-// text is.
-void packBlockTexts(QList<NoteBlock>& blocks);
-
 namespace NoteMarkdown {
 // `parseInline` with the runs passed through `appendSplitAndMerged`, as the block reader
 // stores them: normalisation then finds nothing left to split or merge.

@@ -265,17 +265,4 @@ void NoteTextPacker::pack(NoteRuns& runs, qsizetype roomHint) {
     used_ += size + 1;
 }
 
-void packBlockTexts(QList<NoteBlock>& blocks) {
-    qsizetype left = 0;  // units still to pack, each text with its terminator
-    for (const NoteBlock& block : std::as_const(blocks))
-        if (NoteTextPacker::packable(block.runs)) left += block.runs.text().size() + 1;
-    NoteTextPacker packer;
-    for (NoteBlock& block : blocks) {
-        if (!NoteTextPacker::packable(block.runs)) continue;
-        const qsizetype size = block.runs.text().size();
-        packer.pack(block.runs, left);
-        left -= size + 1;
-    }
-}
-
 }  // namespace quillory

@@ -16,12 +16,12 @@
 
 namespace quillory {
 
-struct NoteBlock;
 class NoteRuns;
-void packBlockTexts(QList<NoteBlock>& blocks);
 
-// Moves short texts, one after another, into shared chunks, each text a slice of one (see
-// `packBlockTexts`).
+// Moves the short texts of a note just read, one after another, into shared chunks, each text a
+// slice of one: a long note of short blocks would otherwise pay an allocation's header and
+// rounding for every block, as much again as its text. A text changed later is copied out as any
+// shared text is.
 class NoteTextPacker {
 public:
     // Packs the text when it is short and nothing else holds it. `roomHint`: about how many
