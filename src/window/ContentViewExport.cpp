@@ -189,7 +189,7 @@ QFuture<std::optional<ContentView::OpenNotePrint>> ContentView::makeOpenNotePrin
                       }
                       QList<Url> links;
                       for (const NoteBlock& block : note_.document.blocks)
-                          if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>()) links.append(card->url);
+                          if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>()) links.append(card->url());
                       return thenOn(readPreviews(*this, links, 0, std::make_shared<NotePrintPreviews>()), this,
                                     [this, pictures, title = made.title](const NotePrintPreviews& previews) {
                                         // The note as it stands now, after the waits.

@@ -235,7 +235,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
             const double panelTop = y;
             y += row.join.startsBlock ? 12 : gap;
             StickyBlockText coloured{block.plainText(), {}};
-            for (const NoteCodeHighlighter::Range& range : NoteCodeHighlighter::tokens(coloured.text, code->language)) {
+            for (const NoteCodeHighlighter::Range& range : NoteCodeHighlighter::tokens(coloured.text, code->language())) {
                 if (range.location < 0 || range.length <= 0 || range.location + range.length > coloured.text.size())
                     continue;
                 QTextCharFormat format;
@@ -256,7 +256,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
             const double height = text(left + 12 + 28, inner - 24 - 28, 16, QFont::Normal, false, spacing);
             const double side = symbolSide(15);
             const double baseline = y + firstAscent(*row.text);
-            row.symbol = calloutSymbolName(callout->kind);
+            row.symbol = calloutSymbolName(callout->kind());
             row.symbolBox = QRectF(left + 12, baseline - side * 0.8, side, side);
             y += height + 12;
             row.panel = QRectF(left, panelTop, inner, y - panelTop);

@@ -13,7 +13,22 @@ namespace quillory {
 
 const NoteTable& NoteBlockKind::Table::table() const {
     static const NoteTable empty;
-    return table_ ? *table_ : empty;
+    return table_.get() ? *table_.get() : empty;
+}
+
+const std::optional<QString>& NoteBlockKind::CodeBlock::language() const {
+    static const std::optional<QString> none;
+    return language_.get() ? *language_.get() : none;
+}
+
+void NoteBlockKind::CodeBlock::setLanguage(std::optional<QString> language) {
+    language_ = language ? NoteSharedValue<std::optional<QString>>(std::move(language))
+                         : NoteSharedValue<std::optional<QString>>();
+}
+
+const QString& NoteBlockKind::Callout::kind() const {
+    static const QString none;
+    return kind_.get() ? *kind_.get() : none;
 }
 
 namespace {
@@ -147,7 +162,7 @@ NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
         heading->level = std::min(std::max(heading->level, 1), 3);
         carriedLevel = -1;
     } else if (auto* item = kind.as<NoteBlockKind::ListItem>()) {
-        item->level = std::min(std::min(carriedLevel + 1, std::max(item->level, 0)), 5);
+        item->level = std::min(std::min(carriedLevel + 1, std::max<int>(item->level, 0)), 5);
         item->isChecked = item->isChecked && item->kind == NoteListKind::checklist;
         // Whether it begins a list is known only beside its neighbours (`settleListStart`).
         item->start = item->kind == NoteListKind::numbered ? std::clamp(item->start, 0, largestListNumber) : 1;
@@ -161,7 +176,8 @@ NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
         block.runs.clear();
         if (!text.isEmpty()) result.runs = {NoteRun{text, {}, {}}};
         result.runs.squeeze();
-        code->language = codeFenceInfo(code->language);
+        if (std::optional<QString> info = codeFenceInfo(code->language()); info != code->language())
+            code->setLanguage(std::move(info));
         carriedLevel = -1;
         return result;
     } else {
@@ -208,24 +224,26 @@ std::optional<NoteListKind> noteListKindFromRawValue(QStringView raw) {
 
 const QUuid& NoteBlockKind::Image::fileID() const {
     static const QUuid none;
-    return data_ ? data_->fileID : none;
+    return data_.get() ? data_.get()->fileID : none;
 }
 
 const QString& NoteBlockKind::Image::alt() const {
     static const QString none;
-    return data_ ? data_->alt : none;
+    return data_.get() ? data_.get()->alt : none;
 }
 
 bool NoteBlockKind::Image::operator==(const Image& other) const {
-    return data_ == other.data_ ||
+    return data_.isSharedWith(other.data_) ||
            (fileID() == other.fileID() && width() == other.width() && text::canonicallyEqual(alt(), other.alt()));
 }
 
 bool NoteBlockKind::CodeBlock::operator==(const CodeBlock& other) const {
-    return optionalTextEqual(language, other.language);
+    return language_.isSharedWith(other.language_) || optionalTextEqual(language(), other.language());
 }
 
-bool NoteBlockKind::Callout::operator==(const Callout& other) const { return text::canonicallyEqual(kind, other.kind); }
+bool NoteBlockKind::Callout::operator==(const Callout& other) const {
+    return kind_.isSharedWith(other.kind_) || text::canonicallyEqual(kind(), other.kind());
+}
 
 bool NotePreviewSegment::Text::operator==(const Text& other) const { return text::canonicallyEqual(text, other.text); }
 
@@ -286,7 +304,7 @@ QString NoteDocument::plainText() const {
         if (block.kind.is<NoteBlockKind::Image>())
             lines.append(QStringLiteral("Image"));
         else if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>())
-            lines.append(linkCardLine(card->url));
+            lines.append(linkCardLine(card->url()));
         else if (const auto* table = block.kind.as<NoteBlockKind::Table>())
             lines.append(tableHeaderLine(table->table()));
         else
@@ -334,7 +352,7 @@ NoteDocument::PreviewStart NoteDocument::previewStart(qsizetype textLimit) const
             result.segments.append({NotePreviewSegment::Image{image->fileID(), image->width()}});
         } else {
             const auto* card = it->kind.as<NoteBlockKind::LinkCard>();
-            pending.append(card ? linkCardLine(card->url) : it->plainText());
+            pending.append(card ? linkCardLine(card->url()) : it->plainText());
             pendingLength += pending.constLast().size() + 1;
             if (pendingLength <= nextCut) continue;
             if (cut()) return result;

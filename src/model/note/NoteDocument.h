@@ -5,11 +5,14 @@
 #include "model/note/NoteRuns.h"
 #include "model/note/NoteTable.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QList>
 #include <QSet>
+#include <QSharedData>
 #include <QString>
 #include <QTypeInfo>
 #include <QUuid>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -17,13 +20,33 @@
 
 namespace quillory {
 
-enum class NoteListKind { bullet, numbered, checklist };
+// One byte: it sits in every list item's slot of a long note.
+enum class NoteListKind : quint8 { bullet, numbered, checklist };
 
 inline constexpr std::array<NoteListKind, 3> allNoteListKinds{NoteListKind::bullet, NoteListKind::numbered,
                                                                NoteListKind::checklist};
 QString rawValue(NoteListKind kind);
 // Only an exact, case-sensitive raw value gives a kind.
 std::optional<NoteListKind> noteListKindFromRawValue(QStringView raw);
+
+// A value held behind one pointer and shared between copies. A long note's block slots are as
+// large as their largest kind, and blocks are mostly text: the fields of the rare kinds live
+// here so that every slot stays small.
+template <class T>
+class NoteSharedValue {
+public:
+    NoteSharedValue() = default;
+    explicit NoteSharedValue(T value) : d_(new Holder{{}, std::move(value)}) {}
+    // Null for a value never set.
+    const T* get() const { return d_ ? &d_->value : nullptr; }
+    bool isSharedWith(const NoteSharedValue& other) const { return d_ == other.d_; }
+
+private:
+    struct Holder : QSharedData {
+        T value;
+    };
+    QExplicitlySharedDataPointer<const Holder> d_;
+};
 
 struct NoteBlockKind {
     struct Heading {
@@ -32,22 +55,27 @@ struct NoteBlockKind {
     };
     struct ListItem {
         NoteListKind kind = NoteListKind::bullet;
-        int level = 0;
         bool isChecked = false;
+        // Indentation levels end up between 0 and 5; a level read from a file is first held
+        // within this type's range, which changes no normalised level.
+        qint16 level = 0;
         // The number a numbered list begun by this item counts from; 1 on every other item
         // once normalised.
         int start = 1;
+
+        ListItem() = default;
+        ListItem(NoteListKind kind, int level = 0, bool isChecked = false, int start = 1)
+            : kind(kind), isChecked(isChecked), level(heldLevel(level)), start(start) {}
+        static qint16 heldLevel(int level) { return qint16(std::clamp<int>(level, -32768, 32767)); }
         bool operator==(const ListItem&) const = default;
     };
-    // Behind a shared pointer, as the table is: held inline, an image's fields would make every
-    // block of a long note half as large again.
     struct Image {
         Image() = default;
         Image(const QUuid& fileID, const QString& alt = {}, std::optional<double> width = {})
-            : data_(std::make_shared<const Data>(Data{fileID, alt, width})) {}
+            : data_(Data{fileID, alt, width}) {}
         const QUuid& fileID() const;
         const QString& alt() const;
-        std::optional<double> width() const { return data_ ? data_->width : std::nullopt; }
+        std::optional<double> width() const { return data_.get() ? data_.get()->width : std::nullopt; }
         bool operator==(const Image& other) const;
 
     private:
@@ -56,33 +84,46 @@ struct NoteBlockKind {
             QString alt;
             std::optional<double> width;
         };
-        std::shared_ptr<const Data> data_;
+        NoteSharedValue<Data> data_;
     };
     struct LinkCard {
-        Url url;
-        bool operator==(const LinkCard&) const = default;
-    };
-    // The table sits behind a shared pointer: blocks are mostly text, and holding a table's lists
-    // inline would double the size of every block of a long note.
-    struct Table {
-        Table() = default;
-        Table(NoteTable table) : table_(std::make_shared<const NoteTable>(std::move(table))) {}
-        const NoteTable& table() const;
-        void setTable(NoteTable table) { table_ = std::make_shared<const NoteTable>(std::move(table)); }
-        bool operator==(const Table& other) const { return table_ == other.table_ || table() == other.table(); }
+        LinkCard(Url url) : url_(std::move(url)) {}
+        const Url& url() const { return *url_.get(); }
+        bool operator==(const LinkCard& other) const { return url_.isSharedWith(other.url_) || url() == other.url(); }
 
     private:
-        std::shared_ptr<const NoteTable> table_;
+        NoteSharedValue<Url> url_;
+    };
+    struct Table {
+        Table() = default;
+        Table(NoteTable table) : table_(std::move(table)) {}
+        const NoteTable& table() const;
+        void setTable(NoteTable table) { table_ = NoteSharedValue<NoteTable>(std::move(table)); }
+        bool operator==(const Table& other) const { return table_.isSharedWith(other.table_) || table() == other.table(); }
+
+    private:
+        NoteSharedValue<NoteTable> table_;
     };
     // `language` holds the fence's whole info text; its first word names the language
     // (`codeFenceLanguage`).
     struct CodeBlock {
-        std::optional<QString> language;
+        CodeBlock() = default;
+        CodeBlock(std::optional<QString> language) { setLanguage(std::move(language)); }
+        const std::optional<QString>& language() const;
+        void setLanguage(std::optional<QString> language);
         bool operator==(const CodeBlock& other) const;
+
+    private:
+        NoteSharedValue<std::optional<QString>> language_;  // null for none
     };
     struct Callout {
-        QString kind;
+        Callout() = default;
+        Callout(QString kind) : kind_(std::move(kind)) {}
+        const QString& kind() const;
         bool operator==(const Callout& other) const;
+
+    private:
+        NoteSharedValue<QString> kind_;
     };
     struct Paragraph {
         bool operator==(const Paragraph&) const = default;
@@ -140,6 +181,8 @@ struct NoteBlock {
 // Every member moves as its bytes: a long note's block list then grows and shrinks in place
 // instead of being held twice while it is copied.
 Q_DECLARE_TYPEINFO(quillory::NoteBlock, Q_RELOCATABLE_TYPE);
+// A long note holds a slot per block: its kind in 16 bytes, its text and runs in 32.
+static_assert(sizeof(void*) != 8 || sizeof(quillory::NoteBlock) == 48);
 
 namespace quillory {
 

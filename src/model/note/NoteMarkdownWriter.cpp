@@ -454,7 +454,7 @@ void appendBlock(QString& out, const NoteBlock& block, std::optional<int> listNu
     using K = NoteBlockKind;
     const K& kind = block.kind;
     if (const auto* code = kind.as<K::CodeBlock>()) {
-        out += codeFence({block.plainText()}, code->language);
+        out += codeFence({block.plainText()}, code->language());
         return;
     }
     if (const auto* image = kind.as<K::Image>()) {
@@ -463,7 +463,7 @@ void appendBlock(QString& out, const NoteBlock& block, std::optional<int> listNu
     }
     if (const auto* card = kind.as<K::LinkCard>()) {
         out += u'<';
-        out += card->url.text();
+        out += card->url().text();
         out += u'>';
         return;
     }
@@ -510,7 +510,7 @@ void appendBlock(QString& out, const NoteBlock& block, std::optional<int> listNu
     }
     if (const auto* callout = kind.as<K::Callout>()) {
         out += u"> [!";
-        out += callout->kind;
+        out += callout->kind();
         out += u']';
         if (!block.runs.isEmpty()) {
             out += u'\n';
@@ -582,7 +582,7 @@ void writeMarkdown(const NoteDocument& document, QString& out, const std::functi
                 next.reset();
                 if (++i < blocks.size()) next = normalizedAt(i);
             }
-            out += codeFence(lines, block.kind.as<K::CodeBlock>()->language);
+            out += codeFence(lines, block.kind.as<K::CodeBlock>()->language());
             previousItem = previousQuote = false;
         } else {
             appendBlock(out, block, number);

@@ -30,7 +30,7 @@ class LinkEditPanel;
 class LinkEntryPanel;
 class ParagraphAnchorReader;
 class ParagraphHandle;
-enum class NoteListKind;
+enum class NoteListKind : quint8;
 
 // The notes a link can lead to. A window with many notes lists them only when a link is being
 // made, not each time it hands the editor a newer note; the list is made once per value.

@@ -400,7 +400,7 @@ QWidget* NoteMediaBlocks::make(NoteAttachment& attachment, QWidget* parent) {
     const NoteMedia& media = attachment.media();
     if (const auto* image = media.as<NoteMedia::Image>())
         return new NoteImageBlock(image->fileID, image->alt, &attachment, parent);
-    if (const auto* card = media.as<NoteMedia::LinkCard>()) return new NoteLinkCardBlock(card->url, &attachment, parent);
+    if (const auto* card = media.as<NoteMedia::LinkCard>()) return new NoteLinkCardBlock(card->url(), &attachment, parent);
     if (media.is<NoteMedia::Table>()) {
         if (tableMaker()) return tableMaker()(attachment, parent);
         return new QWidget(parent);

@@ -137,7 +137,7 @@ QList<NotePrintPicture> notePrintableMedia(const NoteBlockKind& kind, double max
         const double width = std::min(image->width().value_or(std::min(size.width(), imageWidthCap)), maxWidth);
         add(notePrintAttachment(*found, size, width, pageHeight));
     } else if (const auto* card = kind.as<NoteBlockKind::LinkCard>()) {
-        const Url url = card->url;
+        const Url url = card->url();
         const std::optional<LinkPreview> preview =
             previews.contains(url.text()) ? std::optional(previews.value(url.text())) : std::nullopt;
         const LinkPreviewImages images(preview);

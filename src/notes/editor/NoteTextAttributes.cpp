@@ -118,9 +118,9 @@ NoteParagraphInfo NoteParagraphInfo::of(const NoteBlockKind& kind) {
         info.list = List{item->kind, item->level, item->isChecked, item->start};
     } else if (const auto* code = kind.as<NoteBlockKind::CodeBlock>()) {
         info.isCode = true;
-        info.codeLanguage = code->language;
+        info.codeLanguage = code->language();
     } else if (const auto* callout = kind.as<NoteBlockKind::Callout>()) {
-        info.callout = callout->kind;
+        info.callout = callout->kind();
     } else if (kind.is<NoteBlockKind::Quote>()) {
         info.isQuote = true;
     }

@@ -27,10 +27,10 @@ inline QString documentWords(const NoteDocument& document) {
         for (const NoteRun& run : block.runs) kept += run.text + u' ';
         for (const NoteRun& run : block.runs)
             if (run.link) kept += run.link->text() + u' ';
-        if (const auto* fence = block.kind.as<NoteBlockKind::CodeBlock>()) kept += fence->language.value_or(QString()) + u' ';
-        if (const auto* callout = block.kind.as<NoteBlockKind::Callout>()) kept += callout->kind + u' ';
+        if (const auto* fence = block.kind.as<NoteBlockKind::CodeBlock>()) kept += fence->language().value_or(QString()) + u' ';
+        if (const auto* callout = block.kind.as<NoteBlockKind::Callout>()) kept += callout->kind() + u' ';
         if (const auto* image = block.kind.as<NoteBlockKind::Image>()) kept += image->alt() + u' ';
-        if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>()) kept += card->url.text() + u' ';
+        if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>()) kept += card->url().text() + u' ';
         if (const auto* table = block.kind.as<NoteBlockKind::Table>()) {
             kept += table->table().header.join(u' ') + u' ';
             for (const QStringList& row : table->table().rows) kept += row.join(u' ') + u' ';

@@ -20,11 +20,11 @@ QString describeKind(const NoteBlockKind& kind) {
         return QStringLiteral("image(%1,%2,%3)")
             .arg(i->fileID().toString(QUuid::WithoutBraces), visible(i->alt()),
                  i->width() ? QString::number(*i->width()) : QStringLiteral("-"));
-    if (const auto* l = kind.as<K::LinkCard>()) return QStringLiteral("linkCard(%1)").arg(l->url.text());
+    if (const auto* l = kind.as<K::LinkCard>()) return QStringLiteral("linkCard(%1)").arg(l->url().text());
     if (const auto* t = kind.as<K::Table>())
         return QStringLiteral("table(%1 | %2 rows)").arg(t->table().header.join(u','), QString::number(t->table().rows.size()));
-    if (const auto* c = kind.as<K::CodeBlock>()) return QStringLiteral("code(%1)").arg(c->language.value_or(u"-"_qs));
-    if (const auto* c = kind.as<K::Callout>()) return QStringLiteral("callout(%1)").arg(c->kind);
+    if (const auto* c = kind.as<K::CodeBlock>()) return QStringLiteral("code(%1)").arg(c->language().value_or(u"-"_qs));
+    if (const auto* c = kind.as<K::Callout>()) return QStringLiteral("callout(%1)").arg(c->kind());
     if (kind.is<K::Paragraph>()) return QStringLiteral("paragraph");
     if (kind.is<K::Quote>()) return QStringLiteral("quote");
     return QStringLiteral("divider");

@@ -35,6 +35,7 @@ private slots:
     void listNumbers_data();
     void listNumbers();
     void tableNormalization();
+    void rareKindsChangeApart();
 };
 
 void NoteDocumentTest::inlineStyleSet() {
@@ -67,6 +68,13 @@ void NoteDocumentTest::equality() {
     QVERIFY(image(imageID, u"a"_qs) != image(imageID, u"a"_qs, 0.0));
     QVERIFY(image(imageID, u"a"_qs, 2.0) == image(imageID, u"a"_qs, 2.0));
     QVERIFY(code(u"x"_qs) != code(u"x"_qs, u"js"_qs));
+    QVERIFY(code(u"x"_qs, u""_qs) != code(u"x"_qs));
+    QVERIFY(code(u"x"_qs, u"caf\u00E9"_qs) == code(u"x"_qs, u"cafe\u0301"_qs));
+    QVERIFY(NoteBlockKind::callout(u"caf\u00E9"_qs) == NoteBlockKind::callout(u"cafe\u0301"_qs));
+    QVERIFY(NoteBlockKind::callout(u"NOTE"_qs) != NoteBlockKind::callout(u"TIP"_qs));
+    QVERIFY(NoteBlockKind::callout(u""_qs) == NoteBlockKind{NoteBlockKind::Callout{}});
+    QVERIFY(NoteBlockKind::linkCard(url(u"https://example.com"_qs)) == NoteBlockKind::linkCard(url(u"https://example.com"_qs)));
+    QVERIFY(NoteBlockKind::linkCard(url(u"https://example.com"_qs)) != NoteBlockKind::linkCard(url(u"https://example.org"_qs)));
     QVERIFY(paragraph(u"x"_qs) != quote(u"x"_qs));
     QCOMPARE(doc({image(imageID), image(imageID), paragraph(u"x"_qs)}).imageFileIDs(), QSet<QUuid>{imageID});
     QVERIFY(doc({paragraph(u"x"_qs)}).imageFileIDs().isEmpty());
@@ -108,6 +116,11 @@ void NoteDocumentTest::normalization_data() {
                                        bullet(4, u"a"_qs), bullet(5, u"a"_qs), bullet(9, u"a"_qs)})
                                << doc({bullet(0, u"a"_qs), bullet(1, u"a"_qs), bullet(2, u"a"_qs), bullet(3, u"a"_qs),
                                        bullet(4, u"a"_qs), bullet(5, u"a"_qs), bullet(5, u"a"_qs)});
+    // Levels far outside any list's reach settle as near ones do.
+    QTest::newRow("far levels") << doc({paragraph(u"p"_qs), bullet(40000, u"a"_qs), bullet(2'000'000'000, u"b"_qs),
+                                        bullet(-70000, u"c"_qs), bullet(1, u"d"_qs)})
+                                << doc({paragraph(u"p"_qs), bullet(0, u"a"_qs), bullet(1, u"b"_qs), bullet(0, u"c"_qs),
+                                        bullet(1, u"d"_qs)});
     QTest::newRow("checked only checklist")
         << doc({item(NoteListKind::bullet, 0, u"a"_qs, true), item(NoteListKind::checklist, 0, u"b"_qs, true)})
         << doc({item(NoteListKind::bullet, 0, u"a"_qs), item(NoteListKind::checklist, 0, u"b"_qs, true)});
@@ -119,6 +132,41 @@ void NoteDocumentTest::normalization_data() {
                                         code(u""_qs), code(u"z"_qs, u"Swift"_qs)});
     QTest::newRow("media lose runs") << doc({block(NoteBlockKind::image(imageID), u"x"_qs), divider()})
                                      << doc({image(imageID), divider()});
+}
+
+// The fields of code blocks, callouts, link cards, images and tables are shared between copies of
+// a block: a change to one copy leaves the others as they were.
+void NoteDocumentTest::rareKindsChangeApart() {
+    NoteBlock fence = block(NoteBlockKind::codeBlock(u"js"_qs), u"x"_qs);
+    const NoteBlock fenceCopy = fence;
+    fence.kind.as<NoteBlockKind::CodeBlock>()->setLanguage(u"swift"_qs);
+    QCOMPARE(fenceCopy.kind.as<NoteBlockKind::CodeBlock>()->language(), std::optional(u"js"_qs));
+    QCOMPARE(fence.kind.as<NoteBlockKind::CodeBlock>()->language(), std::optional(u"swift"_qs));
+    fence.kind.as<NoteBlockKind::CodeBlock>()->setLanguage(std::nullopt);
+    QCOMPARE(fence.kind.as<NoteBlockKind::CodeBlock>()->language(), std::nullopt);
+    QVERIFY(fence.kind == NoteBlockKind::codeBlock());
+
+    NoteBlock table = block(NoteBlockKind::table(NoteTable{{u"a"_qs}, {}, {}}), u""_qs);
+    const NoteBlock tableCopy = table;
+    QVERIFY(table == tableCopy);
+    table.kind.as<NoteBlockKind::Table>()->setTable(NoteTable{{u"b"_qs}, {}, {}});
+    QCOMPARE(tableCopy.kind.as<NoteBlockKind::Table>()->table().header, QStringList{u"a"_qs});
+    QCOMPARE(table.kind.as<NoteBlockKind::Table>()->table().header, QStringList{u"b"_qs});
+    QVERIFY(table != tableCopy);
+
+    NoteDocument document = doc({image(imageID, u"a"_qs, 2.0), block(NoteBlockKind::callout(u"NOTE"_qs), u"c"_qs),
+                                 block(NoteBlockKind::linkCard(url(u"https://example.com"_qs)), u""_qs)});
+    const NoteDocument kept = document;
+    document.blocks[0] = image(otherImageID);
+    document.blocks[1].kind = NoteBlockKind::callout(u"TIP"_qs);
+    document.blocks[2].kind = NoteBlockKind::linkCard(url(u"https://example.org"_qs));
+    QCOMPARE(kept.blocks[0].kind.as<NoteBlockKind::Image>()->fileID(), imageID);
+    QCOMPARE(kept.blocks[0].kind.as<NoteBlockKind::Image>()->alt(), u"a"_qs);
+    QCOMPARE(kept.blocks[0].kind.as<NoteBlockKind::Image>()->width(), std::optional(2.0));
+    QCOMPARE(kept.blocks[1].kind.as<NoteBlockKind::Callout>()->kind(), u"NOTE"_qs);
+    QCOMPARE(kept.blocks[2].kind.as<NoteBlockKind::LinkCard>()->url().text(), u"https://example.com"_qs);
+    QCOMPARE(document.blocks[1].kind.as<NoteBlockKind::Callout>()->kind(), u"TIP"_qs);
+    QCOMPARE(document.blocks[2].kind.as<NoteBlockKind::LinkCard>()->url().text(), u"https://example.org"_qs);
 }
 
 void NoteDocumentTest::normalization() {

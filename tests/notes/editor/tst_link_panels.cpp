@@ -168,7 +168,7 @@ private slots:
             return block.kind.is<NoteBlockKind::LinkCard>();
         });
         QVERIFY(card != read.blocks.end());
-        QCOMPARE(std::get<NoteBlockKind::LinkCard>(card->kind.value).url.text(), url);
+        QCOMPARE(std::get<NoteBlockKind::LinkCard>(card->kind.value).url().text(), url);
         QTRY_VERIFY(shell.text().hasFocus());
     }
 
