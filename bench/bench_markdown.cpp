@@ -225,7 +225,15 @@ void noteHeld(benchmark::State& state) {
         benchmark::DoNotOptimize(document);
     }
     state.counters["heldPerFileByte"] = held / double(text.size());
-    state.counters["blocks"] = double(quillory::NoteMarkdown::parseUtf8(QByteArrayView(text))->blocks.size());
+    // Where it goes: the block list's slots (with its spare room), and the texts in UTF-16 with
+    // their terminators; the rest is style spans, link addresses and allocation overhead.
+    const quillory::NoteDocument document = *quillory::NoteMarkdown::parseUtf8(QByteArrayView(text));
+    double texts = 0;
+    for (const quillory::NoteBlock& block : document.blocks)
+        if (!block.runs.text().isEmpty()) texts += double(block.runs.text().size() + 1) * 2;
+    state.counters["blocks"] = double(document.blocks.size());
+    state.counters["slotsPerFileByte"] = double(document.blocks.capacity() * qsizetype(sizeof(quillory::NoteBlock))) / double(text.size());
+    state.counters["textPerFileByte"] = texts / double(text.size());
 }
 BENCHMARK(noteHeld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
