@@ -21,10 +21,24 @@ const std::optional<QString>& NoteBlockKind::CodeBlock::language() const {
     return language_.get() ? *language_.get() : none;
 }
 
-void NoteBlockKind::CodeBlock::setLanguage(std::optional<QString> language) {
-    language_ = language ? NoteSharedValue<std::optional<QString>>(std::move(language))
-                         : NoteSharedValue<std::optional<QString>>();
+namespace {
+
+// The value last held for `value`, or a new one. Code lines and callout lines come in runs of
+// one language or kind, one block each: they share one held value, as they shared one text.
+template <class T>
+NoteSharedValue<T> sharedLikeLast(T value) {
+    thread_local NoteSharedValue<T> last;
+    if (!last.get() || *last.get() != value) last = NoteSharedValue<T>(std::move(value));
+    return last;
 }
+
+}  // namespace
+
+void NoteBlockKind::CodeBlock::setLanguage(std::optional<QString> language) {
+    language_ = language ? sharedLikeLast(std::move(language)) : NoteSharedValue<std::optional<QString>>();
+}
+
+NoteBlockKind::Callout::Callout(QString kind) : kind_(sharedLikeLast(std::move(kind))) {}
 
 const QString& NoteBlockKind::Callout::kind() const {
     static const QString none;

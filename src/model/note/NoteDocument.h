@@ -118,7 +118,7 @@ struct NoteBlockKind {
     };
     struct Callout {
         Callout() = default;
-        Callout(QString kind) : kind_(std::move(kind)) {}
+        Callout(QString kind);
         const QString& kind() const;
         bool operator==(const Callout& other) const;
 
