@@ -32,4 +32,4 @@ quillory_test(NAME tst_foreign_markdown LABEL reliability-four SOURCES tst_forei
     DEPS quillory_model_note)
 
 # The writer's bytes stay the same while it runs faster, and a read note's shared texts stay apart.
-set_tests_properties(tst_note_writer tst_note_reader PROPERTIES LABELS "note-markdown;performance-three")
+set_tests_properties(tst_note_writer tst_note_reader tst_note_document PROPERTIES LABELS "note-markdown;performance-three")
