@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace quillory {
@@ -277,27 +276,9 @@ void NoteBlockNormalizer::take(NoteBlock& block) {
     settleListStart(block, numbering_);
 }
 
-namespace {
-
-// Gives a list's spare room back. Blocks move as their bytes, so a list nothing else holds is
-// trimmed where it lies (the allocator shrinks the block, or unmaps the pages of a large one);
-// `squeeze` would copy it, holding both at once, which pays only for much room.
-void trimRoom(QList<NoteBlock>& blocks) {
-    if (blocks.capacity() == blocks.size()) return;
-    // This Qt's list is its array pointer alone and gives no other way to it.
-    using Array = QArrayDataPointer<NoteBlock>;
-    static_assert(std::is_standard_layout_v<QList<NoteBlock>> && sizeof(QList<NoteBlock>) == sizeof(Array));
-    Array& list = *reinterpret_cast<Array*>(&blocks);
-    if (!blocks.isEmpty() && !list.needsDetach() && list.freeSpaceAtBegin() == 0)
-        list->reallocate(blocks.size(), QArrayData::KeepSize);
-    else if (blocks.capacity() - blocks.size() > blocks.size() / 2)
-        blocks.squeeze();
-}
-
-}  // namespace
-
 void NoteBlockNormalizer::finish(QList<NoteBlock>& blocks) {
-    trimRoom(blocks);
+    // Trimming copies the whole list, so both are held at once; worth it only for much room.
+    if (blocks.capacity() - blocks.size() > blocks.size() / 2) blocks.squeeze();
     if (isNormalizedAway(blocks)) blocks.clear();
 }
 

@@ -1,7 +1,5 @@
 #include "NoteBuilders.h"
 #include "model/note/NoteDocument.h"
-#include "model/note/NoteMarkdown.h"
-#include "model/note/NoteNormalizing.h"
 #include "support/TestSupport.h"
 
 using namespace quillory;
@@ -38,8 +36,6 @@ private slots:
     void listNumbers();
     void tableNormalization();
     void rareKindsChangeApart();
-    void spareRoomGivenBack_data();
-    void spareRoomGivenBack();
 };
 
 void NoteDocumentTest::inlineStyleSet() {
@@ -171,50 +167,6 @@ void NoteDocumentTest::rareKindsChangeApart() {
     QCOMPARE(kept.blocks[2].kind.as<NoteBlockKind::LinkCard>()->url().text(), u"https://example.com"_qs);
     QCOMPARE(document.blocks[1].kind.as<NoteBlockKind::Callout>()->kind(), u"TIP"_qs);
     QCOMPARE(document.blocks[2].kind.as<NoteBlockKind::LinkCard>()->url().text(), u"https://example.org"_qs);
-}
-
-// A normalised list gives its spare room back where it lies; a list shared with another, or
-// with room at its front, is trimmed as before, and every copy keeps its blocks.
-void NoteDocumentTest::spareRoomGivenBack_data() {
-    QTest::addColumn<bool>("shared");
-    QTest::addColumn<bool>("roomAtFront");
-    QTest::newRow("alone") << false << false;
-    QTest::newRow("shared") << true << false;
-    QTest::newRow("room at the front") << false << true;
-}
-
-void NoteDocumentTest::spareRoomGivenBack() {
-    QFETCH(bool, shared);
-    QFETCH(bool, roomAtFront);
-    NoteDocument document;
-    document.blocks.reserve(1400);  // spare room less than half: the old trim would not copy
-    QList<NoteBlock> expected;
-    for (int i = 0; i < 1000; ++i) {
-        const NoteBlock made = i % 3 == 0 ? code(QString::number(i), u"js"_qs) : paragraph(u"line %1"_qs.arg(i));
-        if (roomAtFront) document.blocks.prepend(made);
-        else document.blocks.append(made);
-        if (roomAtFront) expected.prepend(made);
-        else expected.append(made);
-    }
-    const NoteDocument copy = shared ? document : NoteDocument();
-    NoteDocument normalized = normalizedInPlace(std::move(document));
-    QCOMPARE(normalized.blocks, expected);
-    if (shared) QCOMPARE(copy.blocks, expected);
-    if (!shared && !roomAtFront) QCOMPARE(normalized.blocks.capacity(), normalized.blocks.size());
-    // The trimmed list grows and changes as any other.
-    for (int i = 0; i < 3000; ++i) normalized.blocks.append(paragraph(u"more %1"_qs.arg(i)));
-    normalized.blocks.removeFirst();
-    QCOMPARE(normalized.blocks.size(), 3999);
-    QCOMPARE(normalized.blocks.first(), expected.at(1));
-    QCOMPARE(normalized.blocks.last(), paragraph(u"more 2999"_qs));
-
-    // A note read from Markdown holds no spare room.
-    QString markdown;
-    for (int i = 0; i < 500; ++i) markdown += u"Paragraph %1\n\nTwo\nlines %1\n\n- item %1\n\n"_qs.arg(i);
-    const NoteDocument read = NoteMarkdown::parse(markdown);
-    QCOMPARE(read.blocks.capacity(), read.blocks.size());
-    QCOMPARE(NoteMarkdown::parseUtf8(markdown.toUtf8())->blocks.capacity(), read.blocks.size());
-    QCOMPARE(NoteMarkdown::parseUtf8(markdown.toUtf8()), read);
 }
 
 void NoteDocumentTest::normalization() {
