@@ -415,6 +415,10 @@ void SpaceCard::followCardView() {
     connect(view, &QGraphicsObject::yChanged, this, moved);
 }
 
+void SpaceCard::cardViewStacked() {
+    if (batch_) batch_->stackingChanged(this);
+}
+
 void SpaceCard::cardViewChanged(bool moved) {
     if (!moved || (batch_ && batch_->isAside(this))) refreshBatching();
     else if (batched_ && batch_) batch_->cardChanged(this);
@@ -449,7 +453,9 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
     case ItemParentHasChanged:
         followCardView();
         refreshBatching();
+        cardViewStacked();
         break;
+    case ItemZValueHasChanged: cardViewStacked(); break;
     case ItemVisibleHasChanged:
         if (batched_ && batch_) batch_->cardChanged(this);
         break;

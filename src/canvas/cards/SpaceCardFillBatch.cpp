@@ -149,6 +149,11 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
     update();
 }
 
+void SpaceCardFillBatch::stackingChanged(const SpaceCard* card) {
+    orderRead_ = false;
+    if (placed_.contains(card)) cardChanged();
+}
+
 void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
     if (!card) {
         stale_ = true;
@@ -286,6 +291,9 @@ void SpaceCardFillBatch::seeView(Drawn& drawn) {
 // The batched cards back to front by their views' stacking; false when a card already drawn
 // has moved in it since, which leaves the rest of the picture stale.
 bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
+    // A pan over thousands of cards patches a strip a frame: reading every card's stacking again
+    // would cost more than the strip.
+    if (!wholePicture && orderRead_ && !order_.empty()) return true;
     if (order_.empty()) {
         order_.reserve(placed_.size());
         for (auto it = placed_.begin(); it != placed_.end(); ++it) order_.push_back({it.key(), &it.value()});
@@ -307,6 +315,7 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     }
     if (!sorted)
         std::stable_sort(order_.begin(), order_.end(), [](const Drawn& a, const Drawn& b) { return a.z < b.z; });
+    orderRead_ = true;
     return holds;
 }
 

@@ -284,6 +284,45 @@ private slots:
         }
     }
 
+    // Two overlapping cards stacked anew at the fill level: the next frame shows the new order (it
+    // showed the old one until something else changed), and so does every frame a pan then patches.
+    void aCardStackedAnewPansInItsNewPlace() {
+        KindsCanvas c;
+        Space space;
+        for (int i = 0; i < 2; ++i) {
+            Sticky sticky;
+            sticky.color = FolderGradient::presets()[i * 3].id;
+            SpacePlacement card = placed(PlacedContent{sticky}, 0);
+            card.x = i * 800;
+            card.width = 1600;
+            card.height = 1100;
+            space.placements.append(card);
+        }
+        c.canvas.open(space);
+        c.zoom(0.1);
+        auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        QVERIFY(batch);
+        const QPoint overlap = c.view().mapFromScene(c.layer->card(space.placements[1].id)->mapToScene(QPointF(400, 550)));
+        const QRgb before = c.grab().pixel(overlap);
+        c.canvas.change([](SpaceViewInputs& in) { std::swap(in.space.placements[0], in.space.placements[1]); });
+        const QImage stacked = c.grab();
+        QVERIFY(stacked.pixel(overlap) != before);
+        batch->cardChanged();  // a whole new picture
+        QCOMPARE(stacked, c.grab());
+        QWidget* viewport = c.view().viewport();
+        for (const QPoint delta : {QPoint(37, 0), QPoint(0, -23)}) {
+            const int patched = batch->picturesPatched();
+            const QPointF at(450, 300);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), delta, QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            test::Canvas::settle();
+            const QImage panned = c.grab();
+            QVERIFY(batch->picturesPatched() > patched);
+            batch->cardChanged();  // a whole new picture
+            QCOMPARE(panned, c.grab());
+        }
+    }
+
 private:
     ManualClock clock_;
     HapticRecorder haptics_;
