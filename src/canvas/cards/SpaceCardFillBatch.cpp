@@ -356,8 +356,12 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
         into.fillRect(region.boundingRect(), Qt::transparent);
         into.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const QRect bounds = region.boundingRect();
+        // The same bounds on the canvas, wider than any stamp's rounding: most of thousands of
+        // cards are passed over there, without mapping each to the screen.
+        const QRectF near = device.inverted().mapRect(QRectF(bounds).adjusted(-4, -4, 4, 4));
         for (Drawn& drawn : order_) {
             const QRectF& rect = drawn.place->rect;
+            if (!near.intersects(rect)) continue;
             const QRect covers = stampRect(rect, device);
             if (!covers.intersects(bounds) || !region.intersects(covers)) continue;
             seeView(drawn);
