@@ -67,12 +67,14 @@ struct KindsCanvas {
         view().settleZoomNow();
         test::Canvas::settle();
     }
-    QImage grab() {
-        QImage image(view().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        view().viewport()->render(&painter);
-        return image;
+    QImage grab() { return canvas.grab(); }
+    // A two-finger scroll by `delta` over the middle of the view.
+    void pan(QPoint delta) {
+        QWidget* viewport = view().viewport();
+        const QPointF at(450, 300);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), delta, QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        test::Canvas::settle();
     }
     QRect onScreen(const QUuid& id) {
         const SpaceCardView* card = layer->card(id);
@@ -266,14 +268,10 @@ private slots:
         auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
         QVERIFY(batch);
         (void)c.grab();
-        QWidget* viewport = c.view().viewport();
         for (const QPoint delta : {QPoint(37, 0), QPoint(0, -23), QPoint(-51, 19), QPoint(3, 4)}) {
             const int made = batch->picturesMade();
             const int patched = batch->picturesPatched();
-            const QPointF at(450, 300);
-            QWheelEvent wheel(at, viewport->mapToGlobal(at), delta, QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(viewport, &wheel);
-            test::Canvas::settle();
+            c.pan(delta);
             const QImage panned = c.grab();
             QCOMPARE(batch->picturesMade(), made);
             QVERIFY(batch->picturesPatched() > patched);
@@ -309,13 +307,9 @@ private slots:
         QVERIFY(stacked.pixel(overlap) != before);
         batch->cardChanged();  // a whole new picture
         QCOMPARE(stacked, c.grab());
-        QWidget* viewport = c.view().viewport();
         for (const QPoint delta : {QPoint(37, 0), QPoint(0, -23)}) {
             const int patched = batch->picturesPatched();
-            const QPointF at(450, 300);
-            QWheelEvent wheel(at, viewport->mapToGlobal(at), delta, QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(viewport, &wheel);
-            test::Canvas::settle();
+            c.pan(delta);
             const QImage panned = c.grab();
             QVERIFY(batch->picturesPatched() > patched);
             batch->cardChanged();  // a whole new picture

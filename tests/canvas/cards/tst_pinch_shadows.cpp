@@ -55,13 +55,7 @@ struct PinchCanvas {
         QCoreApplication::sendEvent(view().viewport(), &event);
         test::Canvas::settle();
     }
-    QImage grab() {
-        QImage image(view().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        view().viewport()->render(&painter);
-        return image;
-    }
+    QImage grab() { return canvas.grab(); }
 };
 
 // The largest difference of one colour channel between the frames, and how many pixels differ.
