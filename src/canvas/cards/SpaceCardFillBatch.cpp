@@ -151,7 +151,9 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
 
 void SpaceCardFillBatch::stackingChanged(const SpaceCard* card) {
     orderRead_ = false;
-    if (placed_.contains(card)) cardChanged();
+    // A stale picture has its frame asked for already: a card brought to the top restacks every
+    // card after it.
+    if (!stale_ && placed_.contains(card)) cardChanged();
 }
 
 void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
