@@ -36,6 +36,16 @@ SpacePlacement placed(PlacedContent content, int column) {
     return placement;
 }
 
+// A card of 1600 × 1100 at (`x`, `y`): a few points at the fill level.
+SpacePlacement large(PlacedContent content, double x, double y) {
+    SpacePlacement placement = placed(std::move(content), 0);
+    placement.x = x;
+    placement.y = y;
+    placement.width = 1600;
+    placement.height = 1100;
+    return placement;
+}
+
 // A canvas whose cards are the real card kinds.
 struct KindsCanvas {
     test::Canvas canvas{{900, 600}};
@@ -68,6 +78,12 @@ struct KindsCanvas {
         test::Canvas::settle();
     }
     QImage grab() { return canvas.grab(); }
+    // `space` on the canvas at 10 %, and the batch that draws it there.
+    SpaceCardFillBatch* openAtTheFillLevel(const Space& space) {
+        canvas.open(space);
+        zoom(0.1);
+        return SpaceCardFillBatch::forScene(view().scene());
+    }
     // A two-finger scroll by `delta` over the middle of the view.
     void pan(QPoint delta) {
         QWidget* viewport = view().viewport();
@@ -256,16 +272,10 @@ private slots:
             if (i % 3 == 0) sticky.color = FolderGradient::presets()[i % 8].id;
             Folder folder;
             folder.name = QStringLiteral("Folder %1").arg(i);
-            SpacePlacement card = placed(i % 4 == 1 ? PlacedContent{folder} : PlacedContent{sticky}, 0);
-            card.x = (i % 7) * 1500 - 4700;
-            card.y = (i / 7) * 1000 - 3400;
-            card.width = 1600;
-            card.height = 1100;
-            space.placements.append(card);
+            const PlacedContent content = i % 4 == 1 ? PlacedContent{folder} : PlacedContent{sticky};
+            space.placements.append(large(content, (i % 7) * 1500 - 4700, (i / 7) * 1000 - 3400));
         }
-        c.canvas.open(space);
-        c.zoom(0.1);
-        auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        auto* batch = c.openAtTheFillLevel(space);
         QVERIFY(batch);
         (void)c.grab();
         for (const QPoint delta : {QPoint(37, 0), QPoint(0, -23), QPoint(-51, 19), QPoint(3, 4)}) {
@@ -290,17 +300,12 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             Sticky sticky;
             sticky.color = FolderGradient::presets()[i * 3].id;
-            SpacePlacement card = placed(PlacedContent{sticky}, 0);
-            card.x = i * 800;
-            card.width = 1600;
-            card.height = 1100;
-            space.placements.append(card);
+            space.placements.append(large(PlacedContent{sticky}, i * 800, 0));
         }
-        c.canvas.open(space);
-        c.zoom(0.1);
-        auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        auto* batch = c.openAtTheFillLevel(space);
         QVERIFY(batch);
-        const QPoint overlap = c.view().mapFromScene(c.layer->card(space.placements[1].id)->mapToScene(QPointF(400, 550)));
+        const QPointF world = c.layer->card(space.placements[1].id)->mapToScene(QPointF(400, 550));
+        const QPoint overlap = c.view().mapFromScene(world);
         const QRgb before = c.grab().pixel(overlap);
         c.canvas.change([](SpaceViewInputs& in) { std::swap(in.space.placements[0], in.space.placements[1]); });
         const QImage stacked = c.grab();
