@@ -7,6 +7,8 @@
 #include "ui/kit/KitClock.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <functional>
 #include <memory>
@@ -74,6 +76,15 @@ struct Canvas {
         view->verticalScrollBar()->setValue(offset.y());
     }
     QPoint offset() const { return {view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()}; }
+
+    // The frame the viewport draws now.
+    QImage grab() const {
+        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        view->viewport()->render(&painter);
+        return image;
+    }
 };
 
 // A resize session that changes no card: only its being there matters.

@@ -47,7 +47,8 @@ const QMarginsF raisedMargins = shadowMargins({.isDragging = true});
 bool isRaised(const SpaceCardLook& look) { return look.shadow.radius > cardShadow({}, false, 1).radius; }
 
 // The chrome's two stamped pictures: shadow and fill below the content, outline and ring above.
-constexpr double chromeStamp = 0, outlineStamp = 1;
+// A chrome drawn while the zoom passes is kept apart: its shadow is borrowed from a nearby scale.
+constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2;
 
 // The look at the fill level of a content that has one, alone or in a holder that draws nothing
 // itself; a card whose content has none (a title in a holder, a board) draws itself at every zoom.
@@ -291,8 +292,12 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
         shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
     }
+    // Drawn at another scale than the settled zoom's (with the card's own): the zoom is passing.
+    const double resting = zoomScale() * std::sqrt(std::abs(sceneTransform().determinant()));
+    const bool passing =
+        passingShadowsStepped && std::abs(painterScale(*painter) - resting) > 1e-9 * resting;
     const auto draw = [&](QPainter& p) {
-        paintCardShadow(p, cardRect(), shadow);
+        paintCardShadow(p, cardRect(), shadow, passing);
         paintCardFill(p, shape_, placement_, dark, reduceTransparency);
     };
     // A tinted sticky keeps its own gradient; every other card of one size and look is one stamp.
@@ -300,7 +305,9 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
     const double margin = shadow.opacity > 0 ? shadow.radius * 1.5 + std::abs(shadow.yOffset) : 0;
     paintStamped(*painter, cardRect(), margin,
-                 {chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset, double(background.color.rgba())}, draw);
+                 {passing ? passingChromeStamp : chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset,
+                  double(background.color.rgba())},
+                 draw);
 }
 
 const SpaceFillLook* SpaceCard::fillLook() const { return fillLookOf(content_); }
@@ -408,6 +415,10 @@ void SpaceCard::followCardView() {
     connect(view, &QGraphicsObject::yChanged, this, moved);
 }
 
+void SpaceCard::cardViewStacked() {
+    if (batch_) batch_->stackingChanged(this);
+}
+
 void SpaceCard::cardViewChanged(bool moved) {
     if (!moved || (batch_ && batch_->isAside(this))) refreshBatching();
     else if (batched_ && batch_) batch_->cardChanged(this);
@@ -442,7 +453,9 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
     case ItemParentHasChanged:
         followCardView();
         refreshBatching();
+        cardViewStacked();
         break;
+    case ItemZValueHasChanged: cardViewStacked(); break;
     case ItemVisibleHasChanged:
         if (batched_ && batch_) batch_->cardChanged(this);
         break;

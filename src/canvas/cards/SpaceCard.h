@@ -74,6 +74,8 @@ public:
     // The card view around the chrome moved, or faded, grew, gained or lost a child or was shown
     // or hidden. Any other parent is followed through its signals.
     void cardViewChanged(bool moved);
+    // The card view around the chrome was stacked anew.
+    void cardViewStacked();
     // The card's fill in its own coordinates.
     void paintFill(QPainter& painter, bool dark, bool reduceTransparency) const;
     // What its content shows over the fill at the fill level; none when the card cannot be batched.

@@ -26,6 +26,8 @@ size_t qHash(const PictureKey<N>& key, size_t seed = 0) {
 
 }  // namespace
 
+bool passingShadowsStepped = true;
+
 SpaceCardLookKind cardLookKind(const PlacedContent& content) {
     switch (content.kind()) {
     case PlacedContent::Kind::text: return SpaceCardLookKind::text;
@@ -124,36 +126,41 @@ void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlac
     if (const auto tint = stickyTintGradient(placement)) painter.fillPath(shape, *tint);
 }
 
-void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow) {
+void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow, bool passing) {
     if (shadow.opacity <= 0) return;
     const double scale = painterScale(painter);
     if (!(scale > 0) || !std::isfinite(scale)) return;
+    // A scale the zoom only passes through borrows the shadow of the nearest of sixteen steps per
+    // doubling, drawn to size: a soft shadow scaled by two hundredths at most differs by a few
+    // levels of 255, and a pinch then blurs once per step instead of once per frame.
+    const double made = passing ? std::exp2(std::round(std::log2(scale) * 16) / 16) : scale;
     // Cards of one size at one zoom cast the same shadow: it is blurred once into a stamp, kept by
     // its size on screen and its look, and every card draws the stamp.
     static QCache<PictureKey<6>, QImage> stamps(8 * 1024);  // kilobytes
     const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
-    const QSizeF onScreen = rect.size() * scale;
-    const double radius = shadow.radius * scale;
-    const QPointF offset(0, shadow.yOffset * scale);
+    const QSizeF onScreen = rect.size() * made;
+    const double radius = shadow.radius * made;
+    const QPointF offset(0, shadow.yOffset * made);
     const int margin = int(std::ceil(radius * 1.5 + std::abs(offset.y()))) + 1;
     const PictureKey<6> key{{onScreen.width(), onScreen.height(), radius, offset.y(), shadow.opacity, ratio}};
     const QImage* stamp = stamps.object(key);
-    QImage made;
+    QImage image;
     if (!stamp) {
         const QSizeF logical = onScreen + QSizeF(2 * margin, 2 * margin);
-        made = QImage((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        made.setDevicePixelRatio(ratio);
-        made.fill(Qt::transparent);
-        QPainter into(&made);
-        paintSoftShadow(into, QRectF(QPointF(margin, margin), onScreen), spaceCardCornerRadius * scale,
+        image = QImage((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter into(&image);
+        paintSoftShadow(into, QRectF(QPointF(margin, margin), onScreen), spaceCardCornerRadius * made,
                         QColor::fromRgbF(0, 0, 0, float(shadow.opacity)), radius, offset);
         into.end();
-        stamps.insert(key, new QImage(made), int(made.sizeInBytes() / 1024) + 1);
-        stamp = &made;
+        stamps.insert(key, new QImage(image), int(image.sizeInBytes() / 1024) + 1);
+        stamp = &image;
     }
     painter.save();
-    painter.scale(1 / scale, 1 / scale);
-    painter.drawImage(rect.topLeft() * scale - QPointF(margin, margin), *stamp);
+    if (made != scale) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(1 / made, 1 / made);
+    painter.drawImage(rect.topLeft() * made - QPointF(margin, margin), *stamp);
     painter.restore();
 }
 

@@ -103,8 +103,12 @@ void paintCardFill(QPainter& painter, const QRectF& rect, const SpacePlacement& 
 void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlacement& placement, bool dark,
                    bool reduceTransparency);
 // A shadow of `rect`'s card shape, blurred on the screen's pixel grid so that it costs the same
-// at every zoom.
-void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow);
+// at every zoom. `passing`: the painter's scale is one the zoom only moves through (a pinch, a
+// flight), and the shadow is borrowed from the nearest of sixteen steps per doubling.
+void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow, bool passing = false);
+// Whether cards drawn at a scale the zoom passes borrow their shadows (the default) or blur each
+// their own, as at a settled zoom: the frames the tests compare with.
+extern bool passingShadowsStepped;
 // What a stamped picture shows besides its size and scale: which picture, then the numbers (looks,
 // colours as rgba) its drawing depends on.
 using StampedLook = std::array<double, 5>;

@@ -149,6 +149,13 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
     update();
 }
 
+void SpaceCardFillBatch::stackingChanged(const SpaceCard* card) {
+    orderRead_ = false;
+    // A stale picture has its frame asked for already: a card brought to the top restacks every
+    // card after it.
+    if (!stale_ && placed_.contains(card)) cardChanged();
+}
+
 void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
     if (!card) {
         stale_ = true;
@@ -286,6 +293,9 @@ void SpaceCardFillBatch::seeView(Drawn& drawn) {
 // The batched cards back to front by their views' stacking; false when a card already drawn
 // has moved in it since, which leaves the rest of the picture stale.
 bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
+    // A pan over thousands of cards patches a strip a frame: reading every card's stacking again
+    // would cost more than the strip.
+    if (!wholePicture && orderRead_ && !order_.empty()) return true;
     if (order_.empty()) {
         order_.reserve(placed_.size());
         for (auto it = placed_.begin(); it != placed_.end(); ++it) order_.push_back({it.key(), &it.value()});
@@ -307,6 +317,7 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     }
     if (!sorted)
         std::stable_sort(order_.begin(), order_.end(), [](const Drawn& a, const Drawn& b) { return a.z < b.z; });
+    orderRead_ = true;
     return holds;
 }
 
@@ -347,8 +358,12 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
         into.fillRect(region.boundingRect(), Qt::transparent);
         into.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const QRect bounds = region.boundingRect();
+        // The same bounds on the canvas, wider than any stamp's rounding: most of thousands of
+        // cards are passed over there, without mapping each to the screen.
+        const QRectF near = device.inverted().mapRect(QRectF(bounds).adjusted(-4, -4, 4, 4));
         for (Drawn& drawn : order_) {
             const QRectF& rect = drawn.place->rect;
+            if (!near.intersects(rect)) continue;
             const QRect covers = stampRect(rect, device);
             if (!covers.intersects(bounds) || !region.intersects(covers)) continue;
             seeView(drawn);

@@ -35,6 +35,10 @@ public:
     void leave(SpaceCard* card);
     // A batched card moved or changed, or a card joined or left the batch.
     void cardChanged(const SpaceCard* card = nullptr);
+    // A card or its view was stacked anew or changed parent: the order of the batched cards is
+    // read again (until then a pan's patch trusts the order it last read), and a batched card is
+    // drawn in its new place in a whole new picture.
+    void stackingChanged(const SpaceCard* card);
     // Above the fill level, whether the chrome of `card`, quiet and hidden by the batch, stays
     // hidden: it does while out of the view's reach, where nothing would draw it anyway.
     // Showing thousands of chromes at once is most of what leaving the fill level costs.
@@ -130,8 +134,10 @@ private:
     QHash<const SpaceCard*, Place> placed_;
     std::vector<QRectF> dirty_;
     QRegion uncovered_;  // device pixels of the picture to draw anew
-    // The batched cards back to front, as last drawn.
+    // The batched cards back to front, as last drawn, and whether no card has been stacked anew
+    // since it was read.
     std::vector<Drawn> order_;
+    bool orderRead_ = false;
     // Fills of one size on screen and one colour, each drawn once per scale.
     std::vector<Stamp> stamps_;
     // The opacity of what holds the card views, found once a pass.

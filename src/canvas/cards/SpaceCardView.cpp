@@ -240,6 +240,9 @@ QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& va
     case ItemPositionHasChanged:
         if (chrome_) chrome_->cardViewChanged(true);
         break;
+    case ItemZValueHasChanged:
+        if (chrome_) chrome_->cardViewStacked();
+        break;
     default: break;
     }
     return QGraphicsObject::itemChange(change, value);

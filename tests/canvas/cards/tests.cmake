@@ -33,3 +33,5 @@ set_tests_properties(tst_card_moving PROPERTIES LABELS "card-moving;desktop-fit-
 quillory_test(NAME tst_card_fit_two LABEL desktop-fit-two SOURCES tst_card_fit_two.cpp DEPS ${card_deps})
 # A long note's card reads only what it shows, and shows what the whole text gives it.
 quillory_test(NAME tst_note_card_long_preview LABEL performance-three SOURCES tst_note_card_long_preview.cpp DEPS ${card_deps})
+# A pinch borrows the cards' shadows from nearby scales, within a few colour levels of their own.
+quillory_test(NAME tst_pinch_shadows LABEL performance-three SOURCES tst_pinch_shadows.cpp DEPS ${card_deps})

@@ -99,13 +99,7 @@ struct NoteCanvas {
         view().settleZoomNow();
         test::Canvas::settle();
     }
-    QImage grab() {
-        QImage image(view().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        view().viewport()->render(&painter);
-        return image;
-    }
+    QImage grab() { return canvas.grab(); }
     // A real press at `start`, moves down and a release `pixels` below it, with the frames
     // reported from then on.
     void dragDown(QPoint start, int pixels) {

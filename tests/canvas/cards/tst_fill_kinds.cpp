@@ -36,6 +36,16 @@ SpacePlacement placed(PlacedContent content, int column) {
     return placement;
 }
 
+// A card of 1600 × 1100 at (`x`, `y`): a few points at the fill level.
+SpacePlacement large(PlacedContent content, double x, double y) {
+    SpacePlacement placement = placed(std::move(content), 0);
+    placement.x = x;
+    placement.y = y;
+    placement.width = 1600;
+    placement.height = 1100;
+    return placement;
+}
+
 // A canvas whose cards are the real card kinds.
 struct KindsCanvas {
     test::Canvas canvas{{900, 600}};
@@ -67,12 +77,20 @@ struct KindsCanvas {
         view().settleZoomNow();
         test::Canvas::settle();
     }
-    QImage grab() {
-        QImage image(view().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        view().viewport()->render(&painter);
-        return image;
+    QImage grab() { return canvas.grab(); }
+    // `space` on the canvas at 10 %, and the batch that draws it there.
+    SpaceCardFillBatch* openAtTheFillLevel(const Space& space) {
+        canvas.open(space);
+        zoom(0.1);
+        return SpaceCardFillBatch::forScene(view().scene());
+    }
+    // A two-finger scroll by `delta` over the middle of the view.
+    void pan(QPoint delta) {
+        QWidget* viewport = view().viewport();
+        const QPointF at(450, 300);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), delta, QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        test::Canvas::settle();
     }
     QRect onScreen(const QUuid& id) {
         const SpaceCardView* card = layer->card(id);
@@ -254,26 +272,16 @@ private slots:
             if (i % 3 == 0) sticky.color = FolderGradient::presets()[i % 8].id;
             Folder folder;
             folder.name = QStringLiteral("Folder %1").arg(i);
-            SpacePlacement card = placed(i % 4 == 1 ? PlacedContent{folder} : PlacedContent{sticky}, 0);
-            card.x = (i % 7) * 1500 - 4700;
-            card.y = (i / 7) * 1000 - 3400;
-            card.width = 1600;
-            card.height = 1100;
-            space.placements.append(card);
+            const PlacedContent content = i % 4 == 1 ? PlacedContent{folder} : PlacedContent{sticky};
+            space.placements.append(large(content, (i % 7) * 1500 - 4700, (i / 7) * 1000 - 3400));
         }
-        c.canvas.open(space);
-        c.zoom(0.1);
-        auto* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        auto* batch = c.openAtTheFillLevel(space);
         QVERIFY(batch);
         (void)c.grab();
-        QWidget* viewport = c.view().viewport();
         for (const QPoint delta : {QPoint(37, 0), QPoint(0, -23), QPoint(-51, 19), QPoint(3, 4)}) {
             const int made = batch->picturesMade();
             const int patched = batch->picturesPatched();
-            const QPointF at(450, 300);
-            QWheelEvent wheel(at, viewport->mapToGlobal(at), delta, QPoint(), Qt::NoButton, {}, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(viewport, &wheel);
-            test::Canvas::settle();
+            c.pan(delta);
             const QImage panned = c.grab();
             QCOMPARE(batch->picturesMade(), made);
             QVERIFY(batch->picturesPatched() > patched);
@@ -281,6 +289,36 @@ private slots:
             const QImage whole = c.grab();
             QCOMPARE(batch->picturesMade(), made + 1);
             QCOMPARE(panned, whole);
+        }
+    }
+
+    // Two overlapping cards stacked anew at the fill level: the next frame shows the new order (it
+    // showed the old one until something else changed), and so does every frame a pan then patches.
+    void aCardStackedAnewPansInItsNewPlace() {
+        KindsCanvas c;
+        Space space;
+        for (int i = 0; i < 2; ++i) {
+            Sticky sticky;
+            sticky.color = FolderGradient::presets()[i * 3].id;
+            space.placements.append(large(PlacedContent{sticky}, i * 800, 0));
+        }
+        auto* batch = c.openAtTheFillLevel(space);
+        QVERIFY(batch);
+        const QPointF world = c.layer->card(space.placements[1].id)->mapToScene(QPointF(400, 550));
+        const QPoint overlap = c.view().mapFromScene(world);
+        const QRgb before = c.grab().pixel(overlap);
+        c.canvas.change([](SpaceViewInputs& in) { std::swap(in.space.placements[0], in.space.placements[1]); });
+        const QImage stacked = c.grab();
+        QVERIFY(stacked.pixel(overlap) != before);
+        batch->cardChanged();  // a whole new picture
+        QCOMPARE(stacked, c.grab());
+        for (const QPoint delta : {QPoint(37, 0), QPoint(0, -23)}) {
+            const int patched = batch->picturesPatched();
+            c.pan(delta);
+            const QImage panned = c.grab();
+            QVERIFY(batch->picturesPatched() > patched);
+            batch->cardChanged();  // a whole new picture
+            QCOMPARE(panned, c.grab());
         }
     }
 
