@@ -234,7 +234,11 @@ void ContentView::prepareSearch() {
             return;
         }
         searchAhead_ = buildSearchEntries(SearchBuild::ahead);
-        whenDoneOn(searchAhead_, this, [this](const QFuture<QList<SearchEntry>>&) { isPreparingSearch_ = false; });
+        whenDoneOn(searchAhead_, this, [this](const QFuture<QList<SearchEntry>>&) {
+            isPreparingSearch_ = false;
+            // What it made is held by the kept build, as long as that is the last one.
+            searchAhead_ = {};
+        });
     });
 }
 
