@@ -32,11 +32,13 @@ void PaletteSearch::indexTitles() {
     titles.text.reserve(size);
     titles.starts.reserve(entries_.size());
     titles.bodySizes.reserve(entries_.size());
+    titles.spaces.reserve(entries_.size());
     for (const SearchEntry& entry : std::as_const(entries_)) {
         titles.text += '\n';
         titles.starts.append(titles.text.size());
         titles.text += entry.searchableTitle;
         titles.bodySizes.append(entry.searchableBody.size());
+        titles.spaces.append(entry.kind == SearchEntry::Kind::space);
         titles.bodyBytes += entry.searchableBody.size();
     }
     titles_ = std::move(titles);
@@ -44,18 +46,18 @@ void PaletteSearch::indexTitles() {
 
 QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizetype>>& among) const {
     // Every title holding the query's longest word is looked at whole; the others cannot hold
-    // every word.
+    // every word. Only the titles laid side by side are read, never the entries.
     const QByteArray& word = *std::ranges::max_element(query_->folded, {}, &QByteArray::size);
     QList<SearchMatch> found;
+    const auto look = [&](qsizetype i) {
+        if (const auto match = matchSearchTitle(*query_, titles_.title(i), titles_.spaces[i], i)) found.append(*match);
+    };
     const QByteArrayView text(titles_.text);
     if (among && among->size() * 8 < entries_.size()) {
         // Few entries left to look among: their titles alone, in the same order a pass over all
         // of them meets them.
         for (const qsizetype i : *among) {
-            const qsizetype start = titles_.starts[i];
-            const qsizetype end = i + 1 < titles_.starts.size() ? titles_.starts[i + 1] - 1 : text.size();
-            if (!utf8Offset(word, text.sliced(start, end - start))) continue;
-            if (const auto match = matchSearchTitle(*query_, entries_.at(i), i)) found.append(*match);
+            if (utf8Offset(word, titles_.title(i))) look(i);
         }
         return found;
     }
@@ -65,8 +67,7 @@ QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizety
         if (!at) break;
         const qsizetype hit = from + *at;
         const auto next = std::ranges::upper_bound(titles_.starts, hit);
-        const qsizetype i = (next - titles_.starts.cbegin()) - 1;
-        if (const auto match = matchSearchTitle(*query_, entries_.at(i), i)) found.append(*match);
+        look((next - titles_.starts.cbegin()) - 1);
         from = next == titles_.starts.cend() ? text.size() : *next;
     }
     return found;
@@ -86,6 +87,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     }
     query_ = query;
     matched_.clear();
+    titleMatched_ = 0;
     best_.clear();
     snippets_.clear();
     complete_ = true;
@@ -105,6 +107,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     QList<qsizetype> titled;
     titled.reserve(found.size());
     for (const SearchMatch& match : std::as_const(found)) titled.append(match.entry);
+    titleMatched_ = titled.size();
     // The bodies left to read: every entry looked among but those.
     qsizetype unreadBytes = 0;
     if (among) {
@@ -135,8 +138,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
             return true;
         });
         add(found);
-        possible_ = matched_;
-        std::ranges::sort(*possible_);
+        settlePossible();
         publish(true);
         return;
     }
@@ -149,16 +151,24 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     stop_ = stop;
     const quint64 run = run_;
     QPointer<PaletteSearch> self(this);
-    (void)QtConcurrent::run([self, stop, run, entries = entries_, query = *query_, unread] {
+    (void)QtConcurrent::run([self, stop, run, entries = entries_, titles = titles_, query = *query_, unread,
+                             limit = limit_] {
+        QList<qsizetype> matched;
         QList<SearchMatch> batch;
         QElapsedTimer timer;
         timer.start();
         const auto send = [&](bool last) {
+            // Ranked here, so the window's thread merges a few best ones and not the whole batch.
+            const qsizetype kept = std::min<qsizetype>(limit, batch.size());
+            std::partial_sort(batch.begin(), batch.begin() + kept, batch.end(),
+                              [&titles](const SearchMatch& a, const SearchMatch& b) { return titles.ranksBefore(a, b); });
+            batch.resize(kept);
             // Through the application, which outlives the search: whether the search is still
             // there is asked on its own thread.
             QMetaObject::invokeMethod(
-                qApp, [self, run, batch = std::exchange(batch, {}), last] {
-                    if (self) self->take(run, batch, last);
+                qApp,
+                [self, run, matched = std::exchange(matched, {}), best = std::exchange(batch, {}), last] {
+                    if (self) self->take(run, matched, best, last);
                 },
                 Qt::QueuedConnection);
             timer.restart();
@@ -169,7 +179,10 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
                 stopped = true;
                 return false;
             }
-            if (const auto match = matchSearchEntry(query, entries[i], i)) batch.append(*match);
+            if (const auto match = matchSearchEntry(query, entries[i], i)) {
+                matched.append(i);
+                batch.append(*match);
+            }
             if (timer.nsecsElapsed() > batchNanoseconds) send(false);
             return true;
         });
@@ -177,29 +190,48 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     });
 }
 
-void PaletteSearch::take(quint64 run, QList<SearchMatch> matches, bool last) {
+void PaletteSearch::take(quint64 run, const QList<qsizetype>& matched, QList<SearchMatch> best, bool last) {
     if (run != run_) return;
-    add(matches);
+    addRanked(matched, std::move(best));
     if (last) {
         complete_ = true;
         stop_.reset();
-        possible_ = matched_;
-        // Matched entries keep the order of the entries, so the next query looks in that order too.
-        std::ranges::sort(*possible_);
+        settlePossible();
     }
     publish();
 }
 
-void PaletteSearch::add(const QList<SearchMatch>& matches) {
-    if (matches.isEmpty()) return;
-    const auto before = [this](const SearchMatch& a, const SearchMatch& b) { return searchRanksBefore(a, b, entries_); };
-    for (const SearchMatch& match : matches) matched_.append(match.entry);
+void PaletteSearch::settlePossible() {
+    // The title matches and the body matches are each in the entries' order already; the next
+    // query looks in that order too.
+    possible_ = matched_;
+    std::inplace_merge(possible_->begin(), possible_->begin() + std::min(titleMatched_, possible_->size()),
+                       possible_->end());
+}
+
+void PaletteSearch::addRanked(const QList<qsizetype>& matched, QList<SearchMatch> best) {
+    matched_ += matched;
+    if (best.isEmpty()) return;
     // A match that falls out of the best never comes back: later ones only push it further down.
-    QList<SearchMatch> merged = best_ + matches;
+    QList<SearchMatch> merged = best_ + best;
     const qsizetype kept = std::min<qsizetype>(limit_, merged.size());
-    std::partial_sort(merged.begin(), merged.begin() + kept, merged.end(), before);
+    std::partial_sort(merged.begin(), merged.begin() + kept, merged.end(),
+                      [this](const SearchMatch& a, const SearchMatch& b) { return titles_.ranksBefore(a, b); });
     merged.resize(kept);
     best_ = std::move(merged);
+}
+
+void PaletteSearch::add(const QList<SearchMatch>& matches) {
+    if (matches.isEmpty()) return;
+    QList<qsizetype> matched;
+    matched.reserve(matches.size());
+    for (const SearchMatch& match : matches) matched.append(match.entry);
+    QList<SearchMatch> best = matches;
+    const qsizetype kept = std::min<qsizetype>(limit_, best.size());
+    std::partial_sort(best.begin(), best.begin() + kept, best.end(),
+                      [this](const SearchMatch& a, const SearchMatch& b) { return titles_.ranksBefore(a, b); });
+    best.resize(kept);
+    addRanked(matched, std::move(best));
 }
 
 void PaletteSearch::publish(bool always) {

@@ -44,14 +44,30 @@ private:
         QByteArray text;
         QList<qsizetype> starts;  // where each entry's title begins in `text`
         QList<qsizetype> bodySizes;
+        QList<bool> spaces;  // whether each entry is a space
         qsizetype bodyBytes = 0;
+
+        QByteArrayView title(qsizetype i) const {
+            const qsizetype end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size();
+            return QByteArrayView(text).sliced(starts[i], end - starts[i]);
+        }
+        // The search's order, from the titles here: they lie side by side, which a sort of
+        // thousands of matches reads far faster than the entries' own.
+        bool ranksBefore(const SearchMatch& a, const SearchMatch& b) const {
+            return searchRanksBefore(a, title(a.entry), b, title(b.entry));
+        }
     };
     void indexTitles();
     // The entries whose titles hold every word, in the entries' order; among `among` only when
     // given (all the entries a narrower query can match).
     QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among) const;
-    void take(quint64 run, QList<SearchMatch> matches, bool last);
+    // `best` are the best of `matched`, in order, at most the limit.
+    void take(quint64 run, const QList<qsizetype>& matched, QList<SearchMatch> best, bool last);
     void add(const QList<SearchMatch>& matches);
+    // Adds matches already ranked: the entries matched and the best of them.
+    void addRanked(const QList<qsizetype>& matched, QList<SearchMatch> best);
+    // Every match is in: the entries the next query may match, in the entries' order.
+    void settlePossible();
     // Hands the results to the list when they changed (or `always`, for a new query).
     void publish(bool always = false);
     void cancel();
@@ -63,7 +79,10 @@ private:
     // The entries that may hold the last query: its matches once every body was read, else the
     // entries it looked among (none: all of them).
     std::optional<QList<qsizetype>> possible_;
-    QList<qsizetype> matched_;  // every match of this run so far, in no order
+    // Every match of this run so far: the title matches, then those of the bodies, each in the
+    // entries' order.
+    QList<qsizetype> matched_;
+    qsizetype titleMatched_ = 0;
     QList<SearchMatch> best_;   // the best so far, in order, at most the limit
     QHash<qsizetype, QString> snippets_;  // by entry, for this run
     QList<SearchResult> results_;

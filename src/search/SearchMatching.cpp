@@ -128,21 +128,30 @@ std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const Sear
 }
 
 std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, const SearchEntry& entry, qsizetype index) {
+    return matchSearchTitle(query, entry.searchableTitle, entry.kind == SearchEntry::Kind::space, index);
+}
+
+std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, QByteArrayView title, bool isSpace,
+                                            qsizetype index) {
     SearchMatch match{index, 0, -1};
     for (const QByteArray& word : query.folded) {
-        const auto at = utf8Offset(word, entry.searchableTitle);
+        const auto at = utf8Offset(word, title);
         if (!at) return std::nullopt;
-        match.score += titlePoints(word, entry.searchableTitle, *at);
+        match.score += titlePoints(word, title, *at);
     }
-    if (entry.kind == SearchEntry::Kind::space) match.score += 5;
+    if (isSpace) match.score += 5;
     return match;
 }
 
 bool searchRanksBefore(const SearchMatch& a, const SearchMatch& b, const QList<SearchEntry>& entries) {
+    return searchRanksBefore(a, entries[a.entry].searchableTitle, b, entries[b.entry].searchableTitle);
+}
+
+bool searchRanksBefore(const SearchMatch& a, QByteArrayView aTitle, const SearchMatch& b, QByteArrayView bTitle) {
     // UTF-8 bytes compare in scalar order, as the titles' text does. Entry order breaks the
     // remaining ties, which makes a partial sort of the first few equal to a stable sort.
     if (a.score != b.score) return a.score > b.score;
-    if (const int order = entries[a.entry].searchableTitle.compare(entries[b.entry].searchableTitle)) return order < 0;
+    if (const int order = aTitle.compare(bTitle)) return order < 0;
     return a.entry < b.entry;
 }
 

@@ -54,8 +54,13 @@ struct SearchMatch {
 std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index);
 // The match of entry `index` when every word is in its title, which needs no look at the body.
 std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, const SearchEntry& entry, qsizetype index);
+// The same from the entry's folded title alone (and whether the entry is a space).
+std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, QByteArrayView title, bool isSpace,
+                                            qsizetype index);
 // The search's order: score, then folded title, then place in the entries.
 bool searchRanksBefore(const SearchMatch& a, const SearchMatch& b, const QList<SearchEntry>& entries);
+// The same, given the two entries' folded titles.
+bool searchRanksBefore(const SearchMatch& a, QByteArrayView aTitle, const SearchMatch& b, QByteArrayView bTitle);
 // The match as a result, with its snippet.
 SearchResult searchResult(const SearchMatch& match, const QList<SearchEntry>& entries, const SearchQuery& query);
 

@@ -31,6 +31,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace quillory {
 
@@ -53,44 +55,101 @@ QFont sectionFont() { return systemFont(11, QFont::Medium); }
 double poseAngle(double t) { return -6 + 16 * t; }
 QPointF poseOffset(double t) { return QPointF(-2 + 4 * t, 1 - 2 * t); }
 
+}  // namespace
+
+// The lines the palette's rows draw, laid out once: the palette paints the same rows at every key,
+// fade step and batch of results, and shaping them again each time was most of its paint.
+class PaletteLines {
+public:
+    struct Line {
+        Line(const QString& text, const QFont& font) : layout(text, font) {}
+        QTextLayout layout;
+        double width = 0;
+        double height = 0;
+    };
+
+    // `text` elided to `width` in `font`, the pieces matching `words` in semibold primary.
+    const Line* line(const QString& text, const QStringList& words, const QFont& font, double width) {
+        const QColor primary = Appearance::current().primary();
+        Key key{text, words, font.key(), width, primary.rgba()};
+        if (const auto found = lines_.find(key); found != lines_.end()) return found->second.get();
+        // Dropped whole when full: the rows of the queries before are seldom painted again.
+        if (lines_.size() >= kept) lines_.clear();
+        auto made = layOut(text, words, font, width, primary);
+        if (!made) return nullptr;
+        return lines_.emplace(std::move(key), std::move(made)).first->second.get();
+    }
+
+private:
+    struct Key {
+        QString text;
+        QStringList words;
+        QString font;
+        double width;
+        QRgb primary;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const {
+            return qHashMulti(0, key.text, key.words, key.font, key.width, key.primary);
+        }
+    };
+    static constexpr size_t kept = 600;
+
+    static std::unique_ptr<Line> layOut(const QString& text, const QStringList& words, const QFont& font,
+                                        double width, const QColor& primary) {
+        QString plain = text;
+        for (QChar& c : plain) {
+            if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
+        }
+        const QString shown = QFontMetricsF(font).elidedText(plain, Qt::ElideRight, width);
+        auto made = std::make_unique<Line>(shown, font);
+        QTextLayout& layout = made->layout;
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        QList<QTextLayout::FormatRange> formats;
+        if (!words.isEmpty()) {
+            QFont bold = font;
+            bold.setWeight(QFont::DemiBold);
+            for (const TextRange& range : SearchPaletteModel::highlightRanges(shown, words)) {
+                QTextLayout::FormatRange format;
+                format.start = int(range.first);
+                format.length = int(range.second - range.first);
+                format.format.setFont(bold);
+                format.format.setForeground(primary);
+                formats.append(format);
+            }
+        }
+        layout.setFormats(formats);
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        if (textLine.isValid()) textLine.setLineWidth(std::max(width * 2, 1.0));
+        layout.endLayout();
+        if (!textLine.isValid()) return nullptr;
+        made->width = textLine.naturalTextWidth();
+        made->height = textLine.height();
+        return made;
+    }
+
+    std::unordered_map<Key, std::unique_ptr<Line>, KeyHash> lines_;
+};
+
+namespace {
+
 // One line of plain text (never markup) in `box`, elided at its end, with the query's matches
 // in the semibold weight of `font` and the primary colour.
-void drawHighlighted(QPainter& painter, const QRectF& box, const QString& text, const QStringList& words,
-                     const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft) {
-    QString line = text;
-    for (QChar& c : line) {
-        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
-    }
-    const QString shown = QFontMetricsF(font).elidedText(line, Qt::ElideRight, box.width());
-    QTextLayout layout(shown, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    QList<QTextLayout::FormatRange> formats;
-    if (!words.isEmpty()) {
-        QFont bold = font;
-        bold.setWeight(QFont::DemiBold);
-        for (const TextRange& range : SearchPaletteModel::highlightRanges(shown, words)) {
-            QTextLayout::FormatRange format;
-            format.start = int(range.first);
-            format.length = int(range.second - range.first);
-            format.format.setFont(bold);
-            format.format.setForeground(Appearance::current().primary());
-            formats.append(format);
-        }
-    }
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine textLine = layout.createLine();
-    if (textLine.isValid()) textLine.setLineWidth(std::max(box.width() * 2, 1.0));
-    layout.endLayout();
-    if (!textLine.isValid()) return;
-    const double width = std::min(textLine.naturalTextWidth(), box.width());
+void drawHighlighted(PaletteLines& lines, QPainter& painter, const QRectF& box, const QString& text,
+                     const QStringList& words, const QFont& font, const QColor& color,
+                     Qt::Alignment alignment = Qt::AlignLeft) {
+    const PaletteLines::Line* line = lines.line(text, words, font, box.width());
+    if (!line) return;
+    const double width = std::min(line->width, box.width());
     const double x = alignment.testFlag(Qt::AlignRight) ? box.right() - width : box.left();
     painter.save();
     painter.setClipRect(box.adjusted(0, -2, 0, 2));
     painter.setPen(color);
-    layout.draw(&painter, QPointF(x, box.top() + (box.height() - textLine.height()) / 2));
+    line->layout.draw(&painter, QPointF(x, box.top() + (box.height() - line->height) / 2));
     painter.restore();
 }
 
@@ -171,11 +230,11 @@ void paintRow(QPainter* painter, SearchPalette& palette, const QRectF& rect, con
     }
     const double trailingRoom = std::min(textWidth(trailing, trailingFont), inner.width() * trailingShare);
     const QRectF trailingBox(inner.right() - trailingRoom, inner.top(), trailingRoom, inner.height());
-    if (!trailing.isEmpty()) drawHighlighted(*painter, trailingBox, trailing, {}, trailingFont, look.tertiary(), Qt::AlignRight);
+    if (!trailing.isEmpty()) drawHighlighted(palette.lines(), *painter, trailingBox, trailing, {}, trailingFont, look.tertiary(), Qt::AlignRight);
     const double textRight = (trailing.isEmpty() ? inner.right() : trailingBox.left()) - rowSpacing;
     const double textWidthLeft = std::max(0.0, textRight - textLeft);
     if (const PaletteCommand* command = row.command()) {
-        drawHighlighted(*painter, QRectF(textLeft, inner.top(), textWidthLeft, inner.height()), command->title, words,
+        drawHighlighted(palette.lines(), *painter, QRectF(textLeft, inner.top(), textWidthLeft, inner.height()), command->title, words,
                         titleFont(), look.primary());
     } else {
         const SearchResult& result = *row.result();
@@ -184,10 +243,10 @@ void paintRow(QPainter* painter, SearchPalette& palette, const QRectF& rect, con
         const bool hasSnippet = !result.snippet.isEmpty();
         const double block = titleLine + (hasSnippet ? 1 + snippetLine : 0);
         const double top = inner.center().y() - block / 2;
-        drawHighlighted(*painter, QRectF(textLeft, top, textWidthLeft, titleLine), result.entry.title, words,
+        drawHighlighted(palette.lines(), *painter, QRectF(textLeft, top, textWidthLeft, titleLine), result.entry.title, words,
                         titleFont(), look.primary());
         if (hasSnippet)
-            drawHighlighted(*painter, QRectF(textLeft, top + titleLine + 1, textWidthLeft, snippetLine), result.snippet,
+            drawHighlighted(palette.lines(), *painter, QRectF(textLeft, top + titleLine + 1, textWidthLeft, snippetLine), result.snippet,
                             words, snippetFont(), look.secondary());
     }
 }
@@ -211,7 +270,7 @@ public:
         painter->setOpacity(palette_.listAreaOpacity() * palette_.rowOpacity(row.identity()));
         const ItemParts parts = itemParts(option.rect, index.row(), model);
         if (!parts.title.isEmpty())
-            drawHighlighted(*painter, parts.title.adjusted(rowPadding, 0, -rowPadding, 0), model.sectionTitle(index.row()),
+            drawHighlighted(palette_.lines(), *painter, parts.title.adjusted(rowPadding, 0, -rowPadding, 0), model.sectionTitle(index.row()),
                             {}, sectionFont(), Appearance::current().tertiary());
         const bool pressed = option.state.testFlag(QStyle::State_Sunken);
         paintRow(painter, palette_, parts.row, row, model.selection() == index.row(), pressed, model.words());
@@ -301,7 +360,8 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
       height_(new Tween(headerHeight, this)),
       listArea_(new Tween(0, this)),
       // Below the sheen and the corners, every row of the glass is alike.
-      glass_(std::make_unique<PanelSlices>(glassSliceHeight, paintPaletteGlass)) {
+      glass_(std::make_unique<PanelSlices>(glassSliceHeight, paintPaletteGlass)),
+      lines_(std::make_unique<PaletteLines>()) {
     setObjectName(QStringLiteral("searchPalette"));
     setAttribute(Qt::WA_TranslucentBackground);
 
@@ -645,7 +705,7 @@ void SearchPalette::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(0, headerHeight + 0.5), QPointF(QWidget::width(), headerHeight + 0.5));
     if (model_->showsListArea() && model_->rows().isEmpty()) {
         const QRectF box(headerPadding, headerHeight + 1, QWidget::width() - 2 * headerPadding, emptyTextHeight);
-        drawHighlighted(painter, box, model_->emptyText(), {}, appBody(), look.secondary());
+        drawHighlighted(*lines_, painter, box, model_->emptyText(), {}, appBody(), look.secondary());
     }
 }
 

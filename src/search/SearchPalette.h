@@ -22,6 +22,7 @@ class QPainter;
 namespace quillory {
 
 class KitClock;
+class PaletteLines;
 class PanelSlices;
 class PlayfulText;
 class Tween;
@@ -104,6 +105,9 @@ public:
     int preferredHeight() const;
     QSize sizeHint() const override;
 
+    // The rows' lines of text as laid out for this presentation.
+    PaletteLines& lines() const { return *lines_; }
+
 signals:
     // The preferred height changed; the host places the palette again.
     void heightChanged();
@@ -159,6 +163,7 @@ private:
     QList<LeavingRow> leaving_;
     QWidget* leavingLayer_ = nullptr;
     std::unique_ptr<PanelSlices> glass_;
+    std::unique_ptr<PaletteLines> lines_;
 };
 
 // The palette's glass for a palette of `size`, its top left corner at the painter's origin.

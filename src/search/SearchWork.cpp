@@ -12,6 +12,7 @@ namespace {
 
 thread_local bool aheadThread = false;
 thread_local std::function<bool()> aheadStopped;
+thread_local std::function<bool()> aheadHurried;
 
 // How far below the window the thread that builds ahead runs (the nice value's scale).
 constexpr int aheadNiceness = 10;
@@ -28,10 +29,11 @@ QThreadPool* searchAheadPool() {
     return pool;
 }
 
-SearchAheadScope::SearchAheadScope(std::function<bool()> stopped)
-    : previous_(aheadThread), previousStopped_(std::move(aheadStopped)) {
+SearchAheadScope::SearchAheadScope(std::function<bool()> stopped, std::function<bool()> hurried)
+    : previous_(aheadThread), previousStopped_(std::move(aheadStopped)), previousHurried_(std::move(aheadHurried)) {
     aheadThread = true;
     aheadStopped = std::move(stopped);
+    aheadHurried = std::move(hurried);
     // Below the process's own priority, once: the pool's one thread does nothing else, and a
     // thread's priority is never raised again.
     thread_local bool lowered = false;
@@ -45,9 +47,10 @@ SearchAheadScope::SearchAheadScope(std::function<bool()> stopped)
 SearchAheadScope::~SearchAheadScope() {
     aheadThread = previous_;
     aheadStopped = std::move(previousStopped_);
+    aheadHurried = std::move(previousHurried_);
 }
 
-bool buildsSearchAhead() { return aheadThread; }
+bool buildsSearchAhead() { return aheadThread && !(aheadHurried && aheadHurried()); }
 
 bool searchAheadStopped() { return aheadThread && aheadStopped && aheadStopped(); }
 

@@ -15,10 +15,11 @@ QThreadPool* searchAheadPool();
 
 // Held by a task of `searchAheadPool` while it runs: the thread yields to the window's, and the
 // search work it does stays on it (see searchMap). `stopped` says the build is no longer wanted:
-// the runs left are skipped, and what it makes is not to be used.
+// the runs left are skipped, and what it makes is not to be used. `hurried` says the user now
+// waits for it: the runs left spread over the application's pool as any other build's.
 class SearchAheadScope {
 public:
-    explicit SearchAheadScope(std::function<bool()> stopped);
+    explicit SearchAheadScope(std::function<bool()> stopped, std::function<bool()> hurried = {});
     ~SearchAheadScope();
     SearchAheadScope(const SearchAheadScope&) = delete;
     SearchAheadScope& operator=(const SearchAheadScope&) = delete;
@@ -26,9 +27,10 @@ public:
 private:
     bool previous_;
     std::function<bool()> previousStopped_;
+    std::function<bool()> previousHurried_;
 };
 
-// Whether the running thread builds the search ahead of need.
+// Whether the running thread builds the search ahead of need, and nobody waits for it yet.
 bool buildsSearchAhead();
 // Whether the build ahead on the running thread is no longer wanted.
 bool searchAheadStopped();
@@ -37,10 +39,10 @@ bool searchAheadStopped();
 // builds ahead, which leaves the other cores to the window.
 template <class Sequence, class Map>
 void searchMap(Sequence& items, Map map) {
-    if (!buildsSearchAhead()) return QtConcurrent::blockingMap(items, map);
-    for (auto& item : items) {
+    for (auto item = items.begin(); item != items.end(); ++item) {
+        if (!buildsSearchAhead()) return QtConcurrent::blockingMap(item, items.end(), map);
         if (searchAheadStopped()) return;
-        map(item);
+        map(*item);
     }
 }
 
@@ -51,7 +53,13 @@ auto searchMapped(const QList<T>& items, Map map) {
     if (!buildsSearchAhead()) return QList<Made>(QtConcurrent::blockingMapped(items, map));
     QList<Made> made;
     made.reserve(items.size());
-    for (const T& item : items) made.append(searchAheadStopped() ? Made() : map(item));
+    for (auto item = items.cbegin(); item != items.cend(); ++item) {
+        if (!buildsSearchAhead()) {
+            made += QtConcurrent::blockingMapped<QList<Made>>(item, items.cend(), map);
+            break;
+        }
+        made.append(searchAheadStopped() ? Made() : map(*item));
+    }
     return made;
 }
 

@@ -226,19 +226,32 @@ void ContentView::prepareSearch() {
     if (!isStorageReady_ || searchKept_ || isPreparingSearch_) return;
     isPreparingSearch_ = true;
     searchAheadStop_ = std::make_shared<std::atomic_bool>(false);
+    searchAheadHurry_ = std::make_shared<std::atomic_bool>(false);
     // Once the window has settled after its load; a window closed meanwhile never starts it.
     after(searchAheadDelay, [this, stop = searchAheadStop_] {
         if (*stop) {  // the palette has built its own meanwhile
             isPreparingSearch_ = false;
             return;
         }
-        whenDoneOn(buildSearchEntries(SearchBuild::ahead), this,
-                   [this](const QFuture<QList<SearchEntry>>&) { isPreparingSearch_ = false; });
+        searchAhead_ = buildSearchEntries(SearchBuild::ahead);
+        whenDoneOn(searchAhead_, this, [this](const QFuture<QList<SearchEntry>>&) {
+            isPreparingSearch_ = false;
+            // What it made is held by the kept build, as long as that is the last one.
+            searchAhead_ = {};
+        });
     });
 }
 
 QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
     const bool ahead = kind == SearchBuild::ahead;
+    if (!ahead && isPreparingSearch_ && searchAhead_.isRunning() && !*searchAheadStop_) {
+        // A build ahead under way has done part of the work: the palette's build waits for it,
+        // hurrying it, and then keeps what it made as an opening after it would.
+        *searchAheadHurry_ = true;
+        return thenOn(searchAhead_, this, [this](const QList<SearchEntry>&) {
+                   return buildSearchEntries(SearchBuild::now);
+               }).unwrap();
+    }
     // The palette's own build goes first: one ahead of it stops where it is and is not used.
     if (!ahead && searchAheadStop_) *searchAheadStop_ = true;
     // It also stops once its window has closed.
@@ -246,17 +259,21 @@ QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
         const auto flag = stop.lock();
         return !flag || flag->load();
     };
+    const auto hurried = [hurry = std::weak_ptr(searchAheadHurry_)] {
+        const auto flag = hurry.lock();
+        return flag && flag->load();
+    };
     // The window keeps only values moving: the index, the space on screen and the notes as they
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
     QThreadPool* const pool = ahead ? searchAheadPool() : QThreadPool::globalInstance();
-    auto reading = QtConcurrent::run(pool, [ahead, stopped, storage = spaceStorage_, index = spaceIndex_.entries,
+    auto reading = QtConcurrent::run(pool, [ahead, stopped, hurried, storage = spaceStorage_, index = spaceIndex_.entries,
                                             current = space_, notes = notes_, kept = searchKept_] {
         std::optional<SearchAheadScope> scope;
-        if (ahead) scope.emplace(stopped);
+        if (ahead) scope.emplace(stopped, hurried);
         return readSearchLibrary(storage, index, current, notes, kept);
     });
     const QFuture<BuiltSearch> building =
-        thenOn(reading, this, [this, ahead, pool, stopped](const SearchLibrary& library) {
+        thenOn(reading, this, [this, ahead, pool, stopped, hurried](const SearchLibrary& library) {
             QList<QUuid> missing;
             for (const QUuid& id : library.fileIDs) {
                 if (!fileAssets_.contains(id)) missing.append(id);
@@ -264,7 +281,7 @@ QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
             auto loaded =
                 missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
             return thenOn(loaded, this,
-                          [this, library, ahead, pool, stopped](const FileAssets& records) {
+                          [this, library, ahead, pool, stopped, hurried](const FileAssets& records) {
                               FileAssets assets = fileAssets_;
                               if (!records.isEmpty()) {
                                   for (auto it = records.begin(); it != records.end(); ++it) {
@@ -280,9 +297,9 @@ QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
                               }
                               // On a pool: a ready future would otherwise build on the window thread.
                               const auto build = [library, assets, previous = searchEntries_, kept = searchKept_,
-                                                  ahead, stopped](const QHash<QUuid, QString>& texts) {
+                                                  ahead, stopped, hurried](const QHash<QUuid, QString>& texts) {
                                   std::optional<SearchAheadScope> scope;
-                                  if (ahead) scope.emplace(stopped);
+                                  if (ahead) scope.emplace(stopped, hurried);
                                   return buildSearch(library, assets, texts, previous, kept);
                               };
                               return pdfSearchTexts(*assetStorage_, pdfs).then(pool, build);

@@ -139,8 +139,20 @@ private slots:
         QVERIFY(view.save());
         window.reset();
 
-        // A window that never searched before builds every entry from nothing, also while its
-        // build ahead of need has begun but not run (its one thread is held here).
+        // A window that never searched before builds every entry from nothing when it is opened
+        // before its build ahead of need begins; that build then never runs.
+        auto early = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
+        QVERIFY(early);
+        QVERIFY(early->contentView().isPreparingSearch());
+        QVERIFY(test::openSearchPalette(*early));
+        QCOMPARE(early->contentView().searchEntries(), reopened);
+        QTest::keyClick(early->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
+        clock.advance(ContentView::searchAheadDelay);
+        QTRY_VERIFY(!early->contentView().isPreparingSearch());
+        early.reset();
+
+        // Opened while the build ahead has begun (its one thread is held here), the palette
+        // waits for that build and keeps what it made: the same entries.
         QSemaphore held;
         QSemaphore release;
         searchAheadPool()->start([&] {
@@ -152,13 +164,17 @@ private slots:
         QVERIFY(fresh);
         QVERIFY(fresh->contentView().isPreparingSearch());
         clock.advance(ContentView::searchAheadDelay);
-        QVERIFY(test::openSearchPalette(*fresh));
+        QTest::mouseClick(fresh->body().searchButton(), Qt::LeftButton);
+        QTRY_VERIFY(fresh->body().searchOverlay());
+        // Nothing is ready while the build it waits for cannot run.
+        QVERIFY(!QTest::qWaitFor([&] { return !fresh->contentView().isBuildingSearch(); }, 300));
         QVERIFY(fresh->contentView().isPreparingSearch());
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!fresh->contentView().isBuildingSearch(), 20000);
+        QVERIFY(!fresh->contentView().isPreparingSearch());
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         QTest::keyClick(fresh->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
-        release.release();
-        // The late build ahead takes nothing from the palette's: opened again, the same entries.
-        QTRY_VERIFY_WITH_TIMEOUT(!fresh->contentView().isPreparingSearch(), 20000);
+        // Opened again: the same entries.
         QVERIFY(test::openSearchPalette(*fresh));
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         fresh.reset();
