@@ -21,12 +21,15 @@
 #include <QHash>
 #include <QPainter>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
+#include <QAbstractTextDocumentLayout>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -238,6 +241,48 @@ void openToFirstPaintQTextEdit(benchmark::State& state) {
     state.counters["stall_after_ms"] = stall;
 }
 BENCHMARK(openToFirstPaintQTextEdit)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One wheel step down the middle of a long note laid out whole, timed from the event to the
+// view painted: the editor's outline follows the scroll (its active entry asks the paragraph at
+// a height) and its code bars follow the screen.
+void scrollStepsIn(benchmark::State& state, QTextEdit& view) {
+    view.resize(1000, 800);
+    view.show();
+    view.document()->documentLayout()->documentSize();  // laid out to its end
+    QScrollBar* scroll = view.verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    longestStall(300);
+    PaintWatch watch(view.viewport());
+    Samples steps;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        watch.painted = false;
+        timer.start();
+        const QPointF at(500, 400);
+        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        waitForPaint(watch);
+        const double step = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(step);
+        steps.milliseconds.push_back(step * 1e3);
+    }
+    steps.report(state, "step_");
+    state.counters["blocks"] = view.document()->blockCount();
+}
+
+void scrollStep(benchmark::State& state) {
+    NoteEditorController controller(NoteMarkdown::parse(longNote(state.range(0) << 20)), mediaContext(), NoteEditorStyle::note());
+    scrollStepsIn(state, *controller.textView());
+}
+BENCHMARK(scrollStep)->Arg(2)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void scrollStepQTextEdit(benchmark::State& state) {
+    QTextEdit view;
+    view.setMarkdown(longNote(state.range(0) << 20));
+    scrollStepsIn(state, view);
+}
+BENCHMARK(scrollStepQTextEdit)->Arg(2)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // An edited note handed back and written: the editor's flush into the note model, the Markdown
 // and the file, against QTextEdit's toMarkdown and the same write.

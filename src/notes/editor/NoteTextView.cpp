@@ -8,6 +8,7 @@
 #include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NoteMediaHostingView.h"
 #include "notes/editor/NoteTextBridge.h"
+#include "notes/editor/ParagraphAtHeight.h"
 #include "platform/Workspace.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -721,7 +722,7 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     const QRectF visible = QRectF(event->rect()).translated(-offset);
     QList<NoteLayoutFragment> fragments;
-    const int first = document()->documentLayout()->hitTest(QPointF(0, visible.top()), Qt::FuzzyHit);
+    const int first = paragraphAtHeight(*document(), visible.top());
     for (QTextBlock block = document()->findBlock(std::max(first, 0)); block.isValid(); block = block.next()) {
         const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
         if (info.list || info.isCode || info.isQuote || info.callout) {
