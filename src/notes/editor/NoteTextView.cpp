@@ -367,6 +367,7 @@ void NoteTextView::placeFindField() {
 }
 
 void NoteTextView::undo() {
+    if (controller_ && controller_->undoOrRedoPaste(true)) return;
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history == document()) QTextEdit::undo();
     else if (history) history->undo();
@@ -374,6 +375,7 @@ void NoteTextView::undo() {
 }
 
 void NoteTextView::redo() {
+    if (controller_ && controller_->undoOrRedoPaste(false)) return;
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history == document()) QTextEdit::redo();
     else if (history) history->redo();
