@@ -338,13 +338,15 @@ BENCHMARK(flushAndSaveQTextEdit)->Arg(20)->Iterations(30)->UseManualTime()->Unit
 // Ctrl+V of `markdown` into a shown view holding a short note, the caret at its end. The row's time
 // runs from the key to the text's last change; `stall_ms` is the longest time the event loop did
 // not turn in it. The text counts as in once `busy` says so and it has not changed for half a
-// second (a paste still being read changes nothing for a while on a loaded machine).
+// second (a paste still being read changes nothing for a while on a loaded machine). Ctrl+Z after
+// it, out of the row's time, gives `undo_ms` (to the last change) and `undo_stall_ms`.
 void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown, bool asMarkdown,
                const std::function<bool()>& busy = {}) {
     view.resize(1000, 800);
     view.show();
     longestStall(300);
-    double stall = 0, characters = 0, handout = 0;
+    double stall = 0, characters = 0, handout = 0, undo = 0, undoStall = 0;
+    bool undoneExactly = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto* contents = new QMimeData;
@@ -378,13 +380,34 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
             longestStall(100);
             handout = std::max(handout, pause.longest());
         }
-        view.undo();
+        // Ctrl+Z takes the paste out again: timed to the text's last change, with its longest stall.
+        {
+            QElapsedTimer undoTimer;
+            qint64 lastUndoChange = 0;
+            const QMetaObject::Connection undoChanges = QObject::connect(
+                view.document(), &QTextDocument::contentsChanged, [&] { lastUndoChange = undoTimer.nsecsElapsed(); });
+            undoTimer.start();
+            const bench::EventLoopStalls undoStalls;
+            QKeyEvent undoPress(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+            QApplication::sendEvent(&view, &undoPress);
+            QKeyEvent undoRelease(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier);
+            QApplication::sendEvent(&view, &undoRelease);
+            while ((busy && busy()) || undoTimer.nsecsElapsed() - lastUndoChange < 300'000'000LL)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QObject::disconnect(undoChanges);
+            undo = std::max(undo, double(lastUndoChange) / 1e6);
+            undoStall = std::max(undoStall, std::min(undoStalls.longest(), double(lastUndoChange) / 1e6 + 300));
+            undoneExactly = undoneExactly && view.document()->characterCount() == before;
+        }
         longestStall(200);
         state.ResumeTiming();
     }
     state.counters["stall_ms"] = stall;
     state.counters["characters"] = characters;
     state.counters["handout_stall_ms"] = handout;
+    state.counters["undo_ms"] = undo;
+    state.counters["undo_stall_ms"] = undoStall;
+    state.counters["undone_exactly"] = undoneExactly;
 }
 
 // The argument is in megabytes; the 28 MB row runs once (at once, it takes minutes on a busy machine).

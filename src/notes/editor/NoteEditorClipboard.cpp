@@ -380,21 +380,18 @@ void NoteEditorController::runPasteSteps(bool whole) {
         if (text->availableUndoSteps() == before) break;  // nothing left to take
         if (!whole && double(timer.nsecsElapsed()) / 1e9 >= pasteStepsTime) break;
     }
-    const bool done = whole || text->availableUndoSteps() == target;
-    if (done) {
-        pasteStepsTarget_.reset();
-        QCoreApplication::instance()->removeEventFilter(this);
-        textView_->setTextCursor(caret);
-        textView_->ensureCursorVisible();
-    }
-    if (done) {
-        if (hasPendingChange()) textDidChange(std::nullopt);
-        else handleTextChange();  // the hand-out held while it went
+    if (!whole && text->availableUndoSteps() != target) {
+        QTimer::singleShot(0, this, [this, target] {
+            if (pasteStepsTarget_ == target) runPasteSteps(false);
+        });
         return;
     }
-    QTimer::singleShot(0, this, [this, target] {
-        if (pasteStepsTarget_ == target) runPasteSteps(false);
-    });
+    pasteStepsTarget_.reset();
+    QCoreApplication::instance()->removeEventFilter(this);
+    textView_->setTextCursor(caret);
+    textView_->ensureCursorVisible();
+    if (hasPendingChange()) textDidChange(std::nullopt);
+    else handleTextChange();  // the hand-out held while it went
 }
 
 bool NoteEditorController::eventFilter(QObject* watched, QEvent* event) {

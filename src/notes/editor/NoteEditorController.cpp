@@ -325,7 +325,10 @@ void NoteEditorController::flushDocumentChange() {
 }
 
 void NoteEditorController::handOutWhenRead() {
-    if (!textView_ || !isDocumentDirty_ || isPasting() || textView_->document()->blockCount() <= longReadParagraphs)
+    // A paste going in or out hands out when it is done (a flush now would put all the rest in
+    // or take it out in this one turn).
+    if (isPasting()) return;
+    if (!textView_ || !isDocumentDirty_ || textView_->document()->blockCount() <= longReadParagraphs)
         return flushDocumentChange();
     if (!reader_->readSome(readStretchTime)) {
         QTimer::singleShot(0, this, [this, serial = readSerial_] {

@@ -359,13 +359,16 @@ private slots:
 
         NoteEditorController::largePasteCharacters = 2000;
         NoteEditorController::pasteStepsTime = 0;  // one slice a turn
+        // The pasted text is handed out a stretch per turn too, and Ctrl+Z comes while it is read.
+        NoteEditorController::longReadParagraphs = 100;
+        NoteEditorController::readStretchTime = 0;
         Editor sliced(shortNote());
         sliced.caretAt(caret);
         paste(sliced);
         QTRY_VERIFY(!sliced.controller->isPasting());
         QCOMPARE(shape(sliced.text()), pasted);
         kit_->clock.advance(1);
-        QTRY_COMPARE(sliced.emitted.size(), 1);
+        QCOMPARE(sliced.emitted.size(), 0);
 
         const int length = sliced.view().textLength();
         QSignalSpy changes(&sliced.text(), &QTextDocument::contentsChange);
@@ -375,8 +378,10 @@ private slots:
         QVERIFY(sliced.view().textLength() > whole.view().textLength());
         QVERIFY(changes.wait());
         QVERIFY(sliced.controller->isPasting());
+        QVERIFY(changes.wait());
+        QVERIFY(sliced.controller->isPasting());
         kit_->clock.advance(1);
-        QCOMPARE(sliced.emitted.size(), 1);  // nothing handed out half way
+        QCOMPARE(sliced.emitted.size(), 0);  // nothing handed out half way
         if (meanwhile == QStringLiteral("key")) {
             QTest::keyClicks(&sliced.view(), QStringLiteral("xy"));
             QTest::keyClicks(&whole.view(), QStringLiteral("xy"));
