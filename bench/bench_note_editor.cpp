@@ -335,6 +335,31 @@ BENCHMARK(flushAndSaveQTextEdit)->Arg(20)->Iterations(30)->UseManualTime()->Unit
 
 // MARK: A large paste
 
+// Ctrl+`key` on the view, then the event loop run until `busy` is over and the text has not
+// changed for `quiet` milliseconds: the time to the text's last change, and the longest stall in
+// it (the quiet wait after the last change counts in neither).
+struct KeyToQuiet {
+    double toLastChange = 0;  // milliseconds
+    double stall = 0;
+};
+KeyToQuiet pressAndWait(QTextEdit& view, Qt::Key key, const std::function<bool()>& busy, int quiet) {
+    QElapsedTimer timer;
+    qint64 lastChange = 0;
+    const QMetaObject::Connection changes =
+        QObject::connect(view.document(), &QTextDocument::contentsChanged, [&] { lastChange = timer.nsecsElapsed(); });
+    timer.start();
+    const bench::EventLoopStalls stalls;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &release);
+    while ((busy && busy()) || timer.nsecsElapsed() - lastChange < qint64(quiet) * 1'000'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QObject::disconnect(changes);
+    const double toLastChange = double(lastChange) / 1e6;
+    return {toLastChange, std::min(stalls.longest(), toLastChange + quiet)};
+}
+
 // Ctrl+V of `markdown` into a shown view holding a short note, the caret at its end. The row's time
 // runs from the key to the text's last change; `stall_ms` is the longest time the event loop did
 // not turn in it. The text counts as in once `busy` says so and it has not changed for half a
@@ -355,22 +380,10 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
         QGuiApplication::clipboard()->setMimeData(contents);
         view.moveCursor(QTextCursor::End);
         const int before = view.document()->characterCount();
-        QElapsedTimer timer;
-        qint64 lastChange = 0;
-        const QMetaObject::Connection changes =
-            QObject::connect(view.document(), &QTextDocument::contentsChanged, [&] { lastChange = timer.nsecsElapsed(); });
         state.ResumeTiming();
-        timer.start();
-        const bench::EventLoopStalls stalls;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-        QApplication::sendEvent(&view, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
-        QApplication::sendEvent(&view, &release);
-        while ((busy && busy()) || timer.nsecsElapsed() - lastChange < 500'000'000LL)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        state.SetIterationTime(double(lastChange) / 1e9);
-        stall = std::max(stall, std::min(stalls.longest(), double(lastChange) / 1e6 + 500));
-        QObject::disconnect(changes);
+        const KeyToQuiet pasted = pressAndWait(view, Qt::Key_V, busy, 500);
+        state.SetIterationTime(pasted.toLastChange / 1e3);
+        stall = std::max(stall, pasted.stall);
         characters = view.document()->characterCount() - before;
         state.PauseTiming();
         // The pause after it: the editor hands the note out.
@@ -380,25 +393,11 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
             longestStall(100);
             handout = std::max(handout, pause.longest());
         }
-        // Ctrl+Z takes the paste out again: timed to the text's last change, with its longest stall.
-        {
-            QElapsedTimer undoTimer;
-            qint64 lastUndoChange = 0;
-            const QMetaObject::Connection undoChanges = QObject::connect(
-                view.document(), &QTextDocument::contentsChanged, [&] { lastUndoChange = undoTimer.nsecsElapsed(); });
-            undoTimer.start();
-            const bench::EventLoopStalls undoStalls;
-            QKeyEvent undoPress(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
-            QApplication::sendEvent(&view, &undoPress);
-            QKeyEvent undoRelease(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier);
-            QApplication::sendEvent(&view, &undoRelease);
-            while ((busy && busy()) || undoTimer.nsecsElapsed() - lastUndoChange < 300'000'000LL)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            QObject::disconnect(undoChanges);
-            undo = std::max(undo, double(lastUndoChange) / 1e6);
-            undoStall = std::max(undoStall, std::min(undoStalls.longest(), double(lastUndoChange) / 1e6 + 300));
-            undoneExactly = undoneExactly && view.document()->characterCount() == before;
-        }
+        // Ctrl+Z takes the paste out again.
+        const KeyToQuiet undone = pressAndWait(view, Qt::Key_Z, busy, 300);
+        undo = std::max(undo, undone.toLastChange);
+        undoStall = std::max(undoStall, undone.stall);
+        undoneExactly = undoneExactly && view.document()->characterCount() == before;
         longestStall(200);
         state.ResumeTiming();
     }
