@@ -248,13 +248,21 @@ BENCHMARK(openToFirstPaintQTextEdit)->Arg(1024)->Iterations(3)->UseManualTime()-
 void scrollStepsIn(benchmark::State& state, QTextEdit& view) {
     view.resize(1000, 800);
     view.show();
-    view.document()->documentLayout()->documentSize();  // laid out to its end
+    // Laid out to its end, and the scroll bar's range caught up with it.
+    view.document()->documentLayout()->blockBoundingRect(view.document()->lastBlock());
     QScrollBar* scroll = view.verticalScrollBar();
+    for (int range = -1; range != scroll->maximum();) {
+        range = scroll->maximum();
+        longestStall(300);
+    }
     scroll->setValue(scroll->maximum() / 2);
     longestStall(300);
     PaintWatch watch(view.viewport());
     Samples steps;
     QElapsedTimer timer;
+    const int from = scroll->value();
+    state.counters["from_px"] = from;
+    state.counters["max_px"] = scroll->maximum();
     for (auto _ : state) {
         watch.painted = false;
         timer.start();
@@ -269,6 +277,7 @@ void scrollStepsIn(benchmark::State& state, QTextEdit& view) {
     }
     steps.report(state, "step_");
     state.counters["blocks"] = view.document()->blockCount();
+    state.counters["scrolled_px"] = scroll->value() - from;
 }
 
 void scrollStep(benchmark::State& state) {
