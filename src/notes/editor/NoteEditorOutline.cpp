@@ -43,7 +43,9 @@ void NoteEditorController::refreshOutline() {
 }
 
 void NoteEditorController::refreshOutlineWhenRead() {
-    if (style_.kind != NoteEditorStyle::Kind::note || !textView_) return;
+    // A paste going in or out would have the reading start over after each of its turns; its
+    // end asks for the outline again.
+    if (style_.kind != NoteEditorStyle::Kind::note || !textView_ || isPasting()) return;
     QTextDocument* text = textView_->document();
     if (text->blockCount() <= longReadParagraphs) return refreshOutline();
     if (!outlineReading_ || outlineReading_->revision != text->revision() ||
