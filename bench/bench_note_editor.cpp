@@ -244,7 +244,8 @@ BENCHMARK(openToFirstPaintQTextEdit)->Arg(1024)->Iterations(3)->UseManualTime()-
 
 // One wheel step down the middle of a long note laid out whole, timed from the event to the
 // view painted: the editor's outline follows the scroll (its active entry asks the paragraph at
-// a height) and its code bars follow the screen.
+// a height) and its code bars follow the screen. `max_px` is the scroll bar's range: at 28 MB
+// Qt gives this view none (in QTextEdit too), so the 10 MB row is the long one that counts.
 void scrollStepsIn(benchmark::State& state, QTextEdit& view) {
     view.resize(1000, 800);
     view.show();
@@ -284,14 +285,14 @@ void scrollStep(benchmark::State& state) {
     NoteEditorController controller(NoteMarkdown::parse(longNote(state.range(0) << 20)), mediaContext(), NoteEditorStyle::note());
     scrollStepsIn(state, *controller.textView());
 }
-BENCHMARK(scrollStep)->Arg(2)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollStep)->Arg(2)->Arg(10)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void scrollStepQTextEdit(benchmark::State& state) {
     QTextEdit view;
     view.setMarkdown(longNote(state.range(0) << 20));
     scrollStepsIn(state, view);
 }
-BENCHMARK(scrollStepQTextEdit)->Arg(2)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollStepQTextEdit)->Arg(2)->Arg(10)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // An edited note handed back and written: the editor's flush into the note model, the Markdown
 // and the file, against QTextEdit's toMarkdown and the same write.
