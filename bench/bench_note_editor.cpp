@@ -21,12 +21,15 @@
 #include <QHash>
 #include <QPainter>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
+#include <QAbstractTextDocumentLayout>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -239,6 +242,58 @@ void openToFirstPaintQTextEdit(benchmark::State& state) {
 }
 BENCHMARK(openToFirstPaintQTextEdit)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One wheel step down the middle of a long note laid out whole, timed from the event to the
+// view painted: the editor's outline follows the scroll (its active entry asks the paragraph at
+// a height) and its code bars follow the screen. `max_px` is the scroll bar's range: at 28 MB
+// Qt gives this view none (in QTextEdit too), so the 10 MB row is the long one that counts.
+void scrollStepsIn(benchmark::State& state, QTextEdit& view) {
+    view.resize(1000, 800);
+    view.show();
+    // Laid out to its end, and the scroll bar's range caught up with it.
+    view.document()->documentLayout()->blockBoundingRect(view.document()->lastBlock());
+    QScrollBar* scroll = view.verticalScrollBar();
+    for (int range = -1; range != scroll->maximum();) {
+        range = scroll->maximum();
+        longestStall(300);
+    }
+    scroll->setValue(scroll->maximum() / 2);
+    longestStall(300);
+    PaintWatch watch(view.viewport());
+    Samples steps;
+    QElapsedTimer timer;
+    const int from = scroll->value();
+    state.counters["from_px"] = from;
+    state.counters["max_px"] = scroll->maximum();
+    for (auto _ : state) {
+        watch.painted = false;
+        timer.start();
+        const QPointF at(500, 400);
+        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        waitForPaint(watch);
+        const double step = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(step);
+        steps.milliseconds.push_back(step * 1e3);
+    }
+    steps.report(state, "step_");
+    state.counters["blocks"] = view.document()->blockCount();
+    state.counters["scrolled_px"] = scroll->value() - from;
+}
+
+void scrollStep(benchmark::State& state) {
+    NoteEditorController controller(NoteMarkdown::parse(longNote(state.range(0) << 20)), mediaContext(), NoteEditorStyle::note());
+    scrollStepsIn(state, *controller.textView());
+}
+BENCHMARK(scrollStep)->Arg(2)->Arg(10)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void scrollStepQTextEdit(benchmark::State& state) {
+    QTextEdit view;
+    view.setMarkdown(longNote(state.range(0) << 20));
+    scrollStepsIn(state, view);
+}
+BENCHMARK(scrollStepQTextEdit)->Arg(2)->Arg(10)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // An edited note handed back and written: the editor's flush into the note model, the Markdown
 // and the file, against QTextEdit's toMarkdown and the same write.
 void flushAndSave(benchmark::State& state) {
@@ -290,16 +345,43 @@ BENCHMARK(flushAndSaveQTextEdit)->Arg(20)->Iterations(30)->UseManualTime()->Unit
 
 // MARK: A large paste
 
+// Ctrl+`key` on the view, then the event loop run until `busy` is over and the text has not
+// changed for `quiet` milliseconds: the time to the text's last change, and the longest stall in
+// it (the quiet wait after the last change counts in neither).
+struct KeyToQuiet {
+    double toLastChange = 0;  // milliseconds
+    double stall = 0;
+};
+KeyToQuiet pressAndWait(QTextEdit& view, Qt::Key key, const std::function<bool()>& busy, int quiet) {
+    QElapsedTimer timer;
+    qint64 lastChange = 0;
+    const QMetaObject::Connection changes =
+        QObject::connect(view.document(), &QTextDocument::contentsChanged, [&] { lastChange = timer.nsecsElapsed(); });
+    timer.start();
+    const bench::EventLoopStalls stalls;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &release);
+    while ((busy && busy()) || timer.nsecsElapsed() - lastChange < qint64(quiet) * 1'000'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QObject::disconnect(changes);
+    const double toLastChange = double(lastChange) / 1e6;
+    return {toLastChange, std::min(stalls.longest(), toLastChange + quiet)};
+}
+
 // Ctrl+V of `markdown` into a shown view holding a short note, the caret at its end. The row's time
 // runs from the key to the text's last change; `stall_ms` is the longest time the event loop did
 // not turn in it. The text counts as in once `busy` says so and it has not changed for half a
-// second (a paste still being read changes nothing for a while on a loaded machine).
+// second (a paste still being read changes nothing for a while on a loaded machine). Ctrl+Z after
+// it, out of the row's time, gives `undo_ms` (to the last change) and `undo_stall_ms`.
 void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown, bool asMarkdown,
                const std::function<bool()>& busy = {}) {
     view.resize(1000, 800);
     view.show();
     longestStall(300);
-    double stall = 0, characters = 0, handout = 0;
+    double stall = 0, characters = 0, handout = 0, undo = 0, undoStall = 0;
+    bool undoneExactly = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto* contents = new QMimeData;
@@ -308,22 +390,10 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
         QGuiApplication::clipboard()->setMimeData(contents);
         view.moveCursor(QTextCursor::End);
         const int before = view.document()->characterCount();
-        QElapsedTimer timer;
-        qint64 lastChange = 0;
-        const QMetaObject::Connection changes =
-            QObject::connect(view.document(), &QTextDocument::contentsChanged, [&] { lastChange = timer.nsecsElapsed(); });
         state.ResumeTiming();
-        timer.start();
-        const bench::EventLoopStalls stalls;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-        QApplication::sendEvent(&view, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
-        QApplication::sendEvent(&view, &release);
-        while ((busy && busy()) || timer.nsecsElapsed() - lastChange < 500'000'000LL)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        state.SetIterationTime(double(lastChange) / 1e9);
-        stall = std::max(stall, std::min(stalls.longest(), double(lastChange) / 1e6 + 500));
-        QObject::disconnect(changes);
+        const KeyToQuiet pasted = pressAndWait(view, Qt::Key_V, busy, 500);
+        state.SetIterationTime(pasted.toLastChange / 1e3);
+        stall = std::max(stall, pasted.stall);
         characters = view.document()->characterCount() - before;
         state.PauseTiming();
         // The pause after it: the editor hands the note out.
@@ -333,13 +403,20 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
             longestStall(100);
             handout = std::max(handout, pause.longest());
         }
-        view.undo();
+        // Ctrl+Z takes the paste out again.
+        const KeyToQuiet undone = pressAndWait(view, Qt::Key_Z, busy, 300);
+        undo = std::max(undo, undone.toLastChange);
+        undoStall = std::max(undoStall, undone.stall);
+        undoneExactly = undoneExactly && view.document()->characterCount() == before;
         longestStall(200);
         state.ResumeTiming();
     }
     state.counters["stall_ms"] = stall;
     state.counters["characters"] = characters;
     state.counters["handout_stall_ms"] = handout;
+    state.counters["undo_ms"] = undo;
+    state.counters["undo_stall_ms"] = undoStall;
+    state.counters["undone_exactly"] = undoneExactly;
 }
 
 // The argument is in megabytes; the 28 MB row runs once (at once, it takes minutes on a busy machine).

@@ -5,6 +5,7 @@
 #include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NoteTextAttributes.h"
 #include "notes/editor/NoteTextView.h"
+#include "notes/editor/ParagraphAtHeight.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -375,7 +376,7 @@ void NoteCodeBlockHeaders::refresh() {
             while (isCodeOf(paragraph.previous(), language)) paragraph = paragraph.previous();
             return paragraph;
         };
-        const int first = layout->hitTest(QPointF(0, std::max(0.0, top)), Qt::FuzzyHit);
+        const int first = paragraphAtHeight(*text, std::max(0.0, top));
         QTextBlock paragraph = text->findBlock(std::max(first, 0));
         if (NoteParagraphInfo::ofParagraph(paragraph).isCode) paragraph = startOf(paragraph);
         while (paragraph.isValid()) {

@@ -294,6 +294,9 @@ void NoteEditorController::insertPasteSlice() {
         characters += insertedCharacters(std::as_const(paste.blocks)[end++]);
     const QList<NoteBlock> slice = paste.blocks.mid(paste.next, end - paste.next);
     const int at = paste.end.position();
+    // Each slice is a step of the text's history of its own, so that undo can take them out
+    // again a stretch at a time; a history kept elsewhere gets the paste as one step.
+    if (first) paste.historyFrom = undoManager() == view.document() ? view.document()->availableUndoSteps() : -1;
     paste.isInserting = true;
     view.applyOwnEdit(first ? paste.target : NoteTextRange{at + 1, 0}, QString(characters, u' '),
                       [&](QTextCursor& cursor) {
@@ -301,7 +304,7 @@ void NoteEditorController::insertPasteSlice() {
                           insertNoteBlocks(cursor, slice, context_, first && paste.replaces);
                           paste.end.setPosition(cursor.position());
                       },
-                      !first);
+                      !first && paste.historyFrom < 0);
     paste.isInserting = false;
     // Read now, a slice at a time: the hand-out at the end finds every pasted paragraph read.
     reader_->readAhead(at + 1, paste.end.position());
@@ -328,6 +331,7 @@ void NoteEditorController::insertPasteSlice() {
     }
     const NoteTextRange target = paste.target;
     const int inserted = paste.inserted;
+    if (paste.historyFrom >= 0) pasteSteps_.append({paste.historyFrom, view.document()->availableUndoSteps()});
     slicedPaste_.reset();
     QCoreApplication::instance()->removeEventFilter(this);
     view.setSelectedRange({target.location + inserted - target.length, 0});
@@ -336,9 +340,58 @@ void NoteEditorController::insertPasteSlice() {
 }
 
 void NoteEditorController::finishPaste() {
+    if (pasteStepsTarget_) runPasteSteps(true);
     if (!slicedPaste_ || slicedPaste_->isInserting) return;
     if (slicedPaste_->reading.isValid()) takePasteReading();
     while (slicedPaste_ && !slicedPaste_->isInserting) insertPasteSlice();
+}
+
+bool NoteEditorController::undoOrRedoPaste(bool undo) {
+    finishPaste();
+    if (!textView_ || undoManager() != textView_->document()) return false;
+    const QTextDocument* text = textView_->document();
+    const int count = text->availableUndoSteps();
+    for (const PasteSteps& steps : std::as_const(pasteSteps_)) {
+        if (undo && steps.to == count) pasteStepsTarget_ = steps.from;
+        else if (!undo && steps.from == count && text->isRedoAvailable())
+            pasteStepsTarget_ = steps.to;
+    }
+    if (!pasteStepsTarget_) return false;
+    QCoreApplication::instance()->installEventFilter(this);
+    runPasteSteps(false);
+    return true;
+}
+
+void NoteEditorController::runPasteSteps(bool whole) {
+    QTextDocument* text = textView_ ? textView_->document() : nullptr;
+    if (!text) {
+        pasteStepsTarget_.reset();
+        QCoreApplication::instance()->removeEventFilter(this);
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    // The caret goes where Qt's undo of the whole paste would leave it; until then it stays.
+    QTextCursor caret = textView_->textCursor();
+    const int target = *pasteStepsTarget_;
+    while (text->availableUndoSteps() != target) {
+        const int before = text->availableUndoSteps();
+        before > target ? text->undo(&caret) : text->redo(&caret);
+        if (text->availableUndoSteps() == before) break;  // nothing left to take
+        if (!whole && double(timer.nsecsElapsed()) / 1e9 >= pasteStepsTime) break;
+    }
+    if (!whole && text->availableUndoSteps() != target) {
+        QTimer::singleShot(0, this, [this, target] {
+            if (pasteStepsTarget_ == target) runPasteSteps(false);
+        });
+        return;
+    }
+    pasteStepsTarget_.reset();
+    QCoreApplication::instance()->removeEventFilter(this);
+    textView_->setTextCursor(caret);
+    textView_->ensureCursorVisible();
+    if (hasPendingChange()) textDidChange(std::nullopt);
+    else handleTextChange();  // the hand-out held while it went
 }
 
 bool NoteEditorController::eventFilter(QObject* watched, QEvent* event) {

@@ -83,6 +83,12 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
     }
     reader_ = new NoteTextReader(*view->document(), this);
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteEditorController::handleContentsChange);
+    // Qt tells of a new step before it reports the change that made it: the count the last
+    // report saw is where the new step went, and the history above it is gone.
+    connect(view->document(), &QTextDocument::undoCommandAdded, this, [this] {
+        if (slicedPaste_ && slicedPaste_->isInserting) return;  // a slice's own step
+        pasteSteps_.removeIf([this](const PasteSteps& steps) { return steps.to > historyCount_; });
+    });
     connect(view, &QTextEdit::cursorPositionChanged, this, &NoteEditorController::handleSelectionChange);
     connect(view, &QTextEdit::selectionChanged, this, &NoteEditorController::handleSelectionChange);
     if (style_.kind == NoteEditorStyle::Kind::note)
@@ -93,7 +99,7 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
 }
 
 NoteEditorController::~NoteEditorController() {
-    if (slicedPaste_) QCoreApplication::instance()->removeEventFilter(this);
+    if (isPasting()) QCoreApplication::instance()->removeEventFilter(this);
     if (emitTask_) clock_.cancel(emitTask_);
     if (outlineTask_) clock_.cancel(outlineTask_);
     delete textView_.data();
@@ -156,11 +162,14 @@ void NoteEditorController::installContextCallbacks() {
 void NoteEditorController::setDocument(const NoteDocument& document) {
     if (!textView_) return;
     ++loadGeneration_;
-    // A paste into the text being replaced goes with it.
-    if (slicedPaste_) {
+    // A paste into the text being replaced goes with it, and so does the history.
+    if (isPasting()) {
         slicedPaste_.reset();
+        pasteStepsTarget_.reset();
         QCoreApplication::instance()->removeEventFilter(this);
     }
+    pasteSteps_.clear();
+    historyCount_ = 0;
     QTextDocument* text = textView_->document();
     ++restyling_;
     // Loading is no edit: it records no undo step, and it clears the history.
@@ -242,6 +251,7 @@ void NoteEditorController::restyleWhileReported(const std::function<void()>& edi
 }
 
 void NoteEditorController::handleContentsChange(int position, int, int added) {
+    if (textView_) historyCount_ = textView_->document()->availableUndoSteps();
     if (restyling_) return;
     // Restyled inside Qt's report, the paragraphs' new looks join the layout of the change.
     if (restylesWhileReported_) restyleParagraphs(position, std::max(added, 0), true);
@@ -256,7 +266,9 @@ void NoteEditorController::handleContentsChange(int position, int, int added) {
     QMetaObject::invokeMethod(this, [self = QPointer(this)] {
         if (!self) return;
         self->changeNoticeQueued_ = false;
-        if (self->pendingChange_) self->textDidChange(std::nullopt);
+        // A paste taken out or put back is noticed whole at its end: restyled half way, its
+        // paragraphs would make a step of their own and cut off what redo has left.
+        if (self->pendingChange_ && !self->pasteStepsTarget_) self->textDidChange(std::nullopt);
     }, Qt::QueuedConnection);
 }
 
@@ -277,8 +289,9 @@ void NoteEditorController::handleTextChange() {
     ++readSerial_;  // a reading under way waits for the next pause
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
     if (style_.kind == NoteEditorStyle::Kind::sticky) activeSticky() = this;
-    // A paste going in slices hands out once, whole, when its last slice is in.
-    if (!slicedPaste_) {
+    // A paste going in slices hands out once, whole, when its last slice is in (and so does its
+    // undo or redo).
+    if (!isPasting()) {
         const double now = clock_.seconds();
         if (!firstPendingChange_) firstPendingChange_ = now;
         const double delay = std::clamp(*firstPendingChange_ + emitLongestWait - now, 0.0, emitDelay);
@@ -312,7 +325,10 @@ void NoteEditorController::flushDocumentChange() {
 }
 
 void NoteEditorController::handOutWhenRead() {
-    if (!textView_ || !isDocumentDirty_ || slicedPaste_ || textView_->document()->blockCount() <= longReadParagraphs)
+    // A paste going in or out hands out when it is done (a flush now would put all the rest in
+    // or take it out in this one turn).
+    if (isPasting()) return;
+    if (!textView_ || !isDocumentDirty_ || textView_->document()->blockCount() <= longReadParagraphs)
         return flushDocumentChange();
     if (!reader_->readSome(readStretchTime)) {
         QTimer::singleShot(0, this, [this, serial = readSerial_] {

@@ -159,8 +159,14 @@ public:
     // event loop turning between them; the whole paste is still one undo step. Any input to
     // the application, an edit or a hand-out meanwhile first puts the rest in at once.
     static inline qsizetype largePasteCharacters = 256 * 1024;
-    bool isPasting() const { return slicedPaste_ != nullptr; }
+    // Whether a paste goes in, or one is taken out or put back again by undo or redo.
+    bool isPasting() const { return slicedPaste_ != nullptr || pasteStepsTarget_.has_value(); }
     void finishPaste();
+    // Undo and redo of a paste that went in in slices: the text's history holds a step a slice,
+    // which one undo (or redo) takes back together, as much of it per turn of the event loop as
+    // fits in this many seconds. False when the next step is no such paste's.
+    static inline double pasteStepsTime = 0.02;
+    bool undoOrRedoPaste(bool undo);
     bool handleDrop(const Pasteboard& pasteboard, int index);
     void addImages(const QList<QString>& paths);
     void chooseImages();
@@ -247,6 +253,16 @@ private:
     void insertPasteSlice();
     std::unique_ptr<SlicedPaste> slicedPaste_;
     int pasteSerial_ = 0;
+    // Where each sliced paste still in the text's history lies in it, [from, to) as Qt counts
+    // its undo steps (commands, several a slice), and the count an undo or redo of one runs to.
+    struct PasteSteps {
+        int from = 0;
+        int to = 0;
+    };
+    QList<PasteSteps> pasteSteps_;
+    std::optional<int> pasteStepsTarget_;
+    int historyCount_ = 0;  // the undo step count at the text's last reported change
+    void runPasteSteps(bool whole);
 
     // A sticky's first paragraph reads as its title.
     bool isStickyTitle(const QTextBlock& paragraph) const;

@@ -4,6 +4,7 @@
 #include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NoteMedia.h"
 #include "notes/editor/NoteTextView.h"
+#include "notes/editor/ParagraphAtHeight.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/Tween.h"
@@ -42,7 +43,9 @@ void NoteEditorController::refreshOutline() {
 }
 
 void NoteEditorController::refreshOutlineWhenRead() {
-    if (style_.kind != NoteEditorStyle::Kind::note || !textView_) return;
+    // A paste going in or out would have the reading start over after each of its turns; its
+    // end asks for the outline again.
+    if (style_.kind != NoteEditorStyle::Kind::note || !textView_ || isPasting()) return;
     QTextDocument* text = textView_->document();
     if (text->blockCount() <= longReadParagraphs) return refreshOutline();
     if (!outlineReading_ || outlineReading_->revision != text->revision() ||
@@ -78,9 +81,8 @@ void NoteEditorController::scheduleOutlineRefresh() {
 }
 
 void NoteEditorController::refreshActiveOutlineIndex() {
-    // The outline waits for a paste going in, and so does its active entry: Qt finds the
-    // paragraph at a height by walking the paragraphs from the text's start, which in a long
-    // paste would be each time the growing text moves the scroll bar.
+    // The outline waits for a paste going in, and so does its active entry: the growing text
+    // moves the scroll bar after every slice, and the outline is read again after the paste.
     if (isPasting()) return;
     if (outline_.isEmpty() || !textView_) {
         setActiveOutlineIndex(std::nullopt);
@@ -96,7 +98,7 @@ void NoteEditorController::refreshActiveOutlineIndex() {
 std::optional<int> NoteEditorController::characterOffsetAtY(double y) const {
     if (!textView_) return std::nullopt;
     const QTextDocument* text = textView_->document();
-    const int hit = text->documentLayout()->hitTest(QPointF(1.0, y), Qt::FuzzyHit);
+    const int hit = paragraphAtHeight(*text, y);
     if (hit < 0) return std::nullopt;
     return text->findBlock(hit).position();
 }

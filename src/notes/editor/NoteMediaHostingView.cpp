@@ -238,8 +238,13 @@ void NoteMediaHostingView::startMove(Press press) {
 
 NoteMediaHosting::NoteMediaHosting(NoteTextView* view) : QObject(view), view_(view) {
     QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
-    connect(layout, &QAbstractTextDocumentLayout::update, this, [this] { schedule(true); });
-    connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { schedule(true); });
+    // Qt lays out again from the first paragraph that changed down: what it reports as laid out
+    // anew is where hosted characters may have moved. A new height alone moves nothing.
+    connect(layout, &QAbstractTextDocumentLayout::update, this, [this](const QRectF& rect) {
+        measureFromY_ = std::min(measureFromY_, rect.isValid() ? rect.top() : -std::numeric_limits<double>::infinity());
+        schedule(true);
+    });
+    connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { schedule(false); });
     connect(view->document(), &QTextDocument::contentsChange, this, &NoteMediaHosting::contentsChanged);
     // A media block comes with paragraphs of its own. In a note editor view some own edits of
     // the text (the block menu's insertions) arrive without a content change report; the
@@ -257,8 +262,10 @@ NoteMediaHosting::NoteMediaHosting(NoteTextView* view) : QObject(view), view_(vi
 NoteMediaHosting::~NoteMediaHosting() = default;
 
 bool NoteMediaHosting::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == view_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        if (event->type() == QEvent::Resize) measureFromY_ = -std::numeric_limits<double>::infinity();
         schedule(event->type() == QEvent::Resize);
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -276,6 +283,7 @@ void NoteMediaHosting::contentsChanged(int position, int, int added) {
     // long paste going in piece by piece costs each piece its own length, not the note's.
     QTextDocument* text = view_->document();
     reportedBlockCount_ = text->blockCount();
+    measureFromPosition_ = std::min(measureFromPosition_, position);
     const int start = std::max(position, 0);
     const int end = std::min(position + added, text->characterCount());
     for (QTextBlock block = text->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
@@ -381,10 +389,22 @@ void NoteMediaHosting::measure() {
     // that no report explains (some of the view's own edits) asks for the whole text.
     if (blockCountMoved_ && view_->document()->blockCount() != reportedBlockCount_) needsScan_ = true;
     blockCountMoved_ = false;
-    if (needsScan_) scan();
-    else if (!found_.isEmpty()) scanFound();
+    if (needsScan_) {
+        scan();
+        measureFromY_ = -std::numeric_limits<double>::infinity();
+    } else if (!found_.isEmpty()) {
+        scanFound();
+    }
     needsMeasure_ = false;
+    // Characters above what was laid out anew and before every reported edit stay where they
+    // were measured (a long paste would otherwise measure every table above it at each slice).
+    const double fromY = std::exchange(measureFromY_, std::numeric_limits<double>::infinity());
+    const int fromPosition = std::exchange(measureFromPosition_, std::numeric_limits<int>::max());
     for (auto it = hosted_.begin(); it != hosted_.end();) {
+        if (!it->character.isNull() && it->character.bottom() < fromY && it->at.position() < fromPosition) {
+            ++it;
+            continue;
+        }
         NoteAttachment* attachment = it->view ? it->view->attachment() : nullptr;
         const std::optional<QRectF> rect = attachment ? rectOf(attachment, it->at.position(), it->inLine) : std::nullopt;
         if (rect) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QTextCursor>
+#include <limits>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -193,6 +194,10 @@ private:
     bool blockCountMoved_ = false;
     int reportedBlockCount_ = -1;    // the paragraph count after the last reported edit
     bool needsMeasure_ = true;
+    // Where the text may have moved since the last pass: Qt's relayout from this height down,
+    // reported edits from this character on.
+    double measureFromY_ = -std::numeric_limits<double>::infinity();
+    int measureFromPosition_ = 0;
     bool queued_ = false;
     int framesSet_ = 0;
     QPointer<QWidget> dropLine_;

@@ -36,6 +36,7 @@ struct NoteEditorController::SlicedPaste {
     bool replaces = false;
     int inserted = 0;
     qsizetype sliceCharacters = 0;  // adapted to the time a slice takes
+    int historyFrom = -1;           // the undo step count before the first slice; -1: slices join one step
     bool isInserting = false;
 };
 

@@ -8,6 +8,7 @@
 #include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NoteMediaHostingView.h"
 #include "notes/editor/NoteTextBridge.h"
+#include "notes/editor/ParagraphAtHeight.h"
 #include "platform/Workspace.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -366,6 +367,7 @@ void NoteTextView::placeFindField() {
 }
 
 void NoteTextView::undo() {
+    if (controller_ && controller_->undoOrRedoPaste(true)) return;
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history == document()) QTextEdit::undo();
     else if (history) history->undo();
@@ -373,6 +375,7 @@ void NoteTextView::undo() {
 }
 
 void NoteTextView::redo() {
+    if (controller_ && controller_->undoOrRedoPaste(false)) return;
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history == document()) QTextEdit::redo();
     else if (history) history->redo();
@@ -721,7 +724,7 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
     const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     const QRectF visible = QRectF(event->rect()).translated(-offset);
     QList<NoteLayoutFragment> fragments;
-    const int first = document()->documentLayout()->hitTest(QPointF(0, visible.top()), Qt::FuzzyHit);
+    const int first = paragraphAtHeight(*document(), visible.top());
     for (QTextBlock block = document()->findBlock(std::max(first, 0)); block.isValid(); block = block.next()) {
         const NoteParagraphInfo info = NoteParagraphInfo::ofParagraph(block);
         if (info.list || info.isCode || info.isQuote || info.callout) {

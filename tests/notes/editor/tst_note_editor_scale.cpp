@@ -3,6 +3,7 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
+#include "notes/editor/ParagraphAtHeight.h"
 #include "support/KitTestEnvironment.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -154,6 +155,37 @@ private slots:
         const QRect bar = bars->views().last()->geometry();
         QVERIFY(view.viewport()->rect().contains(bar));
         QCOMPARE(bar.right() + 1, qRound(box.right() - 12));
+    }
+
+    // The paragraph found at a height by halves is the one Qt's hit test finds, margins and the
+    // space above and below the text included: laid out whole, in the middle of laying out
+    // again after a resize, and after a key typed mid-note.
+    void paragraphAtHeightIsTheLayoutsOwn() {
+        NoteDocument note = longNote(30);
+        note.blocks.insert(9, NoteBlock{NoteBlockKind::paragraph(), {}});
+        note.blocks.insert(20, NoteBlock{NoteBlockKind::heading(1), {NoteRun{QStringLiteral("Big"), {}, {}}}});
+        Editor editor(note, NoteEditorStyle::note(), {600, 300});
+        QTextDocument& text = editor.text();
+        const auto paragraphOf = [&](int hit) { return text.findBlock(hit).blockNumber(); };
+        const auto compareAll = [&](double from, double to) {
+            for (double y = from; y < to; y += 0.5) {
+                const int ours = paragraphOf(paragraphAtHeight(text, y));
+                const int qts = paragraphOf(text.documentLayout()->hitTest(QPointF(1.0, y), Qt::FuzzyHit));
+                if (ours != qts) return QStringLiteral("at %1: %2, Qt %3").arg(y).arg(ours).arg(qts);
+            }
+            return QString();
+        };
+        const double height = text.documentLayout()->documentSize().height();
+        QCOMPARE(compareAll(-20, height + 40), QString());
+
+        editor.view().resize(420, 300);  // laid out again, from the top
+        QCOMPARE(compareAll(0, 200), QString());
+        QCOMPARE(compareAll(-20, text.documentLayout()->documentSize().height() + 40), QString());
+
+        editor.view().setFocus();
+        editor.caretAt(editor.paragraph(100).position() + 3);
+        QTest::keyClicks(&editor.view(), QStringLiteral("a longer line now, long enough to wrap round the narrower view"));
+        QCOMPARE(compareAll(-20, text.documentLayout()->documentSize().height() + 40), QString());
     }
 
 private:

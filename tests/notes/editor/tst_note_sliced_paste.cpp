@@ -107,6 +107,7 @@ private slots:
         NoteEditorController::largePasteCharacters = defaultLimit_;
         NoteEditorController::longReadParagraphs = defaultLongRead_;
         NoteEditorController::readStretchTime = defaultStretch_;
+        NoteEditorController::pasteStepsTime = defaultStepsTime_;
         kit_.reset();
     }
 
@@ -151,6 +152,7 @@ private slots:
 
         // One undo step takes all of it away, and redo brings all of it back.
         QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!sliced.controller->isPasting());
         QCOMPARE(shape(sliced.text()), before);
         QCOMPARE(sliced.read(), shortNote().normalized());
         QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -331,11 +333,91 @@ private slots:
         QCOMPARE(resizes.count, 2);  // the bar came, the view widened
     }
 
+    // Ctrl+Z of a sliced paste takes it out a slice per turn of the event loop, Ctrl+Shift+Z puts
+    // it back the same way, and each ends where undo and redo of a paste at once end: the same
+    // text and caret. A key pressed meanwhile, or a flush, first takes out the rest.
+    void undoTakesThePasteOutOverSeveralTurns_data() {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("end of a paragraph") << 29 << QString();
+        QTest::newRow("empty paragraph") << 30 << QString();
+        QTest::newRow("inside a paragraph, a key meanwhile") << 12 << QStringLiteral("key");
+        QTest::newRow("end of a paragraph, a flush meanwhile") << 29 << QStringLiteral("flush");
+    }
+    void undoTakesThePasteOutOverSeveralTurns() {
+        QFETCH(int, caret);
+        QFETCH(QString, meanwhile);
+        putOnClipboard(pastedMarkdown(60), false);
+        Editor whole(shortNote());
+        const QString before = shape(whole.text());
+        whole.caretAt(caret);
+        paste(whole);
+        const QString pasted = shape(whole.text());
+        QTest::keyClick(&whole.view(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shape(whole.text()), before);
+        const NoteTextRange undone = whole.view().selectedRange();
+
+        NoteEditorController::largePasteCharacters = 2000;
+        NoteEditorController::pasteStepsTime = 0;  // one slice a turn
+        // The pasted text is handed out a stretch per turn too, and Ctrl+Z comes while it is read.
+        NoteEditorController::longReadParagraphs = 100;
+        NoteEditorController::readStretchTime = 0;
+        Editor sliced(shortNote());
+        sliced.caretAt(caret);
+        paste(sliced);
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QCOMPARE(shape(sliced.text()), pasted);
+        kit_->clock.advance(1);
+        QCOMPARE(sliced.emitted.size(), 0);
+
+        const int length = sliced.view().textLength();
+        QSignalSpy changes(&sliced.text(), &QTextDocument::contentsChange);
+        QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(sliced.controller->isPasting());  // more to take out in the next turns
+        QVERIFY(sliced.view().textLength() < length);
+        QVERIFY(sliced.view().textLength() > whole.view().textLength());
+        QVERIFY(changes.wait());
+        QVERIFY(sliced.controller->isPasting());
+        QVERIFY(changes.wait());
+        QVERIFY(sliced.controller->isPasting());
+        kit_->clock.advance(1);
+        QCOMPARE(sliced.emitted.size(), 0);  // nothing handed out half way
+        if (meanwhile == QStringLiteral("key")) {
+            QTest::keyClicks(&sliced.view(), QStringLiteral("xy"));
+            QTest::keyClicks(&whole.view(), QStringLiteral("xy"));
+            QVERIFY(!sliced.controller->isPasting());
+            QCOMPARE(shape(sliced.text()), shape(whole.text()));
+            QCOMPARE(sliced.read(), whole.read());
+            return;
+        }
+        if (meanwhile == QStringLiteral("flush")) {
+            QCOMPARE(sliced.read(), shortNote().normalized());
+            QVERIFY(!sliced.controller->isPasting());
+        }
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QCOMPARE(shape(sliced.text()), before);
+        QCOMPARE(sliced.view().selectedRange(), undone);
+        QCOMPARE(sliced.read(), shortNote().normalized());
+        const int undoneLength = sliced.view().textLength();
+
+        QTest::keyClick(&whole.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shape(whole.text()), pasted);
+        QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(sliced.controller->isPasting());
+        QVERIFY(sliced.view().textLength() > undoneLength);  // part of it back, the rest to come
+        QVERIFY(sliced.view().textLength() < length);
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QCOMPARE(shape(sliced.text()), pasted);
+        QCOMPARE(sliced.view().selectedRange(), whole.view().selectedRange());
+        QCOMPARE(sliced.read(), whole.read());
+    }
+
 private:
     std::unique_ptr<test::KitTestEnvironment> kit_;
     const qsizetype defaultLimit_ = NoteEditorController::largePasteCharacters;
     const int defaultLongRead_ = NoteEditorController::longReadParagraphs;
     const double defaultStretch_ = NoteEditorController::readStretchTime;
+    const double defaultStepsTime_ = NoteEditorController::pasteStepsTime;
 };
 
 QTEST_MAIN(NoteSlicedPasteTest)
