@@ -458,9 +458,10 @@ private slots:
         window.resize(1100, 760);
         auto* opening = new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 500, 160, 90), 1});
         VideoAssetPreview page({.asset = asset, .storage = storage.get()}, opening, &window, players.factory());
+        // Heard from before the show: a storage that answers at once reports within it.
+        QSignalSpy loaded(&page, &MediaNotePage::loaded);
         window.show();
         page.close();
-        QSignalSpy loaded(&page, &MediaNotePage::loaded);
         QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, 20000);
         clock.advance(1);
         QTest::qWait(50);  // lets the file's URL come back

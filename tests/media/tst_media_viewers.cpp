@@ -169,9 +169,9 @@ private slots:
         window.resize(900, 640);
         ImageAssetPreview viewer({.asset = asset, .storage = storage.get()},
                                  new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 400, 120, 80), 1}), &window);
-        window.show();
         QSignalSpy loaded(&viewer, &AssetPreviewBase::contentChanged);
-        QVERIFY(loaded.wait(20000));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, 20000);
         QCOMPARE(viewer.image().size(), QSize(960, 640));
         QVERIFY(viewer.message().isEmpty());
         clock.advance(0.08);
