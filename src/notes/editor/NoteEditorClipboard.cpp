@@ -606,6 +606,9 @@ void NoteTextView::routeClipboardActions(QMenu& menu) {
         if (name == QLatin1String("edit-copy")) run = [this] { copyOrCut(NoteTextCommand::copy); };
         else if (name == QLatin1String("edit-cut")) run = [this] { copyOrCut(NoteTextCommand::cut); };
         else if (name == QLatin1String("edit-paste")) run = [this] { handlePaste(); };
+        // A long paste is several steps of Qt's history: undo takes it back whole, as Ctrl+Z does.
+        else if (name == QLatin1String("edit-undo")) run = [this] { undo(); };
+        else if (name == QLatin1String("edit-redo")) run = [this] { redo(); };
         else continue;
         action->disconnect();
         connect(action, &QAction::triggered, this, run);

@@ -261,7 +261,7 @@ private:
     bool handleCommandKey(QKeyEvent* event);
     // Copy, Cut and Paste keys; false for other keys.
     bool handleClipboardKey(QKeyEvent* event);
-    // The menu's Copy, Cut and Paste run this view's own commands.
+    // The menu's Copy, Cut, Paste, Undo and Redo run this view's own commands.
     void routeClipboardActions(QMenu& menu);
     // The platform's part of a key: Qt's text edit under the change rule.
     void platformKey(QKeyEvent* event);

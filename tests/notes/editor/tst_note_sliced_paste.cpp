@@ -7,7 +7,9 @@
 #include "support/KitTestEnvironment.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
@@ -410,6 +412,36 @@ private slots:
         QCOMPARE(shape(sliced.text()), pasted);
         QCOMPARE(sliced.view().selectedRange(), whole.view().selectedRange());
         QCOMPARE(sliced.read(), whole.read());
+    }
+
+    // The text's own menu takes a long paste back whole and puts it back whole, as the keys do.
+    void menuUndoAndRedoTakeTheWholePaste() {
+        NoteEditorController::largePasteCharacters = 2000;
+        putOnClipboard(pastedMarkdown(60), false);
+        Editor editor(shortNote());
+        const QString before = shape(editor.text());
+        editor.caretAt(29);
+        paste(editor);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        const QString pasted = shape(editor.text());
+        const auto choose = [&](const char* name) {
+            QWidget* viewport = editor.view().viewport();
+            const QPoint at(20, 20);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+            QCoreApplication::sendEvent(viewport, &event);
+            const QList<QMenu*> menus = editor.view().findChildren<QMenu*>();
+            QVERIFY(!menus.isEmpty());
+            QAction* action = menus.last()->findChild<QAction*>(QString::fromLatin1(name));
+            QVERIFY(action);
+            QVERIFY(action->isEnabled());
+            action->trigger();
+            menus.last()->close();
+            QTRY_VERIFY(!editor.controller->isPasting());
+        };
+        choose("edit-undo");
+        QCOMPARE(shape(editor.text()), before);
+        choose("edit-redo");
+        QCOMPARE(shape(editor.text()), pasted);
     }
 
 private:
