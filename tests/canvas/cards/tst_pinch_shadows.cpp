@@ -22,18 +22,12 @@ namespace {
 
 // Cards of three sizes around the middle of a 900 × 600 canvas at actual size.
 QList<SpacePlacement> cardsOfSizes() {
-    QList<SpacePlacement> placements;
+    test::SpaceCards cards;
     const QList<QSizeF> sizes{{240, 160}, {300, 220}, {180, 120}};
-    for (int i = 0; i < 9; ++i) {
-        SpacePlacement placement;
-        placement.content = PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}};
-        placement.x = (i % 3) * 320;
-        placement.y = (i / 3) * 260;
-        placement.width = sizes[i % 3].width();
-        placement.height = sizes[i % 3].height();
-        placements.append(placement);
-    }
-    return placements;
+    for (int i = 0; i < 9; ++i)
+        cards.add((i % 3) * 320, (i / 3) * 260, sizes[i % 3].width(), sizes[i % 3].height(), std::nullopt,
+                  PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}});
+    return cards.placements;
 }
 
 struct PinchCanvas {

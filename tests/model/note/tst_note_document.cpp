@@ -146,10 +146,15 @@ void NoteDocumentTest::rareKindsChangeApart() {
     QCOMPARE(fence.kind.as<NoteBlockKind::CodeBlock>()->language(), std::nullopt);
     QVERIFY(fence.kind == NoteBlockKind::codeBlock());
 
-    NoteBlock table = block(NoteBlockKind::table(NoteTable{{u"a"_qs}, {}, {}}), u""_qs);
+    const auto headed = [](const QString& header) {
+        NoteTable table;
+        table.header = {header};
+        return table;
+    };
+    NoteBlock table = block(NoteBlockKind::table(headed(u"a"_qs)), u""_qs);
     const NoteBlock tableCopy = table;
     QVERIFY(table == tableCopy);
-    table.kind.as<NoteBlockKind::Table>()->setTable(NoteTable{{u"b"_qs}, {}, {}});
+    table.kind.as<NoteBlockKind::Table>()->setTable(headed(u"b"_qs));
     QCOMPARE(tableCopy.kind.as<NoteBlockKind::Table>()->table().header, QStringList{u"a"_qs});
     QCOMPARE(table.kind.as<NoteBlockKind::Table>()->table().header, QStringList{u"b"_qs});
     QVERIFY(table != tableCopy);
