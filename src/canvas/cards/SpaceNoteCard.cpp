@@ -13,12 +13,19 @@
 
 #include <QCache>
 #include <QFontMetricsF>
+#include <QCoreApplication>
+#include <QFuture>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QFuture>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <latch>
 #include <utility>
 
 namespace quillory {
@@ -38,9 +45,65 @@ QCache<const SpaceNoteCard*, QImage>& notePictures() {
     return pictures;
 }
 
+// Where the pictures of the cards in view were last made together: the cards of that frame left
+// to draw their own are not looked for again.
+struct PicturesLook {
+    const QWidget* view = nullptr;
+    double scale = 0;
+    QRectF area;
+};
+PicturesLook& lastLook() {
+    static PicturesLook look;
+    return look;
+}
+
 // A picture is drawn at the next power of two above the scale on screen, so that a zoom moving
 // within one size class draws the same picture.
 double pictureScale(double screenScale) { return std::exp2(std::ceil(std::log2(std::max(screenScale, 1.0 / 64)))); }
+
+// The workers that make pictures together. The application owns them, so that they end, and with
+// them the fonts each thread keeps, before the application's fonts do.
+QThreadPool& picturePool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    }
+    return *pool;
+}
+
+}  // namespace
+
+bool noteCardPicturesTogether = true;
+
+namespace {
+
+int& picturesMadeTogetherCount() {
+    static int count = 0;
+    return count;
+}
+
+// A font with private data of its own. A copy of a font shares them, and with them the font
+// engines they hold for the thread that last drew with it; fonts used off the window thread
+// must never share them with a font used elsewhere.
+QFont ownSystemFont(double size, QFont::Weight weight) {
+    QFont font = systemFont(size, weight);
+    const int pixels = font.pixelSize();
+    font.setPixelSize(pixels + 1);  // a change parts the copy from the font it came from
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// Thai text is broken into words by a library Qt loads on first use, from whichever thread asks:
+// such text is only ever laid out on the window thread.
+bool hasThai(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0e00 && c.unicode() <= 0x0e7f; });
+}
+
+QString noteTitle(const Note& note) {
+    const std::optional<QString> title = note.document.title();
+    return title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note");
+}
 
 QString plainInline(const QString& text) {
     QString plain;
@@ -121,10 +184,7 @@ QStringList SpaceNoteCard::placeholderLines() {
             QStringLiteral("Say it however it comes")};
 }
 
-QString SpaceNoteCard::title() const {
-    const std::optional<QString> title = note_.document.title();
-    return title && !title->isEmpty() ? *title : QStringLiteral("Untitled Note");
-}
+QString SpaceNoteCard::title() const { return noteTitle(note_); }
 
 void SpaceNoteCard::setAssets(QHash<QUuid, FileAsset> assets) {
     if (assets == assets_) return;
@@ -154,12 +214,12 @@ void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
 
 QString SpaceNoteCard::shownTitle() const {
     ensureLaidOut();
-    return title_ ? title_->text() : QString();
+    return laid_.title ? laid_.title->text() : QString();
 }
 
 const QList<SpaceNoteCard::Piece>& SpaceNoteCard::pieces() const {
     ensureLaidOut();
-    return pieces_;
+    return laid_.pieces;
 }
 
 void SpaceNoteCard::relayout() {
@@ -175,45 +235,63 @@ void SpaceNoteCard::ensureLaidOut() const {
 
 void SpaceNoteCard::layOut() {
     laidOut_ = true;
-    // Until the card has its size there is nothing to lay out.
-    if (size().isEmpty()) {
-        title_.reset();
-        pieces_.clear();
-        return;
+    layOutNote(laid_, note_, metrics_, style_, assets_, images_, size(), &systemFont,
+               [this](const FileAsset& asset) { loadImage(asset); });
+    if (blank_ && laid_.title) {
+        const double width = std::max(0.0, size().width() - 2 * padding);
+        if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(metrics_.textSize));
+        placePlayfulPlaceholder(*placeholder_, {padding, padding + laid_.titleHeight + titleSpacing}, width);
     }
-    const double width = std::max(0.0, size().width() - 2 * padding);
+}
+
+bool SpaceNoteCard::layOutNote(Laid& laid, const Note& note, const NoteCardMetrics& metrics, NoteCardStyle style,
+                               const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images, QSizeF size,
+                               FontOf fontOf, const std::function<void(const FileAsset&)>& wantImage) {
+    // Until the card has its size there is nothing to lay out.
+    if (size.isEmpty()) {
+        laid = {};
+        return true;
+    }
+    const double width = std::max(0.0, size.width() - 2 * padding);
     // Only what the card shows is laid out: pieces and lines below its padded bottom edge are cut.
-    const double bottom = size().height() - padding;
-    const QFont titleFont = systemFont(metrics_.titleSize, QFont::DemiBold);
-    title_ = std::make_shared<QTextLayout>(title(), titleFont);
-    titleHeight_ = layOutTextLines(*title_, width, 0, 2);
+    const double bottom = size.height() - padding;
+    const QFont titleFont = fontOf(metrics.titleSize, QFont::DemiBold);
+    const QString title = noteTitle(note);
+    if (!wantImage && hasThai(title)) return false;
+    laid.title = std::make_shared<QTextLayout>(title, titleFont);
+    laid.titleHeight = layOutTextLines(*laid.title, width, 0, 2);
     // A title longer than two lines is cut at the end of the second, with an ellipsis.
-    if (title_->lineCount() == 2) {
-        const QTextLine second = title_->lineAt(1);
-        const QString text = title();
-        if (second.textStart() + second.textLength() < text.size()) {
-            const QString rest = QFontMetricsF(titleFont).elidedText(text.mid(second.textStart()), Qt::ElideRight,
+    if (laid.title->lineCount() == 2) {
+        const QTextLine second = laid.title->lineAt(1);
+        if (second.textStart() + second.textLength() < title.size()) {
+            const QString rest = QFontMetricsF(titleFont).elidedText(title.mid(second.textStart()), Qt::ElideRight,
                                                                      std::max(1.0, width));
-            title_ = std::make_shared<QTextLayout>(text.left(second.textStart()) + rest, titleFont);
-            titleHeight_ = layOutTextLines(*title_, width, 0, 2);
+            laid.title = std::make_shared<QTextLayout>(title.left(second.textStart()) + rest, titleFont);
+            laid.titleHeight = layOutTextLines(*laid.title, width, 0, 2);
         }
     }
     // A long note's preview is read only as far as the card can show: the start of its text,
     // read further whenever the card shows all of it.
     for (qsizetype limit = previewTextLimit;; limit *= 8) {
-        const NoteDocument::PreviewStart preview = note_.document.previewStart(limit);
-        if (!layOutPieces(preview.segments, width, bottom) || !preview.isCut) break;
+        const NoteDocument::PreviewStart preview = note.document.previewStart(limit);
+        if (!wantImage)
+            for (const NotePreviewSegment& segment : preview.segments) {
+                const auto* text = std::get_if<NotePreviewSegment::Text>(&segment.value);
+                if (!text || hasThai(text->text)) return false;
+            }
+        if (!layOutPieces(laid, preview.segments, width, bottom, metrics, style, assets, images, fontOf, wantImage) ||
+            !preview.isCut)
+            break;
     }
-
-    if (blank_) {
-        if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(metrics_.textSize));
-        placePlayfulPlaceholder(*placeholder_, {padding, padding + titleHeight_ + titleSpacing}, width);
-    }
+    return true;
 }
 
-bool SpaceNoteCard::layOutPieces(const QList<NotePreviewSegment>& segments, double width, double bottom) {
-    double y = padding + titleHeight_ + titleSpacing;
-    pieces_.clear();
+bool SpaceNoteCard::layOutPieces(Laid& laid, const QList<NotePreviewSegment>& segments, double width, double bottom,
+                                 const NoteCardMetrics& metrics, NoteCardStyle style,
+                                 const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images,
+                                 FontOf fontOf, const std::function<void(const FileAsset&)>& wantImage) {
+    double y = padding + laid.titleHeight + titleSpacing;
+    laid.pieces.clear();
     bool allShown = true;
     for (const NotePreviewSegment& segment : segments) {
         if (y >= bottom) {
@@ -225,29 +303,29 @@ bool SpaceNoteCard::layOutPieces(const QList<NotePreviewSegment>& segments, doub
             piece.kind = Piece::Kind::text;
             QString shown = text->text;
             shown.replace(u'\n', QChar(QChar::LineSeparator));
-            piece.text = std::make_shared<QTextLayout>(shown, systemFont(metrics_.textSize));
+            piece.text = std::make_shared<QTextLayout>(shown, fontOf(metrics.textSize, QFont::Normal));
             piece.frame = QRectF(padding, y, width, layOutTextLines(*piece.text, width, 0, 0, bottom - y));
             const int lines = piece.text->lineCount();
             const QTextLine last = lines > 0 ? piece.text->lineAt(lines - 1) : QTextLine();
             if (!last.isValid() || last.textStart() + last.textLength() < shown.size()) allShown = false;
         } else if (const auto* image = std::get_if<NotePreviewSegment::Image>(&segment.value)) {
-            const auto found = assets_.constFind(image->fileID);
-            const FileAsset* asset = found == assets_.cend() ? nullptr : &*found;
-            const std::optional<double> widest = notePreviewImageWidth(asset, image->width, style_);
+            const auto found = assets.constFind(image->fileID);
+            const FileAsset* asset = found == assets.cend() ? nullptr : &*found;
+            const std::optional<double> widest = notePreviewImageWidth(asset, image->width, style);
             if (!widest) continue;  // no record: no room taken
             const double shown = std::min(*widest, width);
             piece.kind = Piece::Kind::image;
             piece.fileID = image->fileID;
             piece.frame = QRectF(padding, y, shown, shown * asset->pixelHeight / asset->pixelWidth);
-            if (!images_.contains(image->fileID)) loadImage(*asset);
+            if (!images.contains(image->fileID)) wantImage(*asset);
         } else if (const auto* table = std::get_if<NotePreviewSegment::Table>(&segment.value)) {
             piece.kind = Piece::Kind::table;
             piece.table = table->table.normalized();
-            const double rowHeight = QFontMetricsF(systemFont(metrics_.cellSize)).height() + 8;
+            const double rowHeight = QFontMetricsF(fontOf(metrics.cellSize, QFont::Normal)).height() + 8;
             const qsizetype bodyRows = std::min<qsizetype>(piece.table.rows.size(), notePreviewTableRows);
             piece.frame = QRectF(padding, y, width, rowHeight * (1 + bodyRows) + bodyRows);
         }
-        pieces_.append(piece);
+        laid.pieces.append(piece);
         y = piece.frame.bottom() + pieceSpacing;
     }
     return allShown;
@@ -271,41 +349,41 @@ void SpaceNoteCard::loadImage(const FileAsset& asset) {
         });
 }
 
-void SpaceNoteCard::dropPicture() { notePictures().remove(this); }
+void SpaceNoteCard::dropPicture() {
+    notePictures().remove(this);
+    lastLook() = {};
+}
 
-void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) {
     if (size().isEmpty()) return;
     const double scale = painterScale(*painter);
     const SpaceCardDetail detail = cardDetail(scale);
     if (detail == SpaceCardDetail::fill) return;  // the chrome's fill stands for the card
+    if (detail == SpaceCardDetail::picture) return paintPicture(*painter, scale, widget);
     ensureLaidOut();
-    if (!title_) return;
-    switch (detail) {
-    case SpaceCardDetail::fill: return;
-    case SpaceCardDetail::picture: paintPicture(*painter, scale); return;
-    case SpaceCardDetail::full: break;
-    }
+    if (!laid_.title) return;
     painter->save();
     paintContent(*painter);
     painter->restore();
 }
 
-void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale) {
+void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale, const QWidget* viewport) {
     const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
     const double scale = pictureScale(screenScale) * ratio;
     const QSize pixels = (size() * scale).toSize().expandedTo(QSize(1, 1));
+    const auto kept = [&] {
+        const QImage* picture = notePictures().object(this);
+        return picture && picture->size() == pixels ? picture : nullptr;
+    };
+    if (!kept() && !laidOut_ && noteCardPicturesTogether) makePicturesInView(viewport, scale);
     QImage picture;
-    if (const QImage* kept = notePictures().object(this); kept && kept->size() == pixels) {
-        picture = *kept;
+    if (const QImage* found = kept()) {
+        picture = *found;
     } else {
-        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        QPainter into(&picture);
-        into.scale(scale, scale);
-        paintContent(into);
-        into.end();
-        ++picturesMade_;
-        notePictures().insert(this, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
+        ensureLaidOut();
+        if (!laid_.title) return;
+        picture = pictureOf(laid_, size(), scale, metrics_, images_, Ink::current());
+        keepPicture(picture);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -313,32 +391,127 @@ void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale) {
     painter.restore();
 }
 
-void SpaceNoteCard::paintContent(QPainter& painter) const {
-    const QRectF area(QPointF(0, 0), size());
+SpaceNoteCard::Ink SpaceNoteCard::Ink::current() {
     const Appearance& look = Appearance::current();
+    return {look.primary(), look.secondary(), look.primary(0.06)};
+}
+
+QImage SpaceNoteCard::pictureOf(const Laid& laid, QSizeF size, double scale, const NoteCardMetrics& metrics,
+                                const QHash<QUuid, QImage>& images, const Ink& ink) {
+    QImage picture((size * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter into(&picture);
+    into.scale(scale, scale);
+    paintLaid(into, laid, size, metrics, images, ink);
+    return picture;
+}
+
+void SpaceNoteCard::keepPicture(const QImage& picture) {
+    ++picturesMade_;
+    notePictures().insert(this, new QImage(picture), int(picture.sizeInBytes() / 1024) + 1);
+}
+
+int SpaceNoteCard::picturesMadeTogether() { return picturesMadeTogetherCount(); }
+
+// A card's picture made off the window thread, from copies of all it reads: the note (its shared
+// data are only read, which is safe from several threads), its size and style, the colours, and
+// fonts of the worker's own. Only text is laid out there; a card with images or
+// tables (symbols, loading) makes its own picture on the window thread.
+struct SpaceNoteCard::Sketch {
+    SpaceNoteCard* card;  // never touched off the window thread
+    Note note;
+    QSizeF size;
+    NoteCardMetrics metrics;
+    NoteCardStyle style;
+    QImage picture;  // none when the card's preview holds more than text
+
+    void make(double scale, const Ink& ink) {
+        Laid laid;
+        if (layOutNote(laid, note, metrics, style, {}, {}, size, &ownSystemFont, {}) && laid.title)
+            picture = pictureOf(laid, size, scale, metrics, {}, ink);
+    }
+};
+
+// What the window thread and the workers share while the pictures are made. Workers that start
+// after the window thread took the last sketch find nothing left and only read `next`; the
+// window thread waits for the sketches taken, not for the workers.
+struct SpaceNoteCard::Sketches {
+    std::vector<Sketch> sketches;
+    double scale;
+    Ink ink;
+    std::atomic<std::size_t> next{0};
+    std::latch done;
+
+    Sketches(std::vector<Sketch> made, double atScale, Ink colours)
+        : sketches(std::move(made)), scale(atScale), ink(std::move(colours)), done(std::ptrdiff_t(sketches.size())) {}
+    void work() {
+        for (std::size_t i = next++; i < sketches.size(); i = next++) {
+            sketches[i].make(scale, ink);
+            done.count_down();
+        }
+    }
+};
+
+void SpaceNoteCard::makePicturesInView(const QWidget* viewport, double scale) {
+    const auto* view = viewport ? qobject_cast<const QGraphicsView*>(viewport->parentWidget()) : nullptr;
+    if (!view || view->scene() != scene()) return;
+    const QRectF area = view->mapToScene(viewport->rect()).boundingRect();
+    if (lastLook().view == view && lastLook().scale == scale && lastLook().area == area) return;
+    lastLook() = {view, scale, area};
+    std::vector<Sketch> sketches;
+    for (SpaceNoteCard* card = firstCard(); card; card = card->nextCard_) {
+        if (card->laidOut_ || card->blank_ || card->scene() != scene() || !card->isVisible()) continue;
+        const QSize pixels = (card->size() * scale).toSize().expandedTo(QSize(1, 1));
+        if (const QImage* kept = notePictures().object(card); kept && kept->size() == pixels) continue;
+        if (!card->sceneBoundingRect().intersects(area)) continue;
+        sketches.push_back({card, card->note_, card->size(), card->metrics_, card->style_, {}});
+    }
+    // A few cards cost less than waking the threads.
+    if (sketches.size() < 8) return;
+    QThreadPool& pool = picturePool();
+    const auto shared = std::make_shared<Sketches>(std::move(sketches), scale, Ink::current());
+    const int helpers = int(std::min<std::size_t>(std::size_t(pool.maxThreadCount()), shared->sketches.size() / 4));
+    for (int i = 0; i < helpers; ++i) pool.start([shared] { shared->work(); });
+    shared->work();
+    shared->done.wait();
+    for (const Sketch& sketch : shared->sketches) {
+        if (sketch.picture.isNull()) continue;
+        sketch.card->keepPicture(sketch.picture);
+        ++picturesMadeTogetherCount();
+    }
+}
+
+void SpaceNoteCard::paintContent(QPainter& painter) const {
+    paintLaid(painter, laid_, size(), metrics_, images_, Ink::current());
+}
+
+// Off the window thread only text pieces come here (no tables, no images).
+void SpaceNoteCard::paintLaid(QPainter& painter, const Laid& laid, QSizeF size, const NoteCardMetrics& metrics,
+                              const QHash<QUuid, QImage>& images, const Ink& ink) {
+    const QRectF area(QPointF(0, 0), size);
     QPainter* const p = &painter;
     p->setRenderHint(QPainter::Antialiasing);
     p->setClipRect(area);
-    p->setPen(look.primary());
-    title_->draw(p, QPointF(padding, padding));
+    p->setPen(ink.title);
+    laid.title->draw(p, QPointF(padding, padding));
 
     // The preview area is cut at the card's padded bottom edge.
-    const double top = padding + titleHeight_ + titleSpacing;
+    const double top = padding + laid.titleHeight + titleSpacing;
     p->setClipRect(QRectF(padding, top, area.width() - 2 * padding, area.height() - padding - top),
                    Qt::IntersectClip);
-    for (const Piece& piece : pieces_) {
+    for (const Piece& piece : laid.pieces) {
         if (piece.frame.top() > area.bottom()) break;
         switch (piece.kind) {
         case Piece::Kind::text:
-            p->setPen(look.secondary());
+            p->setPen(ink.text);
             piece.text->draw(p, piece.frame.topLeft());
             break;
         case Piece::Kind::image: {
             QPainterPath clip;
             clip.addRoundedRect(piece.frame, imageRadius, imageRadius);
-            const QImage image = images_.value(piece.fileID);
+            const QImage image = images.value(piece.fileID);
             if (image.isNull()) {
-                p->fillPath(clip, look.primary(0.06));
+                p->fillPath(clip, ink.imageWell);
             } else {
                 p->save();
                 p->setClipPath(clip, Qt::IntersectClip);
@@ -347,18 +520,18 @@ void SpaceNoteCard::paintContent(QPainter& painter) const {
             }
             break;
         }
-        case Piece::Kind::table: paintTable(*p, piece); break;
+        case Piece::Kind::table: paintTable(*p, piece, metrics); break;
         }
     }
 }
 
-void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece) const {
+void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece, const NoteCardMetrics& card) {
     const Appearance& look = Appearance::current();
     const NoteTable& table = piece.table;
     const qsizetype columns = table.columnCount();
     if (columns == 0) return;
-    const QFont regular = systemFont(metrics_.cellSize);
-    const QFont semibold = systemFont(metrics_.cellSize, QFont::DemiBold);
+    const QFont regular = systemFont(card.cellSize);
+    const QFont semibold = systemFont(card.cellSize, QFont::DemiBold);
     const double rowHeight = QFontMetricsF(regular).height() + 8;
     const double columnWidth = piece.frame.width() / columns;
     QPainterPath shape;
@@ -374,7 +547,7 @@ void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece) const {
             QFont font = header || shown.bold ? semibold : regular;
             if (shown.bold && !header) font.setWeight(QFont::Bold);
             const QFontMetricsF metrics(font);
-            const double symbol = shown.symbol.isEmpty() ? 0 : symbolSide(metrics_.cellSize);
+            const double symbol = shown.symbol.isEmpty() ? 0 : symbolSide(card.cellSize);
             const QString text = metrics.elidedText(shown.text, Qt::ElideRight, std::max(0.0, cell.width() - symbol));
             const double used = symbol + metrics.horizontalAdvance(text);
             const NoteTable::Alignment alignment = c < table.alignments.size() ? table.alignments[c]
@@ -385,7 +558,7 @@ void SpaceNoteCard::paintTable(QPainter& painter, const Piece& piece) const {
             x = std::max(x, cell.left());
             if (symbol > 0)
                 paintSymbol(painter, QRectF(x, cell.center().y() - symbol / 2, symbol, symbol), shown.symbol,
-                            metrics_.cellSize, look.secondary());
+                            card.cellSize, look.secondary());
             painter.setFont(font);
             painter.setPen(look.secondary());
             painter.drawText(QRectF(x + symbol, cell.top(), cell.right() - x - symbol, cell.height()),

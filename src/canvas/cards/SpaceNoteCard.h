@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,11 @@ NotePreviewCell notePreviewCell(const QString& cell);
 
 // The preview table: the header row, then at most the first 8 body rows, all normalised.
 inline constexpr int notePreviewTableRows = 8;
+
+// Whether note cards first drawn as pictures in one frame make their pictures together, spread
+// over the cores (the default), or each its own on the window thread: the frames the tests
+// compare with.
+extern bool noteCardPicturesTogether;
 
 // A note on the canvas: its title and a column of preview pieces (text, images, tables) cut off
 // at the card's bottom edge, or cycling placeholder lines for a note with nothing to preview.
@@ -85,6 +91,8 @@ public:
     // class and kept until the content, its size or the appearance changes; how many times it
     // was made (for tests).
     int picturesMade() const { return picturesMade_; }
+    // How many pictures of all cards were made together off the window thread (for tests).
+    static int picturesMadeTogether();
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -92,18 +100,51 @@ protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
 
 private:
+    // The title and the preview pieces laid out for one size.
+    struct Laid {
+        std::shared_ptr<QTextLayout> title;
+        double titleHeight = 0;
+        QList<Piece> pieces;
+    };
+    // The colours a card is drawn in, read on the window thread.
+    struct Ink {
+        QColor title, text, imageWell;
+        static Ink current();
+    };
+    using FontOf = QFont (*)(double size, QFont::Weight weight);
+    // What laying out a card reads of it, and the picture made of it off the window thread.
+    struct Sketch;
+    struct Sketches;
     // Marks the layout stale; it is made when the card is first drawn at a detail that shows text
     // or asked for its pieces, so that a card seen only as a fill never lays out its text.
     void relayout();
     void layOut();
+    // Lays out `note` for a card of `size` in fonts made by `fontOf`. An image piece whose picture
+    // is not in `images` is passed to `wantImage`; without one (off the window thread) the layout
+    // gives up and returns false when the preview holds more than text, or text laid out only on
+    // the window thread.
+    static bool layOutNote(Laid& laid, const Note& note, const NoteCardMetrics& metrics, NoteCardStyle style,
+                           const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images, QSizeF size,
+                           FontOf fontOf, const std::function<void(const FileAsset&)>& wantImage);
     // True when every piece shows whole above `bottom`: the card has room for more.
-    bool layOutPieces(const QList<NotePreviewSegment>& segments, double width, double bottom);
+    static bool layOutPieces(Laid& laid, const QList<NotePreviewSegment>& segments, double width, double bottom,
+                             const NoteCardMetrics& metrics, NoteCardStyle style, const QHash<QUuid, FileAsset>& assets,
+                             const QHash<QUuid, QImage>& images, FontOf fontOf,
+                             const std::function<void(const FileAsset&)>& wantImage);
     void ensureLaidOut() const;
     void loadImage(const FileAsset& asset);
     void paintContent(QPainter& painter) const;
-    void paintPicture(QPainter& painter, double screenScale);
+    static void paintLaid(QPainter& painter, const Laid& laid, QSizeF size, const NoteCardMetrics& metrics,
+                          const QHash<QUuid, QImage>& images, const Ink& ink);
+    static QImage pictureOf(const Laid& laid, QSizeF size, double scale, const NoteCardMetrics& metrics,
+                            const QHash<QUuid, QImage>& images, const Ink& ink);
+    void paintPicture(QPainter& painter, double screenScale, const QWidget* viewport);
+    // Before the first card of a frame makes its picture, the pictures of every card in view
+    // that lacks one at `scale` (in pixels a point) are made at once, spread over the cores.
+    void makePicturesInView(const QWidget* viewport, double scale);
+    void keepPicture(const QImage& picture);
     void dropPicture();
-    void paintTable(QPainter& painter, const Piece& piece) const;
+    static void paintTable(QPainter& painter, const Piece& piece, const NoteCardMetrics& card);
 
     // Every note card, linked through the cards themselves, hears an appearance change through
     // one connection: one a card would cost a large space's cards more heap than their links.
@@ -117,9 +158,7 @@ private:
     NoteCardMetrics metrics_;
     QHash<QUuid, FileAsset> assets_;
     FileAssetStorage* storage_ = nullptr;  // the window's, which outlives its cards
-    std::shared_ptr<QTextLayout> title_;
-    double titleHeight_ = 0;
-    QList<Piece> pieces_;
+    Laid laid_;
     QHash<QUuid, QImage> images_;
     QGraphicsProxyWidget* placeholder_ = nullptr;
     int picturesMade_ = 0;
