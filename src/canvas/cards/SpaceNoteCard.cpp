@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <latch>
+#include <map>
 #include <utility>
 
 namespace quillory {
@@ -45,8 +46,7 @@ QCache<const SpaceNoteCard*, QImage>& notePictures() {
     return pictures;
 }
 
-// Where the pictures of the cards in view were last made together: the cards of that frame left
-// to draw their own are not looked for again.
+// Where the pictures of the cards in view were last made together.
 struct PicturesLook {
     const QWidget* view = nullptr;
     double scale = 0;
@@ -246,7 +246,7 @@ void SpaceNoteCard::layOut() {
 
 bool SpaceNoteCard::layOutNote(Laid& laid, const Note& note, const NoteCardMetrics& metrics, NoteCardStyle style,
                                const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images, QSizeF size,
-                               FontOf fontOf, const std::function<void(const FileAsset&)>& wantImage) {
+                               const FontOf& fontOf, const std::function<void(const FileAsset&)>& wantImage) {
     // Until the card has its size there is nothing to lay out.
     if (size.isEmpty()) {
         laid = {};
@@ -289,7 +289,7 @@ bool SpaceNoteCard::layOutNote(Laid& laid, const Note& note, const NoteCardMetri
 bool SpaceNoteCard::layOutPieces(Laid& laid, const QList<NotePreviewSegment>& segments, double width, double bottom,
                                  const NoteCardMetrics& metrics, NoteCardStyle style,
                                  const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images,
-                                 FontOf fontOf, const std::function<void(const FileAsset&)>& wantImage) {
+                                 const FontOf& fontOf, const std::function<void(const FileAsset&)>& wantImage) {
     double y = padding + laid.titleHeight + titleSpacing;
     laid.pieces.clear();
     bool allShown = true;
@@ -425,9 +425,9 @@ struct SpaceNoteCard::Sketch {
     NoteCardStyle style;
     QImage picture;  // none when the card's preview holds more than text
 
-    void make(double scale, const Ink& ink) {
+    void make(double scale, const Ink& ink, const FontOf& fontOf) {
         Laid laid;
-        if (layOutNote(laid, note, metrics, style, {}, {}, size, &ownSystemFont, {}) && laid.title)
+        if (layOutNote(laid, note, metrics, style, {}, {}, size, fontOf, {}) && laid.title)
             picture = pictureOf(laid, size, scale, metrics, {}, ink);
     }
 };
@@ -445,8 +445,15 @@ struct SpaceNoteCard::Sketches {
     Sketches(std::vector<Sketch> made, double atScale, Ink colours)
         : sketches(std::move(made)), scale(atScale), ink(std::move(colours)), done(std::ptrdiff_t(sketches.size())) {}
     void work() {
+        // The fonts of this thread, each made once: a font keeps the engines it found.
+        std::map<std::pair<double, int>, QFont> fonts;
+        const FontOf fontOf = [&fonts](double size, QFont::Weight weight) {
+            auto [at, made] = fonts.try_emplace({size, int(weight)});
+            if (made) at->second = ownSystemFont(size, weight);
+            return at->second;
+        };
         for (std::size_t i = next++; i < sketches.size(); i = next++) {
-            sketches[i].make(scale, ink);
+            sketches[i].make(scale, ink, fontOf);
             done.count_down();
         }
     }
@@ -456,7 +463,14 @@ void SpaceNoteCard::makePicturesInView(const QWidget* viewport, double scale) {
     const auto* view = viewport ? qobject_cast<const QGraphicsView*>(viewport->parentWidget()) : nullptr;
     if (!view || view->scene() != scene()) return;
     const QRectF area = view->mapToScene(viewport->rect()).boundingRect();
-    if (lastLook().view == view && lastLook().scale == scale && lastLook().area == area) return;
+    // Looked once for a view at a scale and place, until a picture is dropped: the cards of a
+    // frame left to draw their own are not looked for again, nor those of a pan, which shows a
+    // strip of new cards a frame (they draw their own); a new scale or a place mostly new looks
+    // again.
+    if (const PicturesLook& last = lastLook(); last.view == view && last.scale == scale) {
+        const QRectF seen = last.area.intersected(area);
+        if (seen.width() * seen.height() >= 0.75 * area.width() * area.height()) return;
+    }
     lastLook() = {view, scale, area};
     std::vector<Sketch> sketches;
     for (SpaceNoteCard* card = firstCard(); card; card = card->nextCard_) {

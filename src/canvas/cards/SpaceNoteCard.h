@@ -111,7 +111,7 @@ private:
         QColor title, text, imageWell;
         static Ink current();
     };
-    using FontOf = QFont (*)(double size, QFont::Weight weight);
+    using FontOf = std::function<QFont(double size, QFont::Weight weight)>;
     // What laying out a card reads of it, and the picture made of it off the window thread.
     struct Sketch;
     struct Sketches;
@@ -125,11 +125,11 @@ private:
     // the window thread.
     static bool layOutNote(Laid& laid, const Note& note, const NoteCardMetrics& metrics, NoteCardStyle style,
                            const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QImage>& images, QSizeF size,
-                           FontOf fontOf, const std::function<void(const FileAsset&)>& wantImage);
+                           const FontOf& fontOf, const std::function<void(const FileAsset&)>& wantImage);
     // True when every piece shows whole above `bottom`: the card has room for more.
     static bool layOutPieces(Laid& laid, const QList<NotePreviewSegment>& segments, double width, double bottom,
                              const NoteCardMetrics& metrics, NoteCardStyle style, const QHash<QUuid, FileAsset>& assets,
-                             const QHash<QUuid, QImage>& images, FontOf fontOf,
+                             const QHash<QUuid, QImage>& images, const FontOf& fontOf,
                              const std::function<void(const FileAsset&)>& wantImage);
     void ensureLaidOut() const;
     void loadImage(const FileAsset& asset);
