@@ -61,13 +61,15 @@ PicturesLook& lastLook() {
 // within one size class draws the same picture.
 double pictureScale(double screenScale) { return std::exp2(std::ceil(std::log2(std::max(screenScale, 1.0 / 64)))); }
 
-// The workers that make pictures together. The application owns them, so that they end, and with
-// them the fonts each thread keeps, before the application's fonts do.
+// The workers that make pictures together. Their threads, and the fonts each keeps, end as the
+// application quits, while its own fonts are still there.
 QThreadPool& picturePool() {
     static QPointer<QThreadPool> pool;
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, pool,
+                         [made = pool.data()] { made->waitForDone(); });
     }
     return *pool;
 }
