@@ -1,13 +1,16 @@
 #pragma once
 
 #include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceNoteCard.h"
 #include "model/space/SpaceCards.h"
 #include "platform/HapticFeedback.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <functional>
@@ -98,6 +101,25 @@ inline Space spaceWith(const SpaceCards& cards, std::optional<SpaceViewport> vie
     space.placements = cards.placements;
     space.viewport = viewport;
     return space;
+}
+
+// Cards' contents as the window makes them for notes: a note card for each note found in `notes`
+// (the caller's, which outlive the view).
+using CardContents = std::function<std::unique_ptr<QGraphicsItem>(const SpacePlacement&)>;
+inline CardContents noteCardContents(const QHash<QUuid, Note>& notes) {
+    return [&notes](const SpacePlacement& p) -> std::unique_ptr<QGraphicsItem> {
+        const auto* placed = p.content.as<PlacedNote>();
+        if (!placed || !notes.contains(placed->id)) return nullptr;
+        return std::make_unique<SpaceNoteCard>(notes.value(placed->id), placed->style, QHash<QUuid, FileAsset>{},
+                                               nullptr);
+    };
+}
+
+// A pinch event of `type` (`value`: the change since the last) at `at` on the view.
+inline void pinch(SpaceView& view, Qt::NativeGestureType type, double value = 0, QPointF at = {450, 300}) {
+    QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, at, value, {});
+    QCoreApplication::sendEvent(view.viewport(), &event);
+    Canvas::settle();
 }
 
 // Puts the test's clock and haptic recorder in place of the real ones for one test function.

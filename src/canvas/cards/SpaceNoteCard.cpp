@@ -99,7 +99,8 @@ QFont ownSystemFont(double size, QFont::Weight weight) {
 // Thai text is broken into words by a library Qt loads on first use, from whichever thread asks:
 // such text is only ever laid out on the window thread.
 bool hasThai(QStringView text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0e00 && c.unicode() <= 0x0e7f; });
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x0e00 && c.unicode() <= 0x0e7f; });
 }
 
 QString noteTitle(const Note& note) {

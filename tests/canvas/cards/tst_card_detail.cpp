@@ -52,12 +52,7 @@ struct NoteCanvas {
         canvas.view->setCardLayer(std::move(made));
         SpaceViewCallbacks callbacks = canvas.view->callbacks();
         callbacks.cardTitle = [this](const SpacePlacement& p) { return title(p); };
-        callbacks.cardContent = [this](const SpacePlacement& p) -> std::unique_ptr<QGraphicsItem> {
-            const auto* placed = p.content.as<PlacedNote>();
-            if (!placed || !notes.contains(placed->id)) return nullptr;
-            return std::make_unique<SpaceNoteCard>(notes.value(placed->id), placed->style, QHash<QUuid, FileAsset>{},
-                                                   nullptr);
-        };
+        callbacks.cardContent = test::noteCardContents(notes);
         callbacks.onUpdateFrames = [this](const SpaceFrames& f) { frames.append(f); };
         canvas.view->setCallbacks(callbacks);
     }

@@ -67,12 +67,7 @@ struct NoteCanvas {
         layer = static_cast<SpaceCanvasCardLayer*>(made.get());
         canvas.view->setCardLayer(std::move(made));
         SpaceViewCallbacks callbacks = canvas.view->callbacks();
-        callbacks.cardContent = [this](const SpacePlacement& p) -> std::unique_ptr<QGraphicsItem> {
-            const auto* placed = p.content.as<PlacedNote>();
-            if (!placed || !notes.contains(placed->id)) return nullptr;
-            return std::make_unique<SpaceNoteCard>(notes.value(placed->id), placed->style, QHash<QUuid, FileAsset>{},
-                                                   nullptr);
-        };
+        callbacks.cardContent = test::noteCardContents(notes);
         canvas.view->setCallbacks(callbacks);
         for (int i = 0; i < cardCount; ++i) {
             // The same ids on every canvas: the cards are stacked alike.
@@ -95,12 +90,7 @@ struct NoteCanvas {
         canvas.open(space);
     }
     SpaceView& view() { return *canvas.view; }
-    void gesture(Qt::NativeGestureType type, double value = 0) {
-        const QPointF at(450, 300);
-        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, at, value, {});
-        QCoreApplication::sendEvent(view().viewport(), &event);
-        test::Canvas::settle();
-    }
+    void gesture(Qt::NativeGestureType type, double value = 0) { test::pinch(view(), type, value); }
     const SpaceNoteCard* card(int i) const {
         return dynamic_cast<const SpaceNoteCard*>(layer->card(placements[i].id)->chrome().content());
     }

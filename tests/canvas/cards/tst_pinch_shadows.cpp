@@ -43,12 +43,7 @@ struct PinchCanvas {
         test::Canvas::settle();
     }
     SpaceView& view() { return *canvas.view; }
-    void gesture(Qt::NativeGestureType type, double value = 0) {
-        const QPointF at(450, 300);
-        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, at, value, {});
-        QCoreApplication::sendEvent(view().viewport(), &event);
-        test::Canvas::settle();
-    }
+    void gesture(Qt::NativeGestureType type, double value = 0) { test::pinch(view(), type, value); }
     QImage grab() { return canvas.grab(); }
 };
 
