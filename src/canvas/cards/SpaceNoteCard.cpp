@@ -165,7 +165,7 @@ SpaceNoteCard::SpaceNoteCard(const Note& note, NoteCardStyle style, QHash<QUuid,
 }
 
 SpaceNoteCard::~SpaceNoteCard() {
-    notePictures().remove(this);
+    dropPicture();
     (previousCard_ ? previousCard_->nextCard_ : firstCard()) = nextCard_;
     if (nextCard_) nextCard_->previousCard_ = previousCard_;
 }
@@ -418,8 +418,8 @@ int SpaceNoteCard::picturesMadeTogether() { return picturesMadeTogetherCount(); 
 
 // A card's picture made off the window thread, from copies of all it reads: the note (its shared
 // data are only read, which is safe from several threads), its size and style, the colours, and
-// fonts of the worker's own. Only text is laid out there; a card with images or
-// tables (symbols, loading) makes its own picture on the window thread.
+// fonts of the worker's own. Only text is laid out there; a card with images or tables (symbols,
+// loading) makes its own picture on the window thread.
 struct SpaceNoteCard::Sketch {
     SpaceNoteCard* card;  // never touched off the window thread
     Note note;
@@ -435,9 +435,9 @@ struct SpaceNoteCard::Sketch {
     }
 };
 
-// What the window thread and the workers share while the pictures are made. Workers that start
-// after the window thread took the last sketch find nothing left and only read `next`; the
-// window thread waits for the sketches taken, not for the workers.
+// What the window thread and the workers share while the pictures are made, held by each of them
+// until it is done. A worker that starts after the last sketch was taken finds nothing left and
+// changes nothing; the window thread waits for the sketches taken, not for the workers.
 struct SpaceNoteCard::Sketches {
     std::vector<Sketch> sketches;
     double scale;
