@@ -35,3 +35,4 @@ quillory_test(NAME tst_card_fit_two LABEL desktop-fit-two SOURCES tst_card_fit_t
 quillory_test(NAME tst_note_card_long_preview LABEL performance-three SOURCES tst_note_card_long_preview.cpp DEPS ${card_deps})
 # A pinch borrows the cards' shadows from nearby scales, within a few colour levels of their own.
 quillory_test(NAME tst_pinch_shadows LABEL performance-three SOURCES tst_pinch_shadows.cpp DEPS ${card_deps})
+set_tests_properties(tst_card_detail PROPERTIES LABELS "performance-two;performance-three")
