@@ -163,7 +163,10 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
         return true;
     }();
     Q_UNUSED(accessibleFactoryInstalled);
-    pickItemIndex();
+    // No tree of item bounds: at the fill level the quiet cards sleep, hidden (see SpaceCardView),
+    // and above it those set aside out of the view's reach; passing over a sleeping card costs
+    // less than a tree, which the canvas had to build anew at each crossing of the fill level.
+    scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(scene_);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -329,30 +332,11 @@ void SpaceView::runStateHandlers(const SpaceViewState& old) {
     if (!old.isCanvasFocused && s.isCanvasFocused) setFocus(Qt::OtherFocusReason);
 }
 
-// Qt's tree of item bounds pays for itself only when few cards are in view. At the fill level every
-// card is, quiet cards draw through one picture and their chromes are hidden, and walking the cards
-// in order costs less than looking them up.
-void SpaceView::pickItemIndex() {
-    const auto method = state_.zoom.scale < cardFillBelowScale ? QGraphicsScene::NoIndex : QGraphicsScene::BspTreeIndex;
-    if (scene_->itemIndexMethod() == method) return;
-    // Qt sizes a new tree to give each item a leaf or two, so that every card (five items, with
-    // its shadow) lands in many leaves, and building it at the switch costs more than the finer
-    // look-ups save. A quarter of the leaves builds in about half the time, and a look-up at
-    // actual size still finds its cards in microseconds. (Counting is free only without the tree.)
-    const qsizetype items = method == QGraphicsScene::BspTreeIndex ? scene_->items().size() : 0;
-    scene_->setItemIndexMethod(method);
-    if (items > 0) scene_->setBspTreeDepth(std::max(5, int(std::ceil(std::log2(double(items)))) - 2));
-    // A new tree learns the scene's extent only from this signal; without it every look-up
-    // would return every item.
-    if (method == QGraphicsScene::BspTreeIndex) emit scene_->sceneRectChanged(scene_->sceneRect());
-}
-
 void SpaceView::stateDidChange(const SpaceViewState& old) {
     if (state_.zoom != old.zoom || state_.spread != old.spread || state_.resizeSession != old.resizeSession ||
         state_.viewportSize != old.viewportSize) {
         updateContentSize();
     }
-    if (state_.zoom != old.zoom) pickItemIndex();
     refresh();
     emit stateChanged();
 }

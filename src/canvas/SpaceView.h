@@ -267,7 +267,6 @@ private:
     void runStateHandlers(const SpaceViewState& old);
     void refresh();
     void updateContentSize();
-    void pickItemIndex();
     void checkViewportLayout();
     void restoreViewport(quint64 generation);
     void takeScrollSample();

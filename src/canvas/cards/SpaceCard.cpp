@@ -378,11 +378,18 @@ void SpaceCard::placeInBatch(bool quiet, bool shown) {
     // around it still takes the pointer, hover and focus.
     const bool hidden = batched_ || (batch_ && batch_->keepsAside(this, quiet && !shown));
     if (hidden == shown) setVisible(!hidden);
+    // Its view sleeps with it, so that neither the scene's drawing nor its look-ups walk it.
+    if (cardView_) cardView_->followSleep();
     // The outline is made once the chrome may be drawn with it: a card that joins its canvas at the
     // fill level is batched as soon as its content comes, and most such cards are never drawn apart.
     if (!overlay_ && !hidden && (content_ || !batch_ || !batch_->atFillLevel() || !isQuiet()))
         overlay_ = new Overlay(this);
     if (batch_) batch_->cardChanged(this);
+}
+
+bool SpaceCard::isCardViewShown() const {
+    const QGraphicsItem* view = parentItem();
+    return !view || (cardView_ && cardView_->isAsleep()) || view->isVisible();
 }
 
 void SpaceCard::paintFill(QPainter& painter, bool dark, bool reduceTransparency) const {
@@ -398,6 +405,7 @@ void SpaceCard::followCardView() {
     if (view == followed_) return;
     if (followed_) disconnect(followed_, nullptr, this, nullptr);
     followed_ = view;
+    cardView_ = qobject_cast<SpaceCardView*>(view);
     // A card view tells its chrome itself (cardViewChanged), without a connection per signal.
     if (!view || qobject_cast<SpaceCardView*>(view)) return;
     // A fade, a growth or a pile coming or going changes whether the card is quiet.

@@ -12,6 +12,7 @@
 namespace quillory {
 
 class SpaceCardFillBatch;
+class SpaceCardView;
 class SpaceFillCompanion;
 class SpaceFillLook;
 class StickyChecklistHits;
@@ -76,6 +77,8 @@ public:
     void cardViewChanged(bool moved);
     // The card view around the chrome was stacked anew.
     void cardViewStacked();
+    // Whether the card view around the chrome shows, a sleeping one included (see SpaceCardView).
+    bool isCardViewShown() const;
     // The card's fill in its own coordinates.
     void paintFill(QPainter& painter, bool dark, bool reduceTransparency) const;
     // What its content shows over the fill at the fill level; none when the card cannot be batched.
@@ -136,6 +139,7 @@ private:
     bool followsTweens_ = false;
     bool askedWholeScene_ = false;  // on its first hiding into the batch
     QPointer<QGraphicsObject> followed_;        // the card view whose moves and looks are followed
+    SpaceCardView* cardView_ = nullptr;         // followed_, when it is a card view
 };
 
 // Read by a card's content: whether its chrome is expanded (focused, not dragged) or hovered.

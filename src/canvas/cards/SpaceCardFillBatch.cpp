@@ -4,11 +4,15 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
+#include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceFillLook.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/StickyTint.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QDropEvent>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QPainter>
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace quillory {
@@ -74,6 +79,8 @@ void SpaceCardFillBatch::followZoom() {
     const bool atFill = cardDetail(view_->liveZoom().scale()) == SpaceCardDetail::fill;
     if (atFill == atFillLevel_) return revealUnlessPlacing();
     atFillLevel_ = atFill;
+    for (const QPointer<SpaceCardView>& view : std::exchange(roused_, {}))
+        if (view) view->rouse(false);
     // Every place is drawn anew (or none is): one whole picture, not a place per card.
     const QSet<SpaceCard*> aside = std::exchange(aside_, {});
     reach_ = QRectF();
@@ -129,8 +136,45 @@ void SpaceCardFillBatch::reveal() {
 }
 
 bool SpaceCardFillBatch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) reveal();
+    // Everything that finds the items under a point comes here before the view looks.
+    std::optional<QPointF> point;
+    switch (event->type()) {
+    case QEvent::Resize: reveal(); break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel: point = static_cast<QSinglePointEvent*>(event)->position(); break;
+    case QEvent::ContextMenu: point = static_cast<QContextMenuEvent*>(event)->pos(); break;
+    case QEvent::ToolTip: point = static_cast<QHelpEvent*>(event)->pos(); break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: point = static_cast<QDropEvent*>(event)->position(); break;
+    default: break;
+    }
+    if (point && view_) rouseAt(view_->mapToScene(point->toPoint()));
     return QGraphicsObject::eventFilter(watched, event);
+}
+
+void SpaceCardFillBatch::rouseAt(QPointF point) {
+    if (!view_) return;
+    std::vector<QPointer<SpaceCardView>> near;
+    if (atFillLevel_) {
+        // A few points around it on screen, for what a card holds beyond its edge.
+        const double margin = 16 / std::max(view_->liveZoom().scale(), 1e-6);
+        const QRectF around(point.x() - margin, point.y() - margin, 2 * margin, 2 * margin);
+        for (auto it = placed_.cbegin(); it != placed_.cend(); ++it) {
+            if (!it->rect.intersects(around)) continue;
+            if (auto* view = qobject_cast<SpaceCardView*>(const_cast<SpaceCard*>(it.key())->parentObject()))
+                near.emplace_back(view);
+        }
+    } else {
+        // Above the fill level only cards out of the view's reach sleep.
+        reveal();
+    }
+    for (const QPointer<SpaceCardView>& view : std::exchange(roused_, near))
+        if (view && std::find(near.cbegin(), near.cend(), view) == near.cend()) view->rouse(false);
+    for (const QPointer<SpaceCardView>& view : near) view->rouse(true);
 }
 
 void SpaceCardFillBatch::join(SpaceCard* card) {
@@ -162,8 +206,7 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         update();
         return;
     }
-    const QGraphicsItem* view = card->parentItem();
-    const bool drawn = card->isBatched() && (!view || view->isVisible());
+    const bool drawn = card->isBatched() && card->isCardViewShown();
     // A stale picture has its frame asked for already.
     const bool askFrame = !stale_;
     const auto at = placed_.find(card);
@@ -287,7 +330,7 @@ bool SpaceCardFillBatch::scrollPicture(const QTransform& device, qreal ratio) {
 
 void SpaceCardFillBatch::seeView(Drawn& drawn) {
     drawn.holder = drawn.view ? drawn.view->parentItem() : nullptr;
-    drawn.shown = !drawn.view || drawn.view->isVisible();
+    drawn.shown = drawn.card->isCardViewShown();
 }
 
 // The batched cards back to front by their views' stacking; false when a card already drawn

@@ -16,6 +16,7 @@ class QGraphicsScene;
 namespace quillory {
 
 class SpaceCard;
+class SpaceCardView;
 class SpaceView;
 
 // At the fill level of detail a quiet card is only its rounded fill. Drawing thousands of them
@@ -44,6 +45,9 @@ public:
     // Showing thousands of chromes at once is most of what leaving the fill level costs.
     bool keepsAside(SpaceCard* card, bool quietAndHidden);
     bool isAside(const SpaceCard* card) const { return aside_.contains(const_cast<SpaceCard*>(card)); }
+    // The sleeping cards near `point` on the canvas wake, so that the pointer finds them as
+    // before; those woken for an earlier point sleep again.
+    void rouseAt(QPointF point);
 
     // How often the whole picture was made, and how often only places in it were drawn again
     // (the cost a frame saves is in not making it).
@@ -115,6 +119,8 @@ private:
     // Quiet cards whose chromes stay hidden above the fill level, all outside `reach_`: the
     // view's area with a margin, so that a pan shows them a strip at a time.
     QSet<SpaceCard*> aside_;
+    // The cards woken for the pointer (rouseAt).
+    std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;
     bool atFillLevel_ = false;
     // The picture of the viewport and what it was made for.

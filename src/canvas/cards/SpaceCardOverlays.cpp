@@ -148,6 +148,12 @@ SpaceCardOverlays::~SpaceCardOverlays() = default;
 
 CardBadge* SpaceCardOverlays::dropBadge() const { return ring_ ? static_cast<DropRing*>(ring_)->badge() : nullptr; }
 
+bool SpaceCardOverlays::showsOverCard() const {
+    const auto shows = [this](const QGraphicsItem* item) { return item && item->isVisibleTo(&card_); };
+    return shows(corner_) || shows(bottom_) || shows(edge_) || shows(ring_) || shows(caption_) ||
+           (shows(openButton_) && !openButton_->isDrawnByFill());
+}
+
 void SpaceCardOverlays::update(bool hovered) {
     const SpaceCardView::Shown& shown = card_.shown();
     const SpaceViewState& state = layer_.view().state();
@@ -163,6 +169,7 @@ void SpaceCardOverlays::update(bool hovered) {
     updateOpenButton(flags);
     updateRing(flags.isInClosedPile);
     updateCaption(flags);
+    card_.followSleep();
 }
 
 void SpaceCardOverlays::updateZones(const SpaceCardLayerFlags& flags) {

@@ -70,6 +70,9 @@ public:
     QGraphicsObject* dropRing() const { return ring_; }
     CardBadge* dropBadge() const;
     SpaceCardCaption* caption() const { return caption_; }
+    // Whether a layer shows over or beside the card other than a folder's open button (which
+    // the card's fill can draw).
+    bool showsOverCard() const;
 
 private:
     void updateZones(const SpaceCardLayerFlags& flags);

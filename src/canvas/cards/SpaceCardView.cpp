@@ -155,7 +155,7 @@ private:
     SpaceFolderOpenButton* openButton() const {
         if (state().invisible) return nullptr;
         SpaceFolderOpenButton* button = card_->overlays().openButton();
-        return button && button->isVisible() ? button : nullptr;
+        return button && SpaceCardView::showsOnCanvas(button) ? button : nullptr;
     }
 
     SpaceCardView* card_;
@@ -235,7 +235,8 @@ QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& va
     case ItemScaleHasChanged:
     case ItemChildAddedChange:
     case ItemVisibleHasChanged:
-        if (chrome_) chrome_->cardViewChanged(false);
+        // Sleeping and waking change nothing of the card.
+        if (chrome_ && !turning_) chrome_->cardViewChanged(false);
         break;
     case ItemPositionHasChanged:
         if (chrome_) chrome_->cardViewChanged(true);
@@ -246,6 +247,41 @@ QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& va
     default: break;
     }
     return QGraphicsObject::itemChange(change, value);
+}
+
+void SpaceCardView::followSleep() {
+    bool asleep = chrome_ && !chrome_->isVisibleTo(this) && !roused_ && overlays_ && !overlays_->showsOverCard();
+    // A card that holds the keys or the pointer stays awake.
+    if (asleep && !asleep_) {
+        const QGraphicsScene* scene = this->scene();
+        const auto holds = [this](const QGraphicsItem* item) { return item && (item == this || isAncestorOf(item)); };
+        if (pressed_ || (scene && (holds(scene->focusItem()) || holds(scene->mouseGrabberItem())))) asleep = false;
+    }
+    if (asleep == asleep_) return;
+    asleep_ = asleep;
+    turning_ = true;
+    // Shown again, Qt hands the keys back to what last had them in the card, though they went
+    // elsewhere since: it must not, as the card never hid for the user.
+    QGraphicsItem* lastFocus = asleep ? nullptr : focusItem();
+    const bool restores = lastFocus && scene() && lastFocus != scene()->focusItem() &&
+                          (lastFocus->flags() & ItemIsFocusable);
+    if (restores) lastFocus->setFlag(ItemIsFocusable, false);
+    setVisible(!asleep);
+    if (restores) lastFocus->setFlag(ItemIsFocusable, true);
+    turning_ = false;
+}
+
+void SpaceCardView::rouse(bool roused) {
+    if (roused == roused_) return;
+    roused_ = roused;
+    followSleep();
+}
+
+bool SpaceCardView::showsOnCanvas(const QGraphicsItem* item) {
+    QGraphicsObject* top = const_cast<QGraphicsItem*>(item->topLevelItem())->toGraphicsObject();
+    const auto* card = top ? qobject_cast<const SpaceCardView*>(top) : nullptr;
+    if (!card || !card->asleep_) return item->isVisible();
+    return item == card || item->isVisibleTo(card);
 }
 
 void SpaceCardView::retire() {

@@ -70,6 +70,16 @@ public:
     void activate();
     bool performAccessibleAction(const QString& name);
 
+    // A card whose chrome the canvas's batch hides, with nothing else of it showing, sleeps: hidden
+    // whole, so that the scene's drawing and look-ups pass it by. The batch wakes the cards under
+    // the pointer before any event reaches them (`rouse`), and lets them sleep again.
+    // `followSleep` is asked whenever the chrome's hiding or the layers over the card change.
+    void followSleep();
+    bool isAsleep() const { return asleep_; }
+    void rouse(bool roused);
+    // Whether `item` shows on the canvas, taking a sleeping card as shown.
+    static bool showsOnCanvas(const QGraphicsItem* item);
+
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
@@ -114,6 +124,9 @@ private:
     QPointF pressScreen_;
     bool pressed_ = false;
     bool retired_ = false;
+    bool asleep_ = false;
+    bool roused_ = false;
+    bool turning_ = false;  // asleep_ being carried out: not a change of the card's own
     bool scaled_ = false;  // given a scale other than 1 once, and with it a centred origin
 };
 

@@ -1,4 +1,5 @@
 #include "canvas/cards/SpaceFolderCard.h"
+#include "canvas/cards/SpaceCardView.h"
 
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardClicks.h"
@@ -532,7 +533,7 @@ public:
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
         QAccessible::State state;
-        state.invisible = !button_->isVisible();
+        state.invisible = !SpaceCardView::showsOnCanvas(button_);
         state.disabled = !button_->isEnabled();
         return state;
     }
@@ -546,7 +547,7 @@ public:
 
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
-        if (name == pressAction() && button_->isVisible() && button_->isEnabled()) button_->click();
+        if (name == pressAction() && SpaceCardView::showsOnCanvas(button_) && button_->isEnabled()) button_->click();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -638,7 +639,7 @@ void SpaceFolderOpenButton::joinFill(SpaceCard* chrome) {
 }
 
 bool SpaceFolderOpenButton::restsInFill() const {
-    return isVisible() && isEnabled() && !pressed_ && hover_->value() == 0;
+    return SpaceCardView::showsOnCanvas(this) && isEnabled() && !pressed_ && hover_->value() == 0;
 }
 
 quint64 SpaceFolderOpenButton::fillCompanionKey() const {

@@ -139,6 +139,7 @@ public:
     quint64 fillCompanionKey() const override;
     void paintInFill(QPainter& painter) const override;
     void setDrawnByFill(bool drawn) override;
+    bool isDrawnByFill() const { return drawnByFill_; }
 
     void setCard(QSizeF cardSize, bool isColored);
     void setAction(std::function<void()> action) { action_ = std::move(action); }

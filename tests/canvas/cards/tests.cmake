@@ -37,3 +37,4 @@ quillory_test(NAME tst_note_card_long_preview LABEL performance-three SOURCES ts
 quillory_test(NAME tst_pinch_shadows LABEL performance-three SOURCES tst_pinch_shadows.cpp DEPS ${card_deps})
 # Note cards first seen as pictures make them together on several threads, drawing the same frames.
 quillory_test(NAME tst_note_card_pictures LABEL performance-three SOURCES tst_note_card_pictures.cpp DEPS ${card_deps})
+set_tests_properties(tst_card_detail PROPERTIES LABELS "performance-two;performance-three")

@@ -298,8 +298,58 @@ private slots:
         QVERIFY(differingPixels(zoomed, freshGrab(plain, to), c.onScreen(id, 0)) > 0);
     }
 
-    // Settling on either side of the fill level changes how the scene finds its items: hover,
-    // clicks and drags still reach the card under the pointer, also one moved on the other side.
+    // A sleeping card wakes for the pointer before the view looks under it: a click with no move
+    // before it reaches the card, a card woken near the pointer draws nothing of its own, and a
+    // card that had the keys once does not take them back when it wakes.
+    void sleepingCardsWakeForThePointer() {
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(100);
+        c.zoom(QPointF(cards[55].x + 120, cards[55].y + 80), 0.1);
+        QWidget* viewport = c.view().viewport();
+        const QUuid id = cards[55].id, other = cards[33].id;
+        SpaceCardView& card = *c.layer->card(id);
+        QVERIFY(card.isAsleep());
+        QVERIFY(!card.isVisible());
+        const QImage plain = c.grab();
+
+        // Between two cards, near both: they wake and look as they did.
+        const QRect place = c.onScreen(id, 0);
+        QTest::mouseMove(viewport, QPoint(place.right() + 2, place.center().y()));
+        test::Canvas::settle();
+        QVERIFY(!card.isAsleep());
+        QVERIFY(card.chrome().isBatched());
+        QCOMPARE(c.grab(), plain);
+
+        const auto settle = [&] {
+            test::Canvas::settle();
+            clock_.advance(SpaceCardHover::exitDelay + 1);
+            test::Canvas::settle();
+        };
+        // A click on another sleeping card, the pointer not moved there first.
+        QVERIFY(c.layer->card(other)->isAsleep());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, c.onScreen(other, 0).center());
+        settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::optional<QUuid>(other));
+        QVERIFY(c.layer->card(other)->hasFocus());
+
+        // Clicked away, it goes back to sleep; woken again, the keys stay where they went.
+        const QPoint empty = c.onScreen(cards[0].id, 0).topLeft() - QPoint(30, 30);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+        settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::nullopt);
+        QVERIFY(c.layer->card(other)->isAsleep());
+        const QRect near = c.onScreen(other, 0);
+        QTest::mouseMove(viewport, QPoint(near.right() + 2, near.center().y()));
+        settle();
+        QVERIFY(!c.layer->card(other)->isAsleep());
+        QCOMPARE(c.view().state().focusedPlacementID, std::nullopt);
+        QVERIFY(!c.layer->card(other)->hasFocus());
+        QCOMPARE(c.grab(), plain);
+    }
+
+    // At the fill level the quiet cards sleep, hidden from the scene's look-ups, and wake under the
+    // pointer: hover, clicks and drags still reach the card under it on either side of the level,
+    // also one moved on the other side.
     void pointerFindsCardsAcrossTheFillLevel_data() {
         QTest::addColumn<double>("from");
         QTest::addColumn<double>("to");
@@ -316,7 +366,7 @@ private slots:
         const QPointF centre(cards[55].x + 120, cards[55].y + 80);
         c.zoom(centre, from);
         const auto fill = [](double scale) { return scale < cardFillBelowScale; };
-        QCOMPARE(c.view().scene()->itemIndexMethod() == QGraphicsScene::NoIndex, fill(from));
+        QCOMPARE(c.layer->card(cards[56].id)->isAsleep(), fill(from));
         // A card moved before the switch is found in its new place after it.
         const QUuid moved = cards[44].id;
         c.canvas.change([&](SpaceViewInputs& in) {
@@ -325,7 +375,7 @@ private slots:
             in.space.placements.removeAt(55);
         });
         c.zoom(centre, to);
-        QCOMPARE(c.view().scene()->itemIndexMethod() == QGraphicsScene::NoIndex, fill(to));
+        QCOMPARE(c.layer->card(cards[56].id)->isAsleep(), fill(to));
 
         QWidget* viewport = c.view().viewport();
         const QUuid hovered = cards[56].id;

@@ -214,7 +214,7 @@ private slots:
         const auto button = [&](int i) { return c.layer->card(cards[i].id)->overlays().openButton(); };
         for (int i = 0; i < 2; ++i) {
             QVERIFY(c.chrome(cards[i].id).isBatched());
-            QVERIFY(button(i) && button(i)->isVisible());
+            QVERIFY(button(i) && SpaceCardView::showsOnCanvas(button(i)));
             QVERIFY(button(i)->flags() & QGraphicsItem::ItemHasNoContents);
         }
         const QImage stamped = c.grab();
