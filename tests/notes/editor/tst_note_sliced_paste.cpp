@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -458,6 +459,36 @@ private slots:
         QCOMPARE(shape(sliced.text()), shape(whole.text()));
         QCOMPARE(hostedRects(sliced), hostedRects(whole));
         QVERIFY(hostedRects(sliced) != pasted);  // they moved down
+    }
+
+    // The window's own timers (the caret's blink, an animation's frames) run between any two
+    // stretches of a long paste going in, and of its undo going out: none waits for two.
+    void timersRunBetweenThePastesStretches() {
+        putOnClipboard(pastedMarkdown(60), false);
+        NoteEditorController::largePasteCharacters = 2000;
+        NoteEditorController::pasteStepsTime = 0;  // one slice a turn
+        Editor editor(shortNote());
+        editor.caretAt(29);
+        int ticks = 0;
+        QTimer frames;
+        connect(&frames, &QTimer::timeout, this, [&] { ++ticks; });
+        frames.start(0);
+        QList<int> ticksAtStretches;
+        connect(&editor.text(), &QTextDocument::contentsChange, this,
+                [&](int, int removed, int added) { if (removed != added) ticksAtStretches.append(ticks); });
+        const auto noTwoStretchesInARow = [&] {
+            QVERIFY2(ticksAtStretches.size() > 3, qPrintable(QString::number(ticksAtStretches.size())));
+            for (qsizetype i = 1; i < ticksAtStretches.size(); ++i)
+                QVERIFY2(ticksAtStretches[i] > ticksAtStretches[i - 1], qPrintable(QString::number(i)));
+        };
+        paste(editor);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        noTwoStretchesInARow();
+        ticksAtStretches.clear();
+        QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        noTwoStretchesInARow();
+        QCOMPARE(editor.read(), shortNote().normalized());
     }
 
     // The text's own menu takes a long paste back whole and puts it back whole, as the keys do.
