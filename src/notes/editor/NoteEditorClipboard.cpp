@@ -332,6 +332,7 @@ void NoteEditorController::insertPasteSlice() {
     const NoteTextRange target = paste.target;
     const int inserted = paste.inserted;
     if (paste.historyFrom >= 0) pasteSteps_.append({paste.historyFrom, view.document()->availableUndoSteps()});
+    paste.releaseBlocks();
     slicedPaste_.reset();
     QCoreApplication::instance()->removeEventFilter(this);
     view.setSelectedRange({target.location + inserted - target.length, 0});
