@@ -23,7 +23,7 @@ struct NoteEditorController::PastedText {
 // A large paste on its way in: read on another thread, then inserted a slice of blocks at a
 // time, each slice joining the undo step of the first.
 struct NoteEditorController::SlicedPaste {
-    static constexpr double sliceTime = 0.02;  // seconds a slice aims at
+    static constexpr double sliceTime = 0.015;  // seconds a slice aims at
 
     int serial = 0;
     int generation = 0;
