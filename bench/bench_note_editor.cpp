@@ -352,16 +352,17 @@ struct KeyToQuiet {
     double toLastChange = 0;  // milliseconds
     double stall = 0;
 };
-KeyToQuiet pressAndWait(QTextEdit& view, Qt::Key key, const std::function<bool()>& busy, int quiet) {
+KeyToQuiet pressAndWait(QTextEdit& view, Qt::Key key, const std::function<bool()>& busy, int quiet,
+                        Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     QElapsedTimer timer;
     qint64 lastChange = 0;
     const QMetaObject::Connection changes =
         QObject::connect(view.document(), &QTextDocument::contentsChanged, [&] { lastChange = timer.nsecsElapsed(); });
     timer.start();
     const bench::EventLoopStalls stalls;
-    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(&view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(&view, &release);
     while ((busy && busy()) || timer.nsecsElapsed() - lastChange < qint64(quiet) * 1'000'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
@@ -374,13 +375,16 @@ KeyToQuiet pressAndWait(QTextEdit& view, Qt::Key key, const std::function<bool()
 // runs from the key to the text's last change; `stall_ms` is the longest time the event loop did
 // not turn in it. The text counts as in once `busy` says so and it has not changed for half a
 // second (a paste still being read changes nothing for a while on a loaded machine). Ctrl+Z after
-// it, out of the row's time, gives `undo_ms` (to the last change) and `undo_stall_ms`.
+// it, out of the row's time, gives `undo_ms` (to the last change) and `undo_stall_ms`, and
+// Ctrl+Shift+Z then `redo_ms` and `redo_stall_ms` (up to 2 MB).
 void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown, bool asMarkdown,
                const std::function<bool()>& busy = {}) {
+    // Qt's redo of the 28 MB paste lays the text out again at every step (minutes): 2 MB only.
+    const bool redoToo = state.range(0) <= 2;
     view.resize(1000, 800);
     view.show();
     longestStall(300);
-    double stall = 0, characters = 0, handout = 0, undo = 0, undoStall = 0;
+    double stall = 0, characters = 0, handout = 0, undo = 0, undoStall = 0, redo = 0, redoStall = 0;
     bool undoneExactly = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -409,6 +413,12 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
         undoStall = std::max(undoStall, undone.stall);
         undoneExactly = undoneExactly && view.document()->characterCount() == before;
         longestStall(200);
+        if (redoToo) {
+            const KeyToQuiet redone = pressAndWait(view, Qt::Key_Z, busy, 300, Qt::ControlModifier | Qt::ShiftModifier);
+            redo = std::max(redo, redone.toLastChange);
+            redoStall = std::max(redoStall, redone.stall);
+            longestStall(200);
+        }
         state.ResumeTiming();
     }
     state.counters["stall_ms"] = stall;
@@ -417,6 +427,8 @@ void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown
     state.counters["undo_ms"] = undo;
     state.counters["undo_stall_ms"] = undoStall;
     state.counters["undone_exactly"] = undoneExactly;
+    state.counters["redo_ms"] = redo;
+    state.counters["redo_stall_ms"] = redoStall;
 }
 
 // The argument is in megabytes; the 28 MB row runs once (at once, it takes minutes on a busy machine).

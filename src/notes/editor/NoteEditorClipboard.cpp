@@ -324,7 +324,7 @@ void NoteEditorController::insertPasteSlice() {
         const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-4);
         paste.sliceCharacters = std::clamp(qsizetype(double(paste.sliceCharacters) * SlicedPaste::sliceTime / seconds),
                                            qsizetype(64), 2 * paste.sliceCharacters);
-        QTimer::singleShot(0, this, [this, serial = paste.serial] {
+        continuePasteLater([this, serial = paste.serial] {
             if (slicedPaste_ && slicedPaste_->serial == serial && !slicedPaste_->reading.isValid()) insertPasteSlice();
         });
         return;
@@ -332,11 +332,24 @@ void NoteEditorController::insertPasteSlice() {
     const NoteTextRange target = paste.target;
     const int inserted = paste.inserted;
     if (paste.historyFrom >= 0) pasteSteps_.append({paste.historyFrom, view.document()->availableUndoSteps()});
+    paste.releaseBlocks();
     slicedPaste_.reset();
     QCoreApplication::instance()->removeEventFilter(this);
     view.setSelectedRange({target.location + inserted - target.length, 0});
     view.ensureCursorVisible();
     handleTextChange();  // the hand-out held while it went in
+}
+
+void NoteEditorController::continuePasteLater(std::function<void()> action) {
+    if (!pasteTurn_) {
+        pasteTurn_ = new QTimer(this);
+        pasteTurn_->setSingleShot(true);
+        connect(pasteTurn_, &QTimer::timeout, this, [this] {
+            if (const std::function<void()> action = std::exchange(pasteTurnAction_, {})) action();
+        });
+    }
+    pasteTurnAction_ = std::move(action);
+    pasteTurn_->start(0);
 }
 
 void NoteEditorController::finishPaste() {
@@ -381,7 +394,7 @@ void NoteEditorController::runPasteSteps(bool whole) {
         if (!whole && double(timer.nsecsElapsed()) / 1e9 >= pasteStepsTime) break;
     }
     if (!whole && text->availableUndoSteps() != target) {
-        QTimer::singleShot(0, this, [this, target] {
+        continuePasteLater([this, target] {
             if (pasteStepsTarget_ == target) runPasteSteps(false);
         });
         return;

@@ -164,6 +164,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     ++loadGeneration_;
     // A paste into the text being replaced goes with it, and so does the history.
     if (isPasting()) {
+        if (slicedPaste_) slicedPaste_->releaseBlocks();
         slicedPaste_.reset();
         pasteStepsTarget_.reset();
         QCoreApplication::instance()->removeEventFilter(this);

@@ -18,6 +18,7 @@
 #include <utility>
 
 class QKeyEvent;
+class QTimer;
 
 namespace quillory {
 
@@ -263,6 +264,12 @@ private:
     std::optional<int> pasteStepsTarget_;
     int historyCount_ = 0;  // the undo step count at the text's last reported change
     void runPasteSteps(bool whole);
+    // The next stretch of a paste going in or out runs as a timer of its own: a call posted to
+    // the next turn would run before the timers due meanwhile (the caret's, the animations', the
+    // paint they ask for), and two stretches would often run back to back without them.
+    void continuePasteLater(std::function<void()> action);
+    QTimer* pasteTurn_ = nullptr;
+    std::function<void()> pasteTurnAction_;
 
     // A sticky's first paragraph reads as its title.
     bool isStickyTitle(const QTextBlock& paragraph) const;

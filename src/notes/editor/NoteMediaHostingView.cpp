@@ -278,23 +278,38 @@ void NoteMediaHosting::schedule(bool relayout) {
     }, Qt::QueuedConnection);
 }
 
-void NoteMediaHosting::contentsChanged(int position, int, int added) {
-    // Typing adds no attachment: only the object characters the edit brought are looked at, so a
-    // long paste going in piece by piece costs each piece its own length, not the note's.
+void NoteMediaHosting::shift(int& at, int position, int removed, int added) {
+    if (at < position) return;
+    at = at >= position + removed ? at + added - removed : position;
+}
+
+void NoteMediaHosting::contentsChanged(int position, int removed, int added) {
     QTextDocument* text = view_->document();
     reportedBlockCount_ = text->blockCount();
+    // An edit Qt did not report (one made while it reports another is folded into that report's
+    // layout, not its numbers) leaves the places unknown: the length tells, and the whole text is
+    // read again.
+    const int length = text->characterCount();
+    if (length - added + removed != std::exchange(reportedLength_, length)) needsScan_ = true;
     measureFromPosition_ = std::min(measureFromPosition_, position);
+    if (!needsScan_) {
+        const auto first = std::lower_bound(hosted_.begin(), hosted_.end(), position,
+                                            [](const Hosted& h, int at) { return h.at < at; });
+        for (auto it = first; it != hosted_.end(); ++it) shift(it->at, position, removed, added);
+        // Characters found earlier and replaced now are found again below where they still are.
+        found_.removeIf([&](int at) { return at >= position && at < position + removed; });
+        for (int& at : found_) shift(at, position, removed, added);
+    }
+    // Typing adds no attachment: only the object characters the edit brought are looked at, so a
+    // long paste going in piece by piece costs each piece its own length, not the note's.
     const int start = std::max(position, 0);
-    const int end = std::min(position + added, text->characterCount());
+    const int end = std::min(position + added, length);
     for (QTextBlock block = text->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
         const QString characters = block.text();
         const int from = std::max(start - block.position(), 0);
         for (qsizetype at = characters.indexOf(QChar::ObjectReplacementCharacter, from);
-             at >= 0 && block.position() + at < end; at = characters.indexOf(QChar::ObjectReplacementCharacter, at + 1)) {
-            QTextCursor cursor(text);
-            cursor.setPosition(block.position() + int(at));
-            found_.append(cursor);
-        }
+             at >= 0 && block.position() + at < end; at = characters.indexOf(QChar::ObjectReplacementCharacter, at + 1))
+            found_.append(block.position() + int(at));
     }
     schedule(true);
 }
@@ -331,9 +346,7 @@ NoteMediaHosting::Hosted NoteMediaHosting::hostedAt(int position, NoteAttachment
         hosting = new NoteMediaHostingView(attachment, view_->viewport());
         hosting->hide();
     }
-    QTextCursor at(view_->document());
-    at.setPosition(position);
-    return {hosting, at, {}};
+    return {hosting, position, {}};
 }
 
 void NoteMediaHosting::scan() {
@@ -341,6 +354,7 @@ void NoteMediaHosting::scan() {
     found_.clear();
     QList<Hosted> found;
     QTextDocument* text = view_->document();
+    reportedLength_ = text->characterCount();
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -360,11 +374,10 @@ void NoteMediaHosting::scan() {
 }
 
 void NoteMediaHosting::scanFound() {
-    const QList<QTextCursor> found = std::exchange(found_, {});
+    const QList<int> found = std::exchange(found_, {});
     QTextDocument* text = view_->document();
-    for (const QTextCursor& cursor : found) {
+    for (const int position : found) {
         // The character may have gone again since it was reported.
-        const int position = cursor.position();
         if (text->characterAt(position) != QChar::ObjectReplacementCharacter) continue;
         const QTextBlock block = text->findBlock(position);
         NoteAttachment* attachment = nullptr;
@@ -379,7 +392,7 @@ void NoteMediaHosting::scanFound() {
         // A view already hosted (its character moved) is hosted where it now is, once.
         if (hadView) hosted_.removeIf([&](const Hosted& h) { return h.view == hosted.view; });
         const auto place = std::lower_bound(hosted_.begin(), hosted_.end(), position,
-                                            [](const Hosted& h, int at) { return h.at.position() < at; });
+                                            [](const Hosted& h, int at) { return h.at < at; });
         hosted_.insert(place, std::move(hosted));
     }
 }
@@ -388,6 +401,7 @@ void NoteMediaHosting::measure() {
     // A reported edit names where attachments may have come; a change of the paragraph count
     // that no report explains (some of the view's own edits) asks for the whole text.
     if (blockCountMoved_ && view_->document()->blockCount() != reportedBlockCount_) needsScan_ = true;
+    if (view_->document()->characterCount() != reportedLength_) needsScan_ = true;
     blockCountMoved_ = false;
     if (needsScan_) {
         scan();
@@ -401,12 +415,12 @@ void NoteMediaHosting::measure() {
     const double fromY = std::exchange(measureFromY_, std::numeric_limits<double>::infinity());
     const int fromPosition = std::exchange(measureFromPosition_, std::numeric_limits<int>::max());
     for (auto it = hosted_.begin(); it != hosted_.end();) {
-        if (!it->character.isNull() && it->character.bottom() < fromY && it->at.position() < fromPosition) {
+        if (!it->character.isNull() && it->character.bottom() < fromY && it->at < fromPosition) {
             ++it;
             continue;
         }
         NoteAttachment* attachment = it->view ? it->view->attachment() : nullptr;
-        const std::optional<QRectF> rect = attachment ? rectOf(attachment, it->at.position(), it->inLine) : std::nullopt;
+        const std::optional<QRectF> rect = attachment ? rectOf(attachment, it->at, it->inLine) : std::nullopt;
         if (rect) {
             it->character = *rect;
             ++it;

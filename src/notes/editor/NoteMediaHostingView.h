@@ -169,12 +169,18 @@ private:
     };
     struct Hosted {
         QPointer<NoteMediaHostingView> view;
-        QTextCursor at;     // follows the character through edits
+        // Where the character is, moved by the text's reported changes. Not a QTextCursor: Qt
+        // moves every cursor of the text on every insertion and removal, which in a long paste or
+        // its undo would be every hosted view's at each of millions of steps.
+        int at = 0;
         QRectF character;   // document coordinates
         std::optional<InLine> inLine;
     };
     void schedule(bool relayout);
     void contentsChanged(int position, int removed, int added);
+    // Moves the known places over a reported change; a place inside what it replaced goes to its
+    // start (the measure then finds whether the character is still there).
+    static void shift(int& at, int position, int removed, int added);
     // Finds every attachment character: after an edit Qt did not report that changed the
     // paragraph count.
     void scan();
@@ -190,9 +196,10 @@ private:
     NoteTextView* view_;
     QList<Hosted> hosted_;
     bool needsScan_ = true;
-    QList<QTextCursor> found_;       // attachment characters reported added since the last pass
+    QList<int> found_;               // attachment characters reported added since the last pass
     bool blockCountMoved_ = false;
     int reportedBlockCount_ = -1;    // the paragraph count after the last reported edit
+    int reportedLength_ = -1;        // the text's length after the last reported edit or scan
     bool needsMeasure_ = true;
     // Where the text may have moved since the last pass: Qt's relayout from this height down,
     // reported edits from this character on.

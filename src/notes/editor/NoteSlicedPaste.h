@@ -7,7 +7,9 @@
 #include <QFuture>
 #include <QString>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <optional>
+#include <utility>
 
 namespace quillory {
 
@@ -21,7 +23,7 @@ struct NoteEditorController::PastedText {
 // A large paste on its way in: read on another thread, then inserted a slice of blocks at a
 // time, each slice joining the undo step of the first.
 struct NoteEditorController::SlicedPaste {
-    static constexpr double sliceTime = 0.02;  // seconds a slice aims at
+    static constexpr double sliceTime = 0.015;  // seconds a slice aims at
 
     int serial = 0;
     int generation = 0;
@@ -38,6 +40,12 @@ struct NoteEditorController::SlicedPaste {
     qsizetype sliceCharacters = 0;  // adapted to the time a slice takes
     int historyFrom = -1;           // the undo step count before the first slice; -1: slices join one step
     bool isInserting = false;
+
+    // Lets go of the blocks on another thread: a long paste's paragraphs and runs are millions
+    // of small allocations, which would hold the window a tenth of a second to free.
+    void releaseBlocks() {
+        QThreadPool::globalInstance()->start([blocks = std::exchange(blocks, {})]() mutable { blocks = {}; });
+    }
 };
 
 }  // namespace quillory

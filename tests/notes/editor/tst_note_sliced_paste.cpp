@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -412,6 +413,82 @@ private slots:
         QCOMPARE(shape(sliced.text()), pasted);
         QCOMPARE(sliced.view().selectedRange(), whole.view().selectedRange());
         QCOMPARE(sliced.read(), whole.read());
+    }
+
+    // Media blocks before and after a long paste stay hosted over their characters as it goes in,
+    // as Ctrl+Z takes it out and Ctrl+Shift+Z puts it back, and when a line is typed above them:
+    // where a paste at once has them.
+    void hostedBlocksFollowThePasteAndItsUndo() {
+        const NoteDocument note = NoteMarkdown::parse(QStringLiteral(
+            "# Tables around\n\nAbove.\n\n| A | B |\n| --- | --- |\n| 1 | 2 |\n\nMiddle.\n\n"
+            "| C | D |\n| --- | --- |\n| 3 | 4 |\n\nBelow.\n"));
+        const auto atWordsEnd = [](Editor& editor, const QString& words) {
+            editor.caretAt(editor.text().find(words).selectionEnd());
+        };
+        putOnClipboard(pastedMarkdown(60), false);
+        Editor whole(note);
+        const QList<QRectF> before = hostedRects(whole);
+        QCOMPARE(before.size(), 2);
+        atWordsEnd(whole, QStringLiteral("Middle."));
+        paste(whole);
+        const QList<QRectF> pasted = hostedRects(whole);
+        QVERIFY(pasted.size() > 4);
+
+        NoteEditorController::largePasteCharacters = 2000;
+        NoteEditorController::pasteStepsTime = 0;  // one slice a turn
+        Editor sliced(note);
+        QCOMPARE(hostedRects(sliced), before);
+        atWordsEnd(sliced, QStringLiteral("Middle."));
+        paste(sliced);
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QCOMPARE(hostedRects(sliced), pasted);
+        QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(sliced.controller->isPasting());
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QCOMPARE(hostedRects(sliced), before);
+        QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(sliced.controller->isPasting());
+        QTRY_VERIFY(!sliced.controller->isPasting());
+        QCOMPARE(hostedRects(sliced), pasted);
+
+        for (Editor* editor : {&whole, &sliced}) {
+            atWordsEnd(*editor, QStringLiteral("Above."));
+            QTest::keyClick(&editor->view(), Qt::Key_Return);
+            QTest::keyClicks(&editor->view(), QStringLiteral("A line"));
+        }
+        QCOMPARE(shape(sliced.text()), shape(whole.text()));
+        QCOMPARE(hostedRects(sliced), hostedRects(whole));
+        QVERIFY(hostedRects(sliced) != pasted);  // they moved down
+    }
+
+    // The window's own timers (the caret's blink, an animation's frames) run between any two
+    // stretches of a long paste going in, and of its undo going out: none waits for two.
+    void timersRunBetweenThePastesStretches() {
+        putOnClipboard(pastedMarkdown(60), false);
+        NoteEditorController::largePasteCharacters = 2000;
+        NoteEditorController::pasteStepsTime = 0;  // one slice a turn
+        Editor editor(shortNote());
+        editor.caretAt(29);
+        int ticks = 0;
+        QTimer frames;
+        connect(&frames, &QTimer::timeout, this, [&] { ++ticks; });
+        frames.start(0);
+        QList<int> ticksAtStretches;
+        connect(&editor.text(), &QTextDocument::contentsChange, this,
+                [&](int, int removed, int added) { if (removed != added) ticksAtStretches.append(ticks); });
+        const auto noTwoStretchesInARow = [&] {
+            QVERIFY2(ticksAtStretches.size() > 3, qPrintable(QString::number(ticksAtStretches.size())));
+            for (qsizetype i = 1; i < ticksAtStretches.size(); ++i)
+                QVERIFY2(ticksAtStretches[i] > ticksAtStretches[i - 1], qPrintable(QString::number(i)));
+        };
+        paste(editor);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        noTwoStretchesInARow();
+        ticksAtStretches.clear();
+        QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        noTwoStretchesInARow();
+        QCOMPARE(editor.read(), shortNote().normalized());
     }
 
     // The text's own menu takes a long paste back whole and puts it back whole, as the keys do.
