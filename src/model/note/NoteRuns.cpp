@@ -114,13 +114,13 @@ QList<NoteRun> NoteRuns::toList() const {
 
 NoteRuns::View NoteRuns::viewAt(QStringView whole, qsizetype i, qsizetype offset) const {
     if (!spans_) return View{whole, {}, nullptr};
-    const Span& span = spans_.at(i);
+    const Span span = spans_.at(i);
     return View{whole.sliced(offset, span.length), span.style, span.link < 0 ? nullptr : &spans_.link(span.link)};
 }
 
 NoteRun NoteRuns::runAt(qsizetype i, qsizetype offset) const {
     if (!spans_) return NoteRun{text(), {}, std::nullopt};
-    const Span& span = spans_.at(i);
+    const Span span = spans_.at(i);
     QString text;
     // A run of all the text shares it.
     if (span.length > 0)
@@ -187,9 +187,9 @@ void NoteRuns::appendMerged(QStringView text, NoteInlineStyle style, const Url* 
     }
     Spans& d = spans();
     if (d.size() > 0) {
-        const Span& last = d.at(d.size() - 1);
+        const Span last = d.at(d.size() - 1);
         if (last.style == style && sameLink(last.link < 0 ? nullptr : &d.link(last.link), link)) {
-            d.last().length += qint32(text.size());
+            d.lengthenLast(qint32(text.size()));
             appendText(text);
             return;
         }
@@ -221,8 +221,8 @@ void NoteRuns::squeeze() {
         wide_.squeeze();
     }
     if (!spans_) return;
-    const bool onePlainRun = spans_.size() == 1 && spans_.at(0).length > 0 && spans_.at(0).link < 0 &&
-                             spans_.at(0).style.isEmpty();
+    const Span first = spans_.size() == 1 ? spans_.at(0) : Span{};
+    const bool onePlainRun = spans_.size() == 1 && first.length > 0 && first.link < 0 && first.style.isEmpty();
     if (spans_.size() == 0 || onePlainRun) {
         const bool wasNarrow = narrow();
         spans_ = Spans();
@@ -239,19 +239,30 @@ void NoteRuns::Spans::release(Header* d) {
     ::operator delete(d);
 }
 
-void NoteRuns::Spans::own(qsizetype spanRoom, qsizetype linkRoom) {
+void NoteRuns::Spans::put(Header* d, qsizetype i, const Span& span) {
+    if (d->wide) new (spansOf(d) + i * qsizetype(sizeof(Span))) Span(span);
+    else new (spansOf(d) + i * qsizetype(sizeof(NarrowSpan))) NarrowSpan{span.length, quint16(span.style.rawValue), qint16(span.link)};
+}
+
+void NoteRuns::Spans::own(qsizetype spanRoom, qsizetype linkRoom, bool wide, bool trim) {
     Header* const old = data();
-    if (old && old->ref.loadRelaxed() == 1 && old->spanRoom >= spanRoom && old->linkRoom >= linkRoom) return;
+    wide = wide || (old && old->wide);
+    if (!trim && old && old->ref.loadRelaxed() == 1 && old->spanRoom >= spanRoom && old->linkRoom >= linkRoom &&
+        old->wide == wide)
+        return;
     const qsizetype spans = size(), links = linkCount();
-    spanRoom = std::max(spanRoom, spans);
-    linkRoom = std::max(linkRoom, links);
-    void* memory = ::operator new(sizeof(Header) + sizeof(Span) * size_t(spanRoom) + sizeof(Url) * size_t(linkRoom));
+    // Growing one keeps the other's room: a block of runs with a link each grows both in turn.
+    spanRoom = std::max(spanRoom, old && !trim ? qsizetype(old->spanRoom) : spans);
+    linkRoom = std::max(linkRoom, old && !trim ? qsizetype(old->linkRoom) : links);
+    const size_t spanSize = wide ? sizeof(Span) : sizeof(NarrowSpan);
+    void* memory = ::operator new(sizeof(Header) + spanSize * size_t(spanRoom) + sizeof(Url) * size_t(linkRoom));
     auto* made = new (memory) Header;
     made->ref.storeRelaxed(1);
     made->spanRoom = qint32(spanRoom);
     made->linkRoom = qint32(linkRoom);
+    made->wide = wide;
     if (old) {
-        std::uninitialized_copy_n(spansOf(old), spans, spansOf(made));
+        for (qsizetype k = 0; k < spans; ++k) put(made, k, at(k));
         // Links are moved out of data no other value holds, copied out of shared data.
         if (old->ref.loadRelaxed() == 1) std::uninitialized_move_n(linksOf(old), links, linksOf(made));
         else std::uninitialized_copy_n(linksOf(old), links, linksOf(made));
@@ -262,16 +273,19 @@ void NoteRuns::Spans::own(qsizetype spanRoom, qsizetype linkRoom) {
     release(old);
 }
 
-NoteRuns::Span& NoteRuns::Spans::last() {
+void NoteRuns::Spans::lengthenLast(qint32 by) {
     own(0, 0);
-    return spansOf(data())[data()->spanCount - 1];
+    Header* d = data();
+    const qsizetype last = d->spanCount - 1;
+    if (d->wide) reinterpret_cast<Span*>(spansOf(d))[last].length += by;
+    else reinterpret_cast<NarrowSpan*>(spansOf(d))[last].length += by;
 }
 
 void NoteRuns::Spans::append(const Span& span) {
     const qsizetype count = size();
-    own(data() && count < data()->spanRoom ? count + 1 : std::max<qsizetype>(4, 2 * count), 0);
+    own(data() && count < data()->spanRoom ? count + 1 : std::max<qsizetype>(4, 2 * count), 0, !fitsNarrow(span));
     Header* d = data();
-    new (spansOf(d) + d->spanCount++) Span(span);
+    put(d, d->spanCount++, span);
 }
 
 qint32 NoteRuns::Spans::appendLink(const Url& link) {
@@ -288,8 +302,7 @@ void NoteRuns::Spans::reserve(qsizetype spans) { own(spans, 0); }
 void NoteRuns::Spans::squeeze() {
     const Header* d = data();
     if (!d || (d->spanRoom == d->spanCount && d->linkRoom == d->linkCount)) return;
-    const Spans held = *this;  // shared for a moment, so that the data are copied into exact room
-    own(size(), linkCount());
+    own(size(), linkCount(), false, true);
 }
 
 bool operator==(const NoteRuns& a, const NoteRuns& b) {
@@ -299,7 +312,7 @@ bool operator==(const NoteRuns& a, const NoteRuns& b) {
         if (a.narrow_ != b.narrow_) return false;
         if (a.spans_.isSharedWith(b.spans_)) return true;
         for (qsizetype i = 0; i < a.spans_.size(); ++i) {
-            const NoteRuns::Span &mine = a.spans_.at(i), &theirs = b.spans_.at(i);
+            const NoteRuns::Span mine = a.spans_.at(i), theirs = b.spans_.at(i);
             if (mine.style != theirs.style || mine.length != theirs.length ||
                 !sameLink(mine.link < 0 ? nullptr : &a.spans_.link(mine.link),
                           theirs.link < 0 ? nullptr : &b.spans_.link(theirs.link)))

@@ -188,7 +188,8 @@ private:
     };
     // The spans and links of a block of several runs in one allocation: a long note holds
     // hundreds of thousands of such blocks, and a list each for spans and links would cost more
-    // than what they hold. Shared between copies until one of them changes.
+    // than what they hold. Shared between copies until one of them changes. The spans of a
+    // block whose styles are all in the first sixteen bits take eight bytes each, else sixteen.
     class Spans {
     public:
         Spans() = default;
@@ -204,7 +205,12 @@ private:
         bool isSharedWith(const Spans& other) const { return data() == other.data(); }
         qsizetype size() const { return data() ? data()->spanCount : 0; }
         qsizetype linkCount() const { return data() ? data()->linkCount : 0; }
-        const Span& at(qsizetype i) const { return spansOf(data())[i]; }
+        Span at(qsizetype i) const {
+            const Header* d = data();
+            if (d->wide) return reinterpret_cast<const Span*>(spansOf(d))[i];
+            const NarrowSpan& span = reinterpret_cast<const NarrowSpan*>(spansOf(d))[i];
+            return Span{NoteInlineStyle(qint64(span.style)), span.length, span.link};
+        }
         const Url& link(qsizetype i) const { return linksOf(data())[i]; }
         // One bit of its owner's, kept in the pointer's spare bit so that a block's slot stays
         // small: it goes with copies and moves, and only `setMark` changes it.
@@ -212,7 +218,7 @@ private:
         void setMark(bool on) { bits_ = (bits_ & ~quintptr(1)) | quintptr(on); }
 
         // These make the data this value's own first.
-        Span& last();
+        void lengthenLast(qint32 by);
         void append(const Span& span);
         // The index of the link, the last one again when it is equal.
         qint32 appendLink(const Url& link);
@@ -220,16 +226,28 @@ private:
         void squeeze();
 
     private:
+        struct NarrowSpan {
+            qint32 length;
+            quint16 style;
+            qint16 link;
+        };
         struct alignas(8) Header {
             QAtomicInt ref;
             qint32 spanCount = 0, spanRoom = 0, linkCount = 0, linkRoom = 0;
+            bool wide = false;  // the spans are `Span`s, else `NarrowSpan`s
         };
-        static Span* spansOf(Header* d) { return reinterpret_cast<Span*>(d + 1); }
-        static Url* linksOf(Header* d) { return reinterpret_cast<Url*>(spansOf(d) + d->spanRoom); }
+        static bool fitsNarrow(const Span& span) {
+            return quint64(span.style.rawValue) <= 0xFFFF && span.link >= -1 && span.link <= 0x7FFF;
+        }
+        static qsizetype spanBytes(const Header* d) { return d->wide ? qsizetype(sizeof(Span)) : qsizetype(sizeof(NarrowSpan)); }
+        static char* spansOf(const Header* d) { return reinterpret_cast<char*>(const_cast<Header*>(d) + 1); }
+        static Url* linksOf(const Header* d) { return reinterpret_cast<Url*>(spansOf(d) + d->spanRoom * spanBytes(d)); }
+        static void put(Header* d, qsizetype i, const Span& span);
         static void release(Header* d);
         Header* data() const { return reinterpret_cast<Header*>(bits_ & ~quintptr(1)); }
-        // Makes the data unshared with room for at least this many spans and links.
-        void own(qsizetype spanRoom, qsizetype linkRoom);
+        // Makes the data unshared with room for at least this many spans and links, in the
+        // wide form when asked or already so; `trim` leaves no more room than that.
+        void own(qsizetype spanRoom, qsizetype linkRoom, bool wide = false, bool trim = false);
 
         quintptr bits_ = 0;  // the data's address and the mark
     };
