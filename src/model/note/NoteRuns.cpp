@@ -4,6 +4,8 @@
 
 #include "model/Text.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -90,6 +92,21 @@ void NoteRuns::appendText(QStringView text) {
     narrow_.resize(at + text.size());
     char* out = narrow_.data() + at;
     for (const QChar c : text) *out++ = char(c.unicode());
+}
+
+void NoteRuns::appendTextTo(QString& out) const {
+    if (narrow()) out.append(QLatin1StringView(narrow_));
+    else out.append(wide_);
+}
+
+bool NoteRuns::textContains(QStringView needle) const {
+    if (!narrow()) return wide_.contains(needle);
+    // Latin-1 text holds no character beyond it.
+    if (!QtPrivate::isLatin1(needle)) return false;
+    if (needle.size() > narrow_.size()) return false;
+    QVarLengthArray<char, 64> bytes(needle.size());
+    for (qsizetype k = 0; k < needle.size(); ++k) bytes[k] = char(needle[k].unicode());
+    return QByteArrayView(narrow_).indexOf(QByteArrayView(bytes.data(), bytes.size())) >= 0;
 }
 
 NoteRuns::NoteRuns(std::initializer_list<NoteRun> runs) : NoteRuns(QList<NoteRun>(runs)) {}

@@ -159,6 +159,9 @@ public:
     // in Latin-1 (see `squeeze`).
     QString text() const { return narrow() ? QString::fromLatin1(narrow_) : wide_; }
     qsizetype textLength() const { return narrow() ? narrow_.size() : wide_.size(); }
+    // For walks over every block of a long note: no text of its own is made for these.
+    void appendTextTo(QString& out) const;
+    bool textContains(QStringView needle) const;
 
     void append(const NoteRun& run);
     void append(const QList<NoteRun>& runs);

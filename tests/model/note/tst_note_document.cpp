@@ -229,6 +229,14 @@ void NoteDocumentTest::textsReadAsWrittenInEitherForm() {
     QCOMPARE(held, runs);
     QVERIFY(held == squeezed(built));
     QVERIFY(held.first().text == runs.first().text && held.last().text == runs.last().text);
+    const QString joined = built.text();
+    QString out = u"<"_qs;
+    held.appendTextTo(out);
+    QCOMPARE(out, u"<"_qs + joined);
+    for (const QString& needle : {QString(), u"[["_qs, runs.first().text, runs.last().text.right(2), joined, joined + u"x"_qs,
+                                  added, u"\u2019"_qs, u"\u00E9"_qs, joined.mid(1, 3)})
+        QVERIFY2(held.textContains(needle) == joined.contains(needle) && built.textContains(needle) == joined.contains(needle),
+                 qPrintable(needle));
 
     NoteRuns grown = held;
     grown.appendMerged(added, runs.last().style, runs.last().link ? &*runs.last().link : nullptr);
