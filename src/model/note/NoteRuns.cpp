@@ -94,6 +94,28 @@ void NoteRuns::appendText(QStringView text) {
     for (const QChar c : text) *out++ = char(c.unicode());
 }
 
+namespace {
+
+// The UTF-16 form of the Latin-1 text last read on this thread: a walk over a note reads each
+// block's text several times in a row (normalising, then writing it), and would convert it each
+// time. The bytes are held here, so while they are, nothing can change them or free them.
+struct WidenedText {
+    QByteArray from;
+    QString text;
+};
+thread_local WidenedText lastWidened;
+
+}  // namespace
+
+QString NoteRuns::widenedText() const {
+    WidenedText& last = lastWidened;
+    if (last.from.constData() != narrow_.constData() || last.from.size() != narrow_.size()) {
+        last.text = QString::fromLatin1(narrow_);
+        last.from = narrow_;
+    }
+    return last.text;
+}
+
 void NoteRuns::appendTextTo(QString& out) const {
     if (narrow()) out.append(QLatin1StringView(narrow_));
     else out.append(wide_);

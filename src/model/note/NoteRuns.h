@@ -157,7 +157,7 @@ public:
 
     // The run texts joined without separator: shared, without a copy, unless the text is held
     // in Latin-1 (see `squeeze`).
-    QString text() const { return narrow() ? QString::fromLatin1(narrow_) : wide_; }
+    QString text() const { return narrow() ? widenedText() : wide_; }
     qsizetype textLength() const { return narrow() ? narrow_.size() : wide_.size(); }
     // For walks over every block of a long note: no text of its own is made for these.
     void appendTextTo(QString& out) const;
@@ -261,6 +261,7 @@ private:
     qsizetype offsetOf(qsizetype i) const;
     Spans& spans();
     bool narrow() const { return spans_.mark(); }
+    QString widenedText() const;
     void appendText(QStringView text);
     void destroyText();
     // These replace the text with one held in UTF-16 or in Latin-1.

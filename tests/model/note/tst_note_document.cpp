@@ -233,6 +233,13 @@ void NoteDocumentTest::textsReadAsWrittenInEitherForm() {
     QString out = u"<"_qs;
     held.appendTextTo(out);
     QCOMPARE(out, u"<"_qs + joined);
+    // Read, changed, read again: each reading is of the text as it is then.
+    NoteRuns alone = squeezed(NoteRuns(runs));
+    QCOMPARE(alone.text(), joined);
+    alone.appendMerged(u"z"_qs, {}, nullptr);
+    QCOMPARE(alone.text(), joined + u"z"_qs);
+    alone = squeezed(NoteRuns{run(joined.left(1))});
+    QCOMPARE(alone.text(), joined.left(1));
     for (const QString& needle : {QString(), u"[["_qs, runs.first().text, runs.last().text.right(2), joined, joined + u"x"_qs,
                                   added, u"\u2019"_qs, u"\u00E9"_qs, joined.mid(1, 3)})
         QVERIFY2(held.textContains(needle) == joined.contains(needle) && built.textContains(needle) == joined.contains(needle),
