@@ -225,12 +225,14 @@ void noteHeld(benchmark::State& state) {
         benchmark::DoNotOptimize(document);
     }
     state.counters["heldPerFileByte"] = held / double(text.size());
-    // Where it goes: the block list's slots (with its spare room), and the texts in UTF-16 with
-    // their terminators; the rest is style spans, link addresses and allocation overhead.
+    // Where it goes: the block list's slots (with its spare room), and the texts with their
+    // terminators, a byte a character where all are Latin-1, else UTF-16; the rest is style
+    // spans, link addresses and allocation overhead.
     const quillory::NoteDocument document = *quillory::NoteMarkdown::parseUtf8(QByteArrayView(text));
     double texts = 0;
     for (const quillory::NoteBlock& block : document.blocks)
-        if (!block.runs.text().isEmpty()) texts += double(block.runs.text().size() + 1) * 2;
+        if (const QString blockText = block.runs.text(); !blockText.isEmpty())
+            texts += double(blockText.size() + 1) * (QtPrivate::isLatin1(blockText) ? 1 : 2);
     state.counters["blocks"] = double(document.blocks.size());
     state.counters["slotsPerFileByte"] = double(document.blocks.capacity() * qsizetype(sizeof(quillory::NoteBlock))) / double(text.size());
     state.counters["textPerFileByte"] = texts / double(text.size());

@@ -15,19 +15,21 @@ namespace {
 
 // Every block's line after the first block's: a table's plain text, else its runs' texts.
 QString blockLines(const NoteDocument& document) {
-    const auto line = [](const NoteBlock& block) {
-        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) return table->table().plainText();
-        return block.plainText();
-    };
     // Made at its full size at once: a library's bodies are tens of megabytes, and growing each
     // one as it fills costs more than reading the blocks twice.
     qsizetype size = 0;
-    for (qsizetype i = 1; i < document.blocks.size(); ++i) size += line(document.blocks[i]).size() + 1;
+    for (qsizetype i = 1; i < document.blocks.size(); ++i) {
+        const NoteBlock& block = document.blocks[i];
+        const auto* table = block.kind.as<NoteBlockKind::Table>();
+        size += (table ? table->table().plainText().size() : block.runs.textLength()) + 1;
+    }
     QString lines;
     lines.reserve(size);
     for (qsizetype i = 1; i < document.blocks.size(); ++i) {
         if (i > 1) lines += u'\n';
-        lines += line(document.blocks[i]);
+        const NoteBlock& block = document.blocks[i];
+        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) lines += table->table().plainText();
+        else block.runs.appendTextTo(lines);
     }
     return lines;
 }

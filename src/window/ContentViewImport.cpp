@@ -137,23 +137,24 @@ public:
                                                 const ContentView::ImportRun& tally) {
         // Reading, parsing and storing a note take long for a large file: they stay off the
         // window's thread, and the window only ever holds the finished note.
-        const auto read = [path = source.path]() -> std::optional<PreparedText> {
+        // Handed on behind a pointer: a copy of the bytes left in the read's future would keep
+        // the reader from giving their pages back as it goes.
+        const auto read = [path = source.path]() -> std::shared_ptr<PreparedText> {
             auto file = ImportSupport::readImportedFile(path);
-            if (!file) return std::nullopt;
-            PreparedText prepared;
-            prepared.utf8 = std::move(file->utf8);
-            prepared.text = std::move(file->text);
-            prepared.references = ImportSupport::pictureReferences(prepared.text);
+            if (!file) return nullptr;
+            auto prepared = std::make_shared<PreparedText>();
+            prepared->utf8 = std::move(file->utf8);
+            prepared->text = std::move(file->text);
+            prepared->references = ImportSupport::pictureReferences(prepared->text);
             return prepared;
         };
         ContentView* view = &view_;
         return thenOn(QtConcurrent::run(read), view,
-                      [view, source, parent, tally](std::optional<PreparedText> prepared) {
-                          if (!prepared) {
+                      [view, source, parent, tally](std::shared_ptr<PreparedText> shared) {
+                          if (!shared) {
                               ++tally->skipped;
                               return ready(std::optional<SpacePlacement>());
                           }
-                          auto shared = std::make_shared<PreparedText>(std::move(*prepared));
                           const auto answers = std::make_shared<QHash<qsizetype, QUuid>>();
                           const auto references =
                               std::shared_ptr<QList<ImportSupport::PictureReference>>(shared, &shared->references);

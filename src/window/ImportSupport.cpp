@@ -370,9 +370,7 @@ QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QU
 std::optional<NoteDocument> rewriteImportedWikiLinks(const QList<NoteBlock>& blocks, const QHash<QString, QUuid>& titles,
                                                      const QUuid& ownID) {
     // Most texts hold no such name: a large one is not copied to find that out.
-    const bool mayLink = std::ranges::any_of(blocks, [](const NoteBlock& block) {
-        return std::ranges::any_of(block.runs, [](const NoteRun& run) { return run.text.contains(QStringLiteral("[[")); });
-    });
+    const bool mayLink = std::ranges::any_of(blocks, [](const NoteBlock& block) { return block.runs.textContains(u"[["); });
     if (!mayLink) return std::nullopt;
     bool changed = false;
     QList<NoteBlock> result;

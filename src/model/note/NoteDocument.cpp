@@ -76,7 +76,7 @@ bool isSplitAndMerged(const NoteRuns& runs) {
 NoteRuns splitAndMergedRuns(NoteRuns runs) {
     if (isSplitAndMerged(runs)) return runs;
     NoteRuns result;
-    result.reserve(runs.text().size(), runs.size());
+    result.reserve(runs.textLength(), runs.size());
     for (const NoteRuns::View& run : runs.views()) appendSplitAndMerged(result, run.text, run.style, run.link);
     return result;
 }
@@ -124,13 +124,14 @@ NoteRuns trimmedBlockEnds(NoteRuns runs) {
     const qsizetype count = runs.size();
     qsizetype first = 0, last = count;  // the runs kept
     qsizetype lead = 0, trail = 0;      // cut from the first and last kept
+    const NoteRuns::Views views = runs.views();
     for (; first < count; ++first) {
-        const QStringView text = runs.viewAt(first).text;
+        const QStringView text = views.at(first).text;
         lead = notetext::leadingWhiteSpace(text);
         if (lead < text.size()) break;
     }
     for (; last > first; --last) {
-        QStringView text = runs.viewAt(last - 1).text;
+        QStringView text = views.at(last - 1).text;
         if (last - 1 == first) text = text.sliced(lead);
         trail = notetext::trailingWhiteSpace(text);
         if (trail < text.size()) break;
@@ -138,7 +139,7 @@ NoteRuns trimmedBlockEnds(NoteRuns runs) {
     if (first == 0 && last == count && lead == 0 && trail == 0) return runs;
     NoteRuns result;
     qsizetype index = 0;
-    for (const NoteRuns::View& run : runs.views()) {
+    for (const NoteRuns::View& run : views) {
         if (index >= first && index < last) {
             QStringView text = run.text;
             if (index == first) text = text.sliced(lead);
@@ -306,7 +307,7 @@ std::optional<QString> NoteDocument::title() const {
 bool NoteDocument::isBlank() const {
     for (const NoteBlock& block : blocks) {
         if (block.kind.isMedia() || block.kind.is<NoteBlockKind::ListItem>()) return false;
-        if (!block.runs.text().isEmpty()) return false;
+        if (block.runs.textLength() > 0) return false;
     }
     return true;
 }

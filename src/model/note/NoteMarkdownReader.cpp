@@ -319,11 +319,11 @@ public:
         flush();
         qsizetype left = 0;  // exactly what the rest packs, so the last chunk has no room to spare
         for (qsizetype i = settled_; i < blocks_.size(); ++i)
-            if (NoteTextPacker::packable(blocks_[i].runs)) left += blocks_[i].runs.text().size() + 1;
+            if (NoteTextPacker::packable(blocks_[i].runs)) left += blocks_[i].runs.textLength() + 1;
         for (; settled_ < blocks_.size(); ++settled_) {
             NoteBlock& block = blocks_[settled_];
             settleBlock(block, left);
-            if (NoteTextPacker::packable(block.runs)) left -= block.runs.text().size() + 1;
+            if (NoteTextPacker::packable(block.runs)) left -= block.runs.textLength() + 1;
         }
         NoteBlockNormalizer::finish(blocks_);
         return NoteDocument{std::move(blocks_)};

@@ -4,6 +4,8 @@
 
 #include "model/Text.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -25,11 +27,115 @@ bool NoteRun::operator==(const NoteRun& other) const {
     return style == other.style && link == other.link && text::canonicallyEqual(text, other.text);
 }
 
+NoteRuns::NoteRuns(const NoteRuns& other) : spans_(other.spans_) {
+    if (other.narrow()) new (&narrow_) QByteArray(other.narrow_);
+    else new (&wide_) QString(other.wide_);
+}
+
+NoteRuns::NoteRuns(NoteRuns&& other) noexcept {
+    const bool isNarrow = other.narrow();
+    if (isNarrow) new (&narrow_) QByteArray(std::move(other.narrow_));
+    else new (&wide_) QString(std::move(other.wide_));
+    other.makeWide();  // while its mark still tells which text it held
+    spans_ = std::move(other.spans_);
+    spans_.setMark(isNarrow);
+}
+
+NoteRuns& NoteRuns::operator=(const NoteRuns& other) {
+    if (this == &other) return *this;
+    if (other.narrow()) makeNarrow(other.narrow_);
+    else makeWide(other.wide_);
+    spans_ = other.spans_;
+    return *this;
+}
+
+NoteRuns& NoteRuns::operator=(NoteRuns&& other) noexcept {
+    if (this == &other) return *this;
+    const bool isNarrow = other.narrow();
+    if (isNarrow) makeNarrow(std::move(other.narrow_));
+    else makeWide(std::move(other.wide_));
+    other.makeWide();
+    spans_ = std::move(other.spans_);
+    spans_.setMark(isNarrow);
+    return *this;
+}
+
+void NoteRuns::destroyText() {
+    if (narrow()) narrow_.~QByteArray();
+    else wide_.~QString();
+}
+
+void NoteRuns::makeWide(QString text) {
+    destroyText();
+    new (&wide_) QString(std::move(text));
+    spans_.setMark(false);
+}
+
+void NoteRuns::makeNarrow(QByteArray text) {
+    destroyText();
+    new (&narrow_) QByteArray(std::move(text));
+    spans_.setMark(true);
+}
+
+void NoteRuns::appendText(QStringView text) {
+    if (!narrow()) {
+        wide_ += text;
+        return;
+    }
+    if (!QtPrivate::isLatin1(text)) {
+        QString wide = QString::fromLatin1(narrow_);
+        wide += text;
+        makeWide(std::move(wide));
+        return;
+    }
+    const qsizetype at = narrow_.size();
+    narrow_.resize(at + text.size());
+    char* out = narrow_.data() + at;
+    for (const QChar c : text) *out++ = char(c.unicode());
+}
+
+namespace {
+
+// The UTF-16 form of the Latin-1 text last read on this thread: a walk over a note reads each
+// block's text several times in a row (normalising, then writing it), and would convert it each
+// time. The bytes are held here, so while they are, nothing can change them or free them.
+struct WidenedText {
+    QByteArray from;
+    QString text;
+};
+thread_local WidenedText lastWidened;
+
+}  // namespace
+
+QString NoteRuns::widenedText() const {
+    WidenedText& last = lastWidened;
+    if (last.from.constData() != narrow_.constData() || last.from.size() != narrow_.size()) {
+        last.text = QString::fromLatin1(narrow_);
+        last.from = narrow_;
+    }
+    return last.text;
+}
+
+void NoteRuns::appendTextTo(QString& out) const {
+    if (narrow()) out.append(QLatin1StringView(narrow_));
+    else out.append(wide_);
+}
+
+bool NoteRuns::textContains(QStringView needle) const {
+    if (!narrow()) return wide_.contains(needle);
+    // Latin-1 text holds no character beyond it.
+    if (!QtPrivate::isLatin1(needle)) return false;
+    if (needle.size() > narrow_.size()) return false;
+    QVarLengthArray<char, 64> bytes(needle.size());
+    for (qsizetype k = 0; k < needle.size(); ++k) bytes[k] = char(needle[k].unicode());
+    return QByteArrayView(narrow_).indexOf(QByteArrayView(bytes.data(), bytes.size())) >= 0;
+}
+
 NoteRuns::NoteRuns(std::initializer_list<NoteRun> runs) : NoteRuns(QList<NoteRun>(runs)) {}
 
-NoteRuns::NoteRuns(const QList<NoteRun>& runs) {
+NoteRuns::NoteRuns(const QList<NoteRun>& runs) : wide_() {
     if (runs.size() == 1 && isPlain(runs.first()) && !runs.first().text.isEmpty()) {
-        text_ = runs.first().text;
+        wide_ = runs.first().text;
         return;
     }
     qsizetype characters = 0;
@@ -45,19 +151,21 @@ QList<NoteRun> NoteRuns::toList() const {
     return result;
 }
 
-NoteRuns::View NoteRuns::viewAt(qsizetype i, qsizetype offset) const {
-    if (!spans_) return View{text_, {}, nullptr};
-    const Span& span = spans_.at(i);
-    return View{QStringView(text_).sliced(offset, span.length), span.style,
-                span.link < 0 ? nullptr : &spans_.link(span.link)};
+NoteRuns::View NoteRuns::viewAt(QStringView whole, qsizetype i, qsizetype offset) const {
+    if (!spans_) return View{whole, {}, nullptr};
+    const Span span = spans_.at(i);
+    return View{whole.sliced(offset, span.length), span.style, span.link < 0 ? nullptr : &spans_.link(span.link)};
 }
 
 NoteRun NoteRuns::runAt(qsizetype i, qsizetype offset) const {
-    if (!spans_) return NoteRun{text_, {}, std::nullopt};
-    const Span& span = spans_.at(i);
+    if (!spans_) return NoteRun{text(), {}, std::nullopt};
+    const Span span = spans_.at(i);
+    QString text;
     // A run of all the text shares it.
-    return NoteRun{span.length == 0 ? QString() : text_.mid(offset, span.length), span.style,
-                   span.link < 0 ? std::nullopt : std::optional(spans_.link(span.link))};
+    if (span.length > 0)
+        text = narrow() ? QString::fromLatin1(QByteArrayView(narrow_).sliced(offset, span.length))
+                        : wide_.mid(offset, span.length);
+    return NoteRun{std::move(text), span.style, span.link < 0 ? std::nullopt : std::optional(spans_.link(span.link))};
 }
 
 qsizetype NoteRuns::offsetOf(qsizetype i) const {
@@ -74,28 +182,28 @@ const NoteRun NoteRuns::at(qsizetype i) const {
 const NoteRun NoteRuns::last() const {
     Q_ASSERT(!isEmpty());
     const qsizetype i = size() - 1;
-    return runAt(i, text_.size() - lengthAt(i));
+    return runAt(i, textLength() - lengthAt(i));
 }
 
-NoteRuns::View NoteRuns::viewAt(qsizetype i) const {
-    Q_ASSERT(i >= 0 && i < size());
-    return viewAt(i, offsetOf(i));
+NoteRuns::View NoteRuns::Views::at(qsizetype i) const {
+    Q_ASSERT(i >= 0 && i < runs_->size());
+    return runs_->viewAt(text_, i, runs_->offsetOf(i));
 }
 
 NoteRuns::Spans& NoteRuns::spans() {
-    if (!spans_ && !text_.isEmpty()) spans_.append(Span{{}, qint32(text_.size()), -1});
+    if (!spans_ && textLength() > 0) spans_.append(Span{{}, qint32(textLength()), -1});
     return spans_;
 }
 
 void NoteRuns::append(const NoteRun& run) {
-    if (!spans_ && text_.isEmpty() && isPlain(run) && !run.text.isEmpty()) {
-        text_ = run.text;
+    if (!spans_ && textLength() == 0 && isPlain(run) && !run.text.isEmpty()) {
+        makeWide(run.text);
         return;
     }
     Spans& d = spans();
     const qint32 link = run.link ? d.appendLink(*run.link) : -1;
     d.append(Span{run.style, qint32(run.text.size()), link});
-    text_ += run.text;
+    appendText(run.text);
 }
 
 void NoteRuns::append(const QList<NoteRun>& runs) {
@@ -113,42 +221,51 @@ void NoteRuns::append(const NoteRuns& runs) {
 void NoteRuns::appendMerged(QStringView text, NoteInlineStyle style, const Url* link) {
     if (text.isEmpty()) return;
     if (!spans_ && style.isEmpty() && !link) {
-        text_ += text;
+        appendText(text);
         return;
     }
     Spans& d = spans();
     if (d.size() > 0) {
-        const Span& last = d.at(d.size() - 1);
+        const Span last = d.at(d.size() - 1);
         if (last.style == style && sameLink(last.link < 0 ? nullptr : &d.link(last.link), link)) {
-            d.last().length += qint32(text.size());
-            text_ += text;
+            d.lengthenLast(qint32(text.size()));
+            appendText(text);
             return;
         }
     }
     const qint32 index = link ? d.appendLink(*link) : -1;
     d.append(Span{style, qint32(text.size()), index});
-    text_ += text;
+    appendText(text);
 }
 
 void NoteRuns::clear() {
-    text_.clear();
+    makeWide();
     spans_ = Spans();
 }
 
 void NoteRuns::reserve(qsizetype characters, qsizetype runs) {
-    text_.reserve(characters);
+    if (narrow()) narrow_.reserve(characters);
+    else wide_.reserve(characters);
     if (spans_ || runs > 1) spans().reserve(runs);
 }
 
 void NoteRuns::squeeze() {
     // A shared text is left as it is: squeezing would copy it, and its other holders keep its
     // room anyway. A slice of a packed chunk is such a text.
-    if (text_.capacity() > text_.size() && text_.isDetached()) text_.squeeze();
+    if (narrow()) {
+        if (narrow_.capacity() > narrow_.size() && narrow_.isDetached()) narrow_.squeeze();
+    } else if (!wide_.isEmpty() && wide_.isDetached() && QtPrivate::isLatin1(wide_)) {
+        makeNarrow(wide_.toLatin1());
+    } else if (wide_.capacity() > wide_.size() && wide_.isDetached()) {
+        wide_.squeeze();
+    }
     if (!spans_) return;
-    const bool onePlainRun = spans_.size() == 1 && spans_.at(0).length > 0 && spans_.at(0).link < 0 &&
-                             spans_.at(0).style.isEmpty();
+    const Span first = spans_.size() == 1 ? spans_.at(0) : Span{};
+    const bool onePlainRun = spans_.size() == 1 && first.length > 0 && first.link < 0 && first.style.isEmpty();
     if (spans_.size() == 0 || onePlainRun) {
+        const bool wasNarrow = narrow();
         spans_ = Spans();
+        spans_.setMark(wasNarrow);
         return;
     }
     spans_.squeeze();
@@ -161,58 +278,90 @@ void NoteRuns::Spans::release(Header* d) {
     ::operator delete(d);
 }
 
-void NoteRuns::Spans::own(qsizetype spanRoom, qsizetype linkRoom) {
-    if (d_ && d_->ref.loadRelaxed() == 1 && d_->spanRoom >= spanRoom && d_->linkRoom >= linkRoom) return;
+void NoteRuns::Spans::put(Header* d, qsizetype i, const Span& span) {
+    if (d->wide) new (spansOf(d) + i * qsizetype(sizeof(Span))) Span(span);
+    else new (spansOf(d) + i * qsizetype(sizeof(NarrowSpan))) NarrowSpan{span.length, quint16(span.style.rawValue), qint16(span.link)};
+}
+
+void NoteRuns::Spans::own(qsizetype spanRoom, qsizetype linkRoom, bool wide, bool trim) {
+    Header* const old = data();
+    wide = wide || (old && old->wide);
+    if (!trim && old && old->ref.loadRelaxed() == 1 && old->spanRoom >= spanRoom && old->linkRoom >= linkRoom &&
+        old->wide == wide)
+        return;
     const qsizetype spans = size(), links = linkCount();
-    spanRoom = std::max(spanRoom, spans);
-    linkRoom = std::max(linkRoom, links);
-    void* memory = ::operator new(sizeof(Header) + sizeof(Span) * size_t(spanRoom) + sizeof(Url) * size_t(linkRoom));
+    // Growing one keeps the other's room: a block of runs with a link each grows both in turn.
+    spanRoom = std::max(spanRoom, old && !trim ? qsizetype(old->spanRoom) : spans);
+    linkRoom = std::max(linkRoom, old && !trim ? qsizetype(old->linkRoom) : links);
+    const size_t spanSize = wide ? sizeof(Span) : sizeof(NarrowSpan);
+    void* memory = ::operator new(sizeof(Header) + spanSize * size_t(spanRoom) + sizeof(Url) * size_t(linkRoom));
     auto* made = new (memory) Header;
     made->ref.storeRelaxed(1);
     made->spanRoom = qint32(spanRoom);
     made->linkRoom = qint32(linkRoom);
-    if (d_) {
-        std::uninitialized_copy_n(spansOf(d_), spans, spansOf(made));
+    made->wide = wide;
+    if (old) {
+        for (qsizetype k = 0; k < spans; ++k) put(made, k, at(k));
         // Links are moved out of data no other value holds, copied out of shared data.
-        if (d_->ref.loadRelaxed() == 1) std::uninitialized_move_n(linksOf(d_), links, linksOf(made));
-        else std::uninitialized_copy_n(linksOf(d_), links, linksOf(made));
+        if (old->ref.loadRelaxed() == 1) std::uninitialized_move_n(linksOf(old), links, linksOf(made));
+        else std::uninitialized_copy_n(linksOf(old), links, linksOf(made));
     }
     made->spanCount = qint32(spans);
     made->linkCount = qint32(links);
-    release(std::exchange(d_, made));
+    bits_ = quintptr(made) | (bits_ & 1);
+    release(old);
 }
 
-NoteRuns::Span& NoteRuns::Spans::last() {
+void NoteRuns::Spans::lengthenLast(qint32 by) {
     own(0, 0);
-    return spansOf(d_)[d_->spanCount - 1];
+    Header* d = data();
+    const qsizetype last = d->spanCount - 1;
+    if (d->wide) reinterpret_cast<Span*>(spansOf(d))[last].length += by;
+    else reinterpret_cast<NarrowSpan*>(spansOf(d))[last].length += by;
 }
 
 void NoteRuns::Spans::append(const Span& span) {
     const qsizetype count = size();
-    own(d_ && count < d_->spanRoom ? count + 1 : std::max<qsizetype>(4, 2 * count), 0);
-    new (spansOf(d_) + d_->spanCount++) Span(span);
+    own(data() && count < data()->spanRoom ? count + 1 : std::max<qsizetype>(4, 2 * count), 0, !fitsNarrow(span));
+    Header* d = data();
+    put(d, d->spanCount++, span);
 }
 
 qint32 NoteRuns::Spans::appendLink(const Url& link) {
     const qsizetype count = linkCount();
-    if (count > 0 && linksOf(d_)[count - 1] == link) return qint32(count - 1);
-    own(0, d_ && count < d_->linkRoom ? count + 1 : std::max<qsizetype>(2, 2 * count));
-    new (linksOf(d_) + count) Url(link);
-    return d_->linkCount++;
+    if (count > 0 && linksOf(data())[count - 1] == link) return qint32(count - 1);
+    own(0, data() && count < data()->linkRoom ? count + 1 : std::max<qsizetype>(2, 2 * count));
+    Header* d = data();
+    new (linksOf(d) + count) Url(link);
+    return d->linkCount++;
 }
 
 void NoteRuns::Spans::reserve(qsizetype spans) { own(spans, 0); }
 
 void NoteRuns::Spans::squeeze() {
-    if (!d_ || (d_->spanRoom == d_->spanCount && d_->linkRoom == d_->linkCount)) return;
-    const Spans held = *this;  // shared for a moment, so that the data are copied into exact room
-    own(size(), linkCount());
+    const Header* d = data();
+    if (!d || (d->spanRoom == d->spanCount && d->linkRoom == d->linkCount)) return;
+    own(size(), linkCount(), false, true);
 }
 
 bool operator==(const NoteRuns& a, const NoteRuns& b) {
     if (a.size() != b.size()) return false;
-    if (a.spans_.isSharedWith(b.spans_) && a.text_ == b.text_) return true;
-    auto other = b.views().begin();
+    if (a.narrow() && b.narrow()) {
+        // Latin-1 texts are in canonical form already: equal runs are equal bytes.
+        if (a.narrow_ != b.narrow_) return false;
+        if (a.spans_.isSharedWith(b.spans_)) return true;
+        for (qsizetype i = 0; i < a.spans_.size(); ++i) {
+            const NoteRuns::Span mine = a.spans_.at(i), theirs = b.spans_.at(i);
+            if (mine.style != theirs.style || mine.length != theirs.length ||
+                !sameLink(mine.link < 0 ? nullptr : &a.spans_.link(mine.link),
+                          theirs.link < 0 ? nullptr : &b.spans_.link(theirs.link)))
+                return false;
+        }
+        return true;
+    }
+    if (a.spans_.isSharedWith(b.spans_) && !a.narrow() && !b.narrow() && a.wide_ == b.wide_) return true;
+    const NoteRuns::Views theirViews = b.views();
+    auto other = theirViews.begin();
     for (const NoteRuns::View& run : a.views()) {
         const NoteRuns::View theirs = *other;
         ++other;
@@ -242,27 +391,55 @@ constexpr qsizetype packedAtMost = 512, chunkRoom = 16 * 1024;
 }  // namespace
 
 bool NoteTextPacker::packable(const NoteRuns& runs) {
-    const QString& text = runs.text_;
-    return !text.isEmpty() && text.size() <= packedAtMost && text.isDetached();
+    const qsizetype size = runs.textLength();
+    return size > 0 && size <= packedAtMost && (runs.narrow() ? runs.narrow_.isDetached() : runs.wide_.isDetached());
 }
+
+namespace {
+
+// Copies the text into the chunk's room and makes it a slice of the chunk, ending in a
+// terminator as a string's data does. Written through the chunk's own pointer: the chunk is
+// shared by its slices, and writing through the string would copy it.
+template <class String, class Unit, class Write>
+String packedSlice(String& chunk, qsizetype& used, qsizetype size, Write write) {
+    typename String::DataPointer& whole = chunk.data_ptr();
+    Unit* at = whole.data() + used;
+    write(at);
+    at[size] = Unit(0);
+    whole.d_ptr()->ref();
+    used += size + 1;
+    return String(typename String::DataPointer(whole.d_ptr(), at, size));
+}
+
+}  // namespace
 
 void NoteTextPacker::pack(NoteRuns& runs, qsizetype roomHint) {
     if (!packable(runs)) return;
-    QString& text = runs.text_;
-    const qsizetype size = text.size();
-    if (chunk_.size() - used_ < size + 1) {
-        chunk_ = QString(std::clamp(roomHint, size + 1, chunkRoom), Qt::Uninitialized);
-        used_ = 0;
+    const qsizetype size = runs.textLength();
+    const bool narrow = runs.narrow() || QtPrivate::isLatin1(runs.wide_);
+    if (!narrow) {
+        if (chunk_.size() - used_ < size + 1) {
+            chunk_ = QString(std::clamp(roomHint, size + 1, chunkRoom), Qt::Uninitialized);
+            used_ = 0;
+        }
+        const char16_t* from = reinterpret_cast<const char16_t*>(runs.wide_.constData());
+        runs.makeWide(packedSlice<QString, char16_t>(chunk_, used_, size, [&](char16_t* at) { std::copy_n(from, size, at); }));
+        return;
     }
-    // Written through the chunk's own pointer: the chunk is shared by its slices, and writing
-    // through QString would copy it. Each slice ends in a terminator, as a string's data does.
-    QString::DataPointer& whole = chunk_.data_ptr();
-    char16_t* at = whole.data() + used_;
-    std::copy_n(reinterpret_cast<const char16_t*>(text.constData()), size, at);
-    at[size] = u'\0';
-    whole.d_ptr()->ref();
-    text = QString(QString::DataPointer(whole.d_ptr(), at, size));
-    used_ += size + 1;
+    if (narrowChunk_.size() - narrowUsed_ < size + 1) {
+        narrowChunk_ = QByteArray(std::clamp(roomHint, size + 1, chunkRoom), Qt::Uninitialized);
+        narrowUsed_ = 0;
+    }
+    if (runs.narrow()) {
+        const char* from = runs.narrow_.constData();
+        runs.makeNarrow(packedSlice<QByteArray, char>(narrowChunk_, narrowUsed_, size,
+                                                      [&](char* at) { std::copy_n(from, size, at); }));
+    } else {
+        const QChar* from = runs.wide_.constData();
+        runs.makeNarrow(packedSlice<QByteArray, char>(narrowChunk_, narrowUsed_, size, [&](char* at) {
+            for (qsizetype k = 0; k < size; ++k) at[k] = char(from[k].unicode());
+        }));
+    }
 }
 
 }  // namespace quillory

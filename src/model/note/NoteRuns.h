@@ -3,6 +3,7 @@
 #include "model/Url.h"
 #include "model/note/NoteInlineStyle.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QAtomicInt>
 #include <QString>
@@ -33,7 +34,8 @@ public:
 
 private:
     QString chunk_;
-    qsizetype used_ = 0;
+    QByteArray narrowChunk_;
+    qsizetype used_ = 0, narrowUsed_ = 0;
 };
 
 // A stretch of block text with one style and link. A line break inside a block is U+2028.
@@ -77,9 +79,10 @@ public:
         };
 
         Iterator() = default;
-        Iterator(const NoteRuns* runs, qsizetype index, qsizetype offset) : runs_(runs), index_(index), offset_(offset) {}
+        Iterator(const NoteRuns* runs, qsizetype index, qsizetype offset, QStringView whole = {})
+            : runs_(runs), whole_(whole), index_(index), offset_(offset) {}
         reference operator*() const {
-            if constexpr (views) return runs_->viewAt(index_, offset_);
+            if constexpr (views) return runs_->viewAt(whole_, index_, offset_);
             else return runs_->runAt(index_, offset_);
         }
         Arrow operator->() const { return Arrow{**this}; }
@@ -97,6 +100,7 @@ public:
 
     private:
         const NoteRuns* runs_ = nullptr;
+        QStringView whole_;  // the runs' text, for views
         qsizetype index_ = 0, offset_ = 0;
     };
     using const_iterator = Iterator<false>;
@@ -104,21 +108,33 @@ public:
     using value_type = NoteRun;
     using size_type = qsizetype;
 
-    // The runs in place, for loops over long notes that only read.
-    struct Views {
-        const NoteRuns* runs;
-        Iterator<true> begin() const { return {runs, 0, 0}; }
-        Iterator<true> end() const { return {runs, runs->size(), runs->text_.size()}; }
+    // The runs in place, for loops over long notes that only read. The views are valid while
+    // this range and the runs live and the runs are not changed: it holds the runs' text.
+    class Views {
+    public:
+        explicit Views(const NoteRuns* runs) : runs_(runs), text_(runs->text()) {}
+        Iterator<true> begin() const { return {runs_, 0, 0, text_}; }
+        Iterator<true> end() const { return {runs_, runs_->size(), text_.size(), text_}; }
+        View at(qsizetype i) const;
+
+    private:
+        const NoteRuns* runs_;
+        QString text_;
     };
 
-    NoteRuns() = default;
+    NoteRuns() : wide_() {}
+    NoteRuns(const NoteRuns& other);
+    NoteRuns(NoteRuns&& other) noexcept;
+    NoteRuns& operator=(const NoteRuns& other);
+    NoteRuns& operator=(NoteRuns&& other) noexcept;
+    ~NoteRuns() { destroyText(); }
     NoteRuns(std::initializer_list<NoteRun> runs);
     NoteRuns(const QList<NoteRun>& runs);
 
     QList<NoteRun> toList() const;
     operator QList<NoteRun>() const { return toList(); }
 
-    qsizetype size() const { return spans_ ? spans_.size() : (text_.isEmpty() ? 0 : 1); }
+    qsizetype size() const { return spans_ ? spans_.size() : (textLength() == 0 ? 0 : 1); }
     qsizetype count() const { return size(); }
     qsizetype length() const { return size(); }
     bool isEmpty() const { return size() == 0; }
@@ -131,17 +147,21 @@ public:
     const NoteRun constLast() const { return last(); }
     const NoteRun front() const { return first(); }
     const NoteRun back() const { return last(); }
-    View viewAt(qsizetype i) const;
 
     const_iterator begin() const { return {this, 0, 0}; }
-    const_iterator end() const { return {this, size(), text_.size()}; }
+    const_iterator end() const { return {this, size(), textLength()}; }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
-    Views views() const& { return Views{this}; }
+    Views views() const& { return Views(this); }
     Views views() const&& = delete;
 
-    // The run texts joined without separator, without a copy.
-    const QString& text() const { return text_; }
+    // The run texts joined without separator: shared, without a copy, unless the text is held
+    // in Latin-1 (see `squeeze`).
+    QString text() const { return narrow() ? widenedText() : wide_; }
+    qsizetype textLength() const { return narrow() ? narrow_.size() : wide_.size(); }
+    // For walks over every block of a long note: no text of its own is made for these.
+    void appendTextTo(QString& out) const;
+    bool textContains(QStringView needle) const;
 
     void append(const NoteRun& run);
     void append(const QList<NoteRun>& runs);
@@ -154,7 +174,8 @@ public:
     void appendMerged(QStringView text, NoteInlineStyle style, const Url* link);
     void clear();
     void reserve(qsizetype characters, qsizetype runs);
-    // Frees the room left for growth; call once built.
+    // Frees the room left for growth; call once built. A text whose every character is in
+    // Latin-1 is then held in one byte a character (half of a long note's memory is its text).
     void squeeze();
 
     friend bool operator==(const NoteRuns& a, const NoteRuns& b);
@@ -170,27 +191,37 @@ private:
     };
     // The spans and links of a block of several runs in one allocation: a long note holds
     // hundreds of thousands of such blocks, and a list each for spans and links would cost more
-    // than what they hold. Shared between copies until one of them changes.
+    // than what they hold. Shared between copies until one of them changes. The spans of a
+    // block whose styles are all in the first sixteen bits take eight bytes each, else sixteen.
     class Spans {
     public:
         Spans() = default;
-        Spans(const Spans& other) : d_(other.d_) { if (d_) d_->ref.ref(); }
-        Spans(Spans&& other) noexcept : d_(std::exchange(other.d_, nullptr)) {}
+        Spans(const Spans& other) : bits_(other.bits_) { if (Header* d = data()) d->ref.ref(); }
+        Spans(Spans&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
         Spans& operator=(Spans other) noexcept {
-            std::swap(d_, other.d_);
+            std::swap(bits_, other.bits_);
             return *this;
         }
-        ~Spans() { release(d_); }
+        ~Spans() { release(data()); }
 
-        explicit operator bool() const { return d_ != nullptr; }
-        bool isSharedWith(const Spans& other) const { return d_ == other.d_; }
-        qsizetype size() const { return d_ ? d_->spanCount : 0; }
-        qsizetype linkCount() const { return d_ ? d_->linkCount : 0; }
-        const Span& at(qsizetype i) const { return spansOf(d_)[i]; }
-        const Url& link(qsizetype i) const { return linksOf(d_)[i]; }
+        explicit operator bool() const { return data() != nullptr; }
+        bool isSharedWith(const Spans& other) const { return data() == other.data(); }
+        qsizetype size() const { return data() ? data()->spanCount : 0; }
+        qsizetype linkCount() const { return data() ? data()->linkCount : 0; }
+        Span at(qsizetype i) const {
+            const Header* d = data();
+            if (d->wide) return reinterpret_cast<const Span*>(spansOf(d))[i];
+            const NarrowSpan& span = reinterpret_cast<const NarrowSpan*>(spansOf(d))[i];
+            return Span{NoteInlineStyle(qint64(span.style)), span.length, span.link};
+        }
+        const Url& link(qsizetype i) const { return linksOf(data())[i]; }
+        // One bit of its owner's, kept in the pointer's spare bit so that a block's slot stays
+        // small: it goes with copies and moves, and only `setMark` changes it.
+        bool mark() const { return bits_ & 1; }
+        void setMark(bool on) { bits_ = (bits_ & ~quintptr(1)) | quintptr(on); }
 
         // These make the data this value's own first.
-        Span& last();
+        void lengthenLast(qint32 by);
         void append(const Span& span);
         // The index of the link, the last one again when it is equal.
         qint32 appendLink(const Url& link);
@@ -198,26 +229,50 @@ private:
         void squeeze();
 
     private:
+        struct NarrowSpan {
+            qint32 length;
+            quint16 style;
+            qint16 link;
+        };
         struct alignas(8) Header {
             QAtomicInt ref;
             qint32 spanCount = 0, spanRoom = 0, linkCount = 0, linkRoom = 0;
+            bool wide = false;  // the spans are `Span`s, else `NarrowSpan`s
         };
-        static Span* spansOf(Header* d) { return reinterpret_cast<Span*>(d + 1); }
-        static Url* linksOf(Header* d) { return reinterpret_cast<Url*>(spansOf(d) + d->spanRoom); }
+        static bool fitsNarrow(const Span& span) {
+            return quint64(span.style.rawValue) <= 0xFFFF && span.link >= -1 && span.link <= 0x7FFF;
+        }
+        static qsizetype spanBytes(const Header* d) { return d->wide ? qsizetype(sizeof(Span)) : qsizetype(sizeof(NarrowSpan)); }
+        static char* spansOf(const Header* d) { return reinterpret_cast<char*>(const_cast<Header*>(d) + 1); }
+        static Url* linksOf(const Header* d) { return reinterpret_cast<Url*>(spansOf(d) + d->spanRoom * spanBytes(d)); }
+        static void put(Header* d, qsizetype i, const Span& span);
         static void release(Header* d);
-        // Makes the data unshared with room for at least this many spans and links.
-        void own(qsizetype spanRoom, qsizetype linkRoom);
+        Header* data() const { return reinterpret_cast<Header*>(bits_ & ~quintptr(1)); }
+        // Makes the data unshared with room for at least this many spans and links, in the
+        // wide form when asked or already so; `trim` leaves no more room than that.
+        void own(qsizetype spanRoom, qsizetype linkRoom, bool wide = false, bool trim = false);
 
-        Header* d_ = nullptr;
+        quintptr bits_ = 0;  // the data's address and the mark
     };
 
-    qsizetype lengthAt(qsizetype i) const { return spans_ ? spans_.at(i).length : text_.size(); }
-    View viewAt(qsizetype i, qsizetype offset) const;
+    qsizetype lengthAt(qsizetype i) const { return spans_ ? spans_.at(i).length : textLength(); }
+    View viewAt(QStringView whole, qsizetype i, qsizetype offset) const;
     NoteRun runAt(qsizetype i, qsizetype offset) const;
     qsizetype offsetOf(qsizetype i) const;
     Spans& spans();
+    bool narrow() const { return spans_.mark(); }
+    QString widenedText() const;
+    void appendText(QStringView text);
+    void destroyText();
+    // These replace the text with one held in UTF-16 or in Latin-1.
+    void makeWide(QString text = {});
+    void makeNarrow(QByteArray text);
 
-    QString text_;
+    // The text: in Latin-1 when the spans' mark is set, else UTF-16.
+    union {
+        QString wide_;
+        QByteArray narrow_;
+    };
     // Absent for no run and for a single plain run of all the text, as most blocks have.
     Spans spans_;
 };

@@ -1,5 +1,6 @@
 #include "NoteBuilders.h"
 #include "model/note/NoteDocument.h"
+#include "model/note/NoteMarkdown.h"
 #include "support/TestSupport.h"
 
 using namespace quillory;
@@ -15,6 +16,29 @@ const QUuid imageID = QUuid::fromString(u"6A1B7E3C-9D2F-4C5A-8B7E-1F2D3C4B5A69")
 const QUuid otherImageID = QUuid::fromString(u"0F0E0D0C-0B0A-4909-8807-060504030201");
 
 NoteListEntry entry(NoteListKind kind, int level) { return {kind, level}; }
+
+// Run by run, texts to the character (not only canonically), styles and links.
+bool sameRuns(const NoteRuns& runs, const QList<NoteRun>& expected) {
+    const QList<NoteRun> read = runs.toList();
+    if (read.size() != expected.size()) return false;
+    QString joined;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read[i].text != expected[i].text || read[i].style != expected[i].style || read[i].link != expected[i].link)
+            return false;
+        joined += expected[i].text;
+    }
+    qsizetype index = 0;
+    for (const NoteRuns::View& view : runs.views()) {
+        if (view.text != expected[index].text || view.style != expected[index].style) return false;
+        ++index;
+    }
+    return index == expected.size() && runs.text() == joined && runs.textLength() == joined.size();
+}
+
+NoteRuns squeezed(NoteRuns runs) {
+    runs.squeeze();
+    return runs;
+}
 NoteListEntry none() { return {std::nullopt, 0}; }
 
 }  // namespace
@@ -36,6 +60,11 @@ private slots:
     void listNumbers();
     void tableNormalization();
     void rareKindsChangeApart();
+    void textsReadAsWrittenInEitherForm_data();
+    void textsReadAsWrittenInEitherForm();
+    void textsInOneByteCompareAsAny();
+    void stylesOfEveryBitAndManyLinksKept();
+    void readNoteKeepsItsCharacters();
 };
 
 void NoteDocumentTest::inlineStyleSet() {
@@ -172,6 +201,143 @@ void NoteDocumentTest::rareKindsChangeApart() {
     QCOMPARE(kept.blocks[2].kind.as<NoteBlockKind::LinkCard>()->url().text(), u"https://example.com"_qs);
     QCOMPARE(document.blocks[1].kind.as<NoteBlockKind::Callout>()->kind(), u"TIP"_qs);
     QCOMPARE(document.blocks[2].kind.as<NoteBlockKind::LinkCard>()->url().text(), u"https://example.org"_qs);
+}
+
+// A text held in one byte a character where it can be reads, compares, grows and copies as the
+// same text held in UTF-16; a character beyond Latin-1 appended later brings it back to UTF-16.
+void NoteDocumentTest::textsReadAsWrittenInEitherForm_data() {
+    QTest::addColumn<QList<NoteRun>>("runs");
+    QTest::addColumn<QString>("added");
+    const Url site = url(u"https://example.org/caf\u00E9"_qs);
+    QTest::newRow("ascii, plain") << QList{run(u"plain words"_qs)} << u" and more"_qs;
+    QTest::newRow("latin-1, styled") << QList{run(u"caf\u00E9 "_qs), run(u"\u00FCber"_qs, B), run(u" \u00FF"_qs)}
+                                     << u"\u00E9t\u00E9"_qs;
+    QTest::newRow("latin-1, then a quote") << QList{run(u"na\u00EFve "_qs, I, site), run(u"end"_qs)} << u" \u2019s"_qs;
+    QTest::newRow("beyond latin-1") << QList{run(u"\u2018quoted\u2019 "_qs), run(u"\U0001F600"_qs, B)} << u" x"_qs;
+    QTest::newRow("line break") << QList{run(u"one\u2028two"_qs)} << u"\u2028three"_qs;
+    QTest::newRow("nul and controls") << QList{run(QString(u"a\0b\x01"_qs)), run(u"\u0080\u00A0"_qs, C)} << u"\t"_qs;
+}
+
+void NoteDocumentTest::textsReadAsWrittenInEitherForm() {
+    QFETCH(QList<NoteRun>, runs);
+    QFETCH(QString, added);
+    const NoteRuns built(runs);
+    const NoteRuns held = squeezed(built);
+    QVERIFY(sameRuns(built, runs));
+    QVERIFY(sameRuns(held, runs));
+    QCOMPARE(held, built);
+    QCOMPARE(held, runs);
+    QVERIFY(held == squeezed(built));
+    QVERIFY(held.first().text == runs.first().text && held.last().text == runs.last().text);
+    const QString joined = built.text();
+    QString out = u"<"_qs;
+    held.appendTextTo(out);
+    QCOMPARE(out, u"<"_qs + joined);
+    // Read, changed, read again: each reading is of the text as it is then.
+    NoteRuns alone = squeezed(NoteRuns(runs));
+    QCOMPARE(alone.text(), joined);
+    alone.appendMerged(u"z"_qs, {}, nullptr);
+    QCOMPARE(alone.text(), joined + u"z"_qs);
+    alone = squeezed(NoteRuns{run(joined.left(1))});
+    QCOMPARE(alone.text(), joined.left(1));
+    for (const QString& needle : {QString(), u"[["_qs, runs.first().text, runs.last().text.right(2), joined, joined + u"x"_qs,
+                                  added, u"\u2019"_qs, u"\u00E9"_qs, joined.mid(1, 3)})
+        QVERIFY2(held.textContains(needle) == joined.contains(needle) && built.textContains(needle) == joined.contains(needle),
+                 qPrintable(needle));
+
+    NoteRuns grown = held;
+    grown.appendMerged(added, runs.last().style, runs.last().link ? &*runs.last().link : nullptr);
+    QList<NoteRun> expected = runs;
+    expected.last().text += added;
+    QVERIFY(sameRuns(grown, expected));
+    QVERIFY(sameRuns(held, runs));  // the copy changed alone
+    QVERIFY(grown != held);
+    QVERIFY(sameRuns(squeezed(grown), expected));
+
+    NoteRuns appended = held;
+    appended.append(run(added, I));
+    expected = runs;
+    expected.append(run(added, I));
+    QVERIFY(sameRuns(appended, expected));
+    QCOMPARE(NoteRuns(appended), squeezed(appended));
+}
+
+// Texts held in one byte compare as any: canonically, run by run, styles and links exactly.
+void NoteDocumentTest::textsInOneByteCompareAsAny() {
+    QCOMPARE(squeezed(NoteRuns{run(u"caf\u00E9"_qs, B)}), (NoteRuns{run(u"cafe\u0301"_qs, B)}));
+    QCOMPARE((NoteRuns{run(u"cafe\u0301"_qs, B)}), squeezed(NoteRuns{run(u"caf\u00E9"_qs, B)}));
+    QVERIFY(squeezed(NoteRuns{run(u"caf\u00E9"_qs, B)}) != squeezed(NoteRuns{run(u"cafe"_qs, B)}));
+    QVERIFY(squeezed(NoteRuns{run(u"ab"_qs)}) != squeezed(NoteRuns{run(u"a"_qs), run(u"b"_qs, B)}));
+    QVERIFY(squeezed(NoteRuns{run(u"a"_qs), run(u"b"_qs, B)}) != squeezed(NoteRuns{run(u"a"_qs, B), run(u"b"_qs)}));
+    QVERIFY(squeezed(NoteRuns{run(u"a"_qs), run(u"b"_qs, B)}) != squeezed(NoteRuns{run(u"ab"_qs, B)}));
+    const Url one = url(u"https://example.org/1"_qs), two = url(u"https://example.org/2"_qs);
+    QVERIFY(squeezed(NoteRuns{run(u"a"_qs, {}, one), run(u"b"_qs, B)}) !=
+            squeezed(NoteRuns{run(u"a"_qs, {}, two), run(u"b"_qs, B)}));
+    QCOMPARE(squeezed(NoteRuns{run(u"a"_qs, {}, one), run(u"b"_qs, B)}),
+             squeezed(NoteRuns{run(u"a"_qs, {}, url(u"https://example.org/1"_qs)), run(u"b"_qs, B)}));
+}
+
+// A style is a 64-bit set whose unknown bits are kept, and a block may hold any number of links:
+// runs that need more than the common room keep all of it beside runs that do not.
+void NoteDocumentTest::stylesOfEveryBitAndManyLinksKept() {
+    const QList<NoteInlineStyle> styles{B, NoteInlineStyle(qint64(1) << 16), NoteInlineStyle(qint64(1) << 40) | I,
+                                        NoteInlineStyle(-1), NoteInlineStyle(std::numeric_limits<qint64>::min()), {}};
+    QList<NoteRun> runs{run(u"a"_qs, B), run(u"b"_qs, I | C)};
+    NoteRuns built;
+    for (const NoteRun& r : runs) built.append(r);
+    const NoteRuns narrowOnly = built;
+    for (qsizetype i = 0; i < styles.size(); ++i) {
+        runs.append(run(u"s"_qs + QString::number(i), styles[i]));
+        built.append(runs.last());
+    }
+    QVERIFY(sameRuns(built, runs));
+    QVERIFY(sameRuns(narrowOnly, runs.first(2)));
+    built.appendMerged(u"+"_qs, {}, nullptr);  // joins the last, plain run
+    runs.last().text += u"+"_qs;
+    QVERIFY(sameRuns(built, runs));
+    QVERIFY(sameRuns(squeezed(built), runs));
+
+    QList<NoteRun> linked;
+    NoteRuns many;
+    for (int i = 0; i < 40'000; ++i) {
+        linked.append(run(QString::number(i % 10), i % 2 ? B : I, url(u"https://example.org/"_qs + QString::number(i))));
+        many.append(linked.last());
+    }
+    QVERIFY(sameRuns(many, linked));
+    QVERIFY(sameRuns(squeezed(many), linked));
+    QCOMPARE(many.last().link->text(), u"https://example.org/39999"_qs);
+}
+
+// A note read from Markdown holds each block's characters as the file has them, whichever form
+// holds them; a block changed after the read changes alone.
+void NoteDocumentTest::readNoteKeepsItsCharacters() {
+    const QString long1 = QString(u"Lat\u00EEn w\u00F6rds "_qs).repeated(60);
+    const QString long2 = QString(u"w\u00F6rds \u2014 beyond "_qs).repeated(60);
+    const QString text = u"# Caf\u00E9 \u00FCber\n\nPlain *styled* [link](https://example.org)\n\n"
+                         u"Quote \u2019here\u2019 and \U0001F600\n\n- item \u00E9\n- item \u2192\n\n"_qs +
+                         long1 + u"\n\n"_qs + long2 + u"\n\n```\ncode \u00E9\ncode \u03BB\n```\n"_qs;
+    const NoteDocument read = NoteMarkdown::parse(text);
+    const std::optional<NoteDocument> fromBytes = NoteMarkdown::parseUtf8(text.toUtf8());
+    QVERIFY(fromBytes);
+    const QStringList texts{u"Caf\u00E9 \u00FCber"_qs, u"Plain styled link"_qs, u"Quote \u2019here\u2019 and \U0001F600"_qs,
+                            u"item \u00E9"_qs, u"item \u2192"_qs, long1.trimmed(), long2.trimmed(), u"code \u00E9"_qs,
+                            u"code \u03BB"_qs};
+    for (const NoteDocument& document : {read, *fromBytes}) {
+        QCOMPARE(document.blocks.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) QCOMPARE(document.blocks[i].plainText(), texts[i]);
+        QVERIFY(sameRuns(document.blocks[1].runs, {run(u"Plain "_qs), run(u"styled"_qs, I),
+                                                   run(u" "_qs), run(u"link"_qs, {}, url(u"https://example.org"_qs))}));
+        QCOMPARE(NoteMarkdown::parse(NoteMarkdown::markdown(document)), document);
+    }
+    NoteDocument edited = read;
+    edited.blocks[0].runs.appendMerged(u" \u2014 more"_qs, {}, nullptr);
+    edited.blocks[3].runs.appendMerged(u"s"_qs, {}, nullptr);
+    QCOMPARE(edited.blocks[0].plainText(), u"Caf\u00E9 \u00FCber \u2014 more"_qs);
+    QCOMPARE(edited.blocks[3].plainText(), u"item \u00E9s"_qs);
+    QCOMPARE(edited.blocks[4].plainText(), u"item \u2192"_qs);
+    QCOMPARE(read.blocks[0].plainText(), texts[0]);
+    QCOMPARE(read.blocks[3].plainText(), texts[3]);
+    QCOMPARE(read, *fromBytes);
 }
 
 void NoteDocumentTest::normalization() {
