@@ -346,7 +346,7 @@ NoteMediaHosting::Hosted NoteMediaHosting::hostedAt(int position, NoteAttachment
         hosting = new NoteMediaHostingView(attachment, view_->viewport());
         hosting->hide();
     }
-    return {hosting, position, {}};
+    return {hosting, position, {}, std::nullopt};
 }
 
 void NoteMediaHosting::scan() {
