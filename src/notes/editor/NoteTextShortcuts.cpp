@@ -290,7 +290,9 @@ bool NoteTextView::applyCodeFenceShortcut() {
     const NoteTextRange paragraph = paragraphRange(selection.location);
     if (isMediaParagraph(paragraph) || selection.location != paragraph.end() - 1) return false;
     const QTextBlock block = document()->findBlock(paragraph.location);
-    QStringView fence = block.text();
+    // The block hands out a new string: the view must not outlive it.
+    const QString line = block.text();
+    QStringView fence = line;
     while (!fence.isEmpty() && (fence.front() == u' ' || fence.front() == u'\t')) fence = fence.sliced(1);
     while (!fence.isEmpty() && (fence.back() == u' ' || fence.back() == u'\t')) fence.chop(1);
     const QStringView mark = u"```";
