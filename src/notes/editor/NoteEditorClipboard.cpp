@@ -370,6 +370,7 @@ bool NoteEditorController::undoOrRedoPaste(bool undo) {
             pasteStepsTarget_ = steps.to;
     }
     if (!pasteStepsTarget_) return false;
+    pasteStepsRedo_ = !undo;
     QCoreApplication::instance()->installEventFilter(this);
     runPasteSteps(false);
     return true;
@@ -403,6 +404,11 @@ void NoteEditorController::runPasteSteps(bool whole) {
     QCoreApplication::instance()->removeEventFilter(this);
     textView_->setTextCursor(caret);
     textView_->ensureCursorVisible();
+    // Put back, it is restyled already (restyled again whole, it held the window for seconds).
+    if (pasteStepsRedo_ && pendingChange_) {
+        const std::pair<int, int> range = *std::exchange(pendingChange_, std::nullopt);
+        reader_->forget(range.first - 1, range.second + 1);
+    }
     if (hasPendingChange()) textDidChange(std::nullopt);
     else handleTextChange();  // the hand-out held while it went
 }
