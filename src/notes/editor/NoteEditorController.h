@@ -263,6 +263,7 @@ private:
     QList<PasteSteps> pasteSteps_;
     std::optional<int> pasteStepsTarget_;
     bool pasteStepsRedo_ = false;  // whether the steps to the target are put back
+    int pasteStepsPerStretch_ = 1;
     int historyCount_ = 0;  // the undo step count at the text's last reported change
     void runPasteSteps(bool whole);
     // The next stretch of a paste going in or out runs as a timer of its own: a call posted to
