@@ -499,8 +499,8 @@ private slots:
         NoteEditorController::largePasteCharacters = 2000;
         NoteEditorController::pasteStepsTime = 0;  // one slice a turn
         Editor editor(shortNote());
-        const QString before = shape(editor.text());
         editor.caretAt(29);
+        const QString before = shape(editor.text());
         paste(editor);
         QTRY_VERIFY(!editor.controller->isPasting());
         const QString pasted = shape(editor.text());
