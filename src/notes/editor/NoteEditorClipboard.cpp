@@ -370,6 +370,8 @@ bool NoteEditorController::undoOrRedoPaste(bool undo) {
             pasteStepsTarget_ = steps.to;
     }
     if (!pasteStepsTarget_) return false;
+    pasteStepsRedo_ = !undo;
+    pasteStepsPerStretch_ = 1;
     QCoreApplication::instance()->installEventFilter(this);
     runPasteSteps(false);
     return true;
@@ -387,11 +389,24 @@ void NoteEditorController::runPasteSteps(bool whole) {
     // The caret goes where Qt's undo of the whole paste would leave it; until then it stays.
     QTextCursor caret = textView_->textCursor();
     const int target = *pasteStepsTarget_;
-    while (text->availableUndoSteps() != target) {
-        const int before = text->availableUndoSteps();
-        before > target ? text->undo(&caret) : text->redo(&caret);
-        if (text->availableUndoSteps() == before) break;  // nothing left to take
-        if (!whole && double(timer.nsecsElapsed()) / 1e9 >= pasteStepsTime) break;
+    {
+        // The stretch is laid out (and restyled, put back) once, at its end. Step by step, Qt
+        // would lay out each step's change and, to place the caret it hands back, all the text
+        // up to it: the whole text put back so far, at every step. That work comes after the
+        // steps, so the stretch is counted in steps, as many as the last stretch's time allows.
+        QTextCursor stretch(text);
+        stretch.beginEditBlock();
+        int steps = 0;
+        while (text->availableUndoSteps() != target && (whole || steps < pasteStepsPerStretch_)) {
+            const int before = text->availableUndoSteps();
+            before > target ? text->undo(&caret) : text->redo(&caret);
+            if (text->availableUndoSteps() == before) break;  // nothing left to take
+            ++steps;
+        }
+        stretch.endEditBlock();
+        const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-4);
+        pasteStepsPerStretch_ =
+            std::clamp(int(double(steps) * pasteStepsTime / seconds), 1, std::max(2 * pasteStepsPerStretch_, 1));
     }
     if (!whole && text->availableUndoSteps() != target) {
         continuePasteLater([this, target] {
@@ -403,6 +418,11 @@ void NoteEditorController::runPasteSteps(bool whole) {
     QCoreApplication::instance()->removeEventFilter(this);
     textView_->setTextCursor(caret);
     textView_->ensureCursorVisible();
+    // Put back, it is restyled already (restyled again whole, it held the window for seconds).
+    if (pasteStepsRedo_ && pendingChange_) {
+        const std::pair<int, int> range = *std::exchange(pendingChange_, std::nullopt);
+        reader_->forget(range.first - 1, range.second + 1);
+    }
     if (hasPendingChange()) textDidChange(std::nullopt);
     else handleTextChange();  // the hand-out held while it went
 }

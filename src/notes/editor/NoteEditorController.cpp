@@ -211,7 +211,7 @@ void NoteEditorController::changeLooksOnly(const std::function<void()>& change) 
 
 void NoteEditorController::restyleEditedParagraphs(int position, int length) { restyleParagraphs(position, length, false); }
 
-void NoteEditorController::restyleParagraphs(int position, int length, bool inReport) {
+void NoteEditorController::restyleParagraphs(int position, int length, bool inReport, bool looksOnly) {
     if (!textView_) return;
     QTextDocument* text = textView_->document();
     ++restyling_;
@@ -224,8 +224,8 @@ void NoteEditorController::restyleParagraphs(int position, int length, bool inRe
         step->beginEditBlock();
     }
     restyleNoteParagraphs(*text, position, length, styleMode(),
-                          [this](const QTextBlock& block) { return isStickyTitle(block); }, true);
-    applyCellAlignment();
+                          [this](const QTextBlock& block) { return isStickyTitle(block); }, true, looksOnly);
+    if (!looksOnly) applyCellAlignment();
     if (step) step->endEditBlock();
     --restyling_;
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
@@ -256,6 +256,9 @@ void NoteEditorController::handleContentsChange(int position, int, int added) {
     if (restyling_) return;
     // Restyled inside Qt's report, the paragraphs' new looks join the layout of the change.
     if (restylesWhileReported_) restyleParagraphs(position, std::max(added, 0), true);
+    // A paste put back gets its paragraphs' looks as each stretch comes back, laid out with it:
+    // Qt's history brings back all the rest. Anything it records would cut off what redo has left.
+    else if (pasteStepsTarget_ && pasteStepsRedo_) restyleParagraphs(position, std::max(added, 0), true, true);
     // Restyled once the change is complete, outside Qt's notice: a change made while Qt reports
     // one would be folded into the report of the next.
     const int end = position + std::max(added, 0);

@@ -262,6 +262,8 @@ private:
     };
     QList<PasteSteps> pasteSteps_;
     std::optional<int> pasteStepsTarget_;
+    bool pasteStepsRedo_ = false;  // whether the steps to the target are put back
+    int pasteStepsPerStretch_ = 1;
     int historyCount_ = 0;  // the undo step count at the text's last reported change
     void runPasteSteps(bool whole);
     // The next stretch of a paste going in or out runs as a timer of its own: a call posted to
@@ -300,7 +302,7 @@ private:
     int emitTask_ = 0;
     int readSerial_ = 0;  // a reading over several turns goes on while this stays
     std::optional<double> firstPendingChange_;  // clock seconds of the first change not handed out
-    void restyleParagraphs(int position, int length, bool inReport);
+    void restyleParagraphs(int position, int length, bool inReport, bool looksOnly = false);
     int restyling_ = 0;  // above zero while the text changes only its looks
     bool restylesWhileReported_ = false;
     std::optional<std::pair<int, int>> pendingChange_;  // changed since the last notice: start, end

@@ -137,7 +137,8 @@ const QList<int>& noteDisplayBlockProperties() {
     return properties;
 }
 
-void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode, bool insideEdit) {
+void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode, bool insideEdit,
+                      bool looksOnly) {
     if (!paragraph.isValid()) return;
     QTextDocument* document = const_cast<QTextDocument*>(paragraph.document());
     const bool dark = Appearance::current().isDark();
@@ -198,7 +199,7 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
     QTextBlockFormat changes;
     for (const auto& [property, value] : style.blockProperties())
         if (current.property(property) != value) changes.setProperty(property, value);
-    if (!changes.properties().isEmpty()) {
+    if (!looksOnly && !changes.properties().isEmpty()) {
         QTextCursor cursor(paragraph);
         cursor.mergeBlockFormat(changes);
     }
@@ -281,7 +282,8 @@ QTextLayout::FormatRange noteFocusDimming(int length) {
 bool isNoteFocusDimming(const QTextLayout::FormatRange& range) { return range.format.hasProperty(focusDimmingMark); }
 
 void restyleNoteParagraphs(QTextDocument& text, int position, int length, NoteStyleMode mode,
-                           const std::function<bool(const QTextBlock&)>& isStickyTitle, bool insideEdit) {
+                           const std::function<bool(const QTextBlock&)>& isStickyTitle, bool insideEdit,
+                           bool looksOnly) {
     const int count = text.characterCount();
     if (count <= 0) return;
     const int from = std::clamp(position, 0, count - 1);
@@ -291,7 +293,7 @@ void restyleNoteParagraphs(QTextDocument& text, int position, int length, NoteSt
     if (isCodeBlockCharacter(text, first.position() - 1)) first = first.previous();
     if (isCodeBlockCharacter(text, last.position() + last.length())) last = last.next();
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        applyNoteStyling(block, isStickyTitle && isStickyTitle(block), mode, insideEdit);
+        applyNoteStyling(block, isStickyTitle && isStickyTitle(block), mode, insideEdit, looksOnly);
         if (block == last) break;
     }
 }

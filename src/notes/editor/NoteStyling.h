@@ -35,11 +35,15 @@ bool isNoteFocusDimming(const QTextLayout::FormatRange& range);
 
 // Styles one paragraph in the current appearance. Inside a group of edits (`insideEdit`) the
 // paragraph is laid out once, with the group's other changes, when the group ends; otherwise at once.
-void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode, bool insideEdit = false);
+// `looksOnly` leaves the paragraph's format as it is and lays only the looks over its text, which
+// the text's history does not keep: it records no step of that history.
+void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode, bool insideEdit = false,
+                      bool looksOnly = false);
 
 // Styles the paragraphs from `position` over `length` characters, widened to whole paragraphs and
 // to the code lines on either side, which depend on their neighbours.
 void restyleNoteParagraphs(QTextDocument& text, int position, int length, NoteStyleMode mode,
-                           const std::function<bool(const QTextBlock&)>& isStickyTitle = {}, bool insideEdit = false);
+                           const std::function<bool(const QTextBlock&)>& isStickyTitle = {}, bool insideEdit = false,
+                           bool looksOnly = false);
 
 }  // namespace quillory

@@ -491,6 +491,52 @@ private slots:
         QCOMPARE(editor.read(), shortNote().normalized());
     }
 
+    // Ctrl+Shift+Z puts a long paste back a stretch per turn, the window's timers running between
+    // any two, each stretch with its looks as it comes back (no turn goes over the whole text
+    // again), and ends with the text and looks of the paste; Ctrl+Z then takes it out again.
+    void redoPutsThePasteBackInStyledStretches() {
+        putOnClipboard(pastedMarkdown(60), false);
+        NoteEditorController::largePasteCharacters = 2000;
+        NoteEditorController::pasteStepsTime = 0;  // one slice a turn
+        Editor editor(shortNote());
+        editor.caretAt(29);
+        const QString before = shape(editor.text());
+        paste(editor);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        const QString pasted = shape(editor.text());
+        QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        QCOMPARE(shape(editor.text()), before);
+
+        int ticks = 0;
+        QTimer frames;
+        connect(&frames, &QTimer::timeout, this, [&] { ++ticks; });
+        frames.start(0);
+        struct Report {
+            int ticks, position, removed, added;
+        };
+        QList<Report> reports;
+        connect(&editor.text(), &QTextDocument::contentsChange, this,
+                [&](int position, int removed, int added) { reports.append({ticks, position, removed, added}); });
+        QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(editor.controller->isPasting());
+        QTRY_VERIFY(!editor.controller->isPasting());
+        frames.stop();
+        QVERIFY2(reports.size() > 3, qPrintable(QString::number(reports.size())));
+        for (qsizetype i = 1; i < reports.size(); ++i) {
+            const QString at = QString::number(i);
+            QVERIFY2(reports[i].ticks > reports[i - 1].ticks, qPrintable(at));
+            QVERIFY2(reports[i].position >= reports[i - 1].position + reports[i - 1].added - reports[i - 1].removed,
+                     qPrintable(at));
+        }
+        QCOMPARE(shape(editor.text()), pasted);
+
+        QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!editor.controller->isPasting());
+        QCOMPARE(shape(editor.text()), before);
+        QCOMPARE(editor.read(), shortNote().normalized());
+    }
+
     // The text's own menu takes a long paste back whole and puts it back whole, as the keys do.
     void menuUndoAndRedoTakeTheWholePaste() {
         NoteEditorController::largePasteCharacters = 2000;
