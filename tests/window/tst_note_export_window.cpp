@@ -39,7 +39,7 @@ public:
     int calls = 0;
     QFuture<LinkFetchResult> fetch(const Url&) override {
         ++calls;
-        return QtFuture::makeReadyFuture(LinkFetchResult(std::unexpected(LinkFetchError{LinkFetchError::Kind::timedOut})));
+        return QtFuture::makeReadyFuture(LinkFetchResult(std::unexpected(LinkFetchError{LinkFetchError::Kind::timedOut, {}})));
     }
 };
 

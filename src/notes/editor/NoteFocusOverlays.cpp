@@ -98,7 +98,7 @@ void NoteBacklinksButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
-    paintGlass(painter, area, area.height() / 2, GlassLook{.interactive = true});
+    paintGlass(painter, area, area.height() / 2, GlassLook{.tint = {}, .interactive = true});
     const QColor ink = Appearance::current().primary();
     const double side = symbolSide(symbolSize);
     const QRectF symbol(sidePadding, (area.height() - side) / 2, side, side);

@@ -159,7 +159,7 @@ void NoteOutlinePreviewBubble::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF glass = glassRect();
-    paintGlass(painter, glass, cornerRadius, GlassLook{.shadow = true});
+    paintGlass(painter, glass, cornerRadius, GlassLook{.tint = {}, .shadow = true});
     const Appearance& look = Appearance::current();
     double y = glass.top() + verticalPadding;
     const double x = glass.left() + horizontalPadding;

@@ -164,7 +164,7 @@ NoteTextReader::Mark NoteTextReader::mark() const {
 
 bool NoteTextReader::readSome(double seconds) {
     if (!text_) return true;
-    if (!reading_ || reading_->at != mark()) reading_ = Reading{mark(), {}, text_->begin(), 0};
+    if (!reading_ || reading_->at != mark()) reading_ = Reading{mark(), {}, text_->begin(), 0, {}};
     Reading& reading = *reading_;
     return forParagraphsWithin(reading.next, seconds, 128, [&reading](QTextBlock& paragraph) {
         QList<NoteBlock>& blocks = reading.document.blocks;
