@@ -82,7 +82,9 @@ void SpaceCardFillBatch::followZoom() {
     for (const QPointer<SpaceCardView>& view : std::exchange(roused_, {}))
         if (view) view->rouse(false);
     // Every place is drawn anew (or none is): one whole picture, not a place per card.
-    const QSet<SpaceCard*> aside = std::exchange(aside_, {});
+    const QHash<SpaceCard*, QRectF> aside = std::exchange(aside_, {});
+    // Leaving, every chrome the batch hid is set aside at once.
+    if (!atFill) aside_.reserve(cards_.size());
     reach_ = QRectF();
     placed_.clear();
     order_.clear();
@@ -113,7 +115,7 @@ bool SpaceCardFillBatch::keepsAside(SpaceCard* card, bool quietAndHidden) {
         aside_.remove(card);
         return false;
     }
-    aside_.insert(card);
+    aside_.insert(card, area);
     // Within the bounds, so that a frame drawn before the view tells of a new area still finds it.
     if (!bounds_.contains(area)) {
         prepareGeometryChange();
@@ -130,8 +132,8 @@ void SpaceCardFillBatch::reveal() {
     reach_ = visible.adjusted(-visible.width() / 8, -visible.height() / 8, visible.width() / 8,
                               visible.height() / 8);
     std::vector<SpaceCard*> reached;
-    for (SpaceCard* card : std::as_const(aside_))
-        if (reach_.intersects(card->sceneBoundingRect())) reached.push_back(card);
+    for (auto it = aside_.cbegin(); it != aside_.cend(); ++it)
+        if (reach_.intersects(it.value())) reached.push_back(it.key());
     for (SpaceCard* card : reached) card->refreshBatching();
 }
 

@@ -117,8 +117,9 @@ private:
     QPointer<SpaceView> view_;
     QSet<SpaceCard*> cards_;
     // Quiet cards whose chromes stay hidden above the fill level, all outside `reach_`: the
-    // view's area with a margin, so that a pan shows them a strip at a time.
-    QSet<SpaceCard*> aside_;
+    // view's area with a margin, so that a pan shows them a strip at a time. Each with its bounds
+    // on the canvas, taken again whenever the card moves or changes.
+    QHash<SpaceCard*, QRectF> aside_;
     // The cards woken for the pointer (rouseAt).
     std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;
