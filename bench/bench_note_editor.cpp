@@ -376,11 +376,12 @@ KeyToQuiet pressAndWait(QTextEdit& view, Qt::Key key, const std::function<bool()
 // not turn in it. The text counts as in once `busy` says so and it has not changed for half a
 // second (a paste still being read changes nothing for a while on a loaded machine). Ctrl+Z after
 // it, out of the row's time, gives `undo_ms` (to the last change) and `undo_stall_ms`, and
-// Ctrl+Shift+Z then `redo_ms` and `redo_stall_ms` (up to 2 MB).
+// Ctrl+Shift+Z then `redo_ms` and `redo_stall_ms` (up to 8 MB).
 void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown, bool asMarkdown,
                const std::function<bool()>& busy = {}) {
-    // Qt's redo of the 28 MB paste lays the text out again at every step (minutes): 2 MB only.
-    const bool redoToo = state.range(0) <= 2;
+    // Past about 21.5 million pixels of text, Qt lays the whole text out again at each step of the
+    // 28 MB paste's redo (hours): up to 8 MB.
+    const bool redoToo = state.range(0) <= 8;
     view.resize(1000, 800);
     view.show();
     longestStall(300);
@@ -437,6 +438,7 @@ void pasteLargeNote(benchmark::State& state) {
     pasteInto(state, *controller.textView(), longNote(state.range(0) << 20), false, [&] { return controller.isPasting(); });
 }
 BENCHMARK(pasteLargeNote)->Arg(2)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pasteLargeNote)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(pasteLargeNote)->Arg(28)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same paste made at once, as the editor did before it pasted in slices.
