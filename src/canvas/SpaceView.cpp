@@ -359,7 +359,7 @@ void SpaceView::updateContentSize() {
     zoomLayout_->setCanvasSize(contentSize_);
     // The scene's extent is kept here, growing with the canvas. Left to Qt it is the bounds of
     // every item, measured again over all of them whenever it is asked after a change (at each
-    // switch of the index, at each whole-scene update), which a large space makes a stall.
+    // whole-scene update), which a large space makes a stall.
     const QRectF canvas(QPointF(0, 0), contentSize_);
     if (!sceneExtentHeld_ || !scene_->sceneRect().contains(canvas)) {
         scene_->setSceneRect(sceneExtentHeld_ ? scene_->sceneRect().united(canvas) : canvas);
