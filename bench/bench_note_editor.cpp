@@ -455,6 +455,7 @@ void pasteLargeNoteQTextEdit(benchmark::State& state) {
     pasteInto(state, view, longNote(state.range(0) << 20), true);
 }
 BENCHMARK(pasteLargeNoteQTextEdit)->Arg(2)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pasteLargeNoteQTextEdit)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(pasteLargeNoteQTextEdit)->Arg(28)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
