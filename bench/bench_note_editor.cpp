@@ -207,10 +207,12 @@ BENCHMARK(typingMidNoteQTextEdit)->Arg(1024)->Arg(20)->Iterations(40)->UseManual
 void openToFirstPaint(benchmark::State& state) {
     const NoteDocument note = NoteMarkdown::parse(longNote(state.range(0) << 10));
     double stall = 0;
+    Samples built;
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
         NoteEditorController controller(note, mediaContext(), NoteEditorStyle::note());
+        built.milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
         NoteTextView* view = controller.textView();
         PaintWatch watch(view->viewport());
         view->resize(1000, 800);
@@ -220,6 +222,7 @@ void openToFirstPaint(benchmark::State& state) {
         stall = std::max(stall, longestStall(600));
     }
     state.counters["stall_after_ms"] = stall;
+    built.report(state, "built_");  // the text made and styled, before the view shows
 }
 BENCHMARK(openToFirstPaint)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -175,7 +175,8 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     ++restyling_;
     // Loading is no edit: it records no undo step, and it clears the history.
     text->setUndoRedoEnabled(false);
-    writeNoteText(*text, document, context_);
+    // Styled once, below, in this view's own way: a sticky's styling first would be all undone.
+    writeNoteText(*text, document, context_, false);
     placeText(*text, style_, textView_->textInset().height());
     {
         // One layout of the whole text when its styling is done, not one per paragraph.
