@@ -180,7 +180,10 @@ void showAtCaret(QTextEdit& view, int offset) {
     caret.setPosition(offset);
     view.setTextCursor(caret);
     view.ensureCursorVisible();
-    longestStall(300);  // the rest of the text laid out, the caret's screen painted
+    // The rest of the text laid out, the caret's screen painted.
+    const QTextBlock last = view.document()->lastBlock();
+    while (last.layout()->lineCount() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    longestStall(300);
 }
 
 void typingMidNote(benchmark::State& state) {
