@@ -62,7 +62,7 @@ bool NoteLayoutPacing::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Timer || !text_ || watched != text_->documentLayout() || !isLayingOut())
         return false;
     // Both timers fall due in one turn now and then: one slice a turn.
-    if (sinceSlice_.isValid() && sinceSlice_.nsecsElapsed() < 1'000'000) return true;
+    if (sinceSlice_.isValid() && sinceSlice_.nsecsElapsed() < 500'000) return true;
     if (!layOutSlice()) return false;  // nothing came of it: Qt's own step goes ahead
     sinceSlice_.start();
     QAbstractTextDocumentLayout* layout = text_->documentLayout();
