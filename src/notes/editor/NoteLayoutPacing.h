@@ -18,13 +18,13 @@ class NoteLayoutPacing final : public QObject {
 public:
     explicit NoteLayoutPacing(QTextDocument& text, QObject* parent = nullptr);
 
-    // How long one slice lays out for, at most, past the paragraph it was working on.
-    static constexpr int sliceMilliseconds = 6;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How long a slice starts laying out more; the step it is in when the time is up goes on to its end.
+    static constexpr int sliceMilliseconds = 6;
+
     bool isLayingOut() const;
     // Lays out for about a slice's time; false when no paragraph could be laid out.
     bool layOutSlice();
