@@ -180,7 +180,10 @@ void showAtCaret(QTextEdit& view, int offset) {
     caret.setPosition(offset);
     view.setTextCursor(caret);
     view.ensureCursorVisible();
-    longestStall(300);  // the rest of the text laid out, the caret's screen painted
+    // The rest of the text laid out, the caret's screen painted.
+    const QTextBlock last = view.document()->lastBlock();
+    while (last.layout()->lineCount() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    longestStall(300);
 }
 
 void typingMidNote(benchmark::State& state) {
@@ -202,30 +205,57 @@ void typingMidNoteQTextEdit(benchmark::State& state) {
 }
 BENCHMARK(typingMidNoteQTextEdit)->Arg(1024)->Arg(20)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Runs the event loop for `milliseconds` after a text's first paint: the longest stall, and when
+// the text was laid out to its end (-1 if not by then).
+struct AfterFirstPaint {
+    double stall = 0;
+    double laidOut = -1;
+};
+AfterFirstPaint runAfterFirstPaint(QTextEdit& view, int milliseconds) {
+    AfterFirstPaint after;
+    QElapsedTimer total;
+    total.start();
+    const bench::EventLoopStalls stalls;
+    const QTextBlock last = view.document()->lastBlock();
+    while (total.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (after.laidOut < 0 && last.layout()->lineCount() > 0) after.laidOut = double(total.nsecsElapsed()) / 1e6;
+    }
+    after.stall = stalls.longest();
+    return after;
+}
+
 // From the document in memory to the first paint of its text, then the longest stall while the
 // rest lays out.
 void openToFirstPaint(benchmark::State& state) {
     const NoteDocument note = NoteMarkdown::parse(longNote(state.range(0) << 10));
     double stall = 0;
+    Samples built, laidOut;
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
         NoteEditorController controller(note, mediaContext(), NoteEditorStyle::note());
+        built.milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
         NoteTextView* view = controller.textView();
         PaintWatch watch(view->viewport());
         view->resize(1000, 800);
         view->show();
         waitForPaint(watch);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        stall = std::max(stall, longestStall(600));
+        const AfterFirstPaint after = runAfterFirstPaint(*view, 1500);
+        stall = std::max(stall, after.stall);
+        laidOut.milliseconds.push_back(after.laidOut);
     }
     state.counters["stall_after_ms"] = stall;
+    laidOut.report(state, "laid_out_after_");
+    built.report(state, "built_");  // the text made and styled, before the view shows
 }
 BENCHMARK(openToFirstPaint)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void openToFirstPaintQTextEdit(benchmark::State& state) {
     const QString& markdown = longNote(state.range(0) << 10);
     double stall = 0;
+    Samples laidOut;
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
@@ -236,9 +266,12 @@ void openToFirstPaintQTextEdit(benchmark::State& state) {
         view.show();
         waitForPaint(watch);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        stall = std::max(stall, longestStall(600));
+        const AfterFirstPaint after = runAfterFirstPaint(view, 1500);
+        stall = std::max(stall, after.stall);
+        laidOut.milliseconds.push_back(after.laidOut);
     }
     state.counters["stall_after_ms"] = stall;
+    laidOut.report(state, "laid_out_after_");
 }
 BENCHMARK(openToFirstPaintQTextEdit)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

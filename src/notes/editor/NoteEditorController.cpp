@@ -2,6 +2,7 @@
 
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteCodeBlockHeaders.h"
+#include "notes/editor/NoteLayoutPacing.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/editor/NoteSlicedPaste.h"
 #include "notes/editor/NoteStyling.h"
@@ -91,8 +92,10 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
     });
     connect(view, &QTextEdit::cursorPositionChanged, this, &NoteEditorController::handleSelectionChange);
     connect(view, &QTextEdit::selectionChanged, this, &NoteEditorController::handleSelectionChange);
-    if (style_.kind == NoteEditorStyle::Kind::note)
+    if (style_.kind == NoteEditorStyle::Kind::note) {
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteEditorController::refreshActiveOutlineIndex);
+        new NoteLayoutPacing(*view->document(), this);
+    }
     connect(&Appearance::current(), &Appearance::changed, this, &NoteEditorController::refreshAppearance);
     installContextCallbacks();
     setDocument(document);
@@ -175,7 +178,8 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     ++restyling_;
     // Loading is no edit: it records no undo step, and it clears the history.
     text->setUndoRedoEnabled(false);
-    writeNoteText(*text, document, context_);
+    // Styled once, below, in this view's own way: a sticky's styling first would be all undone.
+    writeNoteText(*text, document, context_, false);
     placeText(*text, style_, textView_->textInset().height());
     {
         // One layout of the whole text when its styling is done, not one per paragraph.

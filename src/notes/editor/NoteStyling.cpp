@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <array>
 
 namespace quillory {
 
@@ -89,7 +90,7 @@ QList<QTextLayout::FormatRange> mergedRanges(const QList<QTextLayout::FormatRang
                 next = std::min(next, colors[c].end);
             }
         }
-        if (!format.properties().isEmpty()) {
+        if (format.propertyCount() > 0) {
             if (!result.isEmpty() && result.last().start + result.last().length == at && result.last().format == format)
                 result.last().length += next - at;
             else
@@ -98,6 +99,26 @@ QList<QTextLayout::FormatRange> mergedRanges(const QList<QTextLayout::FormatRang
         at = next;
     }
     return result;
+}
+
+// A format with the font's every property and no lines of its own: setting a font is a good part
+// of styling a paragraph, and a text uses a handful of fonts, so the last few are kept.
+QTextCharFormat fontFormat(const QFont& font) {
+    thread_local std::array<std::pair<QFont, QTextCharFormat>, 8> kept;
+    thread_local size_t filled = 0;
+    thread_local size_t next = 0;
+    for (size_t i = 0; i < filled; ++i)
+        if (kept[i].first == font && kept[i].first.resolveMask() == font.resolveMask()) return kept[i].second;
+    QTextCharFormat format;
+    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    // The lines are decided by the styling, not by the font.
+    for (const int line : {int(QTextFormat::FontUnderline), int(QTextFormat::TextUnderlineStyle),
+                           int(QTextFormat::FontStrikeOut), int(QTextFormat::FontOverline)})
+        format.clearProperty(line);
+    kept[next] = {font, format};
+    next = (next + 1) % kept.size();
+    filled = std::max(filled, next == 0 ? kept.size() : next);
+    return format;
 }
 
 // Marks the layout format of focus mode's dimming.
@@ -199,7 +220,7 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
     QTextBlockFormat changes;
     for (const auto& [property, value] : style.blockProperties())
         if (current.property(property) != value) changes.setProperty(property, value);
-    if (!looksOnly && !changes.properties().isEmpty()) {
+    if (!looksOnly && changes.propertyCount() > 0) {
         QTextCursor cursor(paragraph);
         cursor.mergeBlockFormat(changes);
     }
@@ -243,15 +264,11 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
                 fragment.text().contains(QChar::ObjectReplacementCharacter))
                 continue;
             const NoteInlineStyle inline_ = noteInlineStyle(chars);
-            QTextCharFormat format;
             const QFont::Weight weight = inline_.contains(NoteInlineStyle::bold) ? QFont::Bold : baseWeight;
             QFont font = inline_.contains(NoteInlineStyle::code) ? monospacedFont(size, weight) : systemFont(size, weight);
             if (inline_.contains(NoteInlineStyle::italic)) font.setItalic(true);
-            format.setFont(font, QTextCharFormat::FontPropertiesAll);
             // The lines are decided here, not by the font: a link keeps the underline it has.
-            for (const int line : {int(QTextFormat::FontUnderline), int(QTextFormat::TextUnderlineStyle),
-                                   int(QTextFormat::FontStrikeOut), int(QTextFormat::FontOverline)})
-                format.clearProperty(line);
+            QTextCharFormat format = fontFormat(font);
             if (inline_.contains(NoteInlineStyle::underline)) format.setFontUnderline(true);
             else if (!noteLink(chars)) format.setFontUnderline(false);
             if (inline_.contains(NoteInlineStyle::strikethrough) || struck) format.setFontStrikeOut(true);

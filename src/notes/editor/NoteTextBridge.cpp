@@ -38,7 +38,7 @@ std::optional<double> numberValue(const QVariant& value) {
 }  // namespace
 
 void writeNoteText(QTextDocument& text, const NoteDocument& document,
-                   const std::shared_ptr<NoteMediaContext>& context) {
+                   const std::shared_ptr<NoteMediaContext>& context, bool styled) {
     NoteDocument normalized = document.normalized();
     if (normalized.blocks.isEmpty()) normalized.blocks.append(NoteBlock{NoteBlockKind::paragraph(), {}});
 
@@ -51,7 +51,7 @@ void writeNoteText(QTextDocument& text, const NoteDocument& document,
     cursor.beginEditBlock();
     insertNoteBlocks(cursor, normalized.blocks, context, true);
     cursor.endEditBlock();
-    restyleNoteParagraphs(text, 0, text.characterCount(), NoteStyleMode::sticky);
+    if (styled) restyleNoteParagraphs(text, 0, text.characterCount(), NoteStyleMode::sticky);
     // Registered last: a layout made earlier would lay the text out again at every step above.
     NoteAttachmentObject::install(&text);
     text.setUndoRedoEnabled(undo);

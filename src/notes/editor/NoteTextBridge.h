@@ -21,10 +21,11 @@ namespace quillory {
 class NoteMediaContext;
 struct NoteParagraphInfo;
 
-// Replaces the content of `text` with the document, styled for a sticky. Without a context media
-// blocks cannot be built and become empty paragraphs. Records no undo step.
+// Replaces the content of `text` with the document, styled for a sticky unless `styled` is off
+// (for a caller that styles the whole text its own way next). Without a context media blocks
+// cannot be built and become empty paragraphs. Records no undo step.
 void writeNoteText(QTextDocument& text, const NoteDocument& document,
-                   const std::shared_ptr<NoteMediaContext>& context);
+                   const std::shared_ptr<NoteMediaContext>& context, bool styled = true);
 // Writes the blocks as paragraphs at the cursor, unstyled: the first one into the cursor's
 // paragraph when `intoCurrent`, each other one after a new paragraph break.
 void insertNoteBlocks(QTextCursor& cursor, const QList<NoteBlock>& blocks,

@@ -183,7 +183,8 @@ const QFont& NoteTableLayout::defaultCellFont() {
 std::pair<std::shared_ptr<const NoteTableCellText>, std::optional<NoteTableLayout::Marker>>
 NoteTableLayout::cellContent(const QString& cellText, bool isHeader, NoteTable::Alignment alignment) {
     const NoteBlock block = NoteTable::blocksFromCellText(cellText);
-    std::unique_ptr<QTextDocument> text = noteAttributedText(NoteDocument{{block}}, nullptr);
+    auto text = std::make_unique<QTextDocument>();
+    writeNoteText(*text, NoteDocument{{block}}, nullptr, false);  // styled as a cell once it is made
     text->setDocumentMargin(0);
     text->setDefaultFont(defaultCellFont());
     // A trailing newline would measure as one more line.

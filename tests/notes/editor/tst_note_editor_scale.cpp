@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace quillory;
 
@@ -103,6 +104,46 @@ private slots:
         for (const int i : {800, 801, 802, 805, 806, 807, 808})
             QVERIFY2(typed->blockBoundingRect(editor.paragraph(i)) == fresh->blockBoundingRect(loaded.paragraph(i)),
                      qPrintable(QString::number(i)));
+    }
+
+    // After its first screen the rest of a long note is laid out a little in each turn of the
+    // event loop (Qt's own steps grow to 200,000 characters, a long stall each), the scroll bar
+    // following, and it ends laid out as the same note laid out whole at once.
+    void restOfALongNoteLaysOutALittleEachTurn() {
+        const NoteDocument note = longNote(3000);
+        Editor editor(note);
+        QTextDocument& text = editor.text();
+        QTextBlock next = text.begin();
+        const auto laidTo = [&] {
+            while (next.isValid() && next.layout()->lineCount() > 0) next = next.next();
+            return next.isValid() ? next.position() : text.characterCount();
+        };
+        QVERIFY(laidTo() < text.characterCount());
+        QScrollBar* scroll = editor.view().verticalScrollBar();
+        QList<int> ranges{scroll->maximum()};
+        int from = laidTo();
+        int largest = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, this, [&] {
+            const int to = laidTo();
+            largest = std::max(largest, to - from);
+            from = to;
+            if (ranges.last() != scroll->maximum()) ranges.append(scroll->maximum());
+        });
+        turns.start();
+        QTRY_COMPARE(laidTo(), text.characterCount());
+        turns.stop();
+        QVERIFY2(largest < text.characterCount() / 5,
+                 qPrintable(QStringLiteral("%1 of %2 characters in one turn").arg(largest).arg(text.characterCount())));
+        QVERIFY2(ranges.size() > 3, qPrintable(QString::number(ranges.size())));
+
+        Editor whole(note);
+        QAbstractTextDocumentLayout* atOnce = whole.text().documentLayout();
+        QCOMPARE(text.documentLayout()->documentSize(), atOnce->documentSize());
+        for (const int i : {0, 1, 7000, 12345, text.blockCount() - 1})
+            QCOMPARE(text.documentLayout()->blockBoundingRect(editor.paragraph(i)), atOnce->blockBoundingRect(whole.paragraph(i)));
+        QTRY_COMPARE(scroll->maximum(), whole.view().verticalScrollBar()->maximum());
     }
 
     // List numbers asked for after an edit are those of the whole text numbered from the top.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+class QTextDocument;
+
+namespace quillory {
+
+// Lays the rest of a long text out in short slices once its first screen is shown. Qt lays it out
+// on a timer in steps that double up to 200,000 characters, a tenth of a second each in a long
+// note, several in a row: the window does not answer meanwhile. This takes those steps over:
+// each turn of the event loop lays out a few milliseconds' worth and tells the view the text grew,
+// so the scroll bar follows as before. Once the text is laid out to its end, Qt's timers run as
+// they always do.
+class NoteLayoutPacing final : public QObject {
+public:
+    explicit NoteLayoutPacing(QTextDocument& text, QObject* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // How long a slice starts laying out more; the step it is in when the time is up goes on to its end.
+    static constexpr int sliceMilliseconds = 6;
+
+    bool isLayingOut() const;
+    // Lays out for about a slice's time; false when no paragraph could be laid out.
+    bool layOutSlice();
+
+    QPointer<QTextDocument> text_;
+    QElapsedTimer sinceSlice_;
+};
+
+}  // namespace quillory
