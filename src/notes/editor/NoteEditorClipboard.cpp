@@ -287,6 +287,7 @@ void NoteEditorController::insertPasteSlice() {
     NoteTextView& view = *textView_;
     QElapsedTimer timer;
     timer.start();
+    keepScrollBarOfLongText();  // the hand-out that sets it waits for the end
     const bool first = paste.next == 0;
     qsizetype end = paste.next;
     int characters = 0;
@@ -386,6 +387,7 @@ void NoteEditorController::runPasteSteps(bool whole) {
     }
     QElapsedTimer timer;
     timer.start();
+    keepScrollBarOfLongText();  // the hand-out that sets it waits for the end
     // The caret goes where Qt's undo of the whole paste would leave it; until then it stays.
     QTextCursor caret = textView_->textCursor();
     const int target = *pasteStepsTarget_;
