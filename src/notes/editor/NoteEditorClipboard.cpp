@@ -420,11 +420,10 @@ void NoteEditorController::runPasteSteps(bool whole) {
     QCoreApplication::instance()->removeEventFilter(this);
     textView_->setTextCursor(caret);
     textView_->ensureCursorVisible();
-    // Put back, it is restyled already (restyled again whole, it held the window for seconds).
-    if (pasteStepsRedo_ && pendingChange_) {
-        const std::pair<int, int> range = *std::exchange(pendingChange_, std::nullopt);
-        reader_->forget(range.first - 1, range.second + 1);
-    }
+    // Put back, it is restyled already (restyled again whole, it held the window for seconds),
+    // and the reader forgot each stretch as Qt reported it (gone over again whole, a 28 MB
+    // paste's paragraphs held the window 0.1 s).
+    if (pasteStepsRedo_) pendingChange_.reset();
     if (hasPendingChange()) textDidChange(std::nullopt);
     else handleTextChange();  // the hand-out held while it went
 }
