@@ -536,6 +536,7 @@ private slots:
         paste(editor);
         QTRY_VERIFY(!editor.controller->isPasting());
         const QString pasted = shape(editor.text());
+        const NoteDocument pastedNote = editor.read();
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_VERIFY(!editor.controller->isPasting());
         QCOMPARE(shape(editor.text()), before);
@@ -562,6 +563,7 @@ private slots:
                      qPrintable(at));
         }
         QCOMPARE(shape(editor.text()), pasted);
+        QCOMPARE(editor.read(), pastedNote);  // nothing read before the undo is taken for it
 
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_VERIFY(!editor.controller->isPasting());
