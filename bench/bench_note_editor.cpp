@@ -409,12 +409,10 @@ KeyToQuiet pressAndWait(QTextEdit& view, Qt::Key key, const std::function<bool()
 // not turn in it. The text counts as in once `busy` says so and it has not changed for half a
 // second (a paste still being read changes nothing for a while on a loaded machine). Ctrl+Z after
 // it, out of the row's time, gives `undo_ms` (to the last change) and `undo_stall_ms`, and
-// Ctrl+Shift+Z then `redo_ms` and `redo_stall_ms` (up to 8 MB).
+// Ctrl+Shift+Z then `redo_ms` and `redo_stall_ms`.
 void pasteInto(benchmark::State& state, QTextEdit& view, const QString& markdown, bool asMarkdown,
                const std::function<bool()>& busy = {}) {
-    // Past about 21.5 million pixels of text, Qt lays the whole text out again at each step of the
-    // 28 MB paste's redo (hours): up to 8 MB.
-    const bool redoToo = state.range(0) <= 8;
+    const bool redoToo = state.range(0) <= 28;
     view.resize(1000, 800);
     view.show();
     longestStall(300);

@@ -287,6 +287,7 @@ void NoteEditorController::insertPasteSlice() {
     NoteTextView& view = *textView_;
     QElapsedTimer timer;
     timer.start();
+    keepScrollBarOfLongText();  // the hand-out that sets it waits for the end
     const bool first = paste.next == 0;
     qsizetype end = paste.next;
     int characters = 0;
@@ -386,6 +387,7 @@ void NoteEditorController::runPasteSteps(bool whole) {
     }
     QElapsedTimer timer;
     timer.start();
+    keepScrollBarOfLongText();  // the hand-out that sets it waits for the end
     // The caret goes where Qt's undo of the whole paste would leave it; until then it stays.
     QTextCursor caret = textView_->textCursor();
     const int target = *pasteStepsTarget_;
@@ -418,11 +420,10 @@ void NoteEditorController::runPasteSteps(bool whole) {
     QCoreApplication::instance()->removeEventFilter(this);
     textView_->setTextCursor(caret);
     textView_->ensureCursorVisible();
-    // Put back, it is restyled already (restyled again whole, it held the window for seconds).
-    if (pasteStepsRedo_ && pendingChange_) {
-        const std::pair<int, int> range = *std::exchange(pendingChange_, std::nullopt);
-        reader_->forget(range.first - 1, range.second + 1);
-    }
+    // Put back, it is restyled already (restyled again whole, it held the window for seconds),
+    // and the reader forgot each stretch as Qt reported it (gone over again whole, a 28 MB
+    // paste's paragraphs held the window 0.1 s).
+    if (pasteStepsRedo_) pendingChange_.reset();
     if (hasPendingChange()) textDidChange(std::nullopt);
     else handleTextChange();  // the hand-out held while it went
 }

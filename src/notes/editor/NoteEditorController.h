@@ -80,6 +80,9 @@ public:
     // is: a text whose first screen is less than that loses its scroll bar at each relayout, which
     // widens the text, which lays it out again, and so on, the bar coming back as the layout
     // passes 1 %. A text of more characters than this is taller than any window: its bar stays.
+    // It stays while a long paste goes in or is put back too: past about 21.5 million pixels of
+    // text, Qt's guess overflows (the height times 100 in an int) and would take the bar away at
+    // each report of a change, with the whole text laid out anew each time.
     static constexpr int steadyScrollBarCharacters = 100'000;
     static constexpr double outlineDelay = 0.15;  // seconds after the last change
     static constexpr double activityInterval = 0.5;  // `activity` rises at most this often

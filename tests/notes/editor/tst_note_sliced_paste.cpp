@@ -336,6 +336,38 @@ private slots:
         QCOMPARE(resizes.count, 2);  // the bar came, the view widened
     }
 
+    // Ctrl+Shift+Z of a long paste keeps a long text's bar as the paste going in does: from the
+    // first stretch after the text is long, every report of a change finds the bar held. Left to
+    // come and go with Qt's guess of the height, past about 21.5 million pixels (a 28 MB paste;
+    // minutes to reach, so the bar is followed here) the guess overflows, the bar goes at every
+    // report and all the text is laid out again each time.
+    void longPastePutBackKeepsTheScrollBar() {
+        putOnClipboard(pastedMarkdown(600), false);
+        NoteEditorController::largePasteCharacters = 2000;
+        Editor editor(shortNote());
+        editor.caretAt(29);
+        paste(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
+        QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
+        QTRY_VERIFY(!editor.view().verticalScrollBar()->isVisible());
+
+        QScrollBar& bar = *editor.view().verticalScrollBar();
+        int longBefore = 0, unheld = 0, length = editor.text().characterCount();
+        connect(&editor.text(), &QTextDocument::contentsChange, this, [&] {
+            if (length > NoteEditorController::steadyScrollBarCharacters) {
+                ++longBefore;
+                unheld += editor.view().verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn || !bar.isVisible();
+            }
+            length = editor.text().characterCount();
+        });
+        QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
+        QVERIFY2(longBefore > 0, "the text was never long mid-redo");
+        QCOMPARE(unheld, 0);
+        QVERIFY(bar.isVisible());
+    }
+
     // Ctrl+Z of a sliced paste takes it out a slice per turn of the event loop, Ctrl+Shift+Z puts
     // it back the same way, and each ends where undo and redo of a paste at once end: the same
     // text and caret. A key pressed meanwhile, or a flush, first takes out the rest.
@@ -504,6 +536,7 @@ private slots:
         paste(editor);
         QTRY_VERIFY(!editor.controller->isPasting());
         const QString pasted = shape(editor.text());
+        const NoteDocument pastedNote = editor.read();
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_VERIFY(!editor.controller->isPasting());
         QCOMPARE(shape(editor.text()), before);
@@ -530,6 +563,7 @@ private slots:
                      qPrintable(at));
         }
         QCOMPARE(shape(editor.text()), pasted);
+        QCOMPARE(editor.read(), pastedNote);  // nothing read before the undo is taken for it
 
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_VERIFY(!editor.controller->isPasting());
