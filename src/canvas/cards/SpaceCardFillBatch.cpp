@@ -366,8 +366,17 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
         if (drawn.z < last) sorted = false;
         last = drawn.z;
     }
-    if (!sorted)
-        std::stable_sort(order_.begin(), order_.end(), [](const Drawn& a, const Drawn& b) { return a.z < b.z; });
+    if (!sorted) {
+        // By stacking, then as read: the keys sort faster than the records they stand for.
+        std::vector<std::pair<double, std::size_t>> keys;
+        keys.reserve(order_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i) keys.emplace_back(order_[i].z, i);
+        std::sort(keys.begin(), keys.end());
+        std::vector<Drawn> byStacking;
+        byStacking.reserve(order_.size());
+        for (const auto& key : keys) byStacking.push_back(order_[key.second]);
+        order_.swap(byStacking);
+    }
     orderRead_ = true;
     return holds;
 }
