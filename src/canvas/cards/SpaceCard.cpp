@@ -386,7 +386,10 @@ void SpaceCard::placeInBatch(bool quiet, bool shown) {
     // fill level is batched as soon as its content comes, and most such cards are never drawn apart.
     if (!overlay_ && !hidden && (content_ || !batch_ || !batch_->atFillLevel() || !isQuiet()))
         overlay_ = new Overlay(this);
-    if (batch_) batch_->cardChanged(this);
+    if (batch_) {
+        batch_->followHiding(this);
+        batch_->cardChanged(this);
+    }
 }
 
 bool SpaceCard::isCardViewShown() const {
@@ -440,6 +443,7 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
         if (batch_) batch_->leave(this);
         batch_ = nullptr;
         keptHidden_ = false;
+        askedAtCrossing_ = false;
         break;
     case ItemSceneHasChanged:
         batch_ = SpaceCardFillBatch::forScene(value.value<QGraphicsScene*>());

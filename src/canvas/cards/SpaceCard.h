@@ -136,6 +136,7 @@ private:
     // Hidden by the batch: batched at the fill level, set aside above it. A card hidden on one
     // side of the fill level is hidden on the other, so crossing it changes nothing here.
     bool keptHidden_ = false;
+    bool askedAtCrossing_ = false;  // in the batch's list of cards a crossing asks again
     friend class SpaceCardFillBatch;
     bool raisedBounds_ = false;  // wide enough for the shadow of a hovered, dragged or resized look
     bool followsViewZoom_ = false;

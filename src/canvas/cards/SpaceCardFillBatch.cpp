@@ -92,9 +92,8 @@ void SpaceCardFillBatch::followZoom() {
     // the view says what it reaches): they are not asked again, but those whose companion rests
     // in the fill or not. Asking that of every card of a large space is most of what crossing the
     // fill level would cost.
-    const QList<SpaceCard*> cards(cards_.cbegin(), cards_.cend());
-    for (SpaceCard* card : cards)
-        if (!card->keptHidden_ || card->companion_) card->followFillLevel(card->keptHidden_);
+    const QList<SpaceCard*> cards(askedAtCrossing_.cbegin(), askedAtCrossing_.cend());
+    for (SpaceCard* card : cards) card->followFillLevel(card->keptHidden_);
     update();
     // Leaving, every chrome the batch hid is set aside until the view says what it reaches.
     revealUnlessPlacing();
@@ -182,7 +181,18 @@ void SpaceCardFillBatch::join(SpaceCard* card) {
     card->refreshBatching();
 }
 
+void SpaceCardFillBatch::followHiding(SpaceCard* card) {
+    const bool asked = !card->keptHidden_ || card->companion_;
+    if (asked == card->askedAtCrossing_) return;
+    card->askedAtCrossing_ = asked;
+    if (asked)
+        askedAtCrossing_.insert(card);
+    else
+        askedAtCrossing_.remove(card);
+}
+
 void SpaceCardFillBatch::leave(SpaceCard* card) {
+    if (std::exchange(card->askedAtCrossing_, false)) askedAtCrossing_.remove(card);
     if (!cards_.remove(card)) return;
     if (const auto at = placed_.constFind(card); at != placed_.cend()) {
         dirty_.push_back(at->rect);
@@ -350,6 +360,10 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     if (order_.empty()) {
         order_.reserve(placed_.size());
         for (auto it = placed_.begin(); it != placed_.end(); ++it) order_.push_back({it.key(), &it.value()});
+        // Read in the order the cards lie in memory, which their views follow: thousands of items
+        // read in the table's order cost a cache miss each.
+        std::sort(order_.begin(), order_.end(),
+                  [](const Drawn& a, const Drawn& b) { return std::less<const SpaceCard*>()(a.card, b.card); });
     }
     bool holds = true, sorted = true;
     double last = -std::numeric_limits<double>::infinity();

@@ -36,6 +36,8 @@ public:
     void leave(SpaceCard* card);
     // A batched card moved or changed, or a card joined or left the batch.
     void cardChanged(const SpaceCard* card = nullptr);
+    // The card was hidden or shown, or gained or lost a companion.
+    void followHiding(SpaceCard* card);
     // A card or its view was stacked anew or changed parent: the order of the batched cards is
     // read again (until then a pan's patch trusts the order it last read), and a batched card is
     // drawn in its new place in a whole new picture.
@@ -118,6 +120,9 @@ private:
 
     QPointer<SpaceView> view_;
     QSet<SpaceCard*> cards_;
+    // The cards a crossing of the fill level asks again: those the batch does not hide, and
+    // those with a companion (see followZoom).
+    QSet<SpaceCard*> askedAtCrossing_;
     // The cards woken for the pointer (rouseAt).
     std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;
