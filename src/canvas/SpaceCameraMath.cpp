@@ -33,12 +33,14 @@ double rubberBandZoomScale(double value, double lower, double upper) {
 }
 
 std::optional<QPointF> lostCardsOffset(std::span<const QRectF> frames, const QRectF& visible) {
+    // Most often a card is in view: found before any distance is measured.
+    for (const QRectF& frame : frames)
+        if (isDrawable(frame) && frame.intersects(visible)) return std::nullopt;
     const QPointF c = visible.center();
     std::optional<QPointF> nearest;
     double nearestLength = 0;
     for (const QRectF& frame : frames) {
         if (!isDrawable(frame)) continue;
-        if (frame.intersects(visible)) return std::nullopt;
         const QPointF d(std::clamp(c.x(), frame.left(), frame.right()) - c.x(),
                         std::clamp(c.y(), frame.top(), frame.bottom()) - c.y());
         const double length = std::hypot(d.x(), d.y());

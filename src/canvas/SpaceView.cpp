@@ -694,7 +694,8 @@ void SpaceView::commitViewport(const SpaceViewport& viewport) {
 void SpaceView::updateLostCue() {
     const QSizeF size = state_.viewportSize;
     if (!inputs_.isReady || !inputs_.isVisible || !isRestored() || !positive(size)) return;
-    QList<QRectF> frames;
+    QList<QRectF>& frames = lostCueFrames_;
+    frames.clear();
     frames.reserve(inputs_.space.placements.size());
     for (const SpacePlacement& p : std::as_const(inputs_.space.placements)) frames.append(QRectF(p.x, p.y, p.width, p.height));
     const QRectF visible = spaceVisibleWorldRect(boxes_.scrollOffsetCache.value, size, liveZoom_->scale());

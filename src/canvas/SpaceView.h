@@ -295,6 +295,7 @@ private:
     SpaceLiveZoom* liveZoom_;
     ScrollOffsetModel* gridOffset_;
     SpaceLostCue* lostCue_;
+    QList<QRectF> lostCueFrames_;  // kept between looks: every card's frame, asked at each scroll
     SpaceCameraDriver* camera_;
     SpaceScrollHandle* scroller_;
     SpaceZoomLayout* zoomLayout_;

@@ -153,7 +153,7 @@ void SpaceCard::followTween(Tween& tween) {
 }
 
 void SpaceCard::settleIntoBatch() {
-    if (!batched_ && batch_ && batch_->atFillLevel()) refreshBatching();
+    if (!isBatched() && batch_ && batch_->atFillLevel()) refreshBatching();
 }
 
 SpaceCard::~SpaceCard() {
@@ -348,6 +348,8 @@ void SpaceCard::updateOverlay() {
     if (overlay_) overlay_->update();
 }
 
+bool SpaceCard::isBatched() const { return keptHidden_ && batch_ && batch_->atFillLevel(); }
+
 void SpaceCard::refreshBatching() {
     placeInBatch(batch_ && fillLook() && isQuiet(), isVisibleTo(parentItem()));
 }
@@ -367,16 +369,16 @@ void SpaceCard::placeInBatch(bool quiet, bool shown) {
     // left to look at them one by one, it would keep a record of about a kilobyte on each item
     // of every card. Only the first time: asked on every crossing of the fill level, the
     // scene would measure all its items each time.
-    if (batched && !batched_ && scene() && !askedWholeScene_) {
+    if (batched && !isBatched() && scene() && !askedWholeScene_) {
         askedWholeScene_ = true;
         scene()->update();
     }
-    batched_ = batched;
-    companionInFill_ = batched_ && companion_ && companion_->restsInFill();
+    companionInFill_ = batched && companion_ && companion_->restsInFill();
     if (companion_) companion_->setDrawnByFill(companionInFill_);
     // Hidden, the chrome and everything in it cost the scene's drawing nothing; the card view
     // around it still takes the pointer, hover and focus.
-    const bool hidden = batched_ || (batch_ && batch_->keepsAside(this, quiet && !shown));
+    const bool hidden = batched || (batch_ && batch_->keepsAside(this, quiet && !shown));
+    keptHidden_ = hidden;
     if (hidden == shown) setVisible(!hidden);
     // Its view sleeps with it, so that neither the scene's drawing nor its look-ups walk it.
     if (cardView_) cardView_->followSleep();
@@ -384,7 +386,10 @@ void SpaceCard::placeInBatch(bool quiet, bool shown) {
     // fill level is batched as soon as its content comes, and most such cards are never drawn apart.
     if (!overlay_ && !hidden && (content_ || !batch_ || !batch_->atFillLevel() || !isQuiet()))
         overlay_ = new Overlay(this);
-    if (batch_) batch_->cardChanged(this);
+    if (batch_) {
+        batch_->followHiding(this);
+        batch_->cardChanged(this);
+    }
 }
 
 bool SpaceCard::isCardViewShown() const {
@@ -416,7 +421,7 @@ void SpaceCard::followCardView() {
     // Moves are followed here rather than through scene position changes, which the scene sends
     // by looking at every item that asked for them.
     const auto moved = [this] {
-        if (batched_ && batch_) batch_->cardChanged(this);
+        if (isBatched()) batch_->cardChanged(this);
         else if (batch_ && batch_->isAside(this)) refreshBatching();
     };
     connect(view, &QGraphicsObject::xChanged, this, moved);
@@ -429,7 +434,7 @@ void SpaceCard::cardViewStacked() {
 
 void SpaceCard::cardViewChanged(bool moved) {
     if (!moved || (batch_ && batch_->isAside(this))) refreshBatching();
-    else if (batched_ && batch_) batch_->cardChanged(this);
+    else if (isBatched()) batch_->cardChanged(this);
 }
 
 QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value) {
@@ -437,6 +442,8 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
     case ItemSceneChange:
         if (batch_) batch_->leave(this);
         batch_ = nullptr;
+        keptHidden_ = false;
+        askedAtCrossing_ = false;
         break;
     case ItemSceneHasChanged:
         batch_ = SpaceCardFillBatch::forScene(value.value<QGraphicsScene*>());
@@ -465,7 +472,7 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
         break;
     case ItemZValueHasChanged: cardViewStacked(); break;
     case ItemVisibleHasChanged:
-        if (batched_ && batch_) batch_->cardChanged(this);
+        if (isBatched()) batch_->cardChanged(this);
         break;
     default: break;
     }

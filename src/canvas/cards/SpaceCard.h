@@ -67,7 +67,7 @@ public:
 
     // At the fill level a quiet card's fill is drawn by its canvas's batch (SpaceCardFillBatch),
     // and the chrome with its outline and content is hidden.
-    bool isBatched() const { return batched_; }
+    bool isBatched() const;
     void refreshBatching();
     // The batch crossed the fill level; `hiddenAndQuiet` when it hid the card (batched, or set
     // aside) before.
@@ -133,7 +133,11 @@ private:
     mutable QPainterPath shape_;  // the card shape, made again when the card's size changes
     mutable QRectF shapeFor_;
     QPointer<SpaceCardFillBatch> batch_;
-    bool batched_ = false;
+    // Hidden by the batch: batched at the fill level, set aside above it. A card hidden on one
+    // side of the fill level is hidden on the other, so crossing it changes nothing here.
+    bool keptHidden_ = false;
+    bool askedAtCrossing_ = false;  // in the batch's list of cards a crossing asks again
+    friend class SpaceCardFillBatch;
     bool raisedBounds_ = false;  // wide enough for the shadow of a hovered, dragged or resized look
     bool followsViewZoom_ = false;
     bool followsTweens_ = false;

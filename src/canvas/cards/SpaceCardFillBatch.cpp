@@ -82,16 +82,18 @@ void SpaceCardFillBatch::followZoom() {
     for (const QPointer<SpaceCardView>& view : std::exchange(roused_, {}))
         if (view) view->rouse(false);
     // Every place is drawn anew (or none is): one whole picture, not a place per card.
-    const QHash<SpaceCard*, QRectF> aside = std::exchange(aside_, {});
-    // Leaving, every chrome the batch hid is set aside at once.
-    if (!atFill) aside_.reserve(cards_.size());
     reach_ = QRectF();
-    placed_.clear();
-    order_.clear();
     dirty_.clear();
     stale_ = true;
-    const QList<SpaceCard*> cards(cards_.cbegin(), cards_.cend());
-    for (SpaceCard* card : cards) card->followFillLevel(card->isBatched() || aside.contains(card));
+    // Entering, each fill's look is found again, as its card may have changed while set aside.
+    if (atFill)
+        for (Place& place : placed_) place.styled = false;
+    // The cards the batch hides stay hidden, batched now or set aside (leaving, all of them until
+    // the view says what it reaches): they are not asked again, but those whose companion rests
+    // in the fill or not. Asking that of every card of a large space is most of what crossing the
+    // fill level would cost.
+    const QList<SpaceCard*> cards(askedAtCrossing_.cbegin(), askedAtCrossing_.cend());
+    for (SpaceCard* card : cards) card->followFillLevel(card->keptHidden_);
     update();
     // Leaving, every chrome the batch hid is set aside until the view says what it reaches.
     revealUnlessPlacing();
@@ -105,17 +107,12 @@ QRectF SpaceCardFillBatch::visibleArea() const {
     return view_ ? view_->mapToScene(view_->viewport()->rect()).boundingRect() : QRectF();
 }
 
+bool SpaceCardFillBatch::isAside(const SpaceCard* card) const { return !atFillLevel_ && card->keptHidden_; }
+
 bool SpaceCardFillBatch::keepsAside(SpaceCard* card, bool quietAndHidden) {
-    if (!quietAndHidden || atFillLevel_ || !view_) {
-        aside_.remove(card);
-        return false;
-    }
+    if (!quietAndHidden || atFillLevel_ || !view_) return false;
     const QRectF area = card->sceneBoundingRect();
-    if (reach_.intersects(area)) {
-        aside_.remove(card);
-        return false;
-    }
-    aside_.insert(card, area);
+    if (reach_.intersects(area)) return false;
     // Within the bounds, so that a frame drawn before the view tells of a new area still finds it.
     if (!bounds_.contains(area)) {
         prepareGeometryChange();
@@ -125,15 +122,15 @@ bool SpaceCardFillBatch::keepsAside(SpaceCard* card, bool quietAndHidden) {
 }
 
 void SpaceCardFillBatch::reveal() {
-    if (atFillLevel_ || aside_.isEmpty() || !view_) return;
+    if (atFillLevel_ || placed_.isEmpty() || !view_) return;
     const QRectF visible = visibleArea();
     if (reach_.contains(visible)) return;
     // A margin around the view, so that a pan shows the chromes it reaches a strip at a time.
     reach_ = visible.adjusted(-visible.width() / 8, -visible.height() / 8, visible.width() / 8,
                               visible.height() / 8);
     std::vector<SpaceCard*> reached;
-    for (auto it = aside_.cbegin(); it != aside_.cend(); ++it)
-        if (reach_.intersects(it.value())) reached.push_back(it.key());
+    for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
+        if (reach_.intersects(it->bounds)) reached.push_back(const_cast<SpaceCard*>(it.key()));
     for (SpaceCard* card : reached) card->refreshBatching();
 }
 
@@ -166,7 +163,7 @@ void SpaceCardFillBatch::rouseAt(QPointF point) {
         const double margin = 16 / std::max(view_->liveZoom().scale(), 1e-6);
         const QRectF around(point.x() - margin, point.y() - margin, 2 * margin, 2 * margin);
         for (auto it = placed_.cbegin(); it != placed_.cend(); ++it) {
-            if (!it->rect.intersects(around)) continue;
+            if (!it->shown || !it->rect.intersects(around)) continue;
             if (auto* view = qobject_cast<SpaceCardView*>(const_cast<SpaceCard*>(it.key())->parentObject()))
                 near.emplace_back(view);
         }
@@ -184,8 +181,18 @@ void SpaceCardFillBatch::join(SpaceCard* card) {
     card->refreshBatching();
 }
 
+void SpaceCardFillBatch::followHiding(SpaceCard* card) {
+    const bool asked = !card->keptHidden_ || card->companion_;
+    if (asked == card->askedAtCrossing_) return;
+    card->askedAtCrossing_ = asked;
+    if (asked)
+        askedAtCrossing_.insert(card);
+    else
+        askedAtCrossing_.remove(card);
+}
+
 void SpaceCardFillBatch::leave(SpaceCard* card) {
-    aside_.remove(card);
+    if (std::exchange(card->askedAtCrossing_, false)) askedAtCrossing_.remove(card);
     if (!cards_.remove(card)) return;
     if (const auto at = placed_.constFind(card); at != placed_.cend()) {
         dirty_.push_back(at->rect);
@@ -208,11 +215,14 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         update();
         return;
     }
-    const bool drawn = card->isBatched() && card->isCardViewShown();
+    const bool kept = card->keptHidden_;
+    const bool shown = kept && card->isCardViewShown();
+    const bool drawn = shown && atFillLevel_;
     // A stale picture has its frame asked for already.
     const bool askFrame = !stale_;
     const auto at = placed_.find(card);
-    const QRectF rect = drawn ? sceneRectOf(*card) : QRectF();
+    const QRectF rect = kept ? sceneRectOf(*card) : QRectF();
+    const QRectF bounds = kept ? card->boundingRect().translated(rect.topLeft()) : QRectF();
     if (at != placed_.end()) {
         // Its placement may have changed with the same rectangle: a new fill is drawn at once.
         const SpacePlacement& placement = card->placement();
@@ -221,17 +231,23 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
             (lookKey(*card) != at->look ||
              cardBackgroundStyle(placement, at->styledDark, at->styledReduceTransparency).color.rgba() != at->color);
         at->styled = false;
-        if (drawn && at->rect == rect && !restyled) return;
-        dirty_.push_back(at->rect);
-        if (drawn) {
+        if (kept && at->rect == rect && at->bounds == bounds && at->shown == shown && !restyled) return;
+        const QRectF was = at->rect;
+        if (kept) {
             at->rect = rect;
+            at->bounds = bounds;
+            at->shown = shown;
         } else {
             placed_.erase(at);
             order_.clear();
         }
-    } else if (drawn) {
-        placed_.insert(card, {rect});
+        // Above the fill level nothing of the batch is drawn.
+        if (!atFillLevel_) return;
+        dirty_.push_back(was);
+    } else if (kept) {
+        placed_.insert(card, {rect, bounds, shown});
         order_.clear();
+        if (!atFillLevel_) return;
     } else {
         return;
     }
@@ -344,6 +360,10 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     if (order_.empty()) {
         order_.reserve(placed_.size());
         for (auto it = placed_.begin(); it != placed_.end(); ++it) order_.push_back({it.key(), &it.value()});
+        // Read in the order the cards lie in memory, which their views follow: thousands of items
+        // read in the table's order cost a cache miss each.
+        std::sort(order_.begin(), order_.end(),
+                  [](const Drawn& a, const Drawn& b) { return std::less<const SpaceCard*>()(a.card, b.card); });
     }
     bool holds = true, sorted = true;
     double last = -std::numeric_limits<double>::infinity();
@@ -360,8 +380,17 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
         if (drawn.z < last) sorted = false;
         last = drawn.z;
     }
-    if (!sorted)
-        std::stable_sort(order_.begin(), order_.end(), [](const Drawn& a, const Drawn& b) { return a.z < b.z; });
+    if (!sorted) {
+        // By stacking, then as read: the keys sort faster than the records they stand for.
+        std::vector<std::pair<double, std::size_t>> keys;
+        keys.reserve(order_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i) keys.emplace_back(order_[i].z, i);
+        std::sort(keys.begin(), keys.end());
+        std::vector<Drawn> byStacking;
+        byStacking.reserve(order_.size());
+        for (const auto& key : keys) byStacking.push_back(order_[key.second]);
+        order_.swap(byStacking);
+    }
     orderRead_ = true;
     return holds;
 }

@@ -36,6 +36,8 @@ public:
     void leave(SpaceCard* card);
     // A batched card moved or changed, or a card joined or left the batch.
     void cardChanged(const SpaceCard* card = nullptr);
+    // The card was hidden or shown, or gained or lost a companion.
+    void followHiding(SpaceCard* card);
     // A card or its view was stacked anew or changed parent: the order of the batched cards is
     // read again (until then a pan's patch trusts the order it last read), and a batched card is
     // drawn in its new place in a whole new picture.
@@ -44,7 +46,7 @@ public:
     // hidden: it does while out of the view's reach, where nothing would draw it anyway.
     // Showing thousands of chromes at once is most of what leaving the fill level costs.
     bool keepsAside(SpaceCard* card, bool quietAndHidden);
-    bool isAside(const SpaceCard* card) const { return aside_.contains(const_cast<SpaceCard*>(card)); }
+    bool isAside(const SpaceCard* card) const;
     // The sleeping cards near `point` on the canvas wake, so that the pointer finds them as
     // before; those woken for an earlier point sleep again.
     void rouseAt(QPointF point);
@@ -62,6 +64,8 @@ public:
 private:
     struct Place {
         QRectF rect;  // on the canvas
+        QRectF bounds;  // the card's item's, on the canvas
+        bool shown = true;  // whether its card view shows (a sleeping one does)
         double z = 0;  // its stacking when last drawn
         bool drawn = false;
         // The fill's colour, a tinted sticky's gradient and the content's look over it, for the
@@ -116,10 +120,9 @@ private:
 
     QPointer<SpaceView> view_;
     QSet<SpaceCard*> cards_;
-    // Quiet cards whose chromes stay hidden above the fill level, all outside `reach_`: the
-    // view's area with a margin, so that a pan shows them a strip at a time. Each with its bounds
-    // on the canvas, taken again whenever the card moves or changes.
-    QHash<SpaceCard*, QRectF> aside_;
+    // The cards a crossing of the fill level asks again: those the batch does not hide, and
+    // those with a companion (see followZoom).
+    QSet<SpaceCard*> askedAtCrossing_;
     // The cards woken for the pointer (rouseAt).
     std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;
@@ -136,8 +139,12 @@ private:
     bool pictureReduceTransparency_ = false;
     int picturesMade_ = 0;
     int picturesPatched_ = 0;
-    // Where each batched card was drawn (or is to be), and the places to draw again before the
-    // next frame when the rest of the picture still holds.
+    // Every card whose chrome the batch hides, with its place on the canvas, taken again whenever
+    // the card moves or changes: at the fill level where it is drawn (or is to be) when its view
+    // shows; above it, the quiet cards set aside, all outside `reach_` (the view's area with a
+    // margin, so that a pan shows them a strip at a time). A card hidden on one side of the fill
+    // level stays hidden on the other, so that crossing it leaves this as it is. Beside it, the
+    // places to draw again before the next frame when the rest of the picture still holds.
     QHash<const SpaceCard*, Place> placed_;
     std::vector<QRectF> dirty_;
     QRegion uncovered_;  // device pixels of the picture to draw anew

@@ -1242,6 +1242,51 @@ private slots:
         QCOMPARE(differingPixels(c.grab(), fresh.grab(), c.grab().rect()), 0);
     }
 
+    // Cards set aside above the fill level that move, grow or change their look meanwhile (the
+    // space changed elsewhere) are drawn by the batch as they are now when the view goes back to
+    // the fill level, and the pointer finds them there; each stays out of the scene's drawing
+    // while it is out of reach.
+    void cardsChangedWhileSetAsideShowAsTheyAre() {
+        NoteCanvas c;
+        const QList<SpacePlacement> cards = c.open(300);
+        const auto centreOf = [&](int i) { return QPointF(cards[i].x + 120, cards[i].y + 80); };
+        c.zoom(centreOf(150), 0.1);
+        c.zoom(centreOf(0), 1.0);
+        const int moved = 295, grown = 288, restyled = 271, gone = 264;
+        for (const int i : {moved, grown, restyled, gone}) QVERIFY(!c.layer->card(cards[i].id)->chrome().isVisible());
+
+        QList<SpacePlacement> changed = cards;
+        changed[moved].x -= 40;
+        changed[moved].y += 400;  // below the last row
+        changed[grown].width += 200;
+        changed[grown].height += 60;
+        changed[restyled].content = PlacedContent{PlacedNote{changed[restyled].content.as<PlacedNote>()->id,
+                                                             NoteCardStyle::sticky}};
+        changed.removeAt(gone);
+        c.canvas.change([&](SpaceViewInputs& inputs) { inputs.space.placements = changed; });
+        for (const int i : {moved, grown, restyled}) QVERIFY(!c.layer->card(cards[i].id)->chrome().isVisible());
+        QVERIFY(!c.layer->card(cards[gone].id));
+
+        c.zoom(centreOf(150), 0.1);
+        NoteCanvas fresh;
+        fresh.notes = c.notes;
+        Space space;
+        space.placements = changed;
+        fresh.canvas.open(space);
+        fresh.zoom(centreOf(150), 0.1);
+        for (const SpacePlacement& p : changed) QVERIFY(c.layer->card(p.id)->chrome().isBatched());
+        QCOMPARE(differingPixels(c.grab(), fresh.grab(), c.grab().rect()), 0);
+
+        // The moved card takes a click where it is now, not where it was.
+        QWidget* viewport = c.view().viewport();
+        const QPoint now = c.onScreen(cards[moved].id, 0).center();
+        QTest::mouseMove(viewport, QPoint(1, 1));
+        QTest::mouseMove(viewport, now);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, now);
+        test::Canvas::settle();
+        QCOMPARE(c.view().state().focusedPlacementID, std::optional<QUuid>(cards[moved].id));
+    }
+
 private:
     ManualClock clock_;
     HapticRecorder haptics_;
