@@ -306,8 +306,15 @@ void settleBetween(benchmark::State& state, double (*from)(const SpaceViewport&)
     // it (all the cards in view at once), which is not what a settle costs afterwards.
     window.look({all.centerX, all.centerY, to(all)});
     window.look({all.centerX, all.centerY, from(all)});
+    const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene());
+    const int made = batch ? batch->picturesMade() : 0, patched = batch ? batch->picturesPatched() : 0;
     int i = 0;
     for (auto _ : state) window.look({all.centerX, all.centerY, (++i % 2 ? to : from)(all)});
+    // The fill pictures a settle makes whole or patches, to tell a frame too many from a slow one.
+    if (batch && i) {
+        state.counters["pictures"] = double(batch->picturesMade() - made) / i;
+        state.counters["patches"] = double(batch->picturesPatched() - patched) / i;
+    }
 }
 
 // The zoom settling at a new scale: every card's chrome follows it.

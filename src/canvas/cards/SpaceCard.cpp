@@ -241,6 +241,7 @@ void SpaceCard::setContent(QGraphicsItem* content) {
     if (content == content_) return;
     delete content_;
     content_ = content;
+    contentLook_ = dynamic_cast<const SpaceFillLook*>(content_);
     if (!content_) return;
     content_->setParentItem(this);
     content_->setPos(0, 0);
@@ -310,7 +311,10 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
                  draw);
 }
 
-const SpaceFillLook* SpaceCard::fillLook() const { return fillLookOf(content_); }
+const SpaceFillLook* SpaceCard::fillLook() const {
+    // Asked of every card the view reaches as it crosses the fill level.
+    return contentLook_ ? contentLook_ : fillLookOf(content_);
+}
 
 void SpaceCard::setFillCompanion(SpaceFillCompanion* companion) {
     if (companion == companion_) return;
@@ -379,7 +383,11 @@ void SpaceCard::placeInBatch(bool quiet, bool shown) {
     // around it still takes the pointer, hover and focus.
     const bool hidden = batched || (batch_ && batch_->keepsAside(this, quiet && !shown));
     keptHidden_ = hidden;
-    if (hidden == shown) setVisible(!hidden);
+    if (hidden == shown) {
+        placing_ = true;
+        setVisible(!hidden);
+        placing_ = false;
+    }
     // Its view sleeps with it, so that neither the scene's drawing nor its look-ups walk it.
     if (cardView_) cardView_->followSleep();
     // The outline is made once the chrome may be drawn with it: a card that joins its canvas at the
@@ -472,7 +480,7 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
         break;
     case ItemZValueHasChanged: cardViewStacked(); break;
     case ItemVisibleHasChanged:
-        if (isBatched()) batch_->cardChanged(this);
+        if (isBatched() && !placing_) batch_->cardChanged(this);
         break;
     default: break;
     }

@@ -117,6 +117,8 @@ private:
     double zoomScale_;
     SpaceCardFlags flags_;
     QGraphicsItem* content_ = nullptr;
+    // The content's own look at the fill level, when it has one: its type does not change.
+    const SpaceFillLook* contentLook_ = nullptr;
     StickyChecklistHits* checklistHits_ = nullptr;
     SpaceFillCompanion* companion_ = nullptr;
     bool companionInFill_ = false;
@@ -142,6 +144,7 @@ private:
     bool followsViewZoom_ = false;
     bool followsTweens_ = false;
     bool askedWholeScene_ = false;  // on its first hiding into the batch
+    bool placing_ = false;  // in placeInBatch, which tells the batch once at its end
     QPointer<QGraphicsObject> followed_;        // the card view whose moves and looks are followed
     SpaceCardView* cardView_ = nullptr;         // followed_, when it is a card view
 };

@@ -86,8 +86,8 @@ void SpaceCardFillBatch::followZoom() {
     dirty_.clear();
     stale_ = true;
     // Entering, each fill's look is found again, as its card may have changed while set aside.
-    if (atFill)
-        for (Place& place : placed_) place.styled = false;
+    // One count for every place: clearing a mark on each would read all of them.
+    if (atFill) ++styleVisit_;
     // The cards the batch hides stay hidden, batched now or set aside (leaving, all of them until
     // the view says what it reaches): they are not asked again, but those whose companion rests
     // in the fill or not. Asking that of every card of a large space is most of what crossing the
@@ -227,10 +227,10 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         // Its placement may have changed with the same rectangle: a new fill is drawn at once.
         const SpacePlacement& placement = card->placement();
         const bool restyled =
-            drawn && at->styled &&
+            drawn && at->styledIn == styleVisit_ &&
             (lookKey(*card) != at->look ||
              cardBackgroundStyle(placement, at->styledDark, at->styledReduceTransparency).color.rgba() != at->color);
-        at->styled = false;
+        at->styledIn = 0;
         if (kept && at->rect == rect && at->bounds == bounds && at->shown == shown && !restyled) return;
         const QRectF was = at->rect;
         if (kept) {
@@ -505,10 +505,10 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
     const double opacity = opacityOf_.second;
     if (into.opacity() != opacity) into.setOpacity(opacity);
     Place& place = *drawn.place;
-    if (!place.styled || place.styledDark != dark || place.styledReduceTransparency != reduceTransparency) {
+    if (place.styledIn != styleVisit_ || place.styledDark != dark || place.styledReduceTransparency != reduceTransparency) {
         place.look = lookKey(card);
         place.color = cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba();
-        place.styled = true;
+        place.styledIn = styleVisit_;
         place.styledDark = dark;
         place.styledReduceTransparency = reduceTransparency;
     }

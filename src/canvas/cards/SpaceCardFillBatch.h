@@ -70,7 +70,7 @@ private:
         bool drawn = false;
         // The fill's colour, a tinted sticky's gradient and the content's look over it, for the
         // appearance below; found again when the card changes.
-        bool styled = false;
+        quint32 styledIn = 0;  // the visit to the fill level it was found in; 0 for none
         bool styledDark = false;
         bool styledReduceTransparency = false;
         QRgb color = 0;
@@ -127,6 +127,9 @@ private:
     std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;
     bool atFillLevel_ = false;
+    // Counts the visits to the fill level: a place whose look was found in an earlier one finds
+    // it again.
+    quint32 styleVisit_ = 1;
     // The picture of the viewport and what it was made for.
     QImage picture_;
     bool stale_ = true;
