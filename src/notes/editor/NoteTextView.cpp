@@ -14,6 +14,7 @@
 #include "ui/kit/Colors.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -28,6 +29,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <limits>
 
 namespace quillory {
 
@@ -51,6 +54,40 @@ NoteTextView::NoteTextView(QWidget* parent) : QTextEdit(parent) {
     // Media blocks are hosted over their characters; the selection is painted under the text
     // by the hosting, which leaves out what a table covers.
     mediaHosting_ = new NoteMediaHosting(this);
+    // Qt sets the bar from its own connection to the layout, made before this one: the height
+    // reported now is read here, and a range put back before is handed back to Qt's working out.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this](const QSizeF& size) {
+                reportedTextHeight_ = size.height();
+                if (keepsScrollRange_ && !overflowingTextHeight())
+                    QMetaObject::invokeMethod(this, "_q_adjustScrollbars", Qt::DirectConnection);
+                keepScrollRange();
+            });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &NoteTextView::keepScrollRange);
+}
+
+std::optional<qint64> NoteTextView::overflowingTextHeight() const {
+    const QTextBlock last = document()->lastBlock();
+    const bool laidOut = !last.layout() || last.layout()->lineCount() > 0 || !last.isVisible();
+    // Once the text is laid out to its end its size costs nothing to read; before, the whole
+    // layout would be forced, so the last report stands in (Qt adds its guess of the rest).
+    const double height = laidOut ? document()->documentLayout()->documentSize().height() : reportedTextHeight_;
+    const qint64 rounded = qRound64(height);
+    if (rounded * 100 <= std::numeric_limits<int>::max()) return std::nullopt;
+    return rounded;
+}
+
+void NoteTextView::keepScrollRange() {
+    const std::optional<qint64> height = overflowingTextHeight();
+    keepsScrollRange_ = height.has_value();
+    if (!height) return;
+    const int viewportHeight = viewport()->height();
+    const int maximum = int(std::clamp<qint64>(*height - viewportHeight, 0, std::numeric_limits<int>::max()));
+    QScrollBar* bar = verticalScrollBar();
+    // Set from within the bar's own report of a range: the value keeps its place, as it is bound
+    // to the range only after the report.
+    if (bar->minimum() != 0 || bar->maximum() != maximum) bar->setRange(0, maximum);
+    bar->setPageStep(viewportHeight);
 }
 
 NoteTextView::~NoteTextView() = default;

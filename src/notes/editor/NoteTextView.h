@@ -294,6 +294,17 @@ private:
 
     QSizeF textInset_{0, 0};
     NoteCodeBlockHeaders* codeBlockHeaders_ = nullptr;
+
+    // Qt's text edit works the text's height out a hundred times over in an int: past about 21.5
+    // million pixels that overflows and leaves the scroll bar a range of nothing (or too little),
+    // so the end of the text cannot be reached. Whenever the bar's range is set, this puts back
+    // the range Qt means, only when its own overflowed.
+    void keepScrollRange();
+    // The text's height as Qt reads it, when a hundred times it is more than an int holds.
+    std::optional<qint64> overflowingTextHeight() const;
+    // The height the layout last reported; read while the text is still being laid out.
+    double reportedTextHeight_ = 0;
+    bool keepsScrollRange_ = false;
 };
 
 }  // namespace quillory

@@ -229,6 +229,51 @@ private slots:
         QCOMPARE(compareAll(-20, text.documentLayout()->documentSize().height() + 40), QString());
     }
 
+    // A text taller than about 21.5 million pixels (Qt works the height out times a hundred in an
+    // int) still scrolls to its end: the bar's range is the whole text, and Ctrl+End on the text
+    // or End on the bar shows the last paragraph, painted.
+    void tallTextScrollsToItsEnd() {
+        NoteDocument note;
+        for (int i = 0; i < 200; ++i)
+            note.blocks.append(NoteBlock{NoteBlockKind::paragraph(), {NoteRun{QStringLiteral("Paragraph %1").arg(i), {}, {}}}});
+        note.blocks.append(NoteBlock{NoteBlockKind::paragraph(), {NoteRun{QStringLiteral("MMMMMMMMMMMMMMMM"), {}, {}}}});
+        Editor editor(note);
+        NoteTextView& view = editor.view();
+        // A tall inset above the text makes it tall at no cost.
+        view.setTextInset(QSizeF(0, 25'000'000));
+        QAbstractTextDocumentLayout* layout = editor.text().documentLayout();
+        const QTextBlock last = editor.text().lastBlock();
+        QTRY_VERIFY(last.layout()->lineCount() > 0);
+        const double height = layout->documentSize().height();
+        QVERIFY2(height > 25'000'000, qPrintable(QString::number(height)));
+        QScrollBar* scroll = view.verticalScrollBar();
+        QTRY_COMPARE(scroll->maximum(), qRound(height) - view.viewport()->height());
+        QCOMPARE(scroll->pageStep(), view.viewport()->height());
+
+        const auto showsLast = [&] {
+            const QRectF shown = layout->blockBoundingRect(last).translated(0, -scroll->value());
+            if (!QRectF(view.viewport()->rect()).contains(shown)) return false;
+            // The paragraph's letters are painted where it shows.
+            const QImage painted = view.viewport()->grab().toImage();
+            const QColor ground = painted.pixelColor(painted.width() - 2, 2);
+            const QRect line = shown.toAlignedRect() & painted.rect();
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                for (int x = line.left(); x <= line.right(); ++x)
+                    if (painted.pixelColor(x, y) != ground) return true;
+            return false;
+        };
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(showsLast());
+        QCOMPARE(view.textCursor().position(), last.position() + last.length() - 1);
+
+        QTest::keyClick(scroll, Qt::Key_Home);
+        QTRY_COMPARE(scroll->value(), 0);
+        QVERIFY(!showsLast());
+        QTest::keyClick(scroll, Qt::Key_End);
+        QTRY_VERIFY(showsLast());
+    }
+
 private:
     std::unique_ptr<test::KitTestEnvironment> kit_;
 };
