@@ -11,11 +11,6 @@ namespace quillory {
 
 namespace {
 
-bool isLaidOut(const QTextBlock& paragraph) {
-    const QTextLayout* layout = paragraph.layout();
-    return !layout || layout->lineCount() > 0 || !paragraph.isVisible();
-}
-
 // The first paragraph not laid out yet, or none: Qt lays a text out from its start onwards, so
 // every paragraph before it is.
 QTextBlock firstNotLaidOut(const QTextDocument& text) {
@@ -23,13 +18,18 @@ QTextBlock firstNotLaidOut(const QTextDocument& text) {
     int high = text.blockCount();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (isLaidOut(text.findBlockByNumber(middle))) low = middle + 1;
+        if (NoteLayoutPacing::isLaidOut(text.findBlockByNumber(middle))) low = middle + 1;
         else high = middle;
     }
     return text.findBlockByNumber(low);
 }
 
 }  // namespace
+
+bool NoteLayoutPacing::isLaidOut(const QTextBlock& paragraph) {
+    const QTextLayout* layout = paragraph.layout();
+    return !layout || layout->lineCount() > 0 || !paragraph.isVisible();
+}
 
 NoteLayoutPacing::NoteLayoutPacing(QTextDocument& text, QObject* parent) : QObject(parent), text_(&text) {
     text.documentLayout()->installEventFilter(this);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace quillory {
@@ -17,6 +18,9 @@ namespace quillory {
 class NoteLayoutPacing final : public QObject {
 public:
     explicit NoteLayoutPacing(QTextDocument& text, QObject* parent = nullptr);
+
+    // Whether Qt has laid the paragraph out (one hidden is never laid out, and needs not be).
+    static bool isLaidOut(const QTextBlock& paragraph);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteLayoutFragment.h"
+#include "notes/editor/NoteLayoutPacing.h"
 #include "notes/editor/NoteMediaHostingView.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/ParagraphAtHeight.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/Colors.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QTextLayout>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -67,8 +67,7 @@ NoteTextView::NoteTextView(QWidget* parent) : QTextEdit(parent) {
 }
 
 std::optional<qint64> NoteTextView::overflowingTextHeight() const {
-    const QTextBlock last = document()->lastBlock();
-    const bool laidOut = !last.layout() || last.layout()->lineCount() > 0 || !last.isVisible();
+    const bool laidOut = NoteLayoutPacing::isLaidOut(document()->lastBlock());
     // Once the text is laid out to its end its size costs nothing to read; before, the whole
     // layout would be forced, so the last report stands in (Qt adds its guess of the rest).
     const double height = laidOut ? document()->documentLayout()->documentSize().height() : reportedTextHeight_;
