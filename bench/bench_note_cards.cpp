@@ -309,7 +309,18 @@ void settleBetween(benchmark::State& state, double (*from)(const SpaceViewport&)
     const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene());
     const int made = batch ? batch->picturesMade() : 0, patched = batch ? batch->picturesPatched() : 0;
     int i = 0;
-    for (auto _ : state) window.look({all.centerX, all.centerY, (++i % 2 ? to : from)(all)});
+    // Each way apart: a settle one way can hide a slow one the other way in the mean.
+    double there = 0, back = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        window.look({all.centerX, all.centerY, (++i % 2 ? to : from)(all)});
+        (i % 2 ? there : back) += double(timer.nsecsElapsed()) / 1e6;
+    }
+    if (i > 1) {
+        state.counters["there_ms"] = there / ((i + 1) / 2);
+        state.counters["back_ms"] = back / (i / 2);
+    }
     // The fill pictures a settle makes whole or patches, to tell a frame too many from a slow one.
     if (batch && i) {
         state.counters["pictures"] = double(batch->picturesMade() - made) / i;
