@@ -426,6 +426,8 @@ void SpaceCard::followCardView() {
     connect(view, &QGraphicsObject::scaleChanged, this, &SpaceCard::refreshBatching);
     connect(view, &QGraphicsObject::childrenChanged, this, &SpaceCard::refreshBatching);
     connect(view, &QGraphicsObject::visibleChanged, this, &SpaceCard::refreshBatching);
+    connect(view, &QGraphicsObject::zChanged, this, &SpaceCard::cardViewStacked);
+    connect(view, &QGraphicsObject::parentChanged, this, &SpaceCard::cardViewStacked);
     // Moves are followed here rather than through scene position changes, which the scene sends
     // by looking at every item that asked for them.
     const auto moved = [this] {

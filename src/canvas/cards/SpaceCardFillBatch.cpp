@@ -85,9 +85,6 @@ void SpaceCardFillBatch::followZoom() {
     reach_ = QRectF();
     dirty_.clear();
     stale_ = true;
-    // Entering, each fill's look is found again, as its card may have changed while set aside.
-    // One count for every place: clearing a mark on each would read all of them.
-    if (atFill) ++styleVisit_;
     // The cards the batch hides stay hidden, batched now or set aside (leaving, all of them until
     // the view says what it reaches): they are not asked again, but those whose companion rests
     // in the fill or not. Asking that of every card of a large space is most of what crossing the
@@ -130,7 +127,7 @@ void SpaceCardFillBatch::reveal() {
                               visible.height() / 8);
     std::vector<SpaceCard*> reached;
     for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
-        if (reach_.intersects(it->bounds)) reached.push_back(const_cast<SpaceCard*>(it.key()));
+        if (it->hidden && reach_.intersects(it->bounds)) reached.push_back(const_cast<SpaceCard*>(it.key()));
     for (SpaceCard* card : reached) card->refreshBatching();
 }
 
@@ -163,7 +160,7 @@ void SpaceCardFillBatch::rouseAt(QPointF point) {
         const double margin = 16 / std::max(view_->liveZoom().scale(), 1e-6);
         const QRectF around(point.x() - margin, point.y() - margin, 2 * margin, 2 * margin);
         for (auto it = placed_.cbegin(); it != placed_.cend(); ++it) {
-            if (!it->shown || !it->rect.intersects(around)) continue;
+            if (!it->hidden || !it->shown || !it->rect.intersects(around)) continue;
             if (auto* view = qobject_cast<SpaceCardView*>(const_cast<SpaceCard*>(it.key())->parentObject()))
                 near.emplace_back(view);
         }
@@ -195,7 +192,7 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
     if (std::exchange(card->askedAtCrossing_, false)) askedAtCrossing_.remove(card);
     if (!cards_.remove(card)) return;
     if (const auto at = placed_.constFind(card); at != placed_.cend()) {
-        dirty_.push_back(at->rect);
+        if (at->hidden) dirty_.push_back(at->rect);
         placed_.erase(at);
         order_.clear();
     }
@@ -206,7 +203,8 @@ void SpaceCardFillBatch::stackingChanged(const SpaceCard* card) {
     orderRead_ = false;
     // A stale picture has its frame asked for already: a card brought to the top restacks every
     // card after it.
-    if (!stale_ && placed_.contains(card)) cardChanged();
+    if (stale_) return;
+    if (const auto at = placed_.constFind(card); at != placed_.cend() && at->hidden) cardChanged();
 }
 
 void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
@@ -227,23 +225,23 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         // Its placement may have changed with the same rectangle: a new fill is drawn at once.
         const SpacePlacement& placement = card->placement();
         const bool restyled =
-            drawn && at->styledIn == styleVisit_ &&
+            drawn && at->hidden && at->styled &&
             (lookKey(*card) != at->look ||
              cardBackgroundStyle(placement, at->styledDark, at->styledReduceTransparency).color.rgba() != at->color);
-        at->styledIn = 0;
-        if (kept && at->rect == rect && at->bounds == bounds && at->shown == shown && !restyled) return;
+        // Whatever changed, its look is found again when it is next drawn.
+        at->styled = false;
+        if (!kept && !at->hidden) return;
+        if (kept && at->hidden && at->rect == rect && at->bounds == bounds && at->shown == shown && !restyled) return;
         const QRectF was = at->rect;
+        const bool wasHidden = std::exchange(at->hidden, kept);
         if (kept) {
             at->rect = rect;
             at->bounds = bounds;
             at->shown = shown;
-        } else {
-            placed_.erase(at);
-            order_.clear();
         }
         // Above the fill level nothing of the batch is drawn.
         if (!atFillLevel_) return;
-        dirty_.push_back(was);
+        if (wasHidden) dirty_.push_back(was);
     } else if (kept) {
         placed_.insert(card, {rect, bounds, shown});
         order_.clear();
@@ -354,9 +352,17 @@ void SpaceCardFillBatch::seeView(Drawn& drawn) {
 // The batched cards back to front by their views' stacking; false when a card already drawn
 // has moved in it since, which leaves the rest of the picture stale.
 bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
-    // A pan over thousands of cards patches a strip a frame: reading every card's stacking again
-    // would cost more than the strip.
-    if (!wholePicture && orderRead_ && !order_.empty()) return true;
+    // Every card tells of its view stacked anew or moved to another parent (stackingChanged), so
+    // an order read stays true until then: reading thousands of items again would cost a pan's
+    // strip or a crossing of the fill level more than drawing. Only views that cannot tell, not
+    // being objects, are read again.
+    if (orderRead_ && !order_.empty()) {
+        if (!wholePicture) return true;
+        const bool moved = std::any_of(unfollowed_.cbegin(), unfollowed_.cend(), [this](std::size_t i) {
+            return order_[i].view->zValue() != order_[i].z;
+        });
+        if (!moved) return true;
+    }
     if (order_.empty()) {
         order_.reserve(placed_.size());
         for (auto it = placed_.begin(); it != placed_.end(); ++it) order_.push_back({it.key(), &it.value()});
@@ -368,11 +374,10 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     bool holds = true, sorted = true;
     double last = -std::numeric_limits<double>::infinity();
     for (Drawn& drawn : order_) {
-        const QGraphicsItem* view = drawn.card->parentItem();
+        QGraphicsItem* view = drawn.card->parentItem();
         drawn.view = view;
         drawn.z = view ? view->zValue() : drawn.card->zValue();
-        // A patch draws a few cards: they read the rest of their view themselves.
-        if (wholePicture) seeView(drawn);
+        drawn.followed = !view || view->toGraphicsObject();
         Place& place = *drawn.place;
         if (place.drawn && place.z != drawn.z) holds = false;
         place.z = drawn.z;
@@ -391,6 +396,9 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
         for (const auto& key : keys) byStacking.push_back(order_[key.second]);
         order_.swap(byStacking);
     }
+    unfollowed_.clear();
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        if (!order_[i].followed) unfollowed_.push_back(i);
     orderRead_ = true;
     return holds;
 }
@@ -404,11 +412,17 @@ void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool r
     const QRect area = picture_.rect();
     QPainter into(&picture_);
     into.setRenderHint(QPainter::Antialiasing);
-    for (const Drawn& drawn : order_) {
+    // The view's area on the canvas, wider than any stamp's rounding: most of thousands of cards
+    // are passed over there, without mapping each to the screen.
+    const bool turned = device.type() > QTransform::TxScale;
+    const QRectF near = device.inverted().mapRect(QRectF(area).adjusted(-4, -4, 4, 4));
+    for (Drawn& drawn : order_) {
         const QRectF& rect = drawn.place->rect;
+        if (!drawn.place->hidden || (!turned && !near.intersects(rect))) continue;
         const QRect at = stampRect(rect, device);
-        if (at.intersects(area) || device.type() > QTransform::TxScale)
-            drawCard(into, drawn, rect, at, device, dark, reduceTransparency, &picture_);
+        if (!turned && !at.intersects(area)) continue;
+        seeView(drawn);
+        drawCard(into, drawn, rect, at, device, dark, reduceTransparency, &picture_);
     }
     into.end();
     picture_.setDevicePixelRatio(ratio);
@@ -437,7 +451,7 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
         const QRectF near = device.inverted().mapRect(QRectF(bounds).adjusted(-4, -4, 4, 4));
         for (Drawn& drawn : order_) {
             const QRectF& rect = drawn.place->rect;
-            if (!near.intersects(rect)) continue;
+            if (!drawn.place->hidden || !near.intersects(rect)) continue;
             const QRect covers = stampRect(rect, device);
             if (!covers.intersects(bounds) || !region.intersects(covers)) continue;
             seeView(drawn);
@@ -505,10 +519,10 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
     const double opacity = opacityOf_.second;
     if (into.opacity() != opacity) into.setOpacity(opacity);
     Place& place = *drawn.place;
-    if (place.styledIn != styleVisit_ || place.styledDark != dark || place.styledReduceTransparency != reduceTransparency) {
+    if (!place.styled || place.styledDark != dark || place.styledReduceTransparency != reduceTransparency) {
         place.look = lookKey(card);
         place.color = cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba();
-        place.styledIn = styleVisit_;
+        place.styled = true;
         place.styledDark = dark;
         place.styledReduceTransparency = reduceTransparency;
     }

@@ -68,9 +68,12 @@ private:
         bool shown = true;  // whether its card view shows (a sleeping one does)
         double z = 0;  // its stacking when last drawn
         bool drawn = false;
+        // Whether the batch hides its chrome: a card shown again keeps its place, unused until it
+        // is hidden again, so that the order read of the places need not be built anew.
+        bool hidden = true;
         // The fill's colour, a tinted sticky's gradient and the content's look over it, for the
         // appearance below; found again when the card changes.
-        quint32 styledIn = 0;  // the visit to the fill level it was found in; 0 for none
+        bool styled = false;
         bool styledDark = false;
         bool styledReduceTransparency = false;
         QRgb color = 0;
@@ -85,6 +88,7 @@ private:
         const QGraphicsItem* holder = nullptr;
         double z = 0;
         bool shown = true;
+        bool followed = true;  // its view tells of its stacking; one that is not an object cannot
     };
     struct Stamp {
         QSizeF size;  // in device pixels
@@ -127,9 +131,6 @@ private:
     std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;
     bool atFillLevel_ = false;
-    // Counts the visits to the fill level: a place whose look was found in an earlier one finds
-    // it again.
-    quint32 styleVisit_ = 1;
     // The picture of the viewport and what it was made for.
     QImage picture_;
     bool stale_ = true;
@@ -146,8 +147,9 @@ private:
     // the card moves or changes: at the fill level where it is drawn (or is to be) when its view
     // shows; above it, the quiet cards set aside, all outside `reach_` (the view's area with a
     // margin, so that a pan shows them a strip at a time). A card hidden on one side of the fill
-    // level stays hidden on the other, so that crossing it leaves this as it is. Beside it, the
-    // places to draw again before the next frame when the rest of the picture still holds.
+    // level stays hidden on the other, so that crossing it leaves this as it is; one shown again
+    // stays, marked (Place::hidden). Beside it, the places to draw again before the next frame
+    // when the rest of the picture still holds.
     QHash<const SpaceCard*, Place> placed_;
     std::vector<QRectF> dirty_;
     QRegion uncovered_;  // device pixels of the picture to draw anew
@@ -155,6 +157,7 @@ private:
     // since it was read.
     std::vector<Drawn> order_;
     bool orderRead_ = false;
+    std::vector<std::size_t> unfollowed_;  // in order_, the cards whose stacking is read each time
     // Fills of one size on screen and one colour, each drawn once per scale.
     std::vector<Stamp> stamps_;
     // The opacity of what holds the card views, found once a pass.

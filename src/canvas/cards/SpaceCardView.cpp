@@ -242,6 +242,7 @@ QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& va
         if (chrome_) chrome_->cardViewChanged(true);
         break;
     case ItemZValueHasChanged:
+    case ItemParentHasChanged:
         if (chrome_) chrome_->cardViewStacked();
         break;
     default: break;

@@ -322,6 +322,41 @@ private slots:
         }
     }
 
+    // Two overlapping cards stacked anew while the view is above the fill level, in view or set
+    // aside out of its reach: back at the fill level, the batch draws them in their new order, as
+    // a canvas opened with that order does.
+    void aCardStackedAnewAboveTheFillLevelShowsInItsNewPlace_data() {
+        QTest::addColumn<QPointF>("away");
+        QTest::newRow("in view") << QPointF(600, 80);
+        QTest::newRow("set aside") << QPointF(20000, 20000);
+    }
+    void aCardStackedAnewAboveTheFillLevelShowsInItsNewPlace() {
+        QFETCH(QPointF, away);
+        Space space;
+        for (int i = 0; i < 2; ++i) {
+            Sticky sticky;
+            sticky.color = FolderGradient::presets()[i * 3].id;
+            space.placements.append(large(PlacedContent{sticky}, i * 800, 0));
+        }
+        KindsCanvas c;
+        QVERIFY(c.openAtTheFillLevel(space));
+        const QImage before = c.grab();
+        c.view().applyCameraViewport({away.x(), away.y(), 1.0});
+        c.view().settleZoomNow();
+        test::Canvas::settle();
+        c.canvas.change([](SpaceViewInputs& in) { std::swap(in.space.placements[0], in.space.placements[1]); });
+        c.zoom(0.1);
+
+        KindsCanvas fresh;
+        std::swap(space.placements[0], space.placements[1]);
+        QVERIFY(fresh.openAtTheFillLevel(space));
+        const QImage restacked = c.grab();
+        const QPoint overlap =
+            c.view().mapFromScene(c.layer->card(space.placements[0].id)->mapToScene(QPointF(400, 550)));
+        QVERIFY(restacked.pixel(overlap) != before.pixel(overlap));
+        QCOMPARE(restacked, fresh.grab());
+    }
+
 private:
     ManualClock clock_;
     HapticRecorder haptics_;
