@@ -32,10 +32,18 @@ double rubberBandZoomScale(double value, double lower, double upper) {
     return value;
 }
 
-std::optional<QPointF> lostCardsOffset(std::span<const QRectF> frames, const QRectF& visible) {
-    // Most often a card is in view: found before any distance is measured.
-    for (const QRectF& frame : frames)
-        if (isDrawable(frame) && frame.intersects(visible)) return std::nullopt;
+std::optional<QPointF> lostCardsOffset(std::span<const QRectF> frames, const QRectF& visible, std::size_t* inView) {
+    // Most often a card is in view, and the one found last time still is: found before any
+    // distance is measured.
+    const std::size_t count = frames.size();
+    const std::size_t start = inView && *inView < count ? *inView : 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t i = (start + n) % count;
+        if (isDrawable(frames[i]) && frames[i].intersects(visible)) {
+            if (inView) *inView = i;
+            return std::nullopt;
+        }
+    }
     const QPointF c = visible.center();
     std::optional<QPointF> nearest;
     double nearestLength = 0;

@@ -18,6 +18,8 @@ double rubberBandZoomScale(double value, double lower, double upper);
 
 // Unit vector (canvas axes, y downwards) from the centre of `visible` towards the nearest card
 // frame; none while any card intersects `visible`, or when there are no cards of positive size.
-std::optional<QPointF> lostCardsOffset(std::span<const QRectF> frames, const QRectF& visible);
+// `inView`, when given, is where the search for a card in view starts and is left at the one found.
+std::optional<QPointF> lostCardsOffset(std::span<const QRectF> frames, const QRectF& visible,
+                                       std::size_t* inView = nullptr);
 
 }  // namespace quillory

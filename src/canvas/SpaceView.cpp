@@ -176,6 +176,9 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    // The backdrop covers the viewport: Qt's own fill under it would be a second full-screen fill
+    // a frame. Where the backdrop lets it through, drawBackground fills it instead.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 
     contentSize_ = canvasContentSize(QPointF(), {}, state_.zoom.scale);
@@ -275,7 +278,10 @@ bool SpaceView::isDark() const { return darkOverride_ ? *darkOverride_ : Appeara
 
 void SpaceView::inputsDidChange(const SpaceViewInputs& old) {
     const Space& space = inputs_.space;
-    if (space.placements != old.space.placements) updateLostCue();
+    if (space.placements != old.space.placements) {
+        lostCueFramesRead_ = false;
+        updateLostCue();
+    }
     if (old.isVisible && !inputs_.isVisible) closeMenus();
     // One canvas serves every space: the menus and the zoom bar opened over the old one go with it.
     if (space.id != old.space.id) {
@@ -532,6 +538,20 @@ void SpaceView::backdropChanged(bool animate) {
     viewport()->update();
 }
 
+namespace {
+
+bool coversAll(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QPixmap SpaceView::backdropPixmap(const SpaceCanvasBackdropPlan& plan, const SpaceTheme& theme, QSize size) const {
     const qreal ratio = viewport()->devicePixelRatioF();
     QPixmap pixmap(size * ratio);
@@ -545,11 +565,15 @@ QPixmap SpaceView::backdropPixmap(const SpaceCanvasBackdropPlan& plan, const Spa
 void SpaceView::drawBackground(QPainter* painter, const QRectF&) {
     const QSize size = viewport()->size();
     if (size.isEmpty()) return;
-    if (backdropCache_.isNull() || backdropCache_.deviceIndependentSize().toSize() != size)
+    if (backdropCache_.isNull() || backdropCache_.deviceIndependentSize().toSize() != size) {
         backdropCache_ = backdropPixmap(backdropPlan_, backdropTheme_, size);
+        backdropOpaque_ = coversAll(backdropCache_);
+    }
     painter->save();
     painter->resetTransform();
     const double fade = backdropFade_->value();
+    if (!backdropOpaque_ || (fade < 1 && !fadingBackdrop_.isNull()))
+        painter->fillRect(viewport()->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
     if (fade < 1 && !fadingBackdrop_.isNull()) {
         painter->drawPixmap(0, 0, fadingBackdrop_);
         painter->setOpacity(fade);
@@ -695,11 +719,16 @@ void SpaceView::updateLostCue() {
     const QSizeF size = state_.viewportSize;
     if (!inputs_.isReady || !inputs_.isVisible || !isRestored() || !positive(size)) return;
     QList<QRectF>& frames = lostCueFrames_;
-    frames.clear();
-    frames.reserve(inputs_.space.placements.size());
-    for (const SpacePlacement& p : std::as_const(inputs_.space.placements)) frames.append(QRectF(p.x, p.y, p.width, p.height));
+    if (!lostCueFramesRead_) {
+        frames.clear();
+        frames.reserve(inputs_.space.placements.size());
+        for (const SpacePlacement& p : std::as_const(inputs_.space.placements))
+            frames.append(QRectF(p.x, p.y, p.width, p.height));
+        lostCueFramesRead_ = true;
+    }
     const QRectF visible = spaceVisibleWorldRect(boxes_.scrollOffsetCache.value, size, liveZoom_->scale());
-    lostCue_->setDirection(lostCardsOffset(std::span<const QRectF>(frames.constData(), frames.size()), visible));
+    lostCue_->setDirection(
+        lostCardsOffset(std::span<const QRectF>(frames.constData(), frames.size()), visible, &lostCueInView_));
 }
 
 void SpaceView::placeView(double scale, QPointF offset) {

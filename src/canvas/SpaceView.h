@@ -295,7 +295,10 @@ private:
     SpaceLiveZoom* liveZoom_;
     ScrollOffsetModel* gridOffset_;
     SpaceLostCue* lostCue_;
-    QList<QRectF> lostCueFrames_;  // kept between looks: every card's frame, asked at each scroll
+    // Every card's frame, read again when the placements change: each scroll asks the cue.
+    QList<QRectF> lostCueFrames_;
+    bool lostCueFramesRead_ = false;
+    std::size_t lostCueInView_ = 0;  // the card last found in view, asked first
     SpaceCameraDriver* camera_;
     SpaceScrollHandle* scroller_;
     SpaceZoomLayout* zoomLayout_;
@@ -324,6 +327,7 @@ private:
     SpaceCanvasBackdropPlan backdropPlan_;
     SpaceTheme backdropTheme_;
     QPixmap backdropCache_;
+    bool backdropOpaque_ = false;  // whether it covers everything under it
     QPixmap fadingBackdrop_;  // the backdrop a theme change fades out of
     Tween* backdropFade_;     // 0 ... 1: the new backdrop over the old one
     Tween* dropHighlight_;

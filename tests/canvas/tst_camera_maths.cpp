@@ -3,6 +3,7 @@
 #include "canvas/SpacePanTracker.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -209,11 +210,21 @@ void CameraMathsTest::lostCards_data() {
 void CameraMathsTest::lostCards() {
     QFETCH(QList<QRectF>, frames);
     QFETCH(std::optional<QPointF>, direction);
-    const std::optional<QPointF> found = lostCardsOffset(frames, QRectF(0, 0, 100, 100));
-    QCOMPARE(found.has_value(), direction.has_value());
-    if (direction) {
-        QVERIFY2(nearMaths(found->x(), direction->x()) && nearMaths(found->y(), direction->y()),
-                 qPrintable(QStringLiteral("%1, %2").arg(found->x()).arg(found->y())));
+    // The answer is the same wherever the search for a card in view starts, the remembered card
+    // being out of view now or beyond the list.
+    const QRectF visible(0, 0, 100, 100);
+    const bool anyInView =
+        std::any_of(frames.cbegin(), frames.cend(), [&](const QRectF& frame) { return frame.intersects(visible); });
+    for (std::size_t start = 0; start <= std::size_t(frames.size()); ++start) {
+        std::size_t inView = start;
+        const std::optional<QPointF> found = lostCardsOffset(frames, visible, &inView);
+        QCOMPARE(found.has_value(), direction.has_value());
+        if (direction) {
+            QVERIFY2(nearMaths(found->x(), direction->x()) && nearMaths(found->y(), direction->y()),
+                     qPrintable(QStringLiteral("%1, %2").arg(found->x()).arg(found->y())));
+        } else if (anyInView) {
+            QVERIFY(frames[qsizetype(inView)].intersects(visible));
+        }
     }
 }
 
