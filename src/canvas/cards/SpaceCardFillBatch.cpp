@@ -79,6 +79,9 @@ void SpaceCardFillBatch::followZoom() {
     const bool atFill = cardDetail(view_->liveZoom().scale()) == SpaceCardDetail::fill;
     if (atFill == atFillLevel_) return revealUnlessPlacing();
     atFillLevel_ = atFill;
+    // Thousands of cards are hidden or shown below, each a change the scene would look at one by
+    // one before the next frame; asked to draw everything, it forgets them instead.
+    if (QGraphicsScene* scene = this->scene()) scene->update();
     for (const QPointer<SpaceCardView>& view : std::exchange(roused_, {}))
         if (view) view->rouse(false);
     // Every place is drawn anew (or none is): one whole picture, not a place per card.
@@ -128,7 +131,8 @@ void SpaceCardFillBatch::reveal() {
     std::vector<SpaceCard*> reached;
     for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
         if (it->hidden && reach_.intersects(it->bounds)) reached.push_back(const_cast<SpaceCard*>(it.key()));
-    for (SpaceCard* card : reached) card->refreshBatching();
+    // Each is still quiet (a change that ends that asks again at once): only its place is new.
+    for (SpaceCard* card : reached) card->followFillLevel(true);
 }
 
 bool SpaceCardFillBatch::eventFilter(QObject* watched, QEvent* event) {
@@ -344,11 +348,6 @@ bool SpaceCardFillBatch::scrollPicture(const QTransform& device, qreal ratio) {
     return true;
 }
 
-void SpaceCardFillBatch::seeView(Drawn& drawn) {
-    drawn.holder = drawn.view ? drawn.view->parentItem() : nullptr;
-    drawn.shown = drawn.card->isCardViewShown();
-}
-
 // The batched cards back to front by their views' stacking; false when a card already drawn
 // has moved in it since, which leaves the rest of the picture stale.
 bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
@@ -358,9 +357,12 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     // being objects, are read again.
     if (orderRead_ && !order_.empty()) {
         if (!wholePicture) return true;
-        const bool moved = std::any_of(unfollowed_.cbegin(), unfollowed_.cend(), [this](std::size_t i) {
-            return order_[i].view->zValue() != order_[i].z;
-        });
+        bool moved = false;
+        for (const std::size_t i : unfollowed_) {
+            Drawn& drawn = order_[i];
+            drawn.holder = drawn.view->parentItem();
+            moved = moved || drawn.view->zValue() != drawn.z;
+        }
         if (!moved) return true;
     }
     if (order_.empty()) {
@@ -377,6 +379,7 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
         QGraphicsItem* view = drawn.card->parentItem();
         drawn.view = view;
         drawn.z = view ? view->zValue() : drawn.card->zValue();
+        drawn.holder = view ? view->parentItem() : nullptr;
         drawn.followed = !view || view->toGraphicsObject();
         Place& place = *drawn.place;
         if (place.drawn && place.z != drawn.z) holds = false;
@@ -421,7 +424,6 @@ void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool r
         if (!drawn.place->hidden || (!turned && !near.intersects(rect))) continue;
         const QRect at = stampRect(rect, device);
         if (!turned && !at.intersects(area)) continue;
-        seeView(drawn);
         drawCard(into, drawn, rect, at, device, dark, reduceTransparency, &picture_);
     }
     into.end();
@@ -454,7 +456,6 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
             if (!drawn.place->hidden || !near.intersects(rect)) continue;
             const QRect covers = stampRect(rect, device);
             if (!covers.intersects(bounds) || !region.intersects(covers)) continue;
-            seeView(drawn);
             drawCard(into, drawn, rect, covers, device, dark, reduceTransparency);
         }
     }
@@ -507,7 +508,8 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
                                   const QTransform& device, bool dark, bool reduceTransparency, QImage* direct) {
     const SpaceCard& card = *drawn.card;
     const QGraphicsItem* view = drawn.view;
-    if (!drawn.shown) return;
+    // Told with every change of the card or its view, as the card is.
+    if (!drawn.place->shown) return;
     // A batched card and its view are opaque: only what holds the views can fade them, and the
     // views of one canvas share their holder.
     const QGraphicsItem* holder = drawn.holder;

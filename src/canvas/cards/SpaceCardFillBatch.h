@@ -87,7 +87,6 @@ private:
         const QGraphicsItem* view = nullptr;
         const QGraphicsItem* holder = nullptr;
         double z = 0;
-        bool shown = true;
         bool followed = true;  // its view tells of its stacking; one that is not an object cannot
     };
     struct Stamp {
@@ -112,7 +111,6 @@ private:
     bool scrollPicture(const QTransform& device, qreal ratio);
     // Also reads what drawing needs of each card's view when the whole picture is to be made.
     bool orderHolds(bool wholePicture);
-    static void seeView(Drawn& drawn);
     // Into the painter, or straight into `direct` (what it paints on) where that gives the same pixels.
     // `at` is the card's stamp rectangle in device pixels.
     void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QRect& at, const QTransform& device,
