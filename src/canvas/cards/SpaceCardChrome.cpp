@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QHashFunctions>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,7 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
     // Cards of one size at one zoom cast the same shadow: it is blurred once into a stamp, kept by
     // its size on screen and its look, and every card draws the stamp.
     static QCache<PictureKey<6>, QImage> stamps(8 * 1024);  // kilobytes
-    const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
+    const qreal ratio = std::min<qreal>(2, paintedPixelRatio(painter));
     const QSizeF onScreen = rect.size() * made;
     const double radius = shadow.radius * made;
     const QPointF offset(0, shadow.yOffset * made);
@@ -164,6 +165,13 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
     painter.restore();
 }
 
+qreal paintedPixelRatio(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
+    if (target && target->devType() == QInternal::Image) return static_cast<const QImage*>(target)->devicePixelRatio();
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1;
+}
+
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw) {
     const QTransform device = painter.deviceTransform();
@@ -176,7 +184,7 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     static QCache<PictureKey<placing + std::tuple_size_v<StampedLook>>, QImage> stamps(16 * 1024);  // kilobytes
     const int pixelMargin = int(std::ceil(margin * scale)) + 1;
     const QSizeF onScreen = rect.size() * scale;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const qreal ratio = paintedPixelRatio(painter);
     PictureKey<placing + std::tuple_size_v<StampedLook>> fullKey{
         {onScreen.width(), onScreen.height(), scale, double(pixelMargin), ratio}};
     std::copy(look.begin(), look.end(), fullKey.values.begin() + placing);
@@ -201,8 +209,16 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     // On the pixel grid, in device pixels.
     const QPointF corner = device.map(rect.topLeft());
     const QPointF at(std::round(corner.x()) - pixelMargin, std::round(corner.y()) - pixelMargin);
-    painter.save();
-    painter.resetTransform();
+    // Only the transform changes: a whole saved state for each of thousands of cards costs more
+    // than the stamp.
+    const bool viewTransform = painter.viewTransformEnabled();
+    const QTransform world = painter.worldTransform();
+    if (viewTransform) {
+        painter.save();
+        painter.resetTransform();
+    } else {
+        painter.setWorldTransform(QTransform());
+    }
     // In bands: the raster engine hands a tall image's rows to its thread pool, and for images this
     // small waking the threads costs more than the blending.
     constexpr int band = 64;
@@ -210,7 +226,10 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         const QRect rows(0, y, stamp->width(), std::min(band, stamp->height() - y));
         painter.drawImage(QPointF(at.x(), at.y() + y) / ratio, *stamp, rows);
     }
-    painter.restore();
+    if (viewTransform)
+        painter.restore();
+    else
+        painter.setWorldTransform(world);
 }
 
 void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,

@@ -109,6 +109,10 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
 // Whether cards drawn at a scale the zoom passes borrow their shadows (the default) or blur each
 // their own, as at a settled zoom: the frames the tests compare with.
 extern bool passingShadowsStepped;
+// Device pixels per point where `painter` draws: of the image it paints into when it paints into
+// one (a widget's backing store), which reads a field, where asking the widget looks up its screen.
+qreal paintedPixelRatio(const QPainter& painter);
+
 // What a stamped picture shows besides its size and scale: which picture, then the numbers (looks,
 // colours as rgba) its drawing depends on.
 using StampedLook = std::array<double, 5>;

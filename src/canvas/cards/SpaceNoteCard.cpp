@@ -371,16 +371,20 @@ void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
 }
 
 void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale, const QWidget* viewport) {
-    const qreal ratio = painter.device() ? std::min<qreal>(2, painter.device()->devicePixelRatioF()) : 1;
+    const qreal ratio = std::min<qreal>(2, paintedPixelRatio(painter));
     const double scale = pictureScale(screenScale) * ratio;
     const QSize pixels = (size() * scale).toSize().expandedTo(QSize(1, 1));
     const auto kept = [&] {
         const QImage* picture = notePictures().object(this);
         return picture && picture->size() == pixels ? picture : nullptr;
     };
-    if (!kept() && !laidOut_ && noteCardPicturesTogether) makePicturesInView(viewport, scale);
+    const QImage* found = kept();
+    if (!found && !laidOut_ && noteCardPicturesTogether) {
+        makePicturesInView(viewport, scale);
+        found = kept();
+    }
     QImage picture;
-    if (const QImage* found = kept()) {
+    if (found) {
         picture = *found;
     } else {
         ensureLaidOut();
@@ -388,10 +392,10 @@ void SpaceNoteCard::paintPicture(QPainter& painter, double screenScale, const QW
         picture = pictureOf(laid_, size(), scale, metrics_, images_, Ink::current());
         keepPicture(picture);
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (!smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(QPointF(0, 0), size()), picture);
-    painter.restore();
+    if (!smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
 SpaceNoteCard::Ink SpaceNoteCard::Ink::current() {
