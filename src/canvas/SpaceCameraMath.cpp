@@ -37,13 +37,16 @@ std::optional<QPointF> lostCardsOffset(std::span<const QRectF> frames, const QRe
     // distance is measured.
     const std::size_t count = frames.size();
     const std::size_t start = inView && *inView < count ? *inView : 0;
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::size_t i = (start + n) % count;
-        if (isDrawable(frames[i]) && frames[i].intersects(visible)) {
-            if (inView) *inView = i;
-            return std::nullopt;
+    const auto seen = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (isDrawable(frames[i]) && frames[i].intersects(visible)) {
+                if (inView) *inView = i;
+                return true;
+            }
         }
-    }
+        return false;
+    };
+    if (seen(start, count) || seen(0, start)) return std::nullopt;
     const QPointF c = visible.center();
     std::optional<QPointF> nearest;
     double nearestLength = 0;

@@ -339,10 +339,11 @@ void SpaceView::runStateHandlers(const SpaceViewState& old) {
 }
 
 void SpaceView::stateDidChange(const SpaceViewState& old) {
-    if (state_.zoom != old.zoom || state_.spread != old.spread || state_.resizeSession != old.resizeSession ||
-        state_.viewportSize != old.viewportSize) {
-        updateContentSize();
-    }
+    // The cards' far corner moves only with what they show; a zoom or a new viewport size keeps
+    // it, and reading it again over thousands of cards would be most of a zoom's settle.
+    const bool cardsShownAnew = state_.spread != old.spread || state_.resizeSession != old.resizeSession;
+    if (cardsShownAnew || state_.zoom != old.zoom || state_.viewportSize != old.viewportSize)
+        updateContentSize(cardsShownAnew);
     refresh();
     emit stateChanged();
 }
@@ -358,9 +359,10 @@ void SpaceView::refresh() {
     viewport()->update();
 }
 
-void SpaceView::updateContentSize() {
-    cardsFarCorner_ = spaceCardsFarCorner(inputs_.space.placements,
-                                          [this](const SpacePlacement& p) { return displayedRect(p); });
+void SpaceView::updateContentSize(bool cardsChanged) {
+    if (cardsChanged)
+        cardsFarCorner_ = spaceCardsFarCorner(inputs_.space.placements,
+                                              [this](const SpacePlacement& p) { return displayedRect(p); });
     contentSize_ = canvasContentSize(cardsFarCorner_, state_.viewportSize, state_.zoom.scale);
     zoomLayout_->setCanvasSize(contentSize_);
     // The scene's extent is kept here, growing with the canvas. Left to Qt it is the bounds of

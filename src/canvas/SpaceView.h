@@ -266,7 +266,8 @@ private:
     void stateDidChange(const SpaceViewState& old);
     void runStateHandlers(const SpaceViewState& old);
     void refresh();
-    void updateContentSize();
+    // `cardsChanged`: the cards or how they show changed, not only the zoom or the viewport.
+    void updateContentSize(bool cardsChanged = true);
     void checkViewportLayout();
     void restoreViewport(quint64 generation);
     void takeScrollSample();
