@@ -368,11 +368,10 @@ void SpaceCard::followFillLevel(bool hiddenAndQuiet) {
 
 void SpaceCard::placeInBatch(bool quiet, bool shown) {
     const bool batched = quiet && batch_->atFillLevel();
-    // A card is first hidden into the batch when its level settles at the fill level, with every
-    // other card of it. Asked to draw the whole canvas then, the scene forgets its changed items;
-    // left to look at them one by one, it would keep a record of about a kilobyte on each item
-    // of every card. Only the first time: asked on every crossing of the fill level, the
-    // scene would measure all its items each time.
+    // A card is first hidden into the batch when it joins a canvas at the fill level or its level
+    // settles there, with every other card of it. Asked to draw the whole canvas then, the scene
+    // forgets its changed items; left to look at them one by one, it would keep a record of about
+    // a kilobyte on each item of every card. Each crossing of the fill level asks it (followZoom).
     if (batched && !isBatched() && scene() && !askedWholeScene_) {
         askedWholeScene_ = true;
         scene()->update();
