@@ -356,14 +356,13 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     // strip or a crossing of the fill level more than drawing. Only views that cannot tell, not
     // being objects, are read again.
     if (orderRead_ && !order_.empty()) {
-        if (!wholePicture) return true;
         bool moved = false;
         for (const std::size_t i : unfollowed_) {
             Drawn& drawn = order_[i];
             drawn.holder = drawn.view->parentItem();
             moved = moved || drawn.view->zValue() != drawn.z;
         }
-        if (!moved) return true;
+        if (!wholePicture || !moved) return true;
     }
     if (order_.empty()) {
         order_.reserve(placed_.size());

@@ -109,7 +109,8 @@ private:
     // Moves the picture with a view panned by whole device pixels, leaving what it uncovers in
     // `uncovered_`; false for any other change of the view.
     bool scrollPicture(const QTransform& device, qreal ratio);
-    // Also reads what drawing needs of each card's view when the whole picture is to be made.
+    // Reads each card's view, its stacking and what holds it again once a card told of a change
+    // there (or, for a whole picture, a view that cannot tell moved).
     bool orderHolds(bool wholePicture);
     // Into the painter, or straight into `direct` (what it paints on) where that gives the same pixels.
     // `at` is the card's stamp rectangle in device pixels.
