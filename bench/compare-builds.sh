@@ -330,6 +330,14 @@ cat "$out/meta.txt"
 
 failed=()
 
+# present NAME PATH: whether the program is there; a missing one is logged and counted as failed.
+present() {
+    [ -x "$2" ] && return 0
+    echo "  $1: $2 missing" | tee -a "$out/meta.txt"
+    failed+=("$1 (missing)")
+    return 1
+}
+
 # run GROUP.RUN SIDE ROUND CPUS PROGRAM ARGS...: one process, its output kept; Google Benchmark
 # programs get their JSON written beside the log.
 bench() {
@@ -337,11 +345,7 @@ bench() {
     shift 5
     local base=$out/$key.$side.r$round
     local path=${dir[$side]}/$program
-    if [ ! -x "$path" ]; then
-        echo "  $key $side: $path missing" | tee -a "$out/meta.txt"
-        failed+=("$key.$side.r$round (missing)")
-        return
-    fi
+    present "$key.$side.r$round" "$path" || return
     local t0 t1 rc
     t0=$(date +%s%N)
     timeout --kill-after=30 "$RUN_TIMEOUT" taskset -c "$cpus" "$path" "$@" \
@@ -357,11 +361,7 @@ bench() {
 nested() {
     local side=$1 round=$2 base=$out/nested.test.$1.r$2
     local path=${dir[$side]}/tests/quillory_tests_window_2
-    if [ ! -x "$path" ]; then
-        echo "  nested.test $side: $path missing" | tee -a "$out/meta.txt"
-        failed+=("nested.test.$side.r$round (missing)")
-        return
-    fi
+    present "nested.test.$side.r$round" "$path" || return
     local t0 t1 rc
     t0=$(date +%s%N)
     (cd "$out" && timeout --kill-after=30 "$RUN_TIMEOUT" taskset -c "$CPUS" "$path" tst_note_long_opening_window \
