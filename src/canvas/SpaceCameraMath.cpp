@@ -33,20 +33,19 @@ double rubberBandZoomScale(double value, double lower, double upper) {
 }
 
 std::optional<QPointF> lostCardsOffset(std::span<const QRectF> frames, const QRectF& visible, std::size_t* inView) {
-    // Most often a card is in view, and the one found last time still is: found before any
-    // distance is measured.
+    // Most often a card is in view, and the one found last time still is or one listed near it
+    // (the view moved a little): found before any distance is measured.
     const std::size_t count = frames.size();
     const std::size_t start = inView && *inView < count ? *inView : 0;
-    const auto seen = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            if (isDrawable(frames[i]) && frames[i].intersects(visible)) {
-                if (inView) *inView = i;
-                return true;
-            }
-        }
-        return false;
+    const auto seen = [&](std::size_t i) {
+        if (!isDrawable(frames[i]) || !frames[i].intersects(visible)) return false;
+        if (inView) *inView = i;
+        return true;
     };
-    if (seen(start, count) || seen(0, start)) return std::nullopt;
+    for (std::size_t step = 0; step < std::max(start + 1, count - start); ++step) {
+        if (start + step < count && seen(start + step)) return std::nullopt;
+        if (step < start && seen(start - step - 1)) return std::nullopt;
+    }
     const QPointF c = visible.center();
     std::optional<QPointF> nearest;
     double nearestLength = 0;

@@ -718,6 +718,8 @@ void SpaceView::commitViewport(const SpaceViewport& viewport) {
 }
 
 void SpaceView::updateLostCue() {
+    // A view being placed moves its scale and each bar apart: the cue looks once it is placed.
+    if (placingView_) return;
     const QSizeF size = state_.viewportSize;
     if (!inputs_.isReady || !inputs_.isVisible || !isRestored() || !positive(size)) return;
     QList<QRectF>& frames = lostCueFrames_;
@@ -738,6 +740,7 @@ void SpaceView::placeView(double scale, QPointF offset) {
     liveZoom_->setScale(scale);
     setScrollOffset(offset);
     placingView_ = false;
+    updateLostCue();
     emit viewPlaced();
 }
 
