@@ -543,7 +543,12 @@ void SpaceView::backdropChanged(bool animate) {
 namespace {
 
 bool coversAll(const QPixmap& pixmap) {
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    if (!pixmap.hasAlphaChannel()) return true;
+    // Read as it is where it can be (alpha is the same byte premultiplied or not): each new
+    // size of the window makes the backdrop again, and a converted copy would be one more.
+    QImage image = pixmap.toImage();
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
