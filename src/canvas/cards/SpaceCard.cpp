@@ -71,29 +71,7 @@ public:
     void cardResized() { prepareGeometryChange(); }
     QRectF boundingRect() const override { return card_->cardRect(); }
     QPainterPath shape() const override { return {}; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        const Appearance& appearance = Appearance::current();
-        const QRectF rect = card_->cardRect();
-        const SpaceCardLook look = card_->shownLook();
-        painter->setRenderHint(QPainter::Antialiasing);
-        // The faint outline of a card at rest goes with its shadow; the outlines of a state stay.
-        const bool atRest = look.outlineOpacity <= cardOutlineOpacity({}, SpaceCardLookKind::ordinary);
-        const bool outline = !atRest || cardDetail(painterScale(*painter)) != SpaceCardDetail::fill;
-        const double ring = card_->shownRingOpacity();
-        if (!outline && ring <= 0) return;
-        const QColor outlineColor = appearance.primary(look.outlineOpacity);
-        const QColor ringColor = withOpacity(AppAccent(appearance.isDark()), ring);
-        const double ringWidth = cardSelectionRingWidth(card_->zoomScale());
-        const auto draw = [&](QPainter& p) {
-            if (outline) strokeCardShapeInside(p, rect, outlineColor, look.outlineWidth);
-            // The ring lies over the outline of a focused, selected card.
-            if (ring > 0) strokeCardShapeInside(p, rect, ringColor, ringWidth);
-        };
-        paintStamped(*painter, rect, 0,
-                     {outlineStamp, double(outline ? outlineColor.rgba() : 0), look.outlineWidth,
-                      double(ring > 0 ? ringColor.rgba() : 0), ringWidth},
-                     draw);
-    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override { card_->paintOutline(*painter); }
 
 private:
     SpaceCard* card_;
@@ -241,6 +219,9 @@ void SpaceCard::setContent(QGraphicsItem* content) {
     if (content == content_) return;
     delete content_;
     content_ = content;
+    // A new content shows until the card is placed again.
+    drawsContent_ = false;
+    if (overlay_) overlay_->setVisible(true);
     contentLook_ = dynamic_cast<const SpaceFillLook*>(content_);
     if (!content_) return;
     content_->setParentItem(this);
@@ -282,13 +263,28 @@ void SpaceCard::fitBounds() {
     raisedBounds_ = raised;
 }
 
-void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    if (!drawsContent_) return paintChrome(*painter);
+    // As the scene would draw the three items, each from the painter as it was.
+    painter->save();
+    paintChrome(*painter);
+    painter->restore();
+    if (const double opacity = content_->opacity(); opacity > 0) {
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        content_->paint(painter, option, widget);
+        painter->restore();
+    }
+    paintOutline(*painter);
+}
+
+void SpaceCard::paintChrome(QPainter& painter) {
     if (isBareCard(placement_.content)) return;
     const Appearance& appearance = Appearance::current();
     const bool dark = appearance.isDark(), reduceTransparency = appearance.reduceTransparency();
-    painter->setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
     const SpaceCardShadow shadow =
-        cardDetail(painterScale(*painter)) != SpaceCardDetail::fill ? shownLook().shadow : SpaceCardShadow{};
+        cardDetail(painterScale(painter)) != SpaceCardDetail::fill ? shownLook().shadow : SpaceCardShadow{};
     if (shapeFor_ != cardRect()) {
         shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
@@ -296,18 +292,42 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     // Drawn at another scale than the settled zoom's (with the card's own): the zoom is passing.
     const double resting = zoomScale() * std::sqrt(std::abs(sceneTransform().determinant()));
     const bool passing =
-        passingShadowsStepped && std::abs(painterScale(*painter) - resting) > 1e-9 * resting;
+        passingShadowsStepped && std::abs(painterScale(painter) - resting) > 1e-9 * resting;
     const auto draw = [&](QPainter& p) {
         paintCardShadow(p, cardRect(), shadow, passing);
         paintCardFill(p, shape_, placement_, dark, reduceTransparency);
     };
     // A tinted sticky keeps its own gradient; every other card of one size and look is one stamp.
-    if (stickyTintGradient(placement_)) return draw(*painter);
+    if (stickyTintGradient(placement_)) return draw(painter);
     const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
     const double margin = shadow.opacity > 0 ? shadow.radius * 1.5 + std::abs(shadow.yOffset) : 0;
-    paintStamped(*painter, cardRect(), margin,
+    paintStamped(painter, cardRect(), margin,
                  {passing ? passingChromeStamp : chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset,
                   double(background.color.rgba())},
+                 draw);
+}
+
+void SpaceCard::paintOutline(QPainter& painter) const {
+    const Appearance& appearance = Appearance::current();
+    const QRectF rect = cardRect();
+    const SpaceCardLook look = shownLook();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The faint outline of a card at rest goes with its shadow; the outlines of a state stay.
+    const bool atRest = look.outlineOpacity <= cardOutlineOpacity({}, SpaceCardLookKind::ordinary);
+    const bool outline = !atRest || cardDetail(painterScale(painter)) != SpaceCardDetail::fill;
+    const double ring = shownRingOpacity();
+    if (!outline && ring <= 0) return;
+    const QColor outlineColor = appearance.primary(look.outlineOpacity);
+    const QColor ringColor = withOpacity(AppAccent(appearance.isDark()), ring);
+    const double ringWidth = cardSelectionRingWidth(zoomScale());
+    const auto draw = [&](QPainter& p) {
+        if (outline) strokeCardShapeInside(p, rect, outlineColor, look.outlineWidth);
+        // The ring lies over the outline of a focused, selected card.
+        if (ring > 0) strokeCardShapeInside(p, rect, ringColor, ringWidth);
+    };
+    paintStamped(painter, rect, 0,
+                 {outlineStamp, double(outline ? outlineColor.rgba() : 0), look.outlineWidth,
+                  double(ring > 0 ? ringColor.rgba() : 0), ringWidth},
                  draw);
 }
 
@@ -389,14 +409,27 @@ void SpaceCard::placeInBatch(bool quiet, bool shown) {
     }
     // Its view sleeps with it, so that neither the scene's drawing nor its look-ups walk it.
     if (cardView_) cardView_->followSleep();
+    // A quiet card below full detail is one item: showing thousands of chromes as the zoom leaves
+    // the fill level costs a third of what it did with their contents and outlines.
+    drawContent(quiet && batch_ && batch_->belowFullDetail() && contentLook_ && contentLook_->drawnWithChrome() &&
+                childItems().size() <= (overlay_ ? 2 : 1));
     // The outline is made once the chrome may be drawn with it: a card that joins its canvas at the
     // fill level is batched as soon as its content comes, and most such cards are never drawn apart.
-    if (!overlay_ && !hidden && (content_ || !batch_ || !batch_->atFillLevel() || !isQuiet()))
+    if (!overlay_ && !hidden && !drawsContent_ && (content_ || !batch_ || !batch_->atFillLevel() || !isQuiet()))
         overlay_ = new Overlay(this);
     if (batch_) {
         batch_->followHiding(this);
         batch_->cardChanged(this);
     }
+}
+
+void SpaceCard::drawContent(bool drawn) {
+    if (drawn == drawsContent_) return;
+    drawsContent_ = drawn;
+    // Hidden below a hidden chrome, an item costs nothing to hide or show.
+    content_->setVisible(!drawn);
+    if (overlay_) overlay_->setVisible(!drawn);
+    update();
 }
 
 bool SpaceCard::isCardViewShown() const {

@@ -90,6 +90,9 @@ public:
     // tells stamps of one size apart.
     quint64 fillLookKey() const;
     void paintFillLook(QPainter& painter, const QSizeF& size) const;
+    // Whether the chrome draws its content and outline itself, those items hidden (see
+    // SpaceFillLook::drawnWithChrome).
+    bool drawsContent() const { return drawsContent_; }
 
 signals:
     // isExpanded or isHovered changed.
@@ -112,6 +115,9 @@ private:
     void followTween(Tween& tween);
     void settleIntoBatch();
     void updateOverlay();
+    void drawContent(bool drawn);
+    void paintChrome(QPainter& painter);
+    void paintOutline(QPainter& painter) const;
 
     SpacePlacement placement_;
     double zoomScale_;
@@ -138,6 +144,7 @@ private:
     // Hidden by the batch: batched at the fill level, set aside above it. A card hidden on one
     // side of the fill level is hidden on the other, so crossing it changes nothing here.
     bool keptHidden_ = false;
+    bool drawsContent_ = false;
     bool askedAtCrossing_ = false;  // in the batch's list of cards a crossing asks again
     friend class SpaceCardFillBatch;
     bool raisedBounds_ = false;  // wide enough for the shadow of a hovered, dragged or resized look

@@ -63,6 +63,7 @@ SpaceCardFillBatch::SpaceCardFillBatch(SpaceView& view) : view_(&view) {
     connect(&view, &SpaceView::viewPlaced, this, &SpaceCardFillBatch::reveal);
     view.viewport()->installEventFilter(this);
     atFillLevel_ = cardDetail(view.liveZoom().scale()) == SpaceCardDetail::fill;
+    belowFull_ = cardDetail(view.liveZoom().scale()) != SpaceCardDetail::full;
 }
 
 SpaceCardFillBatch::~SpaceCardFillBatch() {
@@ -76,7 +77,17 @@ SpaceCardFillBatch::~SpaceCardFillBatch() {
 
 void SpaceCardFillBatch::followZoom() {
     if (!view_) return;
-    const bool atFill = cardDetail(view_->liveZoom().scale()) == SpaceCardDetail::fill;
+    const SpaceCardDetail detail = cardDetail(view_->liveZoom().scale());
+    const bool atFill = detail == SpaceCardDetail::fill;
+    if (const bool belowFull = detail != SpaceCardDetail::full; belowFull != belowFull_) {
+        belowFull_ = belowFull;
+        // The cards shown draw their contents apart again, or with their chromes; those hidden
+        // are placed anew as they are shown.
+        if (atFill == atFillLevel_) {
+            if (QGraphicsScene* scene = this->scene()) scene->update();
+            askAtCrossing();
+        }
+    }
     if (atFill == atFillLevel_) return revealUnlessPlacing();
     atFillLevel_ = atFill;
     // Thousands of cards are hidden or shown below, each a change the scene would look at one by
@@ -84,19 +95,32 @@ void SpaceCardFillBatch::followZoom() {
     if (QGraphicsScene* scene = this->scene()) scene->update();
     for (const QPointer<SpaceCardView>& view : std::exchange(roused_, {}))
         if (view) view->rouse(false);
-    // Every place is drawn anew (or none is): one whole picture, not a place per card.
     reach_ = QRectF();
+    if (atFill) {
+        // Back at the fill level, the picture made before the zoom left it still holds when no
+        // card changed meanwhile: making it again is a third of what coming back costs.
+        stale_ = stale_ || changedAway_;
+    } else {
+        // A place changed since the last frame leaves the picture behind.
+        stale_ = stale_ || !dirty_.empty();
+        changedAway_ = false;
+    }
     dirty_.clear();
-    stale_ = true;
     // The cards the batch hides stay hidden, batched now or set aside (leaving, all of them until
     // the view says what it reaches): they are not asked again, but those whose companion rests
     // in the fill or not. Asking that of every card of a large space is most of what crossing the
     // fill level would cost.
-    const QList<SpaceCard*> cards(askedAtCrossing_.cbegin(), askedAtCrossing_.cend());
-    for (SpaceCard* card : cards) card->followFillLevel(card->keptHidden_);
+    askAtCrossing();
     update();
     // Leaving, every chrome the batch hid is set aside until the view says what it reaches.
     revealUnlessPlacing();
+}
+
+void SpaceCardFillBatch::askAtCrossing() {
+    crossing_ = true;
+    const QList<SpaceCard*> cards(askedAtCrossing_.cbegin(), askedAtCrossing_.cend());
+    for (SpaceCard* card : cards) card->followFillLevel(card->keptHidden_);
+    crossing_ = false;
 }
 
 void SpaceCardFillBatch::revealUnlessPlacing() {
@@ -132,7 +156,9 @@ void SpaceCardFillBatch::reveal() {
     for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
         if (it->hidden && reach_.intersects(it->bounds)) reached.push_back(const_cast<SpaceCard*>(it.key()));
     // Each is still quiet (a change that ends that asks again at once): only its place is new.
+    crossing_ = true;
     for (SpaceCard* card : reached) card->followFillLevel(true);
+    crossing_ = false;
 }
 
 bool SpaceCardFillBatch::eventFilter(QObject* watched, QEvent* event) {
@@ -195,6 +221,7 @@ void SpaceCardFillBatch::followHiding(SpaceCard* card) {
 void SpaceCardFillBatch::leave(SpaceCard* card) {
     if (std::exchange(card->askedAtCrossing_, false)) askedAtCrossing_.remove(card);
     if (!cards_.remove(card)) return;
+    if (!atFillLevel_) changedAway_ = true;
     if (const auto at = placed_.constFind(card); at != placed_.cend()) {
         if (at->hidden) dirty_.push_back(at->rect);
         placed_.erase(at);
@@ -205,6 +232,7 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
 
 void SpaceCardFillBatch::stackingChanged(const SpaceCard* card) {
     orderRead_ = false;
+    if (!atFillLevel_) changedAway_ = true;
     // A stale picture has its frame asked for already: a card brought to the top restacks every
     // card after it.
     if (stale_) return;
@@ -217,6 +245,9 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         update();
         return;
     }
+    // Above the fill level only what the crossings and the view's reach show or hide leaves the
+    // picture of the fill level as it was.
+    if (!atFillLevel_ && !crossing_) changedAway_ = true;
     const bool kept = card->keptHidden_;
     const bool shown = kept && card->isCardViewShown();
     const bool drawn = shown && atFillLevel_;
@@ -236,6 +267,12 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         at->styled = false;
         if (!kept && !at->hidden) return;
         if (kept && at->hidden && at->rect == rect && at->bounds == bounds && at->shown == shown && !restyled) return;
+        // Hidden again as the zoom comes back, as the picture kept from before holds it.
+        if (crossing_ && atFillLevel_ && !stale_ && kept && at->rect == rect && at->bounds == bounds &&
+            at->shown == shown) {
+            at->hidden = true;
+            return;
+        }
         const QRectF was = at->rect;
         const bool wasHidden = std::exchange(at->hidden, kept);
         if (kept) {

@@ -32,6 +32,8 @@ public:
     ~SpaceCardFillBatch() override;
 
     bool atFillLevel() const { return atFillLevel_; }
+    // Below full detail (the fill level and the one of pictures above it).
+    bool belowFullDetail() const { return belowFull_; }
     void join(SpaceCard* card);
     void leave(SpaceCard* card);
     // A batched card moved or changed, or a card joined or left the batch.
@@ -103,6 +105,8 @@ private:
     // Shows the chromes set aside that the view now reaches.
     void reveal();
     void revealUnlessPlacing();
+    // The cards a crossing asks again (askedAtCrossing_).
+    void askAtCrossing();
     QRectF visibleArea() const;
     void makePicture(const QTransform& device, bool dark, bool reduceTransparency);
     void patchPicture(const QTransform& device, bool dark, bool reduceTransparency);
@@ -130,9 +134,14 @@ private:
     std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;
     bool atFillLevel_ = false;
+    bool belowFull_ = false;
     // The picture of the viewport and what it was made for.
     QImage picture_;
     bool stale_ = true;
+    // Above the fill level, whether a card changed, came or went since the zoom left it; and
+    // whether the places changing now are only those a crossing or the view's reach shows or hides.
+    bool changedAway_ = false;
+    bool crossing_ = false;
     // Where batched cards have been: the item's bounds, which only grow. Bounds of their own keep
     // the scene's index fine-grained (bounds over the whole plane would make every look-up
     // return every item).

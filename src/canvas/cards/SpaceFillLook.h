@@ -19,6 +19,11 @@ public:
     virtual quint64 fillLookKey() const { return 0; }
     // In the content's own points, over `size`; nothing by default (the chrome's fill stands for it).
     virtual void paintFillLook(QPainter&, const QSizeF&) const {}
+    // Whether the chrome of a quiet card may draw this content in its own pass below full detail,
+    // with the content's item hidden: a content that draws only itself, takes no events, and
+    // updates its chrome with itself. Thousands of cards shown at once as one item each instead
+    // of three cost the scene's drawing and showing a third.
+    virtual bool drawnWithChrome() const { return false; }
 };
 
 // An item over a card, beside its chrome, that the batch draws into the card's stamp while the

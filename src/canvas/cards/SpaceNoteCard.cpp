@@ -1,6 +1,7 @@
 #include "canvas/cards/SpaceNoteCard.h"
 
 #include "canvas/cards/PlayfulPlaceholder.h"
+#include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/MainThread.h"
@@ -178,7 +179,7 @@ SpaceNoteCard*& SpaceNoteCard::firstCard() {
 void SpaceNoteCard::appearanceChanged() {
     for (SpaceNoteCard* card = firstCard(); card; card = card->nextCard_) {
         card->dropPicture();
-        card->update();
+        card->redraw();
     }
 }
 
@@ -194,7 +195,7 @@ void SpaceNoteCard::setAssets(QHash<QUuid, FileAsset> assets) {
     assets_ = std::move(assets);
     relayout();
     dropPicture();
-    update();
+    redraw();
 }
 
 void SpaceNoteCard::setNote(const Note& note, QHash<QUuid, FileAsset> assets) {
@@ -205,9 +206,24 @@ void SpaceNoteCard::setNote(const Note& note, QHash<QUuid, FileAsset> assets) {
         delete placeholder_;
         placeholder_ = nullptr;
     }
+    const bool drawnWith = drawnWithChrome();
     blank_ = blank;
     relayout();
+    redraw();
+    // An empty note's placeholder came or went: the chrome draws the card, or leaves it to itself.
+    if (drawnWithChrome() != drawnWith)
+        if (auto* chrome = qobject_cast<SpaceCard*>(parentObject())) chrome->refreshBatching();
+}
+
+void SpaceNoteCard::redraw() {
     update();
+    if (auto* chrome = qobject_cast<SpaceCard*>(parentObject()); chrome && chrome->drawsContent()) chrome->update();
+}
+
+bool SpaceNoteCard::isDrawn() const {
+    if (isVisible()) return true;
+    const auto* chrome = qobject_cast<const SpaceCard*>(parentObject());
+    return chrome && chrome->drawsContent() && chrome->isVisible();
 }
 
 void SpaceNoteCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
@@ -347,7 +363,7 @@ void SpaceNoteCard::loadImage(const FileAsset& asset) {
             whileAliveOnMainThread(self, [id, image](SpaceNoteCard& card) {
                 card.images_.insert(id, image);
                 card.dropPicture();
-                card.update();
+                card.redraw();
             });
         });
 }
@@ -481,7 +497,7 @@ void SpaceNoteCard::makePicturesInView(const QWidget* viewport, double scale) {
     lastLook() = {view, scale, area};
     std::vector<Sketch> sketches;
     for (SpaceNoteCard* card = firstCard(); card; card = card->nextCard_) {
-        if (card->laidOut_ || card->blank_ || card->scene() != scene() || !card->isVisible()) continue;
+        if (card->laidOut_ || card->blank_ || card->scene() != scene() || !card->isDrawn()) continue;
         const QSize pixels = (card->size() * scale).toSize().expandedTo(QSize(1, 1));
         if (const QImage* kept = notePictures().object(card); kept && kept->size() == pixels) continue;
         if (!card->sceneBoundingRect().intersects(area)) continue;

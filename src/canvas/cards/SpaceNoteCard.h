@@ -95,6 +95,8 @@ public:
     static int picturesMadeTogether();
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Its chrome may draw it, but for the placeholder of an empty note, an item of its own.
+    bool drawnWithChrome() const override { return !blank_ && !placeholder_; }
 
 protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
@@ -118,6 +120,9 @@ private:
     // Marks the layout stale; it is made when the card is first drawn at a detail that shows text
     // or asked for its pieces, so that a card seen only as a fill never lays out its text.
     void relayout();
+    // The card drawn again, by its chrome when that draws it (see SpaceCard::drawsContent).
+    void redraw();
+    bool isDrawn() const;
     void layOut();
     // Lays out `note` for a card of `size` in fonts made by `fontOf`. An image piece whose picture
     // is not in `images` is passed to `wantImage`; without one (off the window thread) the layout
