@@ -18,6 +18,10 @@ class SpaceFillLook;
 class StickyChecklistHits;
 class Tween;
 
+// Whether the chrome of a quiet card below full detail draws a content that allows it, as one
+// item (the default), or every content and outline draws itself: the frames the tests compare with.
+extern bool cardChromesDrawContents;
+
 // The chrome around every card on the canvas: sized to the placement, it paints the card's
 // shadow, fill and sticky tint below the content and its outline and selection ring above it,
 // and moves between the looks of rest, hover, focus, drag, resize and selection. It decides no

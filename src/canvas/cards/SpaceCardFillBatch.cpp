@@ -134,7 +134,8 @@ QRectF SpaceCardFillBatch::visibleArea() const {
 bool SpaceCardFillBatch::isAside(const SpaceCard* card) const { return !atFillLevel_ && card->keptHidden_; }
 
 bool SpaceCardFillBatch::keepsAside(SpaceCard* card, bool quietAndHidden) {
-    if (!quietAndHidden || atFillLevel_ || !view_) return false;
+    // Those the view reaches now were found by their places.
+    if (!quietAndHidden || atFillLevel_ || !view_ || revealing_) return false;
     const QRectF area = card->sceneBoundingRect();
     if (reach_.intersects(area)) return false;
     // Within the bounds, so that a frame drawn before the view tells of a new area still finds it.
@@ -156,9 +157,9 @@ void SpaceCardFillBatch::reveal() {
     for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
         if (it->hidden && reach_.intersects(it->bounds)) reached.push_back(const_cast<SpaceCard*>(it.key()));
     // Each is still quiet (a change that ends that asks again at once): only its place is new.
-    crossing_ = true;
+    crossing_ = revealing_ = true;
     for (SpaceCard* card : reached) card->followFillLevel(true);
-    crossing_ = false;
+    crossing_ = revealing_ = false;
 }
 
 bool SpaceCardFillBatch::eventFilter(QObject* watched, QEvent* event) {

@@ -142,6 +142,7 @@ private:
     // whether the places changing now are only those a crossing or the view's reach shows or hides.
     bool changedAway_ = false;
     bool crossing_ = false;
+    bool revealing_ = false;  // showing the cards the view reaches, found by their places
     // Where batched cards have been: the item's bounds, which only grow. Bounds of their own keep
     // the scene's index fine-grained (bounds over the whole plane would make every look-up
     // return every item).

@@ -322,39 +322,58 @@ private slots:
         }
     }
 
-    // Two overlapping cards stacked anew while the view is above the fill level, in view or set
-    // aside out of its reach: back at the fill level, the batch draws them in their new order, as
-    // a canvas opened with that order does.
-    void aCardStackedAnewAboveTheFillLevelShowsInItsNewPlace_data() {
+    // Two overlapping cards, one of them changed while the view is above the fill level, in view
+    // or set aside out of its reach: back at the fill level the batch draws them as a canvas opened
+    // with the change does. With nothing changed, the picture made before the zoom left is kept.
+    void aCardChangedAboveTheFillLevelShowsChangedBackAtIt_data() {
         QTest::addColumn<QPointF>("away");
-        QTest::newRow("in view") << QPointF(600, 80);
-        QTest::newRow("set aside") << QPointF(20000, 20000);
+        QTest::addColumn<QString>("change");
+        for (const QString& change : {QStringLiteral("restacked"), QStringLiteral("moved"),
+                                      QStringLiteral("recoloured"), QStringLiteral("removed"), QStringLiteral("none")}) {
+            QTest::addRow("%s in view", qPrintable(change)) << QPointF(600, 80) << change;
+            QTest::addRow("%s set aside", qPrintable(change)) << QPointF(20000, 20000) << change;
+        }
     }
-    void aCardStackedAnewAboveTheFillLevelShowsInItsNewPlace() {
+    void aCardChangedAboveTheFillLevelShowsChangedBackAtIt() {
         QFETCH(QPointF, away);
+        QFETCH(QString, change);
         Space space;
         for (int i = 0; i < 2; ++i) {
             Sticky sticky;
             sticky.color = FolderGradient::presets()[i * 3].id;
             space.placements.append(large(PlacedContent{sticky}, i * 800, 0));
         }
+        const auto changed = [&change](Space& space) {
+            QList<SpacePlacement>& placements = space.placements;
+            if (change == u"restacked") std::swap(placements[0], placements[1]);
+            if (change == u"moved") placements[1].y += 300;
+            if (change == u"recoloured") {
+                Sticky sticky = *placements[1].content.as<Sticky>();
+                sticky.color = FolderGradient::presets()[1].id;
+                placements[1].content = PlacedContent{sticky};
+            }
+            if (change == u"removed") placements.removeLast();
+        };
         KindsCanvas c;
-        QVERIFY(c.openAtTheFillLevel(space));
+        SpaceCardFillBatch* batch = c.openAtTheFillLevel(space);
+        QVERIFY(batch);
         const QImage before = c.grab();
+        const int made = batch->picturesMade();
         c.view().applyCameraViewport({away.x(), away.y(), 1.0});
         c.view().settleZoomNow();
         test::Canvas::settle();
-        c.canvas.change([](SpaceViewInputs& in) { std::swap(in.space.placements[0], in.space.placements[1]); });
+        c.canvas.change([&](SpaceViewInputs& in) { changed(in.space); });
         c.zoom(0.1);
+        const QImage after = c.grab();
 
         KindsCanvas fresh;
-        std::swap(space.placements[0], space.placements[1]);
+        changed(space);
         QVERIFY(fresh.openAtTheFillLevel(space));
-        const QImage restacked = c.grab();
-        const QPoint overlap =
-            c.view().mapFromScene(c.layer->card(space.placements[0].id)->mapToScene(QPointF(400, 550)));
-        QVERIFY(restacked.pixel(overlap) != before.pixel(overlap));
-        QCOMPARE(restacked, fresh.grab());
+        QCOMPARE(after, fresh.grab());
+        if (change == u"none")
+            QCOMPARE(batch->picturesMade(), made);
+        else
+            QVERIFY(after != before);
     }
 
 private:

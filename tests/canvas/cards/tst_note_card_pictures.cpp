@@ -5,6 +5,7 @@
 #include "canvas/SpaceViewFixture.h"
 
 #include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceNoteCard.h"
@@ -102,7 +103,10 @@ class NoteCardPicturesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { noteCardPicturesTogether = true; }
+    void cleanup() {
+        noteCardPicturesTogether = true;
+        cardChromesDrawContents = true;
+    }
 
     void pinchIntoDetailDrawsTheSameFrames() {
         QList<QImage> own, together;
@@ -115,6 +119,22 @@ private slots:
         QCOMPARE(together.size(), own.size());
         for (qsizetype i = 0; i < own.size(); ++i)
             QVERIFY2(together[i] == own[i], qPrintable(QStringLiteral("frame %1 differs").arg(i)));
+    }
+
+    // A quiet card below full detail is one item, its chrome drawing its content and outline: the
+    // same frames as each of them drawn as an item of its own, through the pinch, the settle, full
+    // detail and back down to the fill level.
+    void chromesDrawingTheirContentsDrawTheSameFrames() {
+        QList<QImage> apart, whole;
+        cardChromesDrawContents = false;
+        pinchIntoDetail(true, apart);
+        if (QTest::currentTestFailed()) return;
+        cardChromesDrawContents = true;
+        pinchIntoDetail(true, whole);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(whole.size(), apart.size());
+        for (qsizetype i = 0; i < apart.size(); ++i)
+            QVERIFY2(whole[i] == apart[i], qPrintable(QStringLiteral("frame %1 differs").arg(i)));
     }
 
 private:
@@ -153,6 +173,13 @@ private:
             if (!keepsToTheWindowThread(i)) ++textOnly;
         }
         QCOMPARE(SpaceNoteCard::picturesMadeTogether() - madeBefore, together ? textOnly : 0);
+        // Into full detail, back to the pictures and down to the fill level.
+        for (const double scale : {0.6, 0.3, 0.1}) {
+            c.view().applyCameraViewport({1600, 800, scale});
+            c.view().settleZoomNow();
+            test::Canvas::settle();
+            frames.append(c.canvas.grab());
+        }
     }
 };
 
