@@ -92,7 +92,7 @@ public:
         paintStamped(*painter, rect, 0,
                      {outlineStamp, double(outline ? outlineColor.rgba() : 0), look.outlineWidth,
                       double(ring > 0 ? ringColor.rgba() : 0), ringWidth},
-                     draw);
+                     draw, std::min(outline ? look.outlineWidth : ringWidth, ring > 0 ? ringWidth : look.outlineWidth));
     }
 
 private:
@@ -308,7 +308,7 @@ void SpaceCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     paintStamped(*painter, cardRect(), margin,
                  {passing ? passingChromeStamp : chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset,
                   double(background.color.rgba())},
-                 draw);
+                 draw, 0);
 }
 
 const SpaceFillLook* SpaceCard::fillLook() const {

@@ -1,6 +1,7 @@
 #include "canvas/cards/SpaceCardChrome.h"
 
 #include "ui/kit/Glass.h"
+#include "ui/kit/PaintBands.h"
 
 #include <QCache>
 #include <QHashFunctions>
@@ -173,7 +174,7 @@ qreal paintedPixelRatio(const QPainter& painter) {
 }
 
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
-                  const std::function<void(QPainter&)>& draw) {
+                  const std::function<void(QPainter&)>& draw, std::optional<double> lines) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
     if (device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() || !std::isfinite(scale)) {
@@ -197,10 +198,19 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         made.fill(Qt::transparent);
         QPainter into(&made);
         into.setRenderHints(painter.renderHints());
-        into.translate(pixelMargin, pixelMargin);
-        into.scale(scale, scale);
-        into.translate(-rect.topLeft());
-        draw(into);
+        const auto drawAtScale = [&](QPainter& at) {
+            at.translate(pixelMargin, pixelMargin);
+            at.scale(scale, scale);
+            at.translate(-rect.topLeft());
+            draw(at);
+        };
+        // The raster engine draws a line of a pixel or less apart from shapes (a little above: not
+        // by what the engine rounds).
+        if (lines && (*lines == 0 || *lines * scale > 1.01)) {
+            paintInBands(into, QRectF(made.rect()), drawAtScale);
+        } else {
+            drawAtScale(into);
+        }
         into.end();
         made.setDevicePixelRatio(ratio);
         stamps.insert(fullKey, new QImage(made), int(made.sizeInBytes() / 1024) + 1);
