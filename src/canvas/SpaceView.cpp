@@ -591,6 +591,9 @@ void SpaceView::drawBackground(QPainter* painter, const QRectF&) {
             if (fading) {
                 band.drawPixmap(0, 0, fadingBackdrop_);
                 band.setOpacity(fade);
+            } else if (backdropOpaque_) {
+                // Every pixel opaque: laid over what is below is the same as copied, which is cheaper.
+                band.setCompositionMode(QPainter::CompositionMode_Source);
             }
             band.drawPixmap(0, 0, backdropCache_);
         },
