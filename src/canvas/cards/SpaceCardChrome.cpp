@@ -245,7 +245,8 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         into.end();
         made.image.setDevicePixelRatio(ratio);
         made.plain = plainMiddle(made.image);
-        if (!made.plain.isEmpty()) made.plainPixel = made.image.pixel(made.plain.topLeft());
+        if (!made.plain.isEmpty())
+            made.plainPixel = reinterpret_cast<const QRgb*>(made.image.constScanLine(made.plain.top()))[made.plain.left()];
         stamps.insert(fullKey, new Stamp(made), int(made.image.sizeInBytes() / 1024) + 1);
         stamp = &made;
     }
@@ -265,6 +266,7 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     // In bands: the raster engine hands a tall image's rows to its thread pool, and for images this
     // small waking the threads costs more than the blending.
     const auto drawPart = [&](const QRect& part) {
+        if (part.isEmpty()) return;  // an empty source would be taken for the whole picture
         constexpr int band = 64;
         for (int y = part.top(); y <= part.bottom(); y += band) {
             const QRect rows(part.left(), y, part.width(), std::min(band, part.bottom() + 1 - y));
