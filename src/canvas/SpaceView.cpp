@@ -25,6 +25,7 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/PaintBands.h"
 #include "ui/kit/Tween.h"
 
 #include <QAccessible>
@@ -38,6 +39,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -579,13 +581,24 @@ void SpaceView::drawBackground(QPainter* painter, const QRectF&) {
     painter->save();
     painter->resetTransform();
     const double fade = backdropFade_->value();
-    if (!backdropOpaque_ || (fade < 1 && !fadingBackdrop_.isNull()))
+    const bool fading = fade < 1 && !fadingBackdrop_.isNull();
+    if (!backdropOpaque_ || fading)
         painter->fillRect(viewport()->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
-    if (fade < 1 && !fadingBackdrop_.isNull()) {
-        painter->drawPixmap(0, 0, fadingBackdrop_);
-        painter->setOpacity(fade);
-    }
-    painter->drawPixmap(0, 0, backdropCache_);
+    // Every frame: one whole-view image would wake the raster engine's threads each time.
+    paintInBands(
+        *painter, viewport()->rect(),
+        [&](QPainter& band) {
+            if (fading) {
+                band.drawPixmap(0, 0, fadingBackdrop_);
+                band.setOpacity(fade);
+            } else if (backdropOpaque_) {
+                // Every pixel opaque: laid over what is below is the same as copied, which is cheaper.
+                band.setCompositionMode(QPainter::CompositionMode_Source);
+            }
+            band.drawPixmap(0, 0, backdropCache_);
+        },
+        imageBandPixels, std::numeric_limits<int>::max());
+    if (fading) painter->setOpacity(fade);
     if (backdropPlan_.overlay == SpaceCanvasBackdropPlan::Overlay::dots) {
         BoardDotGrid::paint(*painter, QSizeF(size), gridOffset_->value(), liveZoom_->scale(), spaceCanvasOrigin,
                             backdropPlan_.dotColor);

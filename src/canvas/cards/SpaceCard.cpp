@@ -306,7 +306,7 @@ void SpaceCard::paintChrome(QPainter& painter) {
     paintStamped(painter, cardRect(), margin,
                  {passing ? passingChromeStamp : chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset,
                   double(background.color.rgba())},
-                 draw);
+                 draw, 0);
 }
 
 void SpaceCard::paintOutline(QPainter& painter) const {
@@ -330,7 +330,7 @@ void SpaceCard::paintOutline(QPainter& painter) const {
     paintStamped(painter, rect, 0,
                  {outlineStamp, double(outline ? outlineColor.rgba() : 0), look.outlineWidth,
                   double(ring > 0 ? ringColor.rgba() : 0), ringWidth},
-                 draw);
+                 draw, std::min(outline ? look.outlineWidth : ringWidth, ring > 0 ? ringWidth : look.outlineWidth));
 }
 
 const SpaceFillLook* SpaceCard::fillLook() const {

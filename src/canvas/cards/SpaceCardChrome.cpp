@@ -1,6 +1,7 @@
 #include "canvas/cards/SpaceCardChrome.h"
 
 #include "ui/kit/Glass.h"
+#include "ui/kit/PaintBands.h"
 
 #include <QCache>
 #include <QHashFunctions>
@@ -23,6 +24,37 @@ struct PictureKey {
 template <std::size_t N>
 size_t qHash(const PictureKey<N>& key, size_t seed = 0) {
     return qHashRange(key.values.begin(), key.values.end(), seed);
+}
+
+// A stamped picture, with the rectangle within it (in its pixels) where every pixel is the same:
+// clear, drawn as nothing, or opaque, filled. Most of a card's stamp is its plain middle.
+struct Stamp {
+    QImage image;
+    QRect plain;
+    QRgb plainPixel = 0;
+};
+
+// The rectangle of pixels like the middle one around the middle, when it is clear or opaque and
+// at least a quarter of the picture.
+QRect plainMiddle(const QImage& image) {
+    const int width = image.width(), height = image.height();
+    if (width < 4 || height < 4 || image.format() != QImage::Format_ARGB32_Premultiplied) return {};
+    const auto line = [&image](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
+    const int middleX = width / 2, middleY = height / 2;
+    const QRgb pixel = line(middleY)[middleX];
+    if (pixel != 0 && qAlpha(pixel) != 255) return {};
+    int left = middleX, right = middleX;
+    while (left > 0 && line(middleY)[left - 1] == pixel) --left;
+    while (right < width - 1 && line(middleY)[right + 1] == pixel) ++right;
+    const auto plainRow = [&](int y) {
+        const QRgb* row = line(y);
+        return std::all_of(row + left, row + right + 1, [pixel](QRgb p) { return p == pixel; });
+    };
+    int top = middleY, bottom = middleY;
+    while (top > 0 && plainRow(top - 1)) --top;
+    while (bottom < height - 1 && plainRow(bottom + 1)) ++bottom;
+    const QRect plain(QPoint(left, top), QPoint(right, bottom));
+    return 4 * plain.width() * plain.height() >= width * height ? plain : QRect();
 }
 
 }  // namespace
@@ -173,7 +205,7 @@ qreal paintedPixelRatio(const QPainter& painter) {
 }
 
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
-                  const std::function<void(QPainter&)>& draw) {
+                  const std::function<void(QPainter&)>& draw, std::optional<double> lines) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
     if (device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() || !std::isfinite(scale)) {
@@ -181,29 +213,41 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         return;
     }
     constexpr std::size_t placing = 5;
-    static QCache<PictureKey<placing + std::tuple_size_v<StampedLook>>, QImage> stamps(16 * 1024);  // kilobytes
+    static QCache<PictureKey<placing + std::tuple_size_v<StampedLook>>, Stamp> stamps(16 * 1024);  // kilobytes
     const int pixelMargin = int(std::ceil(margin * scale)) + 1;
     const QSizeF onScreen = rect.size() * scale;
     const qreal ratio = paintedPixelRatio(painter);
     PictureKey<placing + std::tuple_size_v<StampedLook>> fullKey{
         {onScreen.width(), onScreen.height(), scale, double(pixelMargin), ratio}};
     std::copy(look.begin(), look.end(), fullKey.values.begin() + placing);
-    const QImage* stamp = stamps.object(fullKey);
-    QImage made;
+    const Stamp* stamp = stamps.object(fullKey);
+    Stamp made;
     if (!stamp) {
-        made = QImage(QSize(int(std::ceil(onScreen.width())), int(std::ceil(onScreen.height()))) +
-                          QSize(2 * pixelMargin, 2 * pixelMargin),
-                      QImage::Format_ARGB32_Premultiplied);
-        made.fill(Qt::transparent);
-        QPainter into(&made);
+        made.image = QImage(QSize(int(std::ceil(onScreen.width())), int(std::ceil(onScreen.height()))) +
+                                QSize(2 * pixelMargin, 2 * pixelMargin),
+                            QImage::Format_ARGB32_Premultiplied);
+        made.image.fill(Qt::transparent);
+        QPainter into(&made.image);
         into.setRenderHints(painter.renderHints());
-        into.translate(pixelMargin, pixelMargin);
-        into.scale(scale, scale);
-        into.translate(-rect.topLeft());
-        draw(into);
+        const auto drawAtScale = [&](QPainter& at) {
+            at.translate(pixelMargin, pixelMargin);
+            at.scale(scale, scale);
+            at.translate(-rect.topLeft());
+            draw(at);
+        };
+        // The raster engine draws a line of a pixel or less apart from shapes (a little above: not
+        // by what the engine rounds).
+        if (lines && (*lines == 0 || *lines * scale > 1.01)) {
+            paintInBands(into, QRectF(made.image.rect()), drawAtScale);
+        } else {
+            drawAtScale(into);
+        }
         into.end();
-        made.setDevicePixelRatio(ratio);
-        stamps.insert(fullKey, new QImage(made), int(made.sizeInBytes() / 1024) + 1);
+        made.image.setDevicePixelRatio(ratio);
+        made.plain = plainMiddle(made.image);
+        if (!made.plain.isEmpty())
+            made.plainPixel = reinterpret_cast<const QRgb*>(made.image.constScanLine(made.plain.top()))[made.plain.left()];
+        stamps.insert(fullKey, new Stamp(made), int(made.image.sizeInBytes() / 1024) + 1);
         stamp = &made;
     }
     // On the pixel grid, in device pixels.
@@ -221,10 +265,32 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     }
     // In bands: the raster engine hands a tall image's rows to its thread pool, and for images this
     // small waking the threads costs more than the blending.
-    constexpr int band = 64;
-    for (int y = 0; y < stamp->height(); y += band) {
-        const QRect rows(0, y, stamp->width(), std::min(band, stamp->height() - y));
-        painter.drawImage(QPointF(at.x(), at.y() + y) / ratio, *stamp, rows);
+    const auto drawPart = [&](const QRect& part) {
+        if (part.isEmpty()) return;  // an empty source would be taken for the whole picture
+        constexpr int band = 64;
+        for (int y = part.top(); y <= part.bottom(); y += band) {
+            const QRect rows(part.left(), y, part.width(), std::min(band, part.bottom() + 1 - y));
+            painter.drawImage(QPointF(at.x() + rows.left(), at.y() + y) / ratio, stamp->image, rows);
+        }
+    };
+    // Parts that start within a row are drawn at whole device pixels only without a pixel ratio.
+    const QRect whole = stamp->image.rect(), plain = ratio == 1 ? stamp->plain : QRect();
+    if (plain.isEmpty()) {
+        drawPart(whole);
+    } else {
+        // Around the plain middle, then the middle: a clear one draws nothing, an opaque one is
+        // the same as a fill of its colour, where nothing blends it with what is below.
+        drawPart(QRect(0, 0, whole.width(), plain.top()));
+        drawPart(QRect(0, plain.top(), plain.left(), plain.height()));
+        drawPart(QRect(plain.right() + 1, plain.top(), whole.width() - plain.right() - 1, plain.height()));
+        drawPart(QRect(0, plain.bottom() + 1, whole.width(), whole.height() - plain.bottom() - 1));
+        if (stamp->plainPixel != 0) {
+            if (painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+                painter.fillRect(plain.translated(at.toPoint()), QColor::fromRgb(stamp->plainPixel));
+            } else {
+                drawPart(plain);
+            }
+        }
     }
     if (viewTransform)
         painter.restore();

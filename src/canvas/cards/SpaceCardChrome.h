@@ -119,8 +119,11 @@ using StampedLook = std::array<double, 5>;
 // What `draw` paints over `rect` and `margin` around it (item points), drawn from a picture kept
 // under `look`: made once at the painter's scale and laid on the pixel grid. Cards of one size
 // and look then cost one image each. Under a painter that turns or skews, `draw` paints directly.
+// Given `lines`, the picture is made in bands of rows (see paintInBands): `draw` paints fills and
+// images, and lines no thinner than `lines` points (0: none). A line a pixel wide or less on
+// screen is drawn by a path whose pixels shift where a band's edge cuts it: then it is made whole.
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
-                  const std::function<void(QPainter&)>& draw);
+                  const std::function<void(QPainter&)>& draw, std::optional<double> lines = std::nullopt);
 // A line of `width` along the inside of the card shape, in the plain stroke style.
 void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,
                            double cornerRadius = spaceCardCornerRadius);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
+#include "ui/kit/PaintBands.h"
 
 #include <QCache>
 #include <QImage>
@@ -60,6 +61,13 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
     const QSize logical(int(std::ceil(rect.width())) + 2 * margin, int(std::ceil(rect.height())) + 2 * margin);
     const QString key = QStringLiteral("%1x%2|%3|%4|%5").arg(logical.width()).arg(logical.height())
                             .arg(cornerRadius).arg(radius).arg(ratio);
+    // Kept tinted as well: glass over the canvas casts its shadow every frame the canvas moves.
+    static QCache<QString, QImage> tints(4 * 1024 * 1024);
+    const QString tintKey = key + u'|' + QString::number(quint64(color.rgba64()), 16);
+    if (const QImage* kept = tints.object(tintKey)) {
+        painter.drawImage(rect.topLeft() + offset - QPointF(margin, margin), *kept);
+        return;
+    }
     QImage tinted;
     if (const QImage* kept = cache.object(key)) {
         tinted = *kept;
@@ -83,14 +91,16 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
         p.fillRect(tinted.rect(), color);
     }
     painter.drawImage(rect.topLeft() + offset - QPointF(margin, margin), tinted);
+    // Only small ones: a large one costs little next to the panel it sits under.
+    if (tinted.sizeInBytes() <= 256 * 1024) tints.insert(tintKey, new QImage(tinted), qsizetype(tinted.sizeInBytes()));
 }
 
-void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& look) {
+namespace {
+
+// The shadow and the fills of the glass, drawn within one band (see paintGlass).
+void paintGlassFills(QPainter& painter, const QRectF& rect, const QPainterPath& shape, double cornerRadius,
+                     const GlassLook& look, bool dark) {
     const Appearance& appearance = Appearance::current();
-    const bool dark = look.dark.value_or(appearance.isDark());
-    const QPainterPath shape = continuousRoundedRect(rect, cornerRadius);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     if (look.shadow) paintSoftShadow(painter, rect, cornerRadius, QColor::fromRgbF(0, 0, 0, 0.14f), 24, QPointF(0, 12));
     if (appearance.reduceTransparency()) {
         painter.fillPath(shape, appearance.windowBackground());
@@ -103,6 +113,19 @@ void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, cons
         painter.fillPath(shape, sheen);
     }
     if (look.tint.isValid() && look.tintOpacity > 0) painter.fillPath(shape, withOpacity(look.tint, look.tintOpacity));
+}
+
+}  // namespace
+
+void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& look) {
+    const Appearance& appearance = Appearance::current();
+    const bool dark = look.dark.value_or(appearance.isDark());
+    const QPainterPath shape = continuousRoundedRect(rect, cornerRadius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Glass over the canvas is drawn again every frame the canvas moves. The fills go in bands;
+    // the hairline would shift where a band's edge cuts it.
+    paintInBands(painter, rect, [&](QPainter& band) { paintGlassFills(band, rect, shape, cornerRadius, look, dark); });
     // Hairline border: light glass gets a dark outer line, dark glass a light inner one.
     const double hairline = 1.0 / std::max<qreal>(1, painter.device() ? painter.device()->devicePixelRatioF() : 1);
     const QRectF inner = rect.adjusted(hairline / 2, hairline / 2, -hairline / 2, -hairline / 2);

@@ -2,3 +2,5 @@ quillory_test(NAME tst_kit_foundation LABEL interface-kit SOURCES tst_kit_founda
 quillory_test(NAME tst_kit_controls LABEL interface-kit SOURCES tst_kit_controls.cpp DEPS quillory_ui_kit)
 quillory_test(NAME tst_kit_gallery LABEL interface-kit SOURCES tst_kit_gallery.cpp DEPS quillory_ui_kit)
 quillory_test(NAME tst_recently_deleted LABEL interface-kit SOURCES tst_recently_deleted.cpp DEPS quillory_ui_kit)
+# Pieces of a frame drawn in bands of rows, below the size the raster engine hands to its threads.
+quillory_test(NAME tst_paint_bands LABEL performance-three SOURCES tst_paint_bands.cpp DEPS quillory_ui_kit)
