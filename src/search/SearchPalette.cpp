@@ -436,7 +436,8 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
         updateMagnifier();
         update();
     });
-    connect(magnifier_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
+    // The magnifier stays in the header; the glass under the list is not painted again for it.
+    connect(magnifier_, &Tween::valueChanged, this, [this] { update(QRect(0, 0, QWidget::width(), int(headerHeight))); });
     connect(height_, &Tween::valueChanged, this, &SearchPalette::heightChanged);
     connect(&Appearance::current(), &Appearance::changed, this, [this] {
         PlayfulText::Fields placeholder = placeholder_->fields();
@@ -643,7 +644,9 @@ void SearchPalette::rowsChanged() {
         const QRect item = list_->itemRect(list_->model()->index(index, 0));
         shown_.append({model_->rows()[index], itemParts(item, index, *model_).row.translated(0, scroll)});
     }
-    update();
+    // The rows change below the header only (the divider, the list, the text in place of none);
+    // the field repaints itself.
+    update(QRect(0, int(headerHeight), QWidget::width(), QWidget::height() - int(headerHeight)));
 }
 
 void SearchPalette::selectionChanged(int selection) {
