@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 
 namespace quillory {
 
@@ -28,6 +29,14 @@ void PanelSlices::paint(QPainter& painter, const QPointF& topLeft, const QSizeF&
         image_.fill(Qt::transparent);
         QPainter picture(&image_);
         draw_(picture, QSizeF(size.width(), referenceHeight_));
+        picture.end();
+        // The middle row stacked: laid down pixel for pixel, where one row stretched over the
+        // middle took the painter's slower scaling path at every paint.
+        const int middleRow = image_.height() / 2;
+        middle_ = QImage(image_.width(), middleRows, QImage::Format_ARGB32_Premultiplied);
+        middle_.setDevicePixelRatio(ratio);
+        for (int row = 0; row < middleRows; ++row)
+            std::memcpy(middle_.scanLine(row), image_.constScanLine(middleRow), size_t(image_.bytesPerLine()));
     }
     const int rows = image_.height();
     const int top = rows / 2;
@@ -38,8 +47,13 @@ void PanelSlices::paint(QPainter& painter, const QPointF& topLeft, const QSizeF&
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const double x = topLeft.x(), y = topLeft.y();
     painter.drawImage(QRectF(x, y, width, topHeight), image_, QRectF(0, 0, image_.width(), top));
-    painter.drawImage(QRectF(x, y + topHeight, width, size.height() - topHeight - bottomHeight), image_,
-                      QRectF(0, top, image_.width(), 1));
+    // Whole device rows: the heights and the origin are whole in device pixels here.
+    const int middlePixels = int(std::round((size.height() - topHeight - bottomHeight) * ratio));
+    for (int done = 0; done < middlePixels; done += middleRows) {
+        const int part = std::min(middleRows, middlePixels - done);
+        painter.drawImage(QRectF(x, y + topHeight + done / ratio, width, part / ratio), middle_,
+                          QRectF(0, 0, middle_.width(), part));
+    }
     painter.drawImage(QRectF(x, y + size.height() - bottomHeight, width, bottomHeight), image_,
                       QRectF(0, rows - bottom, image_.width(), bottom));
     painter.restore();

@@ -24,12 +24,14 @@ public:
 
     void paint(QPainter& painter, const QPointF& topLeft, const QSizeF& size);
     // The picture as made at the reference height is dropped (the look changed).
-    void clear() { image_ = {}; }
+    void clear() { image_ = {}; middle_ = {}; }
 
 private:
     int referenceHeight_;
     Draw draw_;
+    static constexpr int middleRows = 64;  // device pixel rows of `middle_`
     QImage image_;
+    QImage middle_;  // the middle row repeated
     double width_ = -1;
 };
 

@@ -5,8 +5,13 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unicode/uchar.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillory {
 
@@ -80,7 +85,41 @@ QStringList searchWords(QStringView text) {
 
 std::optional<qsizetype> utf8Offset(QByteArrayView needle, QByteArrayView haystack) {
     if (needle.isEmpty()) return std::nullopt;
-#if defined(__GLIBC__) || defined(__APPLE__)
+#if defined(__SSE2__)
+    // Sixteen places at a time are tested for the needle's first and last byte together, and
+    // only where both match is the rest compared: a few times faster than the C library's search
+    // on the palette's titles and bodies, where every key reads them all.
+    const qsizetype length = needle.size(), size = haystack.size();
+    if (length > size) return std::nullopt;
+    const char* text = haystack.data();
+    const char* word = needle.data();
+    if (length == 1) {
+        const void* found = std::memchr(text, word[0], size_t(size));
+        if (!found) return std::nullopt;
+        return static_cast<const char*>(found) - text;
+    }
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i last = _mm_set1_epi8(word[length - 1]);
+    const qsizetype starts = size - length + 1;  // the places the needle can begin
+    const auto restMatches = [&](qsizetype at) {
+        return std::memcmp(text + at + 1, word + 1, size_t(length - 2)) == 0;
+    };
+    qsizetype at = 0;
+    for (; at + 16 <= starts; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + length - 1));
+        unsigned both = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        while (both) {
+            const qsizetype candidate = at + std::countr_zero(both);
+            if (restMatches(candidate)) return candidate;
+            both &= both - 1;
+        }
+    }
+    for (; at < starts; ++at) {
+        if (text[at] == word[0] && text[at + length - 1] == word[length - 1] && restMatches(at)) return at;
+    }
+    return std::nullopt;
+#elif defined(__GLIBC__) || defined(__APPLE__)
     // The C library's search is several times faster than Qt's on long haystacks, and a miss
     // reads every body of the library.
     const void* found = memmem(haystack.data(), size_t(haystack.size()), needle.data(), size_t(needle.size()));

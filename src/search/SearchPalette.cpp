@@ -71,7 +71,7 @@ public:
     // `text` elided to `width` in `font`, the pieces matching `words` in semibold primary.
     const Line* line(const QString& text, const QStringList& words, const QFont& font, double width) {
         const QColor primary = Appearance::current().primary();
-        Key key{text, words, font.key(), width, primary.rgba()};
+        Key key{text, words, font, width, primary.rgba()};
         if (const auto found = lines_.find(key); found != lines_.end()) return found->second.get();
         // Dropped whole when full: the rows of the queries before are seldom painted again.
         if (lines_.size() >= kept) lines_.clear();
@@ -80,11 +80,32 @@ public:
         return lines_.emplace(std::move(key), std::move(made)).first->second.get();
     }
 
+    // The advance of `text` in `font`, unelided: a row's trailing text asks it at every paint.
+    double advance(const QString& text, const QFont& font) {
+        Measure key{text, font};
+        if (const auto found = advances_.constFind(key); found != advances_.cend()) return *found;
+        if (advances_.size() >= qsizetype(kept)) advances_.clear();
+        const double measured = QFontMetricsF(font).horizontalAdvance(text);
+        advances_.insert(std::move(key), measured);
+        return measured;
+    }
+
+    double lineHeight(const QFont& font) {
+        if (const auto found = heights_.constFind(font); found != heights_.cend()) return *found;
+        return *heights_.insert(font, QFontMetricsF(font).height());
+    }
+
 private:
+    struct Measure {
+        QString text;
+        QFont font;
+        bool operator==(const Measure&) const = default;
+        friend size_t qHash(const Measure& measure, size_t seed = 0) { return qHashMulti(seed, measure.text, measure.font); }
+    };
     struct Key {
         QString text;
         QStringList words;
-        QString font;
+        QFont font;
         double width;
         QRgb primary;
         bool operator==(const Key&) const = default;
@@ -105,6 +126,9 @@ private:
         const QString shown = QFontMetricsF(font).elidedText(plain, Qt::ElideRight, width);
         auto made = std::make_unique<Line>(shown, font);
         QTextLayout& layout = made->layout;
+        // Kept shaped: without it the layout drops its glyphs at endLayout() and shapes the
+        // text again at every draw.
+        layout.setCacheEnabled(true);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
@@ -133,6 +157,8 @@ private:
     }
 
     std::unordered_map<Key, std::unique_ptr<Line>, KeyHash> lines_;
+    QHash<Measure, double> advances_;
+    QHash<QFont, double> heights_;
 };
 
 namespace {
@@ -152,8 +178,6 @@ void drawHighlighted(PaletteLines& lines, QPainter& painter, const QRectF& box, 
     line->layout.draw(&painter, QPointF(x, box.top() + (box.height() - line->height) / 2));
     painter.restore();
 }
-
-double textWidth(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
 
 // The rows' item rectangles hold the list's padding (8 above the first and below the last row)
 // and a row's section title above it.
@@ -228,7 +252,7 @@ void paintRow(QPainter* painter, SearchPalette& palette, const QRectF& rect, con
             paintSymbol(*painter, icon, result.entry.symbol, 16, look.secondary());
         trailing = SearchPaletteModel::breadcrumb(result.entry);
     }
-    const double trailingRoom = std::min(textWidth(trailing, trailingFont), inner.width() * trailingShare);
+    const double trailingRoom = std::min(palette.lines().advance(trailing, trailingFont), inner.width() * trailingShare);
     const QRectF trailingBox(inner.right() - trailingRoom, inner.top(), trailingRoom, inner.height());
     if (!trailing.isEmpty()) drawHighlighted(palette.lines(), *painter, trailingBox, trailing, {}, trailingFont, look.tertiary(), Qt::AlignRight);
     const double textRight = (trailing.isEmpty() ? inner.right() : trailingBox.left()) - rowSpacing;
@@ -238,8 +262,8 @@ void paintRow(QPainter* painter, SearchPalette& palette, const QRectF& rect, con
                         titleFont(), look.primary());
     } else {
         const SearchResult& result = *row.result();
-        const double titleLine = QFontMetricsF(titleFont()).height();
-        const double snippetLine = QFontMetricsF(snippetFont()).height();
+        const double titleLine = palette.lines().lineHeight(titleFont());
+        const double snippetLine = palette.lines().lineHeight(snippetFont());
         const bool hasSnippet = !result.snippet.isEmpty();
         const double block = titleLine + (hasSnippet ? 1 + snippetLine : 0);
         const double top = inner.center().y() - block / 2;
@@ -290,11 +314,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF dirty = event->rect();
         for (const SearchPalette::LeavingRow& leaving : palette_.leavingRows()) {
+            // Each fade step repaints its own row's place only; the others are not painted there.
+            if (!leaving.rect.adjusted(-1, -3, 1, 3).intersects(dirty)) continue;
             painter.setOpacity(palette_.listAreaOpacity() * leaving.fade->value());
             paintRow(&painter, palette_, leaving.rect, leaving.row, false, false, leaving.words);
         }
@@ -409,7 +436,8 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
         updateMagnifier();
         update();
     });
-    connect(magnifier_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
+    // The magnifier stays in the header; the glass under the list is not painted again for it.
+    connect(magnifier_, &Tween::valueChanged, this, [this] { update(QRect(0, 0, QWidget::width(), int(headerHeight))); });
     connect(height_, &Tween::valueChanged, this, &SearchPalette::heightChanged);
     connect(&Appearance::current(), &Appearance::changed, this, [this] {
         PlayfulText::Fields placeholder = placeholder_->fields();
@@ -566,10 +594,13 @@ void SearchPalette::rowsChanged() {
         // Where the rows stood, as the list shows them before it takes the new ones.
         const QPointF viewport = QPointF(list_->geometry().topLeft()) + QPointF(list_->viewport()->pos()) -
                                  QPointF(0, list_->verticalScrollBar()->value());
+        const QRectF bounds(rect());
         for (const ShownRow& shown : std::as_const(shown_)) {
             if (!shown.row.result() || now.contains(shown.row.identity())) continue;
-            auto* fade = new Tween(1, this);
             const QRectF rect = shown.rect.translated(viewport);
+            // A row scrolled out of the palette was not seen, and its fade would not be either.
+            if (!rect.intersects(bounds)) continue;
+            auto* fade = new Tween(1, this);
             leaving_.append({shown.row, rect, shownWords_, fade});
             // Only the row's own place: the layer spans the palette, and all of it under the
             // layer would be painted again at every step of every fade.
@@ -613,7 +644,9 @@ void SearchPalette::rowsChanged() {
         const QRect item = list_->itemRect(list_->model()->index(index, 0));
         shown_.append({model_->rows()[index], itemParts(item, index, *model_).row.translated(0, scroll)});
     }
-    update();
+    // The rows change below the header only (the divider, the list, the text in place of none);
+    // the field repaints itself.
+    update(QRect(0, int(headerHeight), QWidget::width(), QWidget::height() - int(headerHeight)));
 }
 
 void SearchPalette::selectionChanged(int selection) {

@@ -41,6 +41,24 @@ private slots:
         QCOMPARE(utf8Offset("cafe", QStringLiteral("é cafe").toUtf8()), std::optional<qsizetype>(3));
         QCOMPARE(utf8Offset("", "anything"), std::nullopt);
         QCOMPARE(utf8Offset("x", "plan"), std::nullopt);
+        QCOMPARE(utf8Offset("longer", "long"), std::nullopt);
+        // Every needle cut from a text with a repeating alphabet and bytes above 0x7f, at every
+        // length and place (across and at the end of sixteen-byte blocks): the first place the
+        // plain search finds.
+        const QByteArray text = QStringLiteral("aab aabé a\nplan plane xaax 🚀 ab aab").toUtf8().repeated(3) + "aabq";
+        for (qsizetype from = 0; from < text.size(); ++from) {
+            for (qsizetype length = 1; from + length <= text.size() && length <= 40; ++length) {
+                const QByteArray needle = text.mid(from, length);
+                for (qsizetype start : {qsizetype(0), qsizetype(1), qsizetype(7), from}) {
+                    const QByteArrayView haystack = QByteArrayView(text).sliced(start);
+                    const qsizetype expected = haystack.indexOf(needle);
+                    const auto found = utf8Offset(needle, haystack);
+                    if (found.value_or(-1) != expected)
+                        QFAIL(qPrintable(QStringLiteral("%1 at %2 of %3").arg(QString::fromUtf8(needle)).arg(found.value_or(-1)).arg(start)));
+                }
+            }
+        }
+        QCOMPARE(utf8Offset("aabz", text), std::nullopt);
     }
 
     void score_data() {
