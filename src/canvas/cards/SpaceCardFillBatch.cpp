@@ -7,6 +7,7 @@
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceFillLook.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/PaintBands.h"
 #include "ui/kit/StickyTint.h"
 
 #include <QContextMenuEvent>
@@ -357,7 +358,10 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
     uncovered_ = QRegion();
     painter->save();
     painter->resetTransform();
-    painter->drawImage(QPointF(0, 0), picture_);
+    // In bands: one whole-view image would wake the raster engine's threads each frame.
+    paintInBands(*painter, QRectF(QPointF(0, 0), QSizeF(area)),
+                 [this](QPainter& band) { band.drawImage(QPointF(0, 0), picture_); }, imageBandPixels,
+                 std::numeric_limits<int>::max());
     painter->restore();
 }
 
