@@ -109,35 +109,30 @@ private slots:
     }
 
     void pinchIntoDetailDrawsTheSameFrames() {
-        QList<QImage> own, together;
-        noteCardPicturesTogether = false;
-        pinchIntoDetail(false, own);
-        if (QTest::currentTestFailed()) return;
-        noteCardPicturesTogether = true;
-        pinchIntoDetail(true, together);
-        if (QTest::currentTestFailed()) return;
-        QCOMPARE(together.size(), own.size());
-        for (qsizetype i = 0; i < own.size(); ++i)
-            QVERIFY2(together[i] == own[i], qPrintable(QStringLiteral("frame %1 differs").arg(i)));
+        pinchesDrawTheSameFrames(noteCardPicturesTogether, true);
     }
 
     // A quiet card below full detail is one item, its chrome drawing its content and outline: the
     // same frames as each of them drawn as an item of its own, through the pinch, the settle, full
     // detail and back down to the fill level.
-    void chromesDrawingTheirContentsDrawTheSameFrames() {
-        QList<QImage> apart, whole;
-        cardChromesDrawContents = false;
-        pinchIntoDetail(true, apart);
-        if (QTest::currentTestFailed()) return;
-        cardChromesDrawContents = true;
-        pinchIntoDetail(true, whole);
-        if (QTest::currentTestFailed()) return;
-        QCOMPARE(whole.size(), apart.size());
-        for (qsizetype i = 0; i < apart.size(); ++i)
-            QVERIFY2(whole[i] == apart[i], qPrintable(QStringLiteral("frame %1 differs").arg(i)));
-    }
+    void chromesDrawingTheirContentsDrawTheSameFrames() { pinchesDrawTheSameFrames(cardChromesDrawContents, false); }
 
 private:
+    // The pinch with `way` off, then on: the same frames. With `picturesApart`, the pictures of the
+    // first pinch are each made on the window thread.
+    void pinchesDrawTheSameFrames(bool& way, bool picturesApart) {
+        QList<QImage> off, on;
+        way = false;
+        pinchIntoDetail(!picturesApart, off);
+        if (QTest::currentTestFailed()) return;
+        way = true;
+        pinchIntoDetail(true, on);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(on.size(), off.size());
+        for (qsizetype i = 0; i < off.size(); ++i)
+            QVERIFY2(on[i] == off[i], qPrintable(QStringLiteral("frame %1 differs").arg(i)));
+    }
+
     // A real pinch from the fill level into 20 %, ended; the zoom then settles and the cards'
     // looks move on the clock. The frames along the way.
     void pinchIntoDetail(bool together, QList<QImage>& frames) {
