@@ -413,7 +413,7 @@ void SpaceCard::placeInBatch(bool quiet, bool shown) {
     if (cardView_) cardView_->followSleep();
     // A quiet card below full detail is one item: showing thousands of chromes as the zoom leaves
     // the fill level costs a third of what it did with their contents and outlines.
-    drawContent(quiet && batch_ && batch_->belowFullDetail() && cardChromesDrawContents && contentLook_ &&
+    drawContent(quiet && batch_->belowFullDetail() && cardChromesDrawContents && contentLook_ &&
                 contentLook_->drawnWithChrome() && childItems().size() <= (overlay_ ? 2 : 1));
     // The outline is made once the chrome may be drawn with it: a card that joins its canvas at the
     // fill level is batched as soon as its content comes, and most such cards are never drawn apart.

@@ -63,8 +63,9 @@ SpaceCardFillBatch::SpaceCardFillBatch(SpaceView& view) : view_(&view) {
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealUnlessPlacing);
     connect(&view, &SpaceView::viewPlaced, this, &SpaceCardFillBatch::reveal);
     view.viewport()->installEventFilter(this);
-    atFillLevel_ = cardDetail(view.liveZoom().scale()) == SpaceCardDetail::fill;
-    belowFull_ = cardDetail(view.liveZoom().scale()) != SpaceCardDetail::full;
+    const SpaceCardDetail detail = cardDetail(view.liveZoom().scale());
+    atFillLevel_ = detail == SpaceCardDetail::fill;
+    belowFull_ = detail != SpaceCardDetail::full;
 }
 
 SpaceCardFillBatch::~SpaceCardFillBatch() {
