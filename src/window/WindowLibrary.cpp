@@ -311,29 +311,31 @@ QFuture<void> WindowLibrary::loadLibrary() {
     (void)QtConcurrent::run(&ImportSupport::sweepStaleStaging, QDir::tempPath());
 
     auto run = std::make_shared<LoadRun>();
+    currentLoad_ = run;
     run->now = clock_->now();
     run->records = trash_.loadRecords();
     // The active space shows once the notes its cards name are read; the rest follow behind
     // it. Nothing is saved before the whole load succeeded: `isStorageReady` stays false.
     const QFuture<void> repaired = thenOn(purgeTrash(run, 0), this, [this, run] { return repairTrash(run); }).unwrap();
     const QFuture<void> listed = thenOn(repaired, this, [this, run] {
+                                     if (!isCurrent(run)) return QtFuture::makeReadyFuture();
                                      view_.setDeletedRecords(run->kept);
                                      return readListingAndSpace(run);
                                  }).unwrap();
     const QFuture<void> shown =
         thenOn(listed, this, [this, run] {
+            if (!isCurrent(run)) return QtFuture::makeReadyFuture();
             spaceFormats_ = run->formats;
             if (run->indexChosen) view_.setSpaceIndex(run->index);
             if (run->failure) {
                 failLoad(*run->failure);
                 return QtFuture::makeReadyFuture();
             }
-            if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
             return thenOn(readNotes(run, run->first), this, [this, run] { return showSpace(run); }).unwrap();
         }).unwrap();
     return thenOn(shown, this,
                   [this, run] {
-                      if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+                      if (!isCurrent(run)) return QtFuture::makeReadyFuture();
                       return thenOn(readNotes(run, run->rest), this, [this, run] { return finishLoad(run); }).unwrap();
                   })
         .unwrap();
@@ -368,7 +370,7 @@ void WindowLibrary::splitNotes(LoadRun& run) {
 
 // Puts the active space on screen with the notes read so far, the file records it needs first.
 QFuture<void> WindowLibrary::showSpace(const std::shared_ptr<LoadRun>& run) {
-    if (!view_.isLoadingLibrary() || run->spaceFromNotes) return QtFuture::makeReadyFuture();
+    if (!isCurrent(run) || run->spaceFromNotes) return QtFuture::makeReadyFuture();
     QList<Note> notes;
     QSet<QUuid> readIDs;
     for (const qsizetype i : std::as_const(run->first))
@@ -382,7 +384,7 @@ QFuture<void> WindowLibrary::showSpace(const std::shared_ptr<LoadRun>& run) {
     NoteStorage::sortNotes(notes);
     return thenOn(view_.assetStorage().loadAssets(fileIDsToShow(run->space, notes)), this,
                   [this, run, notes](const ContentView::FileAssets& assets) {
-                      if (!view_.isLoadingLibrary()) return;
+                      if (!isCurrent(run)) return;
                       view_.setFileAssets(assets);
                       view_.setLoadFailed(false);
                       view_.setNotes(notes);
@@ -396,7 +398,7 @@ QFuture<void> WindowLibrary::finishLoad(const std::shared_ptr<LoadRun>& run) {
     run->read.clear();
     if (run->spaceFromNotes) {
         makeSpaceOfNotes(run);
-        if (!view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+        if (!isCurrent(run)) return QtFuture::makeReadyFuture();
     }
     QStringList warnings;
     QList<QUrl> urls;
@@ -418,6 +420,7 @@ QFuture<void> WindowLibrary::finishLoad(const std::shared_ptr<LoadRun>& run) {
     for (const QUuid& id : fileIDsToShow(run->space, run->report.notes))
         if (!run->shown || !view_.fileAssets().contains(id)) fileIDs.append(id);
     return thenOn(view_.assetStorage().loadAssets(fileIDs), this, [this, run](const ContentView::FileAssets& assets) {
+        if (!isCurrent(run)) return;
         if (!run->shown) {
             view_.setFileAssets(assets);
         } else if (!assets.isEmpty()) {
@@ -629,6 +632,10 @@ void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
     view_.setStorageReady(true);
     view_.setLoadingLibrary(false);
     view_.prepareSearch();
+}
+
+bool WindowLibrary::isCurrent(const std::shared_ptr<LoadRun>& run) const {
+    return view_.isLoadingLibrary() && currentLoad_.lock() == run;
 }
 
 void WindowLibrary::showLoadedSpace(const std::shared_ptr<LoadRun>& run) {

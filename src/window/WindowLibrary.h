@@ -101,6 +101,8 @@ private:
     static QList<QUuid> fileIDsToShow(const Space& space, const QList<Note>& notes);
     void showLoadedSpace(const std::shared_ptr<LoadRun>& run);
     void publish(const std::shared_ptr<LoadRun>& run);
+    // The run still loading: a failed or superseded run must not go on once a retry has started.
+    bool isCurrent(const std::shared_ptr<LoadRun>& run) const;
     void failLoad(const QString& error);
     void saveFailedWith(const QString& error);
 
@@ -114,6 +116,7 @@ private:
     int spaceAutosave_ = 0;
     int noteAutosave_ = 0;
     int longestWait_ = 0;
+    std::weak_ptr<LoadRun> currentLoad_;
 };
 
 }  // namespace quillory

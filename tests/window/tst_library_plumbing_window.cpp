@@ -66,6 +66,7 @@ private slots:
 
     void failedLoadShowsTheErrorBanner();
     void retryLoadAsksOverUnsavedChanges();
+    void retryRightAfterAFailedLoad();
     void warningAndFailedSaveShowTogether();
     void loadingOverlayLines();
     void importToastFromThreeNotes();
@@ -82,6 +83,8 @@ private:
     LibraryBanners& banners() { return body().banners(); }
     QStringList markdownFiles(const QStringList& names);
     void click(const QString& title);
+    // Which banner rows show, with their texts, for a failure message.
+    QString shownRows();
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QTemporaryDir> files_;
@@ -178,6 +181,13 @@ void LibraryPlumbingWindowTest::click(const QString& title) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
+QString LibraryPlumbingWindowTest::shownRows() {
+    QStringList rows;
+    if (banners().warningRow()) rows.append(QStringLiteral("warning row: ") + banners().warningText());
+    if (banners().errorRow()) rows.append(QStringLiteral("error row: ") + banners().errorText());
+    return QStringLiteral("status “%1”; %2").arg(view().statusMessage(), rows.isEmpty() ? QStringLiteral("no row") : rows.join(u"; "));
+}
+
 // MARK: Banners
 
 void LibraryPlumbingWindowTest::failedLoadShowsTheErrorBanner() {
@@ -220,17 +230,55 @@ void LibraryPlumbingWindowTest::retryLoadAsksOverUnsavedChanges() {
     view().setShowingLoadConfirmation(false);
     view().setNote(view().savedNote());
 
-    // Nothing unsaved: it loads at once, and no banner shows while it runs.
+    // Nothing unsaved: it loads at once, and no banner shows while it runs. A busy machine can
+    // run the whole load within the click's own events, so the load is watched as it goes.
     QFile file(QDir(folder_->path()).filePath(SpaceEntry::fileName(space_.id)));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(*space_.encode());
     file.close();
+    bool loadStarted = false;
+    QStringList rowsWhileLoading;
+    QObject watcher;
+    const auto watch = [&] {
+        if (!view().isLoadingLibrary()) return;
+        loadStarted = true;
+        if (banners().isVisible()) rowsWhileLoading.append(shownRows());
+    };
+    connect(&view(), &ContentView::isLoadingLibraryChanged, &watcher, watch);
+    connect(&view(), &ContentView::statusMessageChanged, &watcher, watch);
     click(QStringLiteral("Retry Load"));
-    QVERIFY(view().isLoadingLibrary());
-    QVERIFY(!banners().errorRow() && !banners().isVisible());
+    QVERIFY(loadStarted);
+    QVERIFY2(rowsWhileLoading.isEmpty(), qPrintable(rowsWhileLoading.join(u" / ")));
     QTRY_VERIFY(view().isStorageReady());
-    QVERIFY(!banners().showsError());
-    QVERIFY(!banners().isVisible());
+    QVERIFY2(!banners().showsError(), qPrintable(shownRows()));
+    QVERIFY2(!banners().isVisible(), qPrintable(shownRows()));
+}
+
+void LibraryPlumbingWindowTest::retryRightAfterAFailedLoad() {
+    // "Retry Load" pressed in the very turn the failure shows: what the failed load still had
+    // queued must not publish its own half-read library over the retry's.
+    makeWindow(true);
+    Space desk = space_;
+    desk.placements.append(test::card({Sticky{uuid::random(), QStringLiteral("kept"), true, std::nullopt}}));
+    const QString path = QDir(folder_->path()).filePath(SpaceEntry::fileName(space_.id));
+    bool retried = false;
+    connect(&view(), &ContentView::isLoadingLibraryChanged, this, [&] {
+        if (retried || view().isLoadingLibrary() || !banners().errorRow()) return;
+        retried = true;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*desk.encode());
+        file.close();
+        click(QStringLiteral("Retry Load"));
+    });
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_VERIFY(retried);
+    QTRY_VERIFY(view().isStorageReady() && !view().isLoadingLibrary());
+    QCOMPARE(view().space().id, desk.id);
+    QCOMPARE(view().space().placements.size(), 1);
+    QVERIFY2(!view().libraryWarning(), qPrintable(shownRows()));
+    QVERIFY2(!banners().isVisible(), qPrintable(shownRows()));
 }
 
 void LibraryPlumbingWindowTest::warningAndFailedSaveShowTogether() {
