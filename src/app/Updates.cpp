@@ -1,5 +1,6 @@
 #include "app/Updates.h"
 
+#include "app/BuildVersion.h"
 #include "platform/TestRunner.h"
 #include "platform/Workspace.h"
 
@@ -8,10 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-
-#ifndef QUILLORY_BUILD_NUMBER
-#define QUILLORY_BUILD_NUMBER ""
-#endif
 
 namespace quillory {
 
