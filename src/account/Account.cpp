@@ -77,6 +77,12 @@ void Account::setShowingProfile(bool showing) {
     assign(isShowingProfile_, showing, &Account::isShowingProfileChanged);
 }
 
+bool Account::needsSignIn() const {
+    return hasService_ && state_.kind == State::Kind::signedOut && !waitsForWelcomeStory_;
+}
+
+bool Account::showsProfile() const { return hasService_ && isShowingProfile_ && !needsSignIn(); }
+
 void Account::setPendingName(const std::optional<QString>& name) {
     assign(pendingName_, name, &Account::pendingNameChanged);
 }

@@ -86,9 +86,16 @@ public:
     QString welcomeName() const { return welcomeName_; }
     void setWelcomeName(const QString& name);
 
-    // The profile panel is laid over the window.
+    // The profile panel is asked for; whether it shows is `showsProfile`.
     bool isShowingProfile() const { return isShowingProfile_; }
     void setShowingProfile(bool showing);
+
+    // The one rule for what the account lays over the window, which the sign-in gate draws and
+    // the window reads as its covered canvas. Without a service nobody could sign in or open a
+    // profile, so the account covers nothing however signed out it is.
+    bool needsSignIn() const;
+    bool showsProfile() const;
+    bool coversWindow() const { return needsSignIn() || showsProfile(); }
 
     const std::optional<QDateTime>& memberSince() const { return memberSince_; }
     const std::optional<QUuid>& userID() const { return userID_; }

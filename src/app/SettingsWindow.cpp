@@ -1,6 +1,7 @@
 #include "app/SettingsWindow.h"
 
 #include "account/Account.h"
+#include "platform/HostedService.h"
 #include "app/Updates.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/AppSettings.h"
@@ -227,6 +228,14 @@ QWidget* SettingsWindow::makeGeneralTab() {
 
 QWidget* SettingsWindow::makeAccountTab() {
     auto* section = new Section;
+    if (!account_.hasService()) {
+        // Nobody can sign in here: an empty e-mail and a greyed Sign Out would only puzzle.
+        auto* unavailable = Section::rowLabel(accountsNotSetUpSentence.toString());
+        unavailable->setObjectName(QStringLiteral("accountsUnavailableLabel"));
+        unavailable->setWordWrap(true);
+        section->addRow(unavailable, nullptr);
+        return page({section});
+    }
     nameValue_ = new QLabel;
     nameValue_->setObjectName(QStringLiteral("nameValue"));
     nameValue_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -288,6 +297,7 @@ QWidget* SettingsWindow::makePrivacyTab() {
 }
 
 void SettingsWindow::followAccount() {
+    if (!signOutButton_) return;
     const Account::State& state = account_.state();
     const bool signedIn = state.kind == Account::State::Kind::signedIn;
     nameRow_->setVisible(signedIn && !state.name.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "model/Text.h"
 #include "platform/AnalyticsEvent.h"
+#include "platform/HostedService.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
@@ -90,6 +91,7 @@ const QList<StoryStep>& onboardingScript() {
             {.kind = Kind::finish},
         };
         steps[9].addressesUser = true;
+        steps[41].announcesAccount = true;
         return steps;
     }();
     return script;
@@ -164,7 +166,8 @@ void OnboardingStory::run(int index) {
 }
 
 void OnboardingStory::say(const StoryStep& step, int next) {
-    const QString text = step.addressesUser ? step.text.arg(answers_.name) : step.text;
+    QString text = step.addressesUser ? step.text.arg(answers_.name) : step.text;
+    if (step.announcesAccount && !environment_.hasAccounts) text = accountsNotSetUpSentence.toString();
     lines_.append({QUuid::createUuid(), text, step.style, 0});
     typing_ = Typing{lines_.size() - 1, {}, 0, {}};
     text::forEachGrapheme(text, [this](QStringView character) {

@@ -60,6 +60,7 @@ struct StoryStep {
     Flag flag = Flag::mission;
     bool value = false;
     bool addressesUser = false;
+    bool announcesAccount = false;  // promises the account step, which needs a service
 };
 
 // The whole script, in order (45 steps).
@@ -78,6 +79,8 @@ public:
         std::function<void(const AnalyticsEvent&)> send{};  // none: AnalyticsEvent::send
         std::function<bool()> reduceMotion{};               // none: the appearance's
         QRandomGenerator* random = nullptr;                 // typing jitter; none: the global one
+        // False where no service signs anyone in: the story then promises no account step.
+        bool hasAccounts = true;
     };
 
     explicit OnboardingStory(Environment environment, QObject* parent = nullptr);

@@ -120,10 +120,7 @@ void ContentView::watchCover() {
 }
 
 bool ContentView::isCanvasCovered() const {
-    if (account_) {
-        if (account_->state().kind == Account::State::Kind::signedOut && !account_->waitsForWelcomeStory()) return true;
-        if (account_->isShowingProfile()) return true;
-    }
+    if (account_ && account_->coversWindow()) return true;
     return feedback_ && feedback_->isShowing();
 }
 

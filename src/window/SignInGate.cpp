@@ -137,11 +137,7 @@ SignInGate::SignInGate(QWidget* content, Account* account, FeedbackBoard* feedba
 
 SignInGate::~SignInGate() = default;
 
-bool SignInGate::needsSignIn() const {
-    // Without a service nobody could sign in on the screen, so it never comes.
-    return account_ && account_->hasService() && account_->state().kind == Account::State::Kind::signedOut
-           && !account_->waitsForWelcomeStory();
-}
+bool SignInGate::needsSignIn() const { return account_ && account_->needsSignIn(); }
 
 double SignInGate::contentScale() const { return scale_->value(); }
 
@@ -252,7 +248,7 @@ void SignInGate::restack() {
 }
 
 void SignInGate::updateProfile() {
-    const bool shows = started_ && account_ && account_->hasService() && account_->isShowingProfile() && !needsSignIn();
+    const bool shows = started_ && account_ && account_->showsProfile();
     const bool reduceMotion = Appearance::current().reduceMotion();
     if (!shows) {
         // Its own quick fade, whatever took it away.

@@ -763,6 +763,7 @@ void WindowBody::updateOnboarding() {
         OnboardingStory::Environment story;
         story.onFinish = [view](const OnboardingAnswers& answers) { view->startFinishingOnboarding(answers); };
         story.hasSeenStory = [view] { return view->hasCompletedOnboarding(); };
+        story.hasAccounts = !view_.accountsUnavailable();
         onboarding_ = new OnboardingOverlay(std::move(story), this);
         onboarding_->setGeometry(rect());
         onboarding_->show();
