@@ -134,6 +134,8 @@ void FolderLevelView::grow(const QRect& from, const QRect& to, bool animated) {
 
 void FolderLevelView::shrink(const QRect& to, bool animated, std::function<void()> done) {
     leaving_ = true;
+    // A closed level is no longer there for the pointer: clicks reach the level below it at once.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setRevealed(false, false);
     moveTo(geometry(), to, animated, std::move(done));
 }

@@ -487,6 +487,9 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setWidgetResizable(true);
+        // A click in the list leaves the keys with the sheet, whose Escape closes it; the list
+        // itself goes when its last row does, and would hand the keys to the window behind.
+        setFocusPolicy(Qt::NoFocus);
         restyle();
         connect(&Appearance::current(), &Appearance::changed, this, [this] { restyle(); });
     }
@@ -708,6 +711,8 @@ void RecentlyDeletedView::setFields(Fields fields) {
 }
 
 void RecentlyDeletedView::applyFields() {
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeys = focused && (focused == this || isAncestorOf(focused));
     const bool hasRecords = !fields_.records.isEmpty();
     empty_->setEnabled(hasRecords && fields_.busyIDs.isEmpty());
     notice_->setNotice(fields_.notice);
@@ -715,6 +720,9 @@ void RecentlyDeletedView::applyFields() {
     emptyState_->setVisible(!hasRecords);
     list_->setVisible(hasRecords);
     updateQuestion();
+    // A row that held the keys may have gone with its record: they stay with the sheet.
+    focused = QApplication::focusWidget();
+    if (hadKeys && !(focused && (focused == this || isAncestorOf(focused)))) setFocus(Qt::OtherFocusReason);
 }
 
 void RecentlyDeletedView::updateQuestion() {
