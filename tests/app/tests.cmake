@@ -43,3 +43,20 @@ quillory_test(NAME tst_app_instances LABEL reliability-four SOURCES tst_app_inst
 add_dependencies(tst_app_instances quillory)
 # The test programs are shared, so the path to the built application comes with the test.
 set_property(TEST tst_app_instances APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
+
+# Quillory as a user gets it: started by main()'s own launch function from a fresh home, walked
+# with real events, once without a service (as the README builds it) and once signed in to the
+# stand-in service; a second start is the built executable.
+foreach(journey tst_journey tst_journey_signed_in)
+    quillory_test(NAME ${journey} LABEL journey
+        SOURCES ${journey}.cpp JourneyWalk.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+        DEPS quillory_app)
+    add_dependencies(${journey} quillory)
+    set_property(TEST ${journey} APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
+endforeach()
+
+# A build without a hosted service: one rule for what covers the window, and no promise of an
+# account that cannot come.
+quillory_test(NAME tst_without_service LABEL journey
+    SOURCES tst_without_service.cpp AppTestSupport.h SettingsFixture.h
+    DEPS quillory_app)
