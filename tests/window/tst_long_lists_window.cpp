@@ -5,6 +5,7 @@
 #include "model/Files.h"
 #include "model/Uuid.h"
 #include "search/SpaceSwitcher.h"
+#include "storage/DeletedRecord.h"
 #include "support/TestSupport.h"
 #include "ui/kit/MenuRow.h"
 #include "window/ImportSupport.h"
@@ -43,8 +44,8 @@ bool writePicture(const QString& path) {
 }  // namespace
 
 // Long lists through the running window: a space of many cards exported from the switcher's
-// menu, a folder of many files and a note of many picture references dropped on the canvas.
-// Nearly every item's step is ready at once.
+// menu, a folder of many files and a note of many picture references dropped on the canvas, a
+// trash of many old deletions purged at the start. Nearly every item's step is ready at once.
 class LongListsWindowTest : public QObject {
     Q_OBJECT
 
@@ -55,6 +56,7 @@ private slots:
     void exportsASpaceOfManyTextCards();
     void importsAFolderOfManyUnsupportedFiles();
     void importsANoteOfManyMissingPictures();
+    void opensALibraryOfManyExpiredDeletions();
 
 private:
     ContentView& view() { return window_->contentView(); }
@@ -183,6 +185,28 @@ void LongListsWindowTest::importsANoteOfManyMissingPictures() {
     const auto* last = document.blocks.last().kind.as<NoteBlockKind::Image>();
     QVERIFY(last);
     QCOMPARE(last->fileID(), view().fileAssets().keys().first());
+}
+
+// Opening a library whose trash holds many deletions past their thirty days, and one still
+// kept: the old ones are purged one after another as the library loads, the kept one is listed.
+void LongListsWindowTest::opensALibraryOfManyExpiredDeletions() {
+    // Where the library keeps its deletion records: Trash/Records/<UUID>.json.
+    const QString records = libraryFolder() + QStringLiteral("/Trash/Records");
+    QVERIFY(QDir().mkpath(records));
+    const QDateTime now = clock_.now();
+    const auto record = [&](const QString& title, const QDateTime& deletedAt) {
+        const DeletedRecord made = DeletedRecord::makeCardRecord(test::card({PlacedText{title}}), uuid::random(),
+                                                                 QStringLiteral("Desk"), {}, {}, deletedAt);
+        const auto bytes = made.encode();
+        return bytes && writeBytes(records + u'/' + uuid::text(made.id) + QStringLiteral(".json"), *bytes);
+    };
+    for (int i = 1; i <= longList; ++i) QVERIFY(record(QStringLiteral("Old %1").arg(i), now.addDays(-40)));
+    QVERIFY(record(QStringLiteral("Kept"), now.addDays(-2)));
+
+    openWindow({Space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}}});
+    QCOMPARE(view().deletedRecords().size(), 1);
+    QCOMPARE(view().deletedRecords().first().title, QStringLiteral("Kept"));
+    QCOMPARE(QDir(records).entryList(QDir::Files).size(), 1);
 }
 
 QUILLORY_TEST_MAIN(LongListsWindowTest)
