@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 #include <exception>
@@ -106,6 +107,61 @@ QFuture<Result<T, F>> attach(const QFuture<T>& future, QObject* context, F funct
     return result;
 }
 
+// One walk of walkInOrder: the steps still to run and the promise of its end.
+template <class Step>
+struct Walk {
+    QPointer<QObject> context;
+    qsizetype count = 0;
+    qsizetype next = 0;
+    Step step;
+    QPromise<void> promise;
+};
+
+// Ends the walk when a step's future was cancelled or failed, as thenOn ends what follows such
+// a future; whether it did.
+template <class T>
+bool stopsWalk(const QFuture<T>& done, QPromise<void>& promise) {
+    if (!done.isCanceled()) return false;
+    try {
+        QFuture<T>(done).waitForFinished();  // throws what the step failed with
+        promise.future().cancel();
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+    return true;
+}
+
+// Runs steps while their futures are already finished and leaves the loop only to wait for a
+// pending one, which resumes it from the event loop: the stack stays flat however many steps
+// finish at once.
+template <class Step>
+void walkOn(const std::shared_ptr<Walk<Step>>& walk) {
+    while (walk->next < walk->count) {
+        // Gone: the promise goes unfinished, which ends the walk cancelled.
+        if (!walk->context) return;
+        using Done = std::invoke_result_t<Step&, qsizetype>;
+        Done done;
+        try {
+            done = walk->step(walk->next++);
+        } catch (...) {
+            walk->promise.setException(std::current_exception());
+            walk->promise.finish();
+            return;
+        }
+        if (!done.isFinished()) {
+            whenFinished(done, walk->context.data(),
+                         [walk](const Done& finished) {
+                             if (!stopsWalk(finished, walk->promise)) walkOn(walk);
+                         },
+                         WhenFinished::runLater);
+            return;
+        }
+        if (stopsWalk(done, walk->promise)) return;
+    }
+    walk->promise.finish();
+}
+
 }  // namespace continuation
 
 // Runs `function` on `context`'s thread once `future` has finished, and only while `context`
@@ -131,6 +187,26 @@ QFuture<continuation::Result<T, F>> thenLaterOn(const QFuture<T>& future, QObjec
 template <class T, class Done>
 void whenDoneOn(const QFuture<T>& future, QObject* context, Done done) {
     if (context) continuation::whenFinished(future, context, std::move(done), continuation::WhenFinished::runNow);
+}
+
+// Walks a list of asynchronous steps in order on `context`'s thread: calls `step(0)`, then
+// `step(1)` once the future that `step(0)` returned has finished, and so on to `step(count - 1)`,
+// only while `context` lives. Steps whose futures are already finished follow each other in a
+// loop; only a pending one waits, on the event loop, so a long list takes no stack. A step reads
+// what it needs when its turn comes, after the waits before it, and handles its own result (a
+// thenOn on its work, or a ready future when it has nothing to wait for). The returned future
+// finishes after the last step; it ends cancelled when a step's future was cancelled or the
+// context went first, and with a step's exception when one failed; the steps after it do not
+// run. Call it on the context's thread.
+template <class Step>
+QFuture<void> walkInOrder(QObject* context, qsizetype count, Step step) {
+    Q_ASSERT(!context || QThread::currentThread() == context->thread());
+    auto walk = std::make_shared<continuation::Walk<Step>>(
+        continuation::Walk<Step>{context, count, 0, std::move(step), QPromise<void>()});
+    QFuture<void> result = walk->promise.future();
+    walk->promise.start();
+    continuation::walkOn(walk);
+    return result;
 }
 
 }  // namespace quillory

@@ -100,18 +100,20 @@ void placePastedCards(ContentView& view, const PasteRun& run) {
     finishWith(run->promise, topLevel);
 }
 
-void copyFiles(ContentView& view, const PasteRun& run, qsizetype next) {
-    if (next >= run->files.size()) return placePastedCards(view, run);
-    const QUuid old = run->files[next];
-    thenOnMain(copyFileAsset(view, old), view, [run, next, old](ContentView& view, const NewAsset& asset) {
-        if (asset) {
-            ContentView::FileAssets assets = view.fileAssets();
+// Copies the pasted cards' files one after another, then places the cards.
+void copyFiles(ContentView& view, const PasteRun& run) {
+    ContentView* window = &view;
+    const QFuture<void> copied = walkInOrder(window, run->files.size(), [window, run](qsizetype index) {
+        const QUuid old = run->files[index];
+        return thenOn(copyFileAsset(*window, old), window, [window, run, old](const NewAsset& asset) {
+            if (!asset) return;
+            ContentView::FileAssets assets = window->fileAssets();
             assets.insert(asset->id, *asset);
-            view.setFileAssets(assets);
+            window->setFileAssets(assets);
             run->fileIDs.insert(old, asset->id);
-        }
-        copyFiles(view, run, next + 1);
+        });
     });
+    thenOn(copied, window, [window, run] { placePastedCards(*window, run); });
 }
 
 struct CopiedNote {
@@ -149,7 +151,7 @@ void copyNotes(ContentView& view, const PasteRun& run) {
             run->noteIDs.insert(copy.old, copy.note->id);
         }
         if (notes.size() != view.notes().size()) view.setNotes(notes);
-        copyFiles(view, run, 0);
+        copyFiles(view, run);
     });
 }
 

@@ -37,36 +37,34 @@ struct DocumentSource {
     QStringList folder;  // a space export's folder path
 };
 
-// The images of one document, located one after another on the store's thread.
-QFuture<QList<ExportDocument::Image>> locateImages(ContentView& view, const QList<QUuid>& ids, qsizetype next,
-                                                  const std::shared_ptr<QList<ExportDocument::Image>>& images) {
-    while (next < ids.size() && !view.fileAssets().contains(ids[next])) ++next;
-    if (next >= ids.size()) return QtFuture::makeReadyFuture(*images);
-    const FileAsset asset = view.fileAssets().value(ids[next]);
+// The images of one document, located one after another on the store's thread. A record is
+// looked up when its turn comes: the window's records may change during the waits.
+QFuture<QList<ExportDocument::Image>> locateImages(ContentView& view, const QList<QUuid>& ids) {
     ContentView* window = &view;
-    return thenOn(view.assetStorage().originalURL(asset), window,
-                  [window, ids, next, images, asset](const StorageResult<QString>& path) {
-                      if (path) {
+    auto images = std::make_shared<QList<ExportDocument::Image>>();
+    const QFuture<void> located = walkInOrder(window, ids.size(), [window, ids, images](qsizetype index) {
+        if (!window->fileAssets().contains(ids[index])) return readyWork();
+        const FileAsset asset = window->fileAssets().value(ids[index]);
+        return thenOn(window->assetStorage().originalURL(asset), window,
+                      [images, asset](const StorageResult<QString>& path) {
+                          if (!path) return;
                           const auto extension = FileAsset::fileExtension(asset.contentType);
                           const QString name = asset.displayName() + (extension ? u'.' + *extension : QString());
                           images->append({asset.id, name, *path});
-                      }
-                      return locateImages(*window, ids, next + 1, images);
-                  })
-        .unwrap();
+                      });
+    });
+    return thenOn(located, window, [images] { return *images; });
 }
 
 // The documents of `sources` in order.
-QFuture<QList<ExportDocument>> makeDocuments(ContentView& view, const QList<DocumentSource>& sources, qsizetype next,
-                                             const std::shared_ptr<QList<ExportDocument>>& made) {
-    if (next >= sources.size()) return QtFuture::makeReadyFuture(*made);
+QFuture<QList<ExportDocument>> makeDocuments(ContentView& view, const QList<DocumentSource>& sources) {
     ContentView* window = &view;
-    return thenOn(view.makeExportDocument(sources[next].document, sources[next].fallbackTitle), window,
-                  [window, sources, next, made](const ExportDocument& document) {
-                      made->append(document);
-                      return makeDocuments(*window, sources, next + 1, made);
-                  })
-        .unwrap();
+    auto made = std::make_shared<QList<ExportDocument>>();
+    const QFuture<void> all = walkInOrder(window, sources.size(), [window, sources, made](qsizetype index) {
+        return thenOn(window->makeExportDocument(sources[index].document, sources[index].fallbackTitle), window,
+                      [made](const ExportDocument& document) { made->append(document); });
+    });
+    return thenOn(all, window, [made] { return *made; });
 }
 
 // Writes the documents off the window's thread; whether they were written.
@@ -100,16 +98,15 @@ struct SpaceGathering {
     DownloadsWriter::SpaceExportWork work;
 };
 
-QFuture<void> gather(ContentView& view, const std::shared_ptr<SpaceGathering>& run, qsizetype next) {
-    if (next >= run->entries.size()) return readyWork();
-    const SpaceExport::Entry& entry = run->entries[next];
+// One entry of the gathering: its document made, its file located or its links listed.
+QFuture<void> gatherEntry(ContentView& view, const std::shared_ptr<SpaceGathering>& run, qsizetype index) {
+    const SpaceExport::Entry& entry = run->entries[index];
     ContentView* window = &view;
-    const auto goOn = [window, run, next] { return gather(*window, run, next + 1); };
     if (const auto* document = std::get_if<SpaceExport::Document>(&entry.kind.value)) {
         const QStringList folder = entry.folder;
         const QString title = document->title;
         return thenOn(view.makeExportDocument(document->document, title), window,
-                      [run, folder, title, goOn](ExportDocument made) {
+                      [run, folder, title](ExportDocument made) {
                           if (made.title.isEmpty() || made.title == u"Untitled Note") made.title = title;
                           auto& groups = run->work.documents;
                           auto group =
@@ -119,40 +116,36 @@ QFuture<void> gather(ContentView& view, const std::shared_ptr<SpaceGathering>& r
                               group = groups.end() - 1;
                           }
                           group->documents.append(made);
-                          return goOn();
-                      })
-            .unwrap();
+                      });
     }
     if (const auto* file = std::get_if<SpaceExport::File>(&entry.kind.value)) {
-        if (!view.fileAssets().contains(file->id)) return goOn();
+        if (!view.fileAssets().contains(file->id)) return readyWork();
         const FileAsset asset = view.fileAssets().value(file->id);
         const QStringList folder = entry.folder;
         return thenOn(view.assetStorage().originalURL(asset), window,
-                      [run, folder, asset, goOn](const StorageResult<QString>& path) {
+                      [run, folder, asset](const StorageResult<QString>& path) {
                           if (path) run->work.copies.append({folder, asset.fileName(), *path});
-                          return goOn();
-                      })
-            .unwrap();
+                      });
     }
     const auto& links = std::get<SpaceExport::Links>(entry.kind.value);
     run->work.links.append({entry.folder, SpaceExport::linksDocument(links.urls)});
-    return goOn();
+    return readyWork();
 }
 
 // The cached previews of the links in order, one read at a time; nothing is fetched. A link
 // whose cache cannot be read has no entry, even when an earlier card of it had one.
-QFuture<NotePrintPreviews> readPreviews(ContentView& view, const QList<Url>& links, qsizetype next,
-                                        const std::shared_ptr<NotePrintPreviews>& previews) {
-    if (next >= links.size()) return QtFuture::makeReadyFuture(*previews);
+QFuture<NotePrintPreviews> readPreviews(ContentView& view, const QList<Url>& links) {
     ContentView* window = &view;
-    const Url link = links[next];
-    return thenOn(view.linkStorage().load(link), window,
-                  [window, links, next, previews, link](const std::optional<LinkPreview>& preview) {
-                      if (preview) previews->insert(link.text(), *preview);
-                      else previews->remove(link.text());
-                      return readPreviews(*window, links, next + 1, previews);
-                  })
-        .unwrap();
+    auto previews = std::make_shared<NotePrintPreviews>();
+    const QFuture<void> read = walkInOrder(window, links.size(), [window, links, previews](qsizetype index) {
+        const Url link = links[index];
+        return thenOn(window->linkStorage().load(link), window,
+                      [previews, link](const std::optional<LinkPreview>& preview) {
+                          if (preview) previews->insert(link.text(), *preview);
+                          else previews->remove(link.text());
+                      });
+    });
+    return thenOn(read, window, [previews] { return *previews; });
 }
 
 // The file for `base` in `folder`: "base.pdf", else the first free "base N.pdf" from 2 upwards.
@@ -190,7 +183,7 @@ QFuture<std::optional<ContentView::OpenNotePrint>> ContentView::makeOpenNotePrin
                       QList<Url> links;
                       for (const NoteBlock& block : note_.document.blocks)
                           if (const auto* card = block.kind.as<NoteBlockKind::LinkCard>()) links.append(card->url());
-                      return thenOn(readPreviews(*this, links, 0, std::make_shared<NotePrintPreviews>()), this,
+                      return thenOn(readPreviews(*this, links), this,
                                     [this, pictures, title = made.title](const NotePrintPreviews& previews) {
                                         // The note as it stands now, after the waits.
                                         return std::optional(OpenNotePrint{
@@ -258,7 +251,7 @@ QFuture<ExportDocument> ContentView::makeExportDocument(const NoteDocument& docu
             ids.append(image->fileID());
     const QString title = document.title().value_or(QString());
     ExportDocument made{title.isEmpty() ? fallbackTitle : title, document, {}};
-    return locateImages(*this, ids, 0, std::make_shared<QList<ExportDocument::Image>>())
+    return locateImages(*this, ids)
         .then([made](const QList<ExportDocument::Image>& images) {
             ExportDocument result = made;
             result.images = images;
@@ -288,7 +281,7 @@ QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
     if (sources.isEmpty()) return readyWork();
     // The event counts the request, before anything is written and whatever the write does.
     AnalyticsEvent::send(AnalyticsEvent::NotesExported{int(sources.size())});
-    return thenOn(makeDocuments(*this, sources, 0, std::make_shared<QList<ExportDocument>>()), this,
+    return thenOn(makeDocuments(*this, sources), this,
                   [this](const QList<ExportDocument>& documents) { return saveDocumentsToDownloads(documents); })
         .unwrap();
 }
@@ -406,7 +399,10 @@ QFuture<void> ContentView::exportSpace(const SpaceEntry& entry) {
         return readyWork();
     }
     const QFuture<void> gathered =
-        thenOn(loadMissingFileRecords(fileIDs), this, [this, run] { return gather(*this, run, 0); }).unwrap();
+        thenOn(loadMissingFileRecords(fileIDs), this, [this, run] {
+            return walkInOrder(this, run->entries.size(),
+                               [this, run](qsizetype index) { return gatherEntry(*this, run, index); });
+        }).unwrap();
     const QFuture<FileResult<void>> written =
         thenOn(gathered, this, [this, run, downloads = *downloads] {
             const QString name = exportFileName(run->entry.name, QStringLiteral("Space"));

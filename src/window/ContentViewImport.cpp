@@ -51,17 +51,13 @@ public:
     explicit ImportSteps(ContentView& view) : view_(view) {}
 
     // Each path in order; the cards they make gathered into `collected`.
-    QFuture<void> each(const QStringList& paths, qsizetype next, const std::optional<QUuid>& parent,
-                       const std::optional<QString>& root, const ContentView::ImportRun& tally,
-                       const std::shared_ptr<Cards>& collected) {
-        if (next >= paths.size()) return QtFuture::makeReadyFuture();
+    QFuture<void> each(const QStringList& paths, const std::optional<QUuid>& parent, const std::optional<QString>& root,
+                       const ContentView::ImportRun& tally, const std::shared_ptr<Cards>& collected) {
         ContentView* view = &view_;
-        return thenOn(view_.importItem(paths[next], parent, root, tally), view,
-                      [view, paths, next, parent, root, tally, collected](const Cards& cards) {
-                          collected->append(cards);
-                          return ImportSteps(*view).each(paths, next + 1, parent, root, tally, collected);
-                      })
-            .unwrap();
+        return walkInOrder(view, paths.size(), [view, paths, parent, root, tally, collected](qsizetype index) {
+            return thenOn(view->importItem(paths[index], parent, root, tally), view,
+                          [collected](const Cards& cards) { collected->append(cards); });
+        });
     }
 
     QFuture<std::optional<SpacePlacement>> media(const QString& path, const std::optional<QUuid>& parent,
@@ -118,7 +114,7 @@ public:
         card.height = folderCardHeight;
         card.parentID = parent;
         auto collected = std::make_shared<Cards>();
-        return thenOn(each(ImportSupport::folderEntries(path), 0, card.id, root, tally, collected), &view_,
+        return thenOn(each(ImportSupport::folderEntries(path), card.id, root, tally, collected), &view_,
                       [card, tally, collected]() -> std::optional<SpacePlacement> {
                           if (collected->isEmpty()) return std::nullopt;
                           const SpaceFrames frames =
@@ -160,7 +156,7 @@ public:
                               std::shared_ptr<QList<ImportSupport::PictureReference>>(shared, &shared->references);
                           const QFuture<FileResult<Note>> storing =
                               ImportSteps(*view)
-                                  .answer(source, references, 0, answers, tally)
+                                  .answer(source, references, answers, tally)
                                   .then(QtFuture::Launch::Async,
                                         [shared, answers, source, directory = view->spaceStorage().directory] {
                                             return storedNote(*shared, *answers, source.title, directory);
@@ -228,18 +224,15 @@ private:
 
     // The text's picture references, one after another.
     QFuture<void> answer(const TextSource& source, const std::shared_ptr<QList<ImportSupport::PictureReference>>& references,
-                         qsizetype next, const std::shared_ptr<QHash<qsizetype, QUuid>>& answers,
-                         const ContentView::ImportRun& tally) {
-        if (next >= references->size()) return QtFuture::makeReadyFuture();
+                         const std::shared_ptr<QHash<qsizetype, QUuid>>& answers, const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
-        const ImportSupport::PictureReference reference = references->at(next);
-        return thenOn(picture(reference.source, source, tally), view,
-                      [view, source, references, next, answers, tally,
-                       line = reference.line](const std::optional<QUuid>& id) {
-                          if (id) answers->insert(line, *id);
-                          return ImportSteps(*view).answer(source, references, next + 1, answers, tally);
-                      })
-            .unwrap();
+        return walkInOrder(view, references->size(), [view, source, references, answers, tally](qsizetype index) {
+            const ImportSupport::PictureReference& reference = references->at(index);
+            return thenOn(ImportSteps(*view).picture(reference.source, source, tally), view,
+                          [answers, line = reference.line](const std::optional<QUuid>& id) {
+                              if (id) answers->insert(line, *id);
+                          });
+        });
     }
 
     // The picture a reference names: by its path inside the search root, else by its name.
@@ -314,7 +307,7 @@ QFuture<void> ContentView::importFiles(const QList<QUrl>& urls, std::optional<QP
     // A URL that names no local file classifies as unsupported and is counted as skipped.
     for (const QUrl& url : urls) paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
     const int urlCount = int(urls.size());
-    const QFuture<void> linked = thenOn(ImportSteps(*this).each(paths, 0, parent, std::nullopt, tally, placed), this,
+    const QFuture<void> linked = thenOn(ImportSteps(*this).each(paths, parent, std::nullopt, tally, placed), this,
                                         [this, tally, placed, point, parent] {
                                             if (!tally->inside.isEmpty()) {
                                                 Space changed = space_;
@@ -402,7 +395,7 @@ bool ContentView::receiveQuickFiles(const QList<QUrl>& urls, const std::optional
         this,
         [this, paths, target, tally, placed, urlCount] {
             const QFuture<void> linked =
-                thenOn(ImportSteps(*this).each(paths, 0, std::nullopt, std::nullopt, tally, placed), this,
+                thenOn(ImportSteps(*this).each(paths, std::nullopt, std::nullopt, tally, placed), this,
                        [this, tally] { return linkImportedNotes(*tally); })
                     .unwrap();
             thenOn(linked, this, [this, target, tally, placed, urlCount] {

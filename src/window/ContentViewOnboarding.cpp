@@ -24,33 +24,31 @@ struct WelcomeImport {
     DemoArtFiles pictures;
 };
 
-QFuture<void> importPictures(ContentView& view, const std::shared_ptr<WelcomeImport>& run, std::size_t next) {
-    for (; next < allDemoArt.size(); ++next) {
-        const DemoArt art = allDemoArt[next];
+QFuture<void> importPictures(ContentView& view, const std::shared_ptr<WelcomeImport>& run) {
+    ContentView* window = &view;
+    return walkInOrder(window, qsizetype(allDemoArt.size()), [window, run](qsizetype index) {
+        const DemoArt art = allDemoArt[std::size_t(index)];
         const auto resource = demoArtResource(art);
-        if (!resource) continue;
+        if (!resource) return readyWork();
         const QString path = run->folder.filePath(QStringLiteral("demo-") + rawValue(art) + u'.' + demoArtExtension(art));
         if (!run->folder.isValid() || !QFile::copy(*resource, path)) {
             logLine(QStringLiteral("Could not add ") + rawValue(art)
                     + QStringLiteral(" to the welcome space: the picture could not be copied out of the application"));
-            continue;
+            return readyWork();
         }
-        return thenOn(view.assetStorage().importFile(path), &view,
-                      [&view, run, next, art](const StorageResult<FileAsset>& imported) {
+        return thenOn(window->assetStorage().importFile(path), window,
+                      [window, run, art](const StorageResult<FileAsset>& imported) {
                           if (imported) {
-                              ContentView::FileAssets assets = view.fileAssets();
+                              ContentView::FileAssets assets = window->fileAssets();
                               assets.insert(imported->id, *imported);
-                              view.setFileAssets(assets);
+                              window->setFileAssets(assets);
                               run->pictures[art] = imported->id;
                           } else {
                               logLine(QStringLiteral("Could not add ") + rawValue(art) +
                                       QStringLiteral(" to the welcome space: ") + imported.error().text());
                           }
-                          return importPictures(view, run, next + 1);
-                      })
-            .unwrap();
-    }
-    return readyWork();
+                      });
+    });
 }
 
 }  // namespace
@@ -70,7 +68,7 @@ QFuture<void> ContentView::finishOnboarding(const OnboardingAnswers& answers) {
     setChangingLibrary(true);
 
     auto run = std::make_shared<WelcomeImport>();
-    return thenOn(importPictures(*this, run, 0), this, [this, run, answers] {
+    return thenOn(importPictures(*this, run), this, [this, run, answers] {
         const NoteStorage storage{spaceStorage_.directory};
         QList<Note> saved;
         for (const Note& note : makeWelcomeNotes()) {

@@ -57,29 +57,28 @@ void failDeletion(ContentView& view, const SpaceDeletion& run) {
 
 // Moves the files one after another on the asset store's thread. A file that does not move is
 // passed over; its record leaves memory either way and comes back from disk on a rollback.
-QFuture<void> trashFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, qsizetype next) {
-    if (next >= run->fileIDs.size()) return readyWork();
-    const QUuid id = run->fileIDs[next];
-    return thenOn(view.assetStorage().moveToTrash(id), &view,
-                  [&view, run, next, id](const StorageResult<void>& moved) {
-                      if (moved) run->movedFileIDs.append(id);
-                      ContentView::FileAssets assets = view.fileAssets();
-                      assets.remove(id);
-                      view.setFileAssets(assets);
-                      return trashFiles(view, run, next + 1);
-                  })
-        .unwrap();
+QFuture<void> trashFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run) {
+    ContentView* window = &view;
+    return walkInOrder(window, run->fileIDs.size(), [window, run](qsizetype index) {
+        const QUuid id = run->fileIDs[index];
+        return thenOn(window->assetStorage().moveToTrash(id), window,
+                      [window, run, id](const StorageResult<void>& moved) {
+                          if (moved) run->movedFileIDs.append(id);
+                          ContentView::FileAssets assets = window->fileAssets();
+                          assets.remove(id);
+                          window->setFileAssets(assets);
+                      });
+    });
 }
 
-QFuture<void> restoreFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, qsizetype next) {
-    if (next >= run->movedFileIDs.size()) return readyWork();
-    const QUuid id = run->movedFileIDs[next];
-    return thenOn(view.assetStorage().restoreFromTrash(id), &view,
-                  [&view, run, next](const StorageResult<void>& restored) {
-                      if (!restored) run->rollbackErrors.append(restored.error().text());
-                      return restoreFiles(view, run, next + 1);
-                  })
-        .unwrap();
+QFuture<void> restoreFiles(ContentView& view, const std::shared_ptr<SpaceDeletion>& run) {
+    ContentView* window = &view;
+    return walkInOrder(window, run->movedFileIDs.size(), [window, run](qsizetype index) {
+        return thenOn(window->assetStorage().restoreFromTrash(run->movedFileIDs[index]), window,
+                      [run](const StorageResult<void>& restored) {
+                          if (!restored) run->rollbackErrors.append(restored.error().text());
+                      });
+    });
 }
 
 QFuture<void> rollBack(ContentView& view, const std::shared_ptr<SpaceDeletion>& run, const TrashStorage& trash,
@@ -98,7 +97,7 @@ QFuture<void> rollBack(ContentView& view, const std::shared_ptr<SpaceDeletion>& 
         if (auto note = notes.load(id)) inMemory.append(*note);
     }
     view.setNotes(inMemory);
-    const QFuture<void> refreshed = thenOn(restoreFiles(view, run, 0), &view, [&view, run] {
+    const QFuture<void> refreshed = thenOn(restoreFiles(view, run), &view, [&view, run] {
                                         return view.refreshFileAssets(run->deleted);
                                     }).unwrap();
     return thenOn(refreshed, &view, [&view, run] { failDeletion(view, *run); });
@@ -149,7 +148,7 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
                                           inMemory.removeIf([&](const Note& note) { return note.id == id; });
                                       }
                                       setNotes(inMemory);
-                                      return trashFiles(*this, run, 0);
+                                      return trashFiles(*this, run);
                                   }).unwrap();
     return thenOn(trashed, this,
                   [this, run, notes, trash] {

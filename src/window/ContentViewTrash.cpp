@@ -10,6 +10,7 @@
 #include "storage/TrashStorage.h"
 #include "ui/kit/KitClock.h"
 #include "window/MainThreadFutures.h"
+#include "window/ReadyWork.h"
 
 
 namespace quillory {
@@ -104,24 +105,9 @@ void concludeDeletion(ContentView& view, const DeletionRun& run) {
     finishWith(run->promise, run->deleted);
 }
 
-// A card whose record could not be written comes back to life with its note and file, so that
-// nothing sits in the trash that Recently Deleted cannot show.
-void keepUnrecorded(ContentView& view, const DeletionRun& run, QList<DeletedPlacement> unrecorded, qsizetype next) {
-    for (; next < unrecorded.size(); ++next) {
-        DeletedPlacement& entry = unrecorded[next];
-        if (entry.note) {
-            if (noteStore(view).restoreFromTrash(entry.note->id)) addNote(view, *entry.note);
-        }
-        if (entry.asset) {
-            const FileAsset asset = *entry.asset;
-            thenOnMain(view.assetStorage().restoreFromTrash(asset.id), view,
-                       [run, unrecorded, next, asset](ContentView& view, const StorageResult<void>& restored) {
-                           if (restored) setAsset(view, asset.id, asset);
-                           keepUnrecorded(view, run, unrecorded, next + 1);
-                       });
-            return;
-        }
-    }
+// Puts the cards whose records could not be written back into the space, once their notes
+// and files are back.
+void putBackUnrecorded(ContentView& view, const DeletionRun& run, const QList<DeletedPlacement>& unrecorded) {
     Space space = view.space();
     reinsert(space, unrecorded);
     // A card kept inside a container whose deletion went through moves up past it.
@@ -136,6 +122,25 @@ void keepUnrecorded(ContentView& view, const DeletionRun& run, QList<DeletedPlac
     view.setUnavailableContentMessage(
         countedSentence(unrecorded.size(), QStringLiteral(" item"), QStringLiteral(" could not be deleted.")));
     concludeDeletion(view, run);
+}
+
+// A card whose record could not be written comes back to life with its note and file, so that
+// nothing sits in the trash that Recently Deleted cannot show.
+void keepUnrecorded(ContentView& view, const DeletionRun& run, const QList<DeletedPlacement>& unrecorded) {
+    ContentView* window = &view;
+    const QFuture<void> restored = walkInOrder(window, unrecorded.size(), [window, unrecorded](qsizetype index) {
+        const DeletedPlacement& entry = unrecorded[index];
+        if (entry.note) {
+            if (noteStore(*window).restoreFromTrash(entry.note->id)) addNote(*window, *entry.note);
+        }
+        if (!entry.asset) return readyWork();
+        const FileAsset asset = *entry.asset;
+        return thenOn(window->assetStorage().restoreFromTrash(asset.id), window,
+                      [window, asset](const StorageResult<void>& restored) {
+                          if (restored) setAsset(*window, asset.id, asset);
+                      });
+    });
+    thenOn(restored, window, [window, run, unrecorded] { putBackUnrecorded(*window, run, unrecorded); });
 }
 
 void recordDeletions(ContentView& view, const DeletionRun& run) {
@@ -158,50 +163,56 @@ void recordDeletions(ContentView& view, const DeletionRun& run) {
     view.setDeletedRecords(records);
     run->deleted = recorded;
     if (unrecorded.isEmpty()) return concludeDeletion(view, run);
-    keepUnrecorded(view, run, unrecorded, 0);
+    keepUnrecorded(view, run, unrecorded);
+}
+
+// Moves into the trash what only the deleted card at `index` showed.
+QFuture<void> trashShownContent(ContentView& view, const DeletionRun& run, qsizetype index) {
+    DeletedPlacement& entry = run->deleted[index];
+    const PlacedContent& content = entry.placement.content;
+    if (const auto* shown = content.as<PlacedNote>()) {
+        const bool stillShown = std::ranges::any_of(view.space().placements, [&](const SpacePlacement& card) {
+            const auto* note = card.content.as<PlacedNote>();
+            return note && note->id == shown->id;
+        });
+        const auto found = std::ranges::find(view.notes(), shown->id, &Note::id);
+        if (stillShown || found == view.notes().end()) return readyWork();
+        const Note note = *found;
+        if (const auto moved = noteStore(view).moveToTrash(note.id); !moved) {
+            logLine(QStringLiteral("Could not trash note: ") + moved.error().message);
+            return readyWork();
+        }
+        removeNote(view, note.id);
+        entry.note = note;
+    } else if (const auto* file = content.as<PlacedFile>()) {
+        const bool stillShown = std::ranges::any_of(view.space().placements, [&](const SpacePlacement& card) {
+            return card.content == content;
+        });
+        if (stillShown || !view.fileAssets().contains(file->id)) return readyWork();
+        const FileAsset asset = view.fileAssets().value(file->id);
+        ContentView* window = &view;
+        return thenOn(view.assetStorage().moveToTrash(file->id), window,
+                      [window, run, index, asset](const StorageResult<void>& moved) {
+                          if (!moved) {
+                              logLine(QStringLiteral("Could not trash file: ") + moved.error().text());
+                              return;
+                          }
+                          setAsset(*window, asset.id, std::nullopt);
+                          run->deleted[index].asset = asset;
+                      });
+    } else if (isContainer(entry.placement)) {
+        entry.members = run->memberFrames.value(entry.placement.id);
+    }
+    return readyWork();
 }
 
 // Moves into the trash what only the deleted cards showed, one card after another.
-void trashContent(ContentView& view, const DeletionRun& run, qsizetype next) {
-    for (; next < run->deleted.size(); ++next) {
-        DeletedPlacement& entry = run->deleted[next];
-        const PlacedContent& content = entry.placement.content;
-        if (const auto* shown = content.as<PlacedNote>()) {
-            const bool stillShown = std::ranges::any_of(view.space().placements, [&](const SpacePlacement& card) {
-                const auto* note = card.content.as<PlacedNote>();
-                return note && note->id == shown->id;
-            });
-            const auto found = std::ranges::find(view.notes(), shown->id, &Note::id);
-            if (stillShown || found == view.notes().end()) continue;
-            const Note note = *found;
-            if (const auto moved = noteStore(view).moveToTrash(note.id); !moved) {
-                logLine(QStringLiteral("Could not trash note: ") + moved.error().message);
-                continue;
-            }
-            removeNote(view, note.id);
-            entry.note = note;
-        } else if (const auto* file = content.as<PlacedFile>()) {
-            const bool stillShown = std::ranges::any_of(view.space().placements, [&](const SpacePlacement& card) {
-                return card.content == content;
-            });
-            if (stillShown || !view.fileAssets().contains(file->id)) continue;
-            const FileAsset asset = view.fileAssets().value(file->id);
-            thenOnMain(view.assetStorage().moveToTrash(file->id), view,
-                       [run, next, asset](ContentView& view, const StorageResult<void>& moved) {
-                           if (!moved) {
-                               logLine(QStringLiteral("Could not trash file: ") + moved.error().text());
-                           } else {
-                               setAsset(view, asset.id, std::nullopt);
-                               run->deleted[next].asset = asset;
-                           }
-                           trashContent(view, run, next + 1);
-                       });
-            return;
-        } else if (isContainer(entry.placement)) {
-            entry.members = run->memberFrames.value(entry.placement.id);
-        }
-    }
-    recordDeletions(view, run);
+void trashContent(ContentView& view, const DeletionRun& run) {
+    ContentView* window = &view;
+    const QFuture<void> trashed = walkInOrder(window, run->deleted.size(), [window, run](qsizetype index) {
+        return trashShownContent(*window, run, index);
+    });
+    thenOn(trashed, window, [window, run] { recordDeletions(*window, run); });
 }
 
 // MARK: Bringing deleted cards back
@@ -231,37 +242,45 @@ void concludeBringBack(ContentView& view, const BringBackRun& run) {
     finishWith(run->promise, inverse);
 }
 
-void bringBackEntries(ContentView& view, const BringBackRun& run, qsizetype next) {
-    const auto collect = [](ContentView& view, const BringBackRun& run, const DeletedPlacement& entry) {
-        run->collected.append(entry);
-        view.removeDeletedRecord(entry.recordID);
-    };
-    for (; next < run->entries.size(); ++next) {
-        const DeletedPlacement& entry = run->entries[next];
-        if (entry.note) {
-            if (const auto restored = noteStore(view).restoreFromTrash(entry.note->id); !restored) {
-                logLine(QStringLiteral("Could not restore deleted item: ") + restored.error().message);
-                continue;
-            }
-            addNote(view, *entry.note);
+void collectBroughtBack(ContentView& view, const BringBackRun& run, const DeletedPlacement& entry) {
+    run->collected.append(entry);
+    view.removeDeletedRecord(entry.recordID);
+}
+
+// Brings back the note and file of the entry at `index`; only an entry whose note and file both
+// came back is collected.
+QFuture<void> bringBackEntry(ContentView& view, const BringBackRun& run, qsizetype index) {
+    const DeletedPlacement& entry = run->entries[index];
+    if (entry.note) {
+        if (const auto restored = noteStore(view).restoreFromTrash(entry.note->id); !restored) {
+            logLine(QStringLiteral("Could not restore deleted item: ") + restored.error().message);
+            return readyWork();
         }
-        if (entry.asset) {
-            thenOnMain(view.assetStorage().restoreFromTrash(entry.asset->id), view,
-                       [run, next, collect](ContentView& view, const StorageResult<void>& restored) {
-                           const DeletedPlacement& entry = run->entries[next];
-                           if (!restored) {
-                               logLine(QStringLiteral("Could not restore deleted item: ") + restored.error().text());
-                           } else {
-                               setAsset(view, entry.asset->id, entry.asset);
-                               collect(view, run, entry);
-                           }
-                           bringBackEntries(view, run, next + 1);
-                       });
-            return;
-        }
-        collect(view, run, entry);
+        addNote(view, *entry.note);
     }
-    concludeBringBack(view, run);
+    if (!entry.asset) {
+        collectBroughtBack(view, run, entry);
+        return readyWork();
+    }
+    ContentView* window = &view;
+    return thenOn(view.assetStorage().restoreFromTrash(entry.asset->id), window,
+                  [window, run, index](const StorageResult<void>& restored) {
+                      const DeletedPlacement& entry = run->entries[index];
+                      if (!restored) {
+                          logLine(QStringLiteral("Could not restore deleted item: ") + restored.error().text());
+                          return;
+                      }
+                      setAsset(*window, entry.asset->id, entry.asset);
+                      collectBroughtBack(*window, run, entry);
+                  });
+}
+
+void bringBackEntries(ContentView& view, const BringBackRun& run) {
+    ContentView* window = &view;
+    const QFuture<void> brought = walkInOrder(window, run->entries.size(), [window, run](qsizetype index) {
+        return bringBackEntry(*window, run, index);
+    });
+    thenOn(brought, window, [window, run] { concludeBringBack(*window, run); });
 }
 
 // MARK: Restoring
@@ -377,10 +396,12 @@ struct SpaceRestore {
 };
 using SpaceRestoreRun = std::shared_ptr<SpaceRestore>;
 
-void moveFilesBack(ContentView& view, const SpaceRestoreRun& run, qsizetype next) {
-    if (next >= run->restoredFiles.size()) return run->promise->finish();
-    thenOnMain(view.assetStorage().moveToTrash(run->restoredFiles[next]), view,
-               [run, next](ContentView& view, const StorageResult<void>&) { moveFilesBack(view, run, next + 1); });
+void moveFilesBack(ContentView& view, const SpaceRestoreRun& run) {
+    ContentView* window = &view;
+    const QFuture<void> moved = walkInOrder(window, run->restoredFiles.size(), [window, run](qsizetype index) {
+        return window->assetStorage().moveToTrash(run->restoredFiles[index]);
+    });
+    thenOn(moved, window, [run] { run->promise->finish(); });
 }
 
 QString spaceNotRestored(const SpaceEntry& entry) {
@@ -401,7 +422,7 @@ void finishSpaceRestore(ContentView& view, const SpaceRestoreRun& run) {
             (void)noteStore(view).moveToTrash(id);
             removeNote(view, id);
         }
-        return moveFilesBack(view, run, 0);
+        return moveFilesBack(view, run);
     }
     view.setSpaceIndex(index);
     view.removeDeletedRecord(run->record.id);
@@ -410,14 +431,16 @@ void finishSpaceRestore(ContentView& view, const SpaceRestoreRun& run) {
     run->promise->finish();
 }
 
-void restoreSpaceFiles(ContentView& view, const SpaceRestoreRun& run, qsizetype next) {
-    if (next >= run->record.fileIDs.size()) return finishSpaceRestore(view, run);
-    const QUuid id = run->record.fileIDs[next];
-    thenOnMain(view.assetStorage().restoreFromTrash(id), view,
-               [run, next, id](ContentView& view, const StorageResult<void>& restored) {
-                   if (restored) run->restoredFiles.append(id);
-                   restoreSpaceFiles(view, run, next + 1);
-               });
+void restoreSpaceFiles(ContentView& view, const SpaceRestoreRun& run) {
+    ContentView* window = &view;
+    const QFuture<void> restored = walkInOrder(window, run->record.fileIDs.size(), [window, run](qsizetype index) {
+        const QUuid id = run->record.fileIDs[index];
+        return thenOn(window->assetStorage().restoreFromTrash(id), window,
+                      [run, id](const StorageResult<void>& restored) {
+                          if (restored) run->restoredFiles.append(id);
+                      });
+    });
+    thenOn(restored, window, [window, run] { finishSpaceRestore(*window, run); });
 }
 
 QFuture<void> restoreSpace(ContentView& view, const DeletedRecord& record) {
@@ -438,7 +461,7 @@ QFuture<void> restoreSpace(ContentView& view, const DeletedRecord& record) {
         if (notes.restoreFromTrash(id)) run->restoredNotes.append(id);
         if (const auto note = notes.load(id)) addNote(view, *note);
     }
-    restoreSpaceFiles(view, run, 0);
+    restoreSpaceFiles(view, run);
     return run->promise->future();
 }
 
@@ -466,15 +489,17 @@ QFuture<void> purgeRecord(ContentView& view, const DeletedRecord& record) {
     return promise->future();
 }
 
-void purgeAll(ContentView& view, const QList<DeletedRecord>& records, qsizetype next, const Promise<void>& promise) {
-    if (next >= records.size()) {
-        view.setDeletedRecords({});
-        view.setRecentlyDeletedNotice(QStringLiteral("Recently Deleted is empty."));
-        view.setChangingLibrary(false);
-        return promise->finish();
-    }
-    thenOnMain(purgeRecord(view, records[next]), view,
-               [records, next, promise](ContentView& view) { purgeAll(view, records, next + 1, promise); });
+void purgeAll(ContentView& view, const QList<DeletedRecord>& records, const Promise<void>& promise) {
+    ContentView* window = &view;
+    const QFuture<void> purged = walkInOrder(window, records.size(), [window, records](qsizetype index) {
+        return purgeRecord(*window, records[index]);
+    });
+    thenOn(purged, window, [window, promise] {
+        window->setDeletedRecords({});
+        window->setRecentlyDeletedNotice(QStringLiteral("Recently Deleted is empty."));
+        window->setChangingLibrary(false);
+        promise->finish();
+    });
 }
 
 }  // namespace
@@ -525,7 +550,7 @@ QFuture<QList<DeletedPlacement>> ContentView::deletePlacements(const QSet<QUuid>
     const auto entry = std::ranges::find(spaceIndex_.entries, space_.id, &SpaceEntry::id);
     run->spaceName = entry != spaceIndex_.entries.end() ? entry->name : space_.name;
     run->promise = startedPromise<QList<DeletedPlacement>>();
-    trashContent(*this, run, 0);
+    trashContent(*this, run);
     return run->promise->future();
 }
 
@@ -534,7 +559,7 @@ QFuture<std::optional<UndoAction>> ContentView::bringBackDeleted(const QList<Del
     auto run = std::make_shared<BringBack>();
     run->entries = entries;
     run->promise = startedPromise<std::optional<UndoAction>>();
-    bringBackEntries(*this, run, 0);
+    bringBackEntries(*this, run);
     return run->promise->future();
 }
 
@@ -592,7 +617,7 @@ QFuture<void> ContentView::emptyRecentlyDeleted() {
     if (!canChangeLibrary()) return QtFuture::makeReadyFuture();
     setChangingLibrary(true);
     auto promise = startedPromise<void>();
-    purgeAll(*this, deletedRecords_, 0, promise);
+    purgeAll(*this, deletedRecords_, promise);
     return promise->future();
 }
 

@@ -316,7 +316,7 @@ QFuture<void> WindowLibrary::loadLibrary() {
     run->records = trash_.loadRecords();
     // The active space shows once the notes its cards name are read; the rest follow behind
     // it. Nothing is saved before the whole load succeeded: `isStorageReady` stays false.
-    const QFuture<void> repaired = thenOn(purgeTrash(run, 0), this, [this, run] { return repairTrash(run); }).unwrap();
+    const QFuture<void> repaired = thenOn(purgeTrash(run), this, [this, run] { return repairTrash(run); }).unwrap();
     const QFuture<void> listed = thenOn(repaired, this, [this, run] {
                                      if (!isCurrent(run)) return QtFuture::makeReadyFuture();
                                      view_.setDeletedRecords(run->kept);
@@ -441,12 +441,12 @@ QList<QUuid> WindowLibrary::fileIDsToShow(const Space& space, const QList<Note>&
     return fileIDs;
 }
 
-QFuture<void> WindowLibrary::purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next) {
-    for (qsizetype i = next; i < run->records.size(); ++i) {
-        const DeletedRecord& record = run->records[i];
+QFuture<void> WindowLibrary::purgeTrash(const std::shared_ptr<LoadRun>& run) {
+    return walkInOrder(this, run->records.size(), [this, run](qsizetype index) {
+        const DeletedRecord& record = run->records[index];
         if (!record.isExpired(run->now)) {
             run->kept.append(record);
-            continue;
+            return QtFuture::makeReadyFuture();
         }
         const NoteStorage notes = storage_;
         auto removeNote = [notes](const QUuid& id) {
@@ -456,10 +456,8 @@ QFuture<void> WindowLibrary::purgeTrash(const std::shared_ptr<LoadRun>& run, qsi
         };
         // Whatever stays on disk is not reported; the next load tries again.
         return thenOn(trash_.deleteForever(record, removeNote, view_.assetStorage(), view_.spaceStorage(), this), this,
-                      [this, run, i](const StorageResult<void>&) { return purgeTrash(run, i + 1); })
-            .unwrap();
-    }
-    return QtFuture::makeReadyFuture();
+                      [](const StorageResult<void>&) {});
+    });
 }
 
 // A delete killed between its steps (space saved, note moved, record written) leaves a trashed

@@ -88,7 +88,7 @@ private:
     void saveIfStillNeeded();
     void holdLongestWait();
     void pollIdle(const std::shared_ptr<QPromise<bool>>& promise);
-    QFuture<void> purgeTrash(const std::shared_ptr<LoadRun>& run, qsizetype next);
+    QFuture<void> purgeTrash(const std::shared_ptr<LoadRun>& run);
     QFuture<void> repairTrash(const std::shared_ptr<LoadRun>& run);
     static void chooseSpace(LoadRun& run, const SpaceStorage& spaces);
     static std::optional<QString> listSpace(LoadRun& run, const SpaceStorage& spaces);

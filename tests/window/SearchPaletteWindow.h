@@ -15,9 +15,9 @@
 namespace quillory::test {
 
 // A main window over the library in `folder`, shown at `size` and done loading; null when it
-// did not get there in time.
+// did not get there within `timeout` milliseconds.
 inline std::unique_ptr<MainWindow> loadedWindow(const QString& folder, AppSettings& settings, KitClock& clock,
-                                                QSize size) {
+                                                QSize size, int timeout = 5000) {
     MainWindowEnvironment environment;
     environment.content.libraryDirectory = folder;
     environment.content.settings = &settings;
@@ -27,7 +27,7 @@ inline std::unique_ptr<MainWindow> loadedWindow(const QString& folder, AppSettin
     window->show();
     const ContentView& view = window->contentView();
     if (!QTest::qWaitForWindowExposed(window.get()) ||
-        !QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }))
+        !QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, timeout))
         return nullptr;
     return window;
 }

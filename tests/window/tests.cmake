@@ -77,7 +77,7 @@ quillory_test(NAME tst_basics_welcome_window LABEL basics-welcome
 
 # HEIC and HEIF photos dropped on the running window's canvas.
 quillory_test(NAME tst_heic_import LABEL heic-import
-    SOURCES tst_heic_import.cpp WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp
+    SOURCES tst_heic_import.cpp CanvasDrop.h WindowTestSupport.h SearchPaletteWindow.h ../storage/HeifFixtures.cpp
     DEPS quillory_window PkgConfig::QUILLORY_HEIF)
 
 # The PDF reader in the running window: marks drawn over the pages, and the reading position kept.
@@ -199,3 +199,8 @@ quillory_test(NAME tst_palette_panel_look LABEL performance-three
     SOURCES tst_palette_panel_look.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
 quillory_test(NAME tst_import_text_bytes LABEL performance-three SOURCES tst_import_text_bytes.cpp ImportViewFixture.h
     WindowTestSupport.h DEPS quillory_window)
+
+# Long lists walked in the running window: a space export and imports of many items.
+quillory_test(NAME tst_long_lists_window LABEL reliability-five
+    SOURCES tst_long_lists_window.cpp CanvasDrop.h WindowTestSupport.h SearchPaletteWindow.h
+    DEPS quillory_window)

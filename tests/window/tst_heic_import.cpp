@@ -1,4 +1,5 @@
 #include "../storage/HeifFixtures.h"
+#include "CanvasDrop.h"
 #include "SearchPaletteWindow.h"
 #include "WindowTestSupport.h"
 
@@ -96,26 +97,7 @@ void HeicImportTest::cleanup() {
     KitClock::setCurrent(nullptr);
 }
 
-void HeicImportTest::drop(const QStringList& files) {
-    SpaceView& canvas = window_->body().spaceLevel();
-    // The canvas takes drops once it shows the loaded library where it was left.
-    QTRY_VERIFY(canvas.inputs().isReady && canvas.state().restoredSpaceID == view().space().id &&
-                !canvas.state().pendingViewport);
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
-    data.setUrls(urls);
-    const QPoint at = canvas.viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas.viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas.viewport(), &move);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas.viewport(), &dropped);
-    QVERIFY(dropped.isAccepted());
-    QTRY_VERIFY_WITH_TIMEOUT((view().importSummary() || view().importError()) && !view().isImportingFile(), 20000);
-}
+void HeicImportTest::drop(const QStringList& files) { test::dropOnCanvas(*window_, files); }
 
 QImage HeicImportTest::stored(const FileAsset& asset, QByteArray* head) {
     QFuture<StorageResult<QString>> original = view().assetStorage().originalURL(asset);
