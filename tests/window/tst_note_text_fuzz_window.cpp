@@ -87,7 +87,6 @@ class NoteTextFuzzWindowTest : public QObject {
 private slots:
     void init() { kit_ = std::make_unique<test::KitTestEnvironment>(true); }
     void cleanup() {
-        NoteMediaDragSource::setRunner({});
         note_.reset();
         kit_.reset();
     }
