@@ -176,6 +176,7 @@ quillory_test(NAME tst_note_keeps_text_window LABEL editor-keeps-text
 # Random edit scripts over a note with media blocks: nothing shown is missing from the note file.
 quillory_test(NAME tst_note_text_fuzz_window LABEL editor-keeps-text
     SOURCES tst_note_text_fuzz_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
+set_tests_properties(tst_note_text_fuzz_window PROPERTIES LABELS "editor-keeps-text;reliability-five")
 
 # A keyboard switch of space closes the old space's + menu, card menu and zoom bar.
 quillory_test(NAME tst_window_fit_two LABEL desktop-fit-two SOURCES tst_window_fit_two.cpp WindowTestSupport.h MainWindowFixture.h

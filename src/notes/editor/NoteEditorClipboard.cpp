@@ -670,15 +670,12 @@ void NoteTextView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void NoteTextView::dropEvent(QDropEvent* event) {
-    if (performDrop(*event)) return;
+    if (performDrop(*event) || dropOwnText(*event)) return;
     const int index = cursorForPosition(event->position().toPoint()).position();
     if (controller_ && controller_->handleDrop(DropPasteboard(*event->mimeData()), index)) {
         event->acceptProposedAction();
         return;
     }
-    // Text dragged within this view leaves its old place; a media block's paragraph stays whole.
-    if (event->source() == viewport() && textCursor().hasSelection())
-        setSelectedRange(keepingMediaParagraphs(selectedRange(), false));
     QTextEdit::dropEvent(event);
 }
 

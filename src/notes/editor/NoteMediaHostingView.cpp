@@ -44,10 +44,10 @@ const NoteMediaDragSource*& activeSource() {
 
 void NoteMediaDragSource::setRunner(Runner installed) { runner() = std::move(installed); }
 
-Qt::DropAction NoteMediaDragSource::run(QDrag& drag) {
+Qt::DropAction NoteMediaDragSource::run(QDrag& drag, Qt::DropActions actions, Qt::DropAction preferred) {
     if (runner()) return runner()(drag);
-    // Moves only: a block never leaves as a copy.
-    return drag.exec(Qt::MoveAction, Qt::MoveAction);
+    // A block moves only: it never leaves as a copy.
+    return drag.exec(actions, preferred);
 }
 
 const NoteMediaDragSource* NoteMediaDragSource::active() { return activeSource(); }

@@ -36,11 +36,13 @@ public:
     QPointer<QWidget> origin;
     QPointF hotSpot;  // the press within the drag image
 
-    // Runs a drag session to its end. The platform's session by default; tests install their
-    // own, which delivers the drag events itself. An empty runner restores the platform's.
+    // Runs a drag session of the note's text to its end: a block move, or (with the actions
+    // given) dragged text. The platform's session by default; tests install their own, which
+    // delivers the drag events itself. An empty runner restores the platform's.
     using Runner = std::function<Qt::DropAction(QDrag&)>;
     static void setRunner(Runner runner);
-    static Qt::DropAction run(QDrag& drag);
+    static Qt::DropAction run(QDrag& drag, Qt::DropActions actions = Qt::MoveAction,
+                              Qt::DropAction preferred = Qt::MoveAction);
     // The session running now, none between sessions.
     static const NoteMediaDragSource* active();
     // A drop that comes from a session of this application (never one of another program).

@@ -93,16 +93,15 @@ bool NoteTextView::hasMarkedText() const {
     return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
 }
 
-void NoteTextView::handleTypedText(const QString& text, std::optional<NoteTextRange> replacement,
-                                   const std::function<void()>& insert) {
+void NoteTextView::handleTypedText(const QString& text, const std::function<void()>& insert) {
     if (controller_ && controller_->selectsCells && controller_->onCellWillType) controller_->onCellWillType();
-    if (!replacement && leaveMediaParagraph()) {
+    if (leaveMediaParagraph()) {
         // Out of a block's paragraph into a new one: no shortcut runs.
         insert();
         return;
     }
-    const int location = replacement ? replacement->location : selectedRange().location;
-    if (!replacement && selectedRange().length == 0 && text == QStringLiteral(" ") &&
+    const int location = selectedRange().location;
+    if (selectedRange().length == 0 && text == QStringLiteral(" ") &&
         applyBlockShortcut(location, paragraphRange(location)))
         return;
     insert();

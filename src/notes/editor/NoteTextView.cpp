@@ -430,6 +430,7 @@ void NoteTextView::userEdit(bool grouped, const std::function<void()>& edit) {
     };
     if (!grouped) {
         controller_->restyleWhileReported(edit);
+        keepTypedTextPlain(hint(), true);
         if (controller_ && controller_->hasPendingChange()) controller_->textDidChange(hint());
         return;
     }
@@ -439,11 +440,35 @@ void NoteTextView::userEdit(bool grouped, const std::function<void()>& edit) {
     QTextCursor group(document());
     group.beginEditBlock();
     edit();
+    keepTypedTextPlain(hint(), false);
     const bool changed = textLength() != length || replacesSelection || document()->findBlock(before).text() != paragraph;
     const auto range = hint();
     if (changed && controller_) controller_->restyleEditedParagraphs(range.first, range.second - range.first);
     group.endEditBlock();
     if (controller_ && (changed || controller_->hasPendingChange())) controller_->textDidChange(range);
+}
+
+void NoteTextView::keepTypedTextPlain(std::pair<int, int> range, bool joinsPrevious) {
+    QList<std::pair<NoteTextRange, QTextCharFormat>> stray;
+    for (QTextBlock block = document()->findBlock(range.first); block.isValid() && block.position() <= range.second;
+         block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (NoteAttachmentObject::attachment(format) && format.objectType() != NoteAttachmentObject::objectType)
+                stray.append({{fragment.position(), fragment.length()}, format});
+        }
+    if (stray.isEmpty()) return;
+    // Part of the edit's own undo step.
+    QTextCursor cursor(document());
+    if (joinsPrevious) cursor.joinPreviousEditBlock();
+    else cursor.beginEditBlock();
+    for (const auto& [where, format] : stray) {
+        cursor.setPosition(where.location);
+        cursor.setPosition(where.end(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(NoteAttachmentObject::textFormat(format));
+    }
+    cursor.endEditBlock();
 }
 
 bool NoteTextView::groupsKey(QKeyEvent* event) const {
@@ -543,6 +568,12 @@ NoteCodeBlockHeaders* NoteTextView::codeBlockHeaders() {
 
 void NoteTextView::mouseMoveEvent(QMouseEvent* event) {
     if (codeBlockHeaders_) codeBlockHeaders_->updateHover(documentPoint(event->position()));
+    if (textDragPress_ && (event->buttons() & Qt::LeftButton) &&
+        (event->position() - *textDragPress_).manhattanLength() > QApplication::startDragDistance()) {
+        startTextDrag();
+        event->accept();
+        return;
+    }
     QTextEdit::mouseMoveEvent(event);
 }
 
@@ -580,7 +611,7 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     const bool types = !command && !typed.isEmpty() && typed.at(0).isPrint() &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (types) {
-        handleTypedText(typed, std::nullopt, [&] { platformKey(event); });
+        handleTypedText(typed, [&] { platformKey(event); });
         event->accept();
         return;
     }
@@ -631,20 +662,49 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
         userEdit(false, [&] { QTextEdit::inputMethodEvent(event); });
         return;
     }
-    const QTextCursor cursor = textCursor();
-    const std::optional<NoteTextRange> replacement =
-        cursor.hasSelection() || event->replacementLength() == 0
-            ? std::nullopt
-            : std::optional(NoteTextRange{cursor.position() + event->replacementStart(), event->replacementLength()});
-    if (!allowsChange(replacement.value_or(selectedRange()), event->commitString())) {
+    const NoteTextRange replaced = inputMethodRange(*event);
+    if (!allowsChange(replaced, event->commitString())) {
         event->accept();
         return;
     }
-    handleTypedText(event->commitString(), replacement,
-                    [&] { userEdit(false, [&] { QTextEdit::inputMethodEvent(event); }); });
+    if (event->replacementStart() == 0 && event->replacementLength() == 0) {
+        handleTypedText(event->commitString(), [&] { userEdit(false, [&] { QTextEdit::inputMethodEvent(event); }); });
+        return;
+    }
+    // The input method replaces text beside the caret: that text is selected and typed over (or
+    // deleted, as by a key), so the commit goes where typing would go, never into a media block's
+    // paragraph.
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    const auto insert = [&] { userEdit(false, [&] { QTextEdit::inputMethodEvent(&rest); }); };
+    if (event->commitString().isEmpty()) {
+        removeUserText(replaced);
+        insert();
+    } else {
+        setSelectedRange(replaced);
+        rest.setCommitString(event->commitString());
+        handleTypedText(event->commitString(), insert);
+    }
+    event->accept();
+}
+
+NoteTextRange NoteTextView::inputMethodRange(const QInputMethodEvent& event) const {
+    const NoteTextRange selection = selectedRange();
+    if (event.replacementStart() == 0 && event.replacementLength() == 0) return selection;
+    // The event counts from the caret once the selection is gone; the final newline is never
+    // replaced.
+    const int last = textLength() - 1 - selection.length;
+    const int start = std::clamp(selection.location + event.replacementStart(), 0, std::max(last, 0));
+    const int end = std::clamp(start + std::max(event.replacementLength(), 0), start, std::max(last, 0));
+    const int from = start < selection.location ? start : start + selection.length;
+    const int to = end <= selection.location ? end : end + selection.length;
+    // Text apart from the selection is left alone: the selection alone is replaced.
+    if (selection.length > 0 && (to < selection.location || from > selection.end())) return selection;
+    const int first = std::min(from, selection.location);
+    return {first, std::max(to, selection.end()) - first};
 }
 
 void NoteTextView::mousePressEvent(QMouseEvent* event) {
+    textDragPress_.reset();
     // In a cell every click after the first of a series selects the whole cell.
     if (event->button() == Qt::LeftButton && selectsWholeCell(event->position(), false)) {
         event->accept();
@@ -678,7 +738,13 @@ void NoteTextView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    if (mayStartTextDrag(*event)) textDragPress_ = event->position();
     QTextEdit::mousePressEvent(event);
+}
+
+void NoteTextView::mouseReleaseEvent(QMouseEvent* event) {
+    textDragPress_.reset();
+    QTextEdit::mouseReleaseEvent(event);
 }
 
 bool NoteTextView::selectsWholeCell(const QPointF& point, bool doubleClick) {
@@ -702,6 +768,8 @@ void NoteTextView::mouseDoubleClickEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    lastDoubleClick_.start();
+    lastDoubleClickPoint_ = event->position();
     QTextEdit::mouseDoubleClickEvent(event);
 }
 

@@ -5,9 +5,11 @@
 #include "platform/EditorHooks.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSizeF>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <functional>
 #include <memory>
@@ -16,10 +18,10 @@
 class QClipboard;
 class QDragMoveEvent;
 class QDropEvent;
+class QInputMethodEvent;
 class QLineEdit;
 class QMenu;
 class QMimeData;
-class QTextCursor;
 
 namespace quillory {
 
@@ -149,10 +151,11 @@ public:
     // Whether an input method shows uncommitted text at the caret.
     bool hasMarkedText() const;
     // Typing: typed text and committed input-method text, with the Markdown shortcuts they end.
-    // `replacement` is the range the text replaces; none means the selection (or marked text).
-    // `insert` puts the text in through the platform.
-    void handleTypedText(const QString& text, std::optional<NoteTextRange> replacement,
-                         const std::function<void()>& insert);
+    // The text replaces the selection (or marked text); `insert` puts it in through the platform.
+    void handleTypedText(const QString& text, const std::function<void()>& insert);
+    // The characters an input method's commit replaces: the selection, with the stretch the
+    // event names beside the caret when that touches it; within the text, its final newline left.
+    NoteTextRange inputMethodRange(const QInputMethodEvent& event) const;
     // The preedit text of an input method; false when the platform is to show it.
     bool handleMarkedText(const QString& preedit);
     bool applyBlockShortcut(int caret, NoteTextRange paragraph);
@@ -225,6 +228,12 @@ public:
     void moveMediaBlock(NoteAttachment* attachment, int target);
     // The drop of a media move, always accepted; false for any other drop.
     bool performDrop(QDropEvent& event);
+    // Moves the characters of `range` to the offset `target` with their formats, media blocks
+    // and all (or copies them there, each block on an attachment of its own), as one own edit,
+    // and selects them at their new place. A media block's paragraph goes whole or stays whole
+    // and a block never comes to share a paragraph with text. Nothing when a move's target lies
+    // within the range.
+    void moveText(NoteTextRange range, int target, bool copies);
     QPointF documentPoint(const QPointF& viewportPoint) const;
 
 protected:
@@ -233,6 +242,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -257,6 +267,9 @@ private:
     // Runs an edit of the user's (a key, typed text, a paste) and gives the controller its
     // notice. A grouped edit is one undo step with the restyling it causes.
     void userEdit(bool grouped, const std::function<void()>& edit);
+    // Qt types text over a selection in the format of the first character it replaces: text that
+    // took a block's character's place would name the block. It becomes plain text here.
+    void keepTypedTextPlain(std::pair<int, int> range, bool joinsPrevious);
     bool groupsKey(QKeyEvent* event) const;
     bool handleCommandKey(QKeyEvent* event);
     // Copy, Cut and Paste keys; false for other keys.
@@ -291,6 +304,21 @@ private:
     QPointF tripleClickPoint_;
     // A cell's whole text, for a click of count 2 or more in a cell editor.
     bool selectsWholeCell(const QPointF& point, bool doubleClick);
+
+    // A drag of the selected text is this view's own session: a press on the selection that
+    // travels starts it, and its drop on this text moves the text itself (`moveText`).
+    bool mayStartTextDrag(const QMouseEvent& event) const;
+    void startTextDrag();
+    // The drop of this view's own text drag, always accepted; false for any other drop.
+    bool dropOwnText(QDropEvent& event);
+    struct TextDrag {
+        const QMimeData* data = nullptr;
+        QTextCursor source;  // the dragged selection, following edits
+    };
+    std::optional<TextDrag> textDrag_;
+    std::optional<QPointF> textDragPress_;
+    QElapsedTimer lastDoubleClick_;
+    QPointF lastDoubleClickPoint_;
 
     QSizeF textInset_{0, 0};
     NoteCodeBlockHeaders* codeBlockHeaders_ = nullptr;

@@ -42,3 +42,6 @@ quillory_test(NAME tst_note_editor_scale LABEL performance-three SOURCES tst_not
 
 # A large paste goes in slices and ends as a paste made at once.
 quillory_test(NAME tst_note_sliced_paste LABEL performance-three SOURCES tst_note_sliced_paste.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# Text dragged across media blocks moves them with it; an input method's commit never joins a block.
+quillory_test(NAME tst_note_text_drag LABEL reliability-five SOURCES tst_note_text_drag.cpp NoteEditorTestSupport.h NoteTextDragSupport.h DEPS ${note_editor_deps} quillory_notes_tables)
