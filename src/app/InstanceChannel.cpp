@@ -1,10 +1,13 @@
 #include "app/InstanceChannel.h"
+
 #include "app/InstanceMessage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace quillory {
 
@@ -29,13 +32,15 @@ InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
 
 InstanceChannel::~InstanceChannel() = default;
 
-bool InstanceChannel::listen() {
+bool InstanceChannel::listen(bool holdsLibrary) {
     if (server_) return true;
     // Asked first: a server made with access options replaces whatever file lies at the path,
     // even the socket of an instance that is running.
-    QLocalSocket probe;
-    probe.connectToServer(socketPath_);
-    if (probe.waitForConnected(500)) return false;
+    if (!holdsLibrary) {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath_);
+        if (probe.waitForConnected(500)) return false;
+    }
     // Nobody answers: at most the socket of an instance that ended without cleaning up.
     QLocalServer::removeServer(socketPath_);
     auto* server = new QLocalServer(this);
@@ -101,6 +106,17 @@ InstanceChannel::HandOver InstanceChannel::handOver(const QString& socketPath, c
     return send(socketPath,
                 asksForQuickSticky(arguments) ? quickStickyMessage.toByteArray() : linkMessage(linkFromArguments(arguments)),
                 timeoutMs);
+}
+
+InstanceChannel::HandOver InstanceChannel::handOverPatiently(const QString& socketPath, const QStringList& arguments,
+                                                             int patienceMs) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const HandOver result = handOver(socketPath, arguments, 500);
+        if (result != HandOver::unanswered || waited.elapsed() >= patienceMs) return result;
+        QThread::msleep(50);
+    }
 }
 
 InstanceChannel::HandOver InstanceChannel::send(const QString& socketPath, QByteArray message, int timeoutMs) {

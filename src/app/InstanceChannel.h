@@ -28,8 +28,10 @@ public:
     ~InstanceChannel() override;
 
     // Becomes the running instance. False while another instance listens on the path; a socket
-    // left behind by one that crashed is replaced.
-    bool listen();
+    // left behind by one that crashed is replaced. The holder of the library's lock is the
+    // instance (`holdsLibrary`): whatever lies at the path was left by one that is gone, and a
+    // start that lost the lock must never find it unserved, so it is not asked first.
+    bool listen(bool holdsLibrary = false);
 
     // From a second start: hands `link` (none: show the window) to the running instance, its text
     // as it came. False when no instance took it. Blocks at most about `timeoutMs` per step; there
@@ -46,6 +48,9 @@ public:
         unanswered,  // nobody took it: a running app hangs, or none runs and the socket could not be served
     };
     static HandOver handOver(const QString& socketPath, const QStringList& arguments, int timeoutMs = 2000);
+    // As handOver, asking again for up to `patienceMs` while nobody answers: the app that has just
+    // taken the library's lock may not be listening yet.
+    static HandOver handOverPatiently(const QString& socketPath, const QStringList& arguments, int patienceMs = 3000);
     static const QString tooLongSentence;
 
     // The "quillory:" link on a command line, as the desktop file passes it; none otherwise.

@@ -33,28 +33,47 @@ std::expected<std::unique_ptr<RunningQuillory>, int> launchQuillory() {
     const QStringList arguments = QApplication::arguments();
     const auto link = InstanceChannel::linkFromArguments(arguments);
     const bool quickSticky = InstanceChannel::asksForQuickSticky(arguments);
-    // One instance serves the session: a second start hands over what it was asked and ends.
-    if (const auto path = InstanceChannel::defaultSocketPath()) {
-        running->channel_ = std::make_unique<InstanceChannel>(*path);
-        if (!running->channel_->listen()) {
-            switch (InstanceChannel::handOver(*path, arguments)) {
+    const auto socket = InstanceChannel::defaultSocketPath();
+    // One app per library, whatever session or runtime folder started it: the lock decides which
+    // start is the app, and only that one serves later starts.
+    auto lock = LibraryLock::take(std::nullopt);
+    if (!lock && lock.error().otherComputer) {
+        if (!askToOpenAnyway(lock.error().sentence)) return std::unexpected(1);
+        lock = LibraryLock::takeOver(std::nullopt);
+    }
+    if (!lock) {
+        // An app of this session hands over what this start was asked and it ends.
+        if (socket && !lock.error().otherComputer) {
+            switch (InstanceChannel::handOverPatiently(*socket, arguments)) {
             case InstanceChannel::HandOver::delivered: return std::unexpected(0);
             case InstanceChannel::HandOver::tooLong:
                 tellStartRefused(InstanceChannel::tooLongSentence);
                 return std::unexpected(1);
-            // Nobody took it: a running app that hangs still holds the library's lock below, and
-            // where none runs (the socket could not be served) this start goes on without it.
+            // A running app that hangs, or one of another session that no hand-over reaches.
             case InstanceChannel::HandOver::unanswered: break;
             }
         }
-    }
-    // And one app per library, whatever session or runtime folder started it.
-    auto lock = LibraryLock::take(std::nullopt);
-    if (!lock) {
-        tellStartRefused(lock.error());
+        tellStartRefused(lock.error().sentence);
         return std::unexpected(1);
     }
     running->lock_ = std::make_unique<LibraryLock>(std::move(*lock));
+    if (socket) {
+        running->channel_ = std::make_unique<InstanceChannel>(*socket);
+        const bool holds = running->lock_->isHeld();
+        if (!running->channel_->listen(holds)) {
+            // A folder that lets no lock be made: the instance listening there is the app.
+            if (!holds) {
+                switch (InstanceChannel::handOver(*socket, arguments)) {
+                case InstanceChannel::HandOver::delivered: return std::unexpected(0);
+                case InstanceChannel::HandOver::tooLong:
+                    tellStartRefused(InstanceChannel::tooLongSentence);
+                    return std::unexpected(1);
+                case InstanceChannel::HandOver::unanswered: break;
+                }
+            }
+            running->channel_.reset();
+        }
+    }
 
     running->desktopMotion_ = std::make_unique<SystemDesktopMotion>();
     Appearance::current().followDesktopMotion(running->desktopMotion_.get());

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quillory {
 
@@ -18,6 +19,20 @@ void tellStartRefused(const QString& sentence, bool showBox) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillory"), sentence, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);  // the library's folder name is shown as it is
     box.exec();
+}
+
+bool askToOpenAnyway(const QString& sentence, bool showBox) {
+    logLine(sentence);
+    if (!showBox) return false;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillory"), sentence);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(QStringLiteral("Open Here"), QMessageBox::AcceptRole);
+    QPushButton* quit = box.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+    // Going on is the user's deliberate choice, never what Return or Escape does.
+    box.setDefaultButton(quit);
+    box.setEscapeButton(quit);
+    box.exec();
+    return box.clickedButton() == open;
 }
 
 }  // namespace quillory

@@ -13,4 +13,8 @@ bool isDisplayVisible();
 // when `showBox` (returns once the box is closed).
 void tellStartRefused(const QString& sentence, bool showBox = isDisplayVisible());
 
+// Asks whether this start may go on anyway after `sentence` ("Open Here" or "Quit"); where
+// nobody could see the question the start ends (false), the sentence said on standard output.
+bool askToOpenAnyway(const QString& sentence, bool showBox = isDisplayVisible());
+
 }  // namespace quillory

@@ -232,6 +232,7 @@ private:
     }
 
     void addBoard() {
+        waitForCanvasInput();
         const qsizetype before = view().space().placements.size();
         const QPoint empty = emptyPoint();
         click(canvas().viewport(), empty, Qt::RightButton);
@@ -257,6 +258,7 @@ private:
     }
 
     void dropPDF() {
+        waitForCanvasInput();
         const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("Walk notes.pdf"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -295,6 +297,7 @@ private:
     }
 
     void zoom() {
+        waitForCanvasInput();
         const double start = canvas().state().zoom.scale;
         pressKey(Qt::Key_Equal, Qt::ControlModifier);
         QTRY_VERIFY(canvas().state().zoom.scale > start * 1.05);
@@ -311,6 +314,7 @@ private:
     }
 
     void deleteAndRestore() {
+        waitForCanvasInput();
         const SpacePlacement sticky = placement([](const SpacePlacement& p) {
             const auto* s = p.content.as<Sticky>();
             return s && !p.parentID && s->text.startsWith(u"I could picture");
@@ -341,6 +345,7 @@ private:
     }
 
     void search() {
+        waitForCanvasInput();
         pressKey(Qt::Key_K, Qt::ControlModifier);
         SearchOverlay* overlay = nullptr;
         QTRY_VERIFY((overlay = body().searchOverlay()));

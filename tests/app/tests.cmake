@@ -39,7 +39,7 @@ quillory_test(NAME tst_desktop_fit_two LABEL desktop-fit-two
 
 # The built application started twice, with a long link, and killed: one app per library, a
 # refusal the user sees, and nothing of it left running.
-quillory_test(NAME tst_app_instances LABEL reliability-four SOURCES tst_app_instances.cpp DEPS quillory_app)
+quillory_test(NAME tst_app_instances LABEL reliability-four SOURCES tst_app_instances.cpp AppHome.h DEPS quillory_app)
 add_dependencies(tst_app_instances quillory)
 # The test programs are shared, so the path to the built application comes with the test.
 set_property(TEST tst_app_instances APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
@@ -60,3 +60,8 @@ endforeach()
 quillory_test(NAME tst_without_service LABEL journey
     SOURCES tst_without_service.cpp AppTestSupport.h SettingsFixture.h
     DEPS quillory_app)
+
+# Starts of the built application that meet, and a library marked open by another computer.
+quillory_test(NAME tst_app_starts LABEL reliability-five SOURCES tst_app_starts.cpp AppHome.h DEPS quillory_app)
+add_dependencies(tst_app_starts quillory)
+set_property(TEST tst_app_starts APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
