@@ -23,6 +23,21 @@ RunningQuillory::~RunningQuillory() {
     channel_.reset();
 }
 
+namespace {
+
+// The exit code of a start that handed its request over, or had to refuse it; none when nobody
+// took it.
+std::optional<int> endOfHandOver(InstanceChannel::HandOver result) {
+    switch (result) {
+    case InstanceChannel::HandOver::delivered: return 0;
+    case InstanceChannel::HandOver::tooLong: tellStartRefused(InstanceChannel::tooLongSentence); return 1;
+    case InstanceChannel::HandOver::unanswered: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<RunningQuillory>, int> launchQuillory() {
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));
@@ -43,16 +58,10 @@ std::expected<std::unique_ptr<RunningQuillory>, int> launchQuillory() {
     }
     if (!lock) {
         // An app of this session hands over what this start was asked and it ends.
-        if (socket && !lock.error().otherComputer) {
-            switch (InstanceChannel::handOverPatiently(*socket, arguments)) {
-            case InstanceChannel::HandOver::delivered: return std::unexpected(0);
-            case InstanceChannel::HandOver::tooLong:
-                tellStartRefused(InstanceChannel::tooLongSentence);
-                return std::unexpected(1);
-            // A running app that hangs, or one of another session that no hand-over reaches.
-            case InstanceChannel::HandOver::unanswered: break;
-            }
-        }
+        // Unanswered: a running app that hangs, or one of another session that no hand-over reaches.
+        if (socket && !lock.error().otherComputer)
+            if (const auto code = endOfHandOver(InstanceChannel::handOverPatiently(*socket, arguments)))
+                return std::unexpected(*code);
         tellStartRefused(lock.error().sentence);
         return std::unexpected(1);
     }
@@ -62,15 +71,9 @@ std::expected<std::unique_ptr<RunningQuillory>, int> launchQuillory() {
         const bool holds = running->lock_->isHeld();
         if (!running->channel_->listen(holds)) {
             // A folder that lets no lock be made: the instance listening there is the app.
-            if (!holds) {
-                switch (InstanceChannel::handOver(*socket, arguments)) {
-                case InstanceChannel::HandOver::delivered: return std::unexpected(0);
-                case InstanceChannel::HandOver::tooLong:
-                    tellStartRefused(InstanceChannel::tooLongSentence);
-                    return std::unexpected(1);
-                case InstanceChannel::HandOver::unanswered: break;
-                }
-            }
+            if (!holds)
+                if (const auto code = endOfHandOver(InstanceChannel::handOver(*socket, arguments)))
+                    return std::unexpected(*code);
             running->channel_.reset();
         }
     }
