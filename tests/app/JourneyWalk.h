@@ -76,6 +76,8 @@ public:
 
     // The whole walk; each step stops it at the first fault, naming the step.
     void walk() {
+        // Every frame draws all it should: no painter refused along the way.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
         const std::initializer_list<std::pair<const char*, void (JourneyWalk::*)()>> steps{
             {"start", &JourneyWalk::start},
             {"skip the first-run story with Escape", &JourneyWalk::skipStory},

@@ -36,6 +36,17 @@ double opacityOf(const QWidget* widget) {
     return look ? look->opacity() : -1;
 }
 
+// What fades out where a layer of `parent` went: the layer itself, or the picture of it that
+// stands in its place when its parts play effects of their own.
+QPointer<QWidget> fadingOut(QWidget& parent) {
+    for (QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isEnabled() && ScaleFadeEffect::of(child)) return child;
+    for (QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->testAttribute(Qt::WA_TransparentForMouseEvents) && ScaleFadeEffect::of(child))
+            return child;
+    return nullptr;
+}
+
 }  // namespace
 
 // The window's motions, sampled on the test's clock: the space slide, the note's flight out of
@@ -149,9 +160,11 @@ void WindowMotionsTest::noteWithoutCardFades() {
     clock_->advance(0.2);
     view().closeNote();
     QVERIFY(!body().noteSlot());
+    const QPointer<QWidget> leaving = fadingOut(body());
     clock_->advance(0.1);  // half of its 0.2 s fade out
-    QVERIFY(surface && between(opacityOf(surface), 0, 1));
+    QVERIFY(leaving && between(opacityOf(leaving), 0, 1));
     clock_->advance(0.2);
+    QTRY_VERIFY(!leaving);
     QTRY_VERIFY(!surface);
 }
 
@@ -170,7 +183,7 @@ void WindowMotionsTest::paletteGrowsAndFades() {
     clock_->advance(0.3);
     view().setShowSearch(false);
     QVERIFY(!body().searchOverlay());
-    const QPointer<SearchOverlay> leaving(overlay);
+    const QPointer<QWidget> leaving = fadingOut(body());
     clock_->advance(0.06);  // half of its 0.12 s fade out
     QVERIFY(leaving && between(opacityOf(leaving), 0, 1));
     clock_->advance(0.1);

@@ -3,8 +3,12 @@
 #include "ui/kit/Tween.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <optional>
+#include <tuple>
 
 namespace quillory {
 
@@ -46,6 +50,49 @@ namespace scale_fade {
 namespace {
 
 const char* const leavingProperty = "quilloryScaleFadeLeaving";
+
+// A widget's look, drawn in its place while it goes.
+class LeavingPicture : public QWidget {
+public:
+    LeavingPicture(QPixmap look, QWidget* parent) : QWidget(parent), look_(std::move(look)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(rect(), look_); }
+
+private:
+    QPixmap look_;
+};
+
+bool partsPlayEffects(const QWidget* widget) {
+    const auto parts = widget->findChildren<QWidget*>();
+    return std::ranges::any_of(parts, [](const QWidget* part) { return part->graphicsEffect() && part->isVisible(); });
+}
+
+// An effect cannot draw a widget whose parts play effects of their own (Qt paints those with a
+// second painter on the same picture, and leaves them out): a widget that goes for good leaves
+// its look as it stands in its place, and goes at once.
+QWidget* pictureInPlaceOf(QWidget* widget) {
+    QWidget* parent = widget->parentWidget();
+    if (!parent || !partsPlayEffects(widget)) return widget;
+    std::optional<std::tuple<QPointF, double, double>> look;
+    if (const ScaleFadeEffect* own = ScaleFadeEffect::of(widget)) look = {own->anchor(), own->scale(), own->opacity()};
+    widget->setGraphicsEffect(nullptr);
+    auto* picture = new LeavingPicture(widget->grab(), parent);
+    picture->setGeometry(widget->geometry());
+    picture->stackUnder(widget);
+    picture->show();
+    if (look) {
+        auto* effect = new ScaleFadeEffect(std::get<0>(*look));
+        effect->setLook(std::get<1>(*look), std::get<2>(*look));
+        picture->setGraphicsEffect(effect);
+    }
+    widget->hide();
+    // Later: it may be the one whose own action sent it away.
+    widget->deleteLater();
+    return picture;
+}
 
 // Gives a widget that was leaving its input back.
 void stopLeaving(QWidget* widget) {
@@ -93,6 +140,7 @@ void enter(QWidget* widget, double fromScale, QPointF anchor, const Animation& a
 }
 
 void leave(QWidget* widget, const Animation& animation, AfterLeaving after, std::function<void()> onStep) {
+    if (after == AfterLeaving::destroy) widget = pictureInPlaceOf(widget);
     widget->setProperty(leavingProperty, true);
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->setEnabled(false);
