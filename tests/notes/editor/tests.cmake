@@ -48,3 +48,6 @@ quillory_test(NAME tst_note_text_drag LABEL reliability-five SOURCES tst_note_te
 
 # A printed or exported note holds each line once, on the page where it lies.
 quillory_test(NAME tst_note_print_text_layer LABEL desktop-fit-three SOURCES tst_note_print_text_layer.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps} Qt6::Pdf)
+
+# A code block keeps its whole info text; its language is the first word, its grammar named exactly.
+quillory_test(NAME tst_code_block_language LABEL desktop-fit-three SOURCES tst_code_block_language.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
