@@ -235,7 +235,7 @@ StickyTextLayout::StickyTextLayout(const NoteDocument& document, double width, c
             const double panelTop = y;
             y += row.join.startsBlock ? 12 : gap;
             StickyBlockText coloured{block.plainText(), {}};
-            for (const NoteCodeHighlighter::Range& range : NoteCodeHighlighter::tokens(coloured.text, code->language())) {
+            for (const NoteCodeHighlighter::Range& range : NoteCodeHighlighter::tokens(coloured.text, codeFenceLanguage(code->language()))) {
                 if (range.location < 0 || range.length <= 0 || range.location + range.length > coloured.text.size())
                     continue;
                 QTextCharFormat format;

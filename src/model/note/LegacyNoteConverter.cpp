@@ -96,31 +96,12 @@ bool baseFontIsBold(const QJsonObject& font) {
     return number.isDouble() && number.toDouble() >= 0.4;
 }
 
-// The title is one heading: its line ends stay in it as line breaks. A heading writes a break as
-// "<br>", so line ends just before a character that joins the one before it (a combining mark
-// with no letter of its own) would end up inside the tag's ">": those become one space instead.
+// The title is one heading: its line ends stay in it as line breaks.
 QString titleText(QString title) {
     title.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     title.replace(u'\r', u'\n');
-    if (!title.contains(u'\n')) return title;
-    const auto joinsBefore = [](QStringView rest) {
-        if (rest.isEmpty()) return false;
-        const QStringView first = rest.first(rest.front().isHighSurrogate() && rest.size() > 1 ? 2 : 1);
-        return notetext::Characters(QString(u'>') + first.toString()).size() == 1;
-    };
-    QString text;
-    for (qsizetype i = 0; i < title.size();) {
-        if (title[i] != u'\n') {
-            text += title[i++];
-            continue;
-        }
-        qsizetype end = i;
-        while (end < title.size() && title[end] == u'\n') ++end;
-        if (joinsBefore(QStringView(title).sliced(end))) text += u' ';
-        else text += QString(end - i, QChar(0x2028));
-        i = end;
-    }
-    return text;
+    title.replace(u'\n', QChar(0x2028));
+    return title;
 }
 
 }  // namespace

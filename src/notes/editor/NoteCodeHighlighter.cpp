@@ -1,7 +1,6 @@
 #include "notes/editor/NoteCodeHighlighter.h"
 
 #include "model/Text.h"
-#include "model/note/NoteDocument.h"
 #include "ui/kit/Appearance.h"
 
 namespace quillory::NoteCodeHighlighter {
@@ -64,9 +63,7 @@ bool isUpperCaseStart(const QString& word) {
 
 }  // namespace
 
-std::optional<NoteCodeGrammar> grammar(const std::optional<QString>& info) {
-    // A fence's info text may go on after the language ("python title=x").
-    const std::optional<QString> language = codeFenceLanguage(info);
+std::optional<NoteCodeGrammar> grammar(const std::optional<QString>& language) {
     if (!language) return std::nullopt;
     const QString name = language->toLower();
     NoteCodeGrammar g;

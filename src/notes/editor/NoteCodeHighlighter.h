@@ -34,7 +34,8 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 
-// Swift, Python, JavaScript/TypeScript, JSON, SQL or shell by the lower-cased name, untrimmed.
+// Swift, Python, JavaScript/TypeScript, JSON, SQL or shell by the lower-cased name, untrimmed: a
+// fence's info text names its language by its first word (`codeFenceLanguage`), not as a whole.
 std::optional<NoteCodeGrammar> grammar(const std::optional<QString>& language);
 // The coloured ranges of `code`, in order and not overlapping; empty without a grammar.
 QList<Range> tokens(const QString& code, const std::optional<QString>& language);

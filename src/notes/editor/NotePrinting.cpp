@@ -14,6 +14,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -255,8 +256,12 @@ NotePrintView makeNotePrintView(const NoteDocument& document, const NotePrintPic
     return print;
 }
 
-QList<double> notePrintPageTops(const NoteTextView& view, double pageHeight) {
-    QList<double> tops{0};
+namespace {
+
+// Calls `visit` with each line of the view, in order: its paragraph, the line, and the line's top
+// and bottom in the view.
+template <typename Visit>
+void forEachPrintLine(const NoteTextView& view, Visit&& visit) {
     const QTextDocument* text = view.document();
     QAbstractTextDocumentLayout* layout = text->documentLayout();
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
@@ -269,12 +274,21 @@ QList<double> notePrintPageTops(const NoteTextView& view, double pageHeight) {
             // A tiny font's negative leading lets a line reach into the next; the next one's top ends it.
             double bottom = top + line.height();
             if (i + 1 < lines->lineCount()) bottom = std::min(bottom, blockTop + lines->lineAt(i + 1).y());
-            // The line goes onto the next page when it does not fit whole; a line taller than a
-            // page (never a picture: those are at most 90 % of one) is cut where it must be.
-            if (bottom - tops.last() > pageHeight && top > tops.last()) tops.append(top);
-            while (bottom - tops.last() > pageHeight) tops.append(tops.last() + pageHeight);
+            visit(block, line, top, bottom);
         }
     }
+}
+
+}  // namespace
+
+QList<double> notePrintPageTops(const NoteTextView& view, double pageHeight) {
+    QList<double> tops{0};
+    forEachPrintLine(view, [&](const QTextBlock&, const QTextLine&, double top, double bottom) {
+        // The line goes onto the next page when it does not fit whole; a line taller than a
+        // page (never a picture: those are at most 90 % of one) is cut where it must be.
+        if (bottom - tops.last() > pageHeight && top > tops.last()) tops.append(top);
+        while (bottom - tops.last() > pageHeight) tops.append(tops.last() + pageHeight);
+    });
     return tops;
 }
 
@@ -306,12 +320,22 @@ Printable notePages(const QPointer<NoteTextView>& view, QSizeF page) {
             if (drawn.intersects(shown)) fragments.append(std::move(fragment));
         }
         for (const NoteLayoutFragment& fragment : fragments) fragment.drawUnderText(painter, fragment.frame().topLeft());
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = shown;
-        context.cursorPosition = -1;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        text->documentLayout()->draw(&painter, context);
-        for (const NoteLayoutFragment& fragment : fragments) fragment.drawOverText(painter, fragment.frame().topLeft());
+        // Only the lines that lie on the page are drawn: a line drawn whole and clipped away would
+        // still be in the page's text, found and copied from a PDF. Pages begin at line tops, so
+        // only a line taller than a page lies on two.
+        constexpr double slack = 0.01;
+        QSet<int> startingHere;
+        painter.setPen(Qt::black);
+        forEachPrintLine(*view, [&](const QTextBlock& block, const QTextLine& line, double lineTop, double lineBottom) {
+            const bool starts = lineTop >= top - slack && lineTop < bottom - slack;
+            if (!starts && !(lineTop < top - slack && lineBottom > top + slack)) return;
+            if (starts && line.lineNumber() == 0) startingHere.insert(block.blockNumber());
+            line.draw(&painter, block.layout()->position());
+        });
+        // A paragraph's markers (a list's number) go with its first line.
+        for (const NoteLayoutFragment& fragment : fragments)
+            if (startingHere.contains(fragment.paragraph().blockNumber()))
+                fragment.drawOverText(painter, fragment.frame().topLeft());
         painter.restore();
     };
     return printable;

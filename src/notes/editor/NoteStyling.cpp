@@ -1,5 +1,6 @@
 #include "notes/editor/NoteStyling.h"
 
+#include "model/note/NoteDocument.h"
 #include "model/note/NoteLinks.h"
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteCodeHighlighter.h"
@@ -233,7 +234,7 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
     const QString text = paragraph.text();
     QList<Span> spans;
     if (info.isCode) {
-        for (const NoteCodeHighlighter::Range& token : NoteCodeHighlighter::tokens(text, info.codeLanguage))
+        for (const NoteCodeHighlighter::Range& token : NoteCodeHighlighter::tokens(text, codeFenceLanguage(info.codeLanguage)))
             spans.append({int(token.location), int(token.location + token.length),
                           NoteCodeHighlighter::color(token.token, dark)});
     } else {

@@ -25,7 +25,7 @@ quillory_test(NAME tst_library_survives_markdown LABEL library-survives SOURCES 
 quillory_test(NAME tst_note_reader_fast_paths LABEL performance-two SOURCES tst_note_reader_fast_paths.cpp NoteBuilders.cpp
     NoteBuilders.h DEPS quillory_model_note)
 # A legacy title keeps its line breaks inside its heading.
-set_tests_properties(tst_legacy_note_converter PROPERTIES LABELS "note-files;desktop-fit-two")
+set_tests_properties(tst_legacy_note_converter PROPERTIES LABELS "note-files;desktop-fit-two;desktop-fit-three")
 
 # Markdown written elsewhere keeps its words: whole fence info texts, empty fences, list numbers.
 quillory_test(NAME tst_foreign_markdown LABEL reliability-four SOURCES tst_foreign_markdown.cpp MarkdownWords.h

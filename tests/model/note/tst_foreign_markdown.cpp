@@ -80,9 +80,6 @@ private slots:
                                            {std::nullopt, 0, 1},            {NoteListKind::numbered, 0, 0}};
         QCOMPARE(noteListNumbers(entries),
                  (QList<std::optional<int>>{5, 6, 3, 7, std::nullopt, 0}));
-        // The language is the first word of the info text.
-        QCOMPARE(codeFenceLanguage(QStringLiteral("{admonition} Example")), std::optional(QStringLiteral("{admonition}")));
-        QCOMPARE(codeFenceLanguage(QStringLiteral("python title=\"a.py\"")), std::optional(QStringLiteral("python")));
     }
 
     // Files of the shapes that lost words: after read, save and read every word is there.

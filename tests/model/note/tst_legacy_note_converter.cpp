@@ -1,5 +1,6 @@
 #include "NoteBuilders.h"
 #include "model/note/LegacyNoteConverter.h"
+#include "model/note/NoteMarkdown.h"
 #include "support/TestSupport.h"
 
 using namespace quillory;
@@ -45,9 +46,9 @@ void LegacyNoteConverterTest::convert_data() {
                                      << doc({heading(1, u"a\u2028b\u2028c\u2028d"_qs)});
     QTest::newRow("title ending in a line end") << u"{\"title\": \"Plan\\n\"}"_qs << true
                                                 << doc({heading(1, u"Plan"_qs)});
-    // A heading writes its breaks as "<br>"; a mark right after one would join the tag's ">".
+    // Even before a combining mark, which has no letter of its own to sit on.
     QTest::newRow("title line ends before a combining mark") << u"{\"title\": \"a\\n\\n\\u0301b\\nc\"}"_qs << true
-                                                             << doc({heading(1, u"a \u0301b\u2028c"_qs)});
+                                                             << doc({heading(1, u"a\u2028\u2028\u0301b\u2028c"_qs)});
     QTest::newRow("title trimmed") << u"{\"title\": \"  word\"}"_qs << true << doc({heading(1, u"word"_qs)});
     QTest::newRow("title before content")
         << u"{\"title\": \"T\", \"content\": [\"body\"]}"_qs << true << doc({heading(1, u"T"_qs), paragraph(u"body"_qs)});
@@ -98,7 +99,10 @@ void LegacyNoteConverterTest::convert() {
     QFETCH(NoteDocument, expected);
     const auto note = LegacyNoteConverter::convert(json.toUtf8());
     QCOMPARE(note.has_value(), converts);
-    if (note) QCOMPARE(note->document, expected);
+    if (!note) return;
+    QCOMPARE(note->document, expected);
+    // The converted note is kept as Markdown and read from it on the next load.
+    QCOMPARE(NoteMarkdown::parse(NoteMarkdown::markdown(note->document)), note->document);
 }
 
 void LegacyNoteConverterTest::readsTheStoredID() {

@@ -45,3 +45,9 @@ quillory_test(NAME tst_note_sliced_paste LABEL performance-three SOURCES tst_not
 
 # Text dragged across media blocks moves them with it; an input method's commit never joins a block.
 quillory_test(NAME tst_note_text_drag LABEL reliability-five SOURCES tst_note_text_drag.cpp NoteEditorTestSupport.h NoteTextDragSupport.h DEPS ${note_editor_deps} quillory_notes_tables)
+
+# A printed or exported note holds each line once, on the page where it lies.
+quillory_test(NAME tst_note_print_text_layer LABEL desktop-fit-three SOURCES tst_note_print_text_layer.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps} Qt6::Pdf)
+
+# A code block keeps its whole info text; its language is the first word, its grammar named exactly.
+quillory_test(NAME tst_code_block_language LABEL desktop-fit-three SOURCES tst_code_block_language.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
