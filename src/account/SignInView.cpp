@@ -16,7 +16,6 @@
 #include "ui/kit/Tween.h"
 
 #include <QEvent>
-#include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -533,27 +532,20 @@ void SignInView::applyLeavingLook() {
     const double progress = leaving_->value();
     const bool reduceMotion = Appearance::current().reduceMotion();
     if (progress <= 0 && !isLeaving_) {
-        // At rest the card draws directly, without the effects' offscreen pass.
+        // At rest the card draws directly, without the effect's offscreen pass.
         holder_->setGraphicsEffect(nullptr);
-        card_->setGraphicsEffect(nullptr);
         return;
     }
-    auto* fade = ScaleFadeEffect::of(holder_);
-    if (!fade) {
-        fade = new ScaleFadeEffect({0.5, 0.5}, holder_);
-        holder_->setGraphicsEffect(fade);
+    // A heading still fading in stands at once: the card's own look is the only effect drawn.
+    heading_->setGraphicsEffect(nullptr);
+    auto* look = ScaleFadeEffect::of(holder_);
+    if (!look) {
+        look = new ScaleFadeEffect({0.5, 0.5}, holder_);
+        holder_->setGraphicsEffect(look);
     }
-    fade->setLook(reduceMotion ? 1 : 1 - (1 - leavingScale) * progress, 1 - progress);
-    if (reduceMotion) {
-        card_->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* blur = qobject_cast<QGraphicsBlurEffect*>(card_->graphicsEffect());
-    if (!blur) {
-        blur = new QGraphicsBlurEffect(card_);
-        card_->setGraphicsEffect(blur);
-    }
-    blur->setBlurRadius(leavingBlur * progress);
+    // The card alone fills the holder: its scale, blur and fade are one effect there.
+    look->setLook(reduceMotion ? 1 : 1 - (1 - leavingScale) * progress, 1 - progress,
+                  reduceMotion ? 0 : leavingBlur * progress);
 }
 
 void SignInView::trackPointer(QPointF windowPosition) {

@@ -12,7 +12,6 @@
 #include "ui/kit/ScaleFade.h"
 #include "ui/kit/TintedTextButton.h"
 
-#include <QGraphicsBlurEffect>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -612,13 +611,14 @@ void SignInScreenTest::leavingCard() {
         QVERIFY(fade);
         QVERIFY(fade->opacity() > 0 && fade->opacity() < 1);
         QVERIFY(f.view->skyOpacity() > 0 && f.view->skyOpacity() < 1);
+        // One effect plays the whole look: Qt leaves out an effect drawn inside another's.
+        QVERIFY(!card->graphicsEffect());
         if (reduceMotion) {
             QCOMPARE(fade->scale(), 1.0);
-            QVERIFY(!card->graphicsEffect());
+            QCOMPARE(fade->blur(), 0.0);
         } else {
             QVERIFY(fade->scale() > 0.94 && fade->scale() < 1);
-            auto* blur = qobject_cast<QGraphicsBlurEffect*>(card->graphicsEffect());
-            QVERIFY(blur && blur->blurRadius() > 0 && blur->blurRadius() < 8);
+            QVERIFY(fade->blur() > 0 && fade->blur() < 8);
         }
         // No input while leaving: a click falls through.
         QVERIFY(f.view->testAttribute(Qt::WA_TransparentForMouseEvents));

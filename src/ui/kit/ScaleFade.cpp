@@ -1,5 +1,6 @@
 #include "ui/kit/ScaleFade.h"
 
+#include "ui/kit/BoxBlur.h"
 #include "ui/kit/Tween.h"
 
 #include <QPainter>
@@ -14,10 +15,11 @@ namespace quillory {
 
 ScaleFadeEffect::ScaleFadeEffect(QPointF anchor, QObject* parent) : QGraphicsEffect(parent), anchor_(anchor) {}
 
-void ScaleFadeEffect::setLook(double scale, double opacity) {
-    if (scale == scale_ && opacity == opacity_) return;
+void ScaleFadeEffect::setLook(double scale, double opacity, double blur) {
+    if (scale == scale_ && opacity == opacity_ && blur == blur_) return;
     scale_ = scale;
     opacity_ = opacity;
+    blur_ = blur;
     update();
 }
 
@@ -25,14 +27,25 @@ ScaleFadeEffect* ScaleFadeEffect::of(const QWidget* widget) {
     return widget ? qobject_cast<ScaleFadeEffect*>(widget->graphicsEffect()) : nullptr;
 }
 
+QRectF ScaleFadeEffect::boundingRectFor(const QRectF& rect) const {
+    // Room for the blur to spread into.
+    return blur_ > 0 ? rect.adjusted(-blur_, -blur_, blur_, blur_) : rect;
+}
+
 void ScaleFadeEffect::draw(QPainter* painter) {
-    if (scale_ == 1 && opacity_ == 1) {
+    if (scale_ == 1 && opacity_ == 1 && blur_ <= 0) {
         drawSource(painter);
         return;
     }
     if (opacity_ <= 0) return;
     QPoint offset;
-    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    if (blur_ > 0) {
+        const double ratio = picture.devicePixelRatio();
+        QImage blurred = boxBlurred(picture.toImage(), blur_ * ratio);
+        blurred.setDevicePixelRatio(ratio);
+        picture = QPixmap::fromImage(std::move(blurred));
+    }
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
     const QPointF pivot(bounds.left() + bounds.width() * anchor_.x(), bounds.top() + bounds.height() * anchor_.y());
     painter->save();

@@ -23,18 +23,23 @@ public:
     double scale() const { return scale_; }
     double opacity() const { return opacity_; }
     QPointF anchor() const { return anchor_; }
-    void setLook(double scale, double opacity);
+    double blur() const { return blur_; }
+    // `blur`: a radius in points; one effect does all three, since Qt cannot draw an effect
+    // inside another's picture.
+    void setLook(double scale, double opacity, double blur = 0);
 
     // The effect on `widget`, if it is one of these.
     static ScaleFadeEffect* of(const QWidget* widget);
 
 protected:
+    QRectF boundingRectFor(const QRectF& rect) const override;
     void draw(QPainter* painter) override;
 
 private:
     QPointF anchor_;
     double scale_ = 1;
     double opacity_ = 1;
+    double blur_ = 0;
 };
 
 // A widget's entry and exit on the kit's clock, through a ScaleFadeEffect that is removed once
