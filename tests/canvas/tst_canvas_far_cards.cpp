@@ -124,11 +124,12 @@ void CanvasFarCardsTest::fitAllGoesWhereTheOpeningWent() {
     Canvas canvas;
     canvas.open(*file);
     SpaceView& view = *canvas.view;
+    QVERIFY(!canvas.reports.isEmpty());
     const SpaceViewport opened = canvas.reports.last().viewport;
-    view.applyCameraViewport({5000, 5000, 1});
+    view.applyCameraViewport({5000, 5000, 0.5});
     clock_.advance(1);
     Canvas::settle();
-    QCOMPARE(view.currentViewport().scale, 1.0);
+    QCOMPARE(view.currentViewport().scale, 0.5);
 
     Appearance::current().setReduceMotion(true);  // a jump, not a flight
     canvas.change([](SpaceViewInputs& in) { in.viewCommand = SpaceViewCommand::posting(SpaceViewCommand::Action::fitAll); });
