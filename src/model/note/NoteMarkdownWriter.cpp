@@ -369,11 +369,14 @@ public:
         return std::nullopt;
     }
 
-    // One run for each stretch of one style and link, not normalised.
+    // One run for each stretch of characters of one run, not normalised: white space moved to a
+    // run stays apart from the run before, as its own tags, so that the reader splits it off
+    // again even where both runs have one style.
     QList<NoteRun> runs() const {
         QList<NoteRun> result;
         for (qsizetype i = 0; i < size(); ++i) {
-            if (i == 0 || !sameAt(i - 1, i)) result.append(NoteRun{QString(), run(i).style, run(i).link});
+            if (i == 0 || owners_[size_t(i - 1)] != owners_[size_t(i)])
+                result.append(NoteRun{QString(), run(i).style, run(i).link});
             result.last().text += at(i);
         }
         return result;

@@ -62,6 +62,8 @@ void NoteMarksStandApartTest::readsBackAsWritten_data() {
     QTest::newRow("code starting with a combining mark") << onlyBlock(paragraph({run(u"\u0301x"_qs, C)}));
     QTest::newRow("link starting with a combining mark") << onlyBlock(paragraph({run(u"\u0301x"_qs, {}, web)}));
     QTest::newRow("vowel sign after a tab") << onlyBlock(paragraph({run(u"ab\t"_qs), run(u"\u1030x"_qs, B)}));
+    QTest::newRow("tab between two runs of one style")
+        << onlyBlock(paragraph({run(u"<b>"_qs, I), run(u"\t"_qs), run(u"\u0301"_qs, I)}));
     QTest::newRow("heading break after a number sign") << onlyBlock(heading(1, u"a\u0604"_qs + lineSeparator + u"b"_qs));
     QTest::newRow("heading with a tag ending in a number sign")
         << onlyBlock(block(NoteBlockKind::heading(2), {run(u"T "_qs), run(u"x\u0605"_qs, U)}));
@@ -122,6 +124,7 @@ void NoteMarksStandApartTest::convertedNoteReadsBackAsConverted_data() {
     QTest::newRow("underline ending in a number sign")
         << QByteArray(R"({"content":["a ","x\u0600",{"SwiftUI.UnderlineStyle":1}]})");
     QTest::newRow("title break after a number sign") << QByteArray(R"({"title":"a\u0604\nb"})");
+    QTest::newRow("number sign before a trailing space") << QByteArray(R"({"content":["\u0602 "]})");
     QTest::newRow("bold number sign before a control character")
         << QByteArray(R"({"content":["x\u0600",{"NSInlinePresentationIntent":2},"\u0001y"]})");
 }
