@@ -68,20 +68,16 @@ protected:
 
 bool positive(QSizeF size) { return size.width() > 0 && size.height() > 0; }
 
-bool isFinite(const SpaceViewport& v) {
-    return std::isfinite(v.centerX) && std::isfinite(v.centerY) && std::isfinite(v.scale) && v.scale > 0;
-}
-
 // A saved view as the camera can show it: a scale above 2 comes down to 2, and what is not a
-// number, or no scale at all, is taken from `fitted`.
+// number, or no scale the canvas can show, is taken from `fitted`.
 SpaceViewport cameraViewport(const SpaceViewport& saved, const SpaceViewport& fitted) {
-    if (saved.isUsable()) return saved;
+    if (saved.isUsable() && spaceCanShow(saved)) return saved;
     SpaceViewport shown = saved;
     if (!std::isfinite(shown.centerX)) shown.centerX = fitted.centerX;
     if (!std::isfinite(shown.centerY)) shown.centerY = fitted.centerY;
-    if (std::isnan(shown.scale) || shown.scale <= 0) shown.scale = fitted.scale;
     shown.scale = std::min(shown.scale, SpaceZoomRange::normal().upper);
-    return shown;
+    if (!spaceCanShow(shown)) shown.scale = fitted.scale;
+    return spaceCanShow(shown) ? shown : fitted;
 }
 
 QSet<QUuid> placementIDs(const Space& space) {
@@ -649,15 +645,17 @@ void SpaceView::restoreViewport(quint64 generation) {
     const QSizeF size = state_.viewportSize;
     if (!(inputs_.isReady || inputs_.isShownEarly) || !positive(size)) return;
     if (state_.restoredSpaceID != space.id && !state_.pendingViewport) {
+        // Always one the canvas can show: a view it dropped would be computed again on every
+        // turn of the event loop.
         const SpaceViewport opening =
             cameraViewport(SpaceViewport::restored(space.viewport, space.placements, inputs_.folder.has_value(), size),
-                           SpaceViewport::fitting(space.placements, size));
+                           spaceFittingViewport(space.placements, size));
         changeState([&](SpaceViewState& s) { s.pendingViewport = opening; });
         return;
     }
     if (!state_.pendingViewport) return;
     const SpaceViewport pending = *state_.pendingViewport;
-    if (!isFinite(pending)) {
+    if (!spaceCanShow(pending)) {
         // Never applied: a broken viewport would leave the canvas nowhere.
         changeState([](SpaceViewState& s) { s.pendingViewport.reset(); });
         return;
@@ -796,7 +794,7 @@ void SpaceView::stopCamera() { camera_->stop(); }
 
 void SpaceView::applyCameraViewport(const SpaceViewport& viewport) {
     const QSizeF size = state_.viewportSize;
-    if (!isFinite(viewport) || !positive(size)) return;
+    if (!spaceCanShow(viewport) || !positive(size)) return;
     const QSizeF content = contentSize(size, viewport.scale);
     const QPointF offset = centeredScrollOffset(size, content, spaceCanvasOrigin,
                                                 QPointF(viewport.centerX, viewport.centerY), viewport.scale);

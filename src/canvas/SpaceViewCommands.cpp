@@ -14,10 +14,6 @@ namespace {
 
 bool hasArea(QSizeF size) { return size.width() > 0 && size.height() > 0; }
 
-bool usable(const SpaceViewport& v) {
-    return std::isfinite(v.centerX) && std::isfinite(v.centerY) && std::isfinite(v.scale) && v.scale > 0;
-}
-
 }  // namespace
 
 double zoomStepScale(double scale, double factor) {
@@ -39,7 +35,7 @@ std::optional<SpaceViewport> smartZoomTarget(const SpaceViewport& camera, QPoint
                              camera.centerY + d.y() / camera.scale - d.y(), 1.0};
     }
     if (placements.isEmpty()) return std::nullopt;
-    return SpaceViewport::fitting(placements, viewSize);
+    return spaceFittingViewport(placements, viewSize);
 }
 
 // ---- the canvas's side
@@ -58,7 +54,7 @@ void SpaceView::handleViewCommand(const std::optional<SpaceViewCommand>& command
         if (zoomable) zoomStep(SpaceViewCommand::zoomOutFactor);
         break;
     case SpaceViewCommand::Action::fitAll:
-        if (fittable) flyTo(SpaceViewport::fitting(inputs_.space.placements, s.viewportSize));
+        if (fittable) flyTo(spaceFittingViewport(inputs_.space.placements, s.viewportSize));
         break;
     case SpaceViewCommand::Action::actualSize:
         if (zoomable) zoomToActualSize();
@@ -93,16 +89,16 @@ void SpaceView::zoomToSelection() {
     for (const SpacePlacement& p : std::as_const(inputs_.space.placements))
         if (targets.contains(p.id)) cards.append(p);
     if (cards.isEmpty()) return;
-    flyTo(SpaceViewport::fitting(cards, state_.viewportSize));
+    flyTo(spaceFittingViewport(cards, state_.viewportSize));
 }
 
 void SpaceView::returnToCards() {
     if (state_.editingTitleID || state_.isResizing || state_.isCardInteracting) return;
-    flyTo(SpaceViewport::fitting(inputs_.space.placements, state_.viewportSize));
+    flyTo(spaceFittingViewport(inputs_.space.placements, state_.viewportSize));
 }
 
 void SpaceView::flyTo(const SpaceViewport& target) {
-    if (!usable(target)) return;  // a broken target would leave the canvas nowhere
+    if (!spaceCanShow(target)) return;  // a broken target would leave the canvas nowhere
     const QSizeF size = state_.viewportSize;
     // A jump: the restore applies the scale, then the scroll position, and reports at once.
     if (Appearance::current().reduceMotion() || state_.restoredSpaceID != inputs_.space.id ||

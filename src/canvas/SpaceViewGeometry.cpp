@@ -1,7 +1,9 @@
 #include "canvas/SpaceViewGeometry.h"
 
 #include <QRectF>
+#include <QTransform>
 #include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
@@ -69,6 +71,24 @@ SpaceViewport spaceViewportAt(QPointF offset, QSizeF viewSize, QSizeF contentSiz
 
 QRectF spaceVisibleWorldRect(QPointF offset, QSizeF viewSize, double scale) {
     return {spaceWorldPoint({0, 0}, offset, scale), viewSize / scale};
+}
+
+bool spaceCanShow(const SpaceViewport& viewport) {
+    const double s = viewport.scale;
+    return std::isfinite(s) && s > 0 && QTransform::fromScale(s, s).isInvertible() &&
+           std::isfinite((spaceCanvasOrigin.x() + viewport.centerX) * s) &&
+           std::isfinite((spaceCanvasOrigin.y() + viewport.centerY) * s);
+}
+
+SpaceViewport spaceFittingViewport(const QList<SpacePlacement>& cards, QSizeF viewSize) {
+    const SpaceViewport fitted = SpaceViewport::fitting(cards, viewSize);
+    if (spaceCanShow(fitted)) return fitted;
+    const SpaceViewport empty = SpaceViewport::fitting({}, viewSize);
+    const bool scaleShown = spaceCanShow({empty.centerX, empty.centerY, fitted.scale});
+    const SpaceViewport shown{std::isfinite(fitted.centerX) ? fitted.centerX : empty.centerX,
+                              std::isfinite(fitted.centerY) ? fitted.centerY : empty.centerY,
+                              scaleShown ? fitted.scale : empty.scale};
+    return spaceCanShow(shown) ? shown : empty;
 }
 
 }  // namespace quillory

@@ -43,4 +43,12 @@ SpaceViewport spaceViewportAt(QPointF offset, QSizeF viewSize, QSizeF contentSiz
 // The world rectangle a scroll offset shows, unclamped (for the lost-cards cue).
 QRectF spaceVisibleWorldRect(QPointF offset, QSizeF viewSize, double scale);
 
+// Whether the canvas can show `viewport`: a scale it can draw at and map points back from, and
+// a centre whose scroll offset at that scale is a number.
+bool spaceCanShow(const SpaceViewport& viewport);
+// SpaceViewport::fitting of the cards, as the canvas can show it. Frames at the far ends of the
+// numbers (a damaged or hostile file) overflow the fitting's arithmetic into no scale or no
+// centre; what it cannot give is taken from the view an empty level opens at.
+SpaceViewport spaceFittingViewport(const QList<SpacePlacement>& cards, QSizeF viewSize);
+
 }  // namespace quillory

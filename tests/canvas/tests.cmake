@@ -12,3 +12,6 @@ quillory_test(NAME tst_canvas_card_commands LABEL canvas-card-commands SOURCES t
 
 # The lost cue's host, saved views shown as the camera can, and a space change closing the menus.
 quillory_test(NAME tst_canvas_fit_two LABEL desktop-fit-two SOURCES tst_canvas_fit_two.cpp DEPS quillory_canvas)
+
+# A space whose cards lie at the far ends of the numbers opens, idle, at a view the camera can hold.
+quillory_test(NAME tst_canvas_far_cards LABEL reliability-five SOURCES tst_canvas_far_cards.cpp DEPS quillory_canvas)

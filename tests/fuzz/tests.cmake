@@ -37,3 +37,7 @@ endforeach()
 
 # The marked copy's corpus also runs with the PDF reader's tests.
 set_tests_properties(fuzz_replay_marked_copy PROPERTIES LABELS "fuzz-replay;pdf-library")
+
+# The note writer's findings: marks beside a character that joined them into one of its own.
+set_tests_properties(fuzz_replay_legacy_note PROPERTIES LABELS "fuzz-replay;reliability-five")
+set_tests_properties(fuzz_replay_markdown_round_trip PROPERTIES LABELS "fuzz-replay;reliability-four;reliability-five")

@@ -2,7 +2,7 @@
 
 #include "model/Json.h"
 #include "model/Uuid.h"
-#include "model/note/NoteCharacters.h"
+#include "model/note/NoteMarkdown.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -18,47 +18,12 @@ struct Piece {
     std::optional<int> heading;
 };
 
-// The old notes styled UTF-16 ranges, so a style could begin on a combining mark. Markdown
-// styles whole characters: the mark joins the run of the character it sits on, and a mark
-// that begins a block, having none, is left unstyled; written otherwise, the style's marker
-// would take the mark and no longer read as a marker.
-QList<NoteRun> runsByCharacter(const QList<NoteRun>& runs) {
-    QString text;
-    for (const NoteRun& run : runs) text += run.text;
-    if (notetext::isSimple(text)) return runs;
-    const notetext::Characters chars(text);
-    // A mark standing alone (after a control character, say) would join a marker written before it.
-    const auto joinsBefore = [&chars](qsizetype i) {
-        return i < chars.size() && notetext::Characters(QString(u'a') + chars.at(i).toString()).size() == 1;
-    };
-    QList<NoteRun> result;
-    qsizetype start = 0, character = 0, runEnd = 0;
-    for (const NoteRun& run : runs) {
-        runEnd += run.text.size();
-        while (character < chars.size() && chars.offset(character) < runEnd) ++character;
-        while (character > 0 && joinsBefore(character)) ++character;
-        const qsizetype end = chars.offset(character);
-        if (end > start) result.append(NoteRun{text.sliced(start, end - start), run.style, run.link});
-        start = end;
-    }
-    if (result.isEmpty() || result.first().style.isEmpty()) return result;
-    if (!joinsBefore(0)) return result;
-    const QStringView first = chars.at(0);
-    NoteRun& styled = result.first();
-    NoteRun mark{first.toString(), {}, styled.link};
-    styled.text.remove(0, first.size());
-    if (styled.text.isEmpty()) styled = mark;
-    else result.prepend(mark);
-    return result;
-}
-
 // The block being built while the pieces are walked.
 struct PendingBlock {
     QList<NoteRun> runs;
     std::optional<int> heading;
 
     void flush(QList<NoteBlock>& blocks) {
-        runs = runsByCharacter(runs);
         if (heading) {
             // Headings carried their weight in the old font; bold in them was never the user's.
             for (NoteRun& run : runs) run.style = run.style.subtracting(NoteInlineStyle::bold);
@@ -127,6 +92,10 @@ std::optional<LegacyNote> convert(const QByteArray& bytes) {
         return std::nullopt;
     }
     note.document = NoteDocument{collected}.normalized();
+    // The old notes styled UTF-16 ranges, so a style could change inside a character or beside
+    // one that no mark can stand next to; the note keeps what its Markdown can carry.
+    for (NoteBlock& block : note.document.blocks)
+        if (!block.runs.isEmpty()) block.runs = NoteMarkdown::markableRuns(block.runs);
     return note;
 }
 

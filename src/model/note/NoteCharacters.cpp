@@ -50,6 +50,24 @@ Characters::Characters(QStringView text, bool simple) : text_(text) {
     count_ = qsizetype(offsets_.size()) - 1;
 }
 
+// Cluster rules join a mark by the one scalar beside it: a prepended character joins what
+// follows, an extending one what comes before. The mark stands after a letter, as in "<b>": a
+// mark of a script the boundary finder tailors then joins as the general rules say, where in
+// that script's own run it would stand apart.
+bool joinsMarkAfter(QStringView text) {
+    if (text.isEmpty() || text.back().unicode() < firstJoiningUnit) return false;
+    const qsizetype last = text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1;
+    const QString probe = text.last(last).toString() + QStringLiteral("<a");
+    return Characters(probe, false).offset(1) != last;
+}
+
+bool joinsMarkBefore(QStringView text) {
+    if (text.isEmpty() || text.front().unicode() < firstJoiningUnit) return false;
+    const qsizetype first = text.size() > 1 && text.front().isHighSurrogate() ? 2 : 1;
+    const QString probe = QStringLiteral("a>") + text.first(first).toString();
+    return Characters(probe, false).offset(2) != 2;
+}
+
 char32_t Characters::scalarAt(qsizetype offset) const { return text::firstScalar(text_.sliced(offset)); }
 
 bool isPunctuation(char32_t scalar) {

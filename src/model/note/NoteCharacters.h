@@ -46,6 +46,13 @@ private:
 // True when every UTF-16 unit of the text is a character of its own.
 bool isSimple(QStringView text);
 
+// Whether a mark written right after the text would join its last character: a prepended
+// sign (U+0600 to U+0605, say) takes in whatever follows it but a control character.
+bool joinsMarkAfter(QStringView text);
+// Whether a mark written right before the text would take its first character in: a
+// combining mark, or any character that extends the one before it.
+bool joinsMarkBefore(QStringView text);
+
 // Unicode general categories P* and S*.
 bool isPunctuation(char32_t scalar);
 bool isLetterOrNumber(char32_t scalar);

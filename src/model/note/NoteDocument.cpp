@@ -118,6 +118,15 @@ NoteRuns trimmedAroundLineBreaks(NoteRuns runs) {
     return result;
 }
 
+// The trailing white space of a block's last text, and the spaces and tabs that end a
+// character (a prepended sign takes the space after it in): lines are read back trimmed of
+// them, so they could not survive a save.
+qsizetype trailingSpace(QStringView text) {
+    qsizetype trail = notetext::trailingWhiteSpace(text);
+    while (trail < text.size() && notetext::isHorizontalSpace(text[text.size() - trail - 1].unicode())) ++trail;
+    return trail;
+}
+
 // Trims white space from the block's ends, run by run as a user-perceived character never
 // spans two runs.
 NoteRuns trimmedBlockEnds(NoteRuns runs) {
@@ -133,7 +142,7 @@ NoteRuns trimmedBlockEnds(NoteRuns runs) {
     for (; last > first; --last) {
         QStringView text = views.at(last - 1).text;
         if (last - 1 == first) text = text.sliced(lead);
-        trail = notetext::trailingWhiteSpace(text);
+        trail = trailingSpace(text);
         if (trail < text.size()) break;
     }
     if (first == 0 && last == count && lead == 0 && trail == 0) return runs;

@@ -47,12 +47,18 @@ QString escapeText(QStringView text);
 QString codeSpan(QStringView text);
 QString codeFence(const QStringList& lines, const std::optional<QString>& language);
 QList<NoteRun> normalizedRuns(const QList<NoteRun>& runs);
+// The runs as the written form can carry them: normalised, with the written styles only, and
+// every change of style or link moved off a character that would take its marks in (inside a
+// character, a prepended sign before it, a combining mark after it) where nothing leaves the
+// marks room. What the writer writes reads back as these runs.
+NoteRuns markableRuns(const NoteRuns& runs);
 QString escapeLineStarts(QStringView text);
 QString escapeLineStart(QStringView line);
 QString quoted(QStringView text);
-// A link's address as the writer puts it between "(" and ")": as it is, except that a
-// parenthesis without a partner in the address is percent-encoded, the one form the link
-// syntax cannot carry. The reader takes addresses as written.
+// A link's address as the writer puts it between "(" and ")": as it is, except for the forms
+// the link syntax cannot carry as they are (a parenthesis without a partner or after a
+// backslash, a backtick, a backslash at the end), which are written so that the reader
+// takes them back.
 QString linkTarget(QStringView address);
 
 // Table lines (the table's own writer is NoteTable::markdown).

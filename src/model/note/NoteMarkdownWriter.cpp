@@ -36,6 +36,7 @@ NoteRuns normalizedInHeading(NoteRuns runs) {
 }
 
 void appendInlineMarkdown(QString& out, const NoteRuns& runs);
+void appendInlineMarkdown(QString& out, const NoteRuns& runs, bool settled);
 void appendEscaped(QString& out, QStringView text);
 void appendLinkTarget(QString& out, QStringView address);
 void appendCodeSpan(QString& out, QStringView text);
@@ -55,19 +56,12 @@ QString imageMarkdown(const NoteBlockKind::Image& image) {
     return QStringLiteral("![") + alt + QStringLiteral("](quillory-file://") + uuid::text(image.fileID()) + width + u')';
 }
 
-// Whether `rest` starts with a character that would join a tag's closing ">" into one
-// user-perceived character: the reader would then not see the tag.
-bool joinsTagEnd(QStringView rest) {
-    if (rest.isEmpty()) return false;
-    const QString probe = u'>' + rest.first(std::min<qsizetype>(rest.size(), 8)).toString();
-    return text::graphemeOffset(probe, 1) != 1;
-}
-
 QString headingText(QString text) {
-    // A heading is one line: its breaks are tags, or the break character itself where a mark
-    // follows that would fuse with the tag.
+    // A heading is one line: its breaks are tags, or the break character itself where a
+    // character beside it would join the tag into one character of its own.
     for (qsizetype at = text.indexOf(lineBreak); at >= 0; at = text.indexOf(lineBreak, at)) {
-        const bool fuses = joinsTagEnd(QStringView(text).sliced(at + lineBreak.size()));
+        const bool fuses = notetext::joinsMarkBefore(QStringView(text).sliced(at + lineBreak.size())) ||
+                           notetext::joinsMarkAfter(QStringView(text).first(at));
         const QString written = fuses ? QString(QChar(0x2028)) : QStringLiteral("<br>");
         text.replace(at, lineBreak.size(), written);
         at += written.size();
@@ -163,34 +157,39 @@ void appendEscaped(QString& out, QStringView text) {
 }
 
 void appendLinkTarget(QString& out, QStringView address) {
-    // The reader ends the address at the ")" that balances the "(" opening it, so parentheses
-    // that pair up inside the address are written as they are; only one without a partner
-    // would end the link early or keep it open, so it is escaped with a backslash, which the
-    // reader drops again (a percent-encoding would change the address). An address holds no
-    // white space.
+    // The reader ends the address at the ")" that balances the "(" opening it, passing over a
+    // parenthesis right after a backslash, and then drops the backslash before each
+    // parenthesis. So parentheses that pair up inside the address are written as they are; one
+    // without a partner would end the link early or keep it open, and one after a backslash of
+    // the address would lose that backslash: each gets a backslash of its own (a percent-encoding
+    // would change the address). An address holds no white space.
     const auto marked = [](QChar c) { return c == u'(' || c == u')' || c == u'`'; };
-    if (std::none_of(address.begin(), address.end(), marked)) {
+    // A backslash at the end would take the closing ")" for its own, and brackets around the
+    // whole address are taken off: such an address goes between brackets of its own.
+    const bool wrapped = address.endsWith(u'\\') || (address.startsWith(u'<') && address.endsWith(u'>'));
+    if (std::none_of(address.begin(), address.end(), marked) && !wrapped) {
         out += address;
         return;
     }
     QString target = address.toString();
-    QList<qsizetype> open, unpaired;
+    QList<qsizetype> open, escaped;
     for (qsizetype i = 0; i < target.size(); ++i) {
-        if (target[i] == u'(') {
-            open.append(i);
-        } else if (target[i] == u')') {
-            if (open.isEmpty()) unpaired.append(i);
-            else open.removeLast();
-        }
+        if (target[i] != u'(' && target[i] != u')') continue;
+        if (i > 0 && target[i - 1] == u'\\') escaped.append(i);
+        else if (target[i] == u'(') open.append(i);
+        else if (open.isEmpty()) escaped.append(i);
+        else open.removeLast();
     }
-    unpaired.append(open);
-    std::sort(unpaired.begin(), unpaired.end(), std::greater<>());
-    for (const qsizetype i : unpaired)
+    escaped.append(open);
+    std::sort(escaped.begin(), escaped.end(), std::greater<>());
+    for (const qsizetype i : escaped)
         target.insert(i, u'\\');
     // A backtick could pair with one outside the link and turn the link into code; the reader
     // turns "%60" back into it, and a browser sends it encoded either way.
     target.replace(u'`', QStringLiteral("%60"));
+    if (wrapped) out += u'<';
     out += target;
+    if (wrapped) out += u'>';
 }
 
 void appendCodeSpan(QString& out, QStringView text) {
@@ -328,8 +327,121 @@ constexpr NoteInlineStyle writtenStyles{NoteInlineStyle::bold,          NoteInli
                                         NoteInlineStyle::underline,     NoteInlineStyle::strikethrough,
                                         NoteInlineStyle::code,          NoteInlineStyle::highlight};
 
-// Appends the runs' Markdown: marks where they read back as the same runs, else tags.
-void appendInlineMarkdown(QString& out, const NoteRuns& runs) {
+bool isMarked(NoteInlineStyle style, const std::optional<Url>& link) {
+    return link || !(style & writtenStyles).isEmpty();
+}
+
+// A block's characters, each with the style and link of the run its first unit lies in: the
+// marks of the written form stand where these change.
+class StyledCharacters {
+public:
+    explicit StyledCharacters(QList<NoteRun> runs) : runs_(std::move(runs)) {
+        for (const NoteRun& run : std::as_const(runs_)) text_ += run.text;
+        chars_.emplace(text_, false);
+        owners_.reserve(size_t(chars_->size()));
+        qsizetype owner = 0, ownerEnd = runs_.isEmpty() ? 0 : runs_.first().text.size();
+        for (qsizetype i = 0; i < chars_->size(); ++i) {
+            while (chars_->offset(i) >= ownerEnd) ownerEnd += runs_[++owner].text.size();
+            owners_.push_back(owner);
+        }
+    }
+    StyledCharacters(const StyledCharacters&) = delete;
+    StyledCharacters& operator=(const StyledCharacters&) = delete;
+
+    qsizetype size() const { return chars_->size(); }
+    QStringView at(qsizetype i) const { return chars_->at(i); }
+    bool marked(qsizetype i) const { return isMarked(run(i).style, run(i).link); }
+    bool sameAt(qsizetype i, qsizetype j) const { return run(i).style == run(j).style && run(i).link == run(j).link; }
+    // Character i takes the style and link of character j.
+    void take(qsizetype i, qsizetype j) { owners_[size_t(i)] = owners_[size_t(j)]; }
+
+    // Where the marks of the change of style before character i can stand without a character
+    // taking them in: there, or anywhere in the plain white space beside it, which normalising
+    // gives back to the plain text on whichever side of the marks it is written.
+    std::optional<qsizetype> markPlace(qsizetype i) const {
+        if (isFree(i)) return i;
+        if (!marked(i - 1))
+            for (qsizetype p = i - 1; p > 0 && isSpaceOf(p, i - 1); --p)
+                if (isFree(p)) return p;
+        if (!marked(i))
+            for (qsizetype p = i + 1; p < size() && isSpaceOf(p - 1, i); ++p)
+                if (isFree(p)) return p;
+        return std::nullopt;
+    }
+
+    // One run for each stretch of characters of one run, not normalised: white space moved to a
+    // run stays apart from the run before, as its own tags, so that the reader splits it off
+    // again even where both runs have one style.
+    QList<NoteRun> runs() const {
+        QList<NoteRun> result;
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (i == 0 || owners_[size_t(i - 1)] != owners_[size_t(i)])
+                result.append(NoteRun{QString(), run(i).style, run(i).link});
+            result.last().text += at(i);
+        }
+        return result;
+    }
+
+private:
+    const NoteRun& run(qsizetype i) const { return runs_[owners_[size_t(i)]]; }
+    // Whether marks written before character p stand apart from both neighbours.
+    bool isFree(qsizetype p) const {
+        return !(p > 0 && notetext::joinsMarkAfter(at(p - 1))) && !(p < size() && notetext::joinsMarkBefore(at(p)));
+    }
+    bool isSpaceOf(qsizetype p, qsizetype of) const {
+        return sameAt(p, of) && notetext::isWhiteSpace(chars_->scalar(p));
+    }
+
+    QList<NoteRun> runs_;
+    QString text_;
+    std::optional<notetext::Characters> chars_;
+    std::vector<qsizetype> owners_;
+};
+
+}  // namespace
+
+NoteRuns markableRuns(const NoteRuns& runs) {
+    QList<NoteRun> written = runs.toList();
+    for (NoteRun& run : written) run.style = run.style & writtenStyles;
+    NoteRuns normal = normalizedInHeading(written);
+    if (notetext::isSimple(normal.text())) return normal;
+    StyledCharacters chars(normal.toList());
+    for (qsizetype i = 1; i < chars.size(); ++i) {
+        if (chars.sameAt(i - 1, i) || chars.markPlace(i)) continue;
+        // A prepended sign goes with what follows it, a combining mark with what it sits on.
+        if (notetext::joinsMarkAfter(chars.at(i - 1))) chars.take(i - 1, i);
+        else chars.take(i, i - 1);
+    }
+    return normalizedInHeading(chars.runs());
+}
+
+namespace {
+
+// The runs of `markableRuns` as the tag form writes them: plain white space moved inside the
+// marks where a character beside them would join them, and a line break put inside the marks
+// at an edge of the block, where there is no such space. Normalising gives the same runs.
+QList<NoteRun> guardedRuns(const NoteRuns& runs) {
+    StyledCharacters chars(normalizedInHeading(runs).toList());
+    if (chars.size() == 0) return {};
+    for (qsizetype i = 1; i < chars.size(); ++i) {
+        if (chars.sameAt(i - 1, i)) continue;
+        const qsizetype place = chars.markPlace(i).value_or(i);
+        for (qsizetype k = place; k < i; ++k) chars.take(k, i);
+        for (qsizetype k = i; k < place; ++k) chars.take(k, i - 1);
+        i = std::max(i, place);
+    }
+    const qsizetype last = chars.size() - 1;
+    const bool breakFirst = chars.marked(0) && notetext::joinsMarkBefore(chars.at(0));
+    const bool breakLast = chars.marked(last) && notetext::joinsMarkAfter(chars.at(last));
+    QList<NoteRun> guarded = chars.runs();
+    if (breakFirst) guarded.first().text.prepend(QChar(0x2028));
+    if (breakLast) guarded.last().text.append(QChar(0x2028));
+    return guarded;
+}
+
+// Appends the runs' Markdown: marks where they read back as the same runs, else tags. `settled`:
+// the runs are as `markableRuns` leaves them.
+void appendInlineMarkdown(QString& out, const NoteRuns& runs, bool settled) {
     const qsizetype start = out.size();
     bool marked = false;
     for (const NoteRuns::View& run : runs.views()) {
@@ -343,11 +455,35 @@ void appendInlineMarkdown(QString& out, const NoteRuns& runs) {
     QString readBack;
     appendLineStartsEscaped(readBack, QStringView(out).sliced(start));
     if (readBack.contains(u'\n')) readBack.replace(lineBreak, QString(QChar(0x2028)));
-    if (normalizedInHeading(parseInlineSplitAndMerged(readBack)) == normalizedInHeading(runs)) return;
+    const NoteRuns normal = normalizedInHeading(runs);
+    if (normalizedInHeading(parseInlineSplitAndMerged(readBack)) == normal) return;
     out.truncate(start);
-    for (const NoteRuns::View& run : runs.views())
-        if (!run.text.isEmpty()) appendTaggedRun(out, run.text, run.style, run.link);
+    // Text in which every unit is a character of its own joins no mark: its tags stand as they
+    // are (the common case, so without a copy of the runs).
+    const bool joinsNothing = notetext::isSimple(normal.text());
+    const NoteRuns::Views views = runs.views();
+    const bool stylesWritten = std::all_of(views.begin(), views.end(), [](const NoteRuns::View& run) {
+        return (run.style & writtenStyles) == run.style;
+    });
+    // Runs that no form carries are written as the nearest runs that one does, and in the form
+    // those runs get themselves: a second save writes the same text.
+    if (!settled && !(joinsNothing && stylesWritten)) {
+        const NoteRuns markable = markableRuns(runs);
+        if (markable != normal) {
+            appendInlineMarkdown(out, markable, true);
+            return;
+        }
+    }
+    if (joinsNothing) {
+        for (const NoteRuns::View& run : views)
+            if (!run.text.isEmpty()) appendTaggedRun(out, run.text, run.style, run.link);
+        return;
+    }
+    for (const NoteRun& run : guardedRuns(runs))
+        if (!run.text.isEmpty()) appendTaggedRun(out, run.text, run.style, run.link ? &*run.link : nullptr);
 }
+
+void appendInlineMarkdown(QString& out, const NoteRuns& runs) { appendInlineMarkdown(out, runs, false); }
 
 // Where a backslash keeps the line's start from reading as a mark; -1 where none is needed.
 qsizetype lineStartEscapeAt(QStringView line) {

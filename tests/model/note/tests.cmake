@@ -33,3 +33,8 @@ quillory_test(NAME tst_foreign_markdown LABEL reliability-four SOURCES tst_forei
 
 # The writer's bytes stay the same while it runs faster, and a read note's shared texts stay apart.
 set_tests_properties(tst_note_writer tst_note_reader tst_note_document PROPERTIES LABELS "note-markdown;performance-three")
+
+# Marks beside characters that would join them into one: notes read back as written, and a second
+# save writes the same.
+quillory_test(NAME tst_note_marks_stand_apart LABEL reliability-five SOURCES tst_note_marks_stand_apart.cpp
+    NoteBuilders.cpp NoteBuilders.h DEPS quillory_model_note)

@@ -46,7 +46,8 @@ void LegacyNoteConverterTest::convert_data() {
                                      << doc({heading(1, u"a\u2028b\u2028c\u2028d"_qs)});
     QTest::newRow("title ending in a line end") << u"{\"title\": \"Plan\\n\"}"_qs << true
                                                 << doc({heading(1, u"Plan"_qs)});
-    // Even before a combining mark, which has no letter of its own to sit on.
+    // Before a combining mark too: the heading then writes the break itself, not a tag whose
+    // ">" would take the mark in.
     QTest::newRow("title line ends before a combining mark") << u"{\"title\": \"a\\n\\n\\u0301b\\nc\"}"_qs << true
                                                              << doc({heading(1, u"a\u2028\u2028\u0301b\u2028c"_qs)});
     QTest::newRow("title trimmed") << u"{\"title\": \"  word\"}"_qs << true << doc({heading(1, u"word"_qs)});

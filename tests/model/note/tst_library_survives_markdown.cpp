@@ -121,7 +121,7 @@ void LibrarySurvivesMarkdownTest::legacyMarkAtRunStart_data() {
         << legacyRuns(u"\"a\", \"\\u0301\", {\"NSInlinePresentationIntent\": 3}, \"b\""_qs)
         << doc({paragraph(u"a\u0301b"_qs)});
     QTest::newRow("code at the block start") << legacyRuns(u"\"\\u0301x\", {\"NSInlinePresentationIntent\": 4}"_qs)
-                                             << doc({paragraph({run(u"\u0301"_qs), run(u"x"_qs, C)})});
+                                             << doc({paragraph({run(u"\u0301x"_qs, C)})});
     QTest::newRow("mark after a control character")
         << legacyRuns(u"\"a\\u0007\", \"\\u0301b\", {\"NSInlinePresentationIntent\": 3}"_qs)
         << doc({paragraph({run(u"a\u0007\u0301"_qs), run(u"b"_qs, B | I)})});
