@@ -210,3 +210,10 @@ quillory_test(NAME tst_long_lists_window LABEL reliability-five
 quillory_test(NAME tst_import_fit_three LABEL desktop-fit-three
     SOURCES tst_import_fit_three.cpp ImportViewFixture.h WindowTestSupport.h
     DEPS quillory_window)
+
+# The load-error banner readable whole; the reader's selection as the primary one, and its pages
+# put beside their card.
+quillory_test(NAME tst_window_fit_three LABEL desktop-fit-three
+    SOURCES tst_window_fit_three.cpp MainWindowFixture.h PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h
+        ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_window quillory_app)
