@@ -15,6 +15,24 @@
 
 using namespace quillory;
 
+namespace {
+
+// Opens the window's PDF card as a user does and waits until the reader shows its pages.
+PDFAssetPreview* openReader(test::PDFWindow& pdf, ManualClock& clock) {
+    SpacePDFCard* card = nullptr;
+    if (!QTest::qWaitFor([&] { return (card = test::pdfCard(*pdf.window)) != nullptr; })) return nullptr;
+    test::doubleClickCard(*pdf.window, clock, *card);
+    PDFAssetPreview* reader = nullptr;
+    if (!QTest::qWaitFor([&] { return (reader = qobject_cast<PDFAssetPreview*>(pdf.window->body().mediaViewer())); }) ||
+        !QTest::qWaitFor([&] { return reader->model().document() && reader->model().currentPosition(); }, 20000))
+        return nullptr;
+    clock.advance(1);
+    QCoreApplication::processEvents();
+    return reader;
+}
+
+}  // namespace
+
 // The window as a user sees it: the load-error banner readable whole, and the PDF reader's
 // selection and page put where the desktop's habits expect them.
 class WindowFitThreeTest : public QObject, test::MainWindowFixture {
@@ -83,15 +101,8 @@ void WindowFitThreeTest::readerSelectionIsThePrimaryOne() {
     KitClock::setCurrent(&clock);
     auto pdf = test::windowWithLedger(clock);
     QVERIFY(pdf);
-    SpacePDFCard* card = nullptr;
-    QTRY_VERIFY((card = test::pdfCard(*pdf->window)));
-    test::doubleClickCard(*pdf->window, clock, *card);
-    PDFAssetPreview* reader = nullptr;
-    QTRY_VERIFY((reader = qobject_cast<PDFAssetPreview*>(pdf->window->body().mediaViewer())));
-    QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), 20000);
-    QTRY_VERIFY(reader->model().currentPosition().has_value());
-    clock.advance(1);
-    QCoreApplication::processEvents();
+    PDFAssetPreview* reader = openReader(*pdf, clock);
+    QVERIFY(reader);
     ReaderPDFView* pages = reader->model().pdfView();
     QStringList primary;
     pages->setPrimarySelectionSink([&primary](const QString& text) { primary.append(text); });
@@ -123,14 +134,8 @@ void WindowFitThreeTest::pageLandsBesideItsCard() {
     KitClock::setCurrent(&clock);
     auto pdf = test::windowWithLedger(clock);
     QVERIFY(pdf);
-    SpacePDFCard* card = nullptr;
-    QTRY_VERIFY((card = test::pdfCard(*pdf->window)));
-    test::doubleClickCard(*pdf->window, clock, *card);
-    PDFAssetPreview* reader = nullptr;
-    QTRY_VERIFY((reader = qobject_cast<PDFAssetPreview*>(pdf->window->body().mediaViewer())));
-    QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), 20000);
-    clock.advance(1);
-    QCoreApplication::processEvents();
+    PDFAssetPreview* reader = openReader(*pdf, clock);
+    QVERIFY(reader);
 
     const SpacePlacement source = pdf->placement;
     const QRectF sourceFrame(source.x, source.y, source.width, source.height);
