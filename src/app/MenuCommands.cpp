@@ -3,6 +3,8 @@
 #include "account/Account.h"
 #include "app/AppDelegate.h"
 #include "app/Updates.h"
+#include "canvas/SpaceCardCommands.h"
+#include "canvas/SpaceView.h"
 #include "feedback/FeedbackBoard.h"
 #include "notes/editor/NoteEditorController.h"
 #include "platform/AnalyticsEvent.h"
@@ -11,6 +13,8 @@
 #include "window/UndoRegistry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -58,6 +62,73 @@ QAction* addStandard(QMenu* menu, const QString& title, const QKeySequence& shor
         if (run) run();
     });
     return action;
+}
+
+// Cut, Copy, Paste, Delete and Select All act on the view that has the keyboard. The canvas runs
+// its own commands (those its keys run); any other view gets the standard key of the command, as
+// if it had been typed, so a text field, the note editor or the reader does what it does for it.
+enum class EditCommand { cut, copy, paste, remove, selectAll };
+
+void runEditCommand(EditCommand command) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = QApplication::activeWindow();
+    if (!focus) return;
+    for (QWidget* widget = focus; widget; widget = widget->parentWidget()) {
+        auto* canvas = qobject_cast<SpaceView*>(widget);
+        if (!canvas) continue;
+        using Own = SpaceShortcutButtons::Command;
+        std::optional<Own> own;
+        switch (command) {
+        case EditCommand::cut: own = Own::cut; break;
+        case EditCommand::copy: own = Own::copy; break;
+        case EditCommand::paste: own = Own::paste; break;
+        case EditCommand::selectAll: own = Own::selectAll; break;
+        case EditCommand::remove: break;  // the canvas reads Delete from its key itself
+        }
+        // While a card's text is edited in place the canvas's commands are off: the key goes in.
+        if (own && SpaceShortcutButtons::isEnabled(*canvas, *own)) {
+            canvas->shortcuts().action(*own)->trigger();
+            return;
+        }
+        break;
+    }
+    const auto [key, modifiers] = [command]() -> std::pair<int, Qt::KeyboardModifiers> {
+        switch (command) {
+        case EditCommand::cut: return {Qt::Key_X, Qt::ControlModifier};
+        case EditCommand::copy: return {Qt::Key_C, Qt::ControlModifier};
+        case EditCommand::paste: return {Qt::Key_V, Qt::ControlModifier};
+        case EditCommand::remove: return {Qt::Key_Delete, Qt::NoModifier};
+        case EditCommand::selectAll: return {Qt::Key_A, Qt::ControlModifier};
+        }
+        return {0, Qt::NoModifier};
+    }();
+    const QPointer<QWidget> target(focus);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    if (!target) return;
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &release);
+}
+
+// The standard editing items, which the other platform's menu bar brings by itself. Their keys
+// are shown, not taken: each view already answers the key itself (the canvas through its own
+// shortcuts), and a second owner of the same key would make it ambiguous.
+void addEditingCommands(QMenu* edit) {
+    const std::pair<const char*, std::pair<EditCommand, QKeySequence::StandardKey>> items[] = {
+        {"Cut", {EditCommand::cut, QKeySequence::Cut}},
+        {"Copy", {EditCommand::copy, QKeySequence::Copy}},
+        {"Paste", {EditCommand::paste, QKeySequence::Paste}},
+        {"Delete", {EditCommand::remove, QKeySequence::Delete}},
+        {"Select All", {EditCommand::selectAll, QKeySequence::SelectAll}},
+    };
+    for (const auto& [title, item] : items) {
+        const auto [command, key] = item;
+        QAction* action = edit->addAction(QString::fromLatin1(title));
+        action->setObjectName(QStringLiteral("edit") + QString::fromLatin1(title).remove(u' '));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        QObject::connect(action, &QAction::triggered, action, [command] { runEditCommand(command); });
+    }
 }
 
 // Commands on the open note are offered only while a note editor view is on screen.
@@ -116,6 +187,10 @@ void buildMenuBar(QMenuBar& bar, AppDelegate& delegate, const StandardMenuItems&
         edit->addAction(redo);
         edit->addSeparator();
     }
+#ifndef Q_OS_MACOS
+    addEditingCommands(edit);
+    edit->addSeparator();
+#endif
     addCommand(edit, delegate, QStringLiteral("Search Everything…"), key("Ctrl+K"),
                [](AppDelegate& d) { d.searchEverything(); });
     addCommand(edit, delegate, QStringLiteral("Find…"), key("Ctrl+F"), [](AppDelegate& d) { d.find(); });
@@ -154,6 +229,11 @@ void buildMenuBar(QMenuBar& bar, AppDelegate& delegate, const StandardMenuItems&
     checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
     checkForUpdates->setEnabled(delegate.updates().canCheck());
     QObject::connect(&delegate.updates(), &Updates::canCheckChanged, checkForUpdates, &QAction::setEnabled);
+    if (!delegate.updates().isSetUp()) {
+        // Without a feed the item stays greyed for good: say why, as the account's entries do.
+        checkForUpdates->setToolTip(updatesNotSetUpSentence.toString());
+        help->setToolTipsVisible(true);
+    }
 }
 
 }  // namespace quillory

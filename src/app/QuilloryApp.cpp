@@ -1,5 +1,6 @@
 #include "app/QuilloryApp.h"
 
+#include "app/AboutBox.h"
 #include "app/InstanceChannel.h"
 #include "app/MenuCommands.h"
 #include "app/SettingsWindow.h"
@@ -14,10 +15,10 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QSessionManager>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 
 namespace quillory {
 
@@ -74,6 +75,9 @@ void QuilloryApp::serve(InstanceChannel& channel) {
 void QuilloryApp::openLink(const QString& link) { delegate_->openLink(link); }
 
 void QuilloryApp::showMainWindow() {
+    // Shown again, the window's native window is made anew; placed by its frame, as it stood, it
+    // does not come back lower by its title bar.
+    if (!mainWindow_->isVisible() && hiddenAt_) mainWindow_->move(*hiddenAt_);
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();
@@ -100,14 +104,20 @@ SettingsWindow& QuilloryApp::settingsWindow() {
 
 void QuilloryApp::showSettings() {
     SettingsWindow& window = settingsWindow();
-    window.show();
+    window.showOver(mainWindow_.get());
     window.raise();
     window.activateWindow();
 }
 
 void QuilloryApp::showAbout() {
-    QMessageBox::about(mainWindow_.get(), QStringLiteral("About Quillory"),
-                       QStringLiteral("Quillory\n%1").arg(Updates::versionText()));
+    if (aboutBox_) {
+        aboutBox_->raise();
+        aboutBox_->activateWindow();
+        return;
+    }
+    aboutBox_ = new AboutBox(mainWindow_.get());
+    aboutBox_->setAttribute(Qt::WA_DeleteOnClose);
+    aboutBox_->open();
 }
 
 bool QuilloryApp::requestQuit() {
@@ -148,6 +158,9 @@ bool QuilloryApp::eventFilter(QObject* watched, QEvent* event) {
     // event loop; the main window's own close is answered here, once it has gone.
     if (watched == mainWindow_.get() && event->type() == QEvent::Close && !quitting_)
         QMetaObject::invokeMethod(this, &QuilloryApp::windowClosed, Qt::QueuedConnection);
+    // The native window's own account of its frame: the widget's may not know the frame yet.
+    if (watched == mainWindow_.get() && event->type() == QEvent::Hide && !event->spontaneous())
+        hiddenAt_ = mainWindow_->windowHandle() ? mainWindow_->windowHandle()->framePosition() : mainWindow_->pos();
     return QObject::eventFilter(watched, event);
 }
 

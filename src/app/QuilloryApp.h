@@ -3,13 +3,16 @@
 #include "app/AppDelegate.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <optional>
 #include <memory>
 
 class QSessionManager;
 
 namespace quillory {
 
+class AboutBox;
 class InstanceChannel;
 class MainWindow;
 class SettingsWindow;
@@ -61,6 +64,9 @@ private:
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
+    QPointer<AboutBox> aboutBox_;
+    // Where the main window's frame stood when it was last hidden.
+    std::optional<QPoint> hiddenAt_;
     bool quitting_ = false;
 };
 

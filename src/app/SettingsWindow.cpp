@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -180,19 +181,38 @@ bool SettingsWindow::readQuickStickyEnabled(AppSettings& settings) {
 }
 
 QWidget* SettingsWindow::makeGeneralTab() {
-    auto* notch = new Section;
+    auto* notchSection = new Section;
     auto* quickSticky = new SettingsSwitch(
         QStringLiteral("Quick sticky at the top of the screen"),
         QStringLiteral("Write a sticky from any app by resting the pointer at the top centre of the screen"));
     quickSticky->setObjectName(QStringLiteral("quickStickyToggle"));
     quickSticky->setChecked(readQuickStickyEnabled(*settings_));
-    notch->addRow(QStringLiteral("Quick sticky at the top of the screen"), quickSticky);
+    notchSection->addRow(QStringLiteral("Quick sticky at the top of the screen"), quickSticky);
     connect(quickSticky, &QAbstractButton::toggled, this, [this](bool enabled) {
         settings_->store().setValue(QLatin1StringView(quickStickyEnabledKey), enabled);
         emit quickStickyEnabledChanged(enabled);
     });
 
     auto* updating = new Section;
+    auto* checkNow = new QPushButton(QStringLiteral("Check Now"));
+    checkNow->setObjectName(QStringLiteral("checkNowButton"));
+    auto* version = Section::rowLabel(Updates::versionText());
+    version->setObjectName(QStringLiteral("versionLabel"));
+    const auto quickStickyFooter = footer(QStringLiteral(
+        "Rest the pointer at the top centre of the screen to write a sticky from any app. It’s waiting in the space "
+        "you pick. Turn this off and Quillory leaves the top of the screen alone."));
+    if (!updates_.isSetUp()) {
+        // Nothing can look for a new version here: no promise of checks, and the greyed button
+        // says why, as the account's entries do.
+        auto* unavailable = Section::rowLabel(updatesNotSetUpSentence.toString());
+        unavailable->setObjectName(QStringLiteral("updatesUnavailableLabel"));
+        unavailable->setWordWrap(true);
+        updating->addRow(unavailable, nullptr);
+        checkNow->setEnabled(false);
+        checkNow->setToolTip(updatesNotSetUpSentence.toString());
+        updating->addRow(version, checkNow);
+        return page({notchSection, quickStickyFooter, updating});
+    }
     // Quillory installs nothing itself: what it can do unasked is look for a new version at launch.
     auto* automatic = new SettingsSwitch(QStringLiteral("Check for updates automatically"),
                                          QStringLiteral("Look for a new version each time Quillory starts"));
@@ -205,21 +225,13 @@ QWidget* SettingsWindow::makeGeneralTab() {
         automatic->setChecked(checks);
     });
 
-    auto* checkNow = new QPushButton(QStringLiteral("Check Now"));
-    checkNow->setObjectName(QStringLiteral("checkNowButton"));
     checkNow->setToolTip(QStringLiteral("Check for a new version of Quillory"));
     checkNow->setEnabled(updates_.canCheck());
     connect(&updates_, &Updates::canCheckChanged, checkNow, &QWidget::setEnabled);
     connect(checkNow, &QPushButton::clicked, &updates_, &Updates::checkForUpdates);
-    auto* version = Section::rowLabel(Updates::versionText());
-    version->setObjectName(QStringLiteral("versionLabel"));
     updating->addRow(version, checkNow);
 
-    return page({notch,
-                 footer(QStringLiteral("Rest the pointer at the top centre of the screen to write a sticky from any "
-                                       "app. It’s waiting in the space you pick. Turn this off and Quillory leaves the "
-                                       "top of the screen alone.")),
-                 updating,
+    return page({notchSection, quickStickyFooter, updating,
                  footer(QStringLiteral("Quillory looks for a new version each time it starts and shows a notice when "
                                        "it finds one; turned off, it looks only when you press Check Now. It doesn’t "
                                        "download or install updates itself: you install the new version as you "
@@ -305,6 +317,41 @@ void SettingsWindow::followAccount() {
     emailValue_->setText(signedIn ? state.email : QString());
     signOutButton_->setEnabled(signedIn && !state.email.isEmpty());
     fitSelectedTab();
+}
+
+void SettingsWindow::showOver(const QWidget* anchor) {
+    screen_ = anchor ? anchor->screen() : screen();
+    if (layout()) layout()->activate();
+    if (!placed_ && anchor) {
+        // Over the window it was opened from, centred across it, a third of the way down.
+        const QRect over = anchor->frameGeometry();
+        move(over.center().x() - width() / 2, over.top() + std::max(0, (over.height() - height()) / 3));
+        placed_ = true;
+    }
+    keepOnScreen();
+    show();
+    // The frame is known once the window is shown: measured with it, it may have to move.
+    keepOnScreen();
+}
+
+void SettingsWindow::keepOnScreen() {
+    if (!screen_) return;
+    const QRect area = screen_->availableGeometry();
+    // Before its first showing the frame is not known yet: room for a usual title bar.
+    QMargins frame(8, 32, 8, 8);
+    if (isVisible() && frameGeometry() != geometry())
+        frame = QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QSize outer = size().grownBy(frame);
+    // `move` places the frame's corner; a window larger than the screen keeps its top-left corner on it.
+    const int x = std::max(area.left(), std::min(pos().x(), area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(pos().y(), area.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != pos()) move(x, y);
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) keepOnScreen();
 }
 
 void SettingsWindow::fitSelectedTab() {

@@ -3,6 +3,8 @@
 #include "quicksticky/QuickStickySetting.h"
 
 #include <QList>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <functional>
 
@@ -43,6 +45,10 @@ public:
     // Selecting a tab shows its page.
     QTabBar& tabBar() { return *tabBar_; }
 
+    // Shows the window whole on the screen of `anchor` (the main window): over it the first time,
+    // where it was left after that. Growing with a taller tab keeps it whole on that screen.
+    void showOver(const QWidget* anchor);
+
 signals:
     // The General tab's first toggle wrote "quickStickyEnabled".
     void quickStickyEnabledChanged(bool enabled);
@@ -53,6 +59,12 @@ private:
     QWidget* makePrivacyTab();
     void followAccount();
     void fitSelectedTab();
+    void keepOnScreen();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
 
     Account& account_;
     Updates& updates_;
@@ -65,6 +77,8 @@ private:
     QLabel* nameValue_ = nullptr;
     QLabel* emailValue_ = nullptr;
     QPushButton* signOutButton_ = nullptr;
+    QPointer<QScreen> screen_;
+    bool placed_ = false;
 };
 
 }  // namespace quillory

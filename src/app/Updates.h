@@ -54,6 +54,8 @@ public:
     // Computed once: a usable feed address is set and the test runner is not.
     static bool isConfigured();
 
+    // Whether this one has a feed to read; without one no check ever starts.
+    bool isSetUp() const { return configuration_.feed.has_value(); }
     // Whether a check may start now: configured and no check running.
     bool canCheck() const { return canCheck_; }
 

@@ -131,19 +131,22 @@ void OnboardingStory::run(int index) {
             send(AnalyticsEvent::OnboardingStarted{isReplay_});
             break;
         case Kind::say:
-            if (finished_) break;
+            if (finished_ || leftScreen_) break;
             say(step, index + 1);
             if (reduceMotion()) break;
             return;
         case Kind::pause:
+            // Off screen nothing waits.
+            if (leftScreen_) break;
             pause(step.seconds, [this, next = index + 1] { run(next); });
             return;
         case Kind::ask:
-            if (finished_) break;
+            if (finished_ || leftScreen_) break;
             ask(step.prompt, index + 1);
             return;
         case Kind::clear:
             clearLines(index + 1);
+            if (leftScreen_) break;
             return;
         case Kind::show:
             if (step.flag == StoryStep::Flag::mission) {
@@ -194,8 +197,8 @@ void OnboardingStory::say(const StoryStep& step, int next) {
 }
 
 void OnboardingStory::typeNext(int next) {
-    // The line is gone (cleared) or fully typed: the say step is over.
-    if (typing_.line >= lines_.size() || typing_.typed >= typing_.characters.size()) {
+    // The line is gone (cleared), fully typed or off screen: the say step is over.
+    if (leftScreen_ || typing_.line >= lines_.size() || typing_.typed >= typing_.characters.size()) {
         typing_.triggers.clear();
         run(next);
         return;
@@ -241,18 +244,24 @@ void OnboardingStory::resumeStory() {
     run(parked.next);
 }
 
+// Off screen the lines go at once; the caller then goes on with the next step itself.
 void OnboardingStory::clearLines(int next) {
     linesFading_ = true;
     prompt_.reset();
     emit linesFadingChanged();
     emit promptChanged();
+    if (leftScreen_) return endClearing();
     pause(clearingPause, [this, next] {
-        lines_.clear();
-        linesFading_ = false;
-        emit linesChanged();
-        emit linesFadingChanged();
+        endClearing();
         run(next);
     });
+}
+
+void OnboardingStory::endClearing() {
+    lines_.clear();
+    linesFading_ = false;
+    emit linesChanged();
+    emit linesFadingChanged();
 }
 
 void OnboardingStory::pause(double seconds, std::function<void()> then) {
@@ -261,34 +270,24 @@ void OnboardingStory::pause(double seconds, std::function<void()> then) {
 
 void OnboardingStory::wait(double seconds, std::function<void()> then) {
     if (timer_) clock_.cancel(std::exchange(timer_, 0));
-    ++generation_;
+    const quint64 generation = ++generation_;
     waitingStep_ = std::move(then);
-    waitLeft_ = seconds;
-    if (!suspended_) armWait();
-}
-
-void OnboardingStory::armWait() {
-    const quint64 generation = generation_;
-    waitStart_ = clock_.seconds();
-    timer_ = clock_.after(waitLeft_, this, [this, generation] {
-        if (generation != generation_ || abandoned_ || suspended_) return;
+    timer_ = clock_.after(seconds, this, [this, generation] {
+        if (generation != generation_ || abandoned_) return;
         timer_ = 0;
         std::exchange(waitingStep_, nullptr)();
     });
 }
 
-void OnboardingStory::suspend() {
-    if (suspended_ || abandoned_) return;
-    suspended_ = true;
-    if (!timer_) return;
-    clock_.cancel(std::exchange(timer_, 0));
-    waitLeft_ = std::max(0.0, waitLeft_ - (clock_.seconds() - waitStart_));
-}
-
-void OnboardingStory::resume() {
-    if (!suspended_) return;
-    suspended_ = false;
-    if (waitingStep_ && !abandoned_) armWait();
+void OnboardingStory::leaveScreen() {
+    if (!started_ || leftScreen_ || abandoned_) return;
+    leftScreen_ = true;
+    // A wait under way ends now and its step goes on, seeing that the story is off screen.
+    if (timer_) clock_.cancel(std::exchange(timer_, 0));
+    ++generation_;
+    if (auto step = std::exchange(waitingStep_, nullptr)) step();
+    // A waiting prompt counts as answered; the rest of the script then runs through.
+    resumeStory();
 }
 
 void OnboardingStory::finish(bool skipped) {

@@ -119,14 +119,14 @@ public:
     void resumeStory();
     // Ends the story once: reports it and hands the answers over.
     void finish(bool skipped);
-    // The story was taken away before its end: it stops for good without handing anything over
-    // or reporting anything more.
+    // The story was taken away before its end (its view destroyed): it stops for good without
+    // handing anything over or reporting anything more.
     void abandon();
-    // Off screen for a while (its window closed, not gone): the story holds still where it
-    // stands, and goes on from there when it is resumed.
-    void suspend();
-    void resume();
-    bool isSuspended() const { return suspended_; }
+    // Its view left the screen (its window closed): a waiting prompt counts as answered, the
+    // remaining steps run at once without showing or waiting, and the story finishes, not skipped,
+    // with the answers so far.
+    void leaveScreen();
+    bool hasLeftScreen() const { return leftScreen_; }
 
     static constexpr double punctuationWait = 0.27;
     static constexpr double characterWait = 0.038;
@@ -161,7 +161,7 @@ private:
     void clearLines(int next);
     void pause(double seconds, std::function<void()> then);
     void wait(double seconds, std::function<void()> then);
-    void armWait();
+    void endClearing();
     void act(StoryCue cue);
     void send(const AnalyticsEvent& event) const;
 
@@ -178,7 +178,7 @@ private:
     bool finished_ = false;
     bool abandoned_ = false;
     bool started_ = false;
-    bool suspended_ = false;
+    bool leftScreen_ = false;
     bool isReplay_ = false;
     int step_ = -1;
 
@@ -189,10 +189,8 @@ private:
     };
     std::optional<Parked> waiting_;
     Typing typing_;
-    // The step waiting for its time, and how long it still waits (from `waitStart_` while armed).
+    // The step waiting for its time.
     std::function<void()> waitingStep_;
-    double waitLeft_ = 0;
-    double waitStart_ = 0;
     int timer_ = 0;
     quint64 generation_ = 0;
 };

@@ -123,14 +123,15 @@ void OnboardingView::showEvent(QShowEvent* event) {
     relayout();
     if (!event->spontaneous() && !prompt_) setFocus(Qt::OtherFocusReason);
     story_->start();
-    story_->resume();
 }
 
 // Minimising hides the page spontaneously and the story goes on. Any other hide (its window
-// closed, which may come back) holds the story where it stands until the page shows again.
+// closed) takes the page off the screen and the story runs to its end, a turn later: a page
+// hidden on its way to being destroyed (its window torn down) is gone by then and hands nothing over.
 void OnboardingView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) story_->suspend();
+    if (event->spontaneous()) return;
+    QMetaObject::invokeMethod(story_, &OnboardingStory::leaveScreen, Qt::QueuedConnection);
 }
 
 void OnboardingView::resizeEvent(QResizeEvent* event) {

@@ -17,8 +17,9 @@ class Tween;
 
 // The first-run story on screen: a dark page over the whole window with the typed lines, the
 // prompt controls below them, the mission cards beside them and the chosen theme washed over
-// the background. The story starts when the page first shows; while the page is hidden (its
-// window closed, not minimised) the story holds still, and a page destroyed abandons it.
+// the background. The story starts when the page first shows; when the page leaves the screen
+// (its window closed, not minimised) the story runs to its end with the answers so far, and a
+// page destroyed abandons it.
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:

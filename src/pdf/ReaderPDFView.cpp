@@ -621,6 +621,14 @@ void ReaderPDFView::copySelection() {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
+void ReaderPDFView::publishSelection() {
+    const QString text = selectedText();
+    if (text.isEmpty()) return;
+    if (primarySelection_) return primarySelection_(text);
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+}
+
 const QString& ReaderPDFView::pageText(int page) {
     auto found = pageTexts_.find(page);
     if (found == pageTexts_.end()) found = pageTexts_.insert(page, document_->getAllText(page).text());
@@ -756,8 +764,10 @@ void ReaderPDFView::press(QMouseEvent* event, int clickCount) {
         selectionAnchor_.reset();
         if (clickCount == 2 && page) {
             selectWordAt(*page, convertToPage(point, *page));
+            publishSelection();
         } else if (clickCount == 3 && page) {
             selectLineAt(*page, convertToPage(point, *page));
+            publishSelection();
         } else {
             clearSelection();
             if (page) selectionAnchor_ = std::pair(*page, convertToPage(point, *page));
@@ -783,7 +793,8 @@ void ReaderPDFView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ReaderPDFView::mouseReleaseEvent(QMouseEvent* event) {
-    selectionAnchor_.reset();
+    // A drag that selected text offers it as the primary selection once the button is up.
+    if (std::exchange(selectionAnchor_, std::nullopt) && event->button() == Qt::LeftButton) publishSelection();
     finishClick(event->position());
 }
 

@@ -119,6 +119,10 @@ public:
     void clearSelection();
     // Puts the selected text on the clipboard; nothing without a selection.
     void copySelection();
+    // Where text the user selects with the pointer goes besides the view: the primary selection
+    // of the desktop (middle-click pastes it) where there is one. Tests hand in their own.
+    using SelectionSink = std::function<void(const QString& text)>;
+    void setPrimarySelectionSink(SelectionSink sink) { primarySelection_ = std::move(sink); }
     // Selects the word, or the line of text, at a page point.
     void selectWordAt(int page, QPointF point);
     void selectLineAt(int page, QPointF point);
@@ -201,6 +205,7 @@ private:
     void requestPictures(const QList<int>& shown, const QRectF& visible);
     void prunePictures(const QList<int>& shown, const QRectF& visible);
     void press(QMouseEvent* event, int clickCount);
+    void publishSelection();
     void finishClick(std::optional<QPointF> viewPoint);
     void updateCurrentPage();
     void setCurrentPage(int page);
@@ -235,6 +240,7 @@ private:
     std::optional<PendingClick> pendingClick_;
     std::optional<std::pair<int, QPointF>> selectionAnchor_;
     QList<PageSelection> selection_;
+    SelectionSink primarySelection_;
     QList<PageSelection> highlights_;
     QHash<int, QList<std::pair<QUuid, MarkAnnotation>>> annotations_;
     QHash<int, QList<Picture>> pictures_;

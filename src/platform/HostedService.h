@@ -25,5 +25,7 @@ QUrl configuredSiteURL();
 
 // Why the account's entries are disabled in a build without a hosted service.
 inline constexpr QStringView accountsNotSetUpSentence = u"Accounts are not set up in this build.";
+// Why nothing looks for updates in a build without an update feed.
+inline constexpr QStringView updatesNotSetUpSentence = u"Updates are not set up in this build.";
 
 }  // namespace quillory

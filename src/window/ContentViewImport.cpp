@@ -448,8 +448,10 @@ void ContentView::handleFileImporterResult(const std::expected<QList<QUrl>, QStr
         this, [this, urls = *result] { importFiles(urls, fileImportCenter_, fileImportParent_); }, Qt::QueuedConnection);
 }
 
-QFuture<QList<SpacePlacement>> ContentView::importItem(const QString& path, const std::optional<QUuid>& parent,
+QFuture<QList<SpacePlacement>> ContentView::importItem(const QString& given, const std::optional<QUuid>& parent,
                                                       const std::optional<QString>& root, const ImportRun& tally) {
+    // A link the user picked or dropped itself brings in its file; links inside a folder stay.
+    const QString path = root ? given : ImportSupport::followPickedLink(given);
     ImportSteps steps(*this);
     const auto asCards = [](QFuture<std::optional<SpacePlacement>> card) {
         return card.then([](const std::optional<SpacePlacement>& made) { return cardsOf(made); });

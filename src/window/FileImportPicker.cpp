@@ -1,6 +1,5 @@
 #include "window/FileImportPicker.h"
 
-#include "model/Continuation.h"
 #include "window/ContentView.h"
 #include "window/ImportSupport.h"
 
@@ -9,25 +8,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillory {
-
-namespace {
-
-QString largeImportDetail(const QList<QUrl>& folders, qsizetype count) {
-    const QString files = QString::number(count) + QStringLiteral(" files");
-    const QString holder = folders.size() == 1 ? QStringLiteral("“") + QFileInfo(folders.first().toLocalFile()).fileName() +
-                                                     QStringLiteral("” holds ")
-                                               : QStringLiteral("The ") + QString::number(folders.size()) +
-                                                     QStringLiteral(" folders hold ");
-    return holder + files + QStringLiteral(" that Quillory can import. Each one becomes a card in this space.");
-}
-
-}  // namespace
 
 FileImportDialog::FileImportDialog(QWidget* parent) : QFileDialog(parent) {
     setObjectName(QStringLiteral("fileImportDialog"));
@@ -55,9 +39,7 @@ FileImportDialog::FileImportDialog(QWidget* parent) : QFileDialog(parent) {
     resize(820, 500);
 }
 
-FileImportDialog::~FileImportDialog() {
-    if (stopCounting_) *stopCounting_ = true;
-}
+FileImportDialog::~FileImportDialog() = default;
 
 QList<QUrl> FileImportDialog::selectedFolders() const {
     QList<QUrl> folders;
@@ -70,56 +52,17 @@ QList<QUrl> FileImportDialog::selectedFolders() const {
 }
 
 void FileImportDialog::updateFolderButton() {
-    if (folderButton_) folderButton_->setEnabled(!stopCounting_ && !selectedFolders().isEmpty());
+    if (folderButton_) folderButton_->setEnabled(!selectedFolders().isEmpty());
 }
 
 void FileImportDialog::acceptFolders() {
     const QList<QUrl> folders = selectedFolders();
-    if (folders.isEmpty() || stopCounting_) return;
-    QStringList paths;
-    for (const QUrl& folder : folders) paths.append(folder.toLocalFile());
-    // A large tree takes a while to count: the dialog stays responsive, and closing it stops the count.
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    stopCounting_ = stop;
-    updateFolderButton();
-    setCursor(Qt::BusyCursor);
-    thenOn(QtConcurrent::run([paths, stop] { return ImportSupport::importableFileCount(paths, *stop); }), this,
-           [this, folders, stop](qsizetype count) {
-               if (*stop) return;
-               stopCounting_.reset();
-               unsetCursor();
-               updateFolderButton();
-               if (count > largeImportFileCount) askBeforeImporting(folders, count);
-               else finishWith(folders);
-           });
-}
-
-void FileImportDialog::askBeforeImporting(const QList<QUrl>& folders, qsizetype count) {
-    auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Import Folder"),
-                                     QStringLiteral("Import ") + QString::number(count) + QStringLiteral(" files?"),
-                                     QMessageBox::NoButton, this);
-    question->setObjectName(QStringLiteral("largeImportQuestion"));
-    question->setInformativeText(largeImportDetail(folders, count));
-    QPushButton* import = question->addButton(QStringLiteral("Import"), QMessageBox::AcceptRole);
-    question->addButton(QMessageBox::Cancel);
-    question->setDefaultButton(import);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    // Cancel leaves the picker open for another choice.
-    connect(question, &QMessageBox::finished, this, [this, question, import, folders] {
-        if (question->clickedButton() == import) finishWith(folders);
-    });
-    question->open();
+    if (!folders.isEmpty()) finishWith(folders);
 }
 
 void FileImportDialog::finishWith(const QList<QUrl>& urls) {
     picked_ = urls;
     QDialog::accept();
-}
-
-void FileImportDialog::done(int result) {
-    if (stopCounting_) *std::exchange(stopCounting_, nullptr) = true;
-    unsetCursor();
-    QFileDialog::done(result);
 }
 
 void FileImportDialog::accept() {

@@ -5,9 +5,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <atomic>
-#include <memory>
-
 class QPushButton;
 
 namespace quillory {
@@ -21,9 +18,6 @@ class FileImportDialog : public QFileDialog {
     Q_OBJECT
 
 public:
-    // Folders that bring in more files than this are imported only once the user agrees.
-    static constexpr qsizetype largeImportFileCount = 500;
-
     explicit FileImportDialog(QWidget* parent = nullptr);
     ~FileImportDialog() override;
 
@@ -33,24 +27,17 @@ public:
     // The folders selected in the list or typed in, never the folder the dialog shows.
     QList<QUrl> selectedFolders() const;
 
-    // Takes the selected folders: at once, or after asking when they hold more than
-    // `largeImportFileCount` files to import. Does nothing while no folder is selected.
+    // Takes the selected folders, as a drop of them would. Does nothing while no folder is selected.
     void acceptFolders();
-
-public slots:
-    void done(int result) override;
 
 protected:
     void accept() override;
 
 private:
     void updateFolderButton();
-    void askBeforeImporting(const QList<QUrl>& folders, qsizetype count);
     void finishWith(const QList<QUrl>& urls);
 
     QPushButton* folderButton_ = nullptr;
-    // The count of a folder import under way; setting it stops the count.
-    std::shared_ptr<std::atomic<bool>> stopCounting_;
     QList<QUrl> picked_;
 };
 

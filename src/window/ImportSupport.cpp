@@ -160,6 +160,18 @@ ImportKind classify(const QString& path) {
     return ImportKind::unsupported;
 }
 
+QString followPickedLink(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return path;
+    // The whole chain resolved; a link to a folder, a pipe or a device, or one that leads nowhere,
+    // stays the link, which counts as skipped.
+    const QString target = info.canonicalFilePath();
+    struct stat status {};
+    if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return path;
+    return target;
+}
+
 QStringList pickerNameFilters() {
     QStringList patterns;
     for (const QSet<QString>* set : {&mediaExtensions(), &convertibleExtensions(), &textExtensions()}) {
@@ -518,23 +530,6 @@ QStringList folderEntries(const QString& folder) {
         return compareNames(collator, QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
     });
     return entries;
-}
-
-qsizetype importableFileCount(const QStringList& folders, const std::atomic<bool>& stop) {
-    qsizetype count = 0;
-    QStringList pending = folders;
-    while (!pending.isEmpty() && !stop) {
-        QDirIterator it(pending.takeLast(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-        while (it.hasNext() && !stop) {
-            const QString entry = it.next();
-            switch (classify(entry)) {
-            case ImportKind::folder: pending.append(entry); break;
-            case ImportKind::unsupported: break;
-            default: ++count;
-            }
-        }
-    }
-    return count;
 }
 
 QHash<QString, QString> nameIndex(const QString& root, bool recursive, qsizetype limit) {

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <atomic>
 #include <optional>
 
 namespace quillory {
@@ -34,6 +33,10 @@ const QSet<QString>& notePictureExtensions();  // png, jpg, jpeg
 // anything else that is not a regular file is unsupported; else the lower-cased extension
 // decides. A path whose kind cannot be read counts as a file.
 ImportKind classify(const QString& path);
+// What an import takes for a path the user picked or dropped itself: the file a symbolic link
+// leads to when that is a regular file, else the path as it is. Entries met inside a folder are
+// never followed.
+QString followPickedLink(const QString& path);
 
 // The picker's name filter: the extensions an import takes, and nothing else.
 QStringList pickerNameFilters();
@@ -111,9 +114,6 @@ QString skippedSentence(int skipped);
 // A folder's entries to import: no hidden entries, no symbolic links, in the localized order of
 // names with numbers compared by value and without regard to letter case.
 QStringList folderEntries(const QString& folder);
-// How many items an import of these folders brings in, walking them as the import does (text
-// packages count once). Ends early, with what it has counted, once `stop` is set.
-qsizetype importableFileCount(const QStringList& folders, const std::atomic<bool>& stop);
 // Files below `root` by lower-cased name (a later one replaces an earlier one); hidden entries and
 // symbolic links are skipped, sub-folders walked only when `recursive`, at most `limit` entries.
 QHash<QString, QString> nameIndex(const QString& root, bool recursive, qsizetype limit);

@@ -69,9 +69,10 @@ public:
                 width += item->spacerItem()->minimumSize().width();
             } else if (QWidget* widget = item->widget()) {
                 if (widget->isHidden()) continue;
-                // The text's own hint is capped: its one-line width counts here.
+                // The text's own hint is capped: its one-line width counts here. The others count
+                // as the layout takes them (a fixed size included, which a plain hint leaves out).
                 width += widget == label ? int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text()))) + 2
-                                         : widget->sizeHint().width();
+                                         : item->sizeHint().width();
             }
             ++items;
         }
@@ -145,8 +146,9 @@ LibraryBanners::LibraryBanners(ContentView& view, WindowLibrary& library, QWidge
     error_->setObjectName(QStringLiteral("loadErrorBanner"));
     const QFont caption = appCaption();
     error->layout()->addWidget(new BannerSymbol(QStringLiteral("exclamationmark.triangle.fill"), 12, red, error_));
-    errorLabel_ = bannerLabel(caption, 1, error_);
-    error->layout()->addWidget(errorLabel_, 1);
+    // Where the row cannot hold the sentence on one line it wraps: it is never cut short.
+    errorLabel_ = bannerLabel(caption, 3, error_);
+    error->layout()->addWidget(errorLabel_, 1, Qt::AlignVCenter);
     errorShow_ = new TintedTextButton(QStringLiteral("Show in Folder"), caption, red, [this] { openLibraryFolder(); }, error_);
     errorRetry_ = new TintedTextButton(QStringLiteral("Retry Load"), caption, red, [this] { retryLibrary(); }, error_);
     error->layout()->addWidget(errorShow_);

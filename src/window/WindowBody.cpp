@@ -11,6 +11,7 @@
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaNotePages.h"
 #include "media/MediaOpeningModel.h"
+#include "model/space/SpaceLayout.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFReaderModel.h"
 #include "search/LibraryMenu.h"
@@ -43,6 +44,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
+#include <QLineF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -554,6 +556,49 @@ void WindowBody::updateMediaViewer() {
     restack();
 }
 
+namespace {
+
+// Where a page of a PDF goes on its level: to the right of the PDF's card, top edges level, past
+// the cards already lying there (pages put there before among them). The card is the one opened
+// last, else the one nearest the view's centre; with none on the level, the view's centre.
+QPointF pageCardCentre(const QList<SpacePlacement>& placements, const QUuid& fileID, const std::optional<QUuid>& parent,
+                       QSizeF size, QPointF viewCentre, const QString& recentCards) {
+    QList<const SpacePlacement*> level;
+    QList<const SpacePlacement*> cards;
+    for (const SpacePlacement& card : placements) {
+        if (card.parentID != parent) continue;
+        level.append(&card);
+        if (const auto* file = card.content.as<PlacedFile>(); file && file->id == fileID) cards.append(&card);
+    }
+    if (cards.isEmpty()) return viewCentre;
+    const auto frameOf = [](const SpacePlacement& card) { return QRectF(card.x, card.y, card.width, card.height); };
+    const SpacePlacement* source = nullptr;
+    for (const QStringView piece : QStringView(recentCards).split(u',')) {
+        const QUuid id = QUuid::fromString(piece.trimmed());
+        const auto found = std::ranges::find(cards, id, &SpacePlacement::id);
+        if (!id.isNull() && found != cards.end()) {
+            source = *found;
+            break;
+        }
+    }
+    if (!source)
+        source = *std::ranges::min_element(cards, {}, [&](const SpacePlacement* card) {
+            return QLineF(frameOf(*card).center(), viewCentre).length();
+        });
+    QRectF frame(frameOf(*source).right() + SpaceLayout::gap, source->y, size.width(), size.height());
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const SpacePlacement* card : level) {
+            if (!frame.intersects(frameOf(*card))) continue;
+            frame.moveLeft(frameOf(*card).right() + SpaceLayout::gap);
+            moved = true;
+        }
+    }
+    return frame.center();
+}
+
+}  // namespace
+
 void WindowBody::addPDFPageCard(const QUuid& fileID, qint64 page, QSizeF size) {
     // The level the reader was opened over: the innermost open folder, else the space.
     const QList<FolderLevelView*> levels = folderLevels();
@@ -561,7 +606,8 @@ void WindowBody::addPDFPageCard(const QUuid& fileID, qint64 page, QSizeF size) {
     if (!canvas) return;
     const std::optional<QUuid> parent = levels.isEmpty() ? std::nullopt : std::optional(levels.last()->id());
     const QPointF centre = canvas->worldPoint(QRectF(canvas->viewport()->rect()).center());
-    const auto added = view_.createPDFPageCard(fileID, page, size, centre, parent);
+    const QPointF point = pageCardCentre(view_.space().placements, fileID, parent, size, centre, view_.recentCardsSaved());
+    const auto added = view_.createPDFPageCard(fileID, page, size, point, parent);
     if (!added) return;
     const QPointer<SpaceView> target(canvas);
     const QUuid id = *added;

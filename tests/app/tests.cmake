@@ -25,6 +25,7 @@ quillory_test(NAME tst_signin_app LABEL signin-screen
 quillory_test(NAME tst_first_run_return_app LABEL story-search-account
     SOURCES tst_first_run_return_app.cpp AppTestSupport.h ../window/OnboardingTestSupport.h
     DEPS quillory_app)
+set_tests_properties(tst_first_run_return_app PROPERTIES LABELS "story-search-account;desktop-fit-three")
 
 # The account's entries in the running application, without a hosted service and with a
 # sign-in link from an earlier run.
@@ -65,3 +66,9 @@ quillory_test(NAME tst_without_service LABEL journey
 quillory_test(NAME tst_app_starts LABEL reliability-five SOURCES tst_app_starts.cpp AppHome.h DEPS quillory_app)
 add_dependencies(tst_app_starts quillory)
 set_property(TEST tst_app_starts APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
+
+# Settings and About whole and readable, no promise of updates that cannot come, the main window
+# back where it stood, and the Edit menu's standard items on the focused view.
+quillory_test(NAME tst_desktop_fit_three LABEL desktop-fit-three
+    SOURCES tst_desktop_fit_three.cpp AppTestSupport.h
+    DEPS quillory_app)

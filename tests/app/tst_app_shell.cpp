@@ -118,7 +118,8 @@ void AppShellTest::menuTable() {
         {"New Note", "Ctrl+N"}, {"New Space", "Ctrl+Shift+N"}, {"Quick Sticky", ""}, {"Save Now", "Ctrl+S"},
         {"Recently Deleted…", "Ctrl+Shift+Backspace"}, {"Print Note…", "Ctrl+P"}, {"Export Note as PDF", "Ctrl+Alt+P"},
         {"Settings…", "Ctrl+,"}, {"Quit Quillory", "Ctrl+Q"},
-        {"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Shift+Z"}, {"Search Everything…", "Ctrl+K"}, {"Find…", "Ctrl+F"},
+        {"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Shift+Z"}, {"Cut", "Ctrl+X"}, {"Copy", "Ctrl+C"}, {"Paste", "Ctrl+V"},
+        {"Delete", "Del"}, {"Select All", "Ctrl+A"}, {"Search Everything…", "Ctrl+K"}, {"Find…", "Ctrl+F"},
         {"Zoom In", "Ctrl+="}, {"Zoom Out", "Ctrl+-"}, {"Show All Cards", "Ctrl+0"}, {"Actual Size", "Ctrl+Shift+0"},
         {"Zoom to Selection", "Ctrl+Shift+2"}, {"Focus Mode", "Ctrl+Shift+F"}, {"Next Space", "Ctrl+Shift+]"},
         {"Previous Space", "Ctrl+Shift+["},
@@ -171,9 +172,10 @@ void AppShellTest::menuItemsSendTheirEventFirst() {
 
     for (QAction* action : menuActions(bar)) {
         const QString title = action->text();
-        if (title == u"Settings…" || title == u"Quit Quillory" || title == u"About Quillory" || title == u"Undo"
-            || title == u"Redo")
-            continue;
+        // The standard items are the platform's own on the other desktop: they record nothing.
+        static const QStringList standard{"Settings…", "Quit Quillory", "About Quillory", "Undo", "Redo",
+                                          "Cut", "Copy", "Paste", "Delete", "Select All"};
+        if (standard.contains(title)) continue;
         const qsizetype before = AnalyticsClient::shared().pendingEvents().size();
         action->trigger();
         if (title == u"Check for Updates…") continue;  // disabled here; below
@@ -362,15 +364,9 @@ void AppShellTest::settingsToggles() {
     settings.store().setValue(QLatin1StringView(SettingsWindow::quickStickyEnabledKey), QStringLiteral("maybe"));
     QVERIFY(SettingsWindow::readQuickStickyEnabled(settings));
 
-    // Updating not configured: Check Now stays disabled.
+    // Updating not configured: Check Now stays disabled, and no switch promises checks.
     QVERIFY(!child<QPushButton>(window, "checkNowButton")->isEnabled());
-
-    auto* automatic = child<QAbstractButton>(window, "automaticUpdatesToggle");
-    QVERIFY(automatic->isChecked());
-    automatic->click();
-    QVERIFY(!updates.automaticallyChecks());
-    updates.setAutomaticallyChecks(true);  // changed elsewhere, the toggle follows
-    QVERIFY(automatic->isChecked());
+    QVERIFY(!window.findChild<QAbstractButton*>(QStringLiteral("automaticUpdatesToggle")));
 }
 
 void AppShellTest::settingsCheckNowAndSize() {

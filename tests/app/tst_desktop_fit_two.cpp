@@ -171,7 +171,7 @@ void DesktopFitTwoTest::withoutTheQuickStickyClosingQuits() {
 }
 
 void DesktopFitTwoTest::settingsSpeakOfThisDesktop() {
-    test::SettingsFixture settings;
+    test::SettingsFixture settings(QUrl(QStringLiteral("https://example.com/feed.json")));
     SettingsWindow& window = settings.window;
     const QStringList texts = labelTexts(window);
     QVERIFY2(texts.contains(QStringLiteral("Quick sticky at the top of the screen")), qPrintable(texts.join(u'|')));

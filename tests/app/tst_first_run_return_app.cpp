@@ -8,6 +8,7 @@
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
 #include "window/OnboardingOverlay.h"
+#include "canvas/SpaceView.h"
 #include "window/WindowBody.h"
 
 #include <QTemporaryDir>
@@ -20,17 +21,17 @@ class FirstRunReturnAppTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void storyWaitsForTheWindow_data();
-    void storyWaitsForTheWindow();
+    void storyEndsWithTheWindow_data();
+    void storyEndsWithTheWindow();
 };
 
-void FirstRunReturnAppTest::storyWaitsForTheWindow_data() {
+void FirstRunReturnAppTest::storyEndsWithTheWindow_data() {
     QTest::addColumn<bool>("settingsOpen");
     QTest::newRow("closed while Settings is open") << true;
     QTest::newRow("closed last, the quit cancelled") << false;
 }
 
-void FirstRunReturnAppTest::storyWaitsForTheWindow() {
+void FirstRunReturnAppTest::storyEndsWithTheWindow() {
     QFETCH(bool, settingsOpen);
     AppSettings().setHasCompletedOnboarding(false);
     ManualClock clock;
@@ -50,6 +51,7 @@ void FirstRunReturnAppTest::storyWaitsForTheWindow() {
         OnboardingOverlay* overlay = window.body().onboardingOverlay();
         QVERIFY(overlay);
         QVERIFY(test::storyReaches(*overlay, clock, OnboardingPrompt::name));
+        QTest::keyClicks(overlay->view()->promptView()->field(), QStringLiteral("Ana"));
 
         int saves = 0;
         if (settingsOpen) {
@@ -60,22 +62,20 @@ void FirstRunReturnAppTest::storyWaitsForTheWindow() {
             app.delegate().saveBeforeQuitting = [&saves] { return ++saves == 1; };
         }
         window.close();
-        clock.advance(30);
-        QVERIFY(!overlay->story().isFinished());
-        // However it went away, the window comes back, as from a second start.
+        // Off the screen the story runs to its end, and the window takes what it was told so far.
+        QVERIFY(test::storyHandedOff(view, clock));
+        QVERIFY(AppSettings().hasCompletedOnboarding());
+        QCOMPARE(view.space().name, QStringLiteral("Ana's Space"));
+
+        // However it went away, the window comes back, as from a second start, with the welcome
+        // space and nothing over it.
         if (!window.isVisible()) app.showMainWindow();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QCOMPARE(window.body().onboardingOverlay(), overlay);
-        QVERIFY(overlay->view()->promptView());
+        QVERIFY(!window.body().onboardingOverlay());
+        QTRY_VERIFY(window.body().spaceLevel().inputs().isVisible);
         test::saveGrab(window, settingsOpen ? QStringLiteral("first-run-back-after-settings")
                                             : QStringLiteral("first-run-back-after-cancelled-quit"));
-
-        // Escape skips the story, and the window takes its answers.
-        QTest::keyClick(&window, Qt::Key_Escape);
-        QVERIFY(overlay->story().isFinished());
-        QVERIFY(test::storyHandedOff(view, clock));
-        QVERIFY(AppSettings().hasCompletedOnboarding());
     }
     KitClock::setCurrent(nullptr);
     AppSettings().setHasCompletedOnboarding(false);

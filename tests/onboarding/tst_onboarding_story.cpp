@@ -5,6 +5,7 @@
 #include "onboarding/OnboardingPrompts.h"
 #include "onboarding/OnboardingStory.h"
 #include "onboarding/OnboardingView.h"
+#include "StoryRun.h"
 #include "platform/AnalyticsEvent.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
@@ -17,80 +18,9 @@
 #include <memory>
 
 using namespace quillory;
+using namespace quillory::test;
 
 namespace {
-
-using Prompt = OnboardingPrompt;
-
-// One story with a manual clock, a seeded jitter and the events and answers it hands out.
-struct Run {
-    explicit Run(bool reduceMotion = false, bool seen = false) {
-        KitClock::setCurrent(&clock);
-        OnboardingStory::Environment environment;
-        environment.onFinish = [this](const OnboardingAnswers& answers) { finished.append(answers); };
-        environment.hasSeenStory = [seen] { return seen; };
-        environment.send = [this](const AnalyticsEvent& event) { events.append(event); };
-        environment.reduceMotion = [reduceMotion] { return reduceMotion; };
-        environment.random = &random;
-        story = std::make_unique<OnboardingStory>(std::move(environment));
-    }
-    ~Run() { KitClock::setCurrent(nullptr); }
-
-    // Lets the story run until it asks `prompt`.
-    bool reach(Prompt prompt, double limit = 60) {
-        for (double spent = 0; spent < limit; spent += 0.01) {
-            if (story->prompt() == prompt && story->isWaiting()) return true;
-            clock.advance(0.01);
-        }
-        return false;
-    }
-    QList<Prompt> completedSteps() const {
-        QList<Prompt> steps;
-        for (const AnalyticsEvent& event : events)
-            if (const auto* done = std::get_if<AnalyticsEvent::OnboardingStepCompleted>(&event.payload()))
-                steps.append(done->step);
-        return steps;
-    }
-    std::optional<AnalyticsEvent::OnboardingFinished> finishedEvent() const {
-        for (const AnalyticsEvent& event : events)
-            if (const auto* done = std::get_if<AnalyticsEvent::OnboardingFinished>(&event.payload())) return *done;
-        return std::nullopt;
-    }
-
-    ManualClock clock;
-    QRandomGenerator random{73};
-    QList<AnalyticsEvent> events;
-    QList<OnboardingAnswers> finished;
-    std::unique_ptr<OnboardingStory> story;
-};
-
-// A view in a window of its own, shown and active, so keys go where a user's would.
-struct Page {
-    explicit Page(Run& run, int width = 1200, int height = 800) {
-        OnboardingStory::Environment environment;
-        environment.onFinish = [&run](const OnboardingAnswers& answers) { run.finished.append(answers); };
-        environment.hasSeenStory = [] { return false; };
-        environment.send = [&run](const AnalyticsEvent& event) { run.events.append(event); };
-        environment.random = &run.random;
-        view = new OnboardingView(std::move(environment), &window);
-        window.resize(width, height);
-        view->setGeometry(0, 0, width, height);
-        window.show();
-        window.activateWindow();
-        shown = QTest::qWaitForWindowActive(&window);
-    }
-    OnboardingStory& story() { return view->story(); }
-    bool reach(Run& run, Prompt prompt) {
-        for (int tick = 0; tick < 6000; ++tick) {
-            if (story().prompt() == prompt && view->promptView()) return true;
-            run.clock.advance(0.01);
-        }
-        return false;
-    }
-    QWidget window;
-    OnboardingView* view = nullptr;
-    bool shown = false;
-};
 
 QString repeated(QStringView piece, int times) {
     QString text;
@@ -112,7 +42,6 @@ private slots:
     void escapeSkipsOnce_data();
     void escapeSkipsOnce();
     void fullRunAnswersEveryPrompt();
-    void closedWindowHoldsTheStory();
     void namePrompt_data();
     void namePrompt();
     void interestsAndSpacePrompts();
@@ -329,57 +258,6 @@ void OnboardingStoryTest::fullRunAnswersEveryPrompt() {
                                      QStringLiteral("dusk")};
     QCOMPARE(run.finished[0], expected);
     QCOMPARE(*run.finishedEvent(), (AnalyticsEvent::OnboardingFinished{false, false, QStringLiteral("dusk")}));
-}
-
-void OnboardingStoryTest::closedWindowHoldsTheStory() {
-    Run run;
-    Page page(run);
-    QVERIFY(page.shown);
-
-    // Minimised and restored, the story goes on.
-    page.window.showMinimized();
-    run.clock.advance(1.5);
-    page.window.showNormal();
-    QVERIFY(!page.story().isAbandoned());
-    QVERIFY(page.reach(run, Prompt::name));
-
-    // Its window closes while "Nice to meet you, Ana." is typed: the line stops where it stood.
-    QTest::keyClicks(page.view->promptView()->field(), QStringLiteral("Ana"));
-    QTest::keyClick(page.view->promptView()->field(), Qt::Key_Return);
-    const auto typing = [&] {
-        return page.story().currentStep() == 10 && !page.story().lines().isEmpty() && page.story().lines().first().shown >= 5;
-    };
-    for (int tick = 0; tick < 300 && !typing(); ++tick) run.clock.advance(0.01);
-    QVERIFY(typing());
-    const qsizetype shown = page.story().lines().first().shown;
-    const qsizetype before = run.events.size();
-    page.window.close();
-    run.clock.advance(60);
-    QVERIFY(!page.story().isAbandoned() && !page.story().isFinished());
-    QCOMPARE(page.story().lines().first().shown, shown);
-    QVERIFY(run.finished.isEmpty());
-    QCOMPARE(run.events.size(), before);
-
-    // Shown again, it goes on from there, and Escape skips it.
-    page.window.show();
-    page.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&page.window));
-    run.clock.advance(0.1);
-    QVERIFY(page.story().lines().first().shown > shown);
-    QTest::keyClick(&page.window, Qt::Key_Escape);
-    QCOMPARE(run.finished.size(), 1);
-    QCOMPARE(run.finished[0].name, QStringLiteral("Ana"));
-    QCOMPARE(run.finishedEvent()->skipped, true);
-
-    // A page that goes away for good hands nothing more over.
-    Run other;
-    Page gone(other);
-    QVERIFY(gone.shown && gone.reach(other, Prompt::name));
-    const qsizetype events = other.events.size();
-    delete std::exchange(gone.view, nullptr);
-    other.clock.advance(60);
-    QVERIFY(other.finished.isEmpty());
-    QCOMPARE(other.events.size(), events);
 }
 
 void OnboardingStoryTest::namePrompt_data() {

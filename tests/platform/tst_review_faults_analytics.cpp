@@ -37,7 +37,7 @@ void ReviewFaultsAnalyticsTest::waitingEventsGoOutAtQuit() {
     if (status) server.statuses = {status};
 
     AnalyticsConfiguration configuration;
-    configuration.projectKey = QStringLiteral("phc_quit_test");
+    configuration.projectKey = QStringLiteral("test-key-quit");
     configuration.host = status ? server.url() : QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
     configuration.flushInterval = {};
     configuration.quitFlushLimit = std::chrono::milliseconds(status ? 10'000 : 300);

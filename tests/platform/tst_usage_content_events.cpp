@@ -103,7 +103,7 @@ void UsageContentEventsTest::initTestCase() {
     QCoreApplication::setApplicationName(QStringLiteral("usage-content-events"));
     AppSettings().store().clear();
     // A set-up client keeps what it captures; nothing listens on this port and no test flushes.
-    setUpAnalytics(AnalyticsService{QStringLiteral("phc_") + QString(42, u'k'), QUrl(QStringLiteral("http://127.0.0.1:9"))});
+    setUpAnalytics(AnalyticsService{QStringLiteral("test-key-") + QString(42, u'k'), QUrl(QStringLiteral("http://127.0.0.1:9"))});
     QVERIFY(AnalyticsClient::shared().isSetUp());
 }
 

@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(quillory::AnalyticsEvent)
 
 namespace {
 
-const QString testKey = QStringLiteral("phc_") + QString(42, u'k');
+const QString testKey = QStringLiteral("test-key-") + QString(42, u'k');
 
 // Names of the events the shared client holds, in order.
 QStringList pendingNames() {

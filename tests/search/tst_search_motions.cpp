@@ -130,8 +130,11 @@ void SearchMotionsTest::libraryMenuScalesAndFades() {
     clock_.advance(0.06);
     const ScaleFadeEffect* entry = ScaleFadeEffect::of(host.panel());
     QVERIFY(entry);
-    QVERIFY(between(entry->scale(), 0.96, 1));
-    QVERIFY(between(entry->opacity(), 0, 1));
+    // In on an ease-out of 0.2 s from 0.96: a 0.12 s curve or another start scale reads otherwise.
+    const double in = Animation::easeOut(0.2).progress(0.06);
+    QVERIFY(between(in, 0.2, 0.8) && std::abs(in - Animation::easeOut(0.12).progress(0.06)) > 0.05);
+    QVERIFY2(std::abs(entry->opacity() - in) < 1e-6, qPrintable(QString::number(entry->opacity())));
+    QVERIFY2(std::abs(entry->scale() - (0.96 + 0.04 * in)) < 1e-6, qPrintable(QString::number(entry->scale())));
     QCOMPARE(entry->anchor(), QPointF(1, 1));  // out of the gear's corner
     // The shadow goes with it: as faded, as small, from the same corner.
     const auto shadow = host.menu->shadow()->look();
@@ -153,7 +156,10 @@ void SearchMotionsTest::libraryMenuScalesAndFades() {
     host.setPresented(false);
     clock_.advance(0.06);
     const ScaleFadeEffect* exit = ScaleFadeEffect::of(host.panel());
-    QVERIFY(exit && between(exit->opacity(), 0, 1));
+    QVERIFY(exit);
+    const double out = Animation::easeOut(0.12).progress(0.06);
+    QVERIFY(std::abs(out - Animation::easeOut(0.2).progress(0.06)) > 0.05);
+    QVERIFY2(std::abs(exit->opacity() - (1 - out)) < 1e-6, qPrintable(QString::number(exit->opacity())));
     QCOMPARE(exit->scale(), 1.0);
     QVERIFY(host.panel()->isVisible());
     QCOMPARE(host.menu->sizeHint(), open);
@@ -176,7 +182,8 @@ void SearchMotionsTest::libraryMenuUnderReducedMotion() {
     // Its removal still fades.
     host.setPresented(false);
     clock_.advance(0.06);
-    QVERIFY(ScaleFadeEffect::of(host.panel()) && between(ScaleFadeEffect::of(host.panel())->opacity(), 0, 1));
+    QVERIFY(ScaleFadeEffect::of(host.panel()));
+    QVERIFY(std::abs(ScaleFadeEffect::of(host.panel())->opacity() - (1 - Animation::easeOut(0.12).progress(0.06))) < 1e-6);
     clock_.advance(0.2);
     QCoreApplication::processEvents();
     QVERIFY(host.panel()->isHidden());

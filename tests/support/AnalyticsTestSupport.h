@@ -21,7 +21,7 @@ inline QStringList eventNamesSince(qsizetype before) {
 // address and nothing is flushed, so tests read the events from its pending list.
 inline bool keepAnalyticsEvents() {
     AnalyticsConfiguration configuration;
-    configuration.projectKey = QStringLiteral("phc_window_tests");
+    configuration.projectKey = QStringLiteral("test-key-window");
     configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
     configuration.flushAt = 1'000'000;
     configuration.flushInterval = std::chrono::milliseconds(0);

@@ -5,12 +5,15 @@
 #include "platform/AppSettings.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
+#include "window/FileImportPicker.h"
 #include "window/WindowLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QImage>
+#include <QListView>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +44,8 @@ protected:
     }
 
     void stopView() {
+        picker_.reset();
+        pickerWindow_.reset();
         library_.reset();
         view_.reset();
         settings_.reset();
@@ -79,11 +84,37 @@ protected:
         QVERIFY(!view_->isImportingFile());
     }
 
+    // Shows the window's picker over a window of its own, in the folder `shown`.
+    FileImportDialog* openPicker(const QString& shown) {
+        picker_.reset();
+        pickerWindow_ = std::make_unique<QWidget>();
+        pickerWindow_->resize(900, 600);
+        picker_ = std::make_unique<FileImportPicker>(*view_, pickerWindow_.get());
+        pickerWindow_->show();
+        view_->beginFileImport(QPointF(7, 8), std::nullopt);
+        if (!QTest::qWaitFor([this] { return picker_->dialog() && picker_->dialog()->isVisible(); })) return nullptr;
+        picker_->dialog()->setDirectory(shown);
+        return picker_->dialog();
+    }
+
+    // Clicks the row of `entry` in the picker's list once the picker lists it.
+    void clickRow(FileImportDialog& dialog, const QString& entry) {
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        QVERIFY(list);
+        auto* model = qobject_cast<QFileSystemModel*>(list->model());
+        QVERIFY(model);
+        // The dialog lists a folder off its own thread.
+        QTRY_VERIFY(model->index(entry).isValid() && !list->visualRect(model->index(entry)).isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(entry)).center());
+    }
+
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<ManualClock> clock_;
     std::unique_ptr<ContentView> view_;
     std::unique_ptr<WindowLibrary> library_;
+    std::unique_ptr<QWidget> pickerWindow_;
+    std::unique_ptr<FileImportPicker> picker_;
 };
 
 }  // namespace quillory::test

@@ -93,7 +93,7 @@ quillory_test(NAME tst_pdf_page_window LABEL pdf-library
 # The first-run story in the window.
 quillory_test(NAME tst_onboarding_window LABEL onboarding-story
     SOURCES tst_onboarding_window.cpp WindowTestSupport.h OnboardingTestSupport.h DEPS quillory_window)
-set_tests_properties(tst_onboarding_window PROPERTIES LABELS "onboarding-story;story-search-account")
+set_tests_properties(tst_onboarding_window PROPERTIES LABELS "onboarding-story;story-search-account;desktop-fit-three")
 
 # Markdown typed into the note editor of the running window.
 quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES tst_note_typing_window.cpp WindowTestSupport.h NoteWindowSupport.h
@@ -205,3 +205,15 @@ quillory_test(NAME tst_import_text_bytes LABEL performance-three SOURCES tst_imp
 quillory_test(NAME tst_long_lists_window LABEL reliability-five
     SOURCES tst_long_lists_window.cpp CanvasDrop.h WindowTestSupport.h SearchPaletteWindow.h
     DEPS quillory_window)
+
+# A large folder picked comes in without a question; a link the user gives brings in its file.
+quillory_test(NAME tst_import_fit_three LABEL desktop-fit-three
+    SOURCES tst_import_fit_three.cpp ImportViewFixture.h WindowTestSupport.h
+    DEPS quillory_window)
+
+# The load-error banner readable whole; the reader's selection as the primary one, and its pages
+# put beside their card.
+quillory_test(NAME tst_window_fit_three LABEL desktop-fit-three
+    SOURCES tst_window_fit_three.cpp MainWindowFixture.h PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h
+        ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_window quillory_app)

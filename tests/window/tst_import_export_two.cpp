@@ -75,7 +75,6 @@ private slots:
 
     // The picker.
     void importFolderNeedsASelection();
-    void largeFolderAsksFirst();
     void pickerOffersOnlyImportableTypes();
     void otherTypesAreRefused_data();
     void otherTypesAreRefused();
@@ -91,14 +90,8 @@ private slots:
     void equalExportNoticeKeepsItsTime();
 
 private:
-    // Shows the window's picker over a window of its own, in the folder `shown`.
-    FileImportDialog* openPicker(const QString& shown);
-    // Clicks the row of `entry` in the picker's list once the picker lists it.
-    void clickRow(FileImportDialog& dialog, const QString& entry);
     QStringList stagedFiles() const;
 
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<FileImportPicker> picker_;
     qsizetype eventsBefore_ = 0;
 };
 
@@ -114,33 +107,7 @@ void ImportExportTwoTest::init() {
     startView();
 }
 
-void ImportExportTwoTest::cleanup() {
-    picker_.reset();
-    window_.reset();
-    stopView();
-}
-
-FileImportDialog* ImportExportTwoTest::openPicker(const QString& shown) {
-    picker_.reset();
-    window_ = std::make_unique<QWidget>();
-    window_->resize(900, 600);
-    picker_ = std::make_unique<FileImportPicker>(*view_, window_.get());
-    window_->show();
-    view_->beginFileImport(QPointF(7, 8), std::nullopt);
-    if (!QTest::qWaitFor([this] { return picker_->dialog() && picker_->dialog()->isVisible(); })) return nullptr;
-    picker_->dialog()->setDirectory(shown);
-    return picker_->dialog();
-}
-
-void ImportExportTwoTest::clickRow(FileImportDialog& dialog, const QString& entry) {
-    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    QVERIFY(list);
-    auto* model = qobject_cast<QFileSystemModel*>(list->model());
-    QVERIFY(model);
-    // The dialog lists a folder off its own thread.
-    QTRY_VERIFY(model->index(entry).isValid() && !list->visualRect(model->index(entry)).isEmpty());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(entry)).center());
-}
+void ImportExportTwoTest::cleanup() { stopView(); }
 
 QStringList ImportExportTwoTest::stagedFiles() const {
     QStringList files;
@@ -259,66 +226,6 @@ void ImportExportTwoTest::importFolderNeedsASelection() {
     const SpacePlacement folder = view_->space().placements.last();
     QCOMPARE(folder.content.as<Folder>()->name, QStringLiteral("Sub"));
     QCOMPARE(QPointF(folder.x + folder.width / 2, folder.y + folder.height / 2), QPointF(7, 8));
-}
-
-// More than 500 files to import: the picker asks first, naming the count; at 500 it does not.
-void ImportExportTwoTest::largeFolderAsksFirst() {
-    for (int i = 1; i <= 500; ++i) writeFile(QStringLiteral("Pick/Big/%1.txt").arg(i), "x");
-    // None of these would come in, so none counts.
-    writeFile(QStringLiteral("Pick/Big/archive.zip"), "x");
-    writeFile(QStringLiteral("Pick/Big/.hidden.md"), "x");
-    writeFile(QStringLiteral("Pick/Big/.cache/a.md"), "x");
-    QPointer<FileImportDialog> dialog = openPicker(path(QStringLiteral("Pick")));
-    QVERIFY(dialog);
-    auto* importFolder = dialog->findChild<QPushButton*>(QStringLiteral("importFolderButton"));
-    clickRow(*dialog, path(QStringLiteral("Pick/Big")));
-    // A real event loop, not polling: the run hops between threads hundreds of times.
-    QSignalSpy summary(view_.get(), &ContentView::importSummaryChanged);
-    QTest::mouseClick(importFolder, Qt::LeftButton);
-    // Taken without a question: the picker closes with the folder.
-    QTRY_VERIFY(!view_->showingFileImporter());
-    QVERIFY(!dialog || !dialog->findChild<QMessageBox*>());
-    QVERIFY(summary.wait(60000));
-    QTRY_VERIFY(!view_->isImportingFile());
-    QCOMPARE(view_->importSummary(), std::optional(QStringLiteral("Imported 500 notes, 1 folder")));
-
-    writeFile(QStringLiteral("Pick/Big/Deeper/one more.md"), "x");
-    view_->setImportSummary(std::nullopt);
-    dialog = openPicker(path(QStringLiteral("Pick")));
-    QVERIFY(dialog);
-    importFolder = dialog->findChild<QPushButton*>(QStringLiteral("importFolderButton"));
-    clickRow(*dialog, path(QStringLiteral("Pick/Big")));
-    const auto ask = [&] {
-        QTest::mouseClick(importFolder, Qt::LeftButton);
-        QMessageBox* question = nullptr;
-        [&] { QTRY_VERIFY(dialog && (question = dialog->findChild<QMessageBox*>(QStringLiteral("largeImportQuestion"))) && question->isVisible()); }();
-        return question;
-    };
-    QMessageBox* question = ask();
-    QVERIFY(question);
-    QCOMPARE(question->text(), QStringLiteral("Import 501 files?"));
-    QCOMPARE(question->informativeText(),
-             QStringLiteral("“Big” holds 501 files that Quillory can import. Each one becomes a card in this space."));
-    test::saveGrab(*question, QStringLiteral("import-picker-large-folder-question"));
-
-    // Cancel: back to the picker, nothing imported.
-    QTest::mouseClick(question->button(QMessageBox::Cancel), Qt::LeftButton);
-    QTRY_VERIFY(!dialog->findChild<QMessageBox*>(QStringLiteral("largeImportQuestion")));
-    QVERIFY(dialog->isVisible());
-    QVERIFY(view_->showingFileImporter());
-    QCOMPARE(view_->importSummary(), std::nullopt);
-
-    // Agreed: it comes in.
-    question = ask();
-    QVERIFY(question);
-    const auto buttons = question->buttons();
-    const auto import = std::ranges::find(buttons, QStringLiteral("Import"), &QAbstractButton::text);
-    QVERIFY(import != buttons.end());
-    summary.clear();
-    QTest::mouseClick(*import, Qt::LeftButton);
-    QVERIFY(summary.wait(60000));
-    QTRY_VERIFY(!view_->isImportingFile());
-    QCOMPARE(view_->importSummary(), std::optional(QStringLiteral("Imported 501 notes, 2 folders")));
 }
 
 // The picker lists what an import takes, and takes nothing else.

@@ -139,10 +139,10 @@ void LibrarySurvivesImportTest::nonRegularFilesAreRefused_data() {
     QTest::addColumn<bool>("pasted");
     QTest::newRow("pipe, imported") << u"pipe"_qs << false;
     QTest::newRow("pipe, pasted as a file list") << u"pipe"_qs << true;
-    QTest::newRow("link to a note, imported") << u"link"_qs << false;
+    QTest::newRow("link to a pipe, imported") << u"link"_qs << false;
 }
 
-// A named pipe called "x.md" would block the reading thread for good; a link is not followed.
+// A named pipe called "x.md" would block the reading thread for good, also behind a link.
 // Either is refused with a message and the window goes on.
 void LibrarySurvivesImportTest::nonRegularFilesAreRefused() {
     QFETCH(QString, kind);
@@ -152,7 +152,7 @@ void LibrarySurvivesImportTest::nonRegularFilesAreRefused() {
     if (kind == u"pipe") {
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     } else {
-        QVERIFY(writeSurvivingFile(path(QStringLiteral("real.md")), "# Real\n"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("real.md"))).constData(), 0600), 0);
         QVERIFY(QFile::link(path(QStringLiteral("real.md")), file));
     }
     QCOMPARE(ImportSupport::classify(file), ImportKind::unsupported);

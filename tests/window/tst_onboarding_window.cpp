@@ -9,10 +9,12 @@
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
 #include "window/OnboardingOverlay.h"
+#include "canvas/SpaceView.h"
 #include "window/WindowBody.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -26,7 +28,7 @@ private slots:
     void init();
     void cleanup();
     void firstStartTellsTheStory();
-    void closingTheWindowHoldsTheStory();
+    void closingTheWindowEndsTheStory();
 
 private:
     std::unique_ptr<MainWindow> showWindow();
@@ -117,29 +119,28 @@ void OnboardingWindowTest::firstStartTellsTheStory() {
     QCOMPARE(view.spaceIndex().entries.first().color, std::optional<QString>(QStringLiteral("dusk")));
 }
 
-void OnboardingWindowTest::closingTheWindowHoldsTheStory() {
+void OnboardingWindowTest::closingTheWindowEndsTheStory() {
     const auto window = showWindow();
     QVERIFY(window);
     OnboardingOverlay* overlay = window->body().onboardingOverlay();
     QVERIFY(overlay);
     QVERIFY(test::storyReaches(*overlay, *clock_, OnboardingPrompt::name));
-    OnboardingStory& story = overlay->story();
+    QPointer<OnboardingOverlay> story = overlay;
     window->close();
-    clock_->advance(30);
-    QVERIFY(!story.isFinished());
-    QVERIFY(!settings_->hasCompletedOnboarding());
-
-    // Back on screen, the name prompt still waits and Escape skips the story.
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QCOMPARE(window->body().onboardingOverlay(), overlay);
-    QVERIFY(overlay->view()->promptView());
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    QVERIFY(story.isFinished());
+    // The story runs to its end and the window takes the answers so far, while it is closed.
     ContentView& view = window->contentView();
     QVERIFY(test::storyHandedOff(view, *clock_));
     QVERIFY(settings_->hasCompletedOnboarding());
+    QCOMPARE(view.space().name, QStringLiteral("My Space"));
+    QVERIFY(!view.space().placements.isEmpty());
+    QTRY_VERIFY(!story);
+
+    // Back on screen, the welcome space takes input: no story covers it.
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(!window->body().onboardingOverlay());
+    QTRY_VERIFY(window->body().spaceLevel().inputs().isVisible);
 }
 
 QTEST_MAIN(OnboardingWindowTest)

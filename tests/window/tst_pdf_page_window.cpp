@@ -80,7 +80,11 @@ private slots:
         QCOMPARE(added.page, std::optional<qint64>(2));
         QCOMPARE(added.width, 320.0);
         QCOMPARE(added.height, 414.0);  // 320 × 792 / 612, rounded
-        QCOMPARE(QPointF(added.x + added.width / 2, added.y + added.height / 2), centre);
+        // Beside the PDF's card, top edges level, not on top of it.
+        const SpacePlacement& source = placements.first();
+        QCOMPARE(added.x, source.x + source.width + 40);
+        QCOMPARE(added.y, source.y);
+        (void)centre;
         QCOMPARE(pdf_->view().undo().registry().undoName(), QStringLiteral("Add Page"));
 
         // Back on the space, the new card is there and selected.

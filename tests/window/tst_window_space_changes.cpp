@@ -125,7 +125,7 @@ private:
 
 void WindowSpaceChangesTest::initTestCase() {
     AnalyticsConfiguration configuration;
-    configuration.projectKey = QStringLiteral("phc_window_tests");
+    configuration.projectKey = QStringLiteral("test-key-window");
     configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
     configuration.flushAt = 1'000'000;
     configuration.flushInterval = std::chrono::milliseconds(0);

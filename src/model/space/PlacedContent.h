@@ -73,8 +73,8 @@ struct PlacedContent {
 
     // Renames a folder or board; false when this is neither or the name is the same.
     bool renameContainer(const QString& name);
-    // Stores the view of a folder's or board's inside; false when this is neither, the viewport
-    // is unusable, or it equals the stored one.
+    // Stores the view of a folder's or board's inside as it is given; false when this is neither
+    // or the viewport equals the stored one.
     bool setContainerViewport(const SpaceViewport& viewport);
 
     void write(JsonWriter& writer) const;

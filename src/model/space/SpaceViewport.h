@@ -32,7 +32,8 @@ struct SpaceViewport {
     static SpaceViewport fitting(const QList<SpacePlacement>& cards, const QSizeF& viewSize);
     // The saved view of a level while it still shows enough of its cards (at the top level at
     // least half of them, inside an open folder or board all of them), else the fitting. A level
-    // without cards keeps its saved view; no saved view, or an unusable one, gives the fitting.
+    // without cards, and a saved view that is not usable, come back as saved (the canvas makes the
+    // view one it can show when it applies it); no saved view gives the fitting.
     static SpaceViewport restored(const std::optional<SpaceViewport>& saved, const QList<SpacePlacement>& cards,
                                   bool insideContainer, const QSizeF& viewSize);
 

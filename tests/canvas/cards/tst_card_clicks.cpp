@@ -101,7 +101,7 @@ class CardClicksTest : public QObject {
 private slots:
     void initTestCase() {
         AnalyticsConfiguration configuration;
-        configuration.projectKey = QStringLiteral("phc_") + QString(42, u'k');
+        configuration.projectKey = QStringLiteral("test-key-") + QString(42, u'k');
         configuration.host = QUrl(QStringLiteral("http://127.0.0.1:9"));
         configuration.flushInterval = {};
         configuration.flushAt = 1000;
