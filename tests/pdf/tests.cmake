@@ -10,8 +10,7 @@ quillory_test(NAME tst_pdf_marks_copy LABEL pdf-marks-copy
 quillory_test(NAME tst_pdf_reader_page LABEL pdf-reader-page
     SOURCES tst_pdf_reader_page.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_pdf)
 
-# The marked copy through qpdf, the checks before rendering, hostile files and the store's time
-# limit on reading PDFs.
+# The marked copy through qpdf, the checks before rendering and hostile files.
 quillory_test(NAME tst_pdf_library_files LABEL pdf-library
     SOURCES tst_pdf_library_files.cpp PDFFixtures.cpp PDFFixtures.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_pdf ZLIB::ZLIB)
