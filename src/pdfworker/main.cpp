@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <exception>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,9 @@ int main(int argc, char* argv[]) {
     // print lands on standard error, where it cannot break a reply.
     const int replies = ::dup(STDOUT_FILENO);
     if (replies < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 1;
+    // An allocation past the address-space limit ends the worker at once and quietly: the app
+    // sees it gone and says the file could not be read.
+    std::set_terminate([] { ::_exit(70); });
     QCoreApplication application(argc, argv);
     quillory::PdfEngine engine;
     QByteArray buffer;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -37,10 +38,22 @@ Running& running() {
     return *all;
 }
 
+// Whether `id` is still a child of this process: a worker whose end nobody heard of (its thread
+// gone) may have been reaped, and its number may be another's by now.
+bool isOurChild(qint64 id) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    // pid (name) state ppid …; the name may hold spaces and parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 && fields[0] != "Z" && fields[1].toLongLong() == ::getpid();
+}
+
 void endAllWorkers() {
     Running& all = running();
     const std::lock_guard lock(all.mutex);
-    for (const qint64 id : std::as_const(all.ids)) ::kill(pid_t(id), SIGKILL);
+    for (const qint64 id : std::as_const(all.ids))
+        if (isOurChild(id)) ::kill(pid_t(id), SIGKILL);
 }
 
 void watchForQuit() {
@@ -116,6 +129,7 @@ QString PdfWorker::executable(const PdfWorkerOptions& options) {
 QList<qint64> PdfWorker::runningProcesses() {
     Running& all = running();
     const std::lock_guard lock(all.mutex);
+    all.ids.removeIf([](qint64 id) { return !isOurChild(id); });
     return QList<qint64>(all.ids.begin(), all.ids.end());
 }
 

@@ -33,6 +33,15 @@ T await(QFuture<T> future) {
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
+// A new file of these bytes in `folder` (made when missing), under a name of its own.
+inline QString writeInto(const QString& folder, const QByteArray& bytes, const QString& suffix = QStringLiteral(".pdf")) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(uuid::text(uuid::random()) + suffix);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
 // Imports `bytes` as a file called `name` through `storage`; an empty record when that fails.
 inline FileAsset importPDF(FileAssetStorage& storage, const QString& inbox, const QByteArray& bytes, const QString& name) {
     QDir().mkpath(inbox);

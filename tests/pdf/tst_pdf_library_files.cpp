@@ -33,14 +33,7 @@ const QString previewFailed = AssetError(AssetError::previewFailed).message();
 const QString unsupported = AssetError(AssetError::unsupportedFile).message();
 const QString protectedSentence = AssetError(AssetError::protectedPDF).message();
 
-// A new file of these bytes in `folder` (made when missing).
-QString writeInto(const QString& folder, const QByteArray& bytes, const QString& suffix = QStringLiteral(".pdf")) {
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(uuid::text(uuid::random()) + suffix);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-    return path;
-}
+using test::writeInto;
 QString writeFile(const QTemporaryDir& folder, const QByteArray& bytes) { return writeInto(folder.path(), bytes); }
 
 // What `qpdf --check` says of a file: its exit code (0: no errors or warnings) and its words.
