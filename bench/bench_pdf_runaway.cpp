@@ -1,5 +1,6 @@
 #include "BenchMain.h"
 #include "BenchPDF.h"
+#include "../tests/pdf/PDFFixtures.h"
 #include "pdf/PDFReaderModel.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/FileAssetStorage.h"
@@ -21,45 +22,6 @@ using namespace quillory;
 
 constexpr int ordinaryCount = 5;
 
-QByteArray pdfFile(const QList<QByteArray>& objects) {
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets) out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
-
-QByteArray deflated(const QByteArray& dictionary, const QByteArray& data) {
-    const QByteArray packed = qCompress(data, 9).mid(4);
-    return "<< " + dictionary + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + " >>\nstream\n" +
-           packed + "\nendstream";
-}
-
-const QByteArray triangle = "10 10 m 500 700 l 20 600 l h f\n";
-
-// 230 MB of path operators on one page, in about 250 kB.
-QByteArray pathBomb() {
-    return pdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
-                    deflated({}, triangle.repeated((qint64(230) << 20) / triangle.size()))});
-}
-
-// A 41 kB form drawn 4,000,000 times.
-QByteArray formBomb() {
-    return pdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /F0 5 0 R >> >> "
-                    "/Contents 4 0 R >>",
-                    deflated({}, QByteArray("/F0 Do\n").repeated(4'000'000)),
-                    deflated("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", triangle.repeated((41 << 10) / triangle.size()))});
-}
-
 // Turns the event loop until `done` holds.
 void spinUntil(const std::function<bool()>& done) {
     if (done()) return;
@@ -78,14 +40,6 @@ T result(const QFuture<T>& future) {
     return future.result();
 }
 
-qint64 residentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
 // Five ordinary 20-page PDFs and the two runaway ones, written once.
 struct Sources {
     QTemporaryDir folder;
@@ -97,7 +51,9 @@ struct Sources {
             ordinary << folder.filePath(QStringLiteral("ordinary-%1.pdf").arg(i));
             bench::writeLongPDF(ordinary.last(), 20);
         }
-        for (const auto& [name, bytes] : {std::pair{QStringLiteral("path.pdf"), pathBomb()}, {QStringLiteral("form.pdf"), formBomb()}}) {
+        // 230 MB of path operators on one page, and a 41 kB form drawn 4,000,000 times.
+        for (const auto& [name, bytes] : {std::pair{QStringLiteral("path.pdf"), fixtures::pathBomb(qint64(230) << 20)},
+                                          {QStringLiteral("form.pdf"), fixtures::formBomb(4'000'000, 41 << 10)}}) {
             runaway << folder.filePath(name);
             QFile file(runaway.last());
             file.open(QIODevice::WriteOnly);
@@ -134,14 +90,12 @@ void importAndOpen(FileAssetStorage& storage, benchmark::State& state) {
 void fiveOrdinaryPDFs(benchmark::State& state, bool runawayFirst) {
     (void)sources();
     double stall = 0;
-    double grown = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir library;
         FileAssetStorage::Options options;
         options.pdfWorker.timeLimit = std::chrono::seconds(1);
         auto storage = std::make_unique<FileAssetStorage>(library.path(), options);
-        const qint64 before = residentBytes();
         bench::EventLoopStalls stalls;
         if (runawayFirst) {
             for (const QString& path : sources().runaway)
@@ -151,12 +105,11 @@ void fiveOrdinaryPDFs(benchmark::State& state, bool runawayFirst) {
         importAndOpen(*storage, state);
         state.PauseTiming();
         stall = std::max(stall, stalls.longest());
-        grown = std::max(grown, double(residentBytes() - before) / (1 << 20));
         storage.reset();
         state.ResumeTiming();
     }
+    // The window's longest wait over the round, the runaway files' imports included.
     state.counters["longest_window_stall_ms"] = stall;
-    state.counters["own_memory_growth_mb"] = grown;
 }
 
 void fiveOrdinaryPDFsAlone(benchmark::State& state) { fiveOrdinaryPDFs(state, false); }

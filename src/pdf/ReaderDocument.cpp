@@ -24,10 +24,7 @@ QFuture<StorageResult<void>> ReaderDocument::open() {
     const QPointer<ReaderDocument> self(this);
     return thenOn(pictures_->send(request), this, [self](const PdfWorker::Result& opened) -> StorageResult<void> {
         if (!opened) return std::unexpected(opened.error());
-        if (self) {
-            self->pages_ = opened->pages;
-            self->open_ = true;
-        }
+        if (self) self->pages_ = opened->pages;
         ReaderPageRenderer::setClippedPicturesShrink(opened->clippedPicturesShrink);
         return {};
     });
@@ -41,7 +38,5 @@ QFuture<PdfWorker::Result> ReaderDocument::ask(PdfWorkerRequest request) {
     request.path = path_;
     return text_->send(request, PdfWorker::Priority::first);
 }
-
-int ReaderDocument::endedWorkers() const { return pictures_->endedCount() + text_->endedCount(); }
 
 }  // namespace quillory

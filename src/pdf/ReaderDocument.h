@@ -26,7 +26,6 @@ public:
     // Reads the page boxes; pages and requests are there once it has succeeded. Fails with the
     // engine's AssetError, or previewFailed past the limits.
     QFuture<StorageResult<void>> open();
-    bool isOpen() const { return open_; }
 
     const QString& path() const { return path_; }
     int pageCount() const { return int(pages_.size()); }
@@ -38,15 +37,11 @@ public:
     // A question about the text (find, select…) of this document; answered before pictures.
     QFuture<PdfWorker::Result> ask(PdfWorkerRequest request);
 
-    // The processes ended past their limits so far, of both kinds.
-    int endedWorkers() const;
-
 private:
     QString path_;
     PdfWorker* pictures_;
     PdfWorker* text_;
     std::vector<PdfPageGeometry> pages_;
-    bool open_ = false;
 };
 
 }  // namespace quillory

@@ -62,7 +62,6 @@ ReaderPDFView::ReaderPDFView(QWidget* parent)
     connect(zoom_, &Tween::valueChanged, this, &ReaderPDFView::stepZoom);
 }
 
-// The renderer stops (and waits for its picture) before the document can go.
 ReaderPDFView::~ReaderPDFView() { delete renderer_; }
 
 void ReaderPDFView::setPlacingNote(bool placing) {

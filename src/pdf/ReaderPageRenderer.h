@@ -50,8 +50,6 @@ public:
     void request(const QList<Job>& jobs);
     // Pictures are waiting or being drawn.
     bool isBusy() const;
-    // Pages the engine could not draw within its limits.
-    const QSet<int>& failedPages() const { return failedPages_; }
 
     // How much of the page a clipped picture `length` pixels long stands for, per pixel: QtPdf
     // (6.4) maps clipped pictures scaled by (length − 1) / length, so such a picture shows the
@@ -72,7 +70,7 @@ private:
     QList<Job> waiting_;
     std::optional<Job> drawing_;
     quint64 generation_ = 0;  // raised by setDocument: pictures of an older document are dropped
-    QSet<int> failedPages_;
+    QSet<int> failedPages_;  // the engine could not draw them within its limits
 };
 
 }  // namespace quillory

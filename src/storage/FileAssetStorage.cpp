@@ -328,7 +328,8 @@ QFuture<QString> FileAssetStorage::pdfSearchText(const FileAsset& record) {
         // read only when the cache is missing or unreadable. Without an original only the cache
         // can answer.
         const auto original = originalPath(record);
-        readPDF(PdfWorkerRequest::searchText(original.value_or(QString()), textPath), [promise, textPath](const PdfWorker::Result& read) {
+        const PdfWorkerRequest request = PdfWorkerRequest::searchText(original.value_or(QString()), textPath);
+        readPDF(request, [promise, textPath](const PdfWorker::Result& read) {
             // A failed read is not kept, so a later search tries again.
             if (!read) return finishWith(*promise, QString());
             // A failed write only loses the shortcut for next time.

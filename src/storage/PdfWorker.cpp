@@ -74,7 +74,22 @@ bool isExecutable(const QString& path) {
     return info.isFile() && info.isExecutable();
 }
 
+// The options' own executable; else quillory-pdf-worker beside the application's executable,
+// where the build and the install put it; else the one this build made, for the programs run
+// from the build tree. Empty when there is none.
+QString executableFor(const PdfWorkerOptions& options) {
+    if (!options.executable.isEmpty()) return isExecutable(options.executable) ? options.executable : QString();
+    if (QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf16(pdfworker::executableName));
+        if (isExecutable(beside)) return beside;
+    }
+    const QString built = builtPdfWorkerPath();
+    return isExecutable(built) ? built : QString();
+}
+
 StorageError previewFailed() { return StorageError::asset(AssetError::previewFailed); }
+
+constexpr int workerNiceness = 5;
 
 // A killed process is left to end on its own and then deleted; only a thread that is not the
 // window's waits for it.
@@ -116,26 +131,11 @@ PdfWorker::~PdfWorker() {
     }
 }
 
-QString PdfWorker::executable(const PdfWorkerOptions& options) {
-    if (!options.executable.isEmpty()) return isExecutable(options.executable) ? options.executable : QString();
-    if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf16(pdfworker::executableName));
-        if (isExecutable(beside)) return beside;
-    }
-    const QString built = builtPdfWorkerPath();
-    return isExecutable(built) ? built : QString();
-}
-
 QList<qint64> PdfWorker::runningProcesses() {
     Running& all = running();
     const std::lock_guard lock(all.mutex);
     all.ids.removeIf([](qint64 id) { return !isOurChild(id); });
     return QList<qint64>(all.ids.begin(), all.ids.end());
-}
-
-bool PdfWorker::isBusy() const {
-    if (!queue_.empty()) return true;
-    return std::ranges::any_of(slots_, [](const auto& slot) { return slot->job.has_value(); });
 }
 
 QFuture<PdfWorker::Result> PdfWorker::send(const PdfWorkerRequest& request, Priority priority) {
@@ -169,7 +169,7 @@ void PdfWorker::dispatch() {
 }
 
 bool PdfWorker::start(Slot& slot) {
-    const QString program = executable(options_);
+    const QString program = executableFor(options_);
     if (program.isEmpty()) return false;
     watchForQuit();
     auto* process = new QProcess(this);
@@ -188,6 +188,8 @@ bool PdfWorker::start(Slot& slot) {
         // A worker that ends on its memory limit leaves no core behind.
         const rlimit core{0, 0};
         ::setrlimit(RLIMIT_CORE, &core);
+        // Pages may wait a moment on a busy machine; the window's own thread may not.
+        ::setpriority(PRIO_PROCESS, 0, workerNiceness);
     });
     Slot* s = &slot;
     connect(process, &QProcess::readyReadStandardOutput, this, [this, s, process] {
@@ -248,9 +250,7 @@ void PdfWorker::endProcess(Slot& slot) {
         retire(process);
     }
     slot.inbox.clear();
-    ++ended_;
     if (slot.job) finishJob(slot, std::unexpected(previewFailed()));
-    emit processEnded();
     dispatch();
 }
 

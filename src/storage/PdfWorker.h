@@ -57,18 +57,8 @@ public:
     // answer, ends as previewFailed. A request cancelled before it was sent is dropped.
     QFuture<Result> send(const PdfWorkerRequest& request, Priority priority = Priority::normal);
 
-    bool isBusy() const;
-    // The worker processes that ended past one of their limits, or on their own, so far.
-    int endedCount() const { return ended_; }
-
-    // Where the worker's executable is for `options`; empty when there is none.
-    static QString executable(const PdfWorkerOptions& options);
     // The process ids of every worker of this process now running.
     static QList<qint64> runningProcesses();
-
-signals:
-    // A worker process was ended past its limits or ended on its own.
-    void processEnded();
 
 private:
     struct Job {
@@ -92,7 +82,6 @@ private:
     PdfWorkerOptions options_;
     std::deque<Job> queue_;
     std::vector<std::unique_ptr<Slot>> slots_;
-    int ended_ = 0;
 };
 
 }  // namespace quillory

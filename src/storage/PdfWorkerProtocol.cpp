@@ -1,6 +1,7 @@
 #include "storage/PdfWorkerProtocol.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QtEndian>
 
 #include <cstring>

@@ -15,16 +15,6 @@ QString decodingStr(QStringView view) { return view.toString(); }
 
 QImage decodePng(const QByteArray& png) { return QImage::fromData(png, "PNG"); }
 
-// A folder for files the checks write; removed with the test object.
-struct Scratch {
-    QTemporaryDir dir;
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
-        return path;
-    }
-};
 
 }  // namespace
 
@@ -40,7 +30,7 @@ private slots:
     void pdfMeasuring();
 
 private:
-    Scratch scratch;
+    fixtures::Scratch scratch;
 };
 
 void PdfEngineTest::pdfPages_data() {
