@@ -281,7 +281,7 @@ PdfWorkerReply PdfEngine::handle(const PdfWorkerRequest& request) {
         const auto probe = inspectPDF(request.path);
         if (!probe) return failed(assetOf(probe.error()));
         reply.pageCount = probe->pageCount.value_or(1);
-        reply.firstPageSize = QSizeF(probe->pixelWidth, probe->pixelHeight);
+        reply.firstPageSize = QSize(probe->pixelWidth, probe->pixelHeight);
         reply.png = probe->thumbnail;
         return reply;
     }

@@ -463,9 +463,12 @@ void FileAssetStorage::startImport(const QString& path, const ImportPromise& pro
         readPDF(PdfWorkerRequest::inspect(import->stagedFile),
                 [this, import, promise](const PdfWorker::Result& read) {
                     if (!read) return finishImport(import, std::unexpected(read.error()), promise);
+                    const QSize page = read->firstPageSize;
+                    if (page.width() < 1 || page.height() < 1 || read->pageCount < 1)
+                        return finishImport(import, std::unexpected(asset(AssetError::unsupportedFile)), promise);
                     finishImport(import,
-                                 MediaProbe{QStringView(contenttypes::pdf).toString(), int(read->firstPageSize.width()),
-                                            int(read->firstPageSize.height()), read->pageCount, std::nullopt, read->png},
+                                 MediaProbe{QStringView(contenttypes::pdf).toString(), page.width(), page.height(),
+                                            read->pageCount, std::nullopt, read->png},
                                  promise);
                 });
         return;

@@ -15,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-class QDataStream;
 
 namespace quillory {
 
@@ -31,8 +30,7 @@ struct PdfTextSelection {
 
     bool operator==(const PdfTextSelection&) const = default;
 };
-QDataStream& operator<<(QDataStream& out, const PdfTextSelection& selection);
-QDataStream& operator>>(QDataStream& in, PdfTextSelection& selection);
+
 
 enum class PdfWorkerOperation : quint8 {
     inspect,        // measure a file about to be imported: page count, first page, thumbnail
@@ -88,7 +86,7 @@ struct PdfWorkerRequest {
 struct PdfWorkerReply {
     std::optional<AssetError> error;
     int pageCount = 0;
-    QSizeF firstPageSize;                // points, as shown
+    QSize firstPageSize;                 // points, as shown, rounded
     QByteArray png;                      // inspect, renderPNG
     QImage picture;                      // renderPicture
     QString text;                        // searchText

@@ -11,6 +11,7 @@
 #include "storage/PdfWorker.h"
 #include "ui/kit/KitClock.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -260,6 +261,50 @@ private slots:
         thread.quit();
         QVERIFY(thread.wait(20000));
         for (const qint64 pid : orphans) QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 20000);
+    }
+
+    void aReplyIsBelievedNoFurtherThanItsBytes_data() {
+        QTest::addColumn<quint32>("pages");
+        QTest::addColumn<quint32>("selections");
+        QTest::addColumn<quint32>("rects");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("an ordinary reply") << 1u << 1u << 2u << QSize(3, 2) << true;
+        QTest::newRow("four billion pages") << 0xFFFFFFFFu << 0u << 0u << QSize() << false;
+        QTest::newRow("four billion selections") << 0u << 0xFFFFFFFFu << 0u << QSize() << false;
+        QTest::newRow("four billion lines") << 0u << 1u << 0xFFFFFFFFu << QSize() << false;
+        QTest::newRow("a picture of four gigabytes") << 0u << 0u << 0u << QSize(32767, 32767) << false;
+        QTest::newRow("a picture of negative size") << 0u << 0u << 0u << QSize(-4, 3) << false;
+    }
+    void aReplyIsBelievedNoFurtherThanItsBytes() {
+        // A worker reads hostile files: what it says is read as hostile too, counts and sizes
+        // believed only as far as the bytes that back them.
+        QFETCH(quint32, pages);
+        QFETCH(quint32, selections);
+        QFETCH(quint32, rects);
+        QFETCH(QSize, picture);
+        QFETCH(bool, reads);
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint8(0) << qint32(1) << QSize(612, 792) << QByteArray() << QString() << false << pages;
+        for (quint32 i = 0; i < std::min(pages, 1u); ++i) out << QRectF(0, 0, 612, 792) << qint32(0);
+        out << false << selections;
+        for (quint32 i = 0; i < std::min(selections, 1u); ++i) {
+            out << qint32(0) << QStringLiteral("Page") << rects;
+            for (quint32 j = 0; j < std::min(rects, 2u); ++j) out << QRectF(72, 700 - 20 * j, 100, 20);
+        }
+        out << picture;
+        if (reads) out.writeRawData(QByteArray(picture.width() * picture.height() * 4, '\x7f').constData(), picture.width() * picture.height() * 4);
+        const auto reply = pdfworker::decodeReply(payload);
+        QCOMPARE(reply.has_value(), reads);
+        if (!reads) return;
+        QCOMPARE(reply->pages.size(), size_t(1));
+        QCOMPARE(reply->selections.size(), 1);
+        QCOMPARE(reply->selections[0].rects.size(), 2);
+        QCOMPARE(reply->picture.size(), picture);
+        // What reads is written again the same.
+        QCOMPARE(pdfworker::encode(*reply), payload);
     }
 
     void aPipeBesideAPDFHoldsNothingUp_data() {
