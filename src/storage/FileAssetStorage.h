@@ -29,7 +29,8 @@ namespace quillory {
 // thumbnail.png, metadata.json and whatever other parts of the app keep beside them) and
 // root/Trash/Files/<UUID>/. Every operation runs on the store's own thread, one at a time,
 // and hands back a future; callers continue on their thread with `thenOn(future, context, ...)`.
-// While a movie frame is being made the store serves other calls.
+// While a movie frame is being made, or a PDF read by a worker process, the store serves other
+// calls.
 class FileAssetStorage {
 public:
     static constexpr qsizetype thumbnailCacheCost = 33'554'432;  // bytes of PNG kept in memory
@@ -81,7 +82,7 @@ public:
 
     // Copies the file at `path` into the library as a new asset, recognised by its bytes.
     // Either the whole Files/<UUID>/ appears or nothing does. Cancelling the future before the
-    // import starts or while a movie is being measured ends it with nothing left behind.
+    // import starts or while a movie or PDF is being measured ends it with nothing left behind.
     QFuture<StorageResult<FileAsset>> importFile(const QString& path);
 
     // Measures the movie at `path` and makes its poster frame.
