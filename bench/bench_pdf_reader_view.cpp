@@ -1,9 +1,9 @@
 #include "BenchMain.h"
 #include "BenchPDF.h"
 #include "pdf/MarkAnnotation.h"
+#include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/PDFMark.h"
-#include "storage/PdfStructure.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,21 +25,24 @@ namespace {
 
 using namespace quillory;
 
-// A long PDF of our own, open in a shown reader view 900 by 1000 points.
+// A long PDF of our own, open in a shown reader view 900 by 1000 points (its pages drawn by the
+// document's worker); `document` is the engine in this process, for the reference row.
 struct ShownPDF {
     QTemporaryDir folder;
     QPdfDocument document;
+    std::unique_ptr<ReaderDocument> opened;
     std::unique_ptr<ReaderPDFView> view;
 
     explicit ShownPDF(int pages) {
         const QString path = folder.filePath(QStringLiteral("long.pdf"));
         bench::writeLongPDF(path, pages);
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
         document.load(path);
+        opened = std::make_unique<ReaderDocument>(path, PdfWorkerOptions());
+        const QFuture<StorageResult<void>> open = opened->open();
+        while (!open.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         view = std::make_unique<ReaderPDFView>();
         view->resize(900, 1000);
-        view->setDocument(&document, PdfStructure::read(file.readAll())->pages);
+        view->setDocument(opened.get());
     }
 };
 

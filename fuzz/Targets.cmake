@@ -16,7 +16,8 @@ set(QUILLORY_FUZZ_TARGETS
     instance_message:InstanceMessage
     pdf_marks:PDFMarks
     pdf_reading_position:PDFReadingPosition
-    marked_copy:MarkedCopy)
+    marked_copy:MarkedCopy
+    pdf_worker_reply:PdfWorkerReply)
 set(QUILLORY_FUZZ_DEPS quillory_model quillory_model_space quillory_model_note quillory_storage)
 # Sources of a higher library that a target runs, compiled into the target (and instrumented
 # with it) instead of linking that library with all of its neighbours.

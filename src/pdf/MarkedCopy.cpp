@@ -189,6 +189,15 @@ std::expected<QByteArray, AssetError> writeMarkedCopy(const QByteArray& original
             list.insert(list.end(), annotations.begin(), annotations.end());
             page.replaceKey("/Annots", QPDFObjectHandle::newArray(list));
         }
+        // The copy's identifier is derived from the original's: one that is no pair of strings
+        // (nulls, as some writers leave it) gives way to a new one.
+        if (!pdf.isEncrypted()) {
+            QPDFObjectHandle trailer = pdf.getTrailer();
+            QPDFObjectHandle id = trailer.getKey("/ID");
+            const bool pair = id.isArray() && id.getArrayNItems() == 2 && id.getArrayItem(0).isString() &&
+                              id.getArrayItem(1).isString();
+            if (trailer.hasKey("/ID") && !pair) trailer.removeKey("/ID");
+        }
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setDecodeLevel(qpdf_dl_none);

@@ -1,7 +1,9 @@
 #include "pdf/PDFReaderModel.h"
 
 #include "model/MainThread.h"
+#include "model/Continuation.h"
 #include "model/SearchFolding.h"
+#include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
 #include "platform/EditorHooks.h"
 #include "storage/AssetError.h"
@@ -10,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QPromise>
 #include <cmath>
 #include <memory>
@@ -46,7 +46,6 @@ PDFReaderModel::PDFReaderModel(FileAsset asset, FileAssetStorage& storage, std::
 
 PDFReaderModel::~PDFReaderModel() {
     clock_.cancel(findTask_);
-    clock_.cancel(walkTask_);
     clock_.cancel(positionTask_);
     clock_.cancel(marksSaveSoon_);
     // The view may have been handed to a host that already deleted it.
@@ -54,7 +53,7 @@ PDFReaderModel::~PDFReaderModel() {
     delete document_.data();
 }
 
-int PDFReaderModel::pageCount() const { return document_ ? std::max(0, document_->pageCount()) : 0; }
+int PDFReaderModel::pageCount() const { return document_ ? document_->pageCount() : 0; }
 
 void PDFReaderModel::setSidebarShown(bool shown) {
     if (sidebarShown_ == shown) return;
@@ -92,58 +91,56 @@ QFuture<void> PDFReaderModel::load() {
     const Promise promise = std::make_shared<QPromise<void>>();
     promise->start();
     const QPointer<PDFReaderModel> self(this);
-    // qpdf reads the file first, off the main thread and under the store's time limit: the
-    // renderer gets only a file whose page tree and contents read soundly, and the view the
-    // page boxes that qpdf found.
-    storage_.checkedPDF(asset_).then([self, promise](const StorageResult<FileAssetStorage::CheckedPDF>& checked) {
-        onMainThread(self, promise, [promise, checked](PDFReaderModel& model) {
-            if (!checked) {
-                const auto error = checked.error().assetError();
-                const bool known = error && (*error == AssetError::missingOriginal || *error == AssetError::protectedPDF);
-                model.fail(known ? error->message()
-                           : checked.error().kind == StorageError::Kind::asset
-                               ? AssetError(AssetError::previewFailed).message()
-                               : checked.error().message);
+    storage_.originalURL(asset_).then([self, promise](const StorageResult<QString>& original) {
+        onMainThread(self, promise, [promise, original](PDFReaderModel& model) {
+            if (!original) {
+                model.fail(original.error().message);
                 return promise->finish();
             }
-            model.openFile(checked->path, checked->structure.pages, promise);
+            model.openFile(*original, promise);
         });
     });
     return promise->future();
 }
 
-void PDFReaderModel::openFile(const QString& file, const std::vector<PdfPageGeometry>& geometry,
-                              const std::shared_ptr<QPromise<void>>& promise) {
-    auto* document = new QPdfDocument(this);
-    const QPdfDocument::Error error = document->load(file);
-    if (error != QPdfDocument::Error::None) {
-        delete document;
-        // Only the empty password is tried; a document it does not open is not shown as open.
-        fail(error == QPdfDocument::Error::IncorrectPassword ? AssetError(AssetError::protectedPDF).message()
-             : error == QPdfDocument::Error::FileNotFound    ? AssetError(AssetError::missingOriginal).message()
-                                                              : AssetError(AssetError::previewFailed).message());
-        return promise->finish();
-    }
+void PDFReaderModel::openFile(const QString& file, const std::shared_ptr<QPromise<void>>& promise) {
+    // The document opens in worker processes of its own: qpdf reads the file first, and the
+    // engine gets it only when its page tree and contents read soundly, all under the store's
+    // limits.
+    auto* document = new ReaderDocument(file, storage_.pdfWorkerOptions(), this);
     const QPointer<PDFReaderModel> self(this);
-    const QPointer<QPdfDocument> opened(document);
+    const QPointer<ReaderDocument> opened(document);
     // A load that ends after close() leaves nothing behind.
     auto drop = [opened, promise] {
         delete opened.data();
         promise->finish();
     };
-    storage_.pdfMarks(asset_.id).then([self, opened, geometry, promise, drop](const QList<PDFMark>& marks) {
-        onMainThread(self, promise, [self, opened, geometry, promise, drop, marks](PDFReaderModel& model) {
-            model.storage_.pdfReadingPosition(model.asset_.id)
-                .then([self, opened, geometry, promise, drop, marks](const std::optional<PDFReadingPosition>& position) {
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [self, opened, geometry, promise, drop, marks, position] {
-                            if (!self || self->isClosed() || !opened) return drop();
-                            self->open(opened.data(), geometry, marks, position);
-                            promise->finish();
-                        },
-                        Qt::QueuedConnection);
-                });
+    whenDoneOn(document->open(), this, [self, opened, promise, drop](const QFuture<StorageResult<void>>& read) {
+        if (!self || self->isClosed() || !opened) return drop();
+        const bool answered = !read.isCanceled() && read.resultCount() > 0;
+        if (!answered || !read.result()) {
+            const auto error = answered ? read.result().error().assetError() : std::nullopt;
+            // Only what the user can act on is named; anything else the engine could not read
+            // within its limits is a preview that could not be made.
+            const bool known = error && (*error == AssetError::missingOriginal || *error == AssetError::protectedPDF);
+            self->fail(known ? error->message() : AssetError(AssetError::previewFailed).message());
+            delete opened.data();
+            return promise->finish();
+        }
+        self->storage_.pdfMarks(self->asset_.id).then([self, opened, promise, drop](const QList<PDFMark>& marks) {
+            onMainThread(self, promise, [self, opened, promise, drop, marks](PDFReaderModel& model) {
+                model.storage_.pdfReadingPosition(model.asset_.id)
+                    .then([self, opened, promise, drop, marks](const std::optional<PDFReadingPosition>& position) {
+                        QMetaObject::invokeMethod(
+                            QCoreApplication::instance(),
+                            [self, opened, promise, drop, marks, position] {
+                                if (!self || self->isClosed() || !opened) return drop();
+                                self->open(opened.data(), marks, position);
+                                promise->finish();
+                            },
+                            Qt::QueuedConnection);
+                    });
+            });
         });
     });
 }
@@ -154,15 +151,11 @@ void PDFReaderModel::fail(const QString& sentence) {
     emit failureChanged();
 }
 
-void PDFReaderModel::open(QPdfDocument* document, std::vector<PdfPageGeometry> geometry, QList<PDFMark> marks,
-                          std::optional<PDFReadingPosition> position) {
+void PDFReaderModel::open(ReaderDocument* document, QList<PDFMark> marks, std::optional<PDFReadingPosition> position) {
     loading_ = false;
     document_ = document;
     const int pages = pageCount();
-    // A file whose boxes did not read as many pages as the document has falls back to the
-    // document's own page sizes.
-    if (geometry.size() != size_t(pages)) geometry.clear();
-    pdfView_->setDocument(document, std::move(geometry));
+    pdfView_->setDocument(document);
     marks_.clear();
     marksPastTheEnd_.clear();
     annotations_.clear();
@@ -346,10 +339,7 @@ void PDFReaderModel::scheduleFind() {
     });
 }
 
-void PDFReaderModel::stopWalk() {
-    ++findGeneration_;
-    clock_.cancel(std::exchange(walkTask_, 0));
-}
+void PDFReaderModel::stopWalk() { ++findGeneration_; }
 
 void PDFReaderModel::runFind() {
     if (!document_ || closed_) return;
@@ -359,25 +349,26 @@ void PDFReaderModel::runFind() {
     if (needle.isEmpty()) return;
     searching_ = true;
     emit findResultsChanged();
-    const quint64 generation = findGeneration_;
-    walkTask_ = clock_.after(0, this, [this, generation, needle] { findOnPage(generation, 0, needle); });
+    findOnPage(findGeneration_, 0, needle);
 }
 
 void PDFReaderModel::findOnPage(quint64 generation, int page, const QByteArray& needle) {
-    walkTask_ = 0;
     if (generation != findGeneration_ || !searching_ || !document_) return;
     if (page >= pageCount()) return findDidEnd(generation);
-    // The folded text maps each byte back to the character it came from, so a match in it is a
-    // range of the page's own text, the index QtPdf selects by.
-    const QString text = document_->getAllText(page).text();
-    const FoldedText folded = searchFoldedWithOffsets(text);
-    for (qsizetype at = folded.bytes.indexOf(needle); at >= 0; at = folded.bytes.indexOf(needle, at + needle.size())) {
-        const auto [start, end] = folded.sourceRange(at, needle.size(), text.size());
-        foundMatch(generation, pdfView_->selectionAt(page, int(start), int(end - start)));
-        if (generation != findGeneration_ || !searching_) return;
-    }
-    // One page per turn of the event loop, so the window keeps answering and matches show as they come.
-    walkTask_ = clock_.after(0, this, [this, generation, page, needle] { findOnPage(generation, page + 1, needle); });
+    const QPointer<PDFReaderModel> self(this);
+    // Matches show page by page as the answers come; a page the engine cannot read within its
+    // limits has none.
+    whenDoneOn(document_->ask(PdfWorkerRequest::find(page, needle)), this,
+               [self, generation, page, needle](const QFuture<PdfWorker::Result>& answer) {
+                   if (!self || generation != self->findGeneration_ || !self->searching_) return;
+                   if (!answer.isCanceled() && answer.resultCount() > 0 && answer.result()) {
+                       for (const ReaderPDFView::PageSelection& match : answer.result()->selections) {
+                           self->foundMatch(generation, match);
+                           if (generation != self->findGeneration_ || !self->searching_) return;
+                       }
+                   }
+                   self->findOnPage(generation, page + 1, needle);
+               });
 }
 
 void PDFReaderModel::foundMatch(quint64 generation, const ReaderPDFView::PageSelection& match) {
@@ -385,10 +376,7 @@ void PDFReaderModel::foundMatch(quint64 generation, const ReaderPDFView::PageSel
     matches_.append(match);
     if (matches_.size() == 1) selectMatch(0);
     emit findResultsChanged();
-    if (matches_.size() >= matchCap) {
-        clock_.cancel(std::exchange(walkTask_, 0));
-        findDidEnd(generation);
-    }
+    if (matches_.size() >= matchCap) findDidEnd(generation);
 }
 
 void PDFReaderModel::findDidEnd(quint64 generation) {

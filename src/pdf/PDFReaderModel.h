@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/MarkAnnotation.h"
+#include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/FileAsset.h"
 #include "storage/PDFMark.h"
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
-#include <QPdfDocument>
 #include <QPointer>
 #include <QPromise>
 #include <QRectF>
@@ -45,7 +45,8 @@ QList<PDFMark> marksFromSelection(const QList<ReaderPDFView::PageSelection>& sel
                                   PDFMarkColor color, const QDateTime& now);
 
 // One PDF open in the reader: its document and view, its marks and the reading position kept
-// beside it. Lives on the main thread; the store's work runs on the store's thread.
+// beside it. Lives on the main thread; the store's work runs on the store's thread and the
+// engine's in the document's worker processes, so nothing here waits on either.
 class PDFReaderModel : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +66,7 @@ public:
     std::optional<qint64> startPage() const { return startPage_; }
     ReaderPDFView* pdfView() const { return pdfView_; }
 
-    QPdfDocument* document() const { return document_; }
+    ReaderDocument* document() const { return document_; }
     int pageCount() const;
     const std::optional<QString>& failure() const { return failure_; }
     int currentPage() const { return currentPage_; }  // 1-based
@@ -190,10 +191,8 @@ signals:
 
 private:
     void fail(const QString& sentence);
-    void openFile(const QString& file, const std::vector<PdfPageGeometry>& geometry,
-                  const std::shared_ptr<QPromise<void>>& promise);
-    void open(QPdfDocument* document, std::vector<PdfPageGeometry> geometry, QList<PDFMark> marks,
-              std::optional<PDFReadingPosition> position);
+    void openFile(const QString& file, const std::shared_ptr<QPromise<void>>& promise);
+    void open(ReaderDocument* document, QList<PDFMark> marks, std::optional<PDFReadingPosition> position);
     void addAnnotation(const PDFMark& mark);
     void removeAnnotation(const QUuid& id);
     void setSaveFailure(std::optional<QString> failure);
@@ -204,6 +203,7 @@ private:
     void selectionDidChange();
     void setCurrentPage(int page);
     void stopWalk();
+    // Asks the document for one page's matches at a time; the next page is asked once they are in.
     void findOnPage(quint64 generation, int page, const QByteArray& needle);
     void foundMatch(quint64 generation, const ReaderPDFView::PageSelection& match);
     void findDidEnd(quint64 generation);
@@ -213,7 +213,7 @@ private:
     std::optional<qint64> startPage_;
     KitClock& clock_;
     QPointer<ReaderPDFView> pdfView_;
-    QPointer<QPdfDocument> document_;
+    QPointer<ReaderDocument> document_;
     std::optional<QString> failure_;
     int currentPage_ = 1;
     bool sidebarShown_ = false;
@@ -244,7 +244,6 @@ private:
     QList<ReaderPDFView::PageSelection> matches_;
     int matchIndex_ = 0;
     int findTask_ = 0;
-    int walkTask_ = 0;
     // Raised by every find and every stop: work of an older one is dropped on arrival.
     quint64 findGeneration_ = 0;
 };

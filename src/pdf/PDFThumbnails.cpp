@@ -48,7 +48,6 @@ PDFThumbnails::PDFThumbnails(ReaderPDFView* view, QWidget* parent)
     updateRange();
 }
 
-// The renderer stops (and waits for its picture) before the view's document can go.
 PDFThumbnails::~PDFThumbnails() { delete renderer_; }
 
 bool PDFThumbnails::isRendering() const { return renderer_->isBusy(); }

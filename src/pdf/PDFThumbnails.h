@@ -11,7 +11,7 @@ namespace quillory {
 class ReaderPageRenderer;
 class ReaderPDFView;
 
-// A strip of page pictures beside the reader's view: each page rendered off the main thread once
+// A strip of page pictures beside the reader's view: each page drawn by the document's worker once
 // it scrolls into sight, the view's current page marked, a click takes the view to that page. It
 // only follows and moves the view, so a new strip can be made each time the sidebar opens.
 class PDFThumbnails : public QAbstractScrollArea {

@@ -1,5 +1,7 @@
 #include "pdf/ReaderPDFView.h"
 
+#include "model/Continuation.h"
+#include "pdf/ReaderDocument.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Tween.h"
@@ -16,15 +18,11 @@
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QPointer>
-#include <QPolygonF>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyleHints>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -64,7 +62,6 @@ ReaderPDFView::ReaderPDFView(QWidget* parent)
     connect(zoom_, &Tween::valueChanged, this, &ReaderPDFView::stepZoom);
 }
 
-// The renderer stops (and waits for its picture) before the document can go.
 ReaderPDFView::~ReaderPDFView() { delete renderer_; }
 
 void ReaderPDFView::setPlacingNote(bool placing) {
@@ -83,23 +80,15 @@ void ReaderPDFView::setNeedsLayout() {
     });
 }
 
-void ReaderPDFView::setDocument(QPdfDocument* document, std::vector<PdfPageGeometry> geometry) {
+void ReaderPDFView::setDocument(ReaderDocument* document) {
     renderer_->setDocument(nullptr);
     document_ = document;
-    // Counted once: drawing asks QtPdf nothing, as its lock may be held by a page being rendered.
-    pageCount_ = document_ ? std::max(0, document_->pageCount()) : 0;
-    geometry_ = std::move(geometry);
-    // Every page's shape is known before the first picture: QtPdf is not asked while pages draw.
-    for (int page = int(geometry_.size()); page < pageCount(); ++page) {
-        PdfPageGeometry fallback;
-        const QSizeF size = document_->pagePointSize(page);
-        if (size.width() > 0 && size.height() > 0) fallback.cropBox = QRectF(QPointF(0, 0), size);
-        geometry_.push_back(fallback);
-    }
+    pageCount_ = document ? document->pageCount() : 0;
+    geometry_.clear();
+    for (int page = 0; page < pageCount_; ++page) geometry_.push_back(document->geometry(page));
     pictures_.clear();
-    textLines_.clear();
-    pageTexts_.clear();
     annotations_.clear();
+    dropAskedSelection();
     selection_.clear();
     selectionAnchor_.reset();
     pendingClick_.reset();
@@ -536,40 +525,6 @@ QList<MarkAnnotation> ReaderPDFView::annotations(int page) const {
 
 // MARK: Selection
 
-QPointF ReaderPDFView::toDocumentText(int page, QPointF user) const {
-    return {user.x(), document_->pagePointSize(page).height() - user.y()};
-}
-
-QPointF ReaderPDFView::fromDocumentText(int page, QPointF text) const {
-    return {text.x(), document_->pagePointSize(page).height() - text.y()};
-}
-
-const QList<QRectF>& ReaderPDFView::textLines(int page) {
-    auto found = textLines_.find(page);
-    if (found != textLines_.end()) return *found;
-    QList<QRectF> lines;
-    for (const QPolygonF& line : document_->getAllText(page).bounds()) lines.append(line.boundingRect());
-    return *textLines_.insert(page, lines);
-}
-
-std::optional<QPointF> ReaderPDFView::snapToText(int page, QPointF point) {
-    // QtPdf selects only between points that hit characters: a point off the text moves onto
-    // the nearest line, clamped into it, as a drag past a line's end selects to its end.
-    const QList<QRectF>& lines = textLines(page);
-    if (lines.isEmpty()) return std::nullopt;
-    const QRectF* best = nullptr;
-    double distance = 0;
-    for (const QRectF& line : lines) {
-        const double d = point.y() < line.top() ? line.top() - point.y() : point.y() > line.bottom() ? point.y() - line.bottom() : 0;
-        if (!best || d < distance) best = &line, distance = d;
-    }
-    double x = std::clamp(point.x(), best->left() + 0.5, std::max(best->left() + 0.5, best->right() - 0.5));
-    // Above the whole text a drag starts at its beginning; below it, at its end.
-    if (point.y() < lines.first().top() && best == &lines.first()) x = std::min(x, best->left() + 0.5);
-    if (point.y() > lines.last().bottom() && best == &lines.last()) x = std::max(best->left() + 0.5, best->right() - 0.5);
-    return QPointF(x, best->center().y());
-}
-
 QString ReaderPDFView::selectedText() const {
     QStringList parts;
     for (const PageSelection& part : selection_) parts << part.text;
@@ -577,42 +532,51 @@ QString ReaderPDFView::selectedText() const {
 }
 
 void ReaderPDFView::clearSelection() {
-    if (selection_.isEmpty()) return;
-    selection_.clear();
+    dropAskedSelection();
+    applySelection({});
+}
+
+void ReaderPDFView::dropAskedSelection() {
+    ++selectionGeneration_;
+    wantedSelection_.reset();
+}
+
+void ReaderPDFView::applySelection(QList<PageSelection> selection) {
+    if (selection == selection_) return;
+    selection_ = std::move(selection);
     viewport()->update();
     emit selectionChanged();
 }
 
+void ReaderPDFView::askSelection(const PdfWorkerRequest& request) {
+    ++selectionGeneration_;
+    wantedSelection_ = std::pair(request, selectionGeneration_);
+    sendSelection();
+}
+
+void ReaderPDFView::sendSelection() {
+    if (selectionInFlight_ || !wantedSelection_ || !document_) return;
+    const auto [request, generation] = *std::exchange(wantedSelection_, std::nullopt);
+    selectionInFlight_ = true;
+    whenDoneOn(document_->ask(request), this, [this, generation](const QFuture<PdfWorker::Result>& answer) {
+        selectionInFlight_ = false;
+        // Only the newest wish counts, and nothing that changed the selection since.
+        if (generation == selectionGeneration_) {
+            const bool answered = !answer.isCanceled() && answer.resultCount() > 0 && answer.result();
+            applySelection(answered ? answer.result()->selections : QList<PageSelection>());
+            // A selection the user has finished making is offered once it has come.
+            if (publishAnswer_ && !wantedSelection_) {
+                publishAnswer_ = false;
+                publishSelection();
+            }
+        }
+        sendSelection();
+    });
+}
+
 void ReaderPDFView::selectBetween(int fromPage, QPointF from, int toPage, QPointF to) {
     if (!document_) return;
-    if (toPage < fromPage || (toPage == fromPage && (to.y() > from.y() || (to.y() == from.y() && to.x() < from.x())))) {
-        std::swap(fromPage, toPage);
-        std::swap(from, to);
-    }
-    QList<PageSelection> selection;
-    for (int page = fromPage; page <= toPage; ++page) {
-        const QRectF box = geometry(page).cropBox;
-        // A page in the middle is selected whole; the ends from or up to the pointer.
-        const auto start = snapToText(page, toDocumentText(page, page == fromPage ? from : QPointF(box.left(), box.bottom())));
-        const auto end = snapToText(page, toDocumentText(page, page == toPage ? to : QPointF(box.right(), box.top())));
-        if (!start || !end) continue;
-        const QPdfSelection found = document_->getSelection(page, *start, *end);
-        if (!found.isValid() || found.text().isEmpty()) continue;
-        PageSelection part{page, found.text(), {}};
-        for (const QPolygonF& polygon : found.bounds()) {
-            const QRectF r = polygon.boundingRect();
-            part.rects.append(QRectF(fromDocumentText(page, r.topLeft()), fromDocumentText(page, r.bottomRight())).normalized());
-        }
-        selection.append(part);
-    }
-    const bool changed = selection.size() != selection_.size() || selectedText() != [&] {
-        QStringList parts;
-        for (const PageSelection& part : selection) parts << part.text;
-        return parts.join(QLatin1Char('\n'));
-    }();
-    selection_ = selection;
-    viewport()->update();
-    if (changed) emit selectionChanged();
+    askSelection(PdfWorkerRequest::selectBetween(fromPage, from, toPage, to));
 }
 
 void ReaderPDFView::copySelection() {
@@ -629,82 +593,19 @@ void ReaderPDFView::publishSelection() {
         clipboard->setText(text, QClipboard::Selection);
 }
 
-const QString& ReaderPDFView::pageText(int page) {
-    auto found = pageTexts_.find(page);
-    if (found == pageTexts_.end()) found = pageTexts_.insert(page, document_->getAllText(page).text());
-    return *found;
-}
-
-std::optional<int> ReaderPDFView::characterAt(int page, QPointF point) {
-    if (!document_ || page < 0 || page >= pageCount()) return std::nullopt;
-    const auto snapped = snapToText(page, toDocumentText(page, point));
-    if (!snapped) return std::nullopt;
-    // QtPdf names the characters a selection runs over: one from the line's start to the point
-    // ends with the character under it; at the line's very start that selection is empty.
-    const QList<QRectF>& lines = textLines(page);
-    const auto line = std::ranges::find_if(lines, [&](const QRectF& r) { return r.center().y() == snapped->y(); });
-    if (line == lines.end()) return std::nullopt;
-    const QPointF lineStart(line->left() + 0.5, line->center().y());
-    const QPdfSelection upTo = document_->getSelection(page, lineStart, *snapped);
-    if (upTo.isValid() && upTo.endIndex() > upTo.startIndex()) return upTo.endIndex() - 1;
-    const QPdfSelection whole = document_->getSelection(page, lineStart, QPointF(line->right() - 0.5, line->center().y()));
-    if (whole.isValid()) return whole.startIndex();
-    return std::nullopt;
-}
-
-void ReaderPDFView::selectRange(int page, int start, int end) {
-    const PageSelection part = selectionAt(page, start, end - start);
-    if (part.text.isEmpty()) return clearSelection();
-    setCurrentSelection(part);
-}
-
 void ReaderPDFView::selectWordAt(int page, QPointF point) {
-    const auto at = characterAt(page, point);
-    if (!at) return clearSelection();
-    const QString& text = pageText(page);
-    if (*at < 0 || *at >= text.size()) return clearSelection();
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-    words.setPosition(*at + 1);
-    const qsizetype end = words.isAtBoundary() ? *at + 1 : words.toNextBoundary();
-    words.setPosition(*at);
-    const qsizetype start = words.isAtBoundary() ? *at : words.toPreviousBoundary();
-    if (start < 0 || end <= start) return clearSelection();
-    selectRange(page, int(start), int(end));
+    if (!document_ || page < 0 || page >= pageCount()) return clearSelection();
+    askSelection(PdfWorkerRequest::selectWord(page, point));
 }
 
 void ReaderPDFView::selectLineAt(int page, QPointF point) {
-    const auto at = characterAt(page, point);
-    if (!at) return clearSelection();
-    const QString& text = pageText(page);
-    if (*at < 0 || *at >= text.size()) return clearSelection();
-    // QtPdf ends each line of a page's text with a line break.
-    const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r'; };
-    qsizetype start = *at, end = *at;
-    while (start > 0 && !isBreak(text[start - 1])) --start;
-    while (end < text.size() && !isBreak(text[end])) ++end;
-    if (end <= start) return clearSelection();
-    selectRange(page, int(start), int(end));
-}
-
-ReaderPDFView::PageSelection ReaderPDFView::selectionAt(int page, int start, int length) const {
-    PageSelection part{page, {}, {}};
-    if (!document_ || page < 0 || page >= pageCount() || length <= 0) return part;
-    const QPdfSelection found = document_->getSelectionAtIndex(page, start, length);
-    if (!found.isValid()) return part;
-    part.text = found.text();
-    for (const QPolygonF& polygon : found.bounds()) {
-        const QRectF r = polygon.boundingRect();
-        part.rects.append(QRectF(fromDocumentText(page, r.topLeft()), fromDocumentText(page, r.bottomRight())).normalized());
-    }
-    return part;
+    if (!document_ || page < 0 || page >= pageCount()) return clearSelection();
+    askSelection(PdfWorkerRequest::selectLine(page, point));
 }
 
 void ReaderPDFView::setCurrentSelection(const PageSelection& part) {
-    const bool changed = selection_.size() != 1 || selection_.first().page != part.page ||
-                         selection_.first().text != part.text || selection_.first().rects != part.rects;
-    selection_ = {part};
-    viewport()->update();
-    if (changed) emit selectionChanged();
+    dropAskedSelection();
+    applySelection({part});
 }
 
 void ReaderPDFView::setHighlightedSelections(QList<PageSelection> highlights) {
@@ -762,12 +663,13 @@ void ReaderPDFView::press(QMouseEvent* event, int clickCount) {
     // and a third the line.
     if (event->button() == Qt::LeftButton) {
         selectionAnchor_.reset();
+        publishAnswer_ = false;
         if (clickCount == 2 && page) {
             selectWordAt(*page, convertToPage(point, *page));
-            publishSelection();
+            publishAnswer_ = true;
         } else if (clickCount == 3 && page) {
             selectLineAt(*page, convertToPage(point, *page));
-            publishSelection();
+            publishAnswer_ = true;
         } else {
             clearSelection();
             if (page) selectionAnchor_ = std::pair(*page, convertToPage(point, *page));
@@ -793,8 +695,12 @@ void ReaderPDFView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ReaderPDFView::mouseReleaseEvent(QMouseEvent* event) {
-    // A drag that selected text offers it as the primary selection once the button is up.
-    if (std::exchange(selectionAnchor_, std::nullopt) && event->button() == Qt::LeftButton) publishSelection();
+    // A drag that selected text offers it as the primary selection once the button is up, or once
+    // the engine has answered for where it ended.
+    if (std::exchange(selectionAnchor_, std::nullopt) && event->button() == Qt::LeftButton) {
+        if (selectionInFlight_ || wantedSelection_) publishAnswer_ = true;
+        else publishSelection();
+    }
     finishClick(event->position());
 }
 

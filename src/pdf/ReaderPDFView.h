@@ -1,8 +1,10 @@
 #pragma once
 
 #include "pdf/MarkAnnotation.h"
+#include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPageRenderer.h"
 #include "storage/PdfPageGeometry.h"
+#include "storage/PdfWorkerProtocol.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -19,7 +21,6 @@
 #include <vector>
 
 class QMenu;
-class QPdfDocument;
 
 namespace quillory {
 
@@ -35,10 +36,11 @@ struct PDFDestination {
 // the width until a zoom is set, with the marks drawn over them and text selection across
 // pages. Ctrl+wheel, a pinch and Ctrl+= / Ctrl+− zoom about the pointer, Ctrl+0 fits the width;
 // Ctrl+C copies the selection, a double click selects a word and a triple click its line. Pages
-// are rendered off the main thread at the size shown, in tiles when a page would need a large
-// picture; a page shows its last picture, scaled, until the new one lands. Pages are addressed
-// 0-based; points on a page are in its user space (points, origin at the bottom left of the crop
-// box's page, before /Rotate).
+// are drawn by the document's worker at the size shown, in tiles when a page would need a large
+// picture; a page shows its last picture, scaled, until the new one lands. Selections are asked
+// of the worker too and show when its answer comes (the newest wish only): the view never waits
+// on the engine. Pages are addressed 0-based; points on a page are in its user space (points,
+// origin at the bottom left of the crop box's page, before /Rotate).
 class ReaderPDFView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -51,12 +53,8 @@ public:
     static constexpr int tileLength = 1024;        // pixels, each way
     static constexpr qint64 tiledPageBytes = qint64(32) << 20;  // a larger page picture is tiled
 
-    // One page's part of the selection.
-    struct PageSelection {
-        int page = 0;
-        QString text;
-        QList<QRectF> rects;  // user space, one per line
-    };
+    // One page's part of the selection: its text and, in user space, one rectangle per line.
+    using PageSelection = PdfTextSelection;
 
     explicit ReaderPDFView(QWidget* parent = nullptr);
     ~ReaderPDFView() override;
@@ -74,10 +72,9 @@ public:
     // Lays the pages out on the next turn of the event loop.
     void setNeedsLayout();
 
-    // The view does not own the document; `geometry` holds one entry per page (missing ones
-    // fall back to the document's own page size).
-    void setDocument(QPdfDocument* document, std::vector<PdfPageGeometry> geometry = {});
-    QPdfDocument* document() const { return document_; }
+    // The view does not own the document, which must be open.
+    void setDocument(ReaderDocument* document);
+    ReaderDocument* document() const { return document_; }
     int pageCount() const;
     PdfPageGeometry geometry(int page) const;
 
@@ -130,10 +127,9 @@ public:
     QMenu* contextMenu() const;
     // Selects the text between two points (page, user space), as a drag from one to the other would.
     void selectBetween(int fromPage, QPointF from, int toPage, QPointF to);
+    // A selection asked of the engine has not come back yet.
+    bool isSelecting() const { return selectionInFlight_ || wantedSelection_.has_value(); }
 
-    // The text at [start, start + length) of the page's whole text (as QtPdf gives it), as a
-    // selection; empty rects when it has none.
-    PageSelection selectionAt(int page, int start, int length) const;
     // Makes `part` the selection, as if the user had dragged over it.
     void setCurrentSelection(const PageSelection& part);
     // Drawn over the pages in the find colour, apart from the selection.
@@ -211,18 +207,15 @@ private:
     void setCurrentPage(int page);
     void applyScroll();
     double contentWidth() const;
-    // QtPdf measures text from the top left of the unrotated page; these move to and from it.
-    QPointF toDocumentText(int page, QPointF user) const;
-    QPointF fromDocumentText(int page, QPointF text) const;
-    const QList<QRectF>& textLines(int page);
-    const QString& pageText(int page);
-    std::optional<QPointF> snapToText(int page, QPointF point);
-    // The index in the page's text of the character at a page point, or the nearest one on
-    // the line nearest to it; none on a page without text.
-    std::optional<int> characterAt(int page, QPointF point);
-    void selectRange(int page, int start, int end);
+    // Asks the engine for a selection; its answer replaces the selection unless a newer wish or
+    // a change of the selection came meanwhile.
+    void askSelection(const PdfWorkerRequest& request);
+    void sendSelection();
+    void applySelection(QList<PageSelection> selection);
+    // Forgets a selection asked for and not yet come back.
+    void dropAskedSelection();
 
-    QPdfDocument* document_ = nullptr;
+    QPointer<ReaderDocument> document_;
     int pageCount_ = 0;
     std::vector<PdfPageGeometry> geometry_;
     std::vector<double> pageTops_;  // content coordinates at scale
@@ -241,6 +234,7 @@ private:
     std::optional<std::pair<int, QPointF>> selectionAnchor_;
     QList<PageSelection> selection_;
     SelectionSink primarySelection_;
+    bool publishAnswer_ = false;  // the selection asked for is the user's finished one
     QList<PageSelection> highlights_;
     QHash<int, QList<std::pair<QUuid, MarkAnnotation>>> annotations_;
     QHash<int, QList<Picture>> pictures_;
@@ -252,8 +246,9 @@ private:
     ulong lastDoubleClick_ = 0;       // event time of the last double click
     QPointF lastDoubleClickAt_;
     QPointer<QMenu> contextMenu_;
-    QHash<int, QList<QRectF>> textLines_;  // QtPdf's text coordinates
-    QHash<int, QString> pageTexts_;
+    std::optional<std::pair<PdfWorkerRequest, quint64>> wantedSelection_;
+    bool selectionInFlight_ = false;
+    quint64 selectionGeneration_ = 0;  // raised by every change of the selection and every wish
 };
 
 }  // namespace quillory

@@ -4,23 +4,23 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
-
-class QPdfDocument;
 
 namespace quillory {
 
-// Renders the reader's pages off the main thread, one picture at a time on a thread of its own.
-// Each request replaces the pictures still waiting, so the newest wishes (what is on screen
-// now) come first and a fast scroll leaves no backlog behind it. Pictures come back on the
-// main thread through `rendered`, opaque on white.
+class ReaderDocument;
+
+// Asks the document's worker for the reader's page pictures, one at a time. Each request
+// replaces the pictures still waiting, so the newest wishes (what is on screen now) come first
+// and a fast scroll leaves no backlog behind it. Pictures come back on the main thread through
+// `rendered`, opaque on white. A page the engine cannot draw within its limits is not asked
+// for again.
 class ReaderPageRenderer : public QObject {
     Q_OBJECT
 public:
@@ -42,21 +42,21 @@ public:
     };
 
     explicit ReaderPageRenderer(QObject* parent = nullptr);
-    // Waits for the picture being drawn.
     ~ReaderPageRenderer() override;
 
-    // Drops every waiting picture and waits for the one being drawn; the view keeps ownership.
-    void setDocument(QPdfDocument* document);
+    // Drops every waiting picture; one on its way is dropped when it lands.
+    void setDocument(ReaderDocument* document);
     // Replaces the waiting pictures with `jobs`, in order; one being drawn is not asked twice.
     void request(const QList<Job>& jobs);
-    // Pictures are waiting, being drawn, or drawn and not yet handed over.
+    // Pictures are waiting or being drawn.
     bool isBusy() const;
 
     // How much of the page a clipped picture `length` pixels long stands for, per pixel: QtPdf
     // (6.4) maps clipped pictures scaled by (length − 1) / length, so such a picture shows the
-    // page from clip start × this factor over length × this factor; 1 where QtPdf is exact. Found
-    // once per process by drawing a known page.
+    // page from clip start × this factor over length × this factor; 1 where QtPdf is exact. The
+    // engine finds out by drawing a known page and says so when a document opens.
     static double clipStretch(int length);
+    static void setClippedPicturesShrink(bool shrink);
 
 signals:
     void rendered(const quillory::ReaderPageRenderer::Job& job, const QImage& image);
@@ -64,18 +64,13 @@ signals:
     void finished();
 
 private:
-    void work();
+    void next();
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable drawn_;
+    QPointer<ReaderDocument> document_;
     QList<Job> waiting_;
     std::optional<Job> drawing_;
-    int undelivered_ = 0;  // drawn pictures on their way to the main thread
-    QPdfDocument* document_ = nullptr;
     quint64 generation_ = 0;  // raised by setDocument: pictures of an older document are dropped
-    bool stopping_ = false;
-    std::thread thread_;
+    QSet<int> failedPages_;  // the engine could not draw them within its limits
 };
 
 }  // namespace quillory

@@ -7,16 +7,13 @@
 #include "storage/LibraryFolders.h"
 #include "storage/MovieHeader.h"
 #include "storage/PDFPageImageCache.h"
-#include "storage/TimeLimitedWork.h"
+#include "storage/RegularFile.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QStringDecoder>
-#include <QtPdf/QPdfDocument>
-#include <QtPdf/QPdfSelection>
 
 #include <cerrno>
 #include <climits>
@@ -26,33 +23,6 @@
 namespace quillory {
 
 namespace {
-
-// The cached text of a PDF, cut to what the search index keeps: a file of any size (written by
-// someone else, or grown by a fault) is read only that far. None when it cannot be read or is
-// no UTF-8, so the text is made again from the PDF.
-std::optional<QString> readPDFTextCache(const QString& path) {
-    constexpr qsizetype limit = FileAssetStorage::pdfSearchTextLength;
-    // Far more bytes than the kept characters need, unless they are long clusters of marks.
-    constexpr qint64 byteLimit = qint64(limit) * 32;
-    constexpr qint64 chunk = 1 << 20;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text;
-    qint64 consumed = 0;
-    while (consumed < byteLimit) {
-        const QByteArray bytes = file.read(std::min(chunk, byteLimit - consumed));
-        if (bytes.isEmpty()) break;
-        consumed += bytes.size();
-        text += utf8(bytes);
-        if (utf8.hasError()) return std::nullopt;
-        // Characters never outnumber UTF-16 units, so counting starts once the units suffice.
-        if (text.size() > limit && text::graphemeCount(text) > limit) break;
-    }
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    if (text.size() > limit) text = text::graphemePrefix(text, limit);
-    return text;
-}
 
 constexpr QStringView originalBaseName = u"original";
 constexpr QStringView stagingPrefix = u".import-";
@@ -77,26 +47,6 @@ QString trashFor(const QString& files) {
 QString assetFolder(const QString& files, const QUuid& id) { return child(files, uuid::text(id)); }
 
 StorageError asset(AssetError error) { return StorageError::asset(error); }
-
-// A read of a PDF under the store's time limit, on a thread of its own (see runWithinTimeLimit):
-// a file that makes qpdf or the renderer spin fails with previewFailed and the queue goes on.
-template <class T>
-StorageResult<T> readPDFWithin(const FileAssetStorage::Options& options, std::function<StorageResult<T>()> read) {
-    auto result = runWithinTimeLimit<StorageResult<T>>(options.pdfTimeLimit, [started = options.pdfReadStarted, read] {
-        if (started) started();
-        return read();
-    });
-    if (!result) return std::unexpected(asset(AssetError::previewFailed));
-    return std::move(*result);
-}
-
-// One page of the PDF at `path` as PNG; a document that does not open is missingOriginal.
-StorageResult<QByteArray> renderPage(const QString& path, int page, int pixelSize) {
-    auto document = MediaProbe::openPDF(path);
-    if (!document) return std::unexpected(asset(AssetError::missingOriginal));
-    if (page < 0 || page >= std::max(1, (*document)->pageCount())) return std::unexpected(asset(AssetError::missingOriginal));
-    return renderPDFPagePNG(**document, page, pixelSize);
-}
 
 // Creates one folder whose parent exists; an existing folder is a failure.
 StorageResult<void> createNewFolder(const QString& path) {
@@ -186,11 +136,26 @@ FileAssetStorage::FileAssetStorage(std::optional<QString> directory, Options opt
     : directory_(std::move(directory)),
       options_(std::move(options)),
       stagings_(std::make_shared<Stagings>()),
-      queue_(QStringLiteral("File assets")) {
+      queue_(QStringLiteral("File assets")),
+      pdfWorker_(new PdfWorker(options_.pdfWorker, pdfWorkerProcesses)) {
     thumbnails_.setMaxCost(thumbnailCacheCost);
+    pdfWorker_->moveToThread(queue_.context()->thread());
 }
 
-FileAssetStorage::~FileAssetStorage() = default;
+FileAssetStorage::~FileAssetStorage() {
+    // Deleted on the store's thread as it stops, which ends the workers.
+    pdfWorker_->deleteLater();
+}
+
+template <class Done>
+void FileAssetStorage::readPDF(const PdfWorkerRequest& request, Done done) {
+    whenDoneOn(pdfWorker_->send(request), queue_.context(),
+               [done = std::move(done)](const QFuture<PdfWorker::Result>& reply) mutable {
+                   if (reply.isCanceled() || reply.resultCount() == 0)
+                       return done(PdfWorker::Result(std::unexpected(StorageError::asset(AssetError::previewFailed))));
+                   done(reply.result());
+               });
+}
 
 StorageResult<QString> FileAssetStorage::resolveFiles() const {
     auto root = LibraryFolders::resolveRoot(directory_);
@@ -217,7 +182,7 @@ StorageResult<QString> FileAssetStorage::originalPath(const FileAsset& record) c
 }
 
 StorageResult<FileAsset> FileAssetStorage::readRecord(const QString& files, const QUuid& id) const {
-    auto bytes = files::read(child(assetFolder(files, id), metadataFile));
+    auto bytes = readRegularFile(child(assetFolder(files, id), metadataFile));
     if (!bytes) return std::unexpected(StorageError::file(bytes.error()));
     auto record = FileAsset::decode(*bytes);
     if (!record) return std::unexpected(StorageError::decoding(record.error().text()));
@@ -315,7 +280,7 @@ QFuture<std::optional<FileAssetStorage::TrashedAsset>> FileAssetStorage::trashed
         const auto trash = trashFolder();
         if (!trash) return std::nullopt;
         const QString folder = assetFolder(*trash, id);
-        const auto bytes = files::read(child(folder, metadataFile));
+        const auto bytes = readRegularFile(child(folder, metadataFile));
         if (!bytes) return std::nullopt;
         const auto record = FileAsset::decode(*bytes);
         if (!record) return std::nullopt;
@@ -353,65 +318,44 @@ QFuture<StorageResult<FileAsset>> FileAssetStorage::setNote(const QUuid& id, con
 }
 
 QFuture<QString> FileAssetStorage::pdfSearchText(const FileAsset& record) {
-    return queue_.run<QString>([this, record](auto&) -> QString {
-        if (!record.isPDF()) return {};
+    return queue_.start<QString>([this, record](const std::shared_ptr<QPromise<QString>>& promise) {
+        if (!record.isPDF()) return finishWith(*promise, QString());
         const auto files = resolveFiles();
-        if (!files) return {};
+        if (!files) return finishWith(*promise, QString());
         const QString textPath = child(assetFolder(*files, record.id), pdfTextFileName);
-        if (auto stored = readPDFTextCache(textPath)) return std::move(*stored);
+        // The worker reads the cached text first, so that a file there that never answers (a
+        // pipe, a stalled disk) is bound by the same limits as the document; the document is
+        // read only when the cache is missing or unreadable. Without an original only the cache
+        // can answer.
         const auto original = originalPath(record);
-        if (!original) return {};
-        // Checked by qpdf and under the time limit, as every other read of an original: a file
-        // imported before those checks existed must not hold the queue either.
-        auto read = readPDFWithin<QString>(options_, [path = *original]() -> StorageResult<QString> {
-            auto document = MediaProbe::openPDF(path);
-            if (!document) return std::unexpected(document.error());
-            QString text;
-            for (int page = 0; page < (*document)->pageCount(); ++page) {
-                if (page > 0) text += u'\n';
-                text += (*document)->getAllText(page).text();
-                // Characters never outnumber UTF-16 units, so counting starts once the units suffice.
-                if (text.size() > pdfSearchTextLength && text::graphemeCount(text) > pdfSearchTextLength) break;
-            }
-            return text::graphemePrefix(text, pdfSearchTextLength);
+        const PdfWorkerRequest request = PdfWorkerRequest::searchText(original.value_or(QString()), textPath);
+        readPDF(request, [promise, textPath](const PdfWorker::Result& read) {
+            // A failed read is not kept, so a later search tries again.
+            if (!read) return finishWith(*promise, QString());
+            // A failed write only loses the shortcut for next time.
+            if (!read->textFromCache) (void)files::writeAtomically(textPath, read->text.toUtf8());
+            finishWith(*promise, read->text);
         });
-        // A failed read is not kept, so a later search tries again.
-        if (!read) return {};
-        // A failed write only loses the shortcut for next time.
-        (void)files::writeAtomically(textPath, read->toUtf8());
-        return std::move(*read);
     });
 }
 
 QFuture<StorageResult<QByteArray>> FileAssetStorage::pdfPageImage(const FileAsset& record, qint64 page, qint64 pixelSize) {
     using Result = StorageResult<QByteArray>;
-    return queue_.run<Result>([this, record, page, pixelSize](auto&) -> Result {
-        if (!record.isPDF()) return std::unexpected(asset(AssetError::unsupportedFile));
+    return queue_.start<Result>([this, record, page, pixelSize](const std::shared_ptr<QPromise<Result>>& promise) {
+        if (!record.isPDF()) return finishWith(*promise, Result(std::unexpected(asset(AssetError::unsupportedFile))));
         const QString key = pdf_page_image_cache::key(record.id, page, pixelSize);
-        if (auto cached = pdf_page_image_cache::find(key)) return std::move(*cached);
+        if (auto cached = pdf_page_image_cache::find(key)) return finishWith(*promise, Result(std::move(*cached)));
         const auto original = originalPath(record);
-        if (!original) return std::unexpected(original.error());
-        if (page < 1 || page > INT_MAX) return std::unexpected(asset(AssetError::missingOriginal));
-        if (pixelSize < 1 || pixelSize > INT_MAX) return std::unexpected(asset(AssetError::previewFailed));
-        auto png = readPDFWithin<QByteArray>(options_, [path = *original, page, pixelSize] {
-            return renderPage(path, int(page - 1), int(pixelSize));
-        });
-        if (png) pdf_page_image_cache::insert(key, *png);
-        return png;
-    });
-}
-
-QFuture<StorageResult<FileAssetStorage::CheckedPDF>> FileAssetStorage::checkedPDF(const FileAsset& record) {
-    using Result = StorageResult<CheckedPDF>;
-    return queue_.run<Result>([this, record](auto&) -> Result {
-        // A record of another type has no PDF to read; qpdf says so below, unless it is missing.
-        const auto original = originalPath(record);
-        if (!original) return std::unexpected(original.error());
-        return readPDFWithin<CheckedPDF>(options_, [path = *original]() -> Result {
-            auto structure = PdfStructure::readFile(path);
-            if (!structure) return std::unexpected(asset(structure.error()));
-            return CheckedPDF{path, std::move(*structure)};
-        });
+        if (!original) return finishWith(*promise, Result(std::unexpected(original.error())));
+        if (page < 1 || page > INT_MAX) return finishWith(*promise, Result(std::unexpected(asset(AssetError::missingOriginal))));
+        if (pixelSize < 1 || pixelSize > INT_MAX)
+            return finishWith(*promise, Result(std::unexpected(asset(AssetError::previewFailed))));
+        readPDF(PdfWorkerRequest::renderPNG(*original, int(page - 1), int(pixelSize)),
+                [promise, key](const PdfWorker::Result& rendered) {
+                    if (!rendered) return finishWith(*promise, Result(std::unexpected(rendered.error())));
+                    pdf_page_image_cache::insert(key, rendered->png);
+                    finishWith(*promise, Result(rendered->png));
+                });
     });
 }
 
@@ -420,7 +364,7 @@ QFuture<QList<PDFMark>> FileAssetStorage::pdfMarks(const QUuid& id) {
         const auto files = resolveFiles();
         if (!files) return {};
         const QString folder = assetFolder(*files, id);
-        const auto bytes = files::read(child(folder, pdfMarksFileName));
+        const auto bytes = readRegularFile(child(folder, pdfMarksFileName));
         if (!bytes) return {};
         PDFMarksRead read = readPDFMarks(*bytes);
         // The first damaged version is the one kept: an existing copy is never replaced.
@@ -449,7 +393,7 @@ QFuture<std::optional<PDFReadingPosition>> FileAssetStorage::pdfReadingPosition(
     return queue_.run<std::optional<PDFReadingPosition>>([this, id](auto&) -> std::optional<PDFReadingPosition> {
         const auto files = resolveFiles();
         if (!files) return std::nullopt;
-        const auto bytes = files::read(child(assetFolder(*files, id), pdfReadingFileName));
+        const auto bytes = readRegularFile(child(assetFolder(*files, id), pdfReadingFileName));
         if (!bytes) return std::nullopt;
         return readPDFReadingPosition(*bytes);
     });
@@ -515,8 +459,19 @@ void FileAssetStorage::startImport(const QString& path, const ImportPromise& pro
     const auto isPDF = MediaProbe::isPDFFile(import->stagedFile);
     if (!isPDF) return finishImport(import, std::unexpected(isPDF.error()), promise);
     if (*isPDF) {
-        auto probe = readPDFWithin<MediaProbe>(options_, [path = import->stagedFile] { return MediaProbe::inspectPDF(path); });
-        return finishImport(import, std::move(probe), promise);
+        // The queue serves other calls while the worker reads; they never look at staging folders.
+        readPDF(PdfWorkerRequest::inspect(import->stagedFile),
+                [this, import, promise](const PdfWorker::Result& read) {
+                    if (!read) return finishImport(import, std::unexpected(read.error()), promise);
+                    const QSize page = read->firstPageSize;
+                    if (page.width() < 1 || page.height() < 1 || read->pageCount < 1)
+                        return finishImport(import, std::unexpected(asset(AssetError::unsupportedFile)), promise);
+                    finishImport(import,
+                                 MediaProbe{QStringView(contenttypes::pdf).toString(), page.width(), page.height(),
+                                            read->pageCount, std::nullopt, read->png},
+                                 promise);
+                });
+        return;
     }
 
     const auto movieType = MediaProbe::movieContentType(import->stagedFile);
@@ -636,7 +591,7 @@ void FileAssetStorage::serveThumbnail(const FileAsset& record, bool highResoluti
     const QString folder = assetFolder(*files, record.id);
     const QString thumbnailPath = child(folder, thumbnailFile);
     if (!bypass) {
-        if (const auto stored = files::read(thumbnailPath); stored && holdsImage(*stored)) {
+        if (const auto stored = readRegularFile(thumbnailPath); stored && holdsImage(*stored)) {
             keepThumbnail(record.id, *stored);
             return finishWith(*promise, Result(*stored));
         }
@@ -651,11 +606,13 @@ void FileAssetStorage::serveThumbnail(const FileAsset& record, bool highResoluti
     if (record.isPDF()) {
         const auto original = originalPath(record);
         if (!original) return finishWith(*promise, Result(std::unexpected(original.error())));
-        auto png = readPDFWithin<QByteArray>(options_, [path = *original] {
-            return renderPage(path, 0, MediaProbe::thumbnailSize);
-        });
-        if (png) store(*png);
-        return finishWith(*promise, std::move(png));
+        readPDF(PdfWorkerRequest::renderPNG(*original, 0, MediaProbe::thumbnailSize),
+                [promise, store](const PdfWorker::Result& rendered) {
+                    if (!rendered) return finishWith(*promise, Result(std::unexpected(rendered.error())));
+                    store(rendered->png);
+                    finishWith(*promise, Result(rendered->png));
+                });
+        return;
     }
 
     if (record.isVideo()) {

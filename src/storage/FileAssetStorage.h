@@ -4,7 +4,7 @@
 #include "storage/FileAsset.h"
 #include "storage/MediaProbe.h"
 #include "storage/PDFMark.h"
-#include "storage/PdfStructure.h"
+#include "storage/PdfWorker.h"
 #include "storage/PosterFrameProvider.h"
 #include "storage/SerialExecutor.h"
 #include "storage/StorageError.h"
@@ -29,7 +29,8 @@ namespace quillory {
 // thumbnail.png, metadata.json and whatever other parts of the app keep beside them) and
 // root/Trash/Files/<UUID>/. Every operation runs on the store's own thread, one at a time,
 // and hands back a future; callers continue on their thread with `thenOn(future, context, ...)`.
-// While a movie frame is being made the store serves other calls.
+// While a movie frame is being made, or a PDF read by a worker process, the store serves other
+// calls.
 class FileAssetStorage {
 public:
     static constexpr qsizetype thumbnailCacheCost = 33'554'432;  // bytes of PNG kept in memory
@@ -47,18 +48,14 @@ public:
         std::shared_ptr<PosterFrameProvider> posterFrames;
         // How long one frame may take before it counts as failed.
         std::chrono::milliseconds frameTimeout{std::chrono::seconds(15)};
-        // How long reading one PDF (qpdf's check, then QtPdf's load and render) may take before
-        // it fails with previewFailed; the queue goes on with the next job meanwhile.
-        std::chrono::milliseconds pdfTimeLimit{std::chrono::seconds(20)};
-        // Runs first on the thread of every such read (tests hold a read up with it).
-        std::function<void()> pdfReadStarted;
+        // Every read of a PDF (qpdf's check, then the engine's load, render or text) runs in a
+        // worker process under these limits; past them it fails with previewFailed, and the
+        // store serves other calls meanwhile. The reader opens its documents under them too.
+        PdfWorkerOptions pdfWorker{};
     };
-
-    // A stored PDF that qpdf has read soundly, ready for the renderer.
-    struct CheckedPDF {
-        QString path;
-        PdfStructure structure;
-    };
+    // PDF reads that may run at once, each in a worker of its own, so that one file at its
+    // limit holds up no other.
+    static constexpr int pdfWorkerProcesses = 2;
 
     struct TrashedAsset {
         FileAsset asset;
@@ -68,8 +65,10 @@ public:
     // `directory` is the library root; none means the application's data folder.
     explicit FileAssetStorage(std::optional<QString> directory = std::nullopt);
     FileAssetStorage(std::optional<QString> directory, Options options);
-    // Waits for the operation running now; queued ones end cancelled.
+    // Waits for the operation running now; queued ones end cancelled, PDF workers are ended.
     ~FileAssetStorage();
+
+    const PdfWorkerOptions& pdfWorkerOptions() const { return options_.pdfWorker; }
 
     FileAssetStorage(const FileAssetStorage&) = delete;
     FileAssetStorage& operator=(const FileAssetStorage&) = delete;
@@ -83,7 +82,7 @@ public:
 
     // Copies the file at `path` into the library as a new asset, recognised by its bytes.
     // Either the whole Files/<UUID>/ appears or nothing does. Cancelling the future before the
-    // import starts or while a movie is being measured ends it with nothing left behind.
+    // import starts or while a movie or PDF is being measured ends it with nothing left behind.
     QFuture<StorageResult<FileAsset>> importFile(const QString& path);
 
     // Measures the movie at `path` and makes its poster frame.
@@ -117,14 +116,10 @@ public:
     // The thumbnail's four dominant colours, computed once per asset and kept in memory.
     QFuture<StorageResult<QList<RGBColor>>> palette(const FileAsset& asset);
 
-    // A PDF's text for search: its "text.txt" beside the document when that holds UTF-8, else
-    // the document's text cut to `pdfSearchTextLength` characters and written there atomically.
-    // Empty for a file that is not a PDF or a document that cannot be read.
+    // A PDF's text for search: its "text.txt" beside the document when that is a regular file
+    // of UTF-8, else the document's text cut to `pdfSearchTextLength` characters and written
+    // there atomically. Empty for a file that is not a PDF or a document that cannot be read.
     QFuture<QString> pdfSearchText(const FileAsset& asset);
-    // The original of a PDF asset once qpdf has read it soundly: missingOriginal when it is not
-    // there, protectedPDF or unsupportedFile when it does not read, previewFailed when the read
-    // outlasts the time limit.
-    QFuture<StorageResult<CheckedPDF>> checkedPDF(const FileAsset& asset);
     // One page (1-based) as PNG, its longer side `pixelSize` pixels, from the process-wide page
     // cache or rendered into it. unsupportedFile for a file that is no PDF, missingOriginal for
     // a document that does not open or a page it does not have.
@@ -166,6 +161,9 @@ private:
     QFuture<StorageResult<MediaProbe>> measureVideo(const QString& path, const QString& contentType);
     void serveThumbnail(const FileAsset& asset, bool highResolution,
                         const std::shared_ptr<QPromise<StorageResult<QByteArray>>>& promise);
+    // The worker's reply on the store's thread; called there.
+    template <class Done>
+    void readPDF(const PdfWorkerRequest& request, Done done);
     void keepThumbnail(const QUuid& id, const QByteArray& png);
 
     std::optional<QString> directory_;
@@ -175,6 +173,8 @@ private:
     QHash<QUuid, QList<RGBColor>> palettes_;
     std::shared_ptr<Stagings> stagings_;
     SerialExecutor queue_;
+    // Lives on the store's thread.
+    PdfWorker* pdfWorker_;
 };
 
 }  // namespace quillory

@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QtPdf/QPdfDocument>
 
 #include <libheif/heif.h>
 
@@ -184,20 +183,6 @@ std::optional<QSize> pdfRenderSize(QSizeF pageSize, int pixelLength) {
     const double scale = pixelLength / std::max(pageSize.width(), pageSize.height());
     return QSize(std::max(1, int(std::lround(pageSize.width() * scale))),
                  std::max(1, int(std::lround(pageSize.height() * scale))));
-}
-
-StorageResult<QByteArray> renderPDFPagePNG(QPdfDocument& document, int page, int pixelLength) {
-    const auto size = pdfRenderSize(document.pagePointSize(page), pixelLength);
-    if (!size) return std::unexpected(previewFailed());
-    const QImage rendered = document.render(page, *size);
-    if (rendered.isNull()) return std::unexpected(previewFailed());
-    // Pages leave unpainted areas transparent; a thumbnail shows paper there.
-    QImage composed(*size, QImage::Format_RGB32);
-    composed.fill(Qt::white);
-    QPainter painter(&composed);
-    painter.drawImage(0, 0, rendered);
-    painter.end();
-    return encodePNG(composed);
 }
 
 std::optional<QByteArray> downscaledPNG(const QByteArray& bytes, int maxPixelSize) {

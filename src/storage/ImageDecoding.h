@@ -9,7 +9,6 @@
 #include <optional>
 
 class QImageReader;
-class QPdfDocument;
 
 namespace quillory {
 
@@ -45,11 +44,6 @@ QSize uprightImageSize(QImageReader& reader);
 // as PNG. Nothing is put behind transparent areas. Fails with unsupportedFile when no image
 // comes out, previewFailed when it cannot be encoded.
 StorageResult<QByteArray> thumbnailPNG(QImageReader& reader, int maxPixelSize);
-
-// Page `page` of the document, on white, its longer side exactly `pixelLength` pixels, as
-// PNG. The page size honours the page's rotation. Fails with previewFailed, also for a page
-// with no visible area.
-StorageResult<QByteArray> renderPDFPagePNG(QPdfDocument& document, int page, int pixelLength);
 
 // The pixel size of a page rendered with its longer side at `pixelLength`, or none for a page
 // with no visible area.

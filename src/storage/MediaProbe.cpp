@@ -3,11 +3,9 @@
 #include "storage/FileAsset.h"
 #include "storage/ImageDecoding.h"
 #include "storage/MovieHeader.h"
-#include "storage/PdfStructure.h"
 
 #include <QFile>
 #include <QImageReader>
-#include <QtPdf/QPdfDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +27,6 @@ StorageResult<QByteArray> readHead(const QString& path, qint64 length) {
 }
 
 StorageError unsupported() { return StorageError::asset(AssetError::unsupportedFile); }
-
-int roundedSide(double points) { return std::max(1, int(std::lround(points))); }
 
 // Images that open with their own signature, so that "%PDF-" further on (in a text chunk, say)
 // does not make them a PDF.
@@ -55,30 +51,6 @@ StorageResult<std::optional<QString>> MediaProbe::movieContentType(const QString
     const auto head = readHead(path, 12);
     if (!head) return std::unexpected(head.error());
     return quillory::movieContentType(*head);
-}
-
-StorageResult<std::unique_ptr<QPdfDocument>> MediaProbe::openPDF(const QString& path) {
-    if (const auto structure = PdfStructure::readFile(path); !structure)
-        return std::unexpected(StorageError::asset(structure.error()));
-    auto document = std::make_unique<QPdfDocument>();
-    const QPdfDocument::Error error = document->load(path);
-    if (error == QPdfDocument::Error::IncorrectPassword)
-        return std::unexpected(StorageError::asset(AssetError::protectedPDF));
-    if (error != QPdfDocument::Error::None || document->pageCount() < 1) return std::unexpected(unsupported());
-    return document;
-}
-
-StorageResult<MediaProbe> MediaProbe::inspectPDF(const QString& path) {
-    auto opened = openPDF(path);
-    if (!opened) return std::unexpected(opened.error());
-    QPdfDocument& document = **opened;
-    // The page size already honours the page's rotation.
-    const QSizeF page = document.pagePointSize(0);
-    if (!page.isValid()) return std::unexpected(unsupported());
-    auto thumbnail = renderPDFPagePNG(document, 0, thumbnailSize);
-    if (!thumbnail) return std::unexpected(thumbnail.error());
-    return MediaProbe{QStringView(contenttypes::pdf).toString(), roundedSide(page.width()), roundedSide(page.height()),
-                      document.pageCount(), std::nullopt, *thumbnail};
 }
 
 StorageResult<MediaProbe> MediaProbe::inspectImage(const QString& path) {

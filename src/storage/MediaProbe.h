@@ -4,10 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <memory>
 #include <optional>
-
-class QPdfDocument;
 
 namespace quillory {
 
@@ -28,11 +25,6 @@ struct MediaProbe {
     static StorageResult<bool> isPDFFile(const QString& path);
     // The movie type named by the file's first 12 bytes, or none.
     static StorageResult<std::optional<QString>> movieContentType(const QString& path);
-    // unsupportedFile, protectedPDF or previewFailed.
-    static StorageResult<MediaProbe> inspectPDF(const QString& path);
-    // The PDF at `path` open in QtPdf, handed over only once qpdf has read it soundly
-    // (PdfStructure): protectedPDF or unsupportedFile otherwise.
-    static StorageResult<std::unique_ptr<QPdfDocument>> openPDF(const QString& path);
     // Only PNG and JPEG, recognised by their bytes; unsupportedFile or previewFailed.
     static StorageResult<MediaProbe> inspectImage(const QString& path);
 };

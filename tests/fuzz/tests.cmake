@@ -35,6 +35,9 @@ foreach(name IN ITEMS heic_import instance_message pdf_marks pdf_reading_positio
     set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS "fuzz-replay;reliability-four")
 endforeach()
 
+# The PDF worker's replies, read as the app reads them.
+set_tests_properties(fuzz_replay_pdf_worker_reply PROPERTIES LABELS "fuzz-replay;reliability-five")
+
 # The marked copy's corpus also runs with the PDF reader's tests.
 set_tests_properties(fuzz_replay_marked_copy PROPERTIES LABELS "fuzz-replay;pdf-library")
 

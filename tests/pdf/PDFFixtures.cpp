@@ -46,6 +46,35 @@ QByteArray be(quint64 value, int width) {
 
 }  // namespace
 
+QByteArray pathBomb(qint64 bytes) {
+    const QByteArray triangle = "10 10 m 500 700 l 20 600 l h f\n";
+    const QByteArray content = triangle.repeated(std::max<qint64>(1, bytes / triangle.size()));
+    return pdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                    stream("/Filter /FlateDecode", qCompress(content, 9).mid(4))},
+                   {});
+}
+
+QByteArray formBomb(int draws, qint64 formBytes) {
+    const QByteArray triangle = "10 10 m 500 700 l 20 600 l h f\n";
+    const QByteArray form = triangle.repeated(std::max<qint64>(1, formBytes / triangle.size()));
+    const QByteArray content = QByteArray("/F0 Do\n").repeated(draws);
+    return pdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /F0 5 0 R >> >> "
+                    "/Contents 4 0 R >>",
+                    stream("/Filter /FlateDecode", qCompress(content, 9).mid(4)),
+                    stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode",
+                           qCompress(form, 9).mid(4))},
+                   {});
+}
+
+QByteArray withIdentifier(const QByteArray& identifier) {
+    return pdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + helvetica + " /Contents 4 0 R >>",
+                    plainContents()},
+                   "/ID " + identifier);
+}
+
 QByteArray textPages(int count) {
     QList<PdfPage> pages;
     for (int i = 1; i <= count; ++i) pages << textPage("Page " + QByteArray::number(i));

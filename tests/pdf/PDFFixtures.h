@@ -24,6 +24,15 @@ QByteArray inflatingContent(qint64 bytes);
 // (none: the right ones).
 QByteArray objectStreamWith(std::optional<qint64> first, QList<qint64> offsets = {});
 
+// One page of `bytes` of path operators (closed triangles filled across the page), deflated: a
+// few kilobytes that keep a renderer busy for minutes, as one page of a plan or map can.
+QByteArray pathBomb(qint64 bytes);
+// One page that draws a form of `formBytes` of path operators `draws` times: a few kilobytes
+// that make a renderer take memory for every drawing.
+QByteArray formBomb(int draws, qint64 formBytes);
+// A one-page file of text whose trailer says `/ID` is `identifier` (a PDF object).
+QByteArray withIdentifier(const QByteArray& identifier);
+
 struct HostilePDF {
     QString name;
     QByteArray bytes;

@@ -2,6 +2,7 @@
 
 #include "../storage/MediaFixtures.h"
 #include "model/Uuid.h"
+#include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/FileAsset.h"
 #include "storage/FileAssetStorage.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFuture>
 #include <QList>
-#include <QPdfDocument>
 #include <QRectF>
 #include <QTemporaryDir>
 #include <QString>
@@ -31,6 +31,15 @@ template <class T>
 T await(QFuture<T> future) {
     [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
     if constexpr (!std::is_void_v<T>) return future.result();
+}
+
+// A new file of these bytes in `folder` (made when missing), under a name of its own.
+inline QString writeInto(const QString& folder, const QByteArray& bytes, const QString& suffix = QStringLiteral(".pdf")) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(uuid::text(uuid::random()) + suffix);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
 }
 
 // Imports `bytes` as a file called `name` through `storage`; an empty record when that fails.
@@ -69,26 +78,36 @@ inline std::vector<PdfPageGeometry> pageGeometry(const QByteArray& bytes) {
     return structure ? structure->pages : std::vector<PdfPageGeometry>();
 }
 
+// A file of `bytes` in `folder`, open as the reader opens documents.
+inline std::unique_ptr<ReaderDocument> openDocument(const QTemporaryDir& folder, const QByteArray& bytes,
+                                                   PdfWorkerOptions options = {}) {
+    const QString path = folder.filePath(QStringLiteral("shown-%1.pdf").arg(uuid::text(uuid::random())));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return nullptr;
+    file.close();
+    auto document = std::make_unique<ReaderDocument>(path, options);
+    const auto opened = await(document->open());
+    if (!opened) return nullptr;
+    return document;
+}
+
 // A reader's view over a document kept for the test, shown at a fixed size.
 struct ShownView {
     QTemporaryDir folder;
-    QPdfDocument document;
+    std::unique_ptr<ReaderDocument> document;
     ReaderPDFView view;
     int firstLayouts = 0;
 
     explicit ShownView(const QByteArray& bytes, QSize size = QSize(400, 600)) {
-        const QString path = folder.filePath("shown.pdf");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        file.close();
-        document.load(path);
+        document = openDocument(folder, bytes);
         view.onFirstLayout = [this] { ++firstLayouts; };
         view.resize(size);
-        view.setDocument(&document, pageGeometry(bytes));
+        view.setDocument(document.get());
         view.show();
     }
     QWidget* surface() { return view.viewport(); }
+    // Waits for the selection asked of the worker.
+    bool selected() { return QTest::qWaitFor([&] { return !view.isSelecting(); }, 20000); }
     // Waits until every picture the view asks for now has come back.
     bool rendered() {
         if (!QTest::qWaitForWindowExposed(&view)) return false;

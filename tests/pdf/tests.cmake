@@ -10,8 +10,7 @@ quillory_test(NAME tst_pdf_marks_copy LABEL pdf-marks-copy
 quillory_test(NAME tst_pdf_reader_page LABEL pdf-reader-page
     SOURCES tst_pdf_reader_page.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_pdf)
 
-# The marked copy through qpdf, the checks before rendering, hostile files and the store's time
-# limit on reading PDFs.
+# The marked copy through qpdf, the checks before rendering and hostile files.
 quillory_test(NAME tst_pdf_library_files LABEL pdf-library
     SOURCES tst_pdf_library_files.cpp PDFFixtures.cpp PDFFixtures.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_pdf ZLIB::ZLIB)
@@ -26,3 +25,15 @@ quillory_test(NAME tst_pdf_library_reader LABEL pdf-library
 set_tests_properties(tst_pdf_reader_view PROPERTIES LABELS "pdf-reader-view;pdf-library")
 set_tests_properties(tst_pdf_marks_copy PROPERTIES LABELS "pdf-marks-copy;pdf-library")
 set_tests_properties(tst_pdf_reader_page PROPERTIES LABELS "pdf-reader-page;pdf-library")
+
+# A PDF that makes the engine draw for minutes or ask for gigabytes ends with its worker at the
+# store's limits, holding up no other document and no worker outliving its owner; files beside a
+# PDF that never answer hold nothing up.
+quillory_test(NAME tst_pdf_worker_limits LABEL reliability-five
+    SOURCES tst_pdf_worker_limits.cpp PDFFixtures.cpp PDFFixtures.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+    DEPS quillory_pdf ZLIB::ZLIB)
+
+# A marked copy of a file whose identifier is no pair of strings.
+quillory_test(NAME tst_pdf_marked_copy_identifiers LABEL reliability-five
+    SOURCES tst_pdf_marked_copy_identifiers.cpp PDFFixtures.cpp PDFFixtures.h ../storage/MediaFixtures.cpp
+    ../storage/MediaFixtures.h DEPS quillory_pdf ZLIB::ZLIB)

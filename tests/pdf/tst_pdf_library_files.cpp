@@ -14,11 +14,9 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QProcess>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 using namespace quillory;
@@ -35,14 +33,7 @@ const QString previewFailed = AssetError(AssetError::previewFailed).message();
 const QString unsupported = AssetError(AssetError::unsupportedFile).message();
 const QString protectedSentence = AssetError(AssetError::protectedPDF).message();
 
-// A new file of these bytes in `folder` (made when missing).
-QString writeInto(const QString& folder, const QByteArray& bytes, const QString& suffix = QStringLiteral(".pdf")) {
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(uuid::text(uuid::random()) + suffix);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-    return path;
-}
+using test::writeInto;
 QString writeFile(const QTemporaryDir& folder, const QByteArray& bytes) { return writeInto(folder.path(), bytes); }
 
 // What `qpdf --check` says of a file: its exit code (0: no errors or warnings) and its words.
@@ -67,8 +58,8 @@ QList<PDFMark> someMarks(qint64 lastPage) {
 
 }  // namespace
 
-// The marked copy written through qpdf, the checks every PDF passes before the renderer may
-// read it, and the store's time limit on reading PDFs.
+// The marked copy written through qpdf, and the checks every PDF passes before the renderer may
+// read it.
 class PDFLibraryFilesTest : public QObject, test::PDFLibrary {
     Q_OBJECT
     ManualClock clock;
@@ -321,58 +312,6 @@ private slots:
         const auto imported = await(second);
         QVERIFY(imported);
         QCOMPARE(imported->pageCount, std::optional<qint64>(2));
-    }
-
-    // MARK: The time limit
-
-    void aReadPastItsTimeLimitFailsAndTheQueueGoesOn() {
-        // The first PDF read hangs (as a renderer caught in a file would); the others do not.
-        auto hold = std::make_shared<QSemaphore>(0);
-        auto reads = std::make_shared<std::atomic<int>>(0);
-        FileAssetStorage::Options options;
-        // Long enough for a one-page read on a busy machine; the held read outlasts any limit.
-        options.pdfTimeLimit = std::chrono::seconds(5);
-        options.pdfReadStarted = [hold, reads] {
-            if (reads->fetch_add(1) == 0) hold->acquire();
-        };
-        FileAssetStorage limited(folder.filePath(QStringLiteral("limited")), options);
-        const QString inbox = folder.filePath(QStringLiteral("inbox"));
-        auto stuck = limited.importFile(writeInto(inbox, fixtures::textPages(1)));
-        auto picture = limited.importFile(writeInto(inbox, fixtures::png(QSize(20, 10)), QStringLiteral(".png")));
-        auto next = limited.importFile(writeInto(inbox, fixtures::textPages(3)));
-        const auto failed = await(stuck);
-        QVERIFY(!failed);
-        QCOMPARE(failed.error().message, previewFailed);
-        QVERIFY(await(picture));
-        const auto read = await(next);
-        QVERIFY(read);
-        QCOMPARE(read->pageCount, std::optional<qint64>(3));
-        // Nothing of the abandoned read is left in the library.
-        hold->release();
-        QCOMPARE(QDir(limited.filesDirectory().result().value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
-    }
-
-    void searchTextIsReadUnderTheTimeLimit() {
-        // A file the renderer hangs on (one imported before the checks existed, say) leaves the
-        // search with no text, and the queue goes on; nothing is kept, so a later search reads again.
-        auto hold = std::make_shared<QSemaphore>(0);
-        auto holding = std::make_shared<std::atomic<bool>>(false);
-        FileAssetStorage::Options options;
-        options.pdfTimeLimit = std::chrono::seconds(2);
-        options.pdfReadStarted = [hold, holding] {
-            if (holding->exchange(false)) hold->acquire();
-        };
-        FileAssetStorage limited(folder.filePath(QStringLiteral("searched")), options);
-        const QString inbox = folder.filePath(QStringLiteral("inbox"));
-        const auto imported = await(limited.importFile(writeInto(inbox, fixtures::textPages(2))));
-        QVERIFY(imported);
-        holding->store(true);
-        auto stuck = limited.pdfSearchText(*imported);
-        auto picture = limited.importFile(writeInto(inbox, fixtures::png(QSize(20, 10)), QStringLiteral(".png")));
-        QCOMPARE(await(stuck), QString());
-        QVERIFY(await(picture));
-        hold->release();
-        QVERIFY(!await(limited.pdfSearchText(*imported)).isEmpty());
     }
 };
 

@@ -221,7 +221,7 @@ private slots:
         const QPoint word = onScreen(view, 0, QPointF(190, 708)).toPoint();
         QTest::mouseClick(shown.surface(), Qt::LeftButton, {}, word);
         QTest::mouseDClick(shown.surface(), Qt::LeftButton, {}, word);
-        QCOMPARE(view.selectedText(), QStringLiteral("quince"));
+        QTRY_COMPARE(view.selectedText(), QStringLiteral("quince"));
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quince"));
@@ -243,10 +243,10 @@ private slots:
         send(QEvent::MouseButtonPress, 1100);
         send(QEvent::MouseButtonDblClick, 1100);
         send(QEvent::MouseButtonRelease, 1110);
-        QCOMPARE(view.selectedText(), QStringLiteral("Cellar"));
+        QTRY_COMPARE(view.selectedText(), QStringLiteral("Cellar"));
         send(QEvent::MouseButtonPress, 1200);
         send(QEvent::MouseButtonRelease, 1210);
-        QCOMPARE(view.selectedText().trimmed(), QStringLiteral("Cellar barrel"));
+        QTRY_COMPARE(view.selectedText().trimmed(), QStringLiteral("Cellar barrel"));
 
         // A press long after the double click is a new click: the selection goes.
         send(QEvent::MouseButtonPress, 5000);
@@ -269,7 +269,7 @@ private slots:
         view.contextMenu()->close();
 
         view.selectBetween(0, QPointF(72, 708), 0, QPointF(330, 708));
-        QVERIFY(!view.selectedText().isEmpty());
+        QTRY_VERIFY(!view.selectedText().isEmpty());
         QContextMenuEvent again(QContextMenuEvent::Mouse, at.toPoint(), shown.surface()->mapToGlobal(at.toPoint()));
         QApplication::sendEvent(shown.surface(), &again);
         QVERIFY(view.contextMenu()->actions().value(0)->isEnabled());

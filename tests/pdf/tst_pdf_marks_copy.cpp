@@ -130,6 +130,8 @@ class PDFMarksCopyTest : public QObject {
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(surface, &move);
         QTest::mouseRelease(surface, Qt::LeftButton, {}, end);
+        // The selection comes from the document's worker.
+        QVERIFY(QTest::qWaitFor([&] { return !view.isSelecting(); }, 20000));
     }
 
 private slots:

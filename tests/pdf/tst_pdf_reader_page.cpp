@@ -76,11 +76,8 @@ class PDFReaderPageTest : public QObject {
         QCoreApplication::processEvents();
         return model;
     }
-    // Lets the find's page slices run until it ends.
-    void finishFind(PDFReaderModel& model) {
-        for (int i = 0; i < 2000 && model.isSearching(); ++i) clock.advance(0.001);
-        QVERIFY(!model.isSearching());
-    }
+    // Waits for the find's pages to come back from the document's worker.
+    void finishFind(PDFReaderModel& model) { QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), 20000); }
     PDFAssetPreview* openPage(QWidget& window, const FileAsset& asset, int* closes = nullptr,
                               MediaOpeningModel* opening = nullptr) {
         AssetPreviewFields fields;
@@ -118,11 +115,6 @@ private slots:
             fixtures::pdfPages({latinPage("A R\xe9sum\xe9 here"), latinPage("plain resume and R\xc9SUM\xc9 end"), latinPage("none")}));
         auto model = openModel(asset);
         QVERIFY(model->document());
-        // The index into the page's text is the index QtPdf selects by.
-        const QString text = model->document()->getAllText(1).text();
-        const qsizetype at = text.indexOf(QStringLiteral("RÉSUMÉ"));
-        QVERIFY(at >= 0);
-        QCOMPARE(model->pdfView()->selectionAt(1, int(at), 6).text, QStringLiteral("RÉSUMÉ"));
 
         // Three quick letters: one find, 0.2 s after the last.
         for (const char* typed : {"R", "Ré", "Rés"}) {
@@ -182,8 +174,7 @@ private slots:
         // A new query while the old walk is under way: none of the old matches arrive.
         model->setQuery(QStringLiteral("ab"));
         model->runFind();
-        clock.advance(0.001);
-        QVERIFY(model->matchCount() > 0);
+        QTRY_VERIFY(model->matchCount() > 0);
         model->setQuery(QStringLiteral("zq"));
         model->runFind();
         finishFind(*model);
@@ -209,6 +200,8 @@ private slots:
         QVERIFY(page->findBar());
         PDFFindBar* bar = page->findBar();
         QTRY_VERIFY(bar->field()->hasFocus());
+        // The bar takes the focus again once it is on screen, before anyone types.
+        QCoreApplication::processEvents();
         QVERIFY(model.isFindFieldFocused());
         QVERIFY(page->frame()->reservesEscape());
         QVERIFY(page->findNextAction()->isEnabled());
@@ -451,6 +444,7 @@ private slots:
         QTRY_VERIFY(view->didLayout());
         view->setScaleFactor(1.5);
         view->selectBetween(0, QPointF(20, 705), 0, QPointF(60, 705));
+        QTRY_VERIFY(!view->isSelecting());
         const QString selected = view->selectedText();
         QVERIFY(!selected.isEmpty());
 

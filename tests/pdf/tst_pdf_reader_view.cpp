@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -175,6 +174,7 @@ private slots:
         ShownView shown(pagesOfText(2), QSize(300, 300));
         shown.view.goToPage(0);
         shown.view.selectBetween(0, QPointF(70, 720), 1, QPointF(400, 690));
+        QVERIFY(shown.selected());
         QCOMPARE(shown.view.selection().size(), 2);
         QVERIFY(shown.view.selectedText().contains(QStringLiteral("Page 1")));
         QVERIFY(shown.view.selectedText().contains(QStringLiteral("Page 2")));
@@ -186,19 +186,15 @@ private slots:
         QTest::mousePress(shown.surface(), Qt::LeftButton, {}, from);
         QTest::mouseMove(shown.surface(), to);
         QTest::mouseRelease(shown.surface(), Qt::LeftButton, {}, to);
+        QVERIFY(shown.selected());
         QVERIFY(changed.size() >= 1);
         QCOMPARE(shown.view.selectedText(), QStringLiteral("Page 1"));
     }
 
     void firstLayoutIsReportedOnceWithADocumentAndASize() {
         QTemporaryDir dir;
-        const QByteArray bytes = pagesOfText(1);
-        QFile file(dir.filePath("a.pdf"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        QPdfDocument document;
-        document.load(dir.filePath("a.pdf"));
+        const auto document = test::openDocument(dir, pagesOfText(1));
+        QVERIFY(document);
         ReaderPDFView view;
         int calls = 0;
         view.onFirstLayout = [&] { ++calls; };
@@ -207,7 +203,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(calls, 0);  // no document
         view.resize(1, 300);
-        view.setDocument(&document);
+        view.setDocument(document.get());
         QCoreApplication::processEvents();
         QCOMPARE(calls, 0);  // one point wide
         view.resize(300, 400);
@@ -346,6 +342,7 @@ private slots:
 
         // The word is drawn from (72, 700) in user space, 24 points high.
         shown.view.selectBetween(0, QPointF(71, 708), 0, QPointF(400, 708));
+        QVERIFY(shown.selected());
         QCOMPARE(shown.view.selectedText(), QStringLiteral("Quillory"));
         const QRectF word = shown.view.selection().first().rects.first();
         QVERIFY2(near(word.left(), 72, 2) && word.top() < 702 && word.bottom() > 712, qPrintable(QStringLiteral("%1 %2 %3 %4").arg(word.left()).arg(word.top()).arg(word.width()).arg(word.height())));

@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
@@ -297,6 +298,13 @@ QImage landscape() {
     painter.setBrush(QColor(40, 90, 60));
     painter.drawRect(0, 500, 960, 140);
     return image;
+}
+
+QString Scratch::write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return path;
 }
 
 }  // namespace quillory::fixtures

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <QString>
+#include <QTemporaryDir>
 #include <optional>
 
 // Small media files made in memory, so the tests need no binary fixtures.
@@ -63,5 +65,12 @@ struct PlayableMovie {
 QByteArray playableMovie(const PlayableMovie& movie = {});
 
 QByteArray box(const QByteArray& type, const QByteArray& payload);
+
+// A folder for files a test writes; removed with it.
+struct Scratch {
+    QTemporaryDir dir;
+    // The path of a file of these bytes under `name`.
+    QString write(const QString& name, const QByteArray& bytes);
+};
 
 }  // namespace quillory::fixtures

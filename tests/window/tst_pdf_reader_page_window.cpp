@@ -83,7 +83,7 @@ private slots:
         QTRY_VERIFY(page->findBar()->field()->hasFocus());
         QTest::keyClicks(page->findBar()->field(), QStringLiteral("orchard"));
         clock_.advance(0.2);
-        for (int i = 0; i < 100 && page->model().isSearching(); ++i) clock_.advance(0.001);
+        QTRY_VERIFY(!page->model().isSearching());
         QCOMPARE(page->model().matchCount(), 6);
         QCOMPARE(page->findBar()->statusText(), QStringLiteral("1 of 6"));
         QVERIFY(!page->model().pdfView()->highlightedSelections().isEmpty());

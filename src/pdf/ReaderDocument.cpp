@@ -1,0 +1,42 @@
+#include "pdf/ReaderDocument.h"
+
+#include "model/Continuation.h"
+#include "pdf/ReaderPageRenderer.h"
+
+#include <QPointer>
+
+namespace quillory {
+
+ReaderDocument::ReaderDocument(QString path, PdfWorkerOptions options, QObject* parent)
+    : QObject(parent), path_(std::move(path)), pictures_(new PdfWorker(options, 1, this)), text_(new PdfWorker(options, 1, this)) {}
+
+ReaderDocument::~ReaderDocument() = default;
+
+PdfPageGeometry ReaderDocument::geometry(int page) const {
+    if (page >= 0 && size_t(page) < pages_.size()) return pages_[size_t(page)];
+    return {};
+}
+
+QFuture<StorageResult<void>> ReaderDocument::open() {
+    const PdfWorkerRequest request = PdfWorkerRequest::open(path_);
+    // The text's worker reads the file meanwhile, so the first selection finds it ready.
+    (void)text_->send(request);
+    const QPointer<ReaderDocument> self(this);
+    return thenOn(pictures_->send(request), this, [self](const PdfWorker::Result& opened) -> StorageResult<void> {
+        if (!opened) return std::unexpected(opened.error());
+        if (self) self->pages_ = opened->pages;
+        ReaderPageRenderer::setClippedPicturesShrink(opened->clippedPicturesShrink);
+        return {};
+    });
+}
+
+QFuture<PdfWorker::Result> ReaderDocument::render(int page, QSize pageSize, const QRect& clip) {
+    return pictures_->send(PdfWorkerRequest::renderPicture(path_, page, pageSize, clip));
+}
+
+QFuture<PdfWorker::Result> ReaderDocument::ask(PdfWorkerRequest request) {
+    request.path = path_;
+    return text_->send(request, PdfWorker::Priority::first);
+}
+
+}  // namespace quillory

@@ -1,0 +1,257 @@
+#include "storage/PdfWorker.h"
+
+#include "storage/SerialExecutor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace quillory {
+
+// Where this build put the worker (a file the build generates).
+QString builtPdfWorkerPath();
+
+namespace {
+
+// Every worker process of this process now running, so that quitting can end them all.
+struct Running {
+    std::mutex mutex;
+    QSet<qint64> ids;
+};
+
+Running& running() {
+    // Never destroyed: the handler at exit still reads it.
+    static auto* all = new Running;
+    return *all;
+}
+
+// Whether `id` is still a child of this process: a worker whose end nobody heard of (its thread
+// gone) may have been reaped, and its number may be another's by now.
+bool isOurChild(qint64 id) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    // pid (name) state ppid …; the name may hold spaces and parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 && fields[0] != "Z" && fields[1].toLongLong() == ::getpid();
+}
+
+void endAllWorkers() {
+    Running& all = running();
+    const std::lock_guard lock(all.mutex);
+    for (const qint64 id : std::as_const(all.ids))
+        if (isOurChild(id)) ::kill(pid_t(id), SIGKILL);
+}
+
+void watchForQuit() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(endAllWorkers); });
+    // Once per application object: tests make one after another.
+    static QPointer<QCoreApplication> watched;
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || watched == application) return;
+    watched = application;
+    QObject::connect(application, &QCoreApplication::aboutToQuit, application, &endAllWorkers, Qt::DirectConnection);
+}
+
+bool isExecutable(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// The options' own executable; else quillory-pdf-worker beside the application's executable,
+// where the build and the install put it; else the one this build made, for the programs run
+// from the build tree. Empty when there is none.
+QString executableFor(const PdfWorkerOptions& options) {
+    if (!options.executable.isEmpty()) return isExecutable(options.executable) ? options.executable : QString();
+    if (QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf16(pdfworker::executableName));
+        if (isExecutable(beside)) return beside;
+    }
+    const QString built = builtPdfWorkerPath();
+    return isExecutable(built) ? built : QString();
+}
+
+StorageError previewFailed() { return StorageError::asset(AssetError::previewFailed); }
+
+constexpr int workerNiceness = 5;
+
+// A killed process is left to end on its own and then deleted; only a thread that is not the
+// window's waits for it.
+void retire(QProcess* process) {
+    process->kill();
+    process->setParent(nullptr);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        process->waitForFinished(-1);
+        delete process;
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+}
+
+}  // namespace
+
+PdfWorker::PdfWorker(PdfWorkerOptions options, int processes, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+    for (int i = 0; i < std::max(1, processes); ++i) {
+        auto slot = std::make_unique<Slot>();
+        slot->timer = new QTimer(this);
+        slot->timer->setSingleShot(true);
+        Slot* s = slot.get();
+        connect(slot->timer, &QTimer::timeout, this, [this, s] { endProcess(*s); });
+        slots_.push_back(std::move(slot));
+    }
+}
+
+PdfWorker::~PdfWorker() {
+    for (auto& slot : slots_) {
+        if (!slot->process) continue;
+        disconnect(slot->process, nullptr, this, nullptr);
+        retire(std::exchange(slot->process, nullptr));
+    }
+}
+
+QList<qint64> PdfWorker::runningProcesses() {
+    Running& all = running();
+    const std::lock_guard lock(all.mutex);
+    all.ids.removeIf([](qint64 id) { return !isOurChild(id); });
+    return QList<qint64>(all.ids.begin(), all.ids.end());
+}
+
+QFuture<PdfWorker::Result> PdfWorker::send(const PdfWorkerRequest& request, Priority priority) {
+    Job job{pdfworker::frame(pdfworker::encode(request)), std::make_shared<QPromise<Result>>()};
+    QFuture<Result> future = job.promise->future();
+    job.promise->start();
+    if (priority == Priority::first) queue_.push_front(std::move(job));
+    else queue_.push_back(std::move(job));
+    dispatch();
+    return future;
+}
+
+void PdfWorker::dispatch() {
+    for (auto& slot : slots_) {
+        if (slot->job) continue;
+        while (!queue_.empty() && queue_.front().promise->isCanceled()) {
+            queue_.front().promise->finish();
+            queue_.pop_front();
+        }
+        if (queue_.empty()) return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        if (!slot->process && !start(*slot)) {
+            finishWith(*job.promise, Result(std::unexpected(previewFailed())));
+            continue;
+        }
+        slot->job = std::move(job);
+        slot->process->write(slot->job->frame);
+        slot->timer->start(options_.timeLimit);
+    }
+}
+
+bool PdfWorker::start(Slot& slot) {
+    const QString program = executableFor(options_);
+    if (program.isEmpty()) return false;
+    watchForQuit();
+    auto* process = new QProcess(this);
+    process->setProgram(program);
+    // What the engine says goes to our standard error; its standard output is the reply channel.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const rlim_t memory = rlim_t(std::max<qint64>(options_.memoryLimit, 0));
+    const pid_t parent = ::getpid();
+    // In the child before the worker runs, so that no moment of it goes unbounded.
+    process->setChildProcessModifier([memory, parent] {
+        // Ended by the kernel when the thread that started it ends, however this process ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        const rlimit space{memory, memory};
+        ::setrlimit(RLIMIT_AS, &space);
+        // A worker that ends on its memory limit leaves no core behind.
+        const rlimit core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &core);
+        // Pages may wait a moment on a busy machine; the window's own thread may not.
+        ::setpriority(PRIO_PROCESS, 0, workerNiceness);
+    });
+    Slot* s = &slot;
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, s, process] {
+        if (s->process == process) received(*s);
+    });
+    // Queued: a failed start reports while start() still runs.
+    connect(process, &QProcess::finished, this, [this, s, process] {
+        if (s->process == process) endProcess(*s);
+    }, Qt::QueuedConnection);
+    connect(process, &QProcess::errorOccurred, this, [this, s, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && s->process == process) endProcess(*s);
+    }, Qt::QueuedConnection);
+    // The id is gone from the process object once it has finished.
+    const auto id = std::make_shared<qint64>(0);
+    connect(process, &QProcess::started, process, [id, process] {
+        Running& all = running();
+        const std::lock_guard lock(all.mutex);
+        *id = process->processId();
+        all.ids.insert(*id);
+    });
+    connect(process, &QProcess::finished, process, [id] {
+        Running& all = running();
+        const std::lock_guard lock(all.mutex);
+        all.ids.remove(*id);
+    });
+    slot.process = process;
+    slot.inbox.clear();
+    process->start(QIODevice::ReadWrite);
+    return true;
+}
+
+void PdfWorker::received(Slot& slot) {
+    slot.inbox += slot.process->readAllStandardOutput();
+    bool broken = false;
+    while (auto payload = pdfworker::takeFrame(slot.inbox, broken)) {
+        const auto reply = pdfworker::decodeReply(*payload);
+        // A reply nobody asked for, or one that does not read, is no worker of ours talking.
+        if (!reply || !slot.job) return endProcess(slot);
+        if (reply->error) finishJob(slot, std::unexpected(StorageError::asset(*reply->error)));
+        else finishJob(slot, std::move(*reply));
+    }
+    if (broken) return endProcess(slot);
+    dispatch();
+}
+
+void PdfWorker::finishJob(Slot& slot, Result result) {
+    slot.timer->stop();
+    if (!slot.job) return;
+    const std::shared_ptr<QPromise<Result>> promise = std::move(slot.job->promise);
+    slot.job.reset();
+    finishWith(*promise, std::move(result));
+}
+
+void PdfWorker::endProcess(Slot& slot) {
+    slot.timer->stop();
+    if (QProcess* process = std::exchange(slot.process, nullptr)) {
+        disconnect(process, nullptr, this, nullptr);
+        retire(process);
+    }
+    slot.inbox.clear();
+    if (slot.job) finishJob(slot, std::unexpected(previewFailed()));
+    dispatch();
+}
+
+}  // namespace quillory

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "storage/PdfWorkerProtocol.h"
+#include "storage/StorageError.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QProcess;
+class QTimer;
+
+namespace quillory {
+
+struct PdfWorkerOptions {
+    // The worker's executable; empty: quillory-pdf-worker beside the application, else the one
+    // this build made (what tests and benchmarks run from the build tree use).
+    QString executable;
+    // How long one request may take; past it the worker is ended and the request fails.
+    std::chrono::milliseconds timeLimit{std::chrono::seconds(20)};
+    // The worker's address space (RLIMIT_AS): past it the engine's allocations fail and the
+    // worker ends, the request with it.
+    qint64 memoryLimit = qint64(1) << 30;
+};
+
+// The PDF engine's work for one owner, in worker processes of our own (quillory-pdf-worker):
+// the engine takes a process-wide lock and may spin or swallow memory on a hostile file, so it
+// runs where a request that outlasts its time or address-space limit can be ended with its
+// process, leaving this process, its other documents and its memory untouched. Requests queue
+// and run one per process at a time; a process is started on demand, kept for the next request
+// and replaced once ended. Nothing here waits: replies come on the owner's thread, which needs
+// an event loop. Workers die with the thread that started them, and every live one is ended
+// when the application quits.
+class PdfWorker : public QObject {
+    Q_OBJECT
+public:
+    using Result = StorageResult<PdfWorkerReply>;
+    enum class Priority { normal, first };
+
+    // `processes`: how many requests may run at once, each in a process of its own.
+    explicit PdfWorker(PdfWorkerOptions options, int processes = 1, QObject* parent = nullptr);
+    // Ends the processes; requests not answered end cancelled.
+    ~PdfWorker() override;
+
+    const PdfWorkerOptions& options() const { return options_; }
+
+    // Called on the owner's thread. An answer the engine gave as an AssetError ends as that
+    // error; a request past its limits, a worker that could not start or that ended without an
+    // answer, ends as previewFailed. A request cancelled before it was sent is dropped.
+    QFuture<Result> send(const PdfWorkerRequest& request, Priority priority = Priority::normal);
+
+    // The process ids of every worker of this process now running.
+    static QList<qint64> runningProcesses();
+
+private:
+    struct Job {
+        QByteArray frame;
+        std::shared_ptr<QPromise<Result>> promise;
+    };
+    struct Slot {
+        QProcess* process = nullptr;
+        QByteArray inbox;
+        std::optional<Job> job;
+        QTimer* timer = nullptr;
+    };
+
+    void dispatch();
+    bool start(Slot& slot);
+    void received(Slot& slot);
+    void finishJob(Slot& slot, Result result);
+    // Stops the slot's process (killed when still running) and fails its job.
+    void endProcess(Slot& slot);
+
+    PdfWorkerOptions options_;
+    std::deque<Job> queue_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+};
+
+}  // namespace quillory
