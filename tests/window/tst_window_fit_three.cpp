@@ -114,17 +114,19 @@ void WindowFitThreeTest::readerSelectionIsThePrimaryOne() {
     QMouseEvent move(QEvent::MouseMove, at(QPointF(330, 705)), viewport->mapToGlobal(at(QPointF(330, 705))),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
-    QVERIFY(!pages->selectedText().isEmpty());
+    // The engine answers in its own process.
+    QTRY_VERIFY(!pages->selectedText().isEmpty());
     QVERIFY(primary.isEmpty());  // offered once the button is up
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at(QPointF(330, 705)));
-    QCOMPARE(primary, QStringList{pages->selectedText()});
+    QTRY_COMPARE(primary, QStringList{pages->selectedText()});
     QVERIFY(primary.first().contains(QStringLiteral("Orchard ledger")));
     test::saveGrab(*pdf->window, QStringLiteral("reader-selection-primary"));
 
     // A double click takes the word, and offers it too.
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at(QPointF(80, 705)));
-    QCOMPARE(primary.size(), 2);
+    QTRY_COMPARE(primary.size(), 2);
     QCOMPARE(primary.last(), pages->selectedText());
+    QVERIFY(primary.last() != primary.first());
     pdf.reset();
     KitClock::setCurrent(nullptr);
 }
