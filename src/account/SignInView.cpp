@@ -536,8 +536,10 @@ void SignInView::applyLeavingLook() {
         holder_->setGraphicsEffect(nullptr);
         return;
     }
-    // A heading still fading in stands at once: the card's own look is the only effect drawn.
+    // A heading, or the whole screen, still fading in stands at once: the card's own look is the
+    // only effect drawn.
     heading_->setGraphicsEffect(nullptr);
+    if (ScaleFadeEffect::of(this)) setGraphicsEffect(nullptr);
     auto* look = ScaleFadeEffect::of(holder_);
     if (!look) {
         look = new ScaleFadeEffect({0.5, 0.5}, holder_);

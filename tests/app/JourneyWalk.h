@@ -76,8 +76,11 @@ public:
 
     // The whole walk; each step stops it at the first fault, naming the step.
     void walk() {
-        // Every frame draws all it should: no painter refused along the way.
+        // Every frame draws all it should: no painter refused along the way. A refusal names the
+        // effects then playing, one inside another being the usual cause.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
+        static const QtMessageHandler previous = qInstallMessageHandler(namingEffects);
+        forward_ = previous;
         const std::initializer_list<std::pair<const char*, void (JourneyWalk::*)()>> steps{
             {"start", &JourneyWalk::start},
             {"skip the first-run story with Escape", &JourneyWalk::skipStory},
@@ -396,6 +399,22 @@ private:
     }
 
     // MARK: Helpers
+
+    static inline QtMessageHandler forward_ = nullptr;
+    static void namingEffects(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(u"QPainter::begin")) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (QWidget* widget : top->findChildren<QWidget*>()) {
+                    if (!widget->graphicsEffect() || !widget->isVisible()) continue;
+                    QStringList chain;
+                    for (QWidget* up = widget; up; up = up->parentWidget())
+                        chain.append(QString::fromLatin1(up->metaObject()->className()) + u'/' + up->objectName()
+                                     + (up->graphicsEffect() ? QStringLiteral(" (effect)") : QString()));
+                    std::fprintf(stderr, "effect playing: %s\n", qPrintable(chain.join(u" < ")));
+                }
+        }
+        if (forward_) forward_(type, context, message);
+    }
 
     SpacePlacement placement(const std::function<bool(const SpacePlacement&)>& matches) {
         for (const SpacePlacement& p : view().space().placements)
