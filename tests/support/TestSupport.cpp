@@ -25,4 +25,14 @@ QString saveGrab(QWidget& widget, const QString& name) {
     return path;
 }
 
+QImage grabInWindow(QWidget& widget) {
+    QWidget* window = widget.window();
+    const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = whole.devicePixelRatio();
+    const QRect area(widget.mapTo(window, QPoint(0, 0)) * ratio, widget.size() * ratio);
+    QImage part = whole.copy(area);
+    part.setDevicePixelRatio(ratio);
+    return part;
+}
+
 }  // namespace quillory::test
