@@ -205,3 +205,9 @@ quillory_test(NAME tst_import_text_bytes LABEL performance-three SOURCES tst_imp
 quillory_test(NAME tst_long_lists_window LABEL reliability-five
     SOURCES tst_long_lists_window.cpp CanvasDrop.h WindowTestSupport.h SearchPaletteWindow.h
     DEPS quillory_window)
+
+# The running window below its menu bar: cards' chrome on their frames, and glass that blurs the
+# cards' words behind the palette, Recently Deleted and the reader.
+quillory_test(NAME tst_glass_in_window LABEL desktop-fit-three
+    SOURCES tst_glass_in_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    DEPS quillory_window)
