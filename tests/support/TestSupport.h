@@ -24,6 +24,8 @@ QString saveGrab(QWidget& widget, const QString& name);
 // the window's backing store gets it). A child grabbed alone lies at the corner of its own picture
 // and hides what its place in the window changes.
 QImage grabInWindow(QWidget& widget);
+// The largest difference of one colour channel between `a` and `b` within `area`.
+int largestDifference(const QImage& a, const QImage& b, const QRect& area);
 
 }  // namespace quillory::test
 

@@ -78,18 +78,6 @@ int sharpestChange(const QImage& a, const QImage& b, const QRect& area) {
     return sharpest;
 }
 
-int largestChange(const QImage& a, const QImage& b, const QRect& area) {
-    int largest = 0;
-    const QRect inside = area.intersected(a.rect());
-    for (int py = inside.top(); py <= inside.bottom(); ++py)
-        for (int px = inside.left(); px <= inside.right(); ++px) {
-            const QRgb p = a.pixel(px, py), q = b.pixel(px, py);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
-}
-
 QRect inWindow(const QWidget& widget, const QRect& rect) {
     return rect.translated(widget.mapTo(widget.window(), QPoint(0, 0)));
 }
@@ -235,10 +223,10 @@ private slots:
         settle();
         const QImage after = window->grab().toImage();
         // The words did change on the canvas beside the panel.
-        QVERIFY(largestChange(before, after, QRect(0, area.bottom() + 40, window->width(), window->height() - area.bottom() - 40)) > 60);
+        QVERIFY(test::largestDifference(before, after, QRect(0, area.bottom() + 40, window->width(), window->height() - area.bottom() - 40)) > 60);
         const int sharpest = sharpestChange(before, after, area);
         QVERIFY2(sharpest <= softSteps, qPrintable(QStringLiteral("words show through the glass: steps of %1").arg(sharpest)));
-        QVERIFY(largestChange(before, after, area) > 0);
+        QVERIFY(test::largestDifference(before, after, area) > 0);
     }
 
     // The PDF reader's page over the canvas: its backdrop blurs the cards' words as well.
@@ -278,7 +266,7 @@ private slots:
         const QImage after = window.grab().toImage();
         const int sharpest = sharpestChange(before, after, area);
         QVERIFY2(sharpest <= softSteps, qPrintable(QStringLiteral("words show through the backdrop: steps of %1").arg(sharpest)));
-        QVERIFY(largestChange(before, after, area) > 0);
+        QVERIFY(test::largestDifference(before, after, area) > 0);
     }
 };
 

@@ -86,10 +86,16 @@ void GlassBackdrop::take(QPainter& painter, const QRegion& region) {
     const QRegion read = device.map(region) & pixels & (image ? image->rect() : pixmap->rect());
     if (read.isEmpty()) return;
 
+    // Read where they lie when the device holds 32-bit pixels (a window's backing store does; an
+    // opaque one's alpha is whole), else copied.
+    const bool inPlace = image && (image->format() == QImage::Format_ARGB32_Premultiplied ||
+                                   image->format() == QImage::Format_RGB32);
     QList<std::pair<QRect, QImage>> parts;
     bool anything = false;
     for (const QRect& rect : read) {
-        QImage part = image ? image->copy(rect) : pixmap->copy(rect).toImage();
+        QImage part = inPlace ? QImage(image->constScanLine(rect.top()) + std::size_t(rect.left()) * 4, rect.width(),
+                                       rect.height(), image->bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
+                    : image ? image->copy(rect) : pixmap->copy(rect).toImage();
         if (part.format() != QImage::Format_ARGB32_Premultiplied) part.convertTo(QImage::Format_ARGB32_Premultiplied);
         anything = anything || coversAnything(part);
         parts.append({rect, std::move(part)});
@@ -167,9 +173,27 @@ QImage GlassBackdrop::blurred() {
 bool GlassBackdrop::paint(QPainter& painter, const QPainterPath& shape) {
     const QImage picture = blurred();
     if (picture.isNull()) return false;
-    QBrush brush(picture);
-    brush.setTransform(QTransform::fromScale(1 / ratio_, 1 / ratio_));
-    painter.fillPath(shape, brush);
+    // Cut to the shape once, then laid down as it is at every paint: a panel that stays put (the
+    // palette as keys come) costs one image draw.
+    if (shaped_.isNull() || shapedFrom_ != picture.cacheKey() || shapedFor_ != shape) {
+        QImage mask(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter into(&mask);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.scale(ratio_, ratio_);
+            into.fillPath(shape, Qt::black);
+        }
+        shaped_ = picture.copy();
+        QPainter into(&shaped_);
+        into.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        into.drawImage(0, 0, mask);
+        into.end();
+        shaped_.setDevicePixelRatio(ratio_);
+        shapedFrom_ = picture.cacheKey();
+        shapedFor_ = shape;
+    }
+    painter.drawImage(QPointF(0, 0), shaped_);
     return true;
 }
 

@@ -2,10 +2,10 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPainterPath>
 #include <QRect>
 
 class QPainter;
-class QPainterPath;
 class QRegion;
 class QWidget;
 
@@ -40,6 +40,9 @@ private:
     double radius_;
     QImage behind_;  // device pixels of the widget's rectangle
     QImage blurred_;
+    QImage shaped_;  // the blur cut to the shape last painted
+    qint64 shapedFrom_ = 0;
+    QPainterPath shapedFor_;
     qreal ratio_ = 1;
     bool known_ = false;
     bool stale_ = false;

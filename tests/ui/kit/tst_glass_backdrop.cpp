@@ -100,17 +100,6 @@ double meanGrey(const QImage& image, const QRect& area) {
     return sum / (double(area.width()) * area.height());
 }
 
-int largestDifference(const QImage& a, const QImage& b, const QRect& area) {
-    int largest = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
-}
-
 }  // namespace
 
 class GlassBackdropTest : public QObject {
@@ -150,22 +139,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         QTRY_VERIFY(w.pane->backdrop->isKnown());
         const QRect pane = w.paneInWindow();
-        QTRY_COMPARE(largestDifference(w.screen(), w.whole(), pane), 0);
+        QTRY_COMPARE(test::largestDifference(w.screen(), w.whole(), pane), 0);
         const QImage before = w.screen();
         // One line under the pane's middle; only its band is painted again.
         const QRect band(w.pane->geometry().left(), 20 + 26 * 3 - 18, 80, 24);
         w.words->changed = band;
         w.words->update(band);
-        QTRY_VERIFY(largestDifference(before, w.screen(), pane) > 0);
+        QTRY_VERIFY(test::largestDifference(before, w.screen(), pane) > 0);
         int apart = 0;
         const bool same = QTest::qWaitFor([&] {
-            apart = largestDifference(w.screen(), w.whole(), pane);
+            apart = test::largestDifference(w.screen(), w.whole(), pane);
             return apart == 0;
         });
         QVERIFY2(same, qPrintable(QStringLiteral("the screen is %1 apart from the window drawn whole").arg(apart)));
         // The change reached past the band repainted.
         const QRect beyondBand = QRect(w.words->mapTo(&w.window, band.topRight()) + QPoint(4, 0), QSize(20, band.height()));
-        QVERIFY(largestDifference(before, w.screen(), beyondBand) > 0);
+        QVERIFY(test::largestDifference(before, w.screen(), beyondBand) > 0);
     }
 
     // Fading in, the pane is drawn as a picture apart from the window: it reads what lies behind
