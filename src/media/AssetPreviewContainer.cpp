@@ -4,34 +4,45 @@
 #include "media/MediaOpeningPieces.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/GlassRoundButton.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quillory {
 
 namespace {
 
-// Behind the page: the window's own background with Reduce Transparency, else a wash through
-// which the canvas still shows.
+// Behind the page: the window's own background with Reduce Transparency, else a wash over the
+// canvas blurred.
 class Backdrop : public QWidget {
 public:
-    explicit Backdrop(QWidget* parent) : QWidget(parent) {
+    explicit Backdrop(QWidget* parent) : QWidget(parent), behind_(new GlassBackdrop(*this)) {
         setObjectName(QStringLiteral("mediaBackdrop"));
         connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const Appearance& look = Appearance::current();
         QColor fill = look.windowBackground();
-        if (!look.reduceTransparency()) fill.setAlphaF(0.82f);
+        if (!look.reduceTransparency()) {
+            behind_->take(painter, event->region());
+            QPainterPath whole;
+            whole.addRect(rect());
+            behind_->paint(painter, whole);
+            fill.setAlphaF(0.82f);
+        }
         painter.fillRect(rect(), fill);
     }
+
+private:
+    GlassBackdrop* behind_;
 };
 
 class TitleCapsule : public QWidget {

@@ -6,6 +6,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/PlayfulText.h"
 #include "ui/kit/PressableButton.h"
@@ -388,6 +389,7 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
       listArea_(new Tween(0, this)),
       // Below the sheen and the corners, every row of the glass is alike.
       glass_(std::make_unique<PanelSlices>(glassSliceHeight, paintPaletteGlass)),
+      backdrop_(new GlassBackdrop(*this)),
       lines_(std::make_unique<PaletteLines>()) {
     setObjectName(QStringLiteral("searchPalette"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -455,11 +457,13 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
     layoutChildren();
 }
 
+QRectF paletteGlassRect(const QSizeF& size) { return QRectF(QPointF(), size).adjusted(0.5, 0.5, -0.5, -0.5); }
+
 void paintPaletteGlass(QPainter& painter, const QSizeF& size) {
     GlassLook glass;
     glass.tint = Appearance::current().windowBackground();
     glass.tintOpacity = 0.4;
-    paintGlass(painter, QRectF(QPointF(), size).adjusted(0.5, 0.5, -0.5, -0.5), SearchPalette::cornerRadius, glass);
+    paintGlass(painter, paletteGlassRect(size), SearchPalette::cornerRadius, glass);
 }
 
 SearchPalette::~SearchPalette() {
@@ -725,11 +729,16 @@ void SearchPalette::layoutChildren() {
         height_->moveTo(wanted, appFade, isVisible() && !Appearance::current().reduceMotion());
 }
 
-void SearchPalette::paintEvent(QPaintEvent*) {
+void SearchPalette::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance& look = Appearance::current();
+    // The glass over what lies behind it, blurred: the cards' words never read through it.
+    if (!look.reduceTransparency()) {
+        backdrop_->take(painter, event->region());
+        backdrop_->paint(painter, continuousRoundedRect(paletteGlassRect(QSizeF(size())), cornerRadius));
+    }
     glass_->paint(painter, QPointF(0, 0), QSizeF(size()));
     paintHeader(painter);
     if (listArea_->value() <= 0) return;

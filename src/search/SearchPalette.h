@@ -21,6 +21,7 @@ class QPainter;
 
 namespace quillory {
 
+class GlassBackdrop;
 class KitClock;
 class PaletteLines;
 class PanelSlices;
@@ -163,10 +164,13 @@ private:
     QList<LeavingRow> leaving_;
     QWidget* leavingLayer_ = nullptr;
     std::unique_ptr<PanelSlices> glass_;
+    GlassBackdrop* backdrop_;
     std::unique_ptr<PaletteLines> lines_;
 };
 
-// The palette's glass for a palette of `size`, its top left corner at the painter's origin.
+// The palette's glass for a palette of `size`, its top left corner at the painter's origin, and
+// the rectangle of its shape.
 void paintPaletteGlass(QPainter& painter, const QSizeF& size);
+QRectF paletteGlassRect(const QSizeF& size);
 
 }  // namespace quillory

@@ -2,6 +2,7 @@
 
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceNoteCard.h"
+#include "support/TestSupport.h"
 #include "model/space/SpaceCards.h"
 #include "platform/HapticFeedback.h"
 #include "ui/kit/Appearance.h"
@@ -10,6 +11,9 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QImage>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,10 +28,12 @@ struct ViewportReport {
     QUuid levelID;
 };
 
-// One canvas level in a window of its own, with time, frames and modifier keys in the test's hands.
+// One canvas level below a menu bar in a window of its own, as the main window holds it, with time,
+// frames and modifier keys in the test's hands.
 struct Canvas {
     SpaceManualFrames frames;
     Qt::KeyboardModifiers keys;
+    std::unique_ptr<QMainWindow> window;
     std::unique_ptr<SpaceView> view;
     QList<ViewportReport> reports;
     int viewCommandsHandled = 0;
@@ -47,12 +53,26 @@ struct Canvas {
             drops.append({files, point, parent});
         };
         view->setCallbacks(callbacks);
-        view->resize(size);
-        view->show();
+        window = std::make_unique<QMainWindow>();
+        window->menuBar()->setNativeMenuBar(false);
+        window->menuBar()->addMenu(QStringLiteral("File"));
+        window->menuBar()->addMenu(QStringLiteral("Edit"));
+        window->setCentralWidget(view.get());
+        window->resize(size);
+        window->show();
+        resize(size);
         settle();
     }
-    // The canvas flushes its last viewport as it goes, into the lists above.
+    // The canvas flushes its last viewport as it goes, into the lists above; the window lets go of
+    // it first.
     ~Canvas() { view.reset(); }
+
+    // The window sized so that the canvas gets `size`.
+    void resize(QSize size) {
+        window->layout()->activate();
+        window->resize(window->size() + size - view->size());
+        window->layout()->activate();
+    }
 
     static void settle() {
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
@@ -80,14 +100,14 @@ struct Canvas {
     }
     QPoint offset() const { return {view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()}; }
 
-    // The frame the viewport draws now.
-    QImage grab() const {
-        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        view->viewport()->render(&painter);
-        return image;
+    // Where the viewport lies in the window.
+    QRect viewportInWindow() const {
+        return {view->viewport()->mapTo(window.get(), QPoint(0, 0)), view->viewport()->size()};
     }
+    // The whole window drawn now, the menu bar above the canvas, as its backing store gets it.
+    QImage grabWindow() const { return window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+    // The frame the viewport draws now, cut from the whole window's.
+    QImage grab() const { return grabInWindow(*view->viewport()); }
 };
 
 // A resize session that changes no card: only its being there matters.

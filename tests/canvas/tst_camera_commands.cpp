@@ -612,7 +612,7 @@ void CameraCommandsTest::grabZoomBar() {
         canvas.view->zoomBar().bar().zoomToggle()->click();
         clock_.advance(0.5);
         QCOMPARE(canvas.view->zoomBar().bar().sliderPillOpacity(), 1.0);
-        test::saveGrab(*canvas.view, dark ? "zoom-bar-open-dark" : "zoom-bar-open");
+        test::saveGrab(*canvas.window, dark ? "zoom-bar-open-dark" : "zoom-bar-open");
     }
     Appearance::current().setDarkOverride(std::nullopt);
 }

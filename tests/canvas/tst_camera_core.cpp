@@ -578,7 +578,7 @@ void CameraCoreTest::grabAtHalfScale() {
     canvas.open(spaceWith(cards, SpaceViewport{0, 0, 0.5}));
     canvas.view->changeState([&](SpaceViewState& s) { s.selectedIDs = {selected}; });
     clock_.advance(0.5);
-    test::saveGrab(*canvas.view, QStringLiteral("camera_core_half_scale"));
+    test::saveGrab(*canvas.window, QStringLiteral("camera_core_half_scale"));
     Appearance::current().setDarkOverride(std::nullopt);
 }
 

@@ -889,14 +889,14 @@ void SpaceViewTest::grabs() {
         canvas.open(themedSpace(), inputs);
         canvas.view->changeState([](SpaceViewState& s) { s.isDropTargeted = true; });
         clock_.advance(0.5);
-        test::saveGrab(*canvas.view, dark ? QStringLiteral("space_view_dusk_dark")
+        test::saveGrab(*canvas.window, dark ? QStringLiteral("space_view_dusk_dark")
                                           : QStringLiteral("space_view_dusk_light"));
 
         // A dotted theme and a board level.
         canvas.view->changeState([](SpaceViewState& s) { s.isDropTargeted = false; });
         canvas.change([](SpaceViewInputs& in) { in.theme = SpaceTheme::named(QStringLiteral("notebook")); });
         clock_.advance(1);
-        test::saveGrab(*canvas.view, dark ? QStringLiteral("space_view_notebook_dark")
+        test::saveGrab(*canvas.window, dark ? QStringLiteral("space_view_notebook_dark")
                                           : QStringLiteral("space_view_notebook_light"));
         const BoardLine board;
         Space level = spaceWith(board.cards);
@@ -906,7 +906,7 @@ void SpaceViewTest::grabs() {
             in.connectors = board.inputs().connectors;
             in.folder = board.inputs().folder;
         });
-        test::saveGrab(*canvas.view, dark ? QStringLiteral("space_view_board_dark")
+        test::saveGrab(*canvas.window, dark ? QStringLiteral("space_view_board_dark")
                                           : QStringLiteral("space_view_board_light"));
     }
     Appearance::current().setDarkOverride(false);

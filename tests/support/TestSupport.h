@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QtTest/QtTest>
 
@@ -18,6 +19,13 @@ QString outputFolder();
 
 // Renders the widget offscreen and saves it as <outputFolder>/<name>.png; returns the path.
 QString saveGrab(QWidget& widget, const QString& name);
+
+// What `widget` shows now, cut from a grab of its whole window (menu bar and offsets included, as
+// the window's backing store gets it). A child grabbed alone lies at the corner of its own picture
+// and hides what its place in the window changes.
+QImage grabInWindow(QWidget& widget);
+// The largest difference of one colour channel between `a` and `b` within `area`.
+int largestDifference(const QImage& a, const QImage& b, const QRect& area);
 
 }  // namespace quillory::test
 

@@ -217,3 +217,9 @@ quillory_test(NAME tst_window_fit_three LABEL desktop-fit-three
     SOURCES tst_window_fit_three.cpp MainWindowFixture.h PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h
         ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_window quillory_app)
+
+# The running window below its menu bar: cards' chrome on their frames, and glass that blurs the
+# cards' words behind the palette, Recently Deleted and the reader.
+quillory_test(NAME tst_glass_in_window LABEL desktop-fit-three
+    SOURCES tst_glass_in_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    DEPS quillory_window)

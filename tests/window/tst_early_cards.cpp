@@ -1,5 +1,6 @@
 // The active space's cards on screen while the rest of the library still loads: placed where the
 // space was left and drawn, but taking no edit until the library is ready.
+#include "BodyInWindow.h"
 #include "WindowLibraryFixture.h"
 
 #include "canvas/SpaceView.h"
@@ -69,18 +70,12 @@ void EarlyCardsTest::cardsShowBeforeTheLibraryIsReadyAndTakeNoEdit() {
     index.activeID = work.id;
     QVERIFY(view_->spaceStorage().saveIndex(index).has_value());
 
-    WindowBody body(*view_, *library_);
-    body.resize(1000, 700);
-    body.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    test::BodyInWindow shown(*view_, *library_, QSize(1000, 700));
+    QVERIFY(shown.exposed());
+    WindowBody& body = *shown;
     SpaceView& canvas = body.spaceLevel();
     auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-    const auto grab = [&] {
-        QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        canvas.viewport()->render(&painter);
-        return image;
-    };
+    const auto grab = [&] { return test::grabInWindow(*canvas.viewport()); };
     const QImage empty = grab();
 
     // The load is held once the space is on screen: the file records it reads last wait behind

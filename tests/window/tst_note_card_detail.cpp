@@ -1,3 +1,4 @@
+#include "BodyInWindow.h"
 #include "WindowTestSupport.h"
 
 #include "canvas/SpaceView.h"
@@ -31,7 +32,7 @@ private slots:
         const auto body = showCards({note, other}, cards);
         QVERIFY(body);
         const SpacePlacement &card = cards[0], &second = cards[1];
-        SpaceView& canvas = body->spaceLevel();
+        SpaceView& canvas = (*body)->spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
         QTest::qWait(50);  // the space's own viewport is restored first
         canvas.applyCameraViewport({340, 120, 0.3});
@@ -45,12 +46,7 @@ private slots:
                 if (auto* noteCard = dynamic_cast<SpaceNoteCard*>(item)) return noteCard;
             return static_cast<SpaceNoteCard*>(nullptr);
         };
-        const auto grab = [&] {
-            QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&image);
-            canvas.viewport()->render(&painter);
-            return image;
-        };
+        const auto grab = [&] { return test::grabInWindow(*canvas.viewport()); };
         const auto area = [&](const QUuid& id) {
             const SpaceCardView* view = layer.card(id);
             return canvas.mapFromScene(view->mapRectToScene(QRectF(0, 0, 240, 160))).boundingRect();
@@ -87,7 +83,7 @@ private slots:
         const auto body = showCards({note, other}, cards);
         QVERIFY(body);
         const SpacePlacement& card = cards[0];
-        auto& layer = static_cast<SpaceCanvasCardLayer&>(body->spaceLevel().cardLayer());
+        auto& layer = static_cast<SpaceCanvasCardLayer&>((*body)->spaceLevel().cardLayer());
         const auto content = [&] { return layer.card(card.id)->chrome().content(); };
         const auto shownTitle = [&]() -> QString {
             QGraphicsItem* item = content();
@@ -115,16 +111,14 @@ private slots:
 
 private:
     // The two notes' cards side by side in a shown window, once both are built; null if they never are.
-    std::unique_ptr<WindowBody> showCards(const QList<Note>& notes, QList<SpacePlacement>& cards) {
+    std::unique_ptr<test::BodyInWindow> showCards(const QList<Note>& notes, QList<SpacePlacement>& cards) {
         cards = {test::card(PlacedContent{PlacedNote{notes[0].id, NoteCardStyle::document}}),
                  test::card(PlacedContent{PlacedNote{notes[1].id, NoteCardStyle::document}}, {}, 320)};
         if (!window_.start(cards)) return nullptr;
         window_.view->setNotes(notes);
-        auto body = std::make_unique<WindowBody>(*window_.view, *window_.library);
-        body->resize(900, 600);
-        body->show();
-        if (!QTest::qWaitForWindowExposed(body.get())) return nullptr;
-        auto& layer = static_cast<SpaceCanvasCardLayer&>(body->spaceLevel().cardLayer());
+        auto body = std::make_unique<test::BodyInWindow>(*window_.view, *window_.library, QSize(900, 600));
+        if (!body->exposed()) return nullptr;
+        auto& layer = static_cast<SpaceCanvasCardLayer&>((*body)->spaceLevel().cardLayer());
         if (!QTest::qWaitFor([&] { return layer.card(cards[0].id) && layer.card(cards[1].id); })) return nullptr;
         return body;
     }

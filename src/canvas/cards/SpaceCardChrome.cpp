@@ -263,6 +263,11 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     } else {
         painter.setWorldTransform(QTransform());
     }
+    // What the painter applies beyond its own transforms (the pixel ratio, and where a widget sits
+    // in the window whose backing store it paints into) still applies: device pixels are taken
+    // back through it.
+    const QTransform fromDevice = painter.deviceTransform().inverted();
+    const auto placed = [&](QPointF pixel) { return fromDevice.map(pixel); };
     // In bands: the raster engine hands a tall image's rows to its thread pool, and for images this
     // small waking the threads costs more than the blending.
     const auto drawPart = [&](const QRect& part) {
@@ -270,7 +275,7 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         constexpr int band = 64;
         for (int y = part.top(); y <= part.bottom(); y += band) {
             const QRect rows(part.left(), y, part.width(), std::min(band, part.bottom() + 1 - y));
-            painter.drawImage(QPointF(at.x() + rows.left(), at.y() + y) / ratio, stamp->image, rows);
+            painter.drawImage(placed(QPointF(at.x() + rows.left(), at.y() + y)), stamp->image, rows);
         }
     };
     // Parts that start within a row are drawn at whole device pixels only without a pixel ratio.
@@ -286,7 +291,8 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         drawPart(QRect(0, plain.bottom() + 1, whole.width(), whole.height() - plain.bottom() - 1));
         if (stamp->plainPixel != 0) {
             if (painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
-                painter.fillRect(plain.translated(at.toPoint()), QColor::fromRgb(stamp->plainPixel));
+                painter.fillRect(QRectF(placed(at + QPointF(plain.topLeft())), QSizeF(plain.size())),
+                                 QColor::fromRgb(stamp->plainPixel));
             } else {
                 drawPart(plain);
             }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/PaintBands.h"
 
 #include <QCache>
@@ -105,6 +106,7 @@ void paintGlassFills(QPainter& painter, const QRectF& rect, const QPainterPath& 
     if (appearance.reduceTransparency()) {
         painter.fillPath(shape, appearance.windowBackground());
     } else {
+        if (look.backdrop) look.backdrop->paint(painter, shape);
         painter.fillPath(shape, dark ? QColor(58, 58, 62, 200) : QColor(252, 252, 253, 205));
         // A faint sheen from the top edge gives the fill its depth.
         QLinearGradient sheen(rect.topLeft(), QPointF(rect.left(), rect.top() + std::min(rect.height(), 48.0)));

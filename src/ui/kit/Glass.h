@@ -10,6 +10,8 @@ class QPainter;
 
 namespace quillory {
 
+class GlassBackdrop;
+
 // A rounded rectangle whose corners ease into the straight edges (the "continuous" corners of
 // the design) instead of meeting them at a circle's tangent. A radius of half the short side
 // or more gives a capsule.
@@ -30,10 +32,12 @@ struct GlassLook {
     bool shadow = false;      // black at 14 %, radius 24, 12 down: the panels' shadow
     bool interactive = false; // a slightly brighter rim, for glass that is also a button
     std::optional<bool> dark{};  // the scheme to draw in; none: the appearance's
+    GlassBackdrop* backdrop = nullptr;  // what lies behind, shown blurred under the fill
 };
 
 // Our glass: a translucent fill of the appearance with a faint top sheen, a hairline border and
-// an optional shadow. Opaque when the user asks for reduced transparency.
+// an optional shadow; with a backdrop, over what lies behind it blurred. Opaque when the user asks
+// for reduced transparency.
 void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& look = {});
 
 }  // namespace quillory

@@ -6,6 +6,7 @@
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KeyClaims.h"
 #include "ui/kit/KitClock.h"
@@ -565,10 +566,12 @@ public:
     void refresh() { delete_->update(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
+        backdrop_->take(painter, event->region());
         paintGlass(painter, glassRect(), 20,
-                   GlassLook{.tint = Appearance::current().windowBackground(), .tintOpacity = 0.4, .shadow = true, .interactive = false});
+                   GlassLook{.tint = Appearance::current().windowBackground(), .tintOpacity = 0.4, .shadow = true,
+                             .interactive = false, .backdrop = backdrop_});
     }
     // Presses on the card stay the card's; those in its clear room reach the backdrop.
     void mousePressEvent(QMouseEvent* event) override {
@@ -581,6 +584,7 @@ private:
     ToneLabel* message_;
     Pill* cancel_;
     DeleteForeverButton* delete_;
+    GlassBackdrop* backdrop_ = new GlassBackdrop(*this);
 };
 
 // Laid over the whole sheet while a question is asked: a dark wash in the sheet's shape, a
@@ -640,7 +644,7 @@ RecentlyDeletedView::RecentlyDeletedView(Fields fields, QWidget* parent)
                                        const auto action = fields_.onClose;
                                        if (action) action();
                                    }})),
-      notice_(new NoticeBanner), emptyState_(new QWidget), list_(new SheetList(*this)) {
+      notice_(new NoticeBanner), emptyState_(new QWidget), list_(new SheetList(*this)), backdrop_(new GlassBackdrop(*this)) {
     setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setMaximumSize(sheetWidth + shadowMargins().left() + shadowMargins().right(),
@@ -835,10 +839,12 @@ QSize RecentlyDeletedView::minimumSizeHint() const {
     return QSize(maximumWidth(), 280 + shadowMargins().top() + shadowMargins().bottom());
 }
 
-void RecentlyDeletedView::paintEvent(QPaintEvent*) {
+void RecentlyDeletedView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    backdrop_->take(painter, event->region());
     paintGlass(painter, sheetRect(), 28,
-               GlassLook{.tint = Appearance::current().windowBackground(), .tintOpacity = 0.4, .shadow = true, .interactive = false});
+               GlassLook{.tint = Appearance::current().windowBackground(), .tintOpacity = 0.4, .shadow = true,
+                         .interactive = false, .backdrop = backdrop_});
 }
 
 void RecentlyDeletedView::resizeEvent(QResizeEvent* event) {

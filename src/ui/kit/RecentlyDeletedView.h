@@ -16,6 +16,7 @@ class QScrollArea;
 
 namespace quillory {
 
+class GlassBackdrop;
 class GlassRoundButton;
 class KitClock;
 class Pill;
@@ -131,6 +132,7 @@ private:
     QScrollArea* list_;
     recently_deleted::RowsHost* rows_;
     recently_deleted::ConfirmationOverlay* overlay_;
+    GlassBackdrop* backdrop_;
 };
 
 }  // namespace quillory

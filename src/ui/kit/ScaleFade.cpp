@@ -1,6 +1,7 @@
 #include "ui/kit/ScaleFade.h"
 
 #include "ui/kit/BoxBlur.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/Tween.h"
 
 #include <QPainter>
@@ -38,6 +39,8 @@ void ScaleFadeEffect::draw(QPainter* painter) {
         return;
     }
     if (opacity_ <= 0) return;
+    // The picture is drawn apart from the window: its glass reads what lies behind it here.
+    if (widget_) GlassBackdrop::takeWithin(*widget_, *painter);
     QPoint offset;
     QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
     if (blur_ > 0) {
@@ -135,6 +138,7 @@ bool isLeaving(const QWidget* widget) { return widget && widget->property(leavin
 void enter(QWidget* widget, double fromScale, QPointF anchor, const Animation& animation, std::function<void()> onStep) {
     stopLeaving(widget);
     auto* effect = new ScaleFadeEffect(anchor);
+    effect->setWidget(widget);
     widget->setGraphicsEffect(effect);  // replaces (and deletes) an entry still running
     const QPointer<QWidget> target(widget);
     play(
@@ -163,6 +167,7 @@ void leave(QWidget* widget, const Animation& animation, AfterLeaving after, std:
     // An entry cut short keeps its pivot, so the panel fades out where it stands.
     const QPointF anchor = ScaleFadeEffect::of(widget) ? ScaleFadeEffect::of(widget)->anchor() : QPointF(0.5, 0.5);
     auto* effect = new ScaleFadeEffect(anchor);
+    effect->setWidget(widget);
     widget->setGraphicsEffect(effect);
     const QPointer<QWidget> target(widget);
     play(

@@ -4,6 +4,7 @@
 
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <QPointer>
 #include <functional>
 
 class QWidget;
@@ -19,6 +20,9 @@ class ScaleFadeEffect : public QGraphicsEffect {
 public:
     // `anchor` is a fraction of the widget's rectangle: (1, 1) is its bottom-trailing corner.
     explicit ScaleFadeEffect(QPointF anchor, QObject* parent = nullptr);
+    // The widget it draws: its glass reads what lies behind it from the window as the effect draws
+    // its picture apart.
+    void setWidget(QWidget* widget) { widget_ = widget; }
 
     double scale() const { return scale_; }
     double opacity() const { return opacity_; }
@@ -37,6 +41,7 @@ protected:
 
 private:
     QPointF anchor_;
+    QPointer<QWidget> widget_;
     double scale_ = 1;
     double opacity_ = 1;
     double blur_ = 0;

@@ -38,3 +38,5 @@ quillory_test(NAME tst_pinch_shadows LABEL performance-three SOURCES tst_pinch_s
 # Note cards first seen as pictures make them together on several threads, drawing the same frames.
 quillory_test(NAME tst_note_card_pictures LABEL performance-three SOURCES tst_note_card_pictures.cpp DEPS ${card_deps})
 set_tests_properties(tst_card_detail PROPERTIES LABELS "performance-two;performance-three")
+# A card's chrome lies on its frame in a window whose canvas sits below a menu bar.
+quillory_test(NAME tst_chrome_in_window LABEL desktop-fit-three SOURCES tst_chrome_in_window.cpp DEPS ${card_deps})

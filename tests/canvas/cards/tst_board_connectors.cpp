@@ -406,7 +406,7 @@ private slots:
         QVERIFY(c.view->state().connectorSession);
         QVERIFY(board.overlay()->overlay().highlight());
         test::Canvas::settle();
-        QVERIFY(QFile::exists(test::saveGrab(*c.view, QStringLiteral("board-connectors-drawing"))));
+        QVERIFY(QFile::exists(test::saveGrab(*c.window, QStringLiteral("board-connectors-drawing"))));
         overlay.finish(358);
         QVERIFY(!c.view->state().connectorSession);
         QCOMPARE(added.size(), 1);
@@ -419,7 +419,7 @@ private slots:
             s.focusedPlacementID = b.id;
         });
         test::Canvas::settle();
-        QVERIFY(QFile::exists(test::saveGrab(*c.view, QStringLiteral("board-connectors"))));
+        QVERIFY(QFile::exists(test::saveGrab(*c.window, QStringLiteral("board-connectors"))));
 
         // Return on the selected line opens its editor with the keys; Return in it sets the label.
         c.view->changeState([&](SpaceViewState& s) {
@@ -435,7 +435,7 @@ private slots:
         QVERIFY(editor->field()->hasFocus());
         QVERIFY(board.lines()->views()[0].second.label.isEmpty());
         editor->field()->setText(QStringLiteral("causes"));
-        QVERIFY(QFile::exists(test::saveGrab(*c.view, QStringLiteral("board-connectors-label"))));
+        QVERIFY(QFile::exists(test::saveGrab(*c.window, QStringLiteral("board-connectors-label"))));
         QTest::keyClick(c.view->viewport(), Qt::Key_Return);
         test::Canvas::settle();
         QCOMPARE(labels, (QList<std::pair<QUuid, QString>>{{ab.id, QStringLiteral("causes")}}));

@@ -182,7 +182,8 @@ private slots:
         c.view().liveZoom().setScale(zoom);
         c.view().boxes().scrollOffsetCache.value = offset;
         const SpaceCardGeometry geometry = cardGeometry(c.view(), p);
-        QCOMPARE(geometry.frame, frame);
+        // In the window, where the canvas lies below the menu bar.
+        QCOMPARE(geometry.frame, frame.translated(c.canvas.viewportInWindow().topLeft()));
         QCOMPARE(geometry.scale, zoom);
     }
 

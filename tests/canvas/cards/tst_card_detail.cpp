@@ -674,6 +674,9 @@ private slots:
         }
         QVERIFY(c.layer->card(cards[4].id)->overlays().cornerZone()->isVisible());
         QCOMPARE(c.layer->card(cards[4].id)->overlays().cornerZone()->side(), SpaceResizeHandle::screenSide / zoom);
+        // The window shows the selection bar over the canvas too: the fresh one's has come in.
+        clock_.advance(1);
+        test::Canvas::settle();
         const QImage shown = c.grab();
         const QImage expected = fresh.grab();
         QCOMPARE(differingPixels(shown, expected, shown.rect()), 0);

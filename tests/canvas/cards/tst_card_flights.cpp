@@ -88,10 +88,10 @@ void CardFlightsTest::sendToAnotherSpaceFlies() {
     sendToSpace(f.view(), {a}, uuid::random());
     const QPointF end = f.departureEnd();
     QVERIFY(distance(start, end) > 100);
-    test::saveGrab(*f.canvas.view, "send-to-flight-1-start");
+    test::saveGrab(*f.canvas.window, "send-to-flight-1-start");
 
     clock_.advance(departureDuration / 2);
-    test::saveGrab(*f.canvas.view, "send-to-flight-2-half");
+    test::saveGrab(*f.canvas.window, "send-to-flight-2-half");
     const double halfway = along(start, end, f.centre(a));
     QVERIFY2(halfway > 0.05 && halfway < 0.95, qPrintable(QString::number(halfway)));
     QVERIFY(distance(f.centre(a), start + (end - start) * halfway) < 1);  // on the straight way
@@ -99,7 +99,7 @@ void CardFlightsTest::sendToAnotherSpaceFlies() {
     QVERIFY(f.card(a)->opacity() > 0 && f.card(a)->opacity() < 1);
     QVERIFY(f.moveAsked.isEmpty());
     clock_.advance(departureDuration / 4);
-    test::saveGrab(*f.canvas.view, "send-to-flight-3-three-quarters");
+    test::saveGrab(*f.canvas.window, "send-to-flight-3-three-quarters");
 
     clock_.advance(departureDuration / 4 + 0.01);
     QCOMPARE(f.moveAsked.size(), 1);

@@ -176,7 +176,7 @@ private slots:
         QVERIFY(hint->isVisible());
         QCOMPARE(hint->boundingRect().center(), QPointF(260, 220) + cardLayerOrigin);
         QCOMPARE(hint->boundingRect().width(), 420.0);
-        QVERIFY(QFile::exists(test::saveGrab(*c.canvas.view, QStringLiteral("card-layer-empty"))));
+        QVERIFY(QFile::exists(test::saveGrab(*c.canvas.window, QStringLiteral("card-layer-empty"))));
         c.canvas.change([](SpaceViewInputs& in) { in.folder = SpaceFolderLevel{QStringLiteral("F"), false, {}, {}, {}}; });
         QVERIFY(!hint->isVisible());  // the open level shows its own hint
 
@@ -598,23 +598,23 @@ private slots:
                 p.height = 110;
             }
         }
-        c.canvas.view->resize(1200, 800);
+        c.canvas.resize({1200, 800});
         c.open(placements);
         c.view().applyCameraViewport({560, 400, 1});
         clock_.advance(2);
         c.canvas.settle();
-        const QString plain = test::saveGrab(*c.canvas.view, QStringLiteral("card-layer-space"));
+        const QString plain = test::saveGrab(*c.canvas.window, QStringLiteral("card-layer-space"));
         QVERIFY(QFile::exists(plain));
         openSpread(c.view(), *placements.last().pileID);
         clock_.advance(2);
-        const QString opened = test::saveGrab(*c.canvas.view, QStringLiteral("card-layer-spread"));
+        const QString opened = test::saveGrab(*c.canvas.window, QStringLiteral("card-layer-spread"));
         QVERIFY(QFile::exists(opened));
         QCOMPARE(c.layer->card(spread[0])->zValue(), 2000.0);
         Appearance::current().setDarkOverride(true);
         c.view().setDarkAppearance(true);
         closeSpread(c.view());
         clock_.advance(2);
-        const QString dark = test::saveGrab(*c.canvas.view, QStringLiteral("card-layer-space-dark"));
+        const QString dark = test::saveGrab(*c.canvas.window, QStringLiteral("card-layer-space-dark"));
         Appearance::current().setDarkOverride(std::nullopt);
         QVERIFY(QFile::exists(dark));
     }

@@ -670,7 +670,7 @@ private slots:
         clock_.advance(0.2);  // the guides' fade in
         test::Canvas::settle();
         QCOMPARE(c.layer->snapGuides()->shownOpacity(), 1.0);
-        test::saveGrab(c.view(), QStringLiteral("card_drag_guides"));
+        test::saveGrab(*c.canvas.window, QStringLiteral("card_drag_guides"));
         cardDragEnded(*c.layer, {QSizeF(297, 104), at + QPointF(297, 104)}, moving);
         QCOMPARE(c.frames.last().value(moving.id).x, 300.0);
     }

@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(badgeOn(seven.last()), QStringLiteral("Add to pile"));
         QCOMPARE(badgeOn(folder.id), QString());
         QVERIFY(!shown(c.overlays(free.id).dropRing()));  // the ring left the card it left
-        QVERIFY(QFile::exists(test::saveGrab(c.view(), QStringLiteral("card-chrome-pile"))));
+        QVERIFY(QFile::exists(test::saveGrab(*c.canvas.window, QStringLiteral("card-chrome-pile"))));
     }
 
     void caption() {
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(space.lines().size(), 3);
         QCOMPARE(space.instruction(), SpaceCanvasHint::instructionText());
         QVERIFY(space.playfulText()->fields().isActive);
-        QVERIFY(QFile::exists(test::saveGrab(c.view(), QStringLiteral("card-chrome-empty-space"))));
+        QVERIFY(QFile::exists(test::saveGrab(*c.canvas.window, QStringLiteral("card-chrome-empty-space"))));
         c.state([](SpaceViewState& s) { s.marquee = QRectF(0, 0, 10, 10); });
         QVERIFY(!space.playfulText()->fields().isActive);  // lines hold still, the hint stays
         QVERIFY(c.layer->emptySpaceHint()->isVisible());
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(c.layer->emptyLevelHint()->isVisible());
         QCOMPARE(c.layer->emptyLevelHintView().lines(), hintLines(SpaceHintLines::board));
         QCOMPARE(c.layer->emptyLevelHint()->boundingRect().width(), double(SpaceCanvasHint::levelWidth));
-        QVERIFY(QFile::exists(test::saveGrab(c.view(), QStringLiteral("card-chrome-empty-board"))));
+        QVERIFY(QFile::exists(test::saveGrab(*c.canvas.window, QStringLiteral("card-chrome-empty-board"))));
     }
 
     // The greeting's column is narrow for its font: a phrase that wraps must get the rows it
@@ -455,7 +455,7 @@ private slots:
         c.state([](SpaceViewState& s) { s.isExitTargeted = true; });
         clock_.advance(1);
         QVERIFY(qFuzzyCompare(c.view().folderCloseButton()->dropScale(), 1.15));
-        QVERIFY(QFile::exists(test::saveGrab(c.view(), QStringLiteral("card-chrome-open-level"))));
+        QVERIFY(QFile::exists(test::saveGrab(*c.canvas.window, QStringLiteral("card-chrome-open-level"))));
     }
 
 private:

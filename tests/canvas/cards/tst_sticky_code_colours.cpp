@@ -8,6 +8,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 
 using namespace quillory;
@@ -35,14 +37,19 @@ private slots:
         chrome->setPos(20, 20);
         chrome->setContent(new SpaceStickyCard(sticky, placement.id));
         scene.addItem(chrome);
-        QGraphicsView view(&scene);
-        view.setSceneRect(0, 0, 360, 240);
-        view.resize(380, 260);
+        // Below a menu bar, as the main window holds the canvas.
+        QMainWindow window;
+        window.menuBar()->setNativeMenuBar(false);
+        window.menuBar()->addMenu(QStringLiteral("File"));
+        auto* view = new QGraphicsView(&scene);
+        window.setCentralWidget(view);
+        view->setSceneRect(0, 0, 360, 240);
+        window.resize(380, 290);
         // Aliased text, so that glyph pixels take the token colour exactly.
-        view.setRenderHints({});
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        view->setRenderHints({});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = test::grabInWindow(*view->viewport()).convertToFormat(QImage::Format_RGB32);
         image.save(test::outputFolder() + QStringLiteral("/sticky_code_colours.png"));
 
         const QRgb keyword = NoteCodeHighlighter::color(NoteCodeHighlighter::Token::keyword, false).rgb();

@@ -1,0 +1,185 @@
+// A pane of glass over lines of words in a window below a menu bar: the pane shows what lies
+// behind it blurred, reads it again where it changes (and repaints as far as the blur carries the
+// change), and keeps it through a fade that draws the pane apart from the window.
+#include "support/TestSupport.h"
+
+#include "ui/kit/Appearance.h"
+#include "ui/kit/GlassBackdrop.h"
+#include "ui/kit/KitClock.h"
+#include "ui/kit/ScaleFade.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+namespace {
+
+// Lines of dark words on white; within `changed` (if any), other words.
+class Words : public QWidget {
+public:
+    QRect changed;
+    QString other = QStringLiteral("Quiet winter harbour lamps");
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QFont font;
+        font.setPixelSize(18);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int y = 20; y < height(); y += 26) painter.drawText(10, y, QStringLiteral("Pick up the garden chairs and paint the fence"));
+        if (changed.isEmpty()) return;
+        painter.setClipRect(changed);
+        painter.fillRect(changed, Qt::white);
+        painter.drawText(changed.left(), changed.bottom() - 6, other);
+    }
+};
+
+// Nothing but the glass's picture of what lies behind it.
+class Pane : public QWidget {
+public:
+    explicit Pane(QWidget* parent) : QWidget(parent), backdrop(new GlassBackdrop(*this)) {}
+    GlassBackdrop* backdrop;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        backdrop->take(painter, event->region());
+        QPainterPath whole;
+        whole.addRect(rect());
+        backdrop->paint(painter, whole);
+    }
+};
+
+struct Window {
+    QMainWindow window;
+    Words* words = new Words;
+    Pane* pane;
+
+    Window() {
+        window.menuBar()->setNativeMenuBar(false);
+        window.menuBar()->addMenu(QStringLiteral("File"));
+        window.setCentralWidget(words);
+        pane = new Pane(words);
+        pane->setGeometry(60, 40, 300, 160);
+        window.resize(480, 320);
+        window.show();
+    }
+    QRect paneInWindow() const { return QRect(pane->mapTo(&window, QPoint(0, 0)), pane->size()); }
+    QImage screen() const { return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32); }
+    QImage whole() { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// The sharpest step between neighbouring pixels of `image` within `area`, in any channel.
+int sharpestStep(const QImage& image, const QRect& area) {
+    int sharpest = 0;
+    const QRect inside = area.intersected(image.rect()).adjusted(0, 0, -1, -1);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            for (const QRgb q : {image.pixel(x + 1, y), image.pixel(x, y + 1)})
+                sharpest = std::max({sharpest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                     std::abs(qBlue(p) - qBlue(q))});
+        }
+    return sharpest;
+}
+
+double meanGrey(const QImage& image, const QRect& area) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) sum += qGray(image.pixel(x, y));
+    return sum / (double(area.width()) * area.height());
+}
+
+}  // namespace
+
+class GlassBackdropTest : public QObject {
+    Q_OBJECT
+    ManualClock clock_;
+
+private slots:
+    void init() {
+        KitClock::setCurrent(&clock_);
+        Appearance::current().setReduceMotion(false);
+    }
+    void cleanup() { KitClock::setCurrent(nullptr); }
+
+    // The pane shows the words behind it as a soft wash of their own shade.
+    void showsWhatLiesBehindBlurred() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTRY_VERIFY(w.pane->backdrop->isKnown());
+        const QImage shown = w.whole();
+        const QRect pane = w.paneInWindow();
+        // Beside the pane the words are sharp; on it, no step is.
+        QVERIFY(sharpestStep(shown, pane.translated(0, pane.height() + 10).intersected(shown.rect())) > 100);
+        QVERIFY2(sharpestStep(shown, pane.adjusted(4, 4, -4, -4)) <= 6, qPrintable(QString::number(sharpestStep(shown, pane))));
+        // The wash is the words' own: as dark on average as they are behind it.
+        w.pane->hide();
+        const QImage behind = w.whole();
+        w.pane->show();
+        const QRect middle = pane.adjusted(30, 30, -30, -30);
+        QVERIFY(std::abs(meanGrey(shown, middle) - meanGrey(behind, middle)) < 6);
+        QVERIFY(meanGrey(shown, middle) < 250);
+    }
+
+    // Other words behind a small part of the pane: the screen, painted only where things changed,
+    // shows what the whole window drawn afresh shows, the blur's spread past the change included.
+    void readsAgainWhereThingsChange() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTRY_VERIFY(w.pane->backdrop->isKnown());
+        const QRect pane = w.paneInWindow();
+        QTRY_COMPARE(test::largestDifference(w.screen(), w.whole(), pane), 0);
+        const QImage before = w.screen();
+        // One line under the pane's middle; only its band is painted again.
+        const QRect band(w.pane->geometry().left(), 20 + 26 * 3 - 18, 80, 24);
+        w.words->changed = band;
+        w.words->update(band);
+        QTRY_VERIFY(test::largestDifference(before, w.screen(), pane) > 0);
+        int apart = 0;
+        const bool same = QTest::qWaitFor([&] {
+            apart = test::largestDifference(w.screen(), w.whole(), pane);
+            return apart == 0;
+        });
+        QVERIFY2(same, qPrintable(QStringLiteral("the screen is %1 apart from the window drawn whole").arg(apart)));
+        // The change reached past the band repainted.
+        const QRect beyondBand = QRect(w.words->mapTo(&w.window, band.topRight()) + QPoint(4, 0), QSize(20, band.height()));
+        QVERIFY(test::largestDifference(before, w.screen(), beyondBand) > 0);
+    }
+
+    // Fading in, the pane is drawn as a picture apart from the window: it reads what lies behind
+    // it from the window all the same, from the first frame, and a picture of it alone (with
+    // nothing behind) leaves what it read.
+    void fadeReadsFromTheWindow() {
+        Window w;
+        w.pane->hide();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        const QImage behind = w.whole();
+        w.pane->show();
+        scale_fade::enter(w.pane, 0.96, QPointF(0.5, 0.5), appFade);
+        clock_.advance(0.05);
+        QCoreApplication::processEvents();
+        QVERIFY(ScaleFadeEffect::of(w.pane));
+        QVERIFY(ScaleFadeEffect::of(w.pane)->opacity() > 0 && ScaleFadeEffect::of(w.pane)->opacity() < 1);
+        (void)w.whole();
+        QVERIFY(w.pane->backdrop->isKnown());
+        const QImage read = w.pane->backdrop->blurred();
+        QVERIFY(std::abs(meanGrey(read, read.rect().adjusted(30, 30, -30, -30)) -
+                         meanGrey(behind, w.paneInWindow().adjusted(30, 30, -30, -30))) < 6);
+        (void)w.pane->grab();
+        QCOMPARE(w.pane->backdrop->blurred(), read);
+    }
+};
+
+QUILLORY_TEST_MAIN(GlassBackdropTest)
+#include "tst_glass_backdrop.moc"
