@@ -12,7 +12,7 @@ namespace quillory {
 
 namespace {
 constexpr double pillHeight = 30;
-constexpr double padding = 16;
+constexpr double sidePadding = 16;
 constexpr double logoSide = 16;
 constexpr double spacing = 8;
 }  // namespace
@@ -33,7 +33,7 @@ double Pill::backgroundLevel(bool isProminent, bool isHovered) {
 }
 
 QSize Pill::sizeHint() const {
-    double width = QFontMetricsF(appBodyMedium()).horizontalAdvance(fields_.title) + 2 * padding;
+    double width = QFontMetricsF(appBodyMedium()).horizontalAdvance(fields_.title) + 2 * sidePadding;
     if (fields_.logo) width += logoSide + spacing;
     return QSize(int(std::ceil(width)), int(pillHeight));
 }
@@ -41,7 +41,7 @@ QSize Pill::sizeHint() const {
 void Pill::paintLabel(QPainter& painter, const QRectF& rect) {
     const Appearance& appearance = Appearance::current();
     painter.fillPath(capsule(rect), appearance.primary(backgroundLevel()));
-    QRectF content = rect.adjusted(padding, 0, -padding, 0);
+    QRectF content = rect.adjusted(sidePadding, 0, -sidePadding, 0);
     if (fields_.logo) {
         const QRectF logo(content.left(), rect.center().y() - logoSide / 2, logoSide, logoSide);
         QIcon(*fields_.logo).paint(&painter, logo.toAlignedRect());
