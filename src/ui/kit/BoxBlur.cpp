@@ -25,7 +25,8 @@ void boxLine(const QRgb* in, int inStep, QRgb* out, int outStep, int count, int 
     const auto at = [&](int i) { return in[std::clamp(i, 0, count - 1) * inStep]; };
     for (int i = -r; i <= r; ++i) add(at(i), 1);
     for (int i = 0; i < count; ++i) {
-        out[i * outStep] = qRgba(sum[1] / width, sum[2] / width, sum[3] / width, sum[0] / width);
+        out[i * outStep] = qRgba((sum[1] + width / 2) / width, (sum[2] + width / 2) / width, (sum[3] + width / 2) / width,
+                                 (sum[0] + width / 2) / width);
         add(at(i + r + 1), 1);
         add(at(i - r), -1);
     }

@@ -1,5 +1,7 @@
 #include "ui/kit/GlassBackdrop.h"
 
+#include "ui/kit/BoxBlur.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,46 +16,12 @@ namespace quillory {
 
 namespace {
 
-// One pass of a box blur of `radius` pixels along the rows (or, `down`, the columns) of a small
-// premultiplied picture, its edges held.
-void boxPass(QImage& image, int radius, bool down) {
-    const int lines = down ? image.width() : image.height();
-    const int length = down ? image.height() : image.width();
-    if (length < 2) return;
-    const auto at = [&](int line, int i) -> QRgb& {
-        return down ? reinterpret_cast<QRgb*>(image.scanLine(i))[line] : reinterpret_cast<QRgb*>(image.scanLine(line))[i];
-    };
-    QList<QRgb> source(length);
-    const int window = 2 * radius + 1;
-    for (int line = 0; line < lines; ++line) {
-        for (int i = 0; i < length; ++i) source[i] = at(line, i);
-        const auto pixel = [&](int i) { return source[std::clamp(i, 0, length - 1)]; };
-        int sums[4] = {0, 0, 0, 0};
-        for (int i = -radius; i <= radius; ++i) {
-            const QRgb p = pixel(i);
-            sums[0] += qAlpha(p), sums[1] += qRed(p), sums[2] += qGreen(p), sums[3] += qBlue(p);
-        }
-        for (int i = 0; i < length; ++i) {
-            at(line, i) = qRgba((sums[1] + window / 2) / window, (sums[2] + window / 2) / window,
-                                (sums[3] + window / 2) / window, (sums[0] + window / 2) / window);
-            const QRgb leaving = pixel(i - radius), coming = pixel(i + radius + 1);
-            sums[0] += qAlpha(coming) - qAlpha(leaving), sums[1] += qRed(coming) - qRed(leaving);
-            sums[2] += qGreen(coming) - qGreen(leaving), sums[3] += qBlue(coming) - qBlue(leaving);
-        }
-    }
-}
-
 // A wide soft blur of about `radius` pixels: made small, blurred there by three box passes each
 // way (close to a Gaussian), and laid back over the whole size smoothly. Words become a wash.
 QImage wideBlur(const QImage& source, double radius) {
     const int step = std::clamp(int(std::round(radius / 3)), 1, 32);
     const QSize small(std::max(1, source.width() / step), std::max(1, source.height() / step));
-    QImage image = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int pass = 0; pass < 3; ++pass) {
-        boxPass(image, 1, false);
-        boxPass(image, 1, true);
-    }
+    const QImage image = boxBlurred(source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 2);
     return image.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
