@@ -37,6 +37,7 @@ private slots:
     void dragBackToItsSlotWritesNothing();
     void pickersStoreDefaultsAsNothing();
     void grabsOfTheWindow();
+    void panelFadesInWholeInsideItsShadow();
 
 private:
     void openWindow(int spaces, std::optional<QString> icon = std::nullopt, std::optional<QString> color = std::nullopt);
@@ -223,6 +224,21 @@ void SpaceSwitcherWindowTest::grabsOfTheWindow() {
     QTRY_VERIFY(!switcher().findChild<QWidget*>(QStringLiteral("spaceSwitcherPanel"))->isVisible());
     QCOMPARE(window_->body().libraryMenu()->rows().size(), 3);
     QVERIFY(!QImage(test::saveGrab(*window_, QStringLiteral("library_menu_window_open"))).isNull());
+}
+
+void SpaceSwitcherWindowTest::panelFadesInWholeInsideItsShadow() {
+    // The panel's fade plays inside the switcher's shadow: each frame draws the panel and its
+    // rows, with no painter refused.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
+    openWindow(2);
+    view().setSwitcherOpen(false);
+    clock_->advance(1);
+    window_->repaint();
+    view().setSwitcherOpen(true);
+    for (int frame = 0; frame < 4; ++frame) {
+        clock_->advance(0.03);
+        window_->repaint();
+    }
 }
 
 QUILLORY_TEST_MAIN(SpaceSwitcherWindowTest)

@@ -44,7 +44,14 @@ void PopoverShadowEffect::draw(QPainter* painter) {
                         QPointF(0, 12));
         painter->restore();
     }
-    drawSource(painter);
+    const QWidget* carrier = panel_ ? panel_->parentWidget() : nullptr;
+    if (!carrier || !partsPlayEffects(*carrier)) {
+        drawSource(painter);
+        return;
+    }
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    painter->drawPixmap(offset, picture);
 }
 
 void repaintTree(QWidget* widget) {

@@ -33,8 +33,15 @@ QRectF ScaleFadeEffect::boundingRectFor(const QRectF& rect) const {
     return blur_ > 0 ? rect.adjusted(-blur_, -blur_, blur_, blur_) : rect;
 }
 
+bool partsPlayEffects(const QWidget& widget) {
+    const auto parts = widget.findChildren<QWidget*>();
+    return std::ranges::any_of(parts, [](const QWidget* part) { return part->graphicsEffect() && part->isVisible(); });
+}
+
 void ScaleFadeEffect::draw(QPainter* painter) {
-    if (scale_ == 1 && opacity_ == 1 && blur_ <= 0) {
+    // Drawn straight, a part's own effect would want a second painter on the window's picture:
+    // through a picture of the widget every part draws.
+    if (scale_ == 1 && opacity_ == 1 && blur_ <= 0 && !(widget_ && partsPlayEffects(*widget_))) {
         drawSource(painter);
         return;
     }
@@ -81,17 +88,12 @@ private:
     QPixmap look_;
 };
 
-bool partsPlayEffects(const QWidget* widget) {
-    const auto parts = widget->findChildren<QWidget*>();
-    return std::ranges::any_of(parts, [](const QWidget* part) { return part->graphicsEffect() && part->isVisible(); });
-}
-
 // An effect cannot draw a widget whose parts play effects of their own (Qt paints those with a
 // second painter on the same picture, and leaves them out): a widget that goes for good leaves
 // its look as it stands in its place, and goes at once.
 QWidget* pictureInPlaceOf(QWidget* widget) {
     QWidget* parent = widget->parentWidget();
-    if (!parent || !partsPlayEffects(widget)) return widget;
+    if (!parent || !partsPlayEffects(*widget)) return widget;
     std::optional<std::tuple<QPointF, double, double>> look;
     if (const ScaleFadeEffect* own = ScaleFadeEffect::of(widget)) look = {own->anchor(), own->scale(), own->opacity()};
     widget->setGraphicsEffect(nullptr);

@@ -47,6 +47,11 @@ private:
     double blur_ = 0;
 };
 
+// Whether a visible part of `widget` plays an effect of its own. An effect on the widget must then
+// draw it through a picture (sourcePixmap): drawn straight, Qt would give the part's effect a
+// second painter on the window's picture, refused, and leave the part out.
+bool partsPlayEffects(const QWidget& widget);
+
 // A widget's entry and exit on the kit's clock, through a ScaleFadeEffect that is removed once
 // the entry is over.
 namespace scale_fade {
