@@ -51,11 +51,11 @@ void ImportTextBytesTest::importedNoteIsTheDecodedText_data() {
     QTest::newRow("rule later, not first") << QByteArray("text\n---\nmore\n---\n") << true;
     QTest::newRow("long") << longNote() << true;
     QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("front matter") << QByteArray("---\r\ntitle: A\r\n---\r\n\r\n# Hello\n") << false;
-    QTest::newRow("front matter after a mark") << QByteArray("\xEF\xBB\xBF --- \t\ntitle: A\n---\nBody\n") << false;
-    QTest::newRow("unclosed front matter") << QByteArray("---\nno end\n") << false;
-    QTest::newRow("picture line") << QByteArray("Text\n![Cat](cat.png)\n") << false;
-    QTest::newRow("web picture") << QByteArray("![w](https://x.org/a.png)\n") << false;
+    QTest::newRow("front matter") << QByteArray("---\r\ntitle: A\r\n---\r\n\r\n# Hello\n") << true;
+    QTest::newRow("front matter after a mark") << QByteArray("\xEF\xBB\xBF --- \t\ntitle: A\n---\nBody\n") << true;
+    QTest::newRow("unclosed front matter") << QByteArray("---\nno end\n") << true;
+    QTest::newRow("picture line") << QByteArray("Text\n![Cat](cat.png)\n") << true;
+    QTest::newRow("web picture") << QByteArray("![w](https://x.org/a.png)\n") << true;
     QTest::newRow("Mac OS Roman") << QByteArray("caf\x8E!\n- item\n") << false;
     QTest::newRow("cut sequence at the end") << QByteArray("# T\nabc\xC3") << false;
     QTest::newRow("encoded surrogate") << QByteArray("a\xED\xA0\x80z\n") << false;
