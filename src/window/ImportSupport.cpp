@@ -279,18 +279,23 @@ std::optional<QString> readImportedText(const QString& path) {
 std::optional<ImportedText> readImportedFile(const QString& path) {
     auto bytes = readRegularFile(path);
     if (!bytes) return std::nullopt;
-    if (QByteArrayView(*bytes).isValidUtf8()) {
+    return importedText(std::move(*bytes));
+}
+
+std::optional<ImportedText> importedText(QByteArray bytes) {
+    // The decoded text's "\r\n" become "\n" before the reader takes every "\r" for a line end,
+    // so a "\r" just before a "\r\n" ends no line there; the few texts that hold one go that way.
+    if (QByteArrayView(bytes).isValidUtf8() && !bytes.contains("\r\r\n")) {
         // The mark and the front matter are cut off in place: the bytes are not copied.
-        if (bytes->startsWith(byteOrderMark)) bytes->remove(0, byteOrderMark.size());
-        if (const auto kept = afterFrontMatter(QByteArrayView(*bytes))) {
-            bytes->truncate(kept->second);
-            bytes->remove(0, kept->first);
+        if (bytes.startsWith(byteOrderMark)) bytes.remove(0, byteOrderMark.size());
+        if (const auto kept = afterFrontMatter(QByteArrayView(bytes))) {
+            bytes.truncate(kept->second);
+            bytes.remove(0, kept->first);
         }
-        return ImportedText{std::move(*bytes), {}};
+        return ImportedText{std::move(bytes), {}};
     }
-    auto text = decodeImportedText(*bytes);
+    auto text = decodeImportedText(std::exchange(bytes, {}));
     if (!text) return std::nullopt;
-    *bytes = QByteArray();
     return ImportedText{{}, normaliseImportedText(*text)};
 }
 

@@ -56,6 +56,8 @@ struct ImportedText {
     QString text;
 };
 std::optional<ImportedText> readImportedFile(const QString& path);
+// The same from a file's bytes.
+std::optional<ImportedText> importedText(QByteArray bytes);
 
 // A leading front-matter block between two "---" lines is dropped; otherwise the text unchanged.
 QString normaliseImportedText(const QString& text);

@@ -37,3 +37,6 @@ endforeach()
 
 # The marked copy's corpus also runs with the PDF reader's tests.
 set_tests_properties(fuzz_replay_marked_copy PROPERTIES LABELS "fuzz-replay;pdf-library")
+
+# The import's two ways of reading a text, which must give the same note.
+set_tests_properties(fuzz_replay_imported_text PROPERTIES LABELS "fuzz-replay;performance-four")

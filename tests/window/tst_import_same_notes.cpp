@@ -93,6 +93,10 @@ void ImportSameNotesTest::importedNotesAreTheDecodedTexts_data() {
     QTest::newRow("front matter and nothing else")
         << QByteArray("---\r\na: b\r\n---\r\n\r\n") << QByteArray("\n\n") << false;
     QTest::newRow("lone CR line ends") << QByteArray("# T\r![Cat](images/cat.png)\rmore") << QByteArray("- a\r- b") << true;
+    QTest::newRow("a picture first, a mark opening the next line")
+        << QByteArray("![Cat](images/cat.png)\n\xEF\xBB\xBF![Cat](images/cat.png)\n") << QByteArray("z") << true;
+    // Its "\r\n" made "\n" first, the text holds one line end there, not two.
+    QTest::newRow("a CR before a CR LF") << QByteArray("a\r\r\nb\n") << QByteArray("---\n---\nc\r\r\r\nd") << false;
     QTest::newRow("not UTF-8") << QByteArray("caf\x8E\n![Cat](images/cat.png)\nSee [[Other]].\n") << QByteArray("y")
                                << false;
 }

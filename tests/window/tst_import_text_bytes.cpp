@@ -47,6 +47,7 @@ void ImportTextBytesTest::importedNoteIsTheDecodedText_data() {
     QTest::newRow("Markdown") << QByteArray("Plain *words*\n\n- a\n- [x] b\n\n| x | y |\n|---|---|\n| 1 | 2 |\n") << true;
     QTest::newRow("begins with a heading") << QByteArray("# Own title\nText\n") << true;
     QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nb\r\n\r\n- c\rd\r\n```\r\ncode\r\n```\r\n") << true;
+    QTest::newRow("CR before CR LF") << QByteArray("a\r\r\nb\n") << false;
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF# Marked\ntext") << true;
     QTest::newRow("rule later, not first") << QByteArray("text\n---\nmore\n---\n") << true;
     QTest::newRow("long") << longNote() << true;

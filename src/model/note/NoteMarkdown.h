@@ -33,7 +33,7 @@ std::optional<NoteDocument> parseUtf8(QByteArrayView bytes);
 // As above, releasing the bytes once they are read, before the blocks are finished.
 std::optional<NoteDocument> parseUtf8(QByteArray&& bytes);
 // One line read in place of the bytes from `from` to `to`: `from` is where a line starts and
-// `to` where one ends (at a line break or the end); what lies between is not read.
+// `to` is at a line break or the end; what lies between is not read.
 struct LineReplacement {
     qsizetype from = 0;
     qsizetype to = 0;

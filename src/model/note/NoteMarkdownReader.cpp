@@ -602,10 +602,12 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
                  const QList<LineReplacement>& replaced = {}) {
     ReadBytesRelease release(owned);
     parser.reserve(estimatedBlockCount(bytes));
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Only the text's own leading mark is dropped, never one that opens a later line.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString line;
     auto replacement = replaced.cbegin();
-    for (qsizetype start = 0;;) {
+    const bool firstReplaced = replacement != replaced.cend() && replacement->from == 0;
+    for (qsizetype start = bytes.startsWith("\xEF\xBB\xBF") && !firstReplaced ? 3 : 0;;) {
         const char* data = bytes.data();
         const bool replacing = replacement != replaced.cend() && replacement->from == start;
         qsizetype end = replacing ? std::clamp(replacement->to, start, bytes.size()) : bytes.size();
