@@ -32,8 +32,8 @@ NoteDocument parse(QString&& text);
 std::optional<NoteDocument> parseUtf8(QByteArrayView bytes);
 // As above, releasing the bytes once they are read, before the blocks are finished.
 std::optional<NoteDocument> parseUtf8(QByteArray&& bytes);
-// One line read in place of the bytes from `from` to `to`: `from` is where a line starts and
-// `to` is at a line break or the end; what lies between is not read.
+// A text read in place of the bytes from `from` to `to` (its line breaks end lines as theirs
+// do): `from` is where a line starts and `to` is at a line break or the end.
 struct LineReplacement {
     qsizetype from = 0;
     qsizetype to = 0;

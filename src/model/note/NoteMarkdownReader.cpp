@@ -620,7 +620,14 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
         qsizetype next = end;
         if (end < bytes.size()) next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
         if (replacing) {
-            parser.consume((replacement++)->text);
+            // Its own line breaks end lines as the bytes' do.
+            const QStringView text = (replacement++)->text;
+            for (qsizetype from = 0, i = 0; i <= text.size(); ++i) {
+                if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+                parser.consume(text.sliced(from, i - from));
+                if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+                from = i + 1;
+            }
         } else {
             // The line ending goes through the decoder too, so that a broken sequence before it
             // is judged as in the whole text; it comes out as the same characters and is dropped.
