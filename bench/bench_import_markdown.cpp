@@ -2,11 +2,14 @@
 // card's first paint, beside the Markdown reader alone and cmark-gfm's reader on the same bytes.
 // Each run is a fresh process of this program, so its peak resident memory is the run's own: the
 // row reports the time, the longest stall of the window's thread and the peak memory, beside the
-// size of the file.
+// size of the file, and the load average when it started. Two texts: generated, and the Markdown
+// documentation of this machine's packages, read where it lies.
 //   bench_import_markdown [--benchmark_...]
 //   bench_import_markdown --run=import|read|cmark <file>   (one run; prints its figures)
 //   bench_import_markdown --run=write <file>         (writes the 60 MB text the rows use)
+//   bench_import_markdown --run=write-documentation <file>   (the 60 MB of documentation)
 #include "BenchCmark.h"
+#include "BenchDocumentation.h"
 #include "BenchMain.h"
 #include "BenchNotes.h"
 #include "BenchWindow.h"
@@ -23,11 +26,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/resource.h>
@@ -59,8 +64,10 @@ int runImport(const QString& file) {
     ContentView& view = window.contentView();
     if (!bench::waitForLibrary(view)) return 1;
     {
+        // In pieces: the whole file held here would count in the run's peak.
         QFile warm(file);
-        if (warm.open(QIODevice::ReadOnly)) (void)warm.readAll();
+        if (warm.open(QIODevice::ReadOnly))
+            while (!warm.read(1 << 20).isEmpty()) {}
     }
     QElapsedTimer settle;
     settle.start();
@@ -136,17 +143,71 @@ int writeMarkdown(const QString& path, int megabytes) {
     return file.write(bench::longNoteMarkdown(qsizetype(megabytes) << 20).toUtf8()) > 0 ? 0 : 1;
 }
 
-const QString& markdownFile(int megabytes) {
-    static QTemporaryDir folder;
-    static QHash<int, QString> made;
-    if (const auto it = made.constFind(megabytes); it != made.constEnd()) return *it;
-    const QString path = folder.filePath(QStringLiteral("Large %1.md").arg(megabytes));
-    (void)writeMarkdown(path, megabytes);
-    return *made.insert(megabytes, path);
+// The documentation's Markdown files one after another, a blank line after each, the whole
+// repeated until it holds `megabytes` (a machine has less than that of it); nothing written when
+// there is none.
+int writeDocumentation(const QString& path, int megabytes) {
+    QByteArray all;
+    bench::forEachDocumentationFile(bench::documentationFolders(), true, [&all](const QString&, const QByteArray& bytes) {
+        all += bytes;
+        all += "\n\n";
+    });
+    if (all.isEmpty()) return 1;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    for (qint64 written = 0; written < (qint64(megabytes) << 20); written += all.size())
+        if (file.write(all) != all.size()) return 1;
+    return 0;
 }
 
-void inFreshProcess(benchmark::State& state, const char* kind) {
-    const QString& file = markdownFile(int(state.range(0)));
+// A note of `count` paragraphs, each followed by a picture line, every other one naming a picture
+// beside the note and the rest a missing one.
+int writePictureLines(const QString& path, int count) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    if (!picture.save(QFileInfo(path).absoluteDir().filePath(QStringLiteral("picture.png")), "PNG")) return 1;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "Paragraph " + QByteArray::number(i) + "\n\n" +
+                (i % 2 ? "![gone](missing " + QByteArray::number(i % 7) + ".png)\n\n" : QByteArray("![p](picture.png)\n\n"));
+    return file.write(text) == text.size() ? 0 : 1;
+}
+
+enum class Text { generated, documentation, pictureLines };
+
+// The text's file of that size (megabytes, or lines for the picture lines), made once per process
+// in a temporary folder; empty when it cannot be made.
+QString markdownFile(Text text, int size) {
+    static QTemporaryDir folder;
+    static QHash<QPair<int, int>, QString> made;
+    const QPair<int, int> key(int(text), size);
+    if (const auto it = made.constFind(key); it != made.constEnd()) return *it;
+    QString path;
+    int failed = 1;
+    switch (text) {
+    case Text::generated:
+        path = folder.filePath(QStringLiteral("Large %1.md").arg(size));
+        failed = writeMarkdown(path, size);
+        break;
+    case Text::documentation:
+        path = folder.filePath(QStringLiteral("Documentation %1.md").arg(size));
+        failed = writeDocumentation(path, size);
+        break;
+    case Text::pictureLines:
+        path = folder.filePath(QStringLiteral("Pictures %1.md").arg(size));
+        failed = writePictureLines(path, size);
+        break;
+    }
+    return *made.insert(key, failed ? QString() : path);
+}
+
+void inFreshProcess(benchmark::State& state, const char* kind, Text text = Text::generated) {
+    const QString file = markdownFile(text, int(state.range(0)));
+    if (file.isEmpty()) return state.SkipWithError("no Markdown documentation on this machine");
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
     const double fileMegabytes = double(QFileInfo(file).size()) / double(1 << 20);
     double stall = 0, peak = 0, grown = 0;
     std::vector<double> reported;
@@ -187,6 +248,21 @@ BENCHMARK(readerAlone)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark:
 void cmarkAlone(benchmark::State& state) { inFreshProcess(state, "cmark"); }
 BENCHMARK(cmarkAlone)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same three on the documentation: front matter, picture lines, code, tables and long
+// change logs, as packages write them.
+void importDocumentation(benchmark::State& state) { inFreshProcess(state, "import", Text::documentation); }
+BENCHMARK(importDocumentation)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void readerDocumentation(benchmark::State& state) { inFreshProcess(state, "read", Text::documentation); }
+BENCHMARK(readerDocumentation)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void cmarkDocumentation(benchmark::State& state) { inFreshProcess(state, "cmark", Text::documentation); }
+BENCHMARK(cmarkDocumentation)->Arg(60)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A note of many picture lines, half of them found beside it: the window's thread answers each.
+void importPictureLines(benchmark::State& state) { inFreshProcess(state, "import", Text::pictureLines); }
+BENCHMARK(importPictureLines)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +271,7 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         const QString file = QString::fromLocal8Bit(argv[2]);
         if (std::strcmp(argv[1] + 6, "write") == 0) return writeMarkdown(file, 60);
+        if (std::strcmp(argv[1] + 6, "write-documentation") == 0) return writeDocumentation(file, 60);
         if (std::strcmp(argv[1] + 6, "cmark") == 0) return runCmark(file);
         return std::strcmp(argv[1] + 6, "import") == 0 ? runImport(file) : runRead(file);
     }

@@ -7,13 +7,12 @@
 // --saves-to writes every file's save into DIR, numbered in reading order, so that the saves of
 // two builds of the writer can be compared byte for byte.
 #include "../tests/model/note/MarkdownWords.h"
-#include "../tests/support/Gzip.h"
 #include "BenchCmark.h"
+#include "BenchDocumentation.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QStringList>
 #include <benchmark/benchmark.h>
@@ -37,18 +36,9 @@ QList<CorpusFile>& corpus() {
 }
 
 void load(const QStringList& folders) {
-    for (const QString& folder : folders) {
-        QDirIterator it(folder, {QStringLiteral("*.md"), QStringLiteral("*.md.gz"), QStringLiteral("*.markdown")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            QByteArray bytes = file.readAll();
-            if (path.endsWith(QStringLiteral(".gz"))) bytes = test::gunzipped(bytes);
-            if (!bytes.isEmpty()) corpus().append({path, QString::fromUtf8(bytes)});
-        }
-    }
+    bench::forEachDocumentationFile(folders, false, [](const QString& path, const QByteArray& bytes) {
+        corpus().append({path, QString::fromUtf8(bytes)});
+    });
 }
 
 // The check itself, once, before the rows: a failure names the file and the words.
@@ -151,9 +141,7 @@ int main(int argc, char** argv) {
         if (argument.startsWith(QStringLiteral("--saves-to="))) savesTo = argument.mid(11);
         else folders.append(argument);
     }
-    if (folders.isEmpty())
-        folders = {QStringLiteral("/usr/share/doc"), QStringLiteral("/usr/lib/node_modules/npm/docs"),
-                   QStringLiteral("/usr/lib/python3/dist-packages")};
+    if (folders.isEmpty()) folders = bench::documentationFolders();
     load(folders);
     if (!savesTo.isEmpty()) {
         QDir().mkpath(savesTo);

@@ -205,6 +205,16 @@ rows = [
     ("60 MB import: peak ÷ file / longest window stall",
      [M(IM, "importLargeMarkdown/60", "peak_per_file"), M(IM, "importLargeMarkdown/60", "stall_ms")], "× / ms", None,
      "", [], "", None),
+    ("60 MB of the machine's Markdown documentation imported → the card's first paint / the import's end",
+     [M(IM, "importDocumentation/60", scale=S), M(IM, "importDocumentation/60", "reported_s")], "s", None,
+     "our reader alone / cmark-gfm", [M(IM, "readerDocumentation/60", scale=S), M(IM, "cmarkDocumentation/60", scale=S)],
+     "s", None),
+    ("same: peak ÷ file / longest window stall",
+     [M(IM, "importDocumentation/60", "peak_per_file"), M(IM, "importDocumentation/60", "stall_ms")], "× / ms", None,
+     "cmark-gfm's peak ÷ file", [M(IM, "cmarkDocumentation/60", "peak_per_file")], "×", None),
+    ("a note of 20,000 picture lines (half found) imported: total / longest window stall",
+     [M(IM, "importPictureLines/20000", scale=S), M(IM, "importPictureLines/20000", "stall_ms")], "s / ms", None,
+     "", [], "", None),
     ("28 MB paste: longest stall / total",
      [M(P28, "pasteLargeNote/28", "stall_ms"), M(P28, "pasteLargeNote/28", scale=S)], "ms / s", None,
      "QTextEdit's 2 MB paste, longest stall", [M(P28, "pasteLargeNoteQTextEdit/2", "stall_ms", scale=S)], "s", None),
@@ -442,7 +452,8 @@ group_side() {
         bench corpus.all "$side" "$round" "$CPUS" bench_markdown_corpus --benchmark_filter='^(saveOnly|cmarkRender|held)(/|$)'
         ;;
     import)
-        bench import.60mb "$side" "$round" "$CPUS" bench_import_markdown --benchmark_filter='^(importLargeMarkdown|readerAlone|cmarkAlone)/60/'
+        bench import.60mb "$side" "$round" "$CPUS" bench_import_markdown \
+            --benchmark_filter='^((importLargeMarkdown|readerAlone|cmarkAlone|importDocumentation|readerDocumentation|cmarkDocumentation)/60|importPictureLines/20000)/'
         ;;
     esac
 }

@@ -11,6 +11,7 @@
 #include "window/UndoStep.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
@@ -27,6 +28,8 @@ constexpr double noteCardWidth = 340;
 constexpr double noteCardHeight = 420;
 constexpr double folderCardWidth = 300;
 constexpr double folderCardHeight = 240;
+// How long the window's thread answers picture references before it lets the event loop turn.
+constexpr qint64 answerSliceMilliseconds = 8;
 
 template <class T>
 QFuture<T> ready(T value) {
@@ -139,9 +142,8 @@ public:
             auto file = ImportSupport::readImportedFile(path);
             if (!file) return nullptr;
             auto prepared = std::make_shared<PreparedText>();
-            prepared->utf8 = std::move(file->utf8);
-            prepared->text = std::move(file->text);
-            prepared->references = ImportSupport::pictureReferences(prepared->text);
+            prepared->references = ImportSupport::pictureReferences(*file);
+            prepared->file = std::move(*file);
             return prepared;
         };
         ContentView* view = &view_;
@@ -170,23 +172,16 @@ public:
 
 private:
     struct PreparedText {
-        QByteArray utf8;  // the file's bytes, when the reader takes them as they are
-        QString text;
+        ImportSupport::ImportedText file;
         QList<ImportSupport::PictureReference> references;
     };
 
     // Runs on a worker thread.
     static FileResult<Note> storedNote(PreparedText& prepared, const QHash<qsizetype, QUuid>& answers,
                                        const QString& title, const std::optional<QString>& directory) {
-        // The file's text goes once parsed: a large one would otherwise stay through the save.
-        Note note{uuid::random(), {}};
-        if (!prepared.utf8.isEmpty()) {
-            note.document = ImportSupport::blocksFromImportedUtf8(std::exchange(prepared.utf8, {}), title);
-        } else {
-            QString rewritten =
-                ImportSupport::applyPictureAnswers(std::exchange(prepared.text, {}), answers, prepared.references);
-            note.document = ImportSupport::blocksFromImportedLines(std::move(rewritten), title);
-        }
+        // The file's text goes as it is read: a large one would otherwise stay through the save.
+        Note note{uuid::random(),
+                  ImportSupport::importedDocument(std::exchange(prepared.file, {}), answers, prepared.references, title)};
         if (auto stored = NoteStorage{directory}.save(note); !stored) return std::unexpected(stored.error());
         return note;
     }
@@ -222,16 +217,27 @@ private:
         if (asset.isPDF()) view.assetStorage().pdfSearchText(asset);
     }
 
-    // The text's picture references, one after another.
+    // The text's picture references, one after another. Answers at hand follow each other at
+    // once, a slice at a time: a text of many pictures found before keeps the window turning.
     QFuture<void> answer(const TextSource& source, const std::shared_ptr<QList<ImportSupport::PictureReference>>& references,
                          const std::shared_ptr<QHash<qsizetype, QUuid>>& answers, const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
-        return walkInOrder(view, references->size(), [view, source, references, answers, tally](qsizetype index) {
+        auto slice = std::make_shared<QElapsedTimer>();
+        slice->start();
+        const auto step = [view, source, references, answers, tally](qsizetype index) {
             const ImportSupport::PictureReference& reference = references->at(index);
             return thenOn(ImportSteps(*view).picture(reference.source, source, tally), view,
                           [answers, line = reference.line](const std::optional<QUuid>& id) {
                               if (id) answers->insert(line, *id);
                           });
+        };
+        return walkInOrder(view, references->size(), [view, step, slice](qsizetype index) {
+            if (!slice->hasExpired(answerSliceMilliseconds)) return step(index);
+            return thenLaterOn(QtFuture::makeReadyFuture(), view, [step, slice, index] {
+                       slice->restart();
+                       return step(index);
+                   })
+                .unwrap();
         });
     }
 

@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QLockFile>
+#include <QMap>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QStringDecoder>
@@ -49,15 +50,60 @@ QStringList lines(const QString& text) {
     return unified.split(u'\n');
 }
 
-// The lines of a text as views, "\r\n" and "\n" ending them as `lines` does: a large text is
-// walked without a copy of each line.
-template <class Visit>
-void forEachLine(QStringView text, Visit visit) {
-    qsizetype index = 0;
-    for (QStringView line : text.tokenize(u'\n')) {
-        if (line.endsWith(u'\r')) line.chop(1);
-        visit(index++, line);
+constexpr QByteArrayView byteOrderMark = "\xEF\xBB\xBF";
+
+// The characters of a line of UTF-8 bytes, a byte-order mark kept as the character it is there.
+QString decodedLine(QByteArrayView line) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(line);
+}
+QString lineText(QStringView line) { return line.toString(); }
+QString lineText(QByteArrayView line) { return decodedLine(line); }
+
+// The lines of a text (split at "\n", a "\r" before it left out) that hold `marker`, with their
+// index among all lines: a large text is walked without a copy of each line.
+template <class View, class Marker, class Visit>
+void forEachLineWith(View text, Marker marker, Visit visit) {
+    qsizetype index = 0, counted = 0;  // `index` line ends lie before `counted`
+    for (qsizetype found = text.indexOf(marker); found >= 0; found = text.indexOf(marker, counted)) {
+        index += text.sliced(counted, found - counted).count('\n');
+        const qsizetype start = found == 0 ? 0 : text.lastIndexOf('\n', found - 1) + 1;
+        const qsizetype newline = text.indexOf('\n', found);
+        View line = text.sliced(start, (newline < 0 ? text.size() : newline) - start);
+        if (line.endsWith('\r')) line.chop(1);
+        visit(index, line);
+        if (newline < 0) return;
+        counted = newline + 1;
+        ++index;
     }
+}
+
+// A line that is "---" between spaces and tabs, a "\r" at its end left out.
+template <class View>
+bool isRuleLine(View line) {
+    if (line.endsWith('\r')) line.chop(1);
+    while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) line = line.sliced(1);
+    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t')) line.chop(1);
+    return line.size() == 3 && line.count('-') == 3;
+}
+
+// Where the text after a leading front-matter block lies, without the line breaks around it;
+// none when the text opens with no such block.
+template <class View>
+std::optional<std::pair<qsizetype, qsizetype>> afterFrontMatter(View all) {
+    for (qsizetype start = 0, index = 0; start <= all.size(); ++index) {
+        const qsizetype newline = all.indexOf('\n', start);
+        const qsizetype end = newline < 0 ? all.size() : newline;
+        const bool rule = isRuleLine(all.sliced(start, end - start));
+        if (index == 0 && !rule) return std::nullopt;
+        start = end + 1;
+        if (index == 0 || !rule) continue;
+        qsizetype begin = std::min(start, all.size()), last = all.size();
+        while (begin < last && (all[begin] == '\n' || all[begin] == '\r')) ++begin;
+        while (last > begin && (all[last - 1] == '\n' || all[last - 1] == '\r')) --last;
+        return std::pair(begin, last);
+    }
+    return std::nullopt;
 }
 
 // Compiled at once, so that threads only ever read it.
@@ -242,61 +288,45 @@ std::optional<QString> readImportedText(const QString& path) {
     return decodeImportedText(*bytes);
 }
 
-namespace {
-
-// Whether the bytes' first line, a byte-order mark dropped, is "---" between spaces and tabs:
-// front matter may follow, which `normaliseImportedText` drops.
-bool mayStartFrontMatter(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-    const qsizetype newline = bytes.indexOf('\n');
-    QByteArrayView line = newline < 0 ? bytes : bytes.first(newline);
-    while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) line = line.sliced(1);
-    while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.chop(1);
-    return line == "---";
-}
-
-}  // namespace
-
 std::optional<ImportedText> readImportedFile(const QString& path) {
     auto bytes = readRegularFile(path);
     if (!bytes) return std::nullopt;
-    // Both picture forms start with "![": a text without it has no picture line to answer.
-    if (QByteArrayView(*bytes).isValidUtf8() && !mayStartFrontMatter(*bytes) && !bytes->contains("!["))
-        return ImportedText{std::move(*bytes), {}};
-    auto text = decodeImportedText(*bytes);
+    return importedText(std::move(*bytes));
+}
+
+std::optional<ImportedText> importedText(QByteArray bytes) {
+    // The decoded text's "\r\n" become "\n" before the reader takes every "\r" for a line end,
+    // so a "\r" just before a "\r\n" ends no line there; the few texts that hold one go that way.
+    if (QByteArrayView(bytes).isValidUtf8() && !bytes.contains("\r\r\n")) {
+        // The mark and the front matter are cut off in place: the bytes are not copied.
+        if (bytes.startsWith(byteOrderMark)) bytes.remove(0, byteOrderMark.size());
+        if (const auto kept = afterFrontMatter(QByteArrayView(bytes))) {
+            bytes.truncate(kept->second);
+            bytes.remove(0, kept->first);
+        }
+        return ImportedText{std::move(bytes), {}};
+    }
+    auto text = decodeImportedText(std::exchange(bytes, {}));
     if (!text) return std::nullopt;
-    *bytes = QByteArray();
     return ImportedText{{}, normaliseImportedText(*text)};
 }
 
 QString normaliseImportedText(const QString& text) {
-    const QStringView all(text);
-    for (qsizetype start = 0, index = 0; start <= all.size(); ++index) {
-        const qsizetype newline = all.indexOf(u'\n', start);
-        const qsizetype end = newline < 0 ? all.size() : newline;
-        QStringView line = all.sliced(start, end - start);
-        if (line.endsWith(u'\r')) line.chop(1);
-        const bool rule = spacesAndTabsTrimmed(line) == u"---";
-        if (index == 0 && !rule) return text;
-        start = end + 1;
-        if (index == 0 || !rule) continue;
-        QStringView rest = all.sliced(std::min(start, all.size()));
-        qsizetype begin = 0, last = rest.size();
-        while (begin < last && (rest[begin] == u'\n' || rest[begin] == u'\r')) ++begin;
-        while (last > begin && (rest[last - 1] == u'\n' || rest[last - 1] == u'\r')) --last;
-        QString result = rest.sliced(begin, last - begin).toString();
-        result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        return result;
-    }
-    return text;
+    const auto kept = afterFrontMatter(QStringView(text));
+    if (!kept) return text;
+    QString result = text.sliced(kept->first, kept->second - kept->first);
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return result;
 }
 
-QList<PictureReference> pictureReferences(const QString& text) {
+namespace {
+
+template <class View, class Marker>
+QList<PictureReference> pictureReferencesIn(View text, Marker marker) {
     QList<PictureReference> references;
-    forEachLine(text, [&](qsizetype i, QStringView view) {
-        // Both forms start with "![": the expressions only see the few lines that can match.
-        if (!view.contains(u"![")) return;
-        const QString line = view.toString();
+    // Both forms start with "![": the expressions only see the few lines that can match.
+    forEachLineWith(text, marker, [&](qsizetype i, View view) {
+        const QString line = lineText(view);
         PictureReference reference{i, {}, {}};
         if (const auto image = imageLineExpression().match(line); image.hasMatch()) {
             reference.alt = image.captured(1);
@@ -317,6 +347,29 @@ QList<PictureReference> pictureReferences(const QString& text) {
     return references;
 }
 
+QString pictureLine(QString alt, const QUuid& id) {
+    alt.replace(u']', QStringLiteral("\\]"));
+    return QStringLiteral("![") + alt + QStringLiteral("](quillory-file://") + uuid::text(id) + u')';
+}
+
+// The answered lines, by index.
+QMap<qsizetype, QString> answeredLines(const QHash<qsizetype, QUuid>& answers, const QList<PictureReference>& references) {
+    QMap<qsizetype, QString> lines;
+    for (const PictureReference& reference : references)
+        if (const auto answer = answers.constFind(reference.line); answer != answers.constEnd())
+            lines.insert(reference.line, pictureLine(reference.alt, *answer));
+    return lines;
+}
+
+}  // namespace
+
+QList<PictureReference> pictureReferences(const QString& text) { return pictureReferencesIn(QStringView(text), u"!["); }
+
+QList<PictureReference> pictureReferences(const ImportedText& text) {
+    if (text.utf8.isEmpty()) return pictureReferences(text.text);
+    return pictureReferencesIn(QByteArrayView(text.utf8), "![");
+}
+
 QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& answers,
                             const QList<PictureReference>& references) {
     if (answers.isEmpty()) {
@@ -325,13 +378,8 @@ QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& 
         return unified;
     }
     QStringList all = lines(text);
-    for (const PictureReference& reference : references) {
-        const auto answer = answers.constFind(reference.line);
-        if (answer == answers.constEnd() || reference.line >= all.size()) continue;
-        QString alt = reference.alt;
-        alt.replace(u']', QStringLiteral("\\]"));
-        all[reference.line] = QStringLiteral("![") + alt + QStringLiteral("](quillory-file://") + uuid::text(*answer) + u')';
-    }
+    for (const auto& [line, replacement] : answeredLines(answers, references).asKeyValueRange())
+        if (line < all.size()) all[line] = replacement;
     return all.join(u'\n');
 }
 
@@ -345,15 +393,43 @@ NoteDocument titled(NoteDocument document, const QString& title) {
     return document;
 }
 
+// The lines of UTF-8 bytes read in place of what they hold: the answered picture lines (a
+// whole line, from its start to its line break), and a first line that opens with a byte-order
+// mark, which is a character of the text here (the file's own mark is cut off when it is read)
+// and which the reader would drop.
+QList<NoteMarkdown::LineReplacement> replacedLines(QByteArrayView bytes, QMap<qsizetype, QString> lines) {
+    QList<NoteMarkdown::LineReplacement> replaced;
+    if (bytes.startsWith(byteOrderMark) && !lines.contains(0)) {
+        qsizetype end = 0;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        replaced.append({0, end, decodedLine(bytes.first(end))});
+    }
+    qsizetype index = 0, start = 0;
+    for (const auto& [line, text] : lines.asKeyValueRange()) {
+        for (; index < line && start <= bytes.size(); ++index) {
+            const qsizetype newline = bytes.indexOf('\n', start);
+            start = newline < 0 ? bytes.size() + 1 : newline + 1;
+        }
+        if (start > bytes.size()) break;
+        const qsizetype newline = bytes.indexOf('\n', start);
+        replaced.append({start, newline < 0 ? bytes.size() : newline, text});
+    }
+    return replaced;
+}
+
 }  // namespace
 
 NoteDocument blocksFromImportedLines(QString text, const QString& title) {
     return titled(NoteMarkdown::parse(std::move(text)), title);
 }
 
-NoteDocument blocksFromImportedUtf8(QByteArray utf8, const QString& title) {
-    // Checked as UTF-8 when it was read, so the reader takes it whole.
-    return titled(NoteMarkdown::parseUtf8(std::move(utf8)).value_or(NoteDocument{}), title);
+NoteDocument importedDocument(ImportedText text, const QHash<qsizetype, QUuid>& answers,
+                              const QList<PictureReference>& references, const QString& title) {
+    if (text.utf8.isEmpty())
+        return blocksFromImportedLines(applyPictureAnswers(std::exchange(text.text, {}), answers, references), title);
+    const auto replaced = replacedLines(text.utf8, answeredLines(answers, references));
+    // Checked as UTF-8 when it was read, so the reader takes it whole, and lets it go as it reads.
+    return titled(NoteMarkdown::parseUtf8(std::exchange(text.utf8, {}), replaced).value_or(NoteDocument{}), title);
 }
 
 QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QUuid>& titles, const QUuid& ownID,
@@ -381,24 +457,23 @@ QList<NoteRun> rewriteWikiLinksInRun(const NoteRun& run, const QHash<QString, QU
 
 std::optional<NoteDocument> rewriteImportedWikiLinks(const QList<NoteBlock>& blocks, const QHash<QString, QUuid>& titles,
                                                      const QUuid& ownID) {
-    // Most texts hold no such name: a large one is not copied to find that out.
-    const bool mayLink = std::ranges::any_of(blocks, [](const NoteBlock& block) { return block.runs.textContains(u"[["); });
-    if (!mayLink) return std::nullopt;
+    // Most texts hold no such name, or none of a note: a large one is not copied to find that
+    // out, and only the blocks that change are made anew.
     bool changed = false;
-    QList<NoteBlock> result;
-    result.reserve(blocks.size());
-    for (const NoteBlock& block : blocks) {
+    QList<NoteBlock> result = blocks;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const NoteBlock& block = blocks[i];
         const auto& kind = block.kind;
-        if (kind.isMedia() || kind.is<NoteBlockKind::CodeBlock>()) {
-            result.append(block);
-            continue;
-        }
+        if (kind.isMedia() || kind.is<NoteBlockKind::CodeBlock>() || !block.runs.textContains(u"[[")) continue;
+        bool blockChanged = false;
         NoteBlock rewritten{block.kind, {}};
-        for (const NoteRun& run : block.runs) rewritten.runs.append(rewriteWikiLinksInRun(run, titles, ownID, changed));
-        result.append(std::move(rewritten));
+        for (const NoteRun& run : block.runs) rewritten.runs.append(rewriteWikiLinksInRun(run, titles, ownID, blockChanged));
+        if (!blockChanged) continue;
+        result[i] = std::move(rewritten);
+        changed = true;
     }
     if (!changed) return std::nullopt;
-    return NoteDocument{result}.normalized();
+    return NoteDocument{std::move(result)}.normalized();
 }
 
 namespace {

@@ -51,14 +51,16 @@ std::optional<QString> decodeImportedText(const QByteArray& bytes);
 std::optional<QByteArray> readRegularFile(const QString& path);
 std::optional<QString> readImportedText(const QString& path);
 
-// A text file as the import takes it: its bytes, kept as they are when they are UTF-8 with
-// neither front matter nor a picture line (the note reader then takes them line by line, and the
-// whole text is never held decoded); else the text as `readImportedText` gives it.
+// A text file as the import takes it: its bytes, kept when they are UTF-8 with a byte-order mark
+// and front matter cut off (the note reader then takes them line by line, and the whole text is
+// never held decoded); else the text as `readImportedText` gives it, its front matter dropped.
 struct ImportedText {
     QByteArray utf8;  // when set, `text` is empty
     QString text;
 };
 std::optional<ImportedText> readImportedFile(const QString& path);
+// The same from a file's bytes.
+std::optional<ImportedText> importedText(QByteArray bytes);
 
 // A leading front-matter block between two "---" lines is dropped; otherwise the text unchanged.
 QString normaliseImportedText(const QString& text);
@@ -72,14 +74,18 @@ struct PictureReference {
 };
 // Web addresses and data sources are not local and are left out.
 QList<PictureReference> pictureReferences(const QString& text);
+QList<PictureReference> pictureReferences(const ImportedText& text);
 // The text with each answered line replaced by a library picture; "\r\n" becomes "\n".
 QString applyPictureAnswers(const QString& text, const QHash<qsizetype, QUuid>& answers,
                             const QList<PictureReference>& references);
 
 // The parsed text with the title as a level-1 heading in front, unless it begins with a heading.
 NoteDocument blocksFromImportedLines(QString text, const QString& title);
-// The same from UTF-8 bytes `readImportedFile` kept; they are released as soon as they are read.
-NoteDocument blocksFromImportedUtf8(QByteArray utf8, const QString& title);
+// The note of a text `readImportedFile` gave: the answered picture lines (line index to the
+// picture's file) rewritten, then read as `blocksFromImportedLines` reads it. Kept bytes are
+// released as they are read.
+NoteDocument importedDocument(ImportedText text, const QHash<qsizetype, QUuid>& answers,
+                              const QList<PictureReference>& references, const QString& title);
 
 // Note names in double square brackets made links to the notes of `titles` (lower-cased title to
 // id); a note never links to itself. None when nothing changed.

@@ -200,6 +200,8 @@ quillory_test(NAME tst_palette_panel_look LABEL performance-three
     SOURCES tst_palette_panel_look.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
 quillory_test(NAME tst_import_text_bytes LABEL performance-three SOURCES tst_import_text_bytes.cpp ImportViewFixture.h
     WindowTestSupport.h DEPS quillory_window)
+quillory_test(NAME tst_import_same_notes LABEL performance-four SOURCES tst_import_same_notes.cpp ImportViewFixture.h
+    WindowTestSupport.h DEPS quillory_window)
 
 # Long lists walked in the running window: a space export and imports of many items.
 quillory_test(NAME tst_long_lists_window LABEL reliability-five

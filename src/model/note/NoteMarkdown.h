@@ -32,6 +32,15 @@ NoteDocument parse(QString&& text);
 std::optional<NoteDocument> parseUtf8(QByteArrayView bytes);
 // As above, releasing the bytes once they are read, before the blocks are finished.
 std::optional<NoteDocument> parseUtf8(QByteArray&& bytes);
+// A text read in place of the bytes from `from` to `to` (its line breaks end lines as theirs
+// do): `from` is where a line starts and `to` is at a line break or the end.
+struct LineReplacement {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QString text;
+};
+// As above, with each of `replaced` (in order, apart) read in place of its bytes.
+std::optional<NoteDocument> parseUtf8(QByteArray&& bytes, const QList<LineReplacement>& replaced);
 // Whether pasted plain text should be read as Markdown.
 bool looksLikeMarkdown(const QString& text);
 

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -180,7 +181,12 @@ const QRegularExpression& calloutExpression() {
 
 class BlockParser {
 public:
-    void reserve(qsizetype blocks) { blocks_.reserve(blocks); }
+    // One slot is kept free in front: a title put before a long note's blocks then moves none.
+    void reserve(qsizetype blocks) {
+        blocks_.reserve(blocks + 1);
+        blocks_.emplaceBack();
+        blocks_.removeFirst();
+    }
 
     void consume(QStringView line) {
         if (fence_) {
@@ -592,25 +598,44 @@ private:
 
 // Feeds the bytes to the parser line by line; false when they are not valid UTF-8. `owned`,
 // when given, is the array `bytes` views, which nothing else reads any more.
-bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = nullptr) {
+bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = nullptr,
+                 const QList<LineReplacement>& replaced = {}) {
     ReadBytesRelease release(owned);
     parser.reserve(estimatedBlockCount(bytes));
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Only the text's own leading mark is dropped, never one that opens a later line.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString line;
-    for (qsizetype start = 0;;) {
-        // The next line end: a "\r" is looked for only up to the next "\n", as both are rare.
+    auto replacement = replaced.cbegin();
+    const bool firstReplaced = replacement != replaced.cend() && replacement->from == 0;
+    for (qsizetype start = bytes.startsWith("\xEF\xBB\xBF") && !firstReplaced ? 3 : 0;;) {
         const char* data = bytes.data();
-        const void* newline = std::memchr(data + start, '\n', size_t(bytes.size() - start));
-        qsizetype end = newline ? static_cast<const char*>(newline) - data : bytes.size();
-        if (const void* cr = std::memchr(data + start, '\r', size_t(end - start))) end = static_cast<const char*>(cr) - data;
+        const bool replacing = replacement != replaced.cend() && replacement->from == start;
+        qsizetype end = replacing ? std::clamp(replacement->to, start, bytes.size()) : bytes.size();
+        if (!replacing) {
+            // The next line end: a "\r" is looked for only up to the next "\n", as both are rare.
+            if (const void* newline = std::memchr(data + start, '\n', size_t(bytes.size() - start)))
+                end = static_cast<const char*>(newline) - data;
+            if (const void* cr = std::memchr(data + start, '\r', size_t(end - start))) end = static_cast<const char*>(cr) - data;
+        }
         qsizetype next = end;
         if (end < bytes.size()) next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
-        // The line ending goes through the decoder too, so that a broken sequence before it is
-        // judged as in the whole text; it comes out as the same characters and is dropped.
-        const QByteArrayView piece = bytes.sliced(start, next - start);
-        line.resize(decoder.requiredSpace(piece.size()));
-        const QChar* written = decoder.appendToBuffer(line.data(), piece);
-        parser.consume(QStringView(line.constData(), written - (next - end)));
+        if (replacing) {
+            // Its own line breaks end lines as the bytes' do.
+            const QStringView text = (replacement++)->text;
+            for (qsizetype from = 0, i = 0; i <= text.size(); ++i) {
+                if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+                parser.consume(text.sliced(from, i - from));
+                if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+                from = i + 1;
+            }
+        } else {
+            // The line ending goes through the decoder too, so that a broken sequence before it
+            // is judged as in the whole text; it comes out as the same characters and is dropped.
+            const QByteArrayView piece = bytes.sliced(start, next - start);
+            line.resize(decoder.requiredSpace(piece.size()));
+            const QChar* written = decoder.appendToBuffer(line.data(), piece);
+            parser.consume(QStringView(line.constData(), written - (next - end)));
+        }
         if (end == bytes.size()) break;
         start = next;
         // Bytes left bound the units of text they make.
@@ -628,9 +653,11 @@ std::optional<NoteDocument> parseUtf8(QByteArrayView bytes) {
     return parser.finish();
 }
 
-std::optional<NoteDocument> parseUtf8(QByteArray&& bytes) {
+std::optional<NoteDocument> parseUtf8(QByteArray&& bytes) { return parseUtf8(std::move(bytes), {}); }
+
+std::optional<NoteDocument> parseUtf8(QByteArray&& bytes, const QList<LineReplacement>& replaced) {
     BlockParser parser;
-    const bool valid = consumeUtf8(parser, bytes, &bytes);
+    const bool valid = consumeUtf8(parser, bytes, &bytes, replaced);
     // The blocks hold their own texts now; a long note's bytes go before they are finished.
     bytes = QByteArray();
     if (!valid) return std::nullopt;
