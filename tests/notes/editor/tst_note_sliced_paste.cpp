@@ -344,6 +344,9 @@ private slots:
     void longPastePutBackKeepsTheScrollBar() {
         putOnClipboard(pastedMarkdown(600), false);
         NoteEditorController::largePasteCharacters = 2000;
+        // One slice a turn: a slice is at most twice the one before it, so the text is long before
+        // the last slice comes back, however the machine timed the slices.
+        NoteEditorController::pasteStepsTime = 0;
         Editor editor(shortNote());
         editor.caretAt(29);
         paste(editor);
