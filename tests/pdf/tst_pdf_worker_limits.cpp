@@ -61,6 +61,8 @@ qint64 residentBytes() {
     return 0;
 }
 
+int threadCount(qint64 pid) { return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
 QList<qint64> newWorkers(const QList<qint64>& before) {
     QList<qint64> now = PdfWorker::runningProcesses();
     now.removeIf([&](qint64 pid) { return before.contains(pid); });
@@ -261,6 +263,24 @@ private slots:
         thread.quit();
         QVERIFY(thread.wait(20000));
         for (const qint64 pid : orphans) QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 20000);
+    }
+
+    void drawingStartsNoThreadInItsWorker() {
+        // Qt draws a large picture a band per thread of its pool and waits for every band: a
+        // thread started then may not fit under the worker's address-space limit, and the page
+        // would wait for it until the time limit ends the worker.
+        const QTemporaryDir files;
+        const QString path = test::writeInto(files.path(), fixtures::textPages(1));
+        const QList<qint64> before = PdfWorker::runningProcesses();
+        PdfWorker worker(PdfWorkerOptions{});
+        QVERIFY(await(worker.send(PdfWorkerRequest::open(path))));
+        const QList<qint64> started = newWorkers(before);
+        QCOMPARE(started.size(), 1);
+        const int threads = threadCount(started[0]);
+        QVERIFY(threads > 0);
+        const auto page = await(worker.send(PdfWorkerRequest::renderPNG(path, 0, 2560)));
+        QVERIFY(page && !page->png.isEmpty());
+        QCOMPARE(threadCount(started[0]), threads);
     }
 
     void aReplyIsBelievedNoFurtherThanItsBytes_data() {
