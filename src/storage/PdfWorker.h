@@ -70,11 +70,15 @@ private:
         QByteArray inbox;
         std::optional<Job> job;
         QTimer* timer = nullptr;
+        // What the process had waited for a processor when the job's time was last counted.
+        qint64 waited = 0;
     };
 
     void dispatch();
     bool start(Slot& slot);
     void received(Slot& slot);
+    // The job's time is up, less what it spent waiting for a processor, which it is given again.
+    void timeUp(Slot& slot);
     void finishJob(Slot& slot, Result result);
     // Stops the slot's process (killed when still running) and fails its job.
     void endProcess(Slot& slot);
