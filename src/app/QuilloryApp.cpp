@@ -124,9 +124,7 @@ bool QuilloryApp::requestQuit() {
     if (quitting_) return true;
     if (delegate_->replyToTermination() == AppDelegate::TerminateReply::cancel) {
         // Staying open must never leave the application without a window to come back to.
-        const auto windows = QApplication::topLevelWidgets();
-        if (std::ranges::none_of(windows, [](const QWidget* w) { return w->isVisible() && w->isWindow(); }))
-            showMainWindow();
+        if (!hasWindowOpen()) showMainWindow();
         return false;
     }
     quitting_ = true;
@@ -137,11 +135,16 @@ bool QuilloryApp::requestQuit() {
 void QuilloryApp::windowClosed() {
     // The quick sticky keeps the application, and the window can come back from a second start.
     if (quitting_ || isQuickStickyEnabled(QSettings())) return;
+    if (!hasWindowOpen()) requestQuit();
+}
+
+bool QuilloryApp::hasWindowOpen() {
+    // Windows that keep an application open, as Qt counts them: no popup, tool window or widget
+    // that the canvas shows through its scene (a top-level widget too, visible while there).
     const auto windows = QApplication::topLevelWidgets();
-    const bool windowLeft = std::ranges::any_of(windows, [](const QWidget* w) {
+    return std::ranges::any_of(windows, [](const QWidget* w) {
         return w->isVisible() && w->isWindow() && w->testAttribute(Qt::WA_QuitOnClose);
     });
-    if (!windowLeft) requestQuit();
 }
 
 void QuilloryApp::commitData(QSessionManager& manager) {

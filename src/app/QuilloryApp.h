@@ -60,6 +60,8 @@ private:
     void commitData(QSessionManager& manager);
     // A window closed: with the quick sticky off and no window left, the application quits.
     void windowClosed();
+    // Whether a window the user can come back to is open.
+    static bool hasWindowOpen();
 
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MainWindow> mainWindow_;

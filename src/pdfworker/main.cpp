@@ -6,6 +6,7 @@
 #include "storage/PdfWorkerProtocol.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <exception>
@@ -35,6 +36,14 @@ int main(int argc, char* argv[]) {
     // sees it gone and says the file could not be read.
     std::set_terminate([] { ::_exit(70); });
     QCoreApplication application(argc, argv);
+    // Qt draws large pictures a band per thread of its pool and waits for every band; a thread
+    // that cannot start (its stack past the address-space limit) leaves the drawing waiting for
+    // ever. The pool's one thread starts now, while the space is free, and stays: the bands
+    // queue for it and no thread is ever started later.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
+    pool.start([] {});
     quillory::PdfEngine engine;
     QByteArray buffer;
     QByteArray chunk(1 << 16, Qt::Uninitialized);

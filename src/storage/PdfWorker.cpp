@@ -89,6 +89,20 @@ QString executableFor(const PdfWorkerOptions& options) {
 
 StorageError previewFailed() { return StorageError::asset(AssetError::previewFailed); }
 
+// Nanoseconds the threads of process `id` have spent ready to run while others had the
+// processors (the kernel's scheduler statistics); 0 where the kernel keeps none.
+qint64 processorWait(qint64 id) {
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(id));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() > 1) total += fields[1].toLongLong();
+    }
+    return total;
+}
+
 constexpr int workerNiceness = 5;
 
 // A killed process is left to end on its own and then deleted; only a thread that is not the
@@ -118,7 +132,7 @@ PdfWorker::PdfWorker(PdfWorkerOptions options, int processes, QObject* parent)
         slot->timer = new QTimer(this);
         slot->timer->setSingleShot(true);
         Slot* s = slot.get();
-        connect(slot->timer, &QTimer::timeout, this, [this, s] { endProcess(*s); });
+        connect(slot->timer, &QTimer::timeout, this, [this, s] { timeUp(*s); });
         slots_.push_back(std::move(slot));
     }
 }
@@ -164,6 +178,7 @@ void PdfWorker::dispatch() {
         }
         slot->job = std::move(job);
         slot->process->write(slot->job->frame);
+        slot->waited = processorWait(slot->process->processId());
         slot->timer->start(options_.timeLimit);
     }
 }
@@ -233,6 +248,17 @@ void PdfWorker::received(Slot& slot) {
     }
     if (broken) return endProcess(slot);
     dispatch();
+}
+
+void PdfWorker::timeUp(Slot& slot) {
+    // The worker yields to every other program: on a busy machine an ordinary page waits its turn,
+    // and the limit is for the engine's own time, not for the turns it waited.
+    if (slot.process && slot.job) {
+        const qint64 waited = processorWait(slot.process->processId());
+        const auto owed = std::chrono::milliseconds((waited - std::exchange(slot.waited, waited)) / 1'000'000);
+        if (owed.count() > 0) return slot.timer->start(owed);
+    }
+    endProcess(slot);
 }
 
 void PdfWorker::finishJob(Slot& slot, Result result) {

@@ -24,7 +24,8 @@ struct PdfWorkerOptions {
     // The worker's executable; empty: quillory-pdf-worker beside the application, else the one
     // this build made (what tests and benchmarks run from the build tree use).
     QString executable;
-    // How long one request may take; past it the worker is ended and the request fails.
+    // How long one request may take, leaving out what its worker waited for a processor; past it
+    // the worker is ended and the request fails.
     std::chrono::milliseconds timeLimit{std::chrono::seconds(20)};
     // The worker's address space (RLIMIT_AS): past it the engine's allocations fail and the
     // worker ends, the request with it.
@@ -70,11 +71,15 @@ private:
         QByteArray inbox;
         std::optional<Job> job;
         QTimer* timer = nullptr;
+        // What the process had waited for a processor when the job's time was last counted.
+        qint64 waited = 0;
     };
 
     void dispatch();
     bool start(Slot& slot);
     void received(Slot& slot);
+    // The job's time is up, less what it spent waiting for a processor, which it is given again.
+    void timeUp(Slot& slot);
     void finishJob(Slot& slot, Result result);
     // Stops the slot's process (killed when still running) and fails its job.
     void endProcess(Slot& slot);

@@ -51,7 +51,8 @@ void AccountSignInAppTest::emailedLinkSignsInTheRunningApp() {
     const QUrl link = test::followOnce(standIn->outbox().last().link);
     QVERIFY(InstanceChannel::forward(runtime.filePath(QStringLiteral("quillory-instance")), link));
     QTRY_COMPARE(account.state(), Account::State::signedIn(annEmail, QStringLiteral("Ann Lee")));
-    QVERIFY(test::capturedEventNames().contains(QStringLiteral("quillory_signed_in")));
+    // The event follows the session's answer, a turn after the account has taken the session.
+    QTRY_VERIFY(test::capturedEventNames().contains(QStringLiteral("quillory_signed_in")));
 
     app.showSettings();
     SettingsWindow& settings = app.settingsWindow();

@@ -7,6 +7,7 @@
 #include "app/QuilloryApp.h"
 #include "app/SettingsWindow.h"
 #include "app/Updates.h"
+#include "canvas/cards/SpaceCanvasHints.h"
 #include "platform/AppSettings.h"
 #include "quicksticky/QuickStickySetting.h"
 #include "support/TestSupport.h"
@@ -152,6 +153,10 @@ void DesktopFitTwoTest::withoutTheQuickStickyClosingQuits() {
     RunningApp running;
     QVERIFY(QTest::qWaitForWindowExposed(&running.window()));
     running.countSaves();
+    // The empty space's hint is up: a widget on the canvas, which is no window to come back to.
+    QTRY_VERIFY(std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget* widget) {
+        return qobject_cast<const SpaceCanvasHint*>(widget) && widget->isVisible();
+    }));
 
     // The save fails and the user keeps Quillory open: the window is back.
     running.saveSucceeds = false;

@@ -10,6 +10,7 @@
 #include "media/MediaOpeningPieces.h"
 #include "media/MediaWithNote.h"
 #include "media/PaletteSwatches.h"
+#include "model/Continuation.h"
 #include "model/Uuid.h"
 #include "platform/AnalyticsClient.h"
 #include "storage/FileAssetStorage.h"
@@ -24,6 +25,8 @@
 #include <QGuiApplication>
 #include <QPromise>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -458,13 +461,22 @@ private slots:
         window.resize(1100, 760);
         auto* opening = new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 500, 160, 90), 1});
         VideoAssetPreview page({.asset = asset, .storage = storage.get()}, opening, &window, players.factory());
-        // Heard from before the show: a storage that answers at once reports within it.
         QSignalSpy loaded(&page, &MediaNotePage::loaded);
+        // The store answers nothing until the page is closed: a store that answers at once would
+        // hand the file over within the show.
+        auto gate = std::make_shared<QSemaphore>();
+        (void)storage->perform([gate] { gate->acquire(); });
+        auto release = qScopeGuard([gate] { gate->release(); });
         window.show();
         page.close();
+        release.dismiss();
+        gate->release();
         QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, 20000);
+        // The file's URL, asked for once loaded, is back before work queued after it.
+        bool urlBack = false;
+        thenOn(storage->perform([] {}), &page, [&] { urlBack = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(urlBack, 20000);
         clock.advance(1);
-        QTest::qWait(50);  // lets the file's URL come back
         QVERIFY(players.players.isEmpty());
     }
 

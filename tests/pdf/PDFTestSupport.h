@@ -27,9 +27,10 @@
 // What the PDF reader's tests share: waiting on the store, and marks made to order.
 namespace quillory::test {
 
+// The future's result; one that never finishes ends the run here instead of blocking it.
 template <class T>
 T await(QFuture<T> future) {
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000)) qFatal("a store operation never finished");
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 

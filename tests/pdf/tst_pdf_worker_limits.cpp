@@ -13,15 +13,20 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace quillory;
 
@@ -60,6 +65,8 @@ qint64 residentBytes() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     return 0;
 }
+
+int threadCount(qint64 pid) { return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 QList<qint64> newWorkers(const QList<qint64>& before) {
     QList<qint64> now = PdfWorker::runningProcesses();
@@ -148,7 +155,11 @@ private slots:
         const QString inbox = folder.filePath(QStringLiteral("inbox"));
         for (const QByteArray& runaway : {pathBomb(), formBomb()}) {
             QVERIFY(runaway.size() < 32 << 10);
-            const auto refused = await(storage->importFile(test::writeInto(inbox, runaway)));
+            // Ended once it has had its second of processor time, which a busy machine gives a
+            // worker that yields to every other program slowly.
+            const auto importing = storage->importFile(test::writeInto(inbox, runaway));
+            QTRY_VERIFY_WITH_TIMEOUT(importing.isFinished(), 120000);
+            const auto refused = importing.result();
             QVERIFY(!refused);
             QCOMPARE(refused.error().message, endedSentence);
         }
@@ -261,6 +272,61 @@ private slots:
         thread.quit();
         QVERIFY(thread.wait(20000));
         for (const qint64 pid : orphans) QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 20000);
+    }
+
+    void drawingStartsNoThreadInItsWorker() {
+        // Qt draws a large picture a band per thread of its pool and waits for every band: a
+        // thread started then may not fit under the worker's address-space limit, and the page
+        // would wait for it until the time limit ends the worker.
+        const QTemporaryDir files;
+        const QString path = test::writeInto(files.path(), fixtures::textPages(1));
+        const QList<qint64> before = PdfWorker::runningProcesses();
+        PdfWorker worker(PdfWorkerOptions{});
+        QVERIFY(await(worker.send(PdfWorkerRequest::open(path))));
+        const QList<qint64> started = newWorkers(before);
+        QCOMPARE(started.size(), 1);
+        const int threads = threadCount(started[0]);
+        QVERIFY(threads > 0);
+        const auto page = await(worker.send(PdfWorkerRequest::renderPNG(path, 0, 2560)));
+        QVERIFY(page && !page->png.isEmpty());
+        QCOMPARE(threadCount(started[0]), threads);
+    }
+
+    void waitingForAProcessorCountsNothingAgainstTheLimit() {
+        // The worker yields to every other program: on a machine whose processors are all taken,
+        // an ordinary page waits its turn and still comes, however short the limit. Here the
+        // worker shares one processor with threads that never rest.
+        const QTemporaryDir files;
+        const QString path = test::writeInto(files.path(), fixtures::textPages(1));
+        cpu_set_t allowed;
+        QCOMPARE(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        // This thread's processors are the spinners' and the worker's it starts.
+        QCOMPARE(::sched_setaffinity(0, sizeof one, &one), 0);
+        std::atomic<bool> stop = false;
+        std::vector<std::thread> spinners;
+        const auto restore = qScopeGuard([&] {
+            stop = true;
+            for (std::thread& spinner : spinners) spinner.join();
+            ::sched_setaffinity(0, sizeof allowed, &allowed);
+        });
+        for (int i = 0; i < 3; ++i)
+            spinners.emplace_back([&stop] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        PdfWorkerOptions options;
+        options.timeLimit = std::chrono::milliseconds(300);
+        PdfWorker worker(options);
+        const auto page = await(worker.send(PdfWorkerRequest::renderPNG(path, 0, 1024)));
+        QVERIFY2(page, qPrintable(page ? QString() : page.error().message));
+        QVERIFY(!page->png.isEmpty());
     }
 
     void aReplyIsBelievedNoFurtherThanItsBytes_data() {

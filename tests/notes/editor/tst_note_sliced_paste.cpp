@@ -344,6 +344,9 @@ private slots:
     void longPastePutBackKeepsTheScrollBar() {
         putOnClipboard(pastedMarkdown(600), false);
         NoteEditorController::largePasteCharacters = 2000;
+        // One slice a turn: a slice is at most twice the one before it, so the text is long before
+        // the last slice comes back, however the machine timed the slices.
+        NoteEditorController::pasteStepsTime = 0;
         Editor editor(shortNote());
         editor.caretAt(29);
         paste(editor);
@@ -559,8 +562,11 @@ private slots:
         for (qsizetype i = 1; i < reports.size(); ++i) {
             const QString at = QString::number(i);
             QVERIFY2(reports[i].ticks > reports[i - 1].ticks, qPrintable(at));
-            QVERIFY2(reports[i].position >= reports[i - 1].position + reports[i - 1].added - reports[i - 1].removed,
-                     qPrintable(at));
+            // A stretch may go back over the paragraph the one before it ended with, no further:
+            // a code line's looks depend on the line after it, and where the slices (timed as
+            // the paste went in) split a code block depends on the machine's speed.
+            const int previousEnd = reports[i - 1].position + reports[i - 1].added - reports[i - 1].removed;
+            QVERIFY2(reports[i].position >= editor.text().findBlock(previousEnd).position(), qPrintable(at));
         }
         QCOMPARE(shape(editor.text()), pasted);
         QCOMPARE(editor.read(), pastedNote);  // nothing read before the undo is taken for it
