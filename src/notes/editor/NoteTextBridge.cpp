@@ -147,6 +147,13 @@ QList<NoteBlock> readParagraph(QTextBlock& paragraph, int& converted) {
     return blocks;
 }
 
+// Appends the paragraph's blocks to those read before it, normalised as they come.
+void readParagraphInto(QTextBlock& paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer, int& converted) {
+    const qsizetype from = blocks.size();
+    blocks.append(readParagraph(paragraph, converted));
+    for (qsizetype i = from; i < blocks.size(); ++i) normalizer.take(blocks[i]);
+}
+
 }  // namespace
 
 NoteDocument NoteTextReader::read() {
@@ -167,10 +174,7 @@ bool NoteTextReader::readSome(double seconds) {
     if (!reading_ || reading_->at != mark()) reading_ = Reading{mark(), {}, text_->begin(), 0, {}};
     Reading& reading = *reading_;
     return forParagraphsWithin(reading.next, seconds, 128, [&reading](QTextBlock& paragraph) {
-        QList<NoteBlock>& blocks = reading.document.blocks;
-        const qsizetype from = blocks.size();
-        blocks.append(readParagraph(paragraph, reading.converted));
-        for (qsizetype i = from; i < blocks.size(); ++i) reading.normalizer.take(blocks[i]);
+        readParagraphInto(paragraph, reading.document.blocks, reading.normalizer, reading.converted);
     });
 }
 
@@ -184,6 +188,11 @@ NoteDocument NoteTextReader::takeRead() {
     reading_.reset();
     NoteBlockNormalizer::finish(document.blocks);
     return document;
+}
+
+void NoteTextReader::readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer) {
+    int converted = 0;
+    for (; paragraph.isValid(); paragraph = paragraph.next()) readParagraphInto(paragraph, blocks, normalizer, converted);
 }
 
 void NoteTextReader::readAhead(int from, int to) {
