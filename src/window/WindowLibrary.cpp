@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QPromise>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QThreadPool>
 #include <QThread>
@@ -141,6 +142,7 @@ WindowLibrary::WindowLibrary(ContentView& view, KitClock* clock, QObject* parent
 }
 
 WindowLibrary::~WindowLibrary() {
+    NoteStorage::finishWrites();  // nothing of the window's is left half written
     clock_->cancel(spaceAutosave_);
     clock_->cancel(noteAutosave_);
     clock_->cancel(longestWait_);
@@ -166,6 +168,7 @@ void WindowLibrary::storeNote(const Note& note) {
 }
 
 bool WindowLibrary::hasUnsavedChanges() const {
+    if (noteWrite_) return true;
     if (view_.isShowingEditor() && !view_.findNote(view_.note().id)) return true;
     if (view_.note().document != view_.savedNote().document) return true;
     const auto& saved = view_.savedSpace();
@@ -173,7 +176,8 @@ bool WindowLibrary::hasUnsavedChanges() const {
 }
 
 bool WindowLibrary::save() {
-    flushEditor();
+    const bool background = savesInBackground_;
+    if (!background) flushEditor();
     Space repaired = view_.space();
     if (SpacePiles::normalize(repaired.placements)) view_.setSpace(repaired);
 
@@ -183,16 +187,24 @@ bool WindowLibrary::save() {
         return false;
     }
 
+    // A save asked for reports what is on disk: the write under way comes first.
+    if (!background) finishNoteWrite();
     // A changed note is written whether or not the editor shows it, so "Saved" never hides
     // an unwritten edit.
     const Note note = view_.note();
-    if (note.document != view_.savedNote().document || (view_.isShowingEditor() && !view_.findNote(note.id))) {
-        if (const auto written = storage_.save(note); !written) {
-            saveFailedWith(written.error().text());
-            return false;
+    const bool beingWritten = noteWrite_ && noteWrite_->note.id == note.id;
+    const Note& written = beingWritten ? noteWrite_->note : view_.savedNote();
+    if (note.document != written.document || (view_.isShowingEditor() && !view_.findNote(note.id))) {
+        if (background) {
+            writeNoteInBackground(note);
+        } else {
+            if (const auto stored = storage_.save(note); !stored) {
+                saveFailedWith(stored.error().text());
+                return false;
+            }
+            view_.putNote(note);
+            view_.setSavedNote(note);
         }
-        view_.putNote(note);
-        view_.setSavedNote(note);
     }
 
     const Space space = view_.space();
@@ -214,10 +226,47 @@ bool WindowLibrary::save() {
         view_.setSavedSpace(space);
     }
 
+    clock_->cancel(std::exchange(longestWait_, 0));
+    if (noteWrite_) {
+        noteWrite_->spaceSaved = true;  // "Saved" once the note is written too
+        return true;
+    }
     view_.setSaveFailed(false);
     view_.setStatusMessage(QStringLiteral("Saved"));
-    clock_->cancel(std::exchange(longestWait_, 0));
     return true;
+}
+
+void WindowLibrary::writeNoteInBackground(const Note& note) {
+    // The window's notes hold it at once, in the order of the edits; the file follows.
+    view_.putNote(note);
+    const int serial = ++noteWriteSerial_;
+    noteWrite_ = NoteWrite{note, storage_.saveLater(note), serial, false};
+    thenOn(noteWrite_->result, this, [this, serial](const FileResult<void>&) { noteWritten(serial); });
+}
+
+void WindowLibrary::noteWritten(int serial) {
+    if (!noteWrite_ || noteWrite_->serial != serial) return;
+    NoteWrite write = std::move(*noteWrite_);
+    noteWrite_.reset();
+    takeNoteWrite(std::move(write));
+}
+
+void WindowLibrary::finishNoteWrite() {
+    if (!noteWrite_) return;
+    // Every write asked for before it, in order: the writes of one note never overtake each other.
+    NoteStorage::finishWrites();
+    noteWritten(noteWrite_->serial);
+}
+
+void WindowLibrary::takeNoteWrite(NoteWrite write) {
+    if (const FileResult<void> written = write.result.result(); !written) {
+        saveFailedWith(written.error().text());
+        return;
+    }
+    if (view_.note().id == write.note.id) view_.setSavedNote(write.note);
+    if (!write.spaceSaved) return;
+    view_.setSaveFailed(false);
+    view_.setStatusMessage(QStringLiteral("Saved"));
 }
 
 void WindowLibrary::saveFailedWith(const QString& error) {
@@ -270,7 +319,9 @@ void WindowLibrary::holdLongestWait() {
 
 void WindowLibrary::saveIfStillNeeded() {
     // A save meanwhile (by hand, by the other wait) leaves nothing to do.
-    if (view_.isStorageReady() && view_.hasUnsavedChanges()) view_.save();
+    if (!view_.isStorageReady() || !view_.hasUnsavedChanges()) return;
+    const QScopedValueRollback background(savesInBackground_, true);
+    view_.save();
 }
 
 bool WindowLibrary::isAutosaveWaiting() const { return spaceAutosave_ != 0 || noteAutosave_ != 0; }
@@ -303,6 +354,7 @@ void WindowLibrary::pollIdle(const std::shared_ptr<QPromise<bool>>& promise) {
 
 QFuture<void> WindowLibrary::loadLibrary() {
     if (view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+    finishNoteWrite();  // the load reads what it wrote
     view_.setLoadingLibrary(true);
     view_.setStorageReady(false);
     view_.resetCanvasUndoHistory();
