@@ -241,7 +241,8 @@ void WindowLibrary::writeNoteInBackground(const Note& note) {
     view_.putNote(note);
     const int serial = ++noteWriteSerial_;
     noteWrite_ = NoteWrite{note, storage_.saveLater(note), serial, false};
-    thenOn(noteWrite_->result, this, [this, serial](const FileResult<void>&) { noteWritten(serial); });
+    // Taken on a later turn even when written already: the save that asked is over by then.
+    thenLaterOn(noteWrite_->result, this, [this, serial](const FileResult<void>&) { noteWritten(serial); });
 }
 
 void WindowLibrary::noteWritten(int serial) {

@@ -156,6 +156,7 @@ private slots:
         QVERIFY(QDir().mkpath(file));  // a folder where the file goes: it cannot be written
         test::StdoutCapture output;
         typeAndAutosave(text, Qt::Key_X);
+        QVERIFY(library.isWritingNote());
         QTRY_VERIFY(!library.isWritingNote());
         QVERIFY(view.saveFailed());
         QCOMPARE(view.statusMessage(), QStringLiteral("Could not save note or space"));
