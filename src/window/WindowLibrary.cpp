@@ -6,6 +6,7 @@
 #include "model/Log.h"
 #include "model/space/SpaceCardCopy.h"
 #include "model/space/SpacePiles.h"
+#include "notes/editor/NoteRelease.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -164,7 +165,7 @@ void WindowLibrary::storeNote(const Note& note) {
         saveFailedWith(written.error().text());
         return;
     }
-    view_.putNote(note);
+    putNote(note);
 }
 
 bool WindowLibrary::hasUnsavedChanges() const {
@@ -202,8 +203,8 @@ bool WindowLibrary::save() {
                 saveFailedWith(stored.error().text());
                 return false;
             }
-            view_.putNote(note);
-            view_.setSavedNote(note);
+            putNote(note);
+            setSavedNote(note);
         }
     }
 
@@ -238,7 +239,7 @@ bool WindowLibrary::save() {
 
 void WindowLibrary::writeNoteInBackground(const Note& note) {
     // The window's notes hold it at once, in the order of the edits; the file follows.
-    view_.putNote(note);
+    putNote(note);
     const int serial = ++noteWriteSerial_;
     noteWrite_ = NoteWrite{note, storage_.saveLater(note), serial, false};
     // Taken on a later turn even when written already: the save that asked is over by then.
@@ -264,10 +265,23 @@ void WindowLibrary::takeNoteWrite(NoteWrite write) {
         saveFailedWith(written.error().text());
         return;
     }
-    if (view_.note().id == write.note.id) view_.setSavedNote(write.note);
+    if (view_.note().id == write.note.id) setSavedNote(write.note);
     if (!write.spaceSaved) return;
     view_.setSaveFailed(false);
     view_.setStatusMessage(QStringLiteral("Saved"));
+}
+
+void WindowLibrary::putNote(const Note& note) {
+    QList<NoteBlock> outgoing;
+    if (const Note* held = view_.findNote(note.id)) outgoing = held->document.blocks;
+    view_.putNote(note);
+    releaseNoteBlocks(std::move(outgoing));
+}
+
+void WindowLibrary::setSavedNote(const Note& note) {
+    QList<NoteBlock> outgoing = view_.savedNote().document.blocks;
+    view_.setSavedNote(note);
+    releaseNoteBlocks(std::move(outgoing));
 }
 
 void WindowLibrary::saveFailedWith(const QString& error) {

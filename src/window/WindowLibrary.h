@@ -113,6 +113,9 @@ private:
     bool isCurrent(const std::shared_ptr<LoadRun>& run) const;
     void failLoad(const QString& error);
     void saveFailedWith(const QString& error);
+    // The window's notes, or its saved note, take `note`; the version let go of is freed elsewhere.
+    void putNote(const Note& note);
+    void setSavedNote(const Note& note);
     // The open note's write off this thread, and what the save that started it had done besides.
     struct NoteWrite {
         Note note;

@@ -4,6 +4,7 @@
 #include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteLayoutPacing.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteRelease.h"
 #include "notes/editor/NoteSlicedLoad.h"
 #include "notes/editor/NoteSlicedPaste.h"
 #include "notes/editor/NoteStyling.h"
@@ -372,8 +373,10 @@ void NoteEditorController::handOutWhenRead() {
 bool NoteEditorController::handOut(NoteDocument document) {
     if (isInFocusMode_) setWordCount(textView_->countWords());
     if (document.blocks == lastEmitted_.blocks) return false;
-    lastEmitted_ = std::move(document);
+    // The note before goes when its owner lets go of it, and its blocks are freed elsewhere.
+    NoteDocument previous = std::exchange(lastEmitted_, std::move(document));
     if (onDocumentChange) onDocumentChange(lastEmitted_);
+    releaseNoteBlocks(std::move(previous.blocks));
     return true;
 }
 

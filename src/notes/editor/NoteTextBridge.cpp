@@ -5,6 +5,7 @@
 #include "model/note/NoteNormalizing.h"
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteRelease.h"
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextAttributes.h"
 #include "notes/editor/ParagraphStretch.h"
@@ -171,16 +172,24 @@ NoteTextReader::Mark NoteTextReader::mark() const {
 
 bool NoteTextReader::readSome(double seconds) {
     if (!text_) return true;
-    if (!reading_ || reading_->at != mark()) reading_ = Reading{mark(), {}, text_->begin(), 0, {}};
+    if (!reading_ || reading_->at != mark()) {
+        dropReading();  // what was read before the text changed
+        reading_ = Reading{mark(), {}, text_->begin(), 0, {}};
+    }
     Reading& reading = *reading_;
     return forParagraphsWithin(reading.next, seconds, 128, [&reading](QTextBlock& paragraph) {
         readParagraphInto(paragraph, reading.document.blocks, reading.normalizer, reading.converted);
     });
 }
 
+void NoteTextReader::dropReading() {
+    if (reading_) releaseNoteBlocks(std::move(reading_->document.blocks));
+    reading_.reset();
+}
+
 NoteDocument NoteTextReader::takeRead() {
     if (!reading_ || reading_->next.isValid() || reading_->at != mark()) {
-        reading_.reset();
+        dropReading();
         return read();
     }
     NoteDocument document = std::move(reading_->document);

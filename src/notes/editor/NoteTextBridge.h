@@ -60,7 +60,7 @@ public:
     // of the text meanwhile starts it again. `takeRead` then gives what `read` would.
     bool readSome(double seconds);
     NoteDocument takeRead();
-    void dropReading() { reading_.reset(); }
+    void dropReading();
 
 private:
     // What the text is at: a reading goes on only while this stays.
