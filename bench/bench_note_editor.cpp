@@ -292,7 +292,8 @@ struct OpenFigures {
 
 // Runs the event loop from an open whose first paint has come until the view's text is all in and
 // laid out, used meanwhile as a user who does not wait: a click into the text, then every 100 ms a
-// key to whatever has the keyboard, or a wheel step.
+// key to whatever has the keyboard, or a wheel step, for ten seconds at the most (a text that
+// lays itself out anew after each key would never be done).
 bool useWhileLayingOut(QTextEdit* view, const QElapsedTimer& since, OpenFigures& figures) {
     bench::LaidOutWatch laidOut{view};
     const QPoint middle = view->viewport()->rect().center();
@@ -309,7 +310,7 @@ bool useWhileLayingOut(QTextEdit* view, const QElapsedTimer& since, OpenFigures&
     while (!laidOut.settled(since, 500)) {
         if (since.elapsed() > 600'000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        if (pace.elapsed() < due) continue;
+        if (pace.elapsed() < due || pace.elapsed() > 10'000) continue;
         due += 100;
         if (++step % 2 == 0) {
             const QPointF at(500, 400);
