@@ -71,24 +71,8 @@ using Library = quillory::bench::TemporaryLibrary;
 // A library whose one space shows one note of 50 MB.
 void loadLibraryWithLargeNote(benchmark::State& state) {
     Library library;
-    const QUuid noteID = uuid::random();
-    QDir().mkpath(QDir(library.folder.path()).filePath(QStringLiteral("Notes")));
-    QFile note(QDir(library.folder.path()).filePath(QStringLiteral("Notes/") + uuid::text(noteID) + QStringLiteral(".md")));
-    if (!note.open(QIODevice::WriteOnly) || note.write(largeMarkdown(int(state.range(0)))) < 0) return state.SkipWithError("write");
-    note.close();
-    Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-    SpacePlacement card;
-    card.content = PlacedContent{PlacedNote{noteID, NoteCardStyle::document}};
-    card.width = 340;
-    card.height = 420;
-    space.placements.append(card);
-    const SpaceStorage spaces{library.folder.path()};
-    const SpaceEntry entry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt};
-    (void)spaces.saveSpace(space, entry.file);
-    SpaceIndex index;
-    index.entries.append(entry);
-    index.activeID = space.id;
-    (void)spaces.saveIndex(index);
+    if (!quillory::bench::writeOneNoteLibrary(library.folder.path(), largeMarkdown(int(state.range(0)))).written)
+        return state.SkipWithError("write");
 
     double stall = 0, held = 0;
     for (auto _ : state) {

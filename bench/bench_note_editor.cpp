@@ -4,6 +4,7 @@
 // into with the same key events in the same run: Qt's own text engine is the floor.
 #include "BenchMain.h"
 #include "BenchNotes.h"
+#include "BenchNoteWindow.h"
 #include "model/note/NoteMarkdown.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/tables/InstalledNoteTables.h"
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPainter>
@@ -136,144 +138,250 @@ const QString& longNote(qsizetype bytes) {
     return *it;
 }
 
-// The start of a prose paragraph about half way down the text.
+std::shared_ptr<NoteMediaContext> mediaContext() { return std::make_shared<NoteMediaContext>(nullptr, nullptr); }
+
+// The Markdown of a row: `kilobytes` (its first argument) of a generated working note (second
+// argument 0) or of the documentation installed on this machine (1), read in place.
+const QString& rowMarkdown(benchmark::State& state) {
+    static QHash<std::pair<qint64, qint64>, std::pair<QString, QString>> made;
+    const std::pair key{state.range(0), state.range(1)};
+    auto it = made.find(key);
+    if (it == made.end()) {
+        QString from = QStringLiteral("generated");
+        const qsizetype bytes = qsizetype(state.range(0)) << 10;
+        QString text = state.range(1) == 0 ? bench::longNoteMarkdown(bytes) : bench::documentationMarkdown(bytes, &from);
+        it = made.insert(key, {std::move(text), from});
+    }
+    state.SetLabel(it->second.toStdString());
+    if (it->first.isEmpty()) state.SkipWithError("no documentation found under /usr/share/doc");
+    return it->first;
+}
+
+// Where a key is typed mid-note: inside the first paragraph of prose from half way down.
 int midNoteOffset(const QTextDocument& text) {
     for (QTextBlock block = text.findBlockByNumber(text.blockCount() / 2); block.isValid(); block = block.next())
-        if (block.text().startsWith(QStringLiteral("A paragraph of section"))) return block.position() + 20;
+        if (block.text().size() >= 60 && block.text().at(0).isLetter()) return block.position() + 20;
     return 0;
 }
 
-std::shared_ptr<NoteMediaContext> mediaContext() { return std::make_shared<NoteMediaContext>(nullptr, nullptr); }
+void pressKey(QWidget& view) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&view, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&view, &release);
+}
 
-// Types letters into a shown view at the caret, each key timed until the view painted it; after
-// each key the clock moves past the pauses (outline, hand-back) and that work is timed apart.
-void typeInto(benchmark::State& state, QTextEdit& view, ManualClock* clock) {
+// Puts the caret mid-note once the text is all in and laid out, and lets the view settle there.
+bool showMidNote(QTextEdit& view) {
+    bench::LaidOutWatch laidOut{&view};
+    QElapsedTimer since;
+    since.start();
+    if (!bench::runUntil([&] { return laidOut.settled(since, 300); }, 300)) return false;
+    QTextCursor caret(view.document());
+    caret.setPosition(midNoteOffset(*view.document()));
+    view.setTextCursor(caret);
+    view.ensureCursorVisible();
+    bench::runFor(1.0);  // what the open left to do (a hand-out, a save) is over
+    return true;
+}
+
+// Opens the window's note from its card, and puts the caret mid-note once it is all in and laid
+// out; none (the row skipped) when that did not come about.
+NoteTextView* openAtMidNote(benchmark::State& state, bench::NoteWindow& window) {
+    if (!window.ready()) {
+        state.SkipWithError("the library did not load");
+        return nullptr;
+    }
+    window.openNoteLater();
+    if (!bench::runUntil([&] { return window.textView() != nullptr; }, 300)) {
+        state.SkipWithError("no editor");
+        return nullptr;
+    }
+    NoteTextView* view = window.textView();
+    if (!showMidNote(*view)) {
+        state.SkipWithError("the note did not lay out");
+        return nullptr;
+    }
+    return view;
+}
+
+// Types a letter every `intervalMs` at the caret of a shown view, a steady typist's pace, each key
+// timed from its event to the view's paint of it; the event loop runs between keys, so what falls
+// due then (the editor's hand-out of the note, the window's save) runs as it does for a user. The
+// loop runs `settle` seconds more after the last key. `stall_ms` is the longest time the window
+// thread did not return to its loop over all of it, `pause_stall_ms` the longest in that pause.
+void typeSteadily(benchmark::State& state, QTextEdit& view, int intervalMs, double settle) {
     PaintWatch watch(view.viewport());
-    Samples keys, pauses;
-    QElapsedTimer timer;
+    Samples keys;
+    QElapsedTimer pace, timer;
+    const bench::EventLoopStalls stalls;
+    pace.start();
+    qint64 due = 0;
     for (auto _ : state) {
+        while (pace.elapsed() < due) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        due += intervalMs;
         watch.painted = false;
         timer.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&view, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&view, &release);
+        pressKey(view);
         waitForPaint(watch);
         const double key = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(key);
         keys.milliseconds.push_back(key * 1e3);
-        if (clock) {
-            timer.start();
-            clock->advance(0.3);
-            QCoreApplication::processEvents();
-            pauses.milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
+    }
+    double pause = 0;
+    {
+        // The pause after the last key: the hand-out and the save it brings, nothing typed.
+        const bench::EventLoopStalls stillness;
+        bench::runFor(settle);
+        pause = stillness.longest();
     }
     keys.report(state, "key_");
-    pauses.report(state, "pause_");
+    state.counters["stall_ms"] = stalls.longest();
+    state.counters["pause_stall_ms"] = pause;
+    state.counters["blocks"] = view.document()->blockCount();
+    state.counters["load_1min"] = bench::loadAverage();
 }
 
-void showAtCaret(QTextEdit& view, int offset) {
-    view.resize(1000, 800);
-    view.show();
-    QTextCursor caret(view.document());
-    caret.setPosition(offset);
-    view.setTextCursor(caret);
-    view.ensureCursorVisible();
-    // The rest of the text laid out, the caret's screen painted.
-    const QTextBlock last = view.document()->lastBlock();
-    while (last.layout()->lineCount() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    longestStall(300);
+// Whether the note's file holds `count` letters typed in a row.
+bool fileHoldsTyping(const QString& path, int count) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArray(count, 'a'));
 }
 
+// Typing mid-note in the window: the note opened from its card, laid out, then keys at a typist's
+// pace, the editor handing the note out and the window saving it as the user types.
 void typingMidNote(benchmark::State& state) {
-    auto* clock = qobject_cast<ManualClock*>(&KitClock::current());
-    NoteEditorController controller(NoteMarkdown::parse(longNote(state.range(0) << 10)), mediaContext(), NoteEditorStyle::note());
-    NoteTextView* view = controller.textView();
-    showAtCaret(*view, midNoteOffset(*view->document()));
-    typeInto(state, *view, clock);
-    state.counters["blocks"] = view->document()->blockCount();
+    bench::NoteWindow window(rowMarkdown(state));
+    NoteTextView* view = openAtMidNote(state, window);
+    if (!view) return;
+    typeSteadily(state, *view, 100, 2.0);
+    if (!fileHoldsTyping(window.notePath(), int(state.iterations()))) state.SkipWithError("the typing was not saved");
 }
-BENCHMARK(typingMidNote)->Arg(1024)->Arg(20)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(typingMidNote)->Args({1024, 0})->Args({1024, 1})->Args({20, 0})->Args({20, 1})->Args({10240, 0})->Args({10240, 1})
+    ->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void typingMidNoteQTextEdit(benchmark::State& state) {
+    const QString& markdown = rowMarkdown(state);
     QTextEdit view;
-    view.setMarkdown(longNote(state.range(0) << 10));
-    showAtCaret(view, midNoteOffset(*view.document()));
-    typeInto(state, view, nullptr);
-    state.counters["blocks"] = view.document()->blockCount();
+    view.setMarkdown(markdown);
+    view.resize(1000, 800);
+    view.show();
+    if (!showMidNote(view)) return state.SkipWithError("the text did not lay out");
+    typeSteadily(state, view, 100, 2.0);
 }
-BENCHMARK(typingMidNoteQTextEdit)->Arg(1024)->Arg(20)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(typingMidNoteQTextEdit)->Args({1024, 0})->Args({1024, 1})->Args({20, 0})->Args({20, 1})->Args({10240, 0})
+    ->Args({10240, 1})->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Runs the event loop for `milliseconds` after a text's first paint: the longest stall, and when
-// the text was laid out to its end (-1 if not by then).
-struct AfterFirstPaint {
+// From the open to the first paint of the text (the row's time), then the text used while the rest
+// goes in and lays out: `stall_ms` is the longest the window thread kept away from its loop from
+// the open until the text is all laid out (`laid_out_ms`, from the open), `input_key_max_ms` the
+// slowest key typed meanwhile to its paint.
+struct OpenFigures {
+    Samples laidOut;
+    Samples keys;
     double stall = 0;
-    double laidOut = -1;
+    int keysTyped = 0;
+    void report(benchmark::State& state) {
+        laidOut.report(state, "laid_out_");
+        state.counters["stall_ms"] = stall;
+        state.counters["input_keys"] = keysTyped;
+        if (!keys.milliseconds.empty()) state.counters["input_key_max_ms"] = *std::ranges::max_element(keys.milliseconds);
+        state.counters["load_1min"] = bench::loadAverage();
+    }
 };
-AfterFirstPaint runAfterFirstPaint(QTextEdit& view, int milliseconds) {
-    AfterFirstPaint after;
-    QElapsedTimer total;
-    total.start();
-    const bench::EventLoopStalls stalls;
-    const QTextBlock last = view.document()->lastBlock();
-    while (total.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (after.laidOut < 0 && last.layout()->lineCount() > 0) after.laidOut = double(total.nsecsElapsed()) / 1e6;
+
+// Runs the event loop from an open whose first paint has come until the view's text is all in and
+// laid out, used meanwhile as a user who does not wait: a click into the text, then every 100 ms a
+// key to whatever has the keyboard, or a wheel step, for ten seconds at the most (a text that
+// lays itself out anew after each key would never be done).
+bool useWhileLayingOut(QTextEdit* view, const QElapsedTimer& since, OpenFigures& figures) {
+    bench::LaidOutWatch laidOut{view};
+    const QPoint middle = view->viewport()->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, middle, view->viewport()->mapToGlobal(middle), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, view->viewport()->mapToGlobal(middle), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+    QElapsedTimer pace, timer;
+    pace.start();
+    qint64 due = 100;
+    int step = 0;
+    while (!laidOut.settled(since, 500)) {
+        if (since.elapsed() > 600'000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (pace.elapsed() < due || pace.elapsed() > 10'000) continue;
+        due += 100;
+        if (++step % 2 == 0) {
+            const QPointF at(500, 400);
+            QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, step % 4 ? -120 : 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+            continue;
+        }
+        PaintWatch watch(view->viewport());
+        const int caret = view->textCursor().position();
+        timer.start();
+        QWidget* keyboard = QApplication::focusWidget();
+        pressKey(keyboard ? *keyboard : *view);
+        // A key the window holds for the text paints nothing yet: it is not counted.
+        while (!watch.painted && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (view->textCursor().position() == caret + 1) {
+            figures.keys.milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+            ++figures.keysTyped;
+            ++laidOut.typed;
+        }
     }
-    after.stall = stalls.longest();
-    return after;
+    figures.laidOut.milliseconds.push_back(laidOut.laidOutMs);
+    return true;
 }
 
-// From the document in memory to the first paint of its text, then the longest stall while the
-// rest lays out.
 void openToFirstPaint(benchmark::State& state) {
-    const NoteDocument note = NoteMarkdown::parse(longNote(state.range(0) << 10));
-    double stall = 0;
-    Samples built, laidOut;
-    QElapsedTimer timer;
+    const QString& markdown = rowMarkdown(state);
+    OpenFigures figures;
     for (auto _ : state) {
+        bench::NoteWindow window(markdown);
+        if (!window.ready()) return state.SkipWithError("the library did not load");
+        const bench::FirstTextPaint painted;
+        QElapsedTimer timer;
+        const bench::EventLoopStalls stalls;
         timer.start();
-        NoteEditorController controller(note, mediaContext(), NoteEditorStyle::note());
-        built.milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
-        NoteTextView* view = controller.textView();
-        PaintWatch watch(view->viewport());
-        view->resize(1000, 800);
-        view->show();
-        waitForPaint(watch);
+        window.openNoteLater();
+        if (!bench::runUntil([&] { return painted.painted; }, 600)) return state.SkipWithError("no paint");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        const AfterFirstPaint after = runAfterFirstPaint(*view, 1500);
-        stall = std::max(stall, after.stall);
-        laidOut.milliseconds.push_back(after.laidOut);
+        if (!useWhileLayingOut(window.textView(), timer, figures)) return state.SkipWithError("the note did not lay out");
+        figures.stall = std::max(figures.stall, stalls.longest());
     }
-    state.counters["stall_after_ms"] = stall;
-    laidOut.report(state, "laid_out_after_");
-    built.report(state, "built_");  // the text made and styled, before the view shows
+    figures.report(state);
 }
-BENCHMARK(openToFirstPaint)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openToFirstPaint)->Args({1024, 0})->Args({1024, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openToFirstPaint)->Args({10240, 0})->Args({10240, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void openToFirstPaintQTextEdit(benchmark::State& state) {
-    const QString& markdown = longNote(state.range(0) << 10);
-    double stall = 0;
-    Samples laidOut;
-    QElapsedTimer timer;
+    const QString& markdown = rowMarkdown(state);
+    OpenFigures figures;
     for (auto _ : state) {
+        std::unique_ptr<QTextEdit> view;
+        const bench::FirstTextPaint painted;
+        QElapsedTimer timer;
+        const bench::EventLoopStalls stalls;
         timer.start();
-        QTextEdit view;
-        PaintWatch watch(view.viewport());
-        view.setMarkdown(markdown);
-        view.resize(1000, 800);
-        view.show();
-        waitForPaint(watch);
+        QTimer::singleShot(0, [&] {
+            view = std::make_unique<QTextEdit>();
+            view->setMarkdown(markdown);
+            view->resize(1000, 800);
+            view->show();
+            view->activateWindow();
+        });
+        if (!bench::runUntil([&] { return painted.painted; }, 600)) return state.SkipWithError("no paint");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        const AfterFirstPaint after = runAfterFirstPaint(view, 1500);
-        stall = std::max(stall, after.stall);
-        laidOut.milliseconds.push_back(after.laidOut);
+        if (!useWhileLayingOut(view.get(), timer, figures)) return state.SkipWithError("the text did not lay out");
+        figures.stall = std::max(figures.stall, stalls.longest());
     }
-    state.counters["stall_after_ms"] = stall;
-    laidOut.report(state, "laid_out_after_");
+    figures.report(state);
 }
-BENCHMARK(openToFirstPaintQTextEdit)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openToFirstPaintQTextEdit)->Args({1024, 0})->Args({1024, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(openToFirstPaintQTextEdit)->Args({10240, 0})->Args({10240, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One wheel step down the middle of a long note laid out whole, timed from the event to the
 // view painted: the editor's outline follows the scroll (its active entry asks the paragraph at
@@ -327,45 +435,42 @@ void scrollStepQTextEdit(benchmark::State& state) {
 }
 BENCHMARK(scrollStepQTextEdit)->Arg(2)->Arg(10)->Arg(28)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// An edited note handed back and written: the editor's flush into the note model, the Markdown
-// and the file, against QTextEdit's toMarkdown and the same write.
+// The pause after a key in the window: from the key's paint until the note's file holds it (the
+// editor's hand-out, then the window's save), the longest time the window thread did not return
+// to its loop (the row's time). Beside it, a plain editor's Markdown and atomic write of the same
+// text on its thread.
 void flushAndSave(benchmark::State& state) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("note.md"));
-    NoteEditorController controller(NoteMarkdown::parse(longNote(state.range(0) << 10)), mediaContext(), NoteEditorStyle::note());
-    NoteDocument handed;
-    controller.onDocumentChange = [&](const NoteDocument& document) { handed = document; };
-    NoteTextView* view = controller.textView();
-    showAtCaret(*view, midNoteOffset(*view->document()));
-    Samples flushes;
-    QElapsedTimer timer;
+    bench::NoteWindow window(rowMarkdown(state));
+    NoteTextView* view = openAtMidNote(state, window);
+    if (!view) return;
+    PaintWatch watch(view->viewport());
+    int typed = 0;
     for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(view, &press);
-        QCoreApplication::processEvents();
-        timer.start();
-        controller.flushDocumentChange();
-        const double flushed = double(timer.nsecsElapsed()) / 1e6;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(NoteMarkdown::markdownUtf8(handed)) < 0 || !file.commit())
-            state.SkipWithError("write");
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        flushes.milliseconds.push_back(flushed);
+        watch.painted = false;
+        pressKey(*view);
+        waitForPaint(watch);
+        ++typed;
+        const bench::EventLoopStalls stalls;
+        if (!bench::runUntil([&] { return fileHoldsTyping(window.notePath(), typed); }, 10))
+            return state.SkipWithError("the key was not saved");
+        bench::runFor(0.05);
+        state.SetIterationTime(stalls.longest() / 1e3);
     }
-    flushes.report(state, "flush_");
+    state.counters["load_1min"] = bench::loadAverage();
 }
-BENCHMARK(flushAndSave)->Arg(20)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(flushAndSave)->Args({20, 0})->Args({20, 1})->Args({1024, 0})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void flushAndSaveQTextEdit(benchmark::State& state) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("note.md"));
     QTextEdit view;
-    view.setMarkdown(longNote(state.range(0) << 10));
-    showAtCaret(view, midNoteOffset(*view.document()));
+    view.setMarkdown(rowMarkdown(state));
+    view.resize(1000, 800);
+    view.show();
+    if (!showMidNote(view)) return state.SkipWithError("the text did not lay out");
     QElapsedTimer timer;
     for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&view, &press);
+        pressKey(view);
         QCoreApplication::processEvents();
         timer.start();
         QSaveFile file(path);
@@ -374,7 +479,7 @@ void flushAndSaveQTextEdit(benchmark::State& state) {
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(flushAndSaveQTextEdit)->Arg(20)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(flushAndSaveQTextEdit)->Args({20, 0})->Args({20, 1})->Args({1024, 0})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // MARK: A large paste
 

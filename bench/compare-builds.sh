@@ -45,8 +45,8 @@ RUN_TIMEOUT=${RUN_TIMEOUT:-1800}
 ONLY=${ONLY:-}
 
 # Group order: cheap first, so a sitting cut short still has most rows.
-ALL_GROUPS=(nested markdown editor paste cards startup palette corpus import paste28)
-declare -A heavy=([palette]=1 [import]=1 [paste28]=1)
+ALL_GROUPS=(nested markdown editor paste cards startup palette corpus import paste28 editor10)
+declare -A heavy=([palette]=1 [import]=1 [paste28]=1 [editor10]=1)
 
 selected=()
 if [ -z "$ONLY" ]; then
@@ -179,25 +179,51 @@ def groups(part):
 
 E, P28, P2 = "editor", "paste28.28mb", "paste.2mb"
 T1, T20, OP, FL = "editor.typing1m", "editor.typing20k", "editor.open", "editor.flush"
+T10, OP10 = "editor10.typing", "editor10.open"
+
+def opened(key, size, label):
+    """The rows of a note's opening in the window, generated text / documentation, beside QTextEdit."""
+    ours = lambda source, field="real_time": M(key, f"openToFirstPaint/{size}/{source}", field)
+    plain = lambda source, field="real_time": M(key, f"openToFirstPaintQTextEdit/{size}/{source}", field)
+    return [
+        (f"{label} note (generated / documentation): open → first text paint",
+         [ours(0), ours(1)], "ms", None, "QTextEdit", [plain(0), plain(1)], "ms", None),
+        ("same, longest window stall from the open until all is laid out",
+         [ours(0, "stall_ms"), ours(1, "stall_ms")], "ms", None, "QTextEdit", [plain(0, "stall_ms"), plain(1, "stall_ms")],
+         "ms", None),
+        ("same, all laid out (from the open) / slowest key typed meanwhile (generated)",
+         [ours(0, "laid_out_median_ms"), ours(0, "input_key_max_ms")], "ms", None,
+         "QTextEdit", [plain(0, "laid_out_median_ms"), plain(0, "input_key_max_ms")], "ms", None),
+    ]
+
+def typed(key, size, source, label):
+    """The rows of steady typing mid-note in the window, beside QTextEdit."""
+    ours = lambda field: M(key, f"typingMidNote/{size}/{source}", field)
+    plain = lambda field: M(key, f"typingMidNoteQTextEdit/{size}/{source}", field)
+    return [
+        (f"{label}, typing mid-note: key → painted, median / p90 / max",
+         [ours("key_median_ms"), ours("key_p90_ms"), ours("key_max_ms")], "ms", None,
+         "QTextEdit", [plain("key_median_ms"), plain("key_p90_ms"), plain("key_max_ms")], "ms", None),
+        ("same, longest window stall while typing / in the pause after (hand-out and save)",
+         [ours("stall_ms"), ours("pause_stall_ms")], "ms", None,
+         "QTextEdit", [plain("stall_ms"), plain("pause_stall_ms")], "ms", None),
+    ]
 IM, MD, CO = "import.60mb", "markdown.all", "corpus.all"
 S = 1e-3  # ms → s
 
 # (row, [main figures], unit, ratio or None, reference label, [reference figures], reference unit, ratio in the reference)
-rows = [
-    ("1 MB note, typing mid-note: key → painted, median / p90 / max",
-     [M(T1, "typingMidNote/1024", f) for f in ("key_median_ms", "key_p90_ms", "key_max_ms")], "ms", None,
-     "QTextEdit median", [M(T1, "typingMidNoteQTextEdit/1024", "key_median_ms")], "ms",
-     Ratio(M(T1, "typingMidNote/1024", "key_median_ms"), M(T1, "typingMidNoteQTextEdit/1024", "key_median_ms"))),
-    ("same, work at a typing pause, max", [M(T1, "typingMidNote/1024", "pause_max_ms")], "ms", None, "", [], "", None),
-    ("1 MB note: open → first text paint", [M(OP, "openToFirstPaint/1024")], "ms",
-     Ratio(M(OP, "openToFirstPaint/1024"), M(OP, "openToFirstPaintQTextEdit/1024")),
-     "QTextEdit", [M(OP, "openToFirstPaintQTextEdit/1024")], "ms", None),
-    ("same, longest stall while the rest lays out", [M(OP, "openToFirstPaint/1024", "stall_after_ms")], "ms", None,
-     "QTextEdit", [M(OP, "openToFirstPaintQTextEdit/1024", "stall_after_ms")], "ms", None),
-    ("20 KB note: flush + Markdown + file write", [M(FL, "flushAndSave/20")], "ms", None,
-     "QTextEdit toMarkdown + write", [M(FL, "flushAndSaveQTextEdit/20")], "ms", None),
-    ("20 KB note: key → painted, max / pause work, max",
-     [M(T20, "typingMidNote/20", "key_max_ms"), M(T20, "typingMidNote/20", "pause_max_ms")], "ms", None, "", [], "", None),
+rows = opened(OP, 1024, "1 MB") + opened(OP10, 10240, "10 MB") + [
+    *typed(T1, 1024, 0, "1 MB generated note"),
+    *typed(T1, 1024, 1, "1 MB documentation note"),
+    *typed(T20, 20, 0, "20 KB generated note"),
+    *typed(T20, 20, 1, "20 KB documentation note"),
+    *typed(T10, 10240, 0, "10 MB generated note"),
+    *typed(T10, 10240, 1, "10 MB documentation note"),
+    ("pause after a key until the file holds it, longest window stall: 20 KB generated / documentation / 1 MB",
+     [M(FL, "flushAndSave/20/0"), M(FL, "flushAndSave/20/1"), M(FL, "flushAndSave/1024/0")], "ms", None,
+     "QTextEdit toMarkdown + write on its thread",
+     [M(FL, "flushAndSaveQTextEdit/20/0"), M(FL, "flushAndSaveQTextEdit/20/1"), M(FL, "flushAndSaveQTextEdit/1024/0")],
+     "ms", None),
     ("nested-painter warning (`tst_note_long_opening_window longNoteOpensAndScrollsWithoutNestedPainting`)",
      Passes(), "", None, "", [], "", None),
     ("60 MB Markdown import → the card's first paint", [M(IM, "importLargeMarkdown/60", scale=S)], "s", None,
@@ -422,9 +448,13 @@ group_side() {
         ;;
     editor)
         bench editor.typing1m "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^typingMidNote(QTextEdit)?/1024/'
-        bench editor.typing20k "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^typingMidNote/20/'
+        bench editor.typing20k "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^typingMidNote(QTextEdit)?/20/'
         bench editor.open "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^openToFirstPaint(QTextEdit)?/1024/'
-        bench editor.flush "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^flushAndSave(QTextEdit)?/20/'
+        bench editor.flush "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^flushAndSave(QTextEdit)?/'
+        ;;
+    editor10)
+        bench editor10.open "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^openToFirstPaint(QTextEdit)?/10240/'
+        bench editor10.typing "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^typingMidNote(QTextEdit)?/10240/'
         ;;
     paste)
         bench paste.2mb "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^pasteLargeNote(QTextEdit)?/2/'

@@ -68,6 +68,10 @@ NoteSurface::NoteSurface(ContentView& view, WindowLibrary* library, NoteEditorFa
                         &ContentView::backlinkTargetsChanged, &ContentView::fileAssetsChanged})
         connect(&view_, signal, this, &NoteSurface::updateContent);
     connect(&clock_, &KitClock::frame, this, &NoteSurface::step);
+    // A click into a text that waits for its caret gives it the keyboard there and then.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (wantsTextFocus_ && editor_ && editor_->isAncestorOf(now)) giveTextTheKeyboard();
+    });
     contentShown_ = view_.showEditorContent();  // a surface made showing its content shows it at once
     updateOpening();
     updateContent();
@@ -106,12 +110,15 @@ void NoteSurface::giveTextTheKeyboard() {
 void NoteSurface::handOverKeyboard() {
     handingOver_ = false;
     if (!wantsTextFocus_ || !editor_ || !contentShown_ || !isVisible()) return;
-    wantsTextFocus_ = false;
     std::optional<int> caret;
     if (carets_ && editorNote_)
         if (const auto kept = carets_->constFind(*editorNote_); kept != carets_->cend()) caret = *kept;
-    // A text that took the keyboard meanwhile (a click into it) keeps its caret.
-    if (!editor_->isAncestorOf(QApplication::focusWidget())) editor_->focusText(caret);
+    // A text that took the keyboard meanwhile (a click into it) keeps its caret. Else a long note
+    // still going in takes it once its text there is in, and the keys typed wait here till then.
+    const bool textHasIt = editor_->isAncestorOf(QApplication::focusWidget());
+    if (!textHasIt && !editor_->canPlaceCaret(caret)) return;
+    wantsTextFocus_ = false;
+    if (!textHasIt) editor_->focusText(caret);
     const auto typed = std::exchange(typedAhead_, {});
     for (const std::unique_ptr<QKeyEvent>& key : typed)
         if (QWidget* receiver = QApplication::focusWidget()) QApplication::sendEvent(receiver, key.get());
@@ -244,6 +251,7 @@ void NoteSurface::updateContent() {
         editor_ = makeEditor_(editorFields(), this);
         editor_->setGeometry(rect());
         editor_->hide();  // shown below, with the buttons
+        connect(editor_, &NoteEditorWidget::textGrew, this, &NoteSurface::giveTextTheKeyboard);
     } else if (editor_) {
         editor_->update(editorFields());
     }

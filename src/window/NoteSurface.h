@@ -33,6 +33,11 @@ public:
     // Gives the note's text the keyboard, the caret at `caret`, or at the end of the text when
     // none is given or it lies past that.
     virtual void focusText(std::optional<int> caret) { Q_UNUSED(caret); setFocus(Qt::OtherFocusReason); }
+    // Whether the text can take its caret at `caret` (none: its end) now: a long note still going
+    // in cannot before its text there is in. `textGrew` tells when to ask again.
+    virtual bool canPlaceCaret(std::optional<int> caret) const { Q_UNUSED(caret); return true; }
+signals:
+    void textGrew();
 };
 // Where the caret stood in each note when its editor went, for the next opening.
 using NoteCaretMemory = QHash<QUuid, int>;

@@ -12,6 +12,8 @@ NoteTextEditor::NoteTextEditor(const NoteEditorFields& fields, QWidget* parent)
     : NoteEditorWidget(parent), view_(new NoteEditorView(fields, this)) {
     setObjectName(QStringLiteral("noteEditor"));
     setFocusProxy(view_);
+    connect(&view_->controller(), &NoteEditorController::loadProgressed, this, &NoteEditorWidget::textGrew);
+    connect(&view_->controller(), &NoteEditorController::loadFinished, this, &NoteEditorWidget::textGrew);
 }
 
 NoteTextEditor::~NoteTextEditor() { delete view_; }
@@ -32,6 +34,13 @@ void NoteTextEditor::focusText(std::optional<int> caret) {
     const int end = std::max(text->textLength() - 1, 0);
     text->setSelectedRange({caret && *caret <= end ? std::max(*caret, 0) : end, 0});
     text->setFocus(Qt::OtherFocusReason);
+}
+
+bool NoteTextEditor::canPlaceCaret(std::optional<int> caret) const {
+    const NoteEditorController& editor = controller();
+    const NoteTextView* text = editor.textView();
+    // The end is not there before the whole note is; a place inside what is in already is.
+    return !editor.isLoading() || !text || (caret && *caret < text->textLength() - 1);
 }
 
 void NoteTextEditor::resizeEvent(QResizeEvent* event) {

@@ -18,6 +18,7 @@ public:
     void update(const NoteEditorFields& fields) override;
     std::optional<int> caretPosition() const override;
     void focusText(std::optional<int> caret) override;
+    bool canPlaceCaret(std::optional<int> caret) const override;
     NoteEditorView& view() const { return *view_; }
     NoteEditorController& controller() const;
 

@@ -6,6 +6,7 @@
 #include "model/Log.h"
 #include "model/space/SpaceCardCopy.h"
 #include "model/space/SpacePiles.h"
+#include "notes/editor/NoteRelease.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QPromise>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QThreadPool>
 #include <QThread>
@@ -141,6 +143,7 @@ WindowLibrary::WindowLibrary(ContentView& view, KitClock* clock, QObject* parent
 }
 
 WindowLibrary::~WindowLibrary() {
+    NoteStorage::finishWrites();  // nothing of the window's is left half written
     clock_->cancel(spaceAutosave_);
     clock_->cancel(noteAutosave_);
     clock_->cancel(longestWait_);
@@ -162,10 +165,11 @@ void WindowLibrary::storeNote(const Note& note) {
         saveFailedWith(written.error().text());
         return;
     }
-    view_.putNote(note);
+    putNote(note);
 }
 
 bool WindowLibrary::hasUnsavedChanges() const {
+    if (noteWrite_) return true;
     if (view_.isShowingEditor() && !view_.findNote(view_.note().id)) return true;
     if (view_.note().document != view_.savedNote().document) return true;
     const auto& saved = view_.savedSpace();
@@ -173,7 +177,8 @@ bool WindowLibrary::hasUnsavedChanges() const {
 }
 
 bool WindowLibrary::save() {
-    flushEditor();
+    const bool background = savesInBackground_;
+    if (!background) flushEditor();
     Space repaired = view_.space();
     if (SpacePiles::normalize(repaired.placements)) view_.setSpace(repaired);
 
@@ -183,16 +188,24 @@ bool WindowLibrary::save() {
         return false;
     }
 
+    // A save asked for reports what is on disk: the write under way comes first.
+    if (!background) finishNoteWrite();
     // A changed note is written whether or not the editor shows it, so "Saved" never hides
     // an unwritten edit.
     const Note note = view_.note();
-    if (note.document != view_.savedNote().document || (view_.isShowingEditor() && !view_.findNote(note.id))) {
-        if (const auto written = storage_.save(note); !written) {
-            saveFailedWith(written.error().text());
-            return false;
+    const bool beingWritten = noteWrite_ && noteWrite_->note.id == note.id;
+    const Note& written = beingWritten ? noteWrite_->note : view_.savedNote();
+    if (note.document != written.document || (view_.isShowingEditor() && !view_.findNote(note.id))) {
+        if (background) {
+            writeNoteInBackground(note);
+        } else {
+            if (const auto stored = storage_.save(note); !stored) {
+                saveFailedWith(stored.error().text());
+                return false;
+            }
+            putNote(note);
+            setSavedNote(note);
         }
-        view_.putNote(note);
-        view_.setSavedNote(note);
     }
 
     const Space space = view_.space();
@@ -214,10 +227,61 @@ bool WindowLibrary::save() {
         view_.setSavedSpace(space);
     }
 
+    clock_->cancel(std::exchange(longestWait_, 0));
+    if (noteWrite_) {
+        noteWrite_->spaceSaved = true;  // "Saved" once the note is written too
+        return true;
+    }
     view_.setSaveFailed(false);
     view_.setStatusMessage(QStringLiteral("Saved"));
-    clock_->cancel(std::exchange(longestWait_, 0));
     return true;
+}
+
+void WindowLibrary::writeNoteInBackground(const Note& note) {
+    // The window's notes hold it at once, in the order of the edits; the file follows.
+    putNote(note);
+    const int serial = ++noteWriteSerial_;
+    noteWrite_ = NoteWrite{note, storage_.saveLater(note), serial, false};
+    // Taken on a later turn even when written already: the save that asked is over by then.
+    thenLaterOn(noteWrite_->result, this, [this, serial](const FileResult<void>&) { noteWritten(serial); });
+}
+
+void WindowLibrary::noteWritten(int serial) {
+    if (!noteWrite_ || noteWrite_->serial != serial) return;
+    NoteWrite write = std::move(*noteWrite_);
+    noteWrite_.reset();
+    takeNoteWrite(std::move(write));
+}
+
+void WindowLibrary::finishNoteWrite() {
+    if (!noteWrite_) return;
+    // Every write asked for before it, in order: the writes of one note never overtake each other.
+    NoteStorage::finishWrites();
+    noteWritten(noteWrite_->serial);
+}
+
+void WindowLibrary::takeNoteWrite(NoteWrite write) {
+    if (const FileResult<void> written = write.result.result(); !written) {
+        saveFailedWith(written.error().text());
+        return;
+    }
+    if (view_.note().id == write.note.id) setSavedNote(write.note);
+    if (!write.spaceSaved) return;
+    view_.setSaveFailed(false);
+    view_.setStatusMessage(QStringLiteral("Saved"));
+}
+
+void WindowLibrary::putNote(const Note& note) {
+    QList<NoteBlock> outgoing;
+    if (const Note* held = view_.findNote(note.id)) outgoing = held->document.blocks;
+    view_.putNote(note);
+    releaseNoteBlocks(std::move(outgoing));
+}
+
+void WindowLibrary::setSavedNote(const Note& note) {
+    QList<NoteBlock> outgoing = view_.savedNote().document.blocks;
+    view_.setSavedNote(note);
+    releaseNoteBlocks(std::move(outgoing));
 }
 
 void WindowLibrary::saveFailedWith(const QString& error) {
@@ -270,7 +334,9 @@ void WindowLibrary::holdLongestWait() {
 
 void WindowLibrary::saveIfStillNeeded() {
     // A save meanwhile (by hand, by the other wait) leaves nothing to do.
-    if (view_.isStorageReady() && view_.hasUnsavedChanges()) view_.save();
+    if (!view_.isStorageReady() || !view_.hasUnsavedChanges()) return;
+    const QScopedValueRollback background(savesInBackground_, true);
+    view_.save();
 }
 
 bool WindowLibrary::isAutosaveWaiting() const { return spaceAutosave_ != 0 || noteAutosave_ != 0; }
@@ -303,6 +369,7 @@ void WindowLibrary::pollIdle(const std::shared_ptr<QPromise<bool>>& promise) {
 
 QFuture<void> WindowLibrary::loadLibrary() {
     if (view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
+    finishNoteWrite();  // the load reads what it wrote
     view_.setLoadingLibrary(true);
     view_.setStorageReady(false);
     view_.resetCanvasUndoHistory();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillory {
 
@@ -21,7 +22,8 @@ class KitClock;
 // The window's library behind its state: the save of the edited note and the current space,
 // the load of the whole library, the idle gate of the busy flags and the debounced autosave.
 // Everything runs on the main thread; the load leaves it only to list and read notes (in
-// parallel), purge the trash and read file records, and continues on this object.
+// parallel), purge the trash and read file records, and continues on this object; the
+// autosave's note writes leave it for the notes' writer.
 class WindowLibrary : public QObject, public LibraryActions {
     Q_OBJECT
 
@@ -51,8 +53,14 @@ public:
     // A note editor's edit of a note that is no longer the open one: straight into its file and
     // the window's notes (an editor handing out its last typing after the window moved on).
     void storeNote(const Note& note);
+    // Unsaved too while the open note's file is still being written.
     bool hasUnsavedChanges() const override;
+    // Waits for the open note's write under way, then writes what is unsaved, on this thread.
+    // The autosave's saves write the note off it instead, and leave the editor's typing not
+    // handed out yet to the hand-out that follows: the note is saved ("Saved") once written.
     bool save() override;
+    // Whether the open note's file is being written off this thread.
+    bool isWritingNote() const { return noteWrite_.has_value(); }
     bool flushAndSaveIfNeeded() override;
     void resetCanvasUndoHistory() override;
 
@@ -105,6 +113,22 @@ private:
     bool isCurrent(const std::shared_ptr<LoadRun>& run) const;
     void failLoad(const QString& error);
     void saveFailedWith(const QString& error);
+    // The window's notes, or its saved note, take `note`; the version let go of is freed elsewhere.
+    void putNote(const Note& note);
+    void setSavedNote(const Note& note);
+    // The open note's write off this thread, and what the save that started it had done besides.
+    struct NoteWrite {
+        Note note;
+        QFuture<FileResult<void>> result;
+        int serial = 0;
+        bool spaceSaved = false;
+    };
+    void writeNoteInBackground(const Note& note);
+    // Takes the outcome of the write `serial`, unless a later write or a save waiting for it took it.
+    void noteWritten(int serial);
+    // Waits for the open note's write under way and takes its outcome.
+    void finishNoteWrite();
+    void takeNoteWrite(NoteWrite write);
 
     ContentView& view_;
     KitClock* clock_;
@@ -116,6 +140,9 @@ private:
     int spaceAutosave_ = 0;
     int noteAutosave_ = 0;
     int longestWait_ = 0;
+    bool savesInBackground_ = false;  // the autosave's save runs
+    std::optional<NoteWrite> noteWrite_;
+    int noteWriteSerial_ = 0;
     std::weak_ptr<LoadRun> currentLoad_;
 };
 

@@ -191,6 +191,10 @@ quillory_test(NAME tst_steady_typing_window LABEL reliability-four
 quillory_test(NAME tst_note_long_opening_window LABEL performance-three
     SOURCES tst_note_long_opening_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
 
+# A long note opens in slices and is used meanwhile; its file is written off the window's thread.
+quillory_test(NAME tst_long_note_window LABEL performance-four
+    SOURCES tst_long_note_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
+
 # The palette opened again finds what changed since the last opening and keeps the rest.
 quillory_test(NAME tst_palette_reopen LABEL performance-three
     SOURCES tst_palette_reopen.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)

@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QMutex>
+#include <QPromise>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <cstring>
@@ -118,8 +122,78 @@ FileResult<QString> NoteStorage::baseDirectory() const {
     return defaultLibraryRoot();
 }
 
+namespace {
+
+FileResult<void> writeNote(const NoteStorage& storage, const Note& note);
+
+// The notes' writer: one thread, writing in the order the writes were asked for.
+class NoteWriter {
+public:
+    static NoteWriter& shared() {
+        static NoteWriter writer;  // waits for its writes when the process ends
+        return writer;
+    }
+
+    QFuture<FileResult<void>> write(NoteStorage storage, Note note) {
+        auto promise = std::make_shared<QPromise<FileResult<void>>>();
+        promise->start();
+        QFuture<FileResult<void>> future = promise->future();
+        const QString key = storage.directory.value_or(QString()) + u'/' + uuid::text(note.id);
+        quint64 serial = 0;
+        {
+            const QMutexLocker lock(&mutex_);
+            serial = ++serial_;
+            latest_.insert(key, serial);
+            ++pending_;
+        }
+        pool_.start([this, storage = std::move(storage), note = std::move(note), promise, key, serial] {
+            bool replaced = false;
+            {
+                const QMutexLocker lock(&mutex_);
+                replaced = latest_.value(key) != serial;
+            }
+            promise->addResult(replaced ? FileResult<void>{} : writeNote(storage, note));
+            promise->finish();
+            const QMutexLocker lock(&mutex_);
+            if (latest_.value(key) == serial) latest_.remove(key);
+            if (--pending_ == 0) idle_.wakeAll();
+        });
+        return future;
+    }
+
+    void finish() {
+        const QMutexLocker lock(&mutex_);
+        while (pending_ > 0) idle_.wait(&mutex_);
+    }
+
+private:
+    NoteWriter() { pool_.setMaxThreadCount(1); }
+    ~NoteWriter() { pool_.waitForDone(); }
+
+    QMutex mutex_;
+    QWaitCondition idle_;
+    int pending_ = 0;
+    quint64 serial_ = 0;
+    QHash<QString, quint64> latest_;  // the last write asked for of each note file
+    QThreadPool pool_;                // last: it goes first, its writes done while the rest is whole
+};
+
+}  // namespace
+
+QFuture<FileResult<void>> NoteStorage::saveLater(const Note& note) const { return NoteWriter::shared().write(*this, note); }
+
+void NoteStorage::finishWrites() { NoteWriter::shared().finish(); }
+
 FileResult<void> NoteStorage::save(const Note& note) const {
-    const auto base = baseDirectory();
+    finishWrites();
+    return writeNote(*this, note);
+}
+
+namespace {
+
+FileResult<void> writeNote(const NoteStorage& storage, const Note& note) {
+    const std::shared_ptr<NoteFolderMemo>& memo = storage.memo;
+    const auto base = storage.baseDirectory();
     if (!base) return std::unexpected(base.error());
     const QString folder = notesFolder(*base);
     if (auto created = files::createFolder(folder); !created) return created;
@@ -145,6 +219,8 @@ FileResult<void> NoteStorage::save(const Note& note) const {
     return {};
 }
 
+}  // namespace
+
 FileResult<NoteStorage::LoadReport> NoteStorage::loadAll() const {
     const auto listing = listAll();
     if (!listing) return std::unexpected(listing.error());
@@ -155,6 +231,7 @@ FileResult<NoteStorage::LoadReport> NoteStorage::loadAll() const {
 }
 
 FileResult<NoteStorage::Listing> NoteStorage::listAll() const {
+    finishWrites();
     if (memo) memo->forget();
     const auto base = baseDirectory();
     if (!base) return std::unexpected(base.error());
@@ -203,7 +280,10 @@ FileResult<NoteStorage::Listing> NoteStorage::listAll() const {
     return listing;
 }
 
-std::optional<Note> NoteStorage::readFile(const QString& path, const QUuid& id) { return readNote(path, id); }
+std::optional<Note> NoteStorage::readFile(const QString& path, const QUuid& id) {
+    finishWrites();
+    return readNote(path, id);
+}
 
 NoteStorage::LoadReport NoteStorage::report(const Listing& listing, QList<std::optional<Note>> read) {
     LoadReport report;
@@ -239,6 +319,7 @@ void NoteStorage::sortNotes(QList<Note>& notes) {
 }
 
 std::optional<Note> NoteStorage::load(const QUuid& id) const {
+    finishWrites();
     const auto base = baseDirectory();
     if (!base) return std::nullopt;
     const auto path = existingNoteFile(notesFolder(*base), id);
@@ -247,6 +328,7 @@ std::optional<Note> NoteStorage::load(const QUuid& id) const {
 }
 
 std::optional<Note> NoteStorage::loadTrashed(const QUuid& id) const {
+    finishWrites();
     const auto base = baseDirectory();
     if (!base) return std::nullopt;
     const auto path = existingNoteFile(trashFolder(*base), id);
@@ -255,6 +337,7 @@ std::optional<Note> NoteStorage::loadTrashed(const QUuid& id) const {
 }
 
 QList<QUuid> NoteStorage::trashedNoteIDs() const {
+    finishWrites();
     const auto base = baseDirectory();
     if (!base) return {};
     QMap<QString, QUuid> ids;  // by upper-case text, for the order
@@ -267,6 +350,7 @@ QList<QUuid> NoteStorage::trashedNoteIDs() const {
 }
 
 FileResult<void> NoteStorage::moveToTrash(const QUuid& id) const {
+    finishWrites();
     const auto base = baseDirectory();
     if (!base) return std::unexpected(base.error());
     // Check the live file first: trashing twice must not destroy the only copy, the trashed one.
@@ -279,6 +363,7 @@ FileResult<void> NoteStorage::moveToTrash(const QUuid& id) const {
 }
 
 FileResult<void> NoteStorage::restoreFromTrash(const QUuid& id) const {
+    finishWrites();
     const auto base = baseDirectory();
     if (!base) return std::unexpected(base.error());
     const QString trash = trashFolder(*base);
@@ -293,6 +378,7 @@ FileResult<void> NoteStorage::restoreFromTrash(const QUuid& id) const {
 }
 
 void NoteStorage::deleteTrashed(const QUuid& id) const {
+    finishWrites();
     const auto base = baseDirectory();
     if (!base) return;
     const QString trash = trashFolder(*base);

@@ -3,6 +3,7 @@
 #include "model/Files.h"
 #include "model/note/NoteDocument.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -66,6 +67,13 @@ struct NoteStorage {
     // Writes the note atomically under its upper-case name. A lone file of the id in another
     // letter case (the one the note was read from) goes; twins beside the upper-case file stay.
     FileResult<void> save(const Note& note) const;
+    // The same on the note writer's thread, off the caller's, after every write asked for before
+    // (the note is a copy: later changes never reach this write). A write that a later one of the
+    // same note replaces before it starts is left out, and reports success.
+    QFuture<FileResult<void>> saveLater(const Note& note) const;
+    // Waits for every write asked for so far. Each other operation on note files waits so first:
+    // nothing done after `saveLater` ever comes before its write.
+    static void finishWrites();
     // Converts the earlier JSON notes first, then reads every <UUID>.md of Notes. Fails only when
     // the Notes folder cannot be made or listed, never because of one file.
     FileResult<LoadReport> loadAll() const;

@@ -4,6 +4,8 @@
 #include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteLayoutPacing.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteRelease.h"
+#include "notes/editor/NoteSlicedLoad.h"
 #include "notes/editor/NoteSlicedPaste.h"
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextBridge.h"
@@ -174,12 +176,15 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     }
     pasteSteps_.clear();
     historyCount_ = 0;
+    slicedLoad_.reset();  // a load under way goes with its text
     QTextDocument* text = textView_->document();
     ++restyling_;
     // Loading is no edit: it records no undo step, and it clears the history.
     text->setUndoRedoEnabled(false);
+    // A long note goes in in slices: its first part now.
+    std::unique_ptr<SlicedLoad> load = sliceLongDocument(document);
     // Styled once, below, in this view's own way: a sticky's styling first would be all undone.
-    writeNoteText(*text, document, context_, false);
+    writeNoteText(*text, load ? NoteDocument{load->take(firstLoadCharacters)} : document, context_, false);
     placeText(*text, style_, textView_->textInset().height());
     {
         // One layout of the whole text when its styling is done, not one per paragraph.
@@ -190,21 +195,30 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
         applyCellAlignment();
         whole.endEditBlock();
     }
-    text->setUndoRedoEnabled(true);
+    // The text keeps no history until the whole note is in.
+    if (!load) text->setUndoRedoEnabled(true);
     --restyling_;
     QTextCursor start(text);
     textView_->setTextCursor(start);
     textView_->setCurrentCharFormat(QTextCharFormat());
     textView_->invalidateListNumbers();
     pendingChange_.reset();
-    lastEmitted_ = reader_->read();
+    if (load) {
+        // Read back as it goes in; until then what the owner holds is the note as given.
+        reader_->readOn(text->begin(), load->read, load->readNormalizer);
+        lastEmitted_ = document;
+    } else {
+        lastEmitted_ = reader_->read();
+    }
     isDocumentDirty_ = false;
     firstPendingChange_.reset();
+    slicedLoad_ = std::move(load);
     if (isInFocusMode_) textView_->updateFocusDimming(true);
     keepScrollBarOfLongText();
     refreshSelectionState();
     refreshOutline();
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
+    if (slicedLoad_) continueLoadLater();
 }
 
 void NoteEditorController::changeLooksOnly(const std::function<void()>& change) {
@@ -316,8 +330,9 @@ void NoteEditorController::handleTextChange() {
 
 void NoteEditorController::keepScrollBarOfLongText() {
     if (style_.kind != NoteEditorStyle::Kind::note || !textView_) return;
-    const Qt::ScrollBarPolicy policy =
-        textView_->document()->characterCount() > steadyScrollBarCharacters ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    // A note still going in is long: the bar coming later would lay out anew all that is in.
+    const bool longText = textView_->document()->characterCount() > steadyScrollBarCharacters || slicedLoad_;
+    const Qt::ScrollBarPolicy policy = longText ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
     if (textView_->verticalScrollBarPolicy() != policy) textView_->setVerticalScrollBarPolicy(policy);
 }
 
@@ -329,13 +344,18 @@ void NoteEditorController::flushDocumentChange() {
     firstPendingChange_.reset();
     if (!isDocumentDirty_ || !textView_) return;
     isDocumentDirty_ = false;
+    if (slicedLoad_) {
+        // What is not in yet goes out as it came: a note still loading is never handed out cut short.
+        if (handOut(readWhileLoading())) slicedLoad_->handedOut = true;
+        return;
+    }
     handOut(reader_->read());
 }
 
 void NoteEditorController::handOutWhenRead() {
     // A paste going in or out hands out when it is done (a flush now would put all the rest in
-    // or take it out in this one turn).
-    if (isPasting()) return;
+    // or take it out in this one turn), and so does a note still loading.
+    if (isPasting() || isLoading()) return;
     if (!textView_ || !isDocumentDirty_ || textView_->document()->blockCount() <= longReadParagraphs)
         return flushDocumentChange();
     if (!reader_->readSome(readStretchTime)) {
@@ -350,11 +370,14 @@ void NoteEditorController::handOutWhenRead() {
     handOut(reader_->takeRead());
 }
 
-void NoteEditorController::handOut(NoteDocument document) {
+bool NoteEditorController::handOut(NoteDocument document) {
     if (isInFocusMode_) setWordCount(textView_->countWords());
-    if (document.blocks == lastEmitted_.blocks) return;
-    lastEmitted_ = std::move(document);
+    if (document.blocks == lastEmitted_.blocks) return false;
+    // The note before goes when its owner lets go of it, and its blocks are freed elsewhere.
+    NoteDocument previous = std::exchange(lastEmitted_, std::move(document));
     if (onDocumentChange) onDocumentChange(lastEmitted_);
+    releaseNoteBlocks(std::move(previous.blocks));
+    return true;
 }
 
 void NoteEditorController::refreshAppearance() {

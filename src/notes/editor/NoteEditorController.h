@@ -84,6 +84,14 @@ public:
     // text, Qt's guess overflows (the height times 100 in an int) and would take the bar away at
     // each report of a change, with the whole text laid out anew each time.
     static constexpr int steadyScrollBarCharacters = 100'000;
+    // A note of more characters than this loads in slices: its first `firstLoadCharacters` at
+    // once, the rest appended a slice per turn of the event loop, about `loadSliceTime` seconds
+    // each with its layout, so the first screen paints at once and the text can be scrolled and
+    // typed into while the rest goes in. The text keeps no history meanwhile: edits made before
+    // it is all in cannot be undone.
+    static inline qsizetype slicedLoadCharacters = 96 * 1024;
+    static inline qsizetype firstLoadCharacters = 12 * 1024;
+    static inline double loadSliceTime = 0.008;
     static constexpr double outlineDelay = 0.15;  // seconds after the last change
     static constexpr double activityInterval = 0.5;  // `activity` rises at most this often
     static constexpr Animation outlineScroll = Animation::easeInOut(0.35);
@@ -189,6 +197,8 @@ public:
 
     // Replaces the text with the document and forgets the editor's own undo history.
     void setDocument(const NoteDocument& document);
+    // Whether a long note is still going into the text.
+    bool isLoading() const { return slicedLoad_ != nullptr; }
     // Hands out the edited document now, when there is a change pending.
     void flushDocumentChange();
     // Styles the paragraphs an edit touched (and the code lines on either side).
@@ -243,6 +253,9 @@ signals:
     void outlineChanged();
     void activeOutlineIndexChanged();
     void slashMenuRequestChanged();
+    // A slice of a long note went into the text; `loadFinished` follows the last.
+    void loadProgressed();
+    void loadFinished();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -276,13 +289,25 @@ private:
     QTimer* pasteTurn_ = nullptr;
     std::function<void()> pasteTurnAction_;
 
+    struct SlicedLoad;
+    std::unique_ptr<SlicedLoad> slicedLoad_;
+    QTimer* loadTurn_ = nullptr;
+    // The load of `document` in slices, its first part taken; none for a note loaded at once.
+    std::unique_ptr<SlicedLoad> sliceLongDocument(const NoteDocument& document) const;
+    void continueLoadLater();
+    void loadSlice();
+    void finishLoad();
+    // The note while it goes in: the text read back, then the blocks still to come.
+    NoteDocument readWhileLoading();
+
     // A sticky's first paragraph reads as its title.
     bool isStickyTitle(const QTextBlock& paragraph) const;
     void handleContentsChange(int position, int removed, int added);
     void handleTextChange();
     // The emit timer's flush: a long text is read a stretch at a time first.
     void handOutWhenRead();
-    void handOut(NoteDocument document);
+    // Whether the document went out (it differs from the last one).
+    bool handOut(NoteDocument document);
     void applyCellAlignment();
     void installContextCallbacks();
     void refreshAppearance();

@@ -3,11 +3,11 @@
 #include "model/WebUrl.h"
 #include "model/note/NoteDocument.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteRelease.h"
 
 #include <QFuture>
 #include <QString>
 #include <QTextCursor>
-#include <QThreadPool>
 #include <optional>
 #include <utility>
 
@@ -41,11 +41,7 @@ struct NoteEditorController::SlicedPaste {
     int historyFrom = -1;           // the undo step count before the first slice; -1: slices join one step
     bool isInserting = false;
 
-    // Lets go of the blocks on another thread: a long paste's paragraphs and runs are millions
-    // of small allocations, which would hold the window a tenth of a second to free.
-    void releaseBlocks() {
-        QThreadPool::globalInstance()->start([blocks = std::exchange(blocks, {})]() mutable { blocks = {}; });
-    }
+    void releaseBlocks() { releaseNoteBlocks(std::move(blocks)); }
 };
 
 }  // namespace quillory

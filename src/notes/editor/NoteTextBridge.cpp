@@ -5,6 +5,7 @@
 #include "model/note/NoteNormalizing.h"
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteMediaContext.h"
+#include "notes/editor/NoteRelease.h"
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextAttributes.h"
 #include "notes/editor/ParagraphStretch.h"
@@ -147,6 +148,13 @@ QList<NoteBlock> readParagraph(QTextBlock& paragraph, int& converted) {
     return blocks;
 }
 
+// Appends the paragraph's blocks to those read before it, normalised as they come.
+void readParagraphInto(QTextBlock& paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer, int& converted) {
+    const qsizetype from = blocks.size();
+    blocks.append(readParagraph(paragraph, converted));
+    for (qsizetype i = from; i < blocks.size(); ++i) normalizer.take(blocks[i]);
+}
+
 }  // namespace
 
 NoteDocument NoteTextReader::read() {
@@ -164,19 +172,24 @@ NoteTextReader::Mark NoteTextReader::mark() const {
 
 bool NoteTextReader::readSome(double seconds) {
     if (!text_) return true;
-    if (!reading_ || reading_->at != mark()) reading_ = Reading{mark(), {}, text_->begin(), 0, {}};
+    if (!reading_ || reading_->at != mark()) {
+        dropReading();  // what was read before the text changed
+        reading_ = Reading{mark(), {}, text_->begin(), 0, {}};
+    }
     Reading& reading = *reading_;
     return forParagraphsWithin(reading.next, seconds, 128, [&reading](QTextBlock& paragraph) {
-        QList<NoteBlock>& blocks = reading.document.blocks;
-        const qsizetype from = blocks.size();
-        blocks.append(readParagraph(paragraph, reading.converted));
-        for (qsizetype i = from; i < blocks.size(); ++i) reading.normalizer.take(blocks[i]);
+        readParagraphInto(paragraph, reading.document.blocks, reading.normalizer, reading.converted);
     });
+}
+
+void NoteTextReader::dropReading() {
+    if (reading_) releaseNoteBlocks(std::move(reading_->document.blocks));
+    reading_.reset();
 }
 
 NoteDocument NoteTextReader::takeRead() {
     if (!reading_ || reading_->next.isValid() || reading_->at != mark()) {
-        reading_.reset();
+        dropReading();
         return read();
     }
     NoteDocument document = std::move(reading_->document);
@@ -184,6 +197,11 @@ NoteDocument NoteTextReader::takeRead() {
     reading_.reset();
     NoteBlockNormalizer::finish(document.blocks);
     return document;
+}
+
+void NoteTextReader::readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer) {
+    int converted = 0;
+    for (; paragraph.isValid(); paragraph = paragraph.next()) readParagraphInto(paragraph, blocks, normalizer, converted);
 }
 
 void NoteTextReader::readAhead(int from, int to) {

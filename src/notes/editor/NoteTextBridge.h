@@ -49,6 +49,9 @@ public:
     void forget(int from, int to);
     // Reads the paragraphs over [from, to] now, so that the next read finds them kept.
     void readAhead(int from, int to);
+    // Reads the paragraphs from `paragraph` to the last into `blocks`, each normalised as it comes
+    // and kept with its paragraph: a text read in parts, `finish` of the normaliser still to come.
+    void readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer);
     // How many paragraphs the last read converted (for checking the reuse).
     int lastConverted() const { return lastConverted_; }
 
@@ -57,7 +60,7 @@ public:
     // of the text meanwhile starts it again. `takeRead` then gives what `read` would.
     bool readSome(double seconds);
     NoteDocument takeRead();
-    void dropReading() { reading_.reset(); }
+    void dropReading();
 
 private:
     // What the text is at: a reading goes on only while this stays.

@@ -4,6 +4,7 @@
 #include "notes/editor/NoteAttachment.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteMediaHostingView.h"
+#include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -30,9 +30,10 @@ void NoteTextView::setTextInset(QSizeF inset) {
     const auto apply = [&] {
         // The layout follows the frame on its own; the text's watchers would take it for an edit.
         const QSignalBlocker quiet(text);
+        const bool undo = text->isUndoRedoEnabled();  // a text still going in keeps none
         text->setUndoRedoEnabled(false);
         text->rootFrame()->setFrameFormat(root);
-        text->setUndoRedoEnabled(true);
+        text->setUndoRedoEnabled(undo);
     };
     if (NoteEditorController* owner = controller()) owner->changeLooksOnly(apply);
     else apply();

@@ -8,6 +8,7 @@
 #include "notes/editor/NoteTextView.h"
 #include "support/TestMetaTypes.h"
 
+#include <QDebug>
 #include <QMetaType>
 #include <QTest>
 #include <QTextBlock>
@@ -36,6 +37,42 @@ inline QList<int> outlineIDs(const QList<NoteOutlineEntry>& outline) {
     QList<int> result;
     for (const NoteOutlineEntry& entry : outline) result.append(entry.id);
     return result;
+}
+
+// Markdown of every kind a note holds, about `sections` × 600 characters.
+inline QString pastedMarkdown(int sections) {
+    QString text;
+    for (int i = 0; i < sections; ++i) {
+        text += QStringLiteral(
+                    "## Pasted %1\n\n"
+                    "A paragraph %1 with *emphasis*, **strong words**, `code` and [a link](https://example.org/%1) "
+                    "that runs on as notes do.\n\n"
+                    "- first point %1\n- second point\n  - nested point\n"
+                    "1. one\n2. two\n"
+                    "- [ ] open task %1\n- [x] done task\n\n"
+                    "> A quoted line %1.\n\n"
+                    "```cpp\nint value = %1;\nreturn value * 2;\n```\n\n")
+                    .arg(i);
+        if (i % 7 == 3) text += QStringLiteral("| Item | Count |\n| --- | ---: |\n| a%1 | 1 |\n| b | 2 |\n\n").arg(i);
+    }
+    return text;
+}
+
+// The text as the editor holds it: characters, paragraph formats, character formats and the
+// styling laid over each paragraph.
+inline QString shape(const QTextDocument& text) {
+    QString shown;
+    {
+        QDebug out(&shown);
+        for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+            out << block.text() << block.blockFormat().properties();
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                out << it.fragment().length() << it.fragment().charFormat().properties();
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                out << range.start << range.length << range.format.properties();
+        }
+    }
+    return shown;
 }
 
 // A note editor view on `fields` filling `window` at `size`, shown; with `active`, the window is

@@ -40,6 +40,9 @@ set_tests_properties(tst_note_printing PROPERTIES LABELS "note-print-export;edit
 # A long note edited at the cost of the edited paragraphs, read and shown as the whole text says.
 quillory_test(NAME tst_note_editor_scale LABEL performance-three SOURCES tst_note_editor_scale.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 
+# A long note goes in slices, stays editable meanwhile and ends as the note put in whole.
+quillory_test(NAME tst_note_sliced_load LABEL performance-four SOURCES tst_note_sliced_load.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
 # A large paste goes in slices and ends as a paste made at once.
 quillory_test(NAME tst_note_sliced_paste LABEL performance-three SOURCES tst_note_sliced_paste.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 

@@ -7,11 +7,13 @@
 #include "support/KitTestEnvironment.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <limits>
 
 using namespace quillory;
 
@@ -110,6 +112,8 @@ private slots:
     // event loop (Qt's own steps grow to 200,000 characters, a long stall each), the scroll bar
     // following, and it ends laid out as the same note laid out whole at once.
     void restOfALongNoteLaysOutALittleEachTurn() {
+        // Put in whole, not in slices: Qt has all of it to lay out behind the first screen.
+        const QScopedValueRollback whole(NoteEditorController::slicedLoadCharacters, std::numeric_limits<qsizetype>::max());
         const NoteDocument note = longNote(3000);
         Editor editor(note);
         QTextDocument& text = editor.text();
@@ -138,12 +142,13 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2 characters in one turn").arg(largest).arg(text.characterCount())));
         QVERIFY2(ranges.size() > 3, qPrintable(QString::number(ranges.size())));
 
-        Editor whole(note);
-        QAbstractTextDocumentLayout* atOnce = whole.text().documentLayout();
+        Editor laidOutAtOnce(note);
+        QAbstractTextDocumentLayout* atOnce = laidOutAtOnce.text().documentLayout();
         QCOMPARE(text.documentLayout()->documentSize(), atOnce->documentSize());
         for (const int i : {0, 1, 7000, 12345, text.blockCount() - 1})
-            QCOMPARE(text.documentLayout()->blockBoundingRect(editor.paragraph(i)), atOnce->blockBoundingRect(whole.paragraph(i)));
-        QTRY_COMPARE(scroll->maximum(), whole.view().verticalScrollBar()->maximum());
+            QCOMPARE(text.documentLayout()->blockBoundingRect(editor.paragraph(i)),
+                     atOnce->blockBoundingRect(laidOutAtOnce.paragraph(i)));
+        QTRY_COMPARE(scroll->maximum(), laidOutAtOnce.view().verticalScrollBar()->maximum());
     }
 
     // List numbers asked for after an edit are those of the whole text numbered from the top.

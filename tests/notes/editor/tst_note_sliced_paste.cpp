@@ -23,27 +23,10 @@
 using namespace quillory;
 
 using test::Editor;
+using test::pastedMarkdown;
+using test::shape;
 
 namespace {
-
-// Markdown of every kind a note holds, about `sections` × 600 characters.
-QString pastedMarkdown(int sections) {
-    QString text;
-    for (int i = 0; i < sections; ++i) {
-        text += QStringLiteral(
-                    "## Pasted %1\n\n"
-                    "A paragraph %1 with *emphasis*, **strong words**, `code` and [a link](https://example.org/%1) "
-                    "that runs on as notes do.\n\n"
-                    "- first point %1\n- second point\n  - nested point\n"
-                    "1. one\n2. two\n"
-                    "- [ ] open task %1\n- [x] done task\n\n"
-                    "> A quoted line %1.\n\n"
-                    "```cpp\nint value = %1;\nreturn value * 2;\n```\n\n")
-                    .arg(i);
-        if (i % 7 == 3) text += QStringLiteral("| Item | Count |\n| --- | ---: |\n| a%1 | 1 |\n| b | 2 |\n\n").arg(i);
-    }
-    return text;
-}
 
 NoteDocument shortNote() {
     return test::document({test::textBlock(NoteBlockKind::heading(1), QStringLiteral("Before")),
@@ -61,22 +44,6 @@ void putOnClipboard(const QString& markdown, bool asNoteMarkdown) {
 
 void paste(Editor& editor) { QTest::keyClick(&editor.view(), Qt::Key_V, Qt::ControlModifier); }
 
-// The text as the editor holds it: characters, paragraph formats, character formats and the
-// styling laid over each paragraph.
-QString shape(const QTextDocument& text) {
-    QString shown;
-    {
-        QDebug out(&shown);
-        for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-            out << block.text() << block.blockFormat().properties();
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                out << it.fragment().length() << it.fragment().charFormat().properties();
-            for (const QTextLayout::FormatRange& range : block.layout()->formats())
-                out << range.start << range.length << range.format.properties();
-        }
-    }
-    return shown;
-}
 
 // Where the text's media blocks are hosted, in document coordinates, in the text's order.
 QList<QRectF> hostedRects(const Editor& editor) {

@@ -1,0 +1,207 @@
+#include "NoteWindowSupport.h"
+#include "model/note/NoteMarkdown.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteTextView.h"
+#include "support/KitTestEnvironment.h"
+#include "support/SmallLoadSlices.h"
+#include "support/StdoutCapture.h"
+#include "window/WindowLibrary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScopedValueRollback>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace quillory;
+
+namespace {
+
+// Markdown of the usual mix, about 40 KB of text.
+QString longMarkdown() {
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("## Part %1\n\nA paragraph of part %1 with **strong words** and [a link](https://example.org/%1).\n\n"
+                               "- first point %1\n- second point\n  - nested point\n1. one\n2. two\n\n> A quote %1.\n\n"
+                               "```cpp\nint value = %1;\n```\n\n")
+                    .arg(i);
+    return text + QStringLiteral("The last words.");
+}
+
+NoteDocument draft() { return NoteDocument{{NoteBlock{NoteBlockKind::paragraph(), {NoteRun{QStringLiteral("Draft"), {}, {}}}}}}; }
+
+QString textOf(const NoteDocument& document) {
+    QStringList lines;
+    for (const NoteBlock& block : document.blocks) lines.append(block.plainText());
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+// A long note in the window: it opens in slices and can be used while the rest goes in; the
+// note's file is written off the window's thread, in order, and a save asked for (closing,
+// quitting) waits for it and reports as before.
+class LongNoteWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        kit_ = std::make_unique<test::KitTestEnvironment>();
+        slices_.emplace();
+    }
+    void cleanup() {
+        note_.reset();
+        slices_.reset();
+        kit_.reset();
+    }
+
+    // The note shows while the rest of it still goes in; a click into the text gives it the
+    // keyboard there at once, and what is typed is saved with the whole note.
+    void longNoteOpensInSlicesAndTakesTypingMeanwhile() {
+        const NoteDocument note = NoteMarkdown::parse(longMarkdown());
+        QVERIFY(open(note));
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        QVERIFY(controller.isLoading());
+        QVERIFY(text->isVisible());
+        QVERIFY(!text->hasFocus());  // its caret's place, the end, is not in yet
+
+        const int at = text->document()->findBlockByNumber(1).position() + 2;
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(cursorAt(*text, at)).center());
+        QTRY_VERIFY(text->hasFocus());
+        const int caret = text->textCursor().position();
+        QTest::keyClicks(text, QStringLiteral("typed "));
+        QVERIFY(controller.isLoading());
+        QCOMPARE(text->document()->toPlainText().mid(caret, 6), QStringLiteral("typed "));
+
+        QTRY_VERIFY(!controller.isLoading());
+        kit_->clock.advance(1);  // handed out, then saved
+        ContentView& view = note_->window->contentView();
+        QTRY_VERIFY(!view.hasUnsavedChanges());
+        const std::optional<Note> stored = note_->window->library().noteStorage().load(view.note().id);
+        QVERIFY(stored);
+        QCOMPARE(stored->document.blocks.size(), note.normalized().blocks.size());
+        QString expected = textOf(note.normalized());
+        expected.insert(caret, QStringLiteral("typed "));
+        QCOMPARE(textOf(stored->document), expected);
+    }
+
+    // The caret of a note opened afresh goes to its end: keys typed before the end is in wait,
+    // and follow there.
+    void keysTypedBeforeTheEndIsInFollowThere() {
+        QVERIFY(open(NoteMarkdown::parse(longMarkdown())));
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        QVERIFY(controller.isLoading());
+        QWidget* keyboard = QApplication::focusWidget();
+        QVERIFY(keyboard && keyboard != text);
+        QTest::keyClicks(keyboard, QStringLiteral(" and more"));
+        QVERIFY(controller.isLoading());
+        QTRY_VERIFY(text->hasFocus());
+        QVERIFY(!controller.isLoading());
+        QCOMPARE(text->document()->lastBlock().text(), QStringLiteral("The last words. and more"));
+        QCOMPARE(text->textCursor().position(), text->textLength() - 1);
+    }
+
+    // The autosave hands the note's file to the writer and returns: the note counts as unsaved
+    // until it is written, then as saved. Saves one after another land in their order.
+    void autosaveWritesTheNoteOffTheWindowThread() {
+        NoteTextView* text = openDraft();
+        QVERIFY(text);
+        ContentView& view = note_->window->contentView();
+        WindowLibrary& library = note_->window->library();
+        typeAndAutosave(text, Qt::Key_X);
+        QVERIFY(library.isWritingNote());
+        QVERIFY(view.hasUnsavedChanges());
+        QVERIFY(view.savedNote() != view.note());
+        QTRY_VERIFY(!library.isWritingNote());
+        QCOMPARE(view.savedNote(), view.note());
+        QCOMPARE(view.statusMessage(), QStringLiteral("Saved"));
+
+        for (int key = 0; key < 12; ++key) typeAndAutosave(text, Qt::Key_Y);
+        const std::optional<Note> stored = library.noteStorage().load(view.note().id);
+        QVERIFY(stored);
+        QCOMPARE(textOf(stored->document), QStringLiteral("Draftx") + QString(12, u'y'));
+        QTRY_VERIFY(!library.isWritingNote());
+        QCOMPARE(view.savedNote(), view.note());
+    }
+
+    // Closing the window (and so quitting) while the note is being written waits for the write
+    // and reports it saved, the file holding the last key.
+    void closingWaitsForTheNotesWrite() {
+        NoteTextView* text = openDraft();
+        QVERIFY(text);
+        ContentView& view = note_->window->contentView();
+        WindowLibrary& library = note_->window->library();
+        typeAndAutosave(text, Qt::Key_X);
+        QVERIFY(library.isWritingNote());
+        QTest::keyClick(text, Qt::Key_Z);  // typed after that save began
+        QVERIFY(view.canCloseWindow());
+        QVERIFY(!library.isWritingNote());
+        QVERIFY(!view.hasUnsavedChanges());
+        QCOMPARE(view.statusMessage(), QStringLiteral("Saved"));
+        const std::optional<Note> stored = library.noteStorage().load(view.note().id);
+        QVERIFY(stored);
+        QCOMPARE(textOf(stored->document), QStringLiteral("Draftxz"));
+    }
+
+    // A write that fails off the thread is reported as every failed save is, and the next
+    // change tries again.
+    void failedWriteIsReported() {
+        NoteTextView* text = openDraft();
+        QVERIFY(text);
+        ContentView& view = note_->window->contentView();
+        WindowLibrary& library = note_->window->library();
+        const QString file = QDir(note_->folder.path()).filePath(QStringLiteral("Notes/") + uuid::text(view.note().id) + QStringLiteral(".md"));
+        QVERIFY(QDir().mkpath(file));  // a folder where the file goes: it cannot be written
+        test::StdoutCapture output;
+        typeAndAutosave(text, Qt::Key_X);
+        QVERIFY(library.isWritingNote());
+        QTRY_VERIFY(!library.isWritingNote());
+        QVERIFY(view.saveFailed());
+        QCOMPARE(view.statusMessage(), QStringLiteral("Could not save note or space"));
+        QVERIFY(output.text().startsWith(QStringLiteral("Could not save note: ")));
+        QVERIFY(view.hasUnsavedChanges());
+
+        QVERIFY(QDir(file).removeRecursively());
+        typeAndAutosave(text, Qt::Key_Y);
+        QTRY_VERIFY(!library.isWritingNote());
+        QVERIFY(!view.saveFailed());
+        QCOMPARE(view.statusMessage(), QStringLiteral("Saved"));
+        QCOMPARE(textOf(library.noteStorage().load(view.note().id).value_or(Note{}).document), QStringLiteral("Draftxy"));
+    }
+
+private:
+    bool open(const NoteDocument& document) {
+        note_ = std::make_unique<test::NoteWindow>();
+        if (!note_->open(document, kit_->clock)) return false;
+        note_->window->activateWindow();
+        return QTest::qWaitForWindowActive(note_->window.get());
+    }
+    // A short note opened, its text's caret at its end; none when the window did not come up.
+    NoteTextView* openDraft() {
+        if (!open(draft())) return nullptr;
+        NoteTextView* text = note_->editor->controller().textView();
+        text->setFocus();
+        text->setSelectedRange({5, 0});
+        return text;
+    }
+    // A key, the editor's hand-out of it, then the autosave that follows.
+    void typeAndAutosave(NoteTextView* text, Qt::Key key) {
+        QTest::keyClick(text, key);
+        kit_->clock.advance(0.3);
+        kit_->clock.advance(0.6);
+    }
+    static QTextCursor cursorAt(NoteTextView& text, int position) {
+        QTextCursor cursor(text.document());
+        cursor.setPosition(position);
+        return cursor;
+    }
+
+    std::unique_ptr<test::KitTestEnvironment> kit_;
+    std::unique_ptr<test::NoteWindow> note_;
+    std::optional<test::SmallLoadSlices> slices_;
+};
+
+QTEST_MAIN(LongNoteWindowTest)
+#include "tst_long_note_window.moc"
