@@ -17,4 +17,11 @@ inline bool chooseUndoOrRedo(LibraryWindow& window, bool undo) {
     return QTest::qWaitFor([&] { return to() == before + 1; }, 5000);
 }
 
+// The names of the steps, in the stack's order.
+inline QStringList stepNames(const QList<UndoStep>& steps) {
+    QStringList list;
+    for (const UndoStep& step : steps) list.append(step.name);
+    return list;
+}
+
 }  // namespace quillory::test

@@ -22,7 +22,7 @@ using namespace quillory;
 
 namespace {
 
-SpacePlacement textAt(double x, double y, std::optional<QUuid> parent = std::nullopt) {
+SpacePlacement plainTextAt(double x, double y, std::optional<QUuid> parent = std::nullopt) {
     SpacePlacement placement = test::card({PlacedText{QStringLiteral("t")}}, parent, x);
     placement.y = y;
     placement.width = 200;
@@ -30,11 +30,6 @@ SpacePlacement textAt(double x, double y, std::optional<QUuid> parent = std::nul
     return placement;
 }
 
-QStringList names(const QList<UndoStep>& steps) {
-    QStringList list;
-    for (const UndoStep& step : steps) list.append(step.name);
-    return list;
-}
 
 }  // namespace
 
@@ -122,7 +117,7 @@ void ReviewFaultsUndoTest::sendMouse(SpaceView& canvas, QEvent::Type type, QPoin
 // Each deletion replaces the list the record came from: the record is taken before that happens.
 void ReviewFaultsUndoTest::deleteEveryRecordForGoodFromTheList() {
     QList<SpacePlacement> cards;
-    for (int i = 0; i < 3; ++i) cards.append(textAt(300.0 * i, 0));
+    for (int i = 0; i < 3; ++i) cards.append(plainTextAt(300.0 * i, 0));
     start(cards);
     for (const SpacePlacement& card : cards) {
         QFuture<QList<DeletedPlacement>> deleting = view_->deletePlacements({card.id}, true);
@@ -147,7 +142,7 @@ void ReviewFaultsUndoTest::deleteEveryRecordForGoodFromTheList() {
 
 void ReviewFaultsUndoTest::folderFanDragOutIsOneUndoableMove() {
     const SpacePlacement folder = test::folderCard(QStringLiteral("Trips"));
-    const SpacePlacement inside = textAt(0, 0, folder.id);
+    const SpacePlacement inside = plainTextAt(0, 0, folder.id);
     start({folder, inside});
     SpaceView* canvas = showLevel(std::nullopt);
     QVERIFY(canvas);
@@ -182,7 +177,7 @@ void ReviewFaultsUndoTest::folderFanDragOutIsOneUndoableMove() {
 
     dragItemOut();
     QCOMPARE(window_->placement(inside.id).parentID, std::nullopt);
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
     QVERIFY(!view_->hasUnsavedChanges());
 
     QVERIFY(chooseUndoOrRedo(*window_, true));
@@ -195,14 +190,14 @@ void ReviewFaultsUndoTest::folderFanDragOutIsOneUndoableMove() {
 // Undo chosen while a paste copies its files waits for the paste, then takes back the top step,
 // which by then is the paste; nothing is applied halfway through and no step goes missing.
 void ReviewFaultsUndoTest::undoPressedDuringPasteWaitsForIt() {
-    const SpacePlacement card = textAt(0, 0);
+    const SpacePlacement card = plainTextAt(0, 0);
     start({card});
     view_->updateFrames({{card.id, SpaceFrame{500, 300, 200, 100, std::nullopt}}});
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
 
     // A file whose copy is looked for on the asset store's thread keeps the paste going for turns.
     SpaceCardCopy copy;
-    copy.placements = {textAt(0, 400), test::card({PlacedFile{uuid::random()}}, std::nullopt, 400)};
+    copy.placements = {plainTextAt(0, 400), test::card({PlacedFile{uuid::random()}}, std::nullopt, 400)};
     view_->undo().registry().undo();
     QFuture<QList<QUuid>> pasting = view_->pasteCardCopy(copy, std::nullopt, QStringLiteral("Paste"), {});
     QVERIFY(runUntil([&] { return pasting.isFinished(); }));
@@ -211,8 +206,8 @@ void ReviewFaultsUndoTest::undoPressedDuringPasteWaitsForIt() {
     const QList<QUuid> pasted = pasting.result();
     QCOMPARE(pasted.size(), 1);
     // The paste landed whole; the undo then took it back, and the move before it stays.
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
-    QCOMPARE(names(view_->undo().redoStack()), QStringList{QStringLiteral("Paste")});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
+    QCOMPARE(test::stepNames(view_->undo().redoStack()), QStringList{QStringLiteral("Paste")});
     QVERIFY(!window_->exists(pasted[0]));
     QCOMPARE(window_->placement(card.id).x, 500.0);
 }
@@ -229,8 +224,8 @@ void ReviewFaultsUndoTest::groupAndStackLandAfterTheLevelCloses_data() {
 void ReviewFaultsUndoTest::groupAndStackLandAfterTheLevelCloses() {
     QFETCH(bool, grouping);
     const SpacePlacement folder = test::folderCard(QStringLiteral("Desk drawer"));
-    const SpacePlacement a = textAt(0, 0, folder.id);
-    const SpacePlacement b = textAt(300, 0, folder.id);
+    const SpacePlacement a = plainTextAt(0, 0, folder.id);
+    const SpacePlacement b = plainTextAt(300, 0, folder.id);
     start({folder, a, b});
     view_->openFolderLevel(folder.id);
     QPointer<SpaceView> canvas = showLevel(folder.id);
@@ -248,7 +243,7 @@ void ReviewFaultsUndoTest::groupAndStackLandAfterTheLevelCloses() {
     window_->clock->advance(1);
     QCoreApplication::processEvents();
 
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{grouping ? QStringLiteral("Group") : QStringLiteral("Stack")});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{grouping ? QStringLiteral("Group") : QStringLiteral("Stack")});
     if (grouping) {
         const std::optional<QUuid> made = window_->placement(a.id).parentID;
         QVERIFY(made && *made != folder.id);

@@ -51,11 +51,6 @@ Connector connector(const QString& label, const QUuid& id = uuid::random()) {
 
 using PileCase = decltype(PileChange::value);
 
-QStringList names(const QList<UndoStep>& steps) {
-    QStringList list;
-    for (const UndoStep& step : steps) list.append(step.name);
-    return list;
-}
 
 }  // namespace
 
@@ -157,7 +152,7 @@ void UndoStructureTest::undoRedoOrderAndNames() {
     QAction* undo = view_->undo().registry().makeUndoAction(this);
     QAction* redo = view_->undo().registry().makeRedoAction(this);
     for (const double x : {10.0, 20.0, 30.0}) view_->updateFrames({{a.id, SpaceFrame{x, 0, 100, 100, std::nullopt}}});
-    QCOMPARE(names(view_->undo().undoStack()), (QStringList{"Move", "Move", "Move"}));
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), (QStringList{"Move", "Move", "Move"}));
     QCOMPARE(undo->text(), QStringLiteral("Undo Move"));
 
     // Three Undos chosen at once run one after the other, newest first.
@@ -187,10 +182,10 @@ void UndoStructureTest::undoRedoOrderAndNames() {
     view_->pushUndoStep({UndoAction::Frames{{{a.id, SpaceFrame{0, 0, 100, 100, std::nullopt}}}}},
                         QStringLiteral("Paste"));
     choose(true);
-    QCOMPARE(names(view_->undo().redoStack()), QStringList{"Paste"});
+    QCOMPARE(test::stepNames(view_->undo().redoStack()), QStringList{"Paste"});
     QCOMPARE(redo->text(), QStringLiteral("Redo Paste"));
     choose(false);
-    QCOMPARE(names(view_->undo().undoStack()).last(), QStringLiteral("Paste"));
+    QCOMPARE(test::stepNames(view_->undo().undoStack()).last(), QStringLiteral("Paste"));
     QCOMPARE(undo->text(), QStringLiteral("Undo Paste"));
 }
 
@@ -268,7 +263,7 @@ void UndoStructureTest::updateFrames() {
         return;
     }
     QVERIFY(saved());
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{"Move"});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{"Move"});
     QCOMPARE(undoFrameOf(placement(text.id)), QRectF(reported.x, reported.y, reported.width, reported.height));
     // A text card takes the reported scale and records its earlier one; a sticky does neither.
     QCOMPARE(placement(text.id).textScale, reported.textScale ? reported.textScale : std::optional(1.5));
@@ -330,7 +325,7 @@ void UndoStructureTest::pileChanges() {
         QVERIFY(!saved());
         return;
     }
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{step});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{step});
     for (int i = 0; i < size; ++i) {
         const SpacePlacement& now = placement(cards[i].id);
         const qsizetype place = order.indexOf(i);
@@ -366,7 +361,7 @@ void UndoStructureTest::groupingAndItsUndo() {
     QCOMPARE(undoFrameOf(placement(b.id)), QRectF(310, 170, 100, 100));
     QCOMPARE(placement(a.id).parentID, folderID);
     QCOMPARE(placement(elsewhere.id), elsewhere);
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{"Group"});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{"Group"});
     QCOMPARE(undo->text(), QStringLiteral("Undo Group"));
     QVERIFY(!test::saveGrab(edit, QStringLiteral("undo-structure-edit-menu")).isEmpty());
 
@@ -416,7 +411,7 @@ void UndoStructureTest::movingBetweenContainers() {
         QCOMPARE(moved.parentID, std::nullopt);
         QVERIFY(!moved.pileID && !moved.pileIndex);
     }
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{"Move"});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{"Move"});
     QVERIFY(!placement(cards[4].id).pileID);
     // Undo puts the cards back, the pile they left whole again.
     choose(true);
@@ -466,7 +461,7 @@ void UndoStructureTest::connectors() {
 
     calls.onDeleteConnector(twice);
     QCOMPARE(lines(), QList<Connector>{boardContent.connectors[1]});
-    QCOMPARE(names(view_->undo().undoStack()), QStringList{"Line Change"});
+    QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{"Line Change"});
     QVERIFY(saved());
 
     const Connector added = connector(QString());
