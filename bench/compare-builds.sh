@@ -180,7 +180,7 @@ def groups(part):
 E, P28, P2 = "editor", "paste28.28mb", "paste.2mb"
 T1, T20, OP, FL = "editor.typing1m", "editor.typing20k", "editor.open", "editor.flush"
 IM, MD, CO = "import.60mb", "markdown.all", "corpus.all"
-PF, FA, FM = "pdffind.all", "findAllMatches/300", "findMiss/300"
+PF, FA, FM, FP = "pdffind.all", "findAllMatches/300", "findMiss/300", "findMissPasted/300"
 S = 1e-3  # ms → s
 
 # (row, [main figures], unit, ratio or None, reference label, [reference figures], reference unit, ratio in the reference)
@@ -256,10 +256,13 @@ rows = [
     ("PDF find, a miss in the same PDF: find's start → \"No results\", first find / again (first ÷ pdftotext)",
      [M(PF, FM), M(PF, FM, "warm_ms")], "ms", M(PF, FM, "ratio"),
      "`pdftotext` whole process", [M(PF, FM, "pdftotext_ms")], "ms", None),
-    ("PDF find: last key → result shown, the 0.2 s wait included (500 matches / miss)",
-     [M(PF, FA, "key_to_done_ms"), M(PF, FM, "key_to_done_ms")], "ms", None, "", [], "", None),
-    ("PDF find: longest window stall from the first key (500 matches / miss)",
-     [M(PF, FA, "stall_ms"), M(PF, FM, "stall_ms")], "ms", None, "", [], "", None),
+    ("PDF find, the miss pasted as the bar opens: find's start → \"No results\", first find / again (first ÷ pdftotext)",
+     [M(PF, FP), M(PF, FP, "warm_ms")], "ms", M(PF, FP, "ratio"),
+     "`pdftotext` whole process", [M(PF, FP, "pdftotext_ms")], "ms", None),
+    ("PDF find: last key → result shown, the 0.2 s wait included (500 matches / miss / pasted miss)",
+     [M(PF, FA, "key_to_done_ms"), M(PF, FM, "key_to_done_ms"), M(PF, FP, "key_to_done_ms")], "ms", None, "", [], "", None),
+    ("PDF find: longest window stall from Find… to the second find's end (500 matches / miss / pasted miss)",
+     [M(PF, FA, "stall_ms"), M(PF, FM, "stall_ms"), M(PF, FP, "stall_ms")], "ms", None, "", [], "", None),
     ("palette, 50,000 entries + 4 PDFs: key → painted p90 (opened 0.5 s after the load / once built ahead)",
      [M("palette.keys", "paletteKeys/0", "key_p90_ms"), M("palette.keys", "paletteKeys/1", "key_p90_ms")], "ms", None,
      "`grep -F -i -c` over the same text", [Grep()], "ms", None),
@@ -450,7 +453,7 @@ group_side() {
         palette_grep "$side" "$round"
         ;;
     pdffind)
-        bench pdffind.all "$side" "$round" "$CPUS" bench_pdf_find --benchmark_filter='^(findAllMatches|findMiss)/300/'
+        bench pdffind.all "$side" "$round" "$CPUS" bench_pdf_find --benchmark_filter='^(findAllMatches|findMiss|findMissPasted)/300/'
         ;;
     corpus)
         bench corpus.all "$side" "$round" "$CPUS" bench_markdown_corpus --benchmark_filter='^(saveOnly|cmarkRender|held)(/|$)'
