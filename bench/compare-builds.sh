@@ -5,7 +5,7 @@
 #   compare-builds.sh --table RUN_DIR      (prints the table of a sitting already run, e.g. one cut short)
 #
 # Each DIR holds: bench_note_editor bench_markdown bench_markdown_corpus bench_import_markdown
-# bench_note_cards bench_library_load bench_palette quillory tests/quillory_tests_window_2.
+# bench_note_cards bench_library_load bench_palette bench_pdf_find quillory tests/quillory_tests_window_2.
 # The two builds run alternately (before, then after, each round); a row's reference runs in the
 # same process as the row. Medians over the rounds.
 #
@@ -45,7 +45,7 @@ RUN_TIMEOUT=${RUN_TIMEOUT:-1800}
 ONLY=${ONLY:-}
 
 # Group order: cheap first, so a sitting cut short still has most rows.
-ALL_GROUPS=(nested markdown editor paste cards startup palette corpus import paste28 editor10)
+ALL_GROUPS=(nested markdown editor paste cards pdffind startup palette corpus import paste28 editor10)
 declare -A heavy=([palette]=1 [import]=1 [paste28]=1 [editor10]=1)
 
 selected=()
@@ -209,6 +209,7 @@ def typed(key, size, source, label):
          "QTextEdit", [plain("stall_ms"), plain("pause_stall_ms")], "ms", None),
     ]
 IM, MD, CO = "import.60mb", "markdown.all", "corpus.all"
+PF, FA, FM, FP = "pdffind.all", "findAllMatches/300", "findMiss/300", "findMissPasted/300"
 S = 1e-3  # ms → s
 
 # (row, [main figures], unit, ratio or None, reference label, [reference figures], reference unit, ratio in the reference)
@@ -285,6 +286,19 @@ rows = opened(OP, 1024, "1 MB") + opened(OP10, 10240, "10 MB") + [
      "the same zoom drawn before", [M("cards.firstzoom", "firstZoomIntoDetail/10000/0")], "ms", None),
     ("opening a 10,000-card space: longest window stall", [M("cards.open", "openSpace/10000", "window_stall_ms")], "ms",
      None, "the opening", [M("cards.open", "openSpace/10000")], "ms", None),
+    ("PDF find, 500 matches in a 300-page PDF (reader in the window, typed): find's start → all shown, first find / again (first ÷ pdftotext)",
+     [M(PF, FA), M(PF, FA, "warm_ms")], "ms", M(PF, FA, "ratio"),
+     "`pdftotext` whole process", [M(PF, FA, "pdftotext_ms")], "ms", None),
+    ("PDF find, a miss in the same PDF: find's start → \"No results\", first find / again (first ÷ pdftotext)",
+     [M(PF, FM), M(PF, FM, "warm_ms")], "ms", M(PF, FM, "ratio"),
+     "`pdftotext` whole process", [M(PF, FM, "pdftotext_ms")], "ms", None),
+    ("PDF find, the miss pasted as the bar opens: find's start → \"No results\", first find / again (first ÷ pdftotext)",
+     [M(PF, FP), M(PF, FP, "warm_ms")], "ms", M(PF, FP, "ratio"),
+     "`pdftotext` whole process", [M(PF, FP, "pdftotext_ms")], "ms", None),
+    ("PDF find: last key → result shown, the 0.2 s wait included (500 matches / miss / pasted miss)",
+     [M(PF, FA, "key_to_done_ms"), M(PF, FM, "key_to_done_ms"), M(PF, FP, "key_to_done_ms")], "ms", None, "", [], "", None),
+    ("PDF find: longest window stall from Find… to the second find's end (500 matches / miss / pasted miss)",
+     [M(PF, FA, "stall_ms"), M(PF, FM, "stall_ms"), M(PF, FP, "stall_ms")], "ms", None, "", [], "", None),
     ("palette, 50,000 entries + 4 PDFs: key → painted p90 (opened 0.5 s after the load / once built ahead)",
      [M("palette.keys", "paletteKeys/0", "key_p90_ms"), M("palette.keys", "paletteKeys/1", "key_p90_ms")], "ms", None,
      "`grep -F -i -c` over the same text", [Grep()], "ms", None),
@@ -477,6 +491,9 @@ group_side() {
     palette)
         bench palette.keys "$side" "$round" "$PALETTE_CPUS" bench_palette --benchmark_filter='^paletteKeys/[01]/'
         palette_grep "$side" "$round"
+        ;;
+    pdffind)
+        bench pdffind.all "$side" "$round" "$CPUS" bench_pdf_find --benchmark_filter='^(findAllMatches|findMiss|findMissPasted)/300/'
         ;;
     corpus)
         bench corpus.all "$side" "$round" "$CPUS" bench_markdown_corpus --benchmark_filter='^(saveOnly|cmarkRender|held)(/|$)'

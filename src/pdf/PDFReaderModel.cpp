@@ -3,6 +3,7 @@
 #include "model/MainThread.h"
 #include "model/Continuation.h"
 #include "model/SearchFolding.h"
+#include "pdf/PDFFindWalk.h"
 #include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
 #include "platform/EditorHooks.h"
@@ -292,6 +293,7 @@ void PDFReaderModel::close() {
     observers_.clear();
     clock_.cancel(std::exchange(findTask_, 0));
     stopWalk();
+    stopReading();
     activePDFFind() = nullptr;
     closed_ = true;
     loading_ = false;
@@ -312,6 +314,7 @@ void PDFReaderModel::setQuery(const QString& query) {
 }
 
 void PDFReaderModel::showFind() {
+    readAhead();
     if (!finding_) {
         finding_ = true;
         emit findingChanged();
@@ -324,6 +327,7 @@ void PDFReaderModel::showFind() {
 void PDFReaderModel::closeFind() {
     clock_.cancel(std::exchange(findTask_, 0));
     stopWalk();
+    stopReading();
     clearFindResults();
     if (finding_) {
         finding_ = false;
@@ -339,48 +343,64 @@ void PDFReaderModel::scheduleFind() {
     });
 }
 
-void PDFReaderModel::stopWalk() { ++findGeneration_; }
+namespace {
+void stopping(QPointer<PDFFindWalk>& walk, QObject* listener) {
+    if (!walk) return;
+    walk->stop();
+    walk->disconnect(listener);
+    // It may be telling of its matches just now.
+    walk->deleteLater();
+    walk = nullptr;
+}
+}  // namespace
+
+void PDFReaderModel::stopWalk() { stopping(walk_, this); }
+void PDFReaderModel::stopReading() { stopping(reading_, this); }
+
+void PDFReaderModel::readAhead() {
+    if (!document_ || closed_ || textRead_ || reading_ || walk_) return;
+    // The user types the query meanwhile: a find that starts once the text is read only looks
+    // through it.
+    document_->prepareFind();
+    reading_ = new PDFFindWalk(*document_, {}, 0, this);
+    connect(reading_, &PDFFindWalk::ended, this, [this] {
+        textRead_ = true;
+        stopReading();
+    });
+    reading_->start();
+}
 
 void PDFReaderModel::runFind() {
     if (!document_ || closed_) return;
     stopWalk();
+    // The find reads on where the reading ahead has got to.
+    stopReading();
+    document_->prepareFind();
     clearFindResults();
     const QByteArray needle = searchFolded(query_.trimmed());
     if (needle.isEmpty()) return;
     searching_ = true;
     emit findResultsChanged();
-    findOnPage(findGeneration_, 0, needle);
+    walk_ = new PDFFindWalk(*document_, needle, matchCap, this);
+    connect(walk_, &PDFFindWalk::found, this, &PDFReaderModel::foundMatches);
+    connect(walk_, &PDFFindWalk::ended, this, &PDFReaderModel::findDidEnd);
+    walk_->start();
 }
 
-void PDFReaderModel::findOnPage(quint64 generation, int page, const QByteArray& needle) {
-    if (generation != findGeneration_ || !searching_ || !document_) return;
-    if (page >= pageCount()) return findDidEnd(generation);
-    const QPointer<PDFReaderModel> self(this);
-    // Matches show page by page as the answers come; a page the engine cannot read within its
-    // limits has none.
-    whenDoneOn(document_->ask(PdfWorkerRequest::find(page, needle)), this,
-               [self, generation, page, needle](const QFuture<PdfWorker::Result>& answer) {
-                   if (!self || generation != self->findGeneration_ || !self->searching_) return;
-                   if (!answer.isCanceled() && answer.resultCount() > 0 && answer.result()) {
-                       for (const ReaderPDFView::PageSelection& match : answer.result()->selections) {
-                           self->foundMatch(generation, match);
-                           if (generation != self->findGeneration_ || !self->searching_) return;
-                       }
-                   }
-                   self->findOnPage(generation, page + 1, needle);
-               });
-}
-
-void PDFReaderModel::foundMatch(quint64 generation, const ReaderPDFView::PageSelection& match) {
-    if (generation != findGeneration_ || !searching_) return;
-    matches_.append(match);
-    if (matches_.size() == 1) selectMatch(0);
+void PDFReaderModel::foundMatches(const QList<ReaderPDFView::PageSelection>& found) {
+    if (!searching_ || found.isEmpty()) return;
+    for (const ReaderPDFView::PageSelection& match : found) {
+        if (matches_.size() >= matchCap) break;
+        matches_.append(match);
+        if (matches_.size() == 1) selectMatch(0);
+    }
     emit findResultsChanged();
-    if (matches_.size() >= matchCap) findDidEnd(generation);
+    if (matches_.size() >= matchCap) findDidEnd();
 }
 
-void PDFReaderModel::findDidEnd(quint64 generation) {
-    if (generation != findGeneration_) return;
+void PDFReaderModel::findDidEnd() {
+    if (!searching_) return;
+    stopWalk();
     searching_ = false;
     if (pdfView_) pdfView_->setHighlightedSelections(matches_);
     emit findResultsChanged();

@@ -28,6 +28,7 @@ namespace quillory {
 
 class FileAssetStorage;
 class KitClock;
+class PDFFindWalk;
 
 // The mark that the floating editor edits, and the mark's bounds in the PDF view's viewport
 // (origin at its top-left), where the editor card is placed beside it.
@@ -112,13 +113,15 @@ public:
     int matchCount() const { return int(matches_.size()); }
     int matchIndex() const { return matchIndex_; }
 
-    // Opens the find bar and asks for its field's focus, also when it is open already.
+    // Opens the find bar and asks for its field's focus, also when it is open already; the
+    // document's text is read from then on, unless it was read before.
     void showFind();
     // Closes the bar, stops the find and removes its highlights; the selection stays.
     void closeFind();
     // Runs the find `findDelay` after the last call.
     void scheduleFind();
-    // Starts walking the pages for the trimmed query; a blank one only clears.
+    // Starts walking the pages for the trimmed query; a blank one only clears. The matches come
+    // without their lines, which the view asks for where it draws them.
     void runFind();
     void clearFindResults();
     void selectMatch(int index);
@@ -203,10 +206,11 @@ private:
     void selectionDidChange();
     void setCurrentPage(int page);
     void stopWalk();
-    // Asks the document for one page's matches at a time; the next page is asked once they are in.
-    void findOnPage(quint64 generation, int page, const QByteArray& needle);
-    void foundMatch(quint64 generation, const ReaderPDFView::PageSelection& match);
-    void findDidEnd(quint64 generation);
+    void stopReading();
+    // Has the document's text read while the find bar is open, once.
+    void readAhead();
+    void foundMatches(const QList<ReaderPDFView::PageSelection>& found);
+    void findDidEnd();
 
     FileAsset asset_;
     FileAssetStorage& storage_;
@@ -244,8 +248,9 @@ private:
     QList<ReaderPDFView::PageSelection> matches_;
     int matchIndex_ = 0;
     int findTask_ = 0;
-    // Raised by every find and every stop: work of an older one is dropped on arrival.
-    quint64 findGeneration_ = 0;
+    QPointer<PDFFindWalk> walk_;     // the running find
+    QPointer<PDFFindWalk> reading_;  // the reading ahead of a find
+    bool textRead_ = false;
 };
 
 }  // namespace quillory

@@ -5,10 +5,14 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace quillory {
 
 ReaderDocument::ReaderDocument(QString path, PdfWorkerOptions options, QObject* parent)
-    : QObject(parent), path_(std::move(path)), pictures_(new PdfWorker(options, 1, this)), text_(new PdfWorker(options, 1, this)) {}
+    : QObject(parent), path_(std::move(path)), pictures_(new PdfWorker(options, 1, this)) {
+    for (int reader = 0; reader < textReaderCount; ++reader) text_.push_back(new PdfWorker(options, 1, this));
+}
 
 ReaderDocument::~ReaderDocument() = default;
 
@@ -20,7 +24,7 @@ PdfPageGeometry ReaderDocument::geometry(int page) const {
 QFuture<StorageResult<void>> ReaderDocument::open() {
     const PdfWorkerRequest request = PdfWorkerRequest::open(path_);
     // The text's worker reads the file meanwhile, so the first selection finds it ready.
-    (void)text_->send(request);
+    (void)text_.front()->send(request);
     const QPointer<ReaderDocument> self(this);
     return thenOn(pictures_->send(request), this, [self](const PdfWorker::Result& opened) -> StorageResult<void> {
         if (!opened) return std::unexpected(opened.error());
@@ -34,9 +38,15 @@ QFuture<PdfWorker::Result> ReaderDocument::render(int page, QSize pageSize, cons
     return pictures_->send(PdfWorkerRequest::renderPicture(path_, page, pageSize, clip));
 }
 
-QFuture<PdfWorker::Result> ReaderDocument::ask(PdfWorkerRequest request) {
+QFuture<PdfWorker::Result> ReaderDocument::ask(PdfWorkerRequest request, int reader) {
     request.path = path_;
-    return text_->send(request, PdfWorker::Priority::first);
+    ++questionsAsked_;
+    return text_[size_t(std::clamp(reader, 0, textReaders() - 1))]->send(request, PdfWorker::Priority::first);
+}
+
+void ReaderDocument::prepareFind() {
+    if (std::exchange(findPrepared_, true)) return;
+    for (size_t reader = 1; reader < text_.size(); ++reader) (void)text_[reader]->send(PdfWorkerRequest::open(path_));
 }
 
 }  // namespace quillory

@@ -14,12 +14,16 @@
 namespace quillory {
 
 // A PDF open in the reader. The engine's work on it (page pictures, its text, selections) runs
-// in worker processes of the document's own, one drawing pictures and one answering about the
+// in worker processes of the document's own, one drawing pictures and others answering about the
 // text, so that a page slow to draw never holds up a selection; the window only ever sends a
 // request and takes the reply when it comes. Every request is bound by the store's PDF limits.
+// The engine takes a process-wide lock, so reading many pages' text goes faster only spread over
+// processes: a find walks with every text reader, selections ask the first.
 class ReaderDocument : public QObject {
     Q_OBJECT
 public:
+    static constexpr int textReaderCount = 2;
+
     ReaderDocument(QString path, PdfWorkerOptions options, QObject* parent = nullptr);
     ~ReaderDocument() override;
 
@@ -34,13 +38,22 @@ public:
 
     // `clip` of a page drawn `pageSize` pixels large, opaque on white.
     QFuture<PdfWorker::Result> render(int page, QSize pageSize, const QRect& clip);
-    // A question about the text (find, select…) of this document; answered before pictures.
-    QFuture<PdfWorker::Result> ask(PdfWorkerRequest request);
+    // A question about the text (find, select…) of this document, of one of its text readers;
+    // answered before pictures.
+    QFuture<PdfWorker::Result> ask(PdfWorkerRequest request, int reader = 0);
+    int textReaders() const { return int(text_.size()); }
+    // Has the readers beyond the first open the document ahead of a find, which is the only one
+    // that asks them.
+    void prepareFind();
+    // The questions asked of the text readers so far.
+    int questionsAsked() const { return questionsAsked_; }
 
 private:
     QString path_;
     PdfWorker* pictures_;
-    PdfWorker* text_;
+    std::vector<PdfWorker*> text_;
+    bool findPrepared_ = false;
+    int questionsAsked_ = 0;
     std::vector<PdfPageGeometry> pages_;
 };
 

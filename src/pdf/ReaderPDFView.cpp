@@ -90,6 +90,10 @@ void ReaderPDFView::setDocument(ReaderDocument* document) {
     annotations_.clear();
     dropAskedSelection();
     selection_.clear();
+    ++linesGeneration_;
+    rangeLines_.clear();
+    linesAsked_.clear();
+    scrollWhenLined_.reset();
     selectionAnchor_.reset();
     pendingClick_.reset();
     scrollX_ = scrollY_ = 0;
@@ -497,6 +501,7 @@ void ReaderPDFView::paintEvent(QPaintEvent* event) {
         }
         painter.restore();
     }
+    for (const int page : std::as_const(shown)) askLines(page);
     // Mid-zoom the pages show their last pictures; new ones are asked for once it settles.
     if (isZooming()) return;
     requestPictures(shown, screen);
@@ -605,15 +610,102 @@ void ReaderPDFView::selectLineAt(int page, QPointF point) {
 
 void ReaderPDFView::setCurrentSelection(const PageSelection& part) {
     dropAskedSelection();
-    applySelection({part});
+    QList<PageSelection> selection{part};
+    const bool lacking = !fillLines(selection);
+    applySelection(std::move(selection));
+    if (lacking) askLines(part.page);
 }
 
 void ReaderPDFView::setHighlightedSelections(QList<PageSelection> highlights) {
+    fillLines(highlights);
     highlights_ = std::move(highlights);
+    // Lines are kept for what is drawn now only.
+    QSet<TextRangeKey> used;
+    for (const QList<PageSelection>* parts : {&highlights_, &selection_})
+        for (const PageSelection& part : *parts)
+            if (part.hasRange()) used.insert(rangeKey(part));
+    if (scrollWhenLined_) used.insert(rangeKey(*scrollWhenLined_));
+    rangeLines_.removeIf([&used](const auto& entry) { return !used.contains(entry.key()); });
+    viewport()->update();
+}
+
+bool ReaderPDFView::isSelecting() const {
+    return selectionInFlight_ || wantedSelection_.has_value() || scrollWhenLined_.has_value() ||
+           std::ranges::any_of(selection_, [this](const PageSelection& part) { return lacksLines(part); });
+}
+
+bool ReaderPDFView::lacksLines(const PageSelection& part) const { return part.rects.isEmpty() && part.hasRange(); }
+
+bool ReaderPDFView::fillLines(QList<PageSelection>& parts) const {
+    bool complete = true;
+    for (PageSelection& part : parts) {
+        if (!lacksLines(part)) continue;
+        const auto found = rangeLines_.constFind(rangeKey(part));
+        if (found == rangeLines_.constEnd()) complete = false;
+        // The engine found no lines for it: it stays without, as nothing to draw.
+        else if (found->isEmpty()) part.start = -1;
+        else part.rects = *found;
+    }
+    return complete;
+}
+
+void ReaderPDFView::askLines(int page) {
+    if (!document_ || linesAsked_.contains(page)) return;
+    QList<PdfTextRange> ranges;
+    const auto want = [&](const PageSelection& part) {
+        if (part.page != page || !lacksLines(part) || rangeLines_.contains(rangeKey(part))) return;
+        const PdfTextRange range{part.start, part.length};
+        if (!ranges.contains(range)) ranges.append(range);
+    };
+    for (const PageSelection& part : std::as_const(selection_)) want(part);
+    if (scrollWhenLined_) want(*scrollWhenLined_);
+    for (const PageSelection& part : std::as_const(highlights_)) want(part);
+    if (ranges.isEmpty()) return;
+    linesAsked_.insert(page);
+    const quint64 generation = linesGeneration_;
+    whenDoneOn(document_->ask(PdfWorkerRequest::selectRanges(page, ranges)), this,
+               [this, page, ranges, generation](const QFuture<PdfWorker::Result>& answer) {
+                   if (generation != linesGeneration_) return;
+                   linesAsked_.remove(page);
+                   // A range the engine gives no lines for (or none at all, past its limits) is
+                   // not asked for again.
+                   for (const PdfTextRange& range : ranges) rangeLines_.insert({page, range.start, range.length}, {});
+                   if (!answer.isCanceled() && answer.resultCount() > 0) {
+                       const PdfWorker::Result lined = answer.result();
+                       for (const PageSelection& part : lined ? lined->selections : QList<PageSelection>())
+                           if (part.page == page && part.hasRange()) rangeLines_.insert(rangeKey(part), part.rects);
+                   }
+                   linesArrived();
+               });
+}
+
+void ReaderPDFView::linesArrived() {
+    fillLines(highlights_);
+    QList<PageSelection> selection = selection_;
+    fillLines(selection);
+    applySelection(std::move(selection));
+    if (scrollWhenLined_) {
+        QList<PageSelection> waiting{*scrollWhenLined_};
+        if (fillLines(waiting)) {
+            scrollWhenLined_.reset();
+            scrollSelectionToVisible(waiting.first());
+        } else {
+            askLines(waiting.first().page);
+        }
+    }
     viewport()->update();
 }
 
 void ReaderPDFView::scrollSelectionToVisible(const PageSelection& part) {
+    scrollWhenLined_.reset();
+    if (lacksLines(part)) {
+        QList<PageSelection> lined{part};
+        if (!fillLines(lined)) {
+            scrollWhenLined_ = part;
+            return askLines(part.page);
+        }
+        return scrollSelectionToVisible(lined.first());
+    }
     if (part.rects.isEmpty() || part.page < 0 || part.page >= pageCount()) return;
     const QRectF& line = part.rects.first();
     const QRectF shown = QRectF(convertFromPage(line.topLeft(), part.page), convertFromPage(line.bottomRight(), part.page)).normalized();

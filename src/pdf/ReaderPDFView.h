@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QHashFunctions>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -127,8 +128,12 @@ public:
     QMenu* contextMenu() const;
     // Selects the text between two points (page, user space), as a drag from one to the other would.
     void selectBetween(int fromPage, QPointF from, int toPage, QPointF to);
-    // A selection asked of the engine has not come back yet.
-    bool isSelecting() const { return selectionInFlight_ || wantedSelection_.has_value(); }
+    // A selection asked of the engine, or its lines, has not come back yet.
+    bool isSelecting() const;
+
+    // Parts that come with their place in the page's text but without their lines (a find's
+    // matches) get them from the engine: a highlight once its page shows, the selection and a
+    // part to scroll to at once; until then they draw nothing.
 
     // Makes `part` the selection, as if the user had dragged over it.
     void setCurrentSelection(const PageSelection& part);
@@ -215,6 +220,22 @@ private:
     // Forgets a selection asked for and not yet come back.
     void dropAskedSelection();
 
+    struct TextRangeKey {
+        int page = 0;
+        int start = 0;
+        int length = 0;
+
+        bool operator==(const TextRangeKey&) const = default;
+        friend size_t qHash(const TextRangeKey& key, size_t seed = 0) { return qHashMulti(seed, key.page, key.start, key.length); }
+    };
+    static TextRangeKey rangeKey(const PageSelection& part) { return {part.page, part.start, part.length}; }
+    bool lacksLines(const PageSelection& part) const;
+    // Gives the parts the lines the engine sent for them; whether any lacks them still.
+    bool fillLines(QList<PageSelection>& parts) const;
+    // Asks the engine for the lines of the parts on `page` that lack them.
+    void askLines(int page);
+    void linesArrived();
+
     QPointer<ReaderDocument> document_;
     int pageCount_ = 0;
     std::vector<PdfPageGeometry> geometry_;
@@ -249,6 +270,10 @@ private:
     std::optional<std::pair<PdfWorkerRequest, quint64>> wantedSelection_;
     bool selectionInFlight_ = false;
     quint64 selectionGeneration_ = 0;  // raised by every change of the selection and every wish
+    QHash<TextRangeKey, QList<QRectF>> rangeLines_;  // as the engine gave them, none included
+    QSet<int> linesAsked_;                           // pages whose lines are on their way
+    quint64 linesGeneration_ = 0;                    // raised by every new document
+    std::optional<PageSelection> scrollWhenLined_;
 };
 
 }  // namespace quillory

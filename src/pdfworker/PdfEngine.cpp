@@ -6,6 +6,7 @@
 #include "storage/FileAssetStorage.h"
 #include "storage/RegularFile.h"
 
+#include <QElapsedTimer>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPolygonF>
@@ -20,6 +21,9 @@ namespace quillory {
 namespace {
 
 constexpr qint64 largestPicture = qint64(256) << 20;  // bytes of one picture asked for
+// How long one find request walks pages before it answers, so that a question about a selection
+// waits no longer than that behind it.
+constexpr std::chrono::milliseconds findTurn(25);
 
 AssetError assetOf(const StorageError& error) { return error.assetError().value_or(AssetError::previewFailed); }
 
@@ -83,18 +87,15 @@ QPointF PdfEngineDocument::fromDocumentText(int page, QPointF text) const {
     return {text.x(), document_->pagePointSize(page).height() - text.y()};
 }
 
-const QList<QRectF>& PdfEngineDocument::textLines(int page) {
-    auto found = textLines_.find(page);
-    if (found != textLines_.end()) return *found;
-    QList<QRectF> lines;
-    for (const QPolygonF& line : document_->getAllText(page).bounds()) lines.append(line.boundingRect());
-    return *textLines_.insert(page, lines);
-}
-
-const QString& PdfEngineDocument::pageText(int page) {
-    auto found = pageTexts_.find(page);
-    if (found == pageTexts_.end()) found = pageTexts_.insert(page, document_->getAllText(page).text());
-    return *found;
+PdfEngineDocument::PageText& PdfEngineDocument::readPage(int page) {
+    auto found = readPages_.find(page);
+    if (found != readPages_.end()) return *found;
+    // The engine lays out the whole page for any question about its text: one reading serves
+    // them all.
+    const QPdfSelection all = document_->getAllText(page);
+    PageText read{all.text(), {}, std::nullopt};
+    for (const QPolygonF& line : all.bounds()) read.lines.append(line.boundingRect());
+    return *readPages_.insert(page, std::move(read));
 }
 
 std::optional<QPointF> PdfEngineDocument::snapToText(int page, QPointF point) {
@@ -193,7 +194,7 @@ std::optional<PdfTextSelection> PdfEngineDocument::selectLine(int page, QPointF 
 
 PdfTextSelection PdfEngineDocument::selectionAt(int page, int start, int length) {
     PdfTextSelection part{page, {}, {}};
-    if (!isPage(page) || length <= 0) return part;
+    if (!isPage(page) || start < 0 || length <= 0) return part;
     const QPdfSelection found = document_->getSelectionAtIndex(page, start, length);
     if (!found.isValid()) return part;
     part.text = found.text();
@@ -204,18 +205,29 @@ PdfTextSelection PdfEngineDocument::selectionAt(int page, int start, int length)
     return part;
 }
 
-QList<PdfTextSelection> PdfEngineDocument::find(int page, const QByteArray& needle) {
-    QList<PdfTextSelection> matches;
-    if (!isPage(page) || needle.isEmpty()) return matches;
-    // The folded text maps each byte back to the character it came from, so a match in it is a
-    // range of the page's own text, the index QtPdf selects by.
-    const QString& text = pageText(page);
-    const FoldedText folded = searchFoldedWithOffsets(text);
-    for (qsizetype at = folded.bytes.indexOf(needle); at >= 0; at = folded.bytes.indexOf(needle, at + needle.size())) {
-        const auto [start, end] = folded.sourceRange(at, needle.size(), text.size());
-        matches.append(selectionAt(page, int(start), int(end - start)));
+PdfEngineDocument::FindTurn PdfEngineDocument::find(int fromPage, int toPage, const QByteArray& needle, int limit,
+                                                    std::chrono::milliseconds turn) {
+    FindTurn found{{}, std::max(fromPage, 0)};
+    if (!needle.isEmpty() && limit <= 0) return found;
+    const int last = std::min(toPage, pageCount() - 1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int page = found.nextPage; page <= last; ++page) {
+        if (page - fromPage >= minimumPages && clock.elapsed() >= turn.count()) break;
+        found.nextPage = page + 1;
+        PageText& read = readPage(page);
+        if (!read.folded) read.folded = searchFoldedWithOffsets(read.text).bytes;
+        if (needle.isEmpty() || !read.folded->contains(needle)) continue;
+        // The folded text maps each byte back to the character it came from, so a match in it
+        // is a range of the page's own text, the index the engine selects by.
+        const FoldedText folded = searchFoldedWithOffsets(read.text);
+        for (qsizetype at = folded.bytes.indexOf(needle); at >= 0; at = folded.bytes.indexOf(needle, at + needle.size())) {
+            const auto [start, end] = folded.sourceRange(at, needle.size(), read.text.size());
+            found.matches.append({page, read.text.mid(start, end - start), {}, int(start), int(end - start)});
+            if (found.matches.size() >= limit) return found;
+        }
     }
-    return matches;
+    return found;
 }
 
 // MARK: Engine
@@ -331,8 +343,19 @@ PdfWorkerReply PdfEngine::handle(const PdfWorkerRequest& request) {
         if (reply.picture.isNull()) return failed(AssetError::previewFailed);
         return reply;
     }
-    case Operation::find:
-        reply.selections = pdf.find(request.page, request.needle);
+    case Operation::find: {
+        auto turn = pdf.find(request.page, request.toPage, request.needle, request.limit, findTurn);
+        reply.selections = std::move(turn.matches);
+        reply.nextPage = turn.nextPage;
+        return reply;
+    }
+    case Operation::selectRanges:
+        for (const PdfTextRange& range : request.ranges) {
+            PdfTextSelection part = pdf.selectionAt(request.page, range.start, range.length);
+            part.start = range.start;
+            part.length = range.length;
+            reply.selections.append(part);
+        }
         return reply;
     case Operation::selectBetween:
         reply.selections = pdf.selectBetween(request.page, request.from, request.toPage, request.to);

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <chrono>
 #include <list>
 #include <memory>
 #include <optional>
@@ -40,8 +41,18 @@ public:
     // The word, or the line of text, at a page point; none on a page without text there.
     std::optional<PdfTextSelection> selectWord(int page, QPointF point);
     std::optional<PdfTextSelection> selectLine(int page, QPointF point);
-    // Every match of `needle` (search-folded) on the page, in order.
-    QList<PdfTextSelection> find(int page, const QByteArray& needle);
+    // The matches of `needle` (search-folded) from `fromPage` through `toPage`, in page and text
+    // order, each with its text and its place in the page's text but without its lines (the
+    // engine reads a page again for those). Stops at `limit` matches, or once `turn` has passed
+    // and it has walked `minimumPages`: a page's text is read once, then kept, so only a first
+    // walk takes long. `nextPage` is the first page not walked. An empty needle only reads the
+    // pages, ahead of a find.
+    struct FindTurn {
+        QList<PdfTextSelection> matches;
+        int nextPage = 0;
+    };
+    static constexpr int minimumPages = 4;
+    FindTurn find(int fromPage, int toPage, const QByteArray& needle, int limit, std::chrono::milliseconds turn);
     // The text at [start, start + length) of the page's whole text, as a selection; empty rects
     // when it has none.
     PdfTextSelection selectionAt(int page, int start, int length);
@@ -50,8 +61,15 @@ private:
     // QtPdf measures text from the top left of the unrotated page; these move to and from it.
     QPointF toDocumentText(int page, QPointF user) const;
     QPointF fromDocumentText(int page, QPointF text) const;
-    const QList<QRectF>& textLines(int page);
-    const QString& pageText(int page);
+    struct PageText {
+        QString text;
+        QList<QRectF> lines;                // QtPdf's text coordinates
+        std::optional<QByteArray> folded;  // for find, made on its first walk
+    };
+    // The page's text and lines, read once.
+    PageText& readPage(int page);
+    const QList<QRectF>& textLines(int page) { return readPage(page).lines; }
+    const QString& pageText(int page) { return readPage(page).text; }
     std::optional<QPointF> snapToText(int page, QPointF point);
     // The index in the page's text of the character at a page point, or the nearest one on
     // the line nearest to it.
@@ -61,8 +79,7 @@ private:
 
     std::unique_ptr<QPdfDocument> document_;
     std::vector<PdfPageGeometry> pages_;
-    QHash<int, QList<QRectF>> textLines_;  // QtPdf's text coordinates
-    QHash<int, QString> pageTexts_;
+    QHash<int, PageText> readPages_;
 };
 
 // The worker's side of the requests: each answered from the file its path names, opened (after

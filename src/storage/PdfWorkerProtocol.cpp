@@ -39,21 +39,27 @@ void writeList(QDataStream& out, const QList<T>& list, WriteOne writeOne) {
 
 constexpr qint64 rectBytes = 4 * 8;
 constexpr int largestSide = 1 << 15;  // pixels of a picture, either way
-constexpr qint64 selectionBytes = 4 + 4 + 4;  // page, an empty text, no rectangles
+constexpr qint64 selectionBytes = 4 + 4 + 4 + 4 + 4;  // page, an empty text, no rectangles, the range
 constexpr qint64 geometryBytes = rectBytes + 4;
 
 void writeSelection(QDataStream& out, const PdfTextSelection& selection) {
     out << qint32(selection.page) << selection.text;
     writeList(out, selection.rects, [](QDataStream& o, const QRectF& r) { o << r; });
+    out << qint32(selection.start) << qint32(selection.length);
 }
 bool readSelection(QDataStream& in, PdfTextSelection& selection) {
-    qint32 page = 0;
+    qint32 page = 0, start = 0, length = 0;
     in >> page >> selection.text;
     selection.page = page;
-    return in.status() == QDataStream::Ok && readList(in, selection.rects, rectBytes, [](QDataStream& i, QRectF& r) {
-               i >> r;
-               return true;
-           });
+    if (in.status() != QDataStream::Ok || !readList(in, selection.rects, rectBytes, [](QDataStream& i, QRectF& r) {
+            i >> r;
+            return true;
+        }))
+        return false;
+    in >> start >> length;
+    selection.start = start;
+    selection.length = length;
+    return in.status() == QDataStream::Ok;
 }
 
 void writeGeometry(QDataStream& out, const PdfPageGeometry& geometry) { out << geometry.cropBox << qint32(geometry.rotation); }
@@ -102,7 +108,9 @@ QByteArray encode(const PdfWorkerRequest& request) {
     QDataStream out(&payload, QIODevice::WriteOnly);
     out.setVersion(streamVersion);
     out << quint8(request.operation) << request.path << request.textCache << qint32(request.page) << qint32(request.toPage)
-        << qint32(request.pixelSize) << request.pageSize << request.clip << request.from << request.to << request.needle;
+        << qint32(request.pixelSize) << request.pageSize << request.clip << request.from << request.to << request.needle
+        << qint32(request.limit);
+    writeList(out, request.ranges, [](QDataStream& o, const PdfTextRange& r) { o << qint32(r.start) << qint32(r.length); });
     return payload;
 }
 
@@ -111,14 +119,22 @@ std::optional<PdfWorkerRequest> decodeRequest(const QByteArray& payload) {
     in.setVersion(streamVersion);
     PdfWorkerRequest request;
     quint8 operation = 0;
-    qint32 page = 0, toPage = 0, pixelSize = 0;
+    qint32 page = 0, toPage = 0, pixelSize = 0, limit = 0;
     in >> operation >> request.path >> request.textCache >> page >> toPage >> pixelSize >> request.pageSize >> request.clip >>
-        request.from >> request.to >> request.needle;
-    if (in.status() != QDataStream::Ok || operation > quint8(PdfWorkerOperation::selectLine)) return std::nullopt;
+        request.from >> request.to >> request.needle >> limit;
+    if (in.status() != QDataStream::Ok || operation > quint8(PdfWorkerOperation::selectRanges)) return std::nullopt;
+    if (!readList(in, request.ranges, 8, [](QDataStream& i, PdfTextRange& r) {
+            qint32 start = 0, length = 0;
+            i >> start >> length;
+            r = {start, length};
+            return true;
+        }))
+        return std::nullopt;
     request.operation = PdfWorkerOperation(operation);
     request.page = page;
     request.toPage = toPage;
     request.pixelSize = pixelSize;
+    request.limit = limit;
     return request;
 }
 
@@ -132,6 +148,7 @@ QByteArray encode(const PdfWorkerReply& reply) {
     out << reply.clippedPicturesShrink;
     writeList(out, reply.selections, writeSelection);
     writePicture(out, reply.picture);
+    out << qint32(reply.nextPage);
     return payload;
 }
 
@@ -149,6 +166,10 @@ std::optional<PdfWorkerReply> decodeReply(const QByteArray& payload) {
     in >> reply.clippedPicturesShrink;
     if (!readList(in, reply.selections, selectionBytes, readSelection)) return std::nullopt;
     if (in.status() != QDataStream::Ok || !readPicture(in, reply.picture)) return std::nullopt;
+    qint32 nextPage = 0;
+    in >> nextPage;
+    if (in.status() != QDataStream::Ok) return std::nullopt;
+    reply.nextPage = nextPage;
     if (error) reply.error = AssetError(AssetError::Case(error - 1));
     reply.pageCount = pageCount;
     return reply;

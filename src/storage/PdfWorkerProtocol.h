@@ -22,13 +22,26 @@ namespace quillory {
 // worker's standard input and output: one request, then one reply, each a frame of a 32-bit
 // big-endian length and that many bytes. Pages are 0-based; points are in a page's user space.
 
-// One page's part of a text selection: its text and one rectangle per line.
+// One page's part of a text selection: its text and one rectangle per line. Where it lies in the
+// page's whole text, when known: a find's matches carry that and come without their lines,
+// which are asked for (selectRanges) only where they are drawn.
 struct PdfTextSelection {
     int page = 0;
     QString text;
     QList<QRectF> rects;
+    int start = -1;
+    int length = 0;
 
+    bool hasRange() const { return start >= 0 && length > 0; }
     bool operator==(const PdfTextSelection&) const = default;
+};
+
+// A stretch of a page's whole text.
+struct PdfTextRange {
+    int start = 0;
+    int length = 0;
+
+    bool operator==(const PdfTextRange&) const = default;
 };
 
 
@@ -38,10 +51,11 @@ enum class PdfWorkerOperation : quint8 {
     searchText,     // `textCache` when it is a regular file of UTF-8, else the document's text
     open,           // the page boxes, for the reader
     renderPicture,  // `clip` of a page drawn `pageSize` pixels large, opaque on white
-    find,           // every match of `needle` (search-folded) on a page
+    find,           // the matches of `needle` (search-folded) from `page` on, up to `toPage`, in one turn
     selectBetween,  // the text between two points, from `page` to `toPage`
     selectWord,     // the word at a point
     selectLine,     // the line of text at a point
+    selectRanges,   // `ranges` of a page's text, each with its lines
 };
 
 struct PdfWorkerRequest {
@@ -56,6 +70,8 @@ struct PdfWorkerRequest {
     QPointF from{};
     QPointF to{};
     QByteArray needle{};
+    int limit = 0;
+    QList<PdfTextRange> ranges{};
 
     static PdfWorkerRequest inspect(const QString& path) { return {PdfWorkerOperation::inspect, path}; }
     static PdfWorkerRequest renderPNG(const QString& path, int page, int pixelSize) {
@@ -69,8 +85,10 @@ struct PdfWorkerRequest {
         return {.operation = PdfWorkerOperation::renderPicture, .path = path, .page = page, .pageSize = pageSize, .clip = clip};
     }
     // The questions about a document's text leave its path to the one who asks.
-    static PdfWorkerRequest find(int page, const QByteArray& needle) {
-        return {.operation = PdfWorkerOperation::find, .page = page, .needle = needle};
+    // At most `limit` matches, without their lines; the reply's `nextPage` says where to go on.
+    // An empty needle only reads the pages' text, ahead of a find.
+    static PdfWorkerRequest find(int fromPage, int toPage, const QByteArray& needle, int limit) {
+        return {.operation = PdfWorkerOperation::find, .page = fromPage, .toPage = toPage, .needle = needle, .limit = limit};
     }
     static PdfWorkerRequest selectBetween(int fromPage, QPointF from, int toPage, QPointF to) {
         return {.operation = PdfWorkerOperation::selectBetween, .page = fromPage, .toPage = toPage, .from = from, .to = to};
@@ -80,6 +98,9 @@ struct PdfWorkerRequest {
     }
     static PdfWorkerRequest selectLine(int page, QPointF point) {
         return {.operation = PdfWorkerOperation::selectLine, .page = page, .from = point};
+    }
+    static PdfWorkerRequest selectRanges(int page, QList<PdfTextRange> ranges) {
+        return {.operation = PdfWorkerOperation::selectRanges, .page = page, .ranges = std::move(ranges)};
     }
 };
 
@@ -94,6 +115,7 @@ struct PdfWorkerReply {
     std::vector<PdfPageGeometry> pages;  // open: one per page
     bool clippedPicturesShrink = false;  // open: see ReaderPageRenderer::clipStretch
     QList<PdfTextSelection> selections;  // find, select…
+    int nextPage = 0;                    // find: the first page it did not walk
 };
 
 namespace pdfworker {

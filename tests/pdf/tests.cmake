@@ -37,3 +37,8 @@ quillory_test(NAME tst_pdf_worker_limits LABEL reliability-five
 quillory_test(NAME tst_pdf_marked_copy_identifiers LABEL reliability-five
     SOURCES tst_pdf_marked_copy_identifiers.cpp PDFFixtures.cpp PDFFixtures.h ../storage/MediaFixtures.cpp
     ../storage/MediaFixtures.h DEPS quillory_pdf ZLIB::ZLIB)
+
+# Find walks the text in a few turns of the document's workers and asks for a match's lines only
+# where it is drawn.
+quillory_test(NAME tst_pdf_find_turns LABEL performance-four
+    SOURCES tst_pdf_find_turns.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_pdf)

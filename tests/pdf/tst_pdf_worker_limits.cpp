@@ -359,9 +359,11 @@ private slots:
         for (quint32 i = 0; i < std::min(selections, 1u); ++i) {
             out << qint32(0) << QStringLiteral("Page") << rects;
             for (quint32 j = 0; j < std::min(rects, 2u); ++j) out << QRectF(72, 700 - 20 * j, 100, 20);
+            out << qint32(-1) << qint32(0);
         }
         out << picture;
         if (reads) out.writeRawData(QByteArray(picture.width() * picture.height() * 4, '\x7f').constData(), picture.width() * picture.height() * 4);
+        out << qint32(0);
         const auto reply = pdfworker::decodeReply(payload);
         QCOMPARE(reply.has_value(), reads);
         if (!reads) return;

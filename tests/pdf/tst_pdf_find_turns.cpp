@@ -1,0 +1,148 @@
+#include "support/TestSupport.h"
+
+#include "../storage/MediaFixtures.h"
+#include "PDFTestSupport.h"
+#include "media/AssetPreview.h"
+#include "pdf/PDFAssetPreview.h"
+#include "pdf/PDFFindBar.h"
+#include "pdf/PDFReaderModel.h"
+#include "pdf/ReaderDocument.h"
+#include "pdf/ReaderPDFView.h"
+#include "platform/EditorHooks.h"
+#include "storage/FileAssetStorage.h"
+#include "ui/kit/KitClock.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillory;
+
+namespace {
+
+using test::await;
+
+// `count` pages of one line each; `word` on the pages listed (all when none are).
+QByteArray pagesWith(int count, const QByteArray& word, const QList<int>& on = {}) {
+    QList<fixtures::PdfPage> pages;
+    for (int i = 0; i < count; ++i) {
+        const bool has = on.isEmpty() || on.contains(i);
+        pages << fixtures::textPage("Page " + QByteArray::number(i + 1) + (has ? " of the " + word + " ledger" : " of the ledger"));
+    }
+    return fixtures::pdfPages(pages);
+}
+
+}  // namespace
+
+// Find walks a document's text in a few long turns of its worker processes and gets the lines of
+// a match only where it is drawn, keeping what the reader shows: every match in page order, the
+// first one current and in view, all highlighted.
+class PDFFindTurnsTest : public QObject {
+    Q_OBJECT
+    ManualClock clock;
+    QTemporaryDir folder;
+    std::unique_ptr<FileAssetStorage> storage;
+
+    FileAsset import(const QByteArray& bytes, const QString& name) {
+        return test::importPDF(*storage, folder.filePath(QStringLiteral("in")), bytes, name);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder.isValid());
+        storage = std::make_unique<FileAssetStorage>(folder.filePath(QStringLiteral("library")));
+    }
+    void init() { KitClock::setCurrent(&clock); }
+    void cleanup() { KitClock::setCurrent(nullptr); }
+
+    void aFindAsksTheDocumentFarFewerTimesThanItHasPages() {
+        constexpr int pages = 60;
+        const FileAsset asset = import(pagesWith(pages, "orchard"), QStringLiteral("Ledger.pdf"));
+        QWidget window;
+        window.resize(900, 760);
+        AssetPreviewFields fields;
+        fields.asset = asset;
+        fields.storage = storage.get();
+        auto* page = new PDFAssetPreview(fields, std::nullopt, nullptr, &window);
+        page->setGeometry(window.rect());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        PDFReaderModel& model = page->model();
+        QTRY_VERIFY_WITH_TIMEOUT(model.document(), 20000);
+
+        // Find… and a word typed into the bar, as the user does.
+        QVERIFY(activePDFFind());
+        activePDFFind()();
+        QVERIFY(page->findBar());
+        QLineEdit* field = page->findBar()->field();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("Orchard"));
+        clock.advance(PDFReaderModel::findDelay);
+        QVERIFY(model.isSearching() || model.matchCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), 20000);
+
+        QCOMPARE(model.matchCount(), pages);
+        for (int i = 0; i < pages; ++i) {
+            QCOMPARE(model.matches()[i].page, i);
+            QCOMPARE(model.matches()[i].text, QStringLiteral("orchard"));
+        }
+        QCOMPARE(page->findBar()->statusText(), QStringLiteral("1 of 60"));
+        QCOMPARE(model.pdfView()->highlightedSelections().size(), pages);
+        // A question a page, as a walk of one page a turn asks, would be 60 and more.
+        const int asked = model.document()->questionsAsked();
+        QVERIFY2(asked < pages / 2, qPrintable(QString::number(asked)));
+
+        // The same find again reads nothing twice and finds the same.
+        model.runFind();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), 20000);
+        QCOMPARE(model.matchCount(), pages);
+        QCOMPARE(model.matchIndex(), 0);
+        delete page;
+    }
+
+    void aMatchGetsItsLinesWhereItIsDrawn() {
+        constexpr int pages = 40;
+        const FileAsset asset = import(pagesWith(pages, "quince", {0, pages - 1}), QStringLiteral("Quince.pdf"));
+        PDFReaderModel model(asset, *storage);
+        ReaderPDFView& view = *model.pdfView();
+        view.resize(500, 700);
+        view.show();
+        await(model.load());
+        QTRY_VERIFY(view.didLayout());
+        model.setQuery(QStringLiteral("QUINCE"));
+        model.scheduleFind();
+        clock.advance(PDFReaderModel::findDelay);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), 20000);
+        QCOMPARE(model.matchCount(), 2);
+        QCOMPARE(model.matches()[1].page, pages - 1);
+
+        // The first match is current and drawn with its lines; the last page's is not shown, and
+        // the engine is not asked for its lines.
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isSelecting(), 20000);
+        QCOMPARE(view.selectedText(), QStringLiteral("quince"));
+        QCOMPARE(view.selection().size(), 1);
+        QCOMPARE(view.selection().first().rects.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.highlightedSelections().first().rects.isEmpty(), 20000);
+        const QRectF line = view.highlightedSelections().first().rects.first();
+        QVERIFY(line.width() > 10 && line.height() > 4);
+        QCOMPARE(view.currentPage(), 0);
+        QVERIFY(view.highlightedSelections().last().rects.isEmpty());
+
+        // Next goes to the last page, which comes into view with its match's lines.
+        model.nextMatch();
+        QCOMPARE(model.matchIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view.currentPage(), pages - 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isSelecting(), 20000);
+        QCOMPARE(view.selection().first().page, pages - 1);
+        QCOMPARE(view.selection().first().rects.size(), 1);
+        const QRectF shown = QRectF(view.convertFromPage(view.selection().first().rects.first().topLeft(), pages - 1),
+                                    view.convertFromPage(view.selection().first().rects.first().bottomRight(), pages - 1))
+                                 .normalized();
+        QVERIFY(QRectF(view.viewport()->rect()).contains(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.highlightedSelections().last().rects.isEmpty(), 20000);
+    }
+};
+
+QTEST_MAIN(PDFFindTurnsTest)
+#include "tst_pdf_find_turns.moc"
