@@ -803,7 +803,7 @@ QList<NoteRun> parseInline(QStringView text) {
 NoteRuns parseInlineSplitAndMerged(const QString& text) {
     InlineReader& reader = threadReader();
     findMarks(text, reader.marks());
-    if (reader.marks().count == 0) return text.isEmpty() ? NoteRuns() : NoteRuns{NoteRun{text, {}, {}}};
+    if (reader.marks().count == 0) return NoteRuns(text);
     struct Sink {
         NoteRuns runs;
         void reserve(qsizetype count, qsizetype characters) { runs.reserve(characters, count); }

@@ -197,9 +197,9 @@ public:
                 keepEmptyFence();
                 closedFenceEnd_ = blocks_.size();
             } else {
-                NoteBlock block{NoteBlockKind::codeBlock(fenceLanguage_), {}};
-                if (!line.isEmpty()) block.runs = {NoteRun{line.toString(), {}, {}}};
-                blocks_.append(std::move(block));
+                // A code line is final as read: its text goes into the packer's room at once,
+                // with no string of its own in between.
+                blocks_.append(NoteBlock{fenceKind_, packer_.packed(line, remaining_)});
             }
             return;
         }
@@ -228,11 +228,11 @@ public:
                 flush();
                 endList();
                 fence_ = QString(run, content[0]);
-                fenceLanguage_ = codeFenceInfo(content.sliced(run).toString());
+                fenceKind_ = NoteBlockKind::codeBlock(codeFenceInfo(content.sliced(run).toString()));
                 // Code lines of one language in a row are one block: an empty paragraph keeps a
                 // second fence right after the first its own block.
                 if (closedFenceEnd_ == blocks_.size() && !blocks_.isEmpty() &&
-                    blocks_.last().kind == NoteBlockKind::codeBlock(fenceLanguage_))
+                    blocks_.last().kind == fenceKind_)
                     blocks_.append(NoteBlock{NoteBlockKind::paragraph(), {}});
                 fenceStart_ = blocks_.size();
                 return;
@@ -314,6 +314,7 @@ public:
     // all of them with the old ones freed in between, and the heap would keep both.
     // `remaining`: how many units of text are left to read.
     void settle(qsizetype remaining) {
+        remaining_ = remaining;
         // The last block stays open: a fence right after it compares with its kind.
         const qsizetype open = std::min(lastItem_.value_or(blocks_.size()), blocks_.size() - 1);
         for (; settled_ < open; ++settled_) settleBlock(blocks_[settled_], remaining);
@@ -338,12 +339,12 @@ public:
 private:
     void settleBlock(NoteBlock& block, qsizetype roomHint) {
         normalizer_.take(block);
-        packer_.pack(block.runs, roomHint);
+        packer_.squeezeAndPack(block.runs, roomHint);
     }
 
     // A fence without a line still holds its info text: one empty code line keeps both.
     void keepEmptyFence() {
-        if (blocks_.size() == fenceStart_) blocks_.append(NoteBlock{NoteBlockKind::codeBlock(fenceLanguage_), {}});
+        if (blocks_.size() == fenceStart_) blocks_.append(NoteBlock{fenceKind_, {}});
     }
 
     void endList() {
@@ -449,14 +450,15 @@ private:
     std::optional<qsizetype> lastItem_;
     QStringList itemLines_;
     std::optional<QString> fence_;
-    std::optional<QString> fenceLanguage_;
+    NoteBlockKind fenceKind_;  // of the open fence's lines: one value they share
     qsizetype closedFenceEnd_ = -1;  // the block count when the last fence closed
     qsizetype fenceStart_ = -1;      // the block count when the open fence opened
     std::optional<NoteTable> table_;
     std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
     std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;
     qsizetype settled_ = 0;  // blocks before it are normalised and packed
-    NoteBlockNormalizer normalizer_;
+    qsizetype remaining_ = 0;  // units of text left to read, as last told
+    NoteBlockNormalizer normalizer_{false};  // the packer frees the room
     NoteTextPacker packer_;
 };
 
