@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -51,6 +52,9 @@ QString joinLines(const QStringList& lines) {
         if (!line.endsWith(u'\\') && trimmedHorizontal(line).size() == line.size()) return line;
     }
     QString result;
+    qsizetype length = lines.size();
+    for (const QString& line : lines) length += line.size();
+    result.reserve(length);
     for (qsizetype k = 0; k < lines.size(); ++k) {
         QStringView line = lines[k];
         qsizetype backslashes = 0;
@@ -373,6 +377,11 @@ private:
     }
 
     bool startsTable(QStringView content) {
+        // A delimiter row holds nothing else: most lines tell by their first character, and
+        // the line above is not searched for a pipe.
+        if (!std::all_of(content.begin(), content.end(),
+                         [](QChar c) { return c == u'|' || c == u'-' || c == u':' || c == u' ' || c == u'\t'; }))
+            return false;
         const QString& header = paragraph_.last();
         if (!containsTablePipe(header)) return false;
         const auto alignments = tableDelimiterRow(content);
@@ -535,6 +544,21 @@ namespace {
 // has, so the list neither grows by doubling nor needs a trimmed copy at the end.
 template <class Text>
 qsizetype estimatedBlockCount(const Text& text) {
+    if constexpr (std::is_same_v<Text, QByteArrayView>) {
+        // Without a "\r", from one "\n" to the next; most files have none.
+        const char* data = text.data();
+        const qsizetype size = text.size();
+        if (!std::memchr(data, '\r', size_t(size))) {
+            qsizetype count = 1;
+            for (const char* at = data; size - (at - data) > 1;) {
+                const void* found = std::memchr(at, '\n', size_t(size - 1 - (at - data)));
+                if (!found) break;
+                at = static_cast<const char*>(found) + 1;
+                if (*at != '\n') ++count;
+            }
+            return count;
+        }
+    }
     qsizetype count = 1;
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         const bool lineEnd = text[i] == '\n' || text[i] == '\r';
@@ -607,6 +631,7 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
     // Only the text's own leading mark is dropped, never one that opens a later line.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString line;
+    bool decoded = false;  // whether the decoder has been given a piece yet
     auto replacement = replaced.cbegin();
     const bool firstReplaced = replacement != replaced.cend() && replacement->from == 0;
     for (qsizetype start = bytes.startsWith("\xEF\xBB\xBF") && !firstReplaced ? 3 : 0;;) {
@@ -630,6 +655,15 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
                 if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
                 from = i + 1;
             }
+        } else if (const QByteArrayView ascii = bytes.sliced(start, end - start);
+                   decoded && QtPrivate::isAscii(QLatin1StringView(ascii))) {
+            // Most lines are ASCII: their bytes are their units, and the decoder has nothing
+            // to judge (a line ends on a whole sequence, as line breaks are ASCII). The first
+            // piece always goes through it, so that only the text's own leading mark is dropped.
+            line.resize(ascii.size());
+            char16_t* out = reinterpret_cast<char16_t*>(line.data());
+            for (qsizetype k = 0; k < ascii.size(); ++k) out[k] = char16_t(uchar(ascii[k]));
+            parser.consume(QStringView(line.constData(), ascii.size()));
         } else {
             // The line ending goes through the decoder too, so that a broken sequence before it
             // is judged as in the whole text; it comes out as the same characters and is dropped.
@@ -637,6 +671,7 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
             line.resize(decoder.requiredSpace(piece.size()));
             const QChar* written = decoder.appendToBuffer(line.data(), piece);
             parser.consume(QStringView(line.constData(), written - (next - end)));
+            decoded = true;
         }
         if (end == bytes.size()) break;
         start = next;
