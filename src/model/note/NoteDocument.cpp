@@ -425,8 +425,9 @@ QSet<QUuid> NoteDocument::imageFileIDs() const {
 
 std::optional<int> NoteListNumbering::next(const NoteListEntry& entry) {
     if (!entry.kind) {
-        counters_.clear();
-        kinds_.clear();
+        // Most blocks are no list item and follow none.
+        if (!counters_.isEmpty()) counters_.clear();
+        if (!kinds_.isEmpty()) kinds_.clear();
         return std::nullopt;
     }
     const qsizetype level = std::max(entry.level, 0);

@@ -12,7 +12,8 @@ NoteDocument normalizedInPlace(NoteDocument&& document);
 class NoteBlockNormalizer {
 public:
     // `squeezes`: false leaves the room of the blocks' runs for the caller to free (a packer).
-    explicit NoteBlockNormalizer(bool squeezes = true) : squeezes_(squeezes) {}
+    NoteBlockNormalizer() = default;
+    explicit NoteBlockNormalizer(bool squeezes) : squeezes_(squeezes) {}
     void take(NoteBlock& block);
     static void finish(QList<NoteBlock>& blocks);
 
