@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <algorithm>
+#include <utility>
 
 namespace quillory::bench {
 
@@ -36,6 +38,27 @@ void forEachDocumentationFile(const QStringList& folders, bool sorted, Visit vis
             if (!bytes.isEmpty()) visit(path, bytes);
         }
     }
+}
+
+// An API reference as one note: the Markdown pages of the largest reference installed here
+// (Node.js's), whole, in path order, until `bytes` are taken; where it is missing, the largest
+// Markdown files of the documentation instead. Read in place, the same text on every run.
+inline QByteArray apiReference(qsizetype bytes) {
+    QList<std::pair<QString, QByteArray>> files;
+    forEachDocumentationFile({QStringLiteral("/usr/share/doc/nodejs/api")}, true,
+                             [&](const QString& path, const QByteArray& text) { files.append({path, text}); });
+    if (files.isEmpty()) {
+        forEachDocumentationFile(documentationFolders(), true,
+                                 [&](const QString& path, const QByteArray& text) { files.append({path, text}); });
+        std::ranges::stable_sort(files, [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+    }
+    QByteArray text;
+    for (const auto& file : files) {
+        if (text.size() >= bytes) break;
+        if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
+        text += file.second;
+    }
+    return text;
 }
 
 }  // namespace quillory::bench

@@ -1,14 +1,17 @@
 #include "BenchCmark.h"
+#include "BenchDocumentation.h"
 #include "BenchNotes.h"
 #include "model/note/NoteMarkdown.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <malloc.h>
+#include <stdlib.h>
 
 // The note Markdown reader and writer against Debian's cmark-gfm on the same text: a note of
-// ordinary prose, lists, quotes, code and tables, 100 KB of unmatched delimiters, and generated
-// prose as people write it (a 20 KB note and a 2 MB corpus). cmark-gfm reads with the two
+// ordinary prose, lists, quotes, code and tables, 100 KB of unmatched delimiters, generated
+// prose as people write it (a 20 KB note and a 2 MB corpus), and real documentation: 2 MB of
+// the API reference installed on this machine, read in place, and a code-heavy 20 KB note. cmark-gfm reads with the two
 // extensions the note dialect shares with it, tables and strikethrough; the dialect has no bare
 // autolinks, so that extension stays off.
 namespace {
@@ -183,6 +186,62 @@ void cmarkProse(benchmark::State& state) {
 }
 BENCHMARK(cmarkProse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Real documentation and code: Arg 0 is 2 MB of the machine's API reference (see
+// `apiReference`), Arg 1 a 20 KB note mostly of fenced code with a little prose between.
+// Compare noteDocumentation with cmarkDocumentation of the same Arg; both print the load.
+QByteArray codeHeavyNote(qsizetype bytes) {
+    static const char* const snippets[] = {
+        "```cpp\nint sum(const std::vector<int>& values) {\n    int total = 0;\n    for (int v : values)\n"
+        "        total += v;  // no overflow check here\n    return total;\n}\n```\n",
+        "```python\ndef read_config(path):\n    with open(path) as f:\n        data = json.load(f)\n"
+        "    if \"items\" not in data:\n        raise KeyError(\"items\")\n    return {k: v for k, v in data.items() if v}\n```\n",
+        "```sh\n$ ./configure --prefix=/usr && make -j8\n$ sudo make install\n$ ls -la /usr/lib/*.so | head\n```\n",
+        "```json\n{\n  \"name\": \"example\",\n  \"version\": \"1.2.3\",\n  \"dependencies\": {\n"
+        "    \"left-pad\": \"^1.3.0\"\n  }\n}\n```\n",
+        "```js\nconst server = http.createServer((req, res) => {\n  res.writeHead(200, { 'Content-Type': 'text/plain' });\n"
+        "  res.end('ok\\n');\n});\nserver.listen(8080);\n```\n",
+        "    indented code, as older notes have it\n    for i in range(10): print(i * i)\n",
+    };
+    constexpr int count = int(sizeof snippets / sizeof *snippets);
+    QByteArray text;
+    for (int k = 0; text.size() < bytes; ++k) {
+        text += "### Step " + QByteArray::number(k + 1) + ": call `run()` with `--verbose`\n\n";
+        text += "The `options` object takes *two* keys; see [the guide](https://example.com/guide#" +
+                QByteArray::number(k) + ") and **mind** the `timeout`.\n\n";
+        text += snippets[k % count];
+        text += "\n";
+        if (k % 3 == 2) text += snippets[(k + 2) % count] + QByteArray("\n");
+    }
+    return text;
+}
+
+const QByteArray& documentationUtf8(int which) {
+    static const QByteArray reference = quillory::bench::apiReference(2 * 1024 * 1024);
+    static const QByteArray code = codeHeavyNote(20 * 1024);
+    return which == 0 ? reference : code;
+}
+
+void countLoad(benchmark::State& state) {
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
+}
+
+void noteDocumentation(benchmark::State& state) {
+    const QByteArray& text = documentationUtf8(int(state.range(0)));
+    countLoad(state);
+    for (auto _ : state) benchmark::DoNotOptimize(quillory::NoteMarkdown::parseUtf8(QByteArrayView(text)));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(noteDocumentation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void cmarkDocumentation(benchmark::State& state) {
+    const QByteArray& text = documentationUtf8(int(state.range(0)));
+    countLoad(state);
+    for (auto _ : state) cmarkRead(text);
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(cmarkDocumentation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The writer on the 2 MB prose, to UTF-8 as a save writes it, beside cmark-gfm's CommonMark
 // renderer on its own tree of the same text; both count the bytes of the text read.
 void noteWriteProse(benchmark::State& state) {
@@ -208,7 +267,8 @@ BENCHMARK(cmarkRenderProse)->Unit(benchmark::kMillisecond);
 
 // What a read note holds in memory per byte of its file (heap in use after the read less
 // before, as the allocator counts it): Arg 0 the 1 MB working note the editor benches open
-// (short blocks of every kind), Arg 1 the 2 MB prose.
+// (short blocks of every kind), Arg 1 the 2 MB prose, Arg 2 the 2 MB API reference, Arg 3 the
+// code-heavy 20 KB note.
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -216,7 +276,9 @@ std::size_t heapInUse() {
 
 void noteHeld(benchmark::State& state) {
     static const QByteArray working = quillory::bench::longNoteMarkdown(1024 * 1024).toUtf8();
-    const QByteArray& text = state.range(0) == 0 ? working : proseUtf8(1);
+    const QByteArray& text = state.range(0) == 0 ? working
+                             : state.range(0) == 1 ? proseUtf8(1)
+                                                   : documentationUtf8(int(state.range(0)) - 2);
     double held = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
@@ -237,7 +299,7 @@ void noteHeld(benchmark::State& state) {
     state.counters["slotsPerFileByte"] = double(document.blocks.capacity() * qsizetype(sizeof(quillory::NoteBlock))) / double(text.size());
     state.counters["textPerFileByte"] = texts / double(text.size());
 }
-BENCHMARK(noteHeld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(noteHeld)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The Markdown documentation installed on this machine, read in place (its licences are many,
 // so none of it is copied into the repository): every file is read, saved and read again, and
-// must keep every word; a second save must change nothing. Rows: the read alone, and the read
-// with the save, over the same files; the save alone beside cmark-gfm's CommonMark renderer on
+// must keep every word; a second save must change nothing. Rows: the read alone (from the text,
+// and from the bytes beside cmark-gfm reading them), and the read with the save, over the same files; the save alone beside cmark-gfm's CommonMark renderer on
 // its own trees of the same files; and what the read notes hold in memory per byte of their files.
 //   bench_markdown_corpus [--benchmark_...] [--saves-to=DIR] [folders...]   (default: /usr/share/doc and the like)
 // --saves-to writes every file's save into DIR, numbered in reading order, so that the saves of
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <stdlib.h>
 #include <vector>
 
 using namespace quillory;
@@ -28,6 +29,7 @@ namespace {
 struct CorpusFile {
     QString path;
     QString text;
+    QByteArray bytes;  // as stored
 };
 
 QList<CorpusFile>& corpus() {
@@ -37,7 +39,7 @@ QList<CorpusFile>& corpus() {
 
 void load(const QStringList& folders) {
     bench::forEachDocumentationFile(folders, false, [](const QString& path, const QByteArray& bytes) {
-        corpus().append({path, QString::fromUtf8(bytes)});
+        corpus().append({path, QString::fromUtf8(bytes), bytes});
     });
 }
 
@@ -76,8 +78,31 @@ void readAndSave(benchmark::State& state) {
 
 qint64 corpusBytes() {
     qint64 bytes = 0;
-    for (const CorpusFile& file : corpus()) bytes += file.text.toUtf8().size();
+    for (const CorpusFile& file : corpus()) bytes += file.bytes.size();
     return bytes;
+}
+
+// Every file read from its bytes, as the library reads a stored note, beside cmark-gfm (with
+// the tables and strikethrough the note dialect shares) reading the same bytes.
+void readUtf8(benchmark::State& state) {
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
+    for (auto _ : state)
+        for (const CorpusFile& file : corpus()) benchmark::DoNotOptimize(NoteMarkdown::parseUtf8(QByteArrayView(file.bytes)));
+    state.SetBytesProcessed(state.iterations() * corpusBytes());
+    state.counters["files"] = double(corpus().size());
+}
+
+void cmarkRead(benchmark::State& state) {
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
+    for (auto _ : state)
+        for (const CorpusFile& file : corpus()) {
+            cmark_node* tree = bench::cmarkTree(file.bytes);
+            benchmark::DoNotOptimize(tree);
+            cmark_node_free(tree);
+        }
+    state.SetBytesProcessed(state.iterations() * corpusBytes());
 }
 
 // The save alone, to UTF-8 as the library stores a note, of every file read beforehand.
@@ -94,8 +119,7 @@ void saveOnly(benchmark::State& state) {
 void cmarkRender(benchmark::State& state) {
     std::vector<cmark_node*> trees;
     for (const CorpusFile& file : corpus()) {
-        const QByteArray bytes = file.text.toUtf8();
-        trees.push_back(bench::cmarkTree(bytes));
+        trees.push_back(bench::cmarkTree(file.bytes));
     }
     for (auto _ : state)
         for (cmark_node* tree : trees) {
@@ -125,6 +149,8 @@ void held(benchmark::State& state) {
 }
 
 BENCHMARK(readOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(readUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(cmarkRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(readAndSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(cmarkRender)->Unit(benchmark::kMillisecond);

@@ -269,6 +269,13 @@ rows = opened(OP, 1024, "1 MB") + opened(OP10, 10240, "10 MB") + [
     ("reader ÷ cmark-gfm (time, lower is faster): 100 KB note / 2 MB prose",
      [Ratio(M(MD, "noteParse/0"), M(MD, "cmarkParse/0")), Ratio(M(MD, "noteProse/1"), M(MD, "cmarkProse/1"))], "×", None,
      "cmark-gfm", [M(MD, "cmarkParse/0"), M(MD, "cmarkProse/1")], "ms", None),
+    ("reader ÷ cmark-gfm (time, lower is faster): 2 MB API reference / code-heavy 20 KB note / documentation corpus",
+     [Ratio(M(MD, "noteDocumentation/0"), M(MD, "cmarkDocumentation/0")),
+      Ratio(M(MD, "noteDocumentation/1"), M(MD, "cmarkDocumentation/1")), Ratio(M(CO, "readUtf8"), M(CO, "cmarkRead"))],
+     "×", None, "cmark-gfm", [M(MD, "cmarkDocumentation/0"), M(MD, "cmarkDocumentation/1"), M(CO, "cmarkRead")], "ms",
+     None),
+    ("note in memory ÷ file: 2 MB API reference / code-heavy 20 KB note",
+     [M(MD, "noteHeld/2", "heldPerFileByte"), M(MD, "noteHeld/3", "heldPerFileByte")], "×", None, "", [], "", None),
     ("start → the active space's cards on screen, 50,000 notes, 2 cores",
      [M("startup.cards", "startToCards/50000/200", "cardsMedianMs")], "ms", None,
      "the full load", [M("startup.cards", "startToCards/50000/200", "fullLoadMedianMs")], "ms", None),
@@ -458,7 +465,7 @@ group_side() {
     nested) nested "$side" "$round" ;;
     markdown)
         bench markdown.all "$side" "$round" "$CPUS" bench_markdown \
-            --benchmark_filter='^(noteHeld/[01]|noteWriteProse|cmarkRenderProse|noteParse/0|cmarkParse/0|noteProse/1|cmarkProse/1)$'
+            --benchmark_filter='^(noteHeld/[0-3]|noteWriteProse|cmarkRenderProse|noteParse/0|cmarkParse/0|noteProse/1|cmarkProse/1|noteDocumentation/[01]|cmarkDocumentation/[01])$'
         ;;
     editor)
         bench editor.typing1m "$side" "$round" "$CPUS" bench_note_editor --benchmark_filter='^typingMidNote(QTextEdit)?/1024/'
@@ -496,7 +503,7 @@ group_side() {
         bench pdffind.all "$side" "$round" "$CPUS" bench_pdf_find --benchmark_filter='^(findAllMatches|findMiss|findMissPasted)/300/'
         ;;
     corpus)
-        bench corpus.all "$side" "$round" "$CPUS" bench_markdown_corpus --benchmark_filter='^(saveOnly|cmarkRender|held)(/|$)'
+        bench corpus.all "$side" "$round" "$CPUS" bench_markdown_corpus --benchmark_filter='^(saveOnly|cmarkRender|held|readUtf8|cmarkRead)(/|$)'
         ;;
     import)
         bench import.60mb "$side" "$round" "$CPUS" bench_import_markdown \

@@ -179,9 +179,27 @@ void appendSplitAndMerged(NoteRuns& runs, QStringView text, NoteInlineStyle styl
     runs.appendMerged(rest.last(trail), {}, nullptr);
 }
 
-NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
-    NoteBlock result{std::move(block.kind), {}};
-    NoteBlockKind& kind = result.kind;
+namespace {
+
+// The runs of a text block normalised, for one plain run or none: nothing to split or merge,
+// only white space to trim at the ends and around line breaks. False when there are spans.
+bool normalizePlainRuns(NoteRuns& runs, bool trimsAroundBreaks) {
+    if (!runs.isOnePlainRun()) return false;
+    if (runs.isEmpty()) return true;
+    const QString text = runs.text();
+    const bool breaks = trimsAroundBreaks && hasLineBreak(text);
+    // The common block: no break and nothing to trim at either end keeps its text as it is.
+    if (!breaks && notetext::leadingWhiteSpace(text) == 0 && trailingSpace(text) == 0) return true;
+    NoteRuns result = std::move(runs);
+    if (breaks) result = splitAndMergedRuns(trimmedAroundLineBreaks(std::move(result)));
+    runs = trimmedBlockEnds(std::move(result));
+    return true;
+}
+
+}  // namespace
+
+void normalizeBlock(NoteBlock& block, int& carriedLevel, bool squeeze) {
+    NoteBlockKind& kind = block.kind;
     if (auto* heading = kind.as<NoteBlockKind::Heading>()) {
         heading->level = std::min(std::max(heading->level, 1), 3);
         carriedLevel = -1;
@@ -196,25 +214,36 @@ NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
         carriedLevel = -1;
     } else if (auto* code = kind.as<NoteBlockKind::CodeBlock>()) {
         // Code keeps every space and line break: one plain run of all its text.
-        const QString text = block.plainText();
-        block.runs.clear();
-        if (!text.isEmpty()) result.runs = {NoteRun{text, {}, {}}};
-        result.runs.squeeze();
-        if (std::optional<QString> info = codeFenceInfo(code->language()); info != code->language())
-            code->setLanguage(std::move(info));
+        if (!block.runs.isOnePlainRun()) block.runs = NoteRuns(block.plainText());
+        if (squeeze) block.runs.squeeze();
+        // Most info texts are kept as they are: they are only looked at, not copied.
+        if (const std::optional<QString>& info = code->language();
+            info && (info->isEmpty() || notetext::trimmedWhiteSpace(*info).size() != info->size()))
+            code->setLanguage(codeFenceInfo(info));
         carriedLevel = -1;
-        return result;
+        return;
     } else {
         carriedLevel = -1;
     }
-    if (kind.isMedia()) return result;
-    NoteRuns runs = splitAndMergedRuns(std::exchange(block.runs, {}));
+    if (kind.isMedia()) {
+        block.runs = NoteRuns();
+        return;
+    }
     // A heading writes its breaks as tags, which keep the spaces beside them.
-    if (!kind.is<NoteBlockKind::Heading>() && hasLineBreak(runs.text()))
-        runs = splitAndMergedRuns(trimmedAroundLineBreaks(std::move(runs)));
-    result.runs = trimmedBlockEnds(std::move(runs));
+    const bool trimsAroundBreaks = !kind.is<NoteBlockKind::Heading>();
+    if (!normalizePlainRuns(block.runs, trimsAroundBreaks)) {
+        NoteRuns runs = splitAndMergedRuns(std::exchange(block.runs, {}));
+        if (trimsAroundBreaks && hasLineBreak(runs.text()))
+            runs = splitAndMergedRuns(trimmedAroundLineBreaks(std::move(runs)));
+        block.runs = trimmedBlockEnds(std::move(runs));
+    }
     // A long note holds millions of blocks: growth slack left in them would outweigh the text.
-    result.runs.squeeze();
+    if (squeeze) block.runs.squeeze();
+}
+
+NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel) {
+    NoteBlock result = std::move(block);
+    normalizeBlock(result, carriedLevel, true);
     return result;
 }
 
@@ -282,7 +311,7 @@ std::optional<int> settleListStart(NoteBlock& block, NoteListNumbering& numberin
 }
 
 void NoteBlockNormalizer::take(NoteBlock& block) {
-    block = normalizedBlock(std::move(block), carriedLevel_);
+    normalizeBlock(block, carriedLevel_, squeezes_);
     settleListStart(block, numbering_);
 }
 
@@ -396,8 +425,9 @@ QSet<QUuid> NoteDocument::imageFileIDs() const {
 
 std::optional<int> NoteListNumbering::next(const NoteListEntry& entry) {
     if (!entry.kind) {
-        counters_.clear();
-        kinds_.clear();
+        // Most blocks are no list item and follow none.
+        if (!counters_.isEmpty()) counters_.clear();
+        if (!kinds_.isEmpty()) kinds_.clear();
         return std::nullopt;
     }
     const qsizetype level = std::max(entry.level, 0);

@@ -356,6 +356,34 @@ private:
     std::vector<bool>& paired_;
 };
 
+// The starts of the backtick runs of a text by run length, each list in order. Short runs,
+// as code spans have, are kept in lists by length that outlive a block with their room; only
+// the lists used are emptied for the next.
+class BacktickRuns {
+public:
+    void add(qsizetype length, qsizetype start) {
+        std::vector<qsizetype>& starts = length < shortest ? byLength_[size_t(length)] : longer_[length];
+        if (starts.empty() && length < shortest) used_.push_back(length);
+        starts.push_back(start);
+    }
+    const std::vector<qsizetype>* find(qsizetype length) const {
+        if (length < shortest) return byLength_[size_t(length)].empty() ? nullptr : &byLength_[size_t(length)];
+        const auto found = longer_.find(length);
+        return found == longer_.end() ? nullptr : &found->second;
+    }
+    void clear() {
+        for (const qsizetype length : used_) byLength_[size_t(length)].clear();
+        used_.clear();
+        longer_.clear();
+    }
+
+private:
+    static constexpr qsizetype shortest = 16;  // runs this long and longer are rare
+    std::array<std::vector<qsizetype>, shortest> byLength_;
+    std::vector<qsizetype> used_;
+    std::map<qsizetype, std::vector<qsizetype>> longer_;
+};
+
 // One reader per thread is kept with its working lists, so that reading a block allocates
 // next to nothing: a note is read block by block, thousands of them.
 class InlineReader {
@@ -434,16 +462,11 @@ private:
     // Emits the runs of the node tree in order. An outer link replaces every link inside it.
     template <typename Sink>
     void flatten(int root, Sink& sink) {
-        struct Visit {
-            int node;
-            size_t next;
-            NoteInlineStyle style;
-            const std::optional<Url>* link;
-        };
         const qsizetype leaves =
             std::count_if(items_.begin(), items_.end(), [](const OutputItem& item) { return item.child < 0; });
         sink.reserve(leaves, store_.size());
-        std::vector<Visit> stack{{root, 0, {}, nullptr}};
+        std::vector<Visit>& stack = visits_;
+        stack.assign(1, Visit{root, 0, {}, nullptr});
         while (!stack.empty()) {
             Visit& visit = stack.back();
             const OutputNode& node = nodes_[size_t(visit.node)];
@@ -505,7 +528,7 @@ private:
             } else if (c == u'`') {
                 qsizetype end = i;
                 while (end < n_ && unit(end) == u'`') ++end;
-                backtickRuns_[end - i].push_back(i);
+                backtickRuns_.add(end - i, i);
                 i = end - 1;
             }
         }
@@ -541,10 +564,10 @@ private:
 
     // Start of the first run of exactly n backticks after the run of n at i, before end; or -1.
     qsizetype closingBacktickRun(qsizetype i, qsizetype n, qsizetype end) const {
-        const auto found = backtickRuns_.find(n);
-        if (found == backtickRuns_.end()) return -1;
-        const auto closer = std::lower_bound(found->second.begin(), found->second.end(), i + n);
-        if (closer == found->second.end() || *closer + n > end) return -1;
+        const std::vector<qsizetype>* starts = backtickRuns_.find(n);
+        if (!starts) return -1;
+        const auto closer = std::lower_bound(starts->begin(), starts->end(), i + n);
+        if (closer == starts->end() || *closer + n > end) return -1;
         return *closer;
     }
 
@@ -766,11 +789,18 @@ private:
     Marks marks_;
     QString store_;
     std::vector<int> bracketMatch_, parenMatch_, brackets_, parens_;
-    std::map<qsizetype, std::vector<qsizetype>> backtickRuns_;  // run length -> run starts
+    BacktickRuns backtickRuns_;
     std::vector<Frame> frames_;
     std::vector<std::vector<Token>> spareTokens_;
     std::vector<OutputItem> items_;
     std::vector<OutputNode> nodes_;
+    struct Visit {
+        int node;
+        size_t next;
+        NoteInlineStyle style;
+        const std::optional<Url>* link;
+    };
+    std::vector<Visit> visits_;  // the node walk of `flatten`
     ResolverLists resolverLists_;
 };
 
@@ -803,7 +833,7 @@ QList<NoteRun> parseInline(QStringView text) {
 NoteRuns parseInlineSplitAndMerged(const QString& text) {
     InlineReader& reader = threadReader();
     findMarks(text, reader.marks());
-    if (reader.marks().count == 0) return text.isEmpty() ? NoteRuns() : NoteRuns{NoteRun{text, {}, {}}};
+    if (reader.marks().count == 0) return NoteRuns(text);
     struct Sink {
         NoteRuns runs;
         void reserve(qsizetype count, qsizetype characters) { runs.reserve(characters, count); }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -51,6 +52,9 @@ QString joinLines(const QStringList& lines) {
         if (!line.endsWith(u'\\') && trimmedHorizontal(line).size() == line.size()) return line;
     }
     QString result;
+    qsizetype length = lines.size();
+    for (const QString& line : lines) length += line.size();
+    result.reserve(length);
     for (qsizetype k = 0; k < lines.size(); ++k) {
         QStringView line = lines[k];
         qsizetype backslashes = 0;
@@ -197,9 +201,9 @@ public:
                 keepEmptyFence();
                 closedFenceEnd_ = blocks_.size();
             } else {
-                NoteBlock block{NoteBlockKind::codeBlock(fenceLanguage_), {}};
-                if (!line.isEmpty()) block.runs = {NoteRun{line.toString(), {}, {}}};
-                blocks_.append(std::move(block));
+                // A code line is final as read: its text goes into the packer's room at once,
+                // with no string of its own in between.
+                blocks_.append(NoteBlock{fenceKind_, packer_.packed(line, remaining_)});
             }
             return;
         }
@@ -228,11 +232,11 @@ public:
                 flush();
                 endList();
                 fence_ = QString(run, content[0]);
-                fenceLanguage_ = codeFenceInfo(content.sliced(run).toString());
+                fenceKind_ = NoteBlockKind::codeBlock(codeFenceInfo(content.sliced(run).toString()));
                 // Code lines of one language in a row are one block: an empty paragraph keeps a
                 // second fence right after the first its own block.
                 if (closedFenceEnd_ == blocks_.size() && !blocks_.isEmpty() &&
-                    blocks_.last().kind == NoteBlockKind::codeBlock(fenceLanguage_))
+                    blocks_.last().kind == fenceKind_)
                     blocks_.append(NoteBlock{NoteBlockKind::paragraph(), {}});
                 fenceStart_ = blocks_.size();
                 return;
@@ -314,6 +318,7 @@ public:
     // all of them with the old ones freed in between, and the heap would keep both.
     // `remaining`: how many units of text are left to read.
     void settle(qsizetype remaining) {
+        remaining_ = remaining;
         // The last block stays open: a fence right after it compares with its kind.
         const qsizetype open = std::min(lastItem_.value_or(blocks_.size()), blocks_.size() - 1);
         for (; settled_ < open; ++settled_) settleBlock(blocks_[settled_], remaining);
@@ -338,12 +343,12 @@ public:
 private:
     void settleBlock(NoteBlock& block, qsizetype roomHint) {
         normalizer_.take(block);
-        packer_.pack(block.runs, roomHint);
+        packer_.squeezeAndPack(block.runs, roomHint);
     }
 
     // A fence without a line still holds its info text: one empty code line keeps both.
     void keepEmptyFence() {
-        if (blocks_.size() == fenceStart_) blocks_.append(NoteBlock{NoteBlockKind::codeBlock(fenceLanguage_), {}});
+        if (blocks_.size() == fenceStart_) blocks_.append(NoteBlock{fenceKind_, {}});
     }
 
     void endList() {
@@ -372,6 +377,11 @@ private:
     }
 
     bool startsTable(QStringView content) {
+        // A delimiter row holds nothing else: most lines tell by their first character, and
+        // the line above is not searched for a pipe.
+        if (!std::all_of(content.begin(), content.end(),
+                         [](QChar c) { return c == u'|' || c == u'-' || c == u':' || c == u' ' || c == u'\t'; }))
+            return false;
         const QString& header = paragraph_.last();
         if (!containsTablePipe(header)) return false;
         const auto alignments = tableDelimiterRow(content);
@@ -449,14 +459,15 @@ private:
     std::optional<qsizetype> lastItem_;
     QStringList itemLines_;
     std::optional<QString> fence_;
-    std::optional<QString> fenceLanguage_;
+    NoteBlockKind fenceKind_;  // of the open fence's lines: one value they share
     qsizetype closedFenceEnd_ = -1;  // the block count when the last fence closed
     qsizetype fenceStart_ = -1;      // the block count when the open fence opened
     std::optional<NoteTable> table_;
     std::optional<QList<std::optional<double>>> tableWidths_, tableHeights_;
     std::optional<QList<QList<NoteTable::Alignment>>> tableCellAlignments_;
     qsizetype settled_ = 0;  // blocks before it are normalised and packed
-    NoteBlockNormalizer normalizer_;
+    qsizetype remaining_ = 0;  // units of text left to read, as last told
+    NoteBlockNormalizer normalizer_{false};  // the packer frees the room
     NoteTextPacker packer_;
 };
 
@@ -533,6 +544,21 @@ namespace {
 // has, so the list neither grows by doubling nor needs a trimmed copy at the end.
 template <class Text>
 qsizetype estimatedBlockCount(const Text& text) {
+    if constexpr (std::is_same_v<Text, QByteArrayView>) {
+        // Without a "\r", from one "\n" to the next; most files have none.
+        const char* data = text.data();
+        const qsizetype size = text.size();
+        if (!std::memchr(data, '\r', size_t(size))) {
+            qsizetype count = 1;
+            for (const char* at = data; size - (at - data) > 1;) {
+                const void* found = std::memchr(at, '\n', size_t(size - 1 - (at - data)));
+                if (!found) break;
+                at = static_cast<const char*>(found) + 1;
+                if (*at != '\n') ++count;
+            }
+            return count;
+        }
+    }
     qsizetype count = 1;
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         const bool lineEnd = text[i] == '\n' || text[i] == '\r';
@@ -605,6 +631,7 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
     // Only the text's own leading mark is dropped, never one that opens a later line.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString line;
+    bool decoded = false;  // whether the decoder has been given a piece yet
     auto replacement = replaced.cbegin();
     const bool firstReplaced = replacement != replaced.cend() && replacement->from == 0;
     for (qsizetype start = bytes.startsWith("\xEF\xBB\xBF") && !firstReplaced ? 3 : 0;;) {
@@ -628,6 +655,15 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
                 if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
                 from = i + 1;
             }
+        } else if (const QByteArrayView ascii = bytes.sliced(start, end - start);
+                   decoded && QtPrivate::isAscii(QLatin1StringView(ascii))) {
+            // Most lines are ASCII: their bytes are their units, and the decoder has nothing
+            // to judge (a line ends on a whole sequence, as line breaks are ASCII). The first
+            // piece always goes through it, so that only the text's own leading mark is dropped.
+            line.resize(ascii.size());
+            char16_t* out = reinterpret_cast<char16_t*>(line.data());
+            for (qsizetype k = 0; k < ascii.size(); ++k) out[k] = char16_t(uchar(ascii[k]));
+            parser.consume(QStringView(line.constData(), ascii.size()));
         } else {
             // The line ending goes through the decoder too, so that a broken sequence before it
             // is judged as in the whole text; it comes out as the same characters and is dropped.
@@ -635,6 +671,7 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
             line.resize(decoder.requiredSpace(piece.size()));
             const QChar* written = decoder.appendToBuffer(line.data(), piece);
             parser.consume(QStringView(line.constData(), written - (next - end)));
+            decoded = true;
         }
         if (end == bytes.size()) break;
         start = next;

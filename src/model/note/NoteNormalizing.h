@@ -11,15 +11,21 @@ NoteDocument normalizedInPlace(NoteDocument&& document);
 // the list finished.
 class NoteBlockNormalizer {
 public:
+    // `squeezes`: false leaves the room of the blocks' runs for the caller to free (a packer).
+    NoteBlockNormalizer() = default;
+    explicit NoteBlockNormalizer(bool squeezes) : squeezes_(squeezes) {}
     void take(NoteBlock& block);
     static void finish(QList<NoteBlock>& blocks);
 
 private:
+    bool squeezes_ = true;
     int carriedLevel_ = -1;
     NoteListNumbering numbering_;
 };
 // One block of it: `carriedLevel` is the list level the block before leaves, -1 before the first.
 NoteBlock normalizedBlock(NoteBlock&& block, int& carriedLevel);
+// The same in place; `squeeze`: whether the runs' room is freed (`NoteRuns::squeeze`).
+void normalizeBlock(NoteBlock& block, int& carriedLevel, bool squeeze);
 // Takes `block` into `numbering`: a list item keeps its start only where it begins a numbered
 // list. The block's display number, if any.
 std::optional<int> settleListStart(NoteBlock& block, NoteListNumbering& numbering);

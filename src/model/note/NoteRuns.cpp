@@ -250,6 +250,11 @@ void NoteRuns::reserve(qsizetype characters, qsizetype runs) {
 }
 
 void NoteRuns::squeeze() {
+    squeezeText();
+    squeezeSpans();
+}
+
+void NoteRuns::squeezeText() {
     // A shared text is left as it is: squeezing would copy it, and its other holders keep its
     // room anyway. A slice of a packed chunk is such a text.
     if (narrow()) {
@@ -259,6 +264,9 @@ void NoteRuns::squeeze() {
     } else if (wide_.capacity() > wide_.size() && wide_.isDetached()) {
         wide_.squeeze();
     }
+}
+
+void NoteRuns::squeezeSpans() {
     if (!spans_) return;
     const Span first = spans_.size() == 1 ? spans_.at(0) : Span{};
     const bool onePlainRun = spans_.size() == 1 && first.length > 0 && first.link < 0 && first.style.isEmpty();
@@ -413,33 +421,56 @@ String packedSlice(String& chunk, qsizetype& used, qsizetype size, Write write) 
 
 }  // namespace
 
+void NoteTextPacker::squeezeAndPack(NoteRuns& runs, qsizetype roomHint) {
+    runs.squeezeSpans();
+    if (packable(runs)) pack(runs, roomHint);
+    else runs.squeezeText();
+}
+
 void NoteTextPacker::pack(NoteRuns& runs, qsizetype roomHint) {
     if (!packable(runs)) return;
-    const qsizetype size = runs.textLength();
-    const bool narrow = runs.narrow() || QtPrivate::isLatin1(runs.wide_);
-    if (!narrow) {
+    if (runs.narrow()) {
+        const qsizetype size = runs.narrow_.size();
+        const char* from = runs.narrow_.constData();
+        runs.makeNarrow(narrowSlice(size, roomHint, [&](char* at) { std::copy_n(from, size, at); }));
+        return;
+    }
+    const QString wide = std::move(runs.wide_);
+    runs.wide_ = QString();
+    placeWide(runs, wide, roomHint);
+}
+
+NoteRuns NoteTextPacker::packed(QStringView text, qsizetype roomHint) {
+    NoteRuns runs;
+    if (text.size() > packedAtMost) runs.makeWide(text.toString());
+    else if (!text.isEmpty()) placeWide(runs, text, roomHint);
+    return runs;
+}
+
+void NoteTextPacker::placeWide(NoteRuns& runs, QStringView text, qsizetype roomHint) {
+    const qsizetype size = text.size();
+    if (!QtPrivate::isLatin1(text)) {
         if (chunk_.size() - used_ < size + 1) {
             chunk_ = QString(std::clamp(roomHint, size + 1, chunkRoom), Qt::Uninitialized);
             used_ = 0;
         }
-        const char16_t* from = reinterpret_cast<const char16_t*>(runs.wide_.constData());
+        const char16_t* from = text.utf16();
         runs.makeWide(packedSlice<QString, char16_t>(chunk_, used_, size, [&](char16_t* at) { std::copy_n(from, size, at); }));
         return;
     }
+    const QChar* from = text.data();
+    runs.makeNarrow(narrowSlice(size, roomHint, [&](char* at) {
+        for (qsizetype k = 0; k < size; ++k) at[k] = char(from[k].unicode());
+    }));
+}
+
+template <class Write>
+QByteArray NoteTextPacker::narrowSlice(qsizetype size, qsizetype roomHint, Write write) {
     if (narrowChunk_.size() - narrowUsed_ < size + 1) {
         narrowChunk_ = QByteArray(std::clamp(roomHint, size + 1, chunkRoom), Qt::Uninitialized);
         narrowUsed_ = 0;
     }
-    if (runs.narrow()) {
-        const char* from = runs.narrow_.constData();
-        runs.makeNarrow(packedSlice<QByteArray, char>(narrowChunk_, narrowUsed_, size,
-                                                      [&](char* at) { std::copy_n(from, size, at); }));
-    } else {
-        const QChar* from = runs.wide_.constData();
-        runs.makeNarrow(packedSlice<QByteArray, char>(narrowChunk_, narrowUsed_, size, [&](char* at) {
-            for (qsizetype k = 0; k < size; ++k) at[k] = char(from[k].unicode());
-        }));
-    }
+    return packedSlice<QByteArray, char>(narrowChunk_, narrowUsed_, size, write);
 }
 
 }  // namespace quillory

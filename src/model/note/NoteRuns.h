@@ -29,10 +29,21 @@ public:
     // units this text and those still to come take, each with its terminator: a new chunk is
     // no larger, so a short note is not given a long note's room.
     void pack(NoteRuns& runs, qsizetype roomHint);
+    // `NoteRuns::squeeze` and `pack` in one: a text packed is squeezed by the packing itself,
+    // so it is neither narrowed nor trimmed on its own first.
+    void squeezeAndPack(NoteRuns& runs, qsizetype roomHint);
+    // One plain run of the text as `pack` would leave it: a short text is copied straight
+    // into the chunk, a longer one gets a string of its own.
+    NoteRuns packed(QStringView text, qsizetype roomHint);
     // Whether the text is one `pack` moves.
     static bool packable(const NoteRuns& runs);
 
 private:
+    // Makes the runs one plain run of the text, a slice of a chunk.
+    void placeWide(NoteRuns& runs, QStringView text, qsizetype roomHint);
+    template <class Write>
+    QByteArray narrowSlice(qsizetype size, qsizetype roomHint, Write write);
+
     QString chunk_;
     QByteArray narrowChunk_;
     qsizetype used_ = 0, narrowUsed_ = 0;
@@ -130,6 +141,8 @@ public:
     ~NoteRuns() { destroyText(); }
     NoteRuns(std::initializer_list<NoteRun> runs);
     NoteRuns(const QList<NoteRun>& runs);
+    // One plain run of all the text (none when it is empty), sharing it.
+    explicit NoteRuns(QString text) : wide_(std::move(text)) {}
 
     QList<NoteRun> toList() const;
     operator QList<NoteRun>() const { return toList(); }
@@ -177,6 +190,8 @@ public:
     // Frees the room left for growth; call once built. A text whose every character is in
     // Latin-1 is then held in one byte a character (half of a long note's memory is its text).
     void squeeze();
+    // Whether the runs are one plain run of all the text or none: no span is held.
+    bool isOnePlainRun() const { return !spans_; }
 
     friend bool operator==(const NoteRuns& a, const NoteRuns& b);
     friend bool operator==(const NoteRuns& a, const QList<NoteRun>& b);
@@ -263,6 +278,9 @@ private:
     bool narrow() const { return spans_.mark(); }
     QString widenedText() const;
     void appendText(QStringView text);
+    // The two halves of `squeeze`.
+    void squeezeText();
+    void squeezeSpans();
     void destroyText();
     // These replace the text with one held in UTF-16 or in Latin-1.
     void makeWide(QString text = {});
