@@ -197,6 +197,8 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &SpaceView::takeScrollSample);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SpaceView::takeScrollSample);
     connect(liveZoom_, &SpaceLiveZoom::scaleChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(liveZoom_, &SpaceLiveZoom::scaleChanged, this, &SpaceView::followZoomFlight);
+    connect(this, &SpaceView::stateChanged, this, &SpaceView::followZoomFlight);
     connect(gridOffset_, &ScrollOffsetModel::valueChanged, viewport(), qOverload<>(&QWidget::update));
     connect(backdropFade_, &Tween::valueChanged, viewport(), qOverload<>(&QWidget::update));
     connect(dropHighlight_, &Tween::valueChanged, viewport(), qOverload<>(&QWidget::update));
@@ -778,6 +780,26 @@ void SpaceView::scheduleZoomSettle() {
         boxes_.zoomSettle.task = 0;
         settleZoomNow();
     });
+}
+
+void SpaceView::followZoomFlight() {
+    const bool flying = liveZoom_->scale() != state_.zoom.scale;
+    if (flying == zoomInFlight_) return;
+    zoomInFlight_ = flying;
+    if (!flying) {
+        for (const QPointer<QGraphicsObject>& item : std::exchange(drawingsLetGo_, {}))
+            if (item) item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        return;
+    }
+    // Only those in view draw in the frames to come; the rest keep theirs until they do.
+    const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
+    for (QGraphicsItem* item : scene()->items(shown, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder)) {
+        if (item->cacheMode() != QGraphicsItem::DeviceCoordinateCache) continue;
+        if (QGraphicsObject* object = item->toGraphicsObject()) {
+            object->setCacheMode(QGraphicsItem::NoCache);
+            drawingsLetGo_.append(object);
+        }
+    }
 }
 
 void SpaceView::settleZoomNow() {
