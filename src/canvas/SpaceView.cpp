@@ -32,6 +32,7 @@
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QGraphicsScene>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
@@ -791,15 +792,20 @@ void SpaceView::followZoomFlight() {
             if (item) item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
         return;
     }
-    // Only those in view draw in the frames to come; the rest keep theirs until they do.
-    const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
-    for (QGraphicsItem* item : scene()->items(shown, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder)) {
-        if (item->cacheMode() != QGraphicsItem::DeviceCoordinateCache) continue;
-        if (QGraphicsObject* object = item->toGraphicsObject()) {
-            object->setCacheMode(QGraphicsItem::NoCache);
-            drawingsLetGo_.append(object);
+    // A jump that settles at once (a view command, a restore) lets nothing go: only a zoom still
+    // moving on the next turn does. Only the cards in view draw in its frames; the rest keep
+    // their drawings until they come into view.
+    QTimer::singleShot(0, this, [this] {
+        if (!zoomInFlight_ || !drawingsLetGo_.isEmpty()) return;
+        const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
+        for (QGraphicsItem* item : scene()->items(shown, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder)) {
+            if (item->cacheMode() != QGraphicsItem::DeviceCoordinateCache || !item->isVisible()) continue;
+            if (QGraphicsObject* object = item->toGraphicsObject()) {
+                object->setCacheMode(QGraphicsItem::NoCache);
+                drawingsLetGo_.append(object);
+            }
         }
-    }
+    });
 }
 
 void SpaceView::settleZoomNow() {
