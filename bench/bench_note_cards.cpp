@@ -1,5 +1,8 @@
-// A space of real note cards in the real window body: frames with every card in view and at
-// actual size, a dropped card, a zoom that settles, and opening the space from disk.
+// Large spaces in the application's real window (its menu bar, its event loop, the real clock),
+// driven by input events: frames counted when the window has painted them, stalls as the longest
+// time the window thread did not return to its loop. Spaces of note cards, and of every other
+// kind of card (stickies, text, pictures, PDFs, shapes, folders, boards, links).
+#include "BenchApp.h"
 #include "BenchMain.h"
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
@@ -9,26 +12,21 @@
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
-#include "platform/AppSettings.h"
 #include "model/space/FolderGradient.h"
+#include "model/space/SpaceFrame.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/SpaceStorage.h"
-#include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 #include "window/WindowBody.h"
-#include "window/WindowLibrary.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -38,6 +36,9 @@
 namespace {
 
 using namespace quillory;
+using bench::AppWindow;
+using bench::percentileOf;
+using bench::WindowFrames;
 
 constexpr int columns = 100;
 constexpr double pitchX = 260, pitchY = 180;
@@ -85,20 +86,36 @@ struct LibraryFolder {
         card.height = 160;
         space.placements.append(card);
     }
-    // Writes the space as the library's only one, then marks the kept folder made.
-    void finish(const Space& space) {
+    // Writes the spaces as the library's, the first one active, then marks the kept folder made.
+    void finish(const QList<Space>& spaces) {
         SpaceIndex index;
-        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-        index.activeID = space.id;
-        const SpaceStorage spaces{path()};
-        (void)spaces.saveSpace(space, index.entries[0].file);
-        (void)spaces.saveIndex(index);
+        const SpaceStorage storage{path()};
+        for (const Space& space : spaces) {
+            index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+            (void)storage.saveSpace(space, index.entries.last().file);
+        }
+        index.activeID = spaces.first().id;
+        (void)storage.saveIndex(index);
         if (!kept.isEmpty()) {
             QFile marker(kept + QStringLiteral("/.generated"));
             (void)marker.open(QIODevice::WriteOnly);
         }
     }
 };
+
+// A space named `name` of `count` note cards in rows of 100, their notes saved into `notes`.
+Space noteCardSpace(const NoteStorage& notes, const QString& name, int count, int first = 0) {
+    Space space{uuid::random(), std::nullopt, name, {}};
+    space.placements.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const Note note{uuid::random(), NoteMarkdown::parse(noteText(first + i))};
+        (void)notes.save(note);
+        SpacePlacement card;
+        card.content = PlacedContent{PlacedNote{note.id, NoteCardStyle::document}};
+        LibraryFolder::place(space, card, i);
+    }
+    return space;
+}
 
 // A library with `count` notes and one active space of their cards in rows of 100.
 struct NoteCardLibrary : LibraryFolder {
@@ -107,32 +124,34 @@ struct NoteCardLibrary : LibraryFolder {
         // A store that remembers its (empty) listing, so each save looks at its own file only.
         const NoteStorage notes = NoteStorage::remembering(path());
         (void)notes.listAll();
-        Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
-        space.placements.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const Note note{uuid::random(), NoteMarkdown::parse(noteText(i))};
-            (void)notes.save(note);
-            SpacePlacement card;
-            card.content = PlacedContent{PlacedNote{note.id, NoteCardStyle::document}};
-            place(space, card, i);
-        }
-        finish(space);
+        finish({noteCardSpace(notes, QStringLiteral("Desk"), count)});
+    }
+};
+
+// A library of two spaces: "Desk", active, of 20 note cards, and "Large" of `count` note cards.
+struct TwoSpaceLibrary : LibraryFolder {
+    explicit TwoSpaceLibrary(int count) {
+        if (isMade(QStringLiteral("two-spaces-%1").arg(count))) return;
+        const NoteStorage notes = NoteStorage::remembering(path());
+        (void)notes.listAll();
+        finish({noteCardSpace(notes, QStringLiteral("Desk"), 20), noteCardSpace(notes, QStringLiteral("Large"), count, 20)});
     }
 };
 
 // A library of `count` cards of every other kind in rows of 100, in turn: stickies (every other
-// one coloured), text cards, pictures, files (PDFs), shapes and folders. The pictures and files
-// are a dozen imported ones, each shown on many cards.
+// one coloured), text cards and links, pictures, files (PDFs), shapes, and folders and boards.
+// The pictures and files are a dozen imported ones, each shown on many cards; the links point
+// where nothing answers, so no preview is ever fetched.
 struct KindsLibrary : LibraryFolder {
     explicit KindsLibrary(int count) {
-        if (isMade(QStringLiteral("kinds-%1").arg(count))) return;
+        if (isMade(QStringLiteral("card-kinds-%1").arg(count))) return;
         QTemporaryDir scratch;
         FileAssetStorage files(path());
         QList<QUuid> pictures, documents;
         for (int i = 0; i < 12; ++i) {
             QImage image(640, 480, QImage::Format_RGB32);
             image.fill(QColor::fromHsv(i * 30, 140, 220));
-            QPainter(&image).fillRect(QRect(80, 60, 300, 200), QColor::fromHsv(i * 30 + 90, 180, 160));
+            QPainter(&image).fillRect(QRect(80, 60, 300, 200), QColor::fromHsv((i * 30 + 90) % 360, 180, 160));
             const QString picture = scratch.filePath(QStringLiteral("picture-%1.png").arg(i));
             image.save(picture);
             if (const auto imported = files.importFile(picture).result()) pictures.append(imported->id);
@@ -159,7 +178,12 @@ struct KindsLibrary : LibraryFolder {
                 card.content.value = sticky;
                 break;
             }
-            case 1: card.content.value = PlacedText{QStringLiteral("Ideas for the launch %1").arg(i)}; break;
+            case 1:
+                if (i % 12 == 1)
+                    card.content.value = PlacedText{QStringLiteral("Ideas for the launch %1").arg(i)};
+                else
+                    card.content.value = PlacedLink{*Url::parse(QStringLiteral("http://127.0.0.1:9/page/%1").arg(i))};
+                break;
             case 2: card.content.value = PlacedFile{pictures[i % pictures.size()]}; break;
             case 3: card.content.value = PlacedFile{documents[i % documents.size()]}; break;
             case 4: {
@@ -170,88 +194,34 @@ struct KindsLibrary : LibraryFolder {
                 card.content.value = shape;
                 break;
             }
-            default: {
-                Folder folder;
-                folder.name = QStringLiteral("Folder %1").arg(i);
-                if (i % 12 == 5) folder.color = colour;
-                card.content.value = folder;
-            }
+            default:
+                if (i % 12 == 5) {
+                    Folder folder;
+                    folder.name = QStringLiteral("Folder %1").arg(i);
+                    if (i % 24 == 5) folder.color = colour;
+                    card.content.value = folder;
+                } else {
+                    card.content.value = Board{QStringLiteral("Board %1").arg(i), std::nullopt, {}};
+                }
             }
             place(space, card, i);
         }
-        finish(space);
+        finish({space});
     }
 };
 
-KindsLibrary& kindsLibrary(int count) {
-    static std::map<int, std::unique_ptr<KindsLibrary>> made;
-    auto& slot = made[count];
-    if (!slot) slot = std::make_unique<KindsLibrary>(count);
+template <typename Library>
+Library& made(int count) {
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& slot = libraries[count];
+    if (!slot) slot = std::make_unique<Library>(count);
     return *slot;
 }
 
-NoteCardLibrary& library(int count) {
-    static std::map<int, std::unique_ptr<NoteCardLibrary>> made;
-    auto& slot = made[count];
-    if (!slot) slot = std::make_unique<NoteCardLibrary>(count);
-    return *slot;
+// The library of note cards (`kinds` false) or of every other kind.
+QString libraryOf(int count, bool kinds) {
+    return kinds ? made<KindsLibrary>(count).path() : made<NoteCardLibrary>(count).path();
 }
-
-void settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-}
-
-// The window body over the library, loaded and shown, with every card built.
-struct OpenWindow {
-    AppSettings settings;
-    ManualClock clock;
-    // In place before anything the window makes reads it, and gone with the window.
-    bool clockInstalled = (KitClock::setCurrent(&clock), true);
-    ContentView view;
-    WindowLibrary actions;
-    WindowBody body;
-    double stall = 0;  // the longest the event loop stood still while opening, ms
-
-    static ContentViewEnvironment environment(const QString& root, AppSettings& settings, KitClock& clock) {
-        settings.setHasCompletedOnboarding(true);
-        ContentViewEnvironment environment;
-        environment.libraryDirectory = root;
-        environment.settings = &settings;
-        environment.clock = &clock;
-        return environment;
-    }
-
-    OpenWindow(const QString& root, int count)
-        : settings(QDir(root).filePath(QStringLiteral("settings.ini"))), view(environment(root, settings, clock)),
-          actions(view, &clock), body(view, actions) {
-        body.resize(windowSize);
-        body.show();
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
-        tick.start();
-        quillory::bench::waitFor(actions.loadLibrary());
-        while (layer().cards().size() < count) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (sinceTick.elapsed() > 60000) break;
-        }
-        settle();
-        stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
-    }
-    ~OpenWindow() { KitClock::setCurrent(nullptr); }
-    SpaceView& canvas() { return body.spaceLevel(); }
-    SpaceCanvasCardLayer& layer() { return static_cast<SpaceCanvasCardLayer&>(canvas().cardLayer()); }
-    void look(const SpaceViewport& viewport) {
-        canvas().applyCameraViewport(viewport);
-        canvas().settleZoomNow();
-        settle();
-    }
-};
 
 SpaceViewport fitAll(int count) {
     const double width = columns * pitchX, height = ((count + columns - 1) / columns) * pitchY;
@@ -261,103 +231,200 @@ SpaceViewport fitAll(int count) {
 
 SpaceViewport actualSize(int count) { return {fitAll(count).centerX, fitAll(count).centerY, 1.0}; }
 
-void frame(benchmark::State& state, bool all) {
-    const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
-    window.look(all ? fitAll(count) : actualSize(count));
-    QImage image(window.canvas().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        window.canvas().viewport()->render(&painter);
+// The window over the library, shown with every card built and the loop come to rest.
+struct OpenWindow : AppWindow {
+    double openMs = 0;     // from the window's making to every card built
+    double openStall = 0;  // the longest the window thread stood still meanwhile
+    OpenWindow(const QString& library, int count) : AppWindow(library, windowSize) {
+        if (!waitForCards(count)) qWarning("not every card was built");
+        openMs = WindowFrames::ms(frames.now());
+        openStall = longestStall();
+        frames.runFor(300);
     }
+};
+
+// Frame times in the counters: median, 90th percentile and the largest, ms.
+void frameCounters(benchmark::State& state, const QList<double>& frames, double stall) {
+    state.counters["frame_median_ms"] = percentileOf(frames, 0.5);
+    state.counters["frame_p90_ms"] = percentileOf(frames, 0.9);
+    state.counters["frame_max_ms"] = percentileOf(frames, 1.0);
+    state.counters["stall_ms"] = stall;
+}
+
+// Frames of a two-finger pan, a few points each way in turn, at `scale` (none: every card in
+// view): from the scroll event to the window painted. range(0) cards, range(1) 1 for every other
+// kind of card, range(2) the zoom in percent (0: every card in view).
+void panFrame(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OpenWindow window(libraryOf(count, state.range(1)), count);
+    const SpaceViewport all = fitAll(count);
+    window.look(state.range(2) ? SpaceViewport{all.centerX, all.centerY, double(state.range(2)) / 100} : all);
+    window.frames.runFor(300);
+    window.scroll({0, 0}, Qt::ScrollBegin);
+    window.frames.runFor(20);
+    window.restartStalls();
+    QList<double> frames;
+    int i = 0;
+    for (auto _ : state) {
+        const qint64 at = window.frames.now();
+        window.scroll(QPoint(++i % 2 ? 12 : -12, 0));
+        frames.append(window.frames.untilPainted(at));
+        state.SetIterationTime(frames.last() / 1e3);
+        // Trackpads send a scroll a frame.
+        window.frames.runFor(std::max(0.0, 16.7 - frames.last()));
+    }
+    window.scroll({0, 0}, Qt::ScrollEnd);
+    frameCounters(state, frames, window.longestStall());
     state.counters["cards"] = double(window.layer().cards().size());
 }
+BENCHMARK(panFrame)
+    ->Args({10000, 0, 0})
+    ->Args({10000, 0, 100})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 1, 100})
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// One frame with every card of the space in view.
-void fitAllFrame(benchmark::State& state) { frame(state, true); }
-BENCHMARK(fitAllFrame)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// Frames of a pinch at actual size, in and out by a few percent about the middle, each step to a
+// scale never drawn before: from the gesture event to the window painted; range(1) 1 for every
+// other kind of card.
+void pinchFrame(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OpenWindow window(libraryOf(count, state.range(1)), count);
+    window.look(actualSize(count));
+    window.frames.runFor(300);
+    window.pinch(Qt::BeginNativeGesture);
+    window.restartStalls();
+    QList<double> frames;
+    double magnification = 1;
+    double phase = 0;
+    for (auto _ : state) {
+        phase = std::fmod(phase + 0.6180339887, 1.0);
+        // The magnification the gesture has reached, between 0.92 and 1.08 of where it began.
+        const double next = 0.92 + 0.16 * phase;
+        const qint64 at = window.frames.now();
+        window.pinch(Qt::ZoomNativeGesture, next / magnification - 1);
+        magnification = next;
+        frames.append(window.frames.untilPainted(at, 1000));
+        state.SetIterationTime(frames.last() / 1e3);
+        window.frames.runFor(std::max(0.0, 16.7 - frames.last()));
+    }
+    window.pinch(Qt::EndNativeGesture);
+    frameCounters(state, frames, window.longestStall());
+}
+BENCHMARK(pinchFrame)->Args({10000, 0})->Args({10000, 1})->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One frame at 100 % in the middle of the space.
-void actualSizeFrame(benchmark::State& state) { frame(state, false); }
-BENCHMARK(actualSizeFrame)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// Settles back and forth between two zooms about the middle of the space, each from the command
+// to the window painted at the settled zoom; the longest stall counts every settle, the first
+// visit of each scale included (what a user's first zoom there costs).
+void settleBetween(benchmark::State& state, double from, double to) {
+    const int count = int(state.range(0));
+    OpenWindow window(libraryOf(count, state.range(1)), count);
+    const SpaceViewport all = fitAll(count);
+    window.look({all.centerX, all.centerY, from});
+    window.frames.runFor(300);
+    window.restartStalls();
+    const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene());
+    const int pictures = batch ? batch->picturesMade() : 0;
+    QList<double> there, back;
+    int i = 0;
+    double first = 0;
+    for (auto _ : state) {
+        const double settle = window.look({all.centerX, all.centerY, ++i % 2 ? to : from});
+        if (i == 1) first = settle;
+        (i % 2 ? there : back).append(settle);
+        state.SetIterationTime(settle / 1e3);
+        window.frames.runFor(200);
+    }
+    state.counters["there_ms"] = percentileOf(there, 0.5);
+    state.counters["back_ms"] = percentileOf(back, 0.5);
+    state.counters["first_ms"] = first;
+    state.counters["stall_ms"] = window.longestStall();
+    if (batch && i) state.counters["pictures"] = double(batch->picturesMade() - pictures) / i;
+}
 
-// A dragged card dropped in a new place: the space changes and the canvas takes it in.
+// The zoom settling across the fill level (10 % and 20 %); range(1) 1 for every other kind.
+void zoomSettleAcrossFill(benchmark::State& state) { settleBetween(state, 0.1, 0.2); }
+BENCHMARK(zoomSettleAcrossFill)->Args({10000, 0})->Args({10000, 1})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The zoom settling within the fill level (5 % and 7.5 %): the reference of the row above.
+void zoomSettle(benchmark::State& state) { settleBetween(state, 0.05, 0.075); }
+BENCHMARK(zoomSettle)->Args({10000, 0})->Args({10000, 1})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A dragged card dropped in a new place, through the window's command for it (one undo step, a
+// save on its way): from the drop to the window painted; range(1) 1 for every other kind.
 void dropCard(benchmark::State& state) {
     const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
+    OpenWindow window(libraryOf(count, state.range(1)), count);
     window.look(fitAll(count));
-    double x = 0;
+    window.frames.runFor(300);
+    window.restartStalls();
+    QList<double> frames;
+    double dx = 0;
     for (auto _ : state) {
-        Space space = window.view.space();
-        space.placements[count / 2].x = (x += 7);
-        window.view.setSpace(space);
-        settle();
+        SpacePlacement card = window.view().space().placements[count / 2 + 2];
+        card.x += (dx = dx > 0 ? -20 : 20);
+        const qint64 at = window.frames.now();
+        window.view().updateFrames({{card.id, SpaceFrame{card.x, card.y, card.width, card.height, std::nullopt}}});
+        frames.append(window.frames.untilPainted(at));
+        state.SetIterationTime(frames.last() / 1e3);
+        window.frames.runFor(150);
     }
+    frameCounters(state, frames, window.longestStall());
 }
-BENCHMARK(dropCard)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(dropCard)->Args({10000, 0})->Args({10000, 1})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Settles back and forth between two zooms about the middle of the space, the first one taken
-// before the timing: the kept library remembers the last run's zoom, which may be either.
-void settleBetween(benchmark::State& state, double (*from)(const SpaceViewport&), double (*to)(const SpaceViewport&)) {
+// The first switch from a small space to one of `count` note cards, as the space switcher asks
+// it: the longest stall from the switch until its cards are built and the window rests, and the
+// time until the window has painted them. Back to the small space (a switch of 20 cards) is the
+// reference, in the same run.
+void switchSpace(benchmark::State& state) {
     const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
-    const SpaceViewport all = fitAll(count);
-    // There and back once untimed: the first visit of a scale lays out what was never drawn at
-    // it (all the cards in view at once), which is not what a settle costs afterwards.
-    window.look({all.centerX, all.centerY, to(all)});
-    window.look({all.centerX, all.centerY, from(all)});
-    const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene());
-    const int made = batch ? batch->picturesMade() : 0, patched = batch ? batch->picturesPatched() : 0;
-    int i = 0;
-    // Each way apart: a settle one way can hide a slow one the other way in the mean.
-    double there = 0, back = 0;
+    const QString root = made<TwoSpaceLibrary>(count).path();
+    double toLarge = 0, stallLarge = 0, toSmall = 0, stallSmall = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        window.look({all.centerX, all.centerY, (++i % 2 ? to : from)(all)});
-        (i % 2 ? there : back) += double(timer.nsecsElapsed()) / 1e6;
+        OpenWindow window(root, 20);
+        const QUuid desk = window.view().space().id;
+        const QUuid large = window.view().spaceIndex().entries.last().id;
+        const auto switchTo = [&](const QUuid& id, int cards, double& time, double& stall) {
+            window.frames.runFor(500);
+            window.restartStalls();
+            const qint64 at = window.frames.now();
+            (void)window.view().openSpace(id);
+            window.frames.runUntil([&] { return !window.view().isChangingLibrary() && window.view().space().id == id; });
+            if (!window.waitForCards(cards)) state.SkipWithError("the space's cards were not built");
+            (void)window.frames.untilPainted(window.frames.now(), 1000);
+            time = WindowFrames::ms(window.frames.now() - at);
+            window.frames.runFor(300);
+            stall = window.longestStall();
+        };
+        switchTo(large, count, toLarge, stallLarge);
+        switchTo(desk, 20, toSmall, stallSmall);
+        state.SetIterationTime(stallLarge / 1e3);
     }
-    if (i > 1) {
-        state.counters["there_ms"] = there / ((i + 1) / 2);
-        state.counters["back_ms"] = back / (i / 2);
-    }
-    // The fill pictures a settle makes whole or patches, to tell a frame too many from a slow one.
-    if (batch && i) {
-        state.counters["pictures"] = double(batch->picturesMade() - made) / i;
-        state.counters["patches"] = double(batch->picturesPatched() - patched) / i;
-    }
+    state.counters["switch_ms"] = toLarge;
+    state.counters["stall_ms"] = stallLarge;
+    state.counters["small_switch_ms"] = toSmall;
+    state.counters["small_stall_ms"] = stallSmall;
 }
+BENCHMARK(switchSpace)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The zoom settling at a new scale: every card's chrome follows it.
-void zoomSettle(benchmark::State& state) {
-    settleBetween(state, [](const SpaceViewport& all) { return all.scale; },
-                  [](const SpaceViewport& all) { return all.scale * 1.5; });
-}
-BENCHMARK(zoomSettle)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
-
-// The zoom settling between 40 % and 60 % in the middle of the space: each settle takes the
-// cards' bounds from one power of two to the next, which moves every card in the scene's index.
-void zoomSettleAcrossBounds(benchmark::State& state) {
-    settleBetween(state, [](const SpaceViewport&) { return 0.4; }, [](const SpaceViewport&) { return 0.6; });
-}
-BENCHMARK(zoomSettleAcrossBounds)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// Opening the space from disk until every card is on the canvas, with the heap it holds a card;
-// closing it again (the window going) is timed apart.
+// Opening the space from disk until every card is built, with the heap it holds a card and the
+// longest stall; closing it again (the window going) is timed apart.
 void openSpace(benchmark::State& state) {
     const int count = int(state.range(0));
-    const QString root = library(count).path();
+    const QString root = libraryOf(count, state.range(1));
     double held = 0, stall = 0, close = 0;
     for (auto _ : state) {
         const double before = heapMegabytes();
+        auto window = std::make_unique<OpenWindow>(root, count);
+        state.SetIterationTime(window->openMs / 1e3);
+        held = (heapMegabytes() - before) * 1024.0 / count;
+        stall = window->openStall;
+        if (window->layer().cards().size() != count) state.SkipWithError("not every card was built");
         QElapsedTimer timer;
         timer.start();
-        auto window = std::make_unique<OpenWindow>(root, count);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        held = (heapMegabytes() - before) * 1024.0 / count;
-        stall = window->stall;
-        if (window->layer().cards().size() != count) state.SkipWithError("not every card was built");
-        timer.restart();
         window.reset();
         close = double(timer.nsecsElapsed()) / 1e6;
     }
@@ -365,31 +432,78 @@ void openSpace(benchmark::State& state) {
     state.counters["window_stall_ms"] = stall;
     state.counters["close_ms"] = close;
 }
-BENCHMARK(openSpace)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(openSpace)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-// Pictures of the space at 10, 25, 50 and 100 % into the folder QUILLORY_GRAB_DIR names (none
-// without it), to look at the levels of detail.
+// A large space opened: from its cards on screen (the window painted with the first of them) until
+// the window thread rests (a second in which it works less than 5 %), every card built by then;
+// with the pictures of the fill level made meanwhile. range(1) 1 for every other kind of card.
+void idleAfterOpen(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QString root = libraryOf(count, state.range(1));
+    for (auto _ : state) {
+        AppWindow window(root, windowSize);
+        if (!window.frames.runUntil([&] {
+                return !window.layer().cards().isEmpty() &&
+                       window.canvas().state().restoredSpaceID == window.view().space().id;
+            }))
+            return state.SkipWithError("no card came on screen");
+        (void)window.frames.untilPainted(window.frames.now());
+        const qint64 shown = window.frames.now();
+        const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene());
+        const int pictures = batch ? batch->picturesMade() : 0;
+        const std::optional<qint64> idle = window.frames.untilIdle();
+        const double ms = WindowFrames::ms((idle ? *idle : window.frames.now()) - shown);
+        state.SetIterationTime(ms / 1e3);
+        state.counters["idle_ms"] = ms;
+        state.counters["rested"] = idle ? 1 : 0;
+        state.counters["cards_built"] = double(window.layer().cards().size());
+        state.counters["stall_ms"] = window.longestStall();
+        if (batch) state.counters["pictures"] = batch->picturesMade() - pictures;
+    }
+}
+BENCHMARK(idleAfterOpen)->Args({20000, 0})->Args({100000, 0})->Args({100000, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first zoom from every card in view into 20 % after the space opens, until painted: the
+// cards now in view are drawn in detail for the first time (range(1) 1). Beside it (0), the same
+// zoom once both scales were drawn, in the same run.
+void firstZoomIntoDetail(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const SpaceViewport all = fitAll(count);
+    for (auto _ : state) {
+        OpenWindow window(libraryOf(count, false), count);
+        const SpaceViewport detail{all.centerX, all.centerY, 0.2};
+        if (!state.range(1)) window.look(detail);
+        window.look(all);
+        window.frames.runFor(300);
+        state.SetIterationTime(window.look(detail) / 1e3);
+    }
+}
+BENCHMARK(firstZoomIntoDetail)->Args({10000, 1})->Args({10000, 0})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Pictures of the window at 10, 25, 50 and 100 % into the folder QUILLORY_GRAB_DIR names (none
+// without it), to look at the levels of detail; range(1) 1 for every other kind.
 void grabs(benchmark::State& state) {
     const QString folder = qEnvironmentVariable("QUILLORY_GRAB_DIR");
     if (folder.isEmpty()) return state.SkipWithError("QUILLORY_GRAB_DIR is not set");
     const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
+    OpenWindow window(libraryOf(count, state.range(1)), count);
     for (auto _ : state) {
         for (const double scale : {0.1, 0.25, 0.5, 1.0}) {
             window.look({pitchX * 50, pitchY * 10, scale});
-            QCoreApplication::processEvents();
-            window.body.grab().save(QDir(folder).filePath(QStringLiteral("cards-%1-%2.png").arg(count).arg(int(scale * 100))));
+            window.frames.runFor(300);
+            window.window().grab().save(QDir(folder).filePath(
+                QStringLiteral("cards-%1-%2-%3.png").arg(count).arg(state.range(1)).arg(int(scale * 100))));
         }
     }
 }
-BENCHMARK(grabs)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(grabs)->Args({10000, 0})->Args({10000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the pointer finds under it (each hover move asks this), with every card in view or at 100 %.
 void hitTest(benchmark::State& state) {
     const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
+    OpenWindow window(libraryOf(count, false), count);
     window.look(state.range(1) ? fitAll(count) : actualSize(count));
-    const QRect area = window.canvas().viewport()->rect();
+    const QRect area = window.canvasArea().rect();
     int i = 0, found = 0;
     for (auto _ : state) {
         ++i;
@@ -400,112 +514,11 @@ void hitTest(benchmark::State& state) {
 }
 BENCHMARK(hitTest)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMicrosecond);
 
-// The zoom settling on either side of the fill level: the canvas changes how it finds its items.
-void zoomSettleAcrossFill(benchmark::State& state) {
-    settleBetween(state, [](const SpaceViewport&) { return 0.1; }, [](const SpaceViewport&) { return 0.2; });
-}
-BENCHMARK(zoomSettleAcrossFill)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// The first zoom from every card in view into 20 % after the space opens: the cards now in view
-// are drawn in detail for the first time (range(1) 1). Beside it (0), the same zoom once both
-// scales were drawn, in the same run.
-void firstZoomIntoDetail(benchmark::State& state) {
-    const int count = int(state.range(0));
-    const SpaceViewport all = fitAll(count);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto window = std::make_unique<OpenWindow>(library(count).path(), count);
-        const SpaceViewport detail{all.centerX, all.centerY, 0.2};
-        if (!state.range(1)) window->look(detail);
-        window->look(all);
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        window->look(detail);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(firstZoomIntoDetail)->Args({10000, 1})->Args({10000, 0})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The space of every other kind (range(1) 1) or of note cards (0), all in view: one frame, and one
-// frame after a pan of a few points each time (the picture of the whole view is made again).
-void kindsFrame(benchmark::State& state, bool pan) {
-    const int count = int(state.range(0));
-    const QString root = state.range(1) ? kindsLibrary(count).path() : library(count).path();
-    OpenWindow window(root, count);
-    const SpaceViewport all = fitAll(count);
-    window.look(all);
-    QImage image(window.canvas().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    int i = 0;
-    for (auto _ : state) {
-        if (pan) {
-            // A few points across and back, as a two-finger pan moves from frame to frame.
-            window.canvas().applyCameraViewport({all.centerX + (++i % 2 ? 40 : 0) / all.scale, all.centerY, all.scale});
-            QCoreApplication::processEvents();
-        }
-        QPainter painter(&image);
-        window.canvas().viewport()->render(&painter);
-    }
-    state.counters["cards"] = double(window.layer().cards().size());
-    int batched = 0;
-    for (const SpaceCardView* card : window.layer().cards()) batched += card->chrome().isBatched() ? 1 : 0;
-    state.counters["batched"] = batched;
-    if (const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene())) {
-        state.counters["pictures"] = batch->picturesMade();
-        state.counters["patches"] = batch->picturesPatched();
-    }
-}
-void kindsFitAllFrame(benchmark::State& state) { kindsFrame(state, false); }
-void kindsFitAllPanFrame(benchmark::State& state) { kindsFrame(state, true); }
-BENCHMARK(kindsFitAllFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(kindsFitAllPanFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
-
-// The pan frame as the window shows it: the camera moves a few points and the window paints
-// its canvas once (the row above also renders the view a second time into an image).
-void kindsFitAllPanWindowFrame(benchmark::State& state) {
-    const int count = int(state.range(0));
-    const QString root = state.range(1) ? kindsLibrary(count).path() : library(count).path();
-    OpenWindow window(root, count);
-    const SpaceViewport all = fitAll(count);
-    window.look(all);
-    int i = 0;
-    for (auto _ : state) {
-        window.canvas().applyCameraViewport({all.centerX + (++i % 2 ? 40 : 0) / all.scale, all.centerY, all.scale});
-        QCoreApplication::processEvents();
-    }
-}
-BENCHMARK(kindsFitAllPanWindowFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
-
-// One frame of a pinch at actual size: the live zoom moves a little about the middle, to a scale
-// never drawn before, and the window paints its canvas; `render` draws the view a second time
-// into an image.
-void liveZoom(benchmark::State& state, bool render) {
-    const int count = int(state.range(0));
-    OpenWindow window(library(count).path(), count);
-    window.look(actualSize(count));
-    QImage image(window.canvas().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const QSizeF size = window.canvas().viewport()->size();
-    const QPointF middle(size.width() / 2, size.height() / 2);
-    double phase = 0;
-    for (auto _ : state) {
-        phase = std::fmod(phase + 0.6180339887, 1.0);
-        window.canvas().zoomAt(0.92 + 0.16 * phase, middle, size);
-        QCoreApplication::processEvents();
-        if (!render) continue;
-        QPainter painter(&image);
-        window.canvas().viewport()->render(&painter);
-    }
-}
-void liveZoomStep(benchmark::State& state) { liveZoom(state, true); }
-BENCHMARK(liveZoomStep)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// The same step as the window shows it, painted once.
-void liveZoomWindowStep(benchmark::State& state) { liveZoom(state, false); }
-BENCHMARK(liveZoomWindowStep)->Arg(10000)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }
+int main(int argc, char** argv) {
+    // The figures are read with the machine's load in mind: printed at the start of the run.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly)) benchmark::AddCustomContext("load_average", load.readAll().trimmed().toStdString());
+    return quillory::bench::runWithApplication(argc, argv);
+}

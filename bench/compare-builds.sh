@@ -279,20 +279,29 @@ rows = opened(OP, 1024, "1 MB") + opened(OP10, 10240, "10 MB") + [
     ("start → the active space's cards on screen, 50,000 notes, 2 cores",
      [M("startup.cards", "startToCards/50000/200", "cardsMedianMs")], "ms", None,
      "the full load", [M("startup.cards", "startToCards/50000/200", "fullLoadMedianMs")], "ms", None),
-    ("other kinds, 10,000 cards: fit-all frame / fit-all pan frame (window)",
-     [M("cards.kinds", "kindsFitAllFrame/10000/1"), M("cards.kinds", "kindsFitAllPanWindowFrame/10000/1")], "ms", None,
-     "note cards", [M("cards.kinds", "kindsFitAllFrame/10000/0"), M("cards.kinds", "kindsFitAllPanWindowFrame/10000/0")],
+    ("other kinds, 10,000 cards, actual size: pan frame median / p90 / stall",
+     [M("cards.frames", "panFrame/10000/1/100", f) for f in ("frame_median_ms", "frame_p90_ms", "stall_ms")], "ms", None,
+     "note cards", [M("cards.frames", "panFrame/10000/0/100", f) for f in ("frame_median_ms", "frame_p90_ms", "stall_ms")],
      "ms", None),
-    ("live zoom step at actual size, 10,000 note cards, one window frame",
-     [M("cards.livezoom", "liveZoomWindowStep/10000")], "ms", None,
-     "fit-all frame", [M("cards.livezoom", "fitAllFrame/10000")], "ms", None),
-    ("zoom settle across the fill level", [M("cards.settle", "zoomSettleAcrossFill/10000")], "ms",
-     Ratio(M("cards.settle", "zoomSettleAcrossFill/10000"), M("cards.settle", "zoomSettle/10000")),
-     "the settle within the fill level", [M("cards.settle", "zoomSettle/10000")], "ms", None),
+    ("live zoom (pinch) at actual size, 10,000 note cards: frame median / p90",
+     [M("cards.frames", "pinchFrame/10000/0", f) for f in ("frame_median_ms", "frame_p90_ms")], "ms", None,
+     "other kinds", [M("cards.frames", "pinchFrame/10000/1", f) for f in ("frame_median_ms", "frame_p90_ms")], "ms", None),
+    ("other kinds: zoom settle across the fill level, median there / longest stall",
+     [M("cards.settle", "zoomSettleAcrossFill/10000/1", f) for f in ("there_ms", "stall_ms")], "ms", None,
+     "note cards", [M("cards.settle", "zoomSettleAcrossFill/10000/0", f) for f in ("there_ms", "stall_ms")], "ms", None),
+    ("zoom settle within the fill level: note cards / other kinds", [M("cards.settle", "zoomSettle/10000/0", "there_ms"),
+     M("cards.settle", "zoomSettle/10000/1", "there_ms")], "ms", None, "", [], "", None),
+    ("a drop among 10,000 other cards: frame median / stall",
+     [M("cards.drop", "dropCard/10000/1", f) for f in ("frame_median_ms", "stall_ms")], "ms", None,
+     "note cards", [M("cards.drop", "dropCard/10000/0", f) for f in ("frame_median_ms", "stall_ms")], "ms", None),
+    ("first switch to a 10,000-card space: longest stall / until painted",
+     [M("cards.switch", "switchSpace/10000", f) for f in ("stall_ms", "switch_ms")], "ms", None,
+     "back to 20 cards", [M("cards.switch", "switchSpace/10000", f) for f in ("small_stall_ms", "small_switch_ms")], "ms",
+     None),
     ("first zoom from fit-all into 20 %", [M("cards.firstzoom", "firstZoomIntoDetail/10000/1")], "ms", None,
      "the same zoom drawn before", [M("cards.firstzoom", "firstZoomIntoDetail/10000/0")], "ms", None),
-    ("opening a 10,000-card space: longest window stall", [M("cards.open", "openSpace/10000", "window_stall_ms")], "ms",
-     None, "the opening", [M("cards.open", "openSpace/10000")], "ms", None),
+    ("opening a 10,000-card space: longest window stall", [M("cards.open", "openSpace/10000/0", "window_stall_ms")], "ms",
+     None, "the opening", [M("cards.open", "openSpace/10000/0")], "ms", None),
     ("PDF find, 500 matches in a 300-page PDF (reader in the window, typed): find's start → all shown, first find / again (first ÷ pdftotext)",
      [M(PF, FA), M(PF, FA, "warm_ms")], "ms", M(PF, FA, "ratio"),
      "`pdftotext` whole process", [M(PF, FA, "pdftotext_ms")], "ms", None),
@@ -485,12 +494,12 @@ group_side() {
             --benchmark_filter='^(pasteLargeNote/28|pasteLargeNoteQTextEdit/2)/'
         ;;
     cards)
-        bench cards.livezoom "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^(liveZoomWindowStep|fitAllFrame)/10000$'
-        bench cards.settle "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^(zoomSettleAcrossFill|zoomSettle)/10000$'
+        bench cards.frames "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^(panFrame/10000/[01]/100|pinchFrame/10000/[01])/'
+        bench cards.settle "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^(zoomSettleAcrossFill|zoomSettle)/10000/[01]/'
+        bench cards.drop "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^dropCard/10000/[01]/'
+        bench cards.switch "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^switchSpace/10000/'
         bench cards.firstzoom "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^firstZoomIntoDetail/10000/'
         bench cards.open "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^openSpace/10000/'
-        bench cards.kinds "$side" "$round" "$CPUS" bench_note_cards \
-            --benchmark_filter='^(kindsFitAllFrame|kindsFitAllPanWindowFrame)/10000/[01]$'
         ;;
     startup)
         bench startup.cards "$side" "$round" "$STARTUP_CPUS" bench_library_load --benchmark_filter='^startToCards/50000/200/'

@@ -32,6 +32,7 @@
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QGraphicsScene>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
@@ -197,6 +198,8 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &SpaceView::takeScrollSample);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SpaceView::takeScrollSample);
     connect(liveZoom_, &SpaceLiveZoom::scaleChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(liveZoom_, &SpaceLiveZoom::scaleChanged, this, &SpaceView::followZoomFlight);
+    connect(this, &SpaceView::stateChanged, this, &SpaceView::followZoomFlight);
     connect(gridOffset_, &ScrollOffsetModel::valueChanged, viewport(), qOverload<>(&QWidget::update));
     connect(backdropFade_, &Tween::valueChanged, viewport(), qOverload<>(&QWidget::update));
     connect(dropHighlight_, &Tween::valueChanged, viewport(), qOverload<>(&QWidget::update));
@@ -777,6 +780,31 @@ void SpaceView::scheduleZoomSettle() {
     settle.task = clock_.after(zoomSettleDelay, this, [this] {
         boxes_.zoomSettle.task = 0;
         settleZoomNow();
+    });
+}
+
+void SpaceView::followZoomFlight() {
+    const bool flying = liveZoom_->scale() != state_.zoom.scale;
+    if (flying == zoomInFlight_) return;
+    zoomInFlight_ = flying;
+    if (!flying) {
+        for (const QPointer<QGraphicsObject>& item : std::exchange(drawingsLetGo_, {}))
+            if (item) item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        return;
+    }
+    // A jump that settles at once (a view command, a restore) lets nothing go: only a zoom still
+    // moving on the next turn does. Only the cards in view draw in its frames; the rest keep
+    // their drawings until they come into view.
+    QTimer::singleShot(0, this, [this] {
+        if (!zoomInFlight_ || !drawingsLetGo_.isEmpty()) return;
+        const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
+        for (QGraphicsItem* item : scene()->items(shown, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder)) {
+            if (item->cacheMode() != QGraphicsItem::DeviceCoordinateCache || !item->isVisible()) continue;
+            if (QGraphicsObject* object = item->toGraphicsObject()) {
+                object->setCacheMode(QGraphicsItem::NoCache);
+                drawingsLetGo_.append(object);
+            }
+        }
     });
 }
 

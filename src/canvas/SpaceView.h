@@ -10,6 +10,7 @@
 #include "canvas/SpaceViewState.h"
 #include "model/space/ConnectorGeometry.h"
 
+#include <QGraphicsObject>
 #include <QGraphicsView>
 #include <QPixmap>
 #include <QPointer>
@@ -341,6 +342,12 @@ private:
     QPointer<SpaceFolderCloseButton> folderClose_;
     QPointer<SpaceFolderTitle> folderTitle_;
     QPointer<QLabel> levelHint_;
+
+    // Items that keep their drawing in device pixels would draw it again every frame of a zoom,
+    // and draw it twice: while the live scale runs ahead of the committed one they draw straight.
+    void followZoomFlight();
+    bool zoomInFlight_ = false;
+    QList<QPointer<QGraphicsObject>> drawingsLetGo_;
 };
 
 }  // namespace quillory

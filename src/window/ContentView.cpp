@@ -36,6 +36,8 @@ ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
       playback_(std::make_unique<VideoPlaybackCenter>()),
       signOutLocally_(std::move(environment.signOutLocally)),
       undo_(std::make_unique<UndoHistory>()) {
+    // The children's index would otherwise hold a space left behind.
+    connect(this, &ContentView::spaceChanged, this, [this] { placementChildren_.reset(); });
     connect(settings_, &AppSettings::hasCompletedOnboardingChanged, this, &ContentView::hasCompletedOnboardingChanged);
     connect(settings_, &AppSettings::learnedBasicsChanged, this, &ContentView::learnedBasicsSavedChanged);
     connect(settings_, &AppSettings::showsBasicsChecklistChanged, this, &ContentView::showsBasicsChecklistChanged);

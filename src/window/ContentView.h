@@ -520,6 +520,16 @@ private:
     mutable std::optional<QHash<QUuid, qsizetype>> noteIndex_;  // made at the first look-up
     const QHash<QUuid, qsizetype>& noteIndex() const;
 
+    // The children of each folder and board, by position in the space's placements, in their
+    // order. Held with the list it was made from: any change to the placements gives the space a
+    // list of its own, so a stale index is seen and made again at the next look-up.
+    struct PlacementChildren {
+        QList<SpacePlacement> placements;
+        QHash<QUuid, QList<qsizetype>> byParent;
+    };
+    mutable std::optional<PlacementChildren> placementChildren_;
+    QList<const SpacePlacement*> childrenOf(const QUuid& containerID) const;
+
     QUILLORY_WINDOW_STATE(Note, savedNote, setSavedNote, Note{uuid::random(), {}})
     // Files.
     QUILLORY_WINDOW_STATE(FileAssets, fileAssets, setFileAssets, {})

@@ -20,13 +20,6 @@ const SpacePlacement* firstPlacement(const Space& space, const QUuid& id) {
     return found != space.placements.end() ? &*found : nullptr;
 }
 
-QList<const SpacePlacement*> childrenOf(const Space& space, const QUuid& id) {
-    QList<const SpacePlacement*> children;
-    for (const SpacePlacement& placement : space.placements)
-        if (placement.parentID == id) children.append(&placement);
-    return children;
-}
-
 QString shapeKindName(DiagramShapeKind kind) {
     switch (kind) {
     case DiagramShapeKind::rectangle: return QStringLiteral("Rectangle");
@@ -55,6 +48,23 @@ SpaceCardContent::BoardElementKind boardElementKind(const PlacedContent& content
     return Kind::note;
 }
 
+QList<const SpacePlacement*> ContentView::childrenOf(const QUuid& containerID) const {
+    const QList<SpacePlacement>& placements = space_.placements;
+    if (!placementChildren_ || placementChildren_->placements.constData() != placements.constData()
+        || placementChildren_->placements.size() != placements.size()) {
+        PlacementChildren index{placements, {}};
+        for (qsizetype i = 0; i < placements.size(); ++i)
+            if (const std::optional<QUuid>& parent = placements[i].parentID) index.byParent[*parent].append(i);
+        placementChildren_ = std::move(index);
+    }
+    QList<const SpacePlacement*> children;
+    const auto found = placementChildren_->byParent.constFind(containerID);
+    if (found == placementChildren_->byParent.constEnd()) return children;
+    children.reserve(found->size());
+    for (const qsizetype i : *found) children.append(&placements[i]);
+    return children;
+}
+
 SpaceCardContent ContentView::cardContent(const SpacePlacement& placement) const {
     using Content = SpaceCardContent;
     const PlacedContent& content = placement.content;
@@ -81,7 +91,7 @@ SpaceCardContent ContentView::cardContent(const SpacePlacement& placement) const
     case PlacedContent::Kind::sticky: return {Content::StickyCard{*content.as<Sticky>(), placement.id}};
     case PlacedContent::Kind::folder: {
         const Folder& folder = *content.as<Folder>();
-        const QList<const SpacePlacement*> children = childrenOf(space_, placement.id);
+        const QList<const SpacePlacement*> children = childrenOf(placement.id);
         Content::FolderCard card{placement.id, folder.name, int(children.size()), {}, folder.gradient()};
         for (qsizetype i = children.size() - 1; i >= 0 && card.previews.size() < folderPreviewCount; --i) {
             const SpacePlacement& child = *children[i];
@@ -91,7 +101,7 @@ SpaceCardContent ContentView::cardContent(const SpacePlacement& placement) const
         return {card};
     }
     case PlacedContent::Kind::board: {
-        const QList<const SpacePlacement*> children = childrenOf(space_, placement.id);
+        const QList<const SpacePlacement*> children = childrenOf(placement.id);
         Content::BoardCard card{content.as<Board>()->name, int(children.size()), {}};
         for (const SpacePlacement* child : children)
             card.elements.append({QRectF(child->x, child->y, child->width, child->height),

@@ -99,7 +99,7 @@ namespace space_card_views {
 
 QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int depth) {
     using Content = SpaceCardContent;
-    return std::visit(
+    QGraphicsWidget* card = std::visit(
         [&](const auto& card) -> QGraphicsWidget* {
             using Card = std::decay_t<decltype(card)>;
             if constexpr (std::is_same_v<Card, Content::FolderCard>) {
@@ -130,6 +130,12 @@ QGraphicsWidget* make(const SpaceCardContent& content, ContentView& view, int de
             }
         },
         content.value);
+    // Boards' dots, shapes' shadows, scaled pictures and pockets cost a millisecond or more a
+    // card to draw; kept as drawn, a pan only moves them. Note cards keep pictures of their own,
+    // a playing video changes every frame, and a fan's miniatures are drawn once anyway.
+    if (depth == 0 && !content.as<Content::NoteCard>() && !content.as<Content::VideoCard>())
+        card->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    return card;
 }
 
 QPixmap picture(const SpaceCardContent& content, ContentView& view, QSizeF size, int depth) {

@@ -229,3 +229,9 @@ quillory_test(NAME tst_window_fit_three LABEL desktop-fit-three
 quillory_test(NAME tst_glass_in_window LABEL desktop-fit-three
     SOURCES tst_glass_in_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
     DEPS quillory_window)
+
+# Folder and board cards in the window show their children after cards are added, moved,
+# deleted and the edits undone.
+quillory_test(NAME tst_container_children LABEL performance-four
+    SOURCES tst_container_children.cpp MainWindowFixture.h UndoTestSupport.h WindowTestSupport.h
+    DEPS quillory_window)

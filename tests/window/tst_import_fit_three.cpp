@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 #include "window/FileImportPicker.h"
+#include "window/ImportSupport.h"
 
 #include <QMessageBox>
 #include <QPointer>
