@@ -72,18 +72,6 @@ void PDFReaderModel::setCurrentPage(int page) {
 
 namespace {
 using Promise = std::shared_ptr<QPromise<void>>;
-
-// Runs `step` on the main thread while the model lives and is open; else ends the load.
-template <class F>
-void onMainThread(const QPointer<PDFReaderModel>& self, const Promise& promise, F step) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, promise, step = std::move(step)]() mutable {
-            if (self && !self->isClosed()) step(*self);
-            else promise->finish();
-        },
-        Qt::QueuedConnection);
-}
 }  // namespace
 
 QFuture<void> PDFReaderModel::load() {
@@ -92,15 +80,17 @@ QFuture<void> PDFReaderModel::load() {
     const Promise promise = std::make_shared<QPromise<void>>();
     promise->start();
     const QPointer<PDFReaderModel> self(this);
-    storage_.originalURL(asset_).then([self, promise](const StorageResult<QString>& original) {
-        onMainThread(self, promise, [promise, original](PDFReaderModel& model) {
-            if (!original) {
-                model.fail(original.error().message);
-                return promise->finish();
-            }
-            model.openFile(*original, promise);
-        });
-    });
+    // Every step continues on the main thread through a watcher: a plain then() attached while the
+    // storage's thread finishes the future can run its continuation twice in this Qt.
+    thenLaterOn(storage_.originalURL(asset_), QCoreApplication::instance(),
+                [self, promise](const StorageResult<QString>& original) {
+                    if (!self || self->isClosed()) return promise->finish();
+                    if (!original) {
+                        self->fail(original.error().message);
+                        return promise->finish();
+                    }
+                    self->openFile(*original, promise);
+                });
     return promise->future();
 }
 
@@ -128,20 +118,15 @@ void PDFReaderModel::openFile(const QString& file, const std::shared_ptr<QPromis
             delete opened.data();
             return promise->finish();
         }
-        self->storage_.pdfMarks(self->asset_.id).then([self, opened, promise, drop](const QList<PDFMark>& marks) {
-            onMainThread(self, promise, [self, opened, promise, drop, marks](PDFReaderModel& model) {
-                model.storage_.pdfReadingPosition(model.asset_.id)
-                    .then([self, opened, promise, drop, marks](const std::optional<PDFReadingPosition>& position) {
-                        QMetaObject::invokeMethod(
-                            QCoreApplication::instance(),
-                            [self, opened, promise, drop, marks, position] {
-                                if (!self || self->isClosed() || !opened) return drop();
-                                self->open(opened.data(), marks, position);
-                                promise->finish();
-                            },
-                            Qt::QueuedConnection);
-                    });
-            });
+        QObject* app = QCoreApplication::instance();
+        thenLaterOn(self->storage_.pdfMarks(self->asset_.id), app, [self, opened, promise, drop, app](const QList<PDFMark>& marks) {
+            if (!self || self->isClosed() || !opened) return drop();
+            thenLaterOn(self->storage_.pdfReadingPosition(self->asset_.id), app,
+                        [self, opened, promise, drop, marks](const std::optional<PDFReadingPosition>& position) {
+                            if (!self || self->isClosed() || !opened) return drop();
+                            self->open(opened.data(), marks, position);
+                            promise->finish();
+                        });
         });
     });
 }
