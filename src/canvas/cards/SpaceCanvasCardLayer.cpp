@@ -49,6 +49,7 @@ constexpr double glideTime = 0.6;  // seconds: the canvas spring has settled
 // The window's turn stops building new cards after this long, however many passes it makes;
 // the rest come in the turns that follow, with frames and events between them.
 constexpr qint64 sliceNanoseconds = 20'000'000;
+constexpr qint64 maxSliceNanoseconds = 80'000'000;
 
 // The viewport point (screen points) under a scene point, fractions kept.
 QPointF viewportPoint(const SpaceView& view, QPointF scenePoint) { return view.viewportTransform().map(scenePoint); }
@@ -310,6 +311,7 @@ struct SpaceCanvasCardLayer::Private {
     bool missingCards = false;
     bool sliceScheduled = false;
     QElapsedTimer turn;  // since this turn's first card was built; invalid while none was
+    qint64 slice = sliceNanoseconds;  // how long this turn builds
     quint64 shownTitles = 0;  // the view's titles revision the cards read
     quint64 pass = 0;
 };
@@ -510,18 +512,26 @@ void SpaceCanvasCardLayer::update() {
         if (isNew) {
             // A large level is built a slice at a time, the cards in view first: the rest come in
             // the passes that follow, with the window's events and frames between them.
-            if (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > sliceNanoseconds) ||
+            if (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > d_->slice) ||
                 (!afterVisible && !visible.intersects(placementRect(view->displayedPlacement(placement))))) {
                 missing = true;
                 return false;
             }
             --budget;
-            if (!d_->turn.isValid()) {
+            const bool firstOfTurn = !d_->turn.isValid();
+            QElapsedTimer adding;
+            adding.start();
+            card = new SpaceCardView(*this, placement.id);
+            view->scene()->addItem(card);
+            if (firstOfTurn) {
+                // The first card a turn adds after a frame has the scene sort all its items again
+                // (a tenth of a second with a hundred thousand cards). The slice is counted from
+                // there and lasts as long, within bounds, so that each turn builds as much as it
+                // costs besides: a slice eaten by the sort built one card a turn.
+                d_->slice = std::clamp(adding.nsecsElapsed(), sliceNanoseconds, maxSliceNanoseconds);
                 d_->turn.start();
                 QTimer::singleShot(0, d_->guard, [this] { d_->turn.invalidate(); });
             }
-            card = new SpaceCardView(*this, placement.id);
-            view->scene()->addItem(card);
         }
         cards_.insert(placement.id, card);
         // Made from the placements, not defaulted: a default placement draws a random id.
