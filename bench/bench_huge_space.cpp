@@ -4,17 +4,16 @@
 // Beside it in the same run: the same space's first paint of its cards, and an empty library
 // opened the same way.
 //
-// The spaces are kept between runs in $QUILLORY_BENCH_LIBRARIES (default: a folder in the
-// temporary folder), one folder per size: a fifth of the cards are note cards (with their notes),
-// the rest stickies, in rows of 60. The space has no saved view, so it opens as a new user's does.
+// The spaces (generatedLargeSpace) are kept between runs in $QUILLORY_BENCH_LIBRARIES (default: a
+// folder in the temporary folder), one folder per size. The space has no saved view, so it opens
+// as a new user's does.
 #include "BenchLibrary.h"
 #include "BenchMain.h"
+#include "BenchWindow.h"
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCardFillBatch.h"
-#include "model/Uuid.h"
 #include "platform/AppSettings.h"
-#include "storage/SpaceStorage.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
 
@@ -22,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -42,53 +40,13 @@ constexpr double idleShare = 0.05;
 constexpr qint64 giveUpNs = 180'000'000'000;
 constexpr qint64 sampleMs = 20;
 
-QString hugeSpace(int cards) {
-    const QString folder = libraryFolder(QStringLiteral("huge-space-%1").arg(cards));
-    const QString marker = folder + QStringLiteral("/.generated");
-    if (QFile::exists(marker)) return folder;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder + QStringLiteral("/Notes"));
-    QRandomGenerator random(114);
-    Space space{generatedID(random), std::nullopt, QStringLiteral("Huge"), {}};
-    space.placements.reserve(cards);
-    for (int i = 0; i < cards; ++i) {
-        if (i % 5 == 0) {
-            const QUuid id = generatedID(random);
-            QFile file(folder + QStringLiteral("/Notes/") + uuid::text(id) + QStringLiteral(".md"));
-            if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the generated library");
-            file.write(noteText(random, i).toUtf8());
-            space.placements.append(placed(PlacedNote{id, NoteCardStyle::document}, i));
-        } else {
-            space.placements.append(placed(sticky(sentence(random)), i));
-        }
-        space.placements.last().id = generatedID(random);
-    }
-    const SpaceStorage storage{folder};
-    SpaceIndex index;
-    index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-    index.activeID = space.id;
-    if (!storage.saveSpace(space, index.entries.first().file) || !storage.saveIndex(index)) qFatal("cannot write a space");
-    QFile done(marker);
-    if (!done.open(QIODevice::WriteOnly)) qFatal("cannot mark the library");
-    return folder;
-}
+QString hugeSpace(int cards) { return generatedLargeSpace(cards, QStringLiteral("huge-space-%1").arg(cards)); }
 
 qint64 threadCpuNs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
-
-// Settings of a user past the welcome story, in a folder of their own.
-struct BenchSettings {
-    QTemporaryDir folder;
-    AppSettings settings{QDir(folder.path()).filePath(QStringLiteral("settings.ini"))};
-    BenchSettings() {
-        ContentViewEnvironment environment;
-        environment.settings = &settings;
-        ContentView(environment).setHasCompletedOnboarding(true);
-    }
-};
 
 // Counts the paints of a widget, the time of each kept.
 class FrameCount final : public QObject {
