@@ -537,7 +537,9 @@ void SpaceCanvasCardLayer::update() {
                 // there and lasts as long, within bounds, so that each turn builds as much as it
                 // costs besides: a slice eaten by the sort built one card a turn.
                 d_->sort = adding.nsecsElapsed();
-                d_->slice = std::clamp(d_->sort, sliceNanoseconds, maxSliceNanoseconds);
+                // With the frames held back, a longer slice spends less on the pass around it.
+                d_->slice = d_->heldViewport ? maxSliceNanoseconds
+                                             : std::clamp(d_->sort, sliceNanoseconds, maxSliceNanoseconds);
                 d_->turn.start();
                 QTimer::singleShot(0, d_->guard, [this] { d_->turn.invalidate(); });
             }
