@@ -259,7 +259,8 @@ rows = [
      "the same zoom drawn before", [M("cards.firstzoom", "firstZoomIntoDetail/10000/0")], "ms", None),
     ("opening a 10,000-card space: longest window stall", [M("cards.open", "openSpace/10000", "window_stall_ms")], "ms",
      None, "the opening", [M("cards.open", "openSpace/10000")], "ms", None),
-    *[(f"a space of {n:,} cards opened: until the window is idle / after its cards are on screen",
+    *[(f"a space of {n:,} cards opened: until the window is idle (180 s: still busy when the wait gave up) / "
+       "after its cards are on screen",
        [M(f"huge.{n}", f"hugeSpaceUntilIdle/{n}", scale=S), M(f"huge.{n}", f"hugeSpaceUntilIdle/{n}", "idle_after_cards_s")],
        "s", None, "its cards on screen", [M(f"huge.{n}", f"hugeSpaceUntilIdle/{n}", "cards_shown_s")], "s", None)
       for n in (20000, 50000, 100000)],
