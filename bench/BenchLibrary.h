@@ -145,4 +145,36 @@ inline QString generatedLibrary(int notes, int spaces, const QString& name = {})
     return folder;
 }
 
+// One space of `cards` cards in rows of 60, a fifth of them note cards (with their notes), the
+// rest stickies, as the library's only space; kept in the folder `name` (default
+// "space-<cards>-cards").
+inline QString generatedLargeSpace(int cards, const QString& name = {}) {
+    const QString folder = libraryFolder(name.isEmpty() ? QStringLiteral("space-%1-cards").arg(cards) : name);
+    const QString marker = folder + QStringLiteral("/.generated");
+    if (QFile::exists(marker)) return folder;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + QStringLiteral("/Notes"));
+    QRandomGenerator random(10);
+    Space space{uuid::random(), std::nullopt, QStringLiteral("Large"), {}};
+    for (int i = 0; i < cards; ++i) {
+        if (i % 5 == 0) {
+            const QUuid id = uuid::random();
+            QFile file(folder + QStringLiteral("/Notes/") + uuid::text(id) + QStringLiteral(".md"));
+            if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the generated library");
+            file.write(noteText(random, i).toUtf8());
+            space.placements.append(placed(PlacedNote{id, NoteCardStyle::document}, i));
+        } else {
+            space.placements.append(placed(sticky(sentence(random)), i));
+        }
+    }
+    const SpaceStorage storage{folder};
+    SpaceIndex index;
+    index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+    index.activeID = space.id;
+    if (!storage.saveSpace(space, index.entries.first().file) || !storage.saveIndex(index)) qFatal("cannot write a space");
+    QFile done(marker);
+    if (!done.open(QIODevice::WriteOnly)) qFatal("cannot mark the library");
+    return folder;
+}
+
 }  // namespace quillory::bench

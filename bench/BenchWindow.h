@@ -81,4 +81,15 @@ inline bool waitForLibrary(ContentView& view) {
     return view.isStorageReady();
 }
 
+// Settings of a user past the welcome story, in a folder of their own.
+struct BenchSettings {
+    QTemporaryDir folder;
+    AppSettings settings{QDir(folder.path()).filePath(QStringLiteral("settings.ini"))};
+    BenchSettings() {
+        ContentViewEnvironment environment;
+        environment.settings = &settings;
+        ContentView(environment).setHasCompletedOnboarding(true);
+    }
+};
+
 }  // namespace quillory::bench

@@ -8,6 +8,7 @@
 // benchmark is best run in a process of its own (--benchmark_filter) so its peak memory is its own.
 #include "BenchLibrary.h"
 #include "BenchMain.h"
+#include "BenchWindow.h"
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "model/Files.h"
@@ -42,36 +43,6 @@ namespace {
 using namespace quillory;
 using namespace quillory::bench;
 
-// One space of `cards` cards, a fifth of them note cards (with their notes), the rest stickies.
-QString generatedLargeSpace(int cards) {
-    const QString folder = libraryFolder(QStringLiteral("space-%1-cards").arg(cards));
-    const QString marker = folder + QStringLiteral("/.generated");
-    if (QFile::exists(marker)) return folder;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder + QStringLiteral("/Notes"));
-    QRandomGenerator random(10);
-    Space space{uuid::random(), std::nullopt, QStringLiteral("Large"), {}};
-    for (int i = 0; i < cards; ++i) {
-        if (i % 5 == 0) {
-            const QUuid id = uuid::random();
-            QFile file(folder + QStringLiteral("/Notes/") + uuid::text(id) + QStringLiteral(".md"));
-            if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the generated library");
-            file.write(noteText(random, i).toUtf8());
-            space.placements.append(placed(PlacedNote{id, NoteCardStyle::document}, i));
-        } else {
-            space.placements.append(placed(sticky(sentence(random)), i));
-        }
-    }
-    const SpaceStorage storage{folder};
-    SpaceIndex index;
-    index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
-    index.activeID = space.id;
-    if (!storage.saveSpace(space, index.entries.first().file) || !storage.saveIndex(index)) qFatal("cannot write a space");
-    QFile done(marker);
-    if (!done.open(QIODevice::WriteOnly)) qFatal("cannot mark the library");
-    return folder;
-}
-
 // The process's peak resident memory so far, in MB.
 double peakMemoryMB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -93,17 +64,6 @@ void spinUntil(const std::function<bool()>& done) {
     while (!done() && guard.elapsed() < 60'000)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
-
-// Settings of a user past the welcome story, in a folder of their own.
-struct BenchSettings {
-    QTemporaryDir folder;
-    AppSettings settings{QDir(folder.path()).filePath(QStringLiteral("settings.ini"))};
-    BenchSettings() {
-        ContentViewEnvironment environment;
-        environment.settings = &settings;
-        ContentView(environment).setHasCompletedOnboarding(true);
-    }
-};
 
 // Every note card of the active space has its note in the window.
 bool activeCardsReady(const ContentView& view, const QUuid& activeID) {

@@ -5,7 +5,8 @@
 #   compare-builds.sh --table RUN_DIR      (prints the table of a sitting already run, e.g. one cut short)
 #
 # Each DIR holds: bench_note_editor bench_markdown bench_markdown_corpus bench_import_markdown
-# bench_note_cards bench_library_load bench_palette bench_pdf_find quillory tests/quillory_tests_window_2.
+# bench_note_cards bench_library_load bench_palette bench_pdf_find bench_huge_space quillory
+# tests/quillory_tests_window_2.
 # The two builds run alternately (before, then after, each round); a row's reference runs in the
 # same process as the row. Medians over the rounds.
 #
@@ -45,8 +46,8 @@ RUN_TIMEOUT=${RUN_TIMEOUT:-1800}
 ONLY=${ONLY:-}
 
 # Group order: cheap first, so a sitting cut short still has most rows.
-ALL_GROUPS=(nested markdown editor paste cards pdffind startup palette corpus import paste28 editor10)
-declare -A heavy=([palette]=1 [import]=1 [paste28]=1 [editor10]=1)
+ALL_GROUPS=(nested markdown editor paste cards pdffind startup palette corpus import paste28 editor10 huge)
+declare -A heavy=([palette]=1 [import]=1 [paste28]=1 [editor10]=1 [huge]=1)
 
 selected=()
 if [ -z "$ONLY" ]; then
@@ -315,6 +316,18 @@ rows = opened(OP, 1024, "1 MB") + opened(OP10, 10240, "10 MB") + [
      [M(PF, FA, "key_to_done_ms"), M(PF, FM, "key_to_done_ms"), M(PF, FP, "key_to_done_ms")], "ms", None, "", [], "", None),
     ("PDF find: longest window stall from Find… to the second find's end (500 matches / miss / pasted miss)",
      [M(PF, FA, "stall_ms"), M(PF, FM, "stall_ms"), M(PF, FP, "stall_ms")], "ms", None, "", [], "", None),
+    *[(f"a space of {n:,} cards opened: until the window is idle (180 s: still busy when the wait gave up) / "
+       "after its cards are on screen",
+       [M(f"huge.{n}", f"hugeSpaceUntilIdle/{n}", scale=S), M(f"huge.{n}", f"hugeSpaceUntilIdle/{n}", "idle_after_cards_s")],
+       "s", None, "its cards on screen", [M(f"huge.{n}", f"hugeSpaceUntilIdle/{n}", "cards_shown_s")], "s", None)
+      for n in (20000, 50000, 100000)],
+    *[(f"same, {n:,} cards: longest stall / frames painted / whole fill pictures made / window thread's working time",
+       [M(f"huge.{n}", f"hugeSpaceUntilIdle/{n}", f) for f in ("stall_ms", "frames", "pictures", "busy_s")],
+       "ms / frames / pictures / s", None, "", [], "", None)
+      for n in (20000, 50000, 100000)],
+    ("an empty library opened: until the window is idle / longest stall",
+     [M("huge.empty", "emptyUntilIdle", scale=S), M("huge.empty", "emptyUntilIdle", "stall_ms")], "s / ms", None,
+     "", [], "", None),
     ("palette, 50,000 entries + 4 PDFs: key → painted p90 (opened 0.5 s after the load / once built ahead)",
      [M("palette.keys", "paletteKeys/0", "key_p90_ms"), M("palette.keys", "paletteKeys/1", "key_p90_ms")], "ms", None,
      "`grep -F -i -c` over the same text", [Grep()], "ms", None),
@@ -517,6 +530,12 @@ group_side() {
     import)
         bench import.60mb "$side" "$round" "$CPUS" bench_import_markdown \
             --benchmark_filter='^((importLargeMarkdown|readerAlone|cmarkAlone|importDocumentation|readerDocumentation|cmarkDocumentation)/60|importPictureLines/20000)/'
+        ;;
+    huge)
+        for n in 20000 50000 100000; do
+            bench "huge.$n" "$side" "$round" "$CPUS" bench_huge_space --benchmark_filter="^hugeSpaceUntilIdle/$n/"
+        done
+        bench huge.empty "$side" "$round" "$CPUS" bench_huge_space --benchmark_filter='^emptyUntilIdle/'
         ;;
     esac
 }

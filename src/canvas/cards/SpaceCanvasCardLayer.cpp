@@ -49,6 +49,12 @@ constexpr double glideTime = 0.6;  // seconds: the canvas spring has settled
 // The window's turn stops building new cards after this long, however many passes it makes;
 // the rest come in the turns that follow, with frames and events between them.
 constexpr qint64 sliceNanoseconds = 20'000'000;
+constexpr qint64 maxSliceNanoseconds = 80'000'000;
+// While a level too large for a frame per turn is built, its frames come this many times the
+// scene's sort apart (within bounds), with only turns of building between them.
+constexpr qint64 framesApartPerSort = 8;
+constexpr int minFramesApartMs = 100;
+constexpr int maxFramesApartMs = 1000;
 
 // The viewport point (screen points) under a scene point, fractions kept.
 QPointF viewportPoint(const SpaceView& view, QPointF scenePoint) { return view.viewportTransform().map(scenePoint); }
@@ -310,6 +316,9 @@ struct SpaceCanvasCardLayer::Private {
     bool missingCards = false;
     bool sliceScheduled = false;
     QElapsedTimer turn;  // since this turn's first card was built; invalid while none was
+    qint64 slice = sliceNanoseconds;  // how long this turn builds
+    qint64 sort = 0;  // what the scene's sort cost this turn's first card
+    QPointer<QWidget> heldViewport;  // whose frames wait while the level is built
     quint64 shownTitles = 0;  // the view's titles revision the cards read
     quint64 pass = 0;
 };
@@ -348,6 +357,7 @@ SpaceCanvasCardLayer::SpaceCanvasCardLayer()
       hover_(std::make_unique<SpaceCardHover>()), checklistHits_(std::make_unique<StickyChecklistHits>()) {}
 
 SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
+    if (QWidget* viewport = d_->heldViewport) viewport->setUpdatesEnabled(true);
     // Cards first: they hold on to the hover and the drag.
     d_->zoomFollowers.clear();
     qDeleteAll(d_->gliding);
@@ -510,18 +520,29 @@ void SpaceCanvasCardLayer::update() {
         if (isNew) {
             // A large level is built a slice at a time, the cards in view first: the rest come in
             // the passes that follow, with the window's events and frames between them.
-            if (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > sliceNanoseconds) ||
+            if (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > d_->slice) ||
                 (!afterVisible && !visible.intersects(placementRect(view->displayedPlacement(placement))))) {
                 missing = true;
                 return false;
             }
             --budget;
-            if (!d_->turn.isValid()) {
+            const bool firstOfTurn = !d_->turn.isValid();
+            QElapsedTimer adding;
+            adding.start();
+            card = new SpaceCardView(*this, placement.id);
+            view->scene()->addItem(card);
+            if (firstOfTurn) {
+                // The first card a turn adds after a frame has the scene sort all its items again
+                // (a tenth of a second with a hundred thousand cards). The slice is counted from
+                // there and lasts as long, within bounds, so that each turn builds as much as it
+                // costs besides: a slice eaten by the sort built one card a turn.
+                d_->sort = adding.nsecsElapsed();
+                // With the frames held back, a longer slice spends less on the pass around it.
+                d_->slice = d_->heldViewport ? maxSliceNanoseconds
+                                             : std::clamp(d_->sort, sliceNanoseconds, maxSliceNanoseconds);
                 d_->turn.start();
                 QTimer::singleShot(0, d_->guard, [this] { d_->turn.invalidate(); });
             }
-            card = new SpaceCardView(*this, placement.id);
-            view->scene()->addItem(card);
         }
         cards_.insert(placement.id, card);
         // Made from the placements, not defaulted: a default placement draws a random id.
@@ -595,6 +616,7 @@ void SpaceCanvasCardLayer::update() {
         }
     }
     d_->missingCards = missing;
+    holdFrames(missing);
     if (missing && !d_->sliceScheduled) {
         d_->sliceScheduled = true;
         QTimer::singleShot(0, d_->guard, [this] {
@@ -689,6 +711,24 @@ void SpaceCanvasCardLayer::glide(SpaceCardView* card, const SpacePlacement& plac
         d_->zoomFollowers.remove(card);
         card->deleteLater();
     });
+}
+
+void SpaceCanvasCardLayer::holdFrames(bool building) {
+    // The scene sorts its items at each frame and again at the next card added, which with tens of
+    // thousands of cards costs more than a turn builds: the turns come back to back, frames only
+    // now and then. A level the scene sorts within a slice is drawn at every turn, as before.
+    if (building && !d_->heldViewport && d_->sort > sliceNanoseconds) {
+        QWidget* viewport = view_->viewport();
+        viewport->setUpdatesEnabled(false);
+        d_->heldViewport = viewport;
+        const qint64 apart = d_->sort * framesApartPerSort / 1'000'000;
+        QTimer::singleShot(int(std::clamp<qint64>(apart, minFramesApartMs, maxFramesApartMs)), d_->guard,
+                           [this] { holdFrames(false); });
+    } else if (!building || !d_->heldViewport) {
+        // The last frame of the level as soon as it is built; the next turn sorts again.
+        d_->sort = 0;
+        if (QWidget* viewport = std::exchange(d_->heldViewport, nullptr)) viewport->setUpdatesEnabled(true);
+    }
 }
 
 double SpaceCanvasCardLayer::cardZoom() const { return d_->shownZoom; }

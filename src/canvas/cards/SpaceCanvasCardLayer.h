@@ -82,6 +82,9 @@ public:
 
 private:
     void glide(SpaceCardView* card, const SpacePlacement& placement);
+    // Holds the canvas's frames back for a while when `building` a large level; lets them go
+    // when not (or when the while is over).
+    void holdFrames(bool building);
     bool onlyDropTargetMoved();
 
     struct Private;

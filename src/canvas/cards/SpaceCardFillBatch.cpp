@@ -149,15 +149,15 @@ bool SpaceCardFillBatch::keepsAside(SpaceCard* card, bool quietAndHidden) {
 }
 
 void SpaceCardFillBatch::reveal() {
-    if (atFillLevel_ || placed_.isEmpty() || !view_) return;
+    if (atFillLevel_ || placed_.empty() || !view_) return;
     const QRectF visible = visibleArea();
     if (reach_.contains(visible)) return;
     // A margin around the view, so that a pan shows the chromes it reaches a strip at a time.
     reach_ = visible.adjusted(-visible.width() / 8, -visible.height() / 8, visible.width() / 8,
                               visible.height() / 8);
     std::vector<SpaceCard*> reached;
-    for (auto it = placed_.cbegin(); it != placed_.cend(); ++it)
-        if (it->hidden && reach_.intersects(it->bounds)) reached.push_back(const_cast<SpaceCard*>(it.key()));
+    for (const auto& [card, place] : placed_)
+        if (place.hidden && reach_.intersects(place.bounds)) reached.push_back(const_cast<SpaceCard*>(card));
     // Each is still quiet (a change that ends that asks again at once): only its place is new.
     crossing_ = revealing_ = true;
     for (SpaceCard* card : reached) card->followFillLevel(true);
@@ -192,9 +192,9 @@ void SpaceCardFillBatch::rouseAt(QPointF point) {
         // A few points around it on screen, for what a card holds beyond its edge.
         const double margin = 16 / std::max(view_->liveZoom().scale(), 1e-6);
         const QRectF around(point.x() - margin, point.y() - margin, 2 * margin, 2 * margin);
-        for (auto it = placed_.cbegin(); it != placed_.cend(); ++it) {
-            if (!it->hidden || !it->shown || !it->rect.intersects(around)) continue;
-            if (auto* view = qobject_cast<SpaceCardView*>(const_cast<SpaceCard*>(it.key())->parentObject()))
+        for (const auto& [card, place] : placed_) {
+            if (!place.hidden || !place.shown || !place.rect.intersects(around)) continue;
+            if (auto* view = qobject_cast<SpaceCardView*>(const_cast<SpaceCard*>(card)->parentObject()))
                 near.emplace_back(view);
         }
     } else {
@@ -225,10 +225,13 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
     if (std::exchange(card->askedAtCrossing_, false)) askedAtCrossing_.remove(card);
     if (!cards_.remove(card)) return;
     if (!atFillLevel_) changedAway_ = true;
-    if (const auto at = placed_.constFind(card); at != placed_.cend()) {
-        if (at->hidden) dirty_.push_back(at->rect);
+    if (const auto at = placed_.find(card); at != placed_.end()) {
+        if (at->second.hidden) dirty_.push_back(at->second.rect);
+        // Those that came since the last picture are drawn in a whole new one, with the order.
+        if (at->second.arrived) stale_ = true;
         placed_.erase(at);
         order_.clear();
+        joined_.clear();
     }
     update();
 }
@@ -239,7 +242,9 @@ void SpaceCardFillBatch::stackingChanged(const SpaceCard* card) {
     // A stale picture has its frame asked for already: a card brought to the top restacks every
     // card after it.
     if (stale_) return;
-    if (const auto at = placed_.constFind(card); at != placed_.cend() && at->hidden) cardChanged();
+    // One that arrived since the picture is drawn in its place in the order when it is read.
+    if (const auto at = placed_.find(card); at != placed_.end() && at->second.hidden && !at->second.arrived)
+        cardChanged();
 }
 
 void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
@@ -256,10 +261,12 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
     const bool drawn = shown && atFillLevel_;
     // A stale picture has its frame asked for already.
     const bool askFrame = !stale_;
-    const auto at = placed_.find(card);
+    const auto found = placed_.find(card);
     const QRectF rect = kept ? sceneRectOf(*card) : QRectF();
     const QRectF bounds = kept ? card->boundingRect().translated(rect.topLeft()) : QRectF();
-    if (at != placed_.end()) {
+    bool arrival = false;
+    if (found != placed_.end()) {
+        Place* at = &found->second;
         // Its placement may have changed with the same rectangle: a new fill is drawn at once.
         const SpacePlacement& placement = card->placement();
         const bool restyled =
@@ -285,16 +292,26 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         }
         // Above the fill level nothing of the batch is drawn.
         if (!atFillLevel_) return;
-        if (wasHidden) dirty_.push_back(was);
+        // One that arrived since the picture is not in it yet: it is drawn where it is now.
+        arrival = at->arrived;
+        if (wasHidden && !arrival) dirty_.push_back(was);
     } else if (kept) {
-        placed_.insert(card, {rect, bounds, shown});
-        order_.clear();
+        Place& place = placed_.emplace(card, Place{rect, bounds, shown}).first->second;
+        // The places already read keep their order; the new one joins it at the next read.
+        if (!order_.empty()) joined_.push_back(card);
         if (!atFillLevel_) return;
+        // Thousands come while a large space is built: each is stamped over the picture when
+        // nothing drawn lies above it, rather than making the whole picture again for each batch.
+        if (drawn) {
+            place.arrived = true;
+            ++arrived_;
+            arrival = true;
+        }
     } else {
         return;
     }
     if (drawn) {
-        dirty_.push_back(rect);
+        if (!arrival) dirty_.push_back(rect);
         if (!bounds_.contains(rect)) {
             prepareGeometryChange();
             bounds_ = bounds_.isNull() ? rect : bounds_.united(rect);
@@ -339,7 +356,7 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const bool sameLook = !picture_.isNull() && !stale_ && picture_.size() == area * ratio &&
                           picture_.devicePixelRatio() == ratio && dark == pictureDark_ &&
                           reduceTransparency == pictureReduceTransparency_ && device.type() <= QTransform::TxScale;
-    if (sameLook && transform != pictureTransform_ && scrollPicture(device, ratio)) {
+    if (sameLook && !arrived_ && transform != pictureTransform_ && scrollPicture(device, ratio)) {
         // Panned by whole pixels: the picture moves with the view and only the strips it uncovers
         // are drawn, every card in them stamped where a whole new picture would put it.
         pictureTransform_ = transform;
@@ -352,6 +369,9 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
         pictureTransform_ = transform;
         pictureDark_ = dark;
         pictureReduceTransparency_ = reduceTransparency;
+    } else if (arrived_ && (!dirty_.empty() || !stampArrivals(device, dark, reduceTransparency))) {
+        // Arrivals beside other changes, or under cards drawn before them.
+        makePicture(device, dark, reduceTransparency);
     } else if (!dirty_.empty()) {
         patchPicture(device, dark, reduceTransparency);
     }
@@ -394,6 +414,12 @@ bool SpaceCardFillBatch::scrollPicture(const QTransform& device, qreal ratio) {
 // The batched cards back to front by their views' stacking; false when a card already drawn
 // has moved in it since, which leaves the rest of the picture stale.
 bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
+    if (!joined_.empty() && !order_.empty()) {
+        // Their stacking is read below with every other card's.
+        for (const SpaceCard* card : joined_) order_.push_back({card, &placed_.at(card)});
+        orderRead_ = false;
+    }
+    joined_.clear();
     // Every card tells of its view stacked anew or moved to another parent (stackingChanged), so
     // an order read stays true until then: reading thousands of items again would cost a pan's
     // strip or a crossing of the fill level more than drawing. Only views that cannot tell, not
@@ -409,7 +435,7 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
     }
     if (order_.empty()) {
         order_.reserve(placed_.size());
-        for (auto it = placed_.begin(); it != placed_.end(); ++it) order_.push_back({it.key(), &it.value()});
+        for (auto& [card, place] : placed_) order_.push_back({card, &place});
         // Read in the order the cards lie in memory, which their views follow: thousands of items
         // read in the table's order cost a cache miss each.
         std::sort(order_.begin(), order_.end(),
@@ -451,6 +477,8 @@ bool SpaceCardFillBatch::orderHolds(bool wholePicture) {
 void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool reduceTransparency) {
     (void)orderHolds(true);
     opacityKnown_ = false;
+    if (std::exchange(arrived_, 0))
+        for (Drawn& drawn : order_) drawn.place->arrived = false;
     const qreal ratio = picture_.devicePixelRatio();
     picture_.setDevicePixelRatio(1);
     picture_.fill(Qt::transparent);
@@ -471,6 +499,39 @@ void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool r
     into.end();
     picture_.setDevicePixelRatio(ratio);
     ++picturesMade_;
+}
+
+bool SpaceCardFillBatch::stampArrivals(const QTransform& device, bool dark, bool reduceTransparency) {
+    if (!orderHolds(false)) return false;
+    // Back to front, the first that arrived: every card after it must have arrived too (or not be
+    // drawn), so that stamping them in turn over the picture gives the pixels of a whole new one.
+    std::size_t first = order_.size();
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        const Place& place = *order_[i].place;
+        if (place.arrived) {
+            first = std::min(first, i);
+        } else if (first < order_.size() && place.hidden && place.shown) {
+            return false;
+        }
+    }
+    opacityKnown_ = false;
+    const qreal ratio = picture_.devicePixelRatio();
+    picture_.setDevicePixelRatio(1);
+    const QRect area = picture_.rect();
+    QPainter into(&picture_);
+    into.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t i = first; i < order_.size(); ++i) {
+        const Drawn& drawn = order_[i];
+        Place& place = *drawn.place;
+        if (!std::exchange(place.arrived, false) || !place.hidden) continue;
+        const QRect at = stampRect(place.rect, device);
+        if (at.intersects(area)) drawCard(into, drawn, place.rect, at, device, dark, reduceTransparency, &picture_);
+    }
+    into.end();
+    picture_.setDevicePixelRatio(ratio);
+    arrived_ = 0;
+    ++picturesPatched_;
+    return true;
 }
 
 void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool reduceTransparency) {

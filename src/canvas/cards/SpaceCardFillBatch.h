@@ -8,6 +8,7 @@
 #include <QRgb>
 #include <QSet>
 #include <QTransform>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,12 +81,13 @@ private:
         bool styledReduceTransparency = false;
         QRgb color = 0;
         quint64 look = 0;  // the tint and the content's look, as one key
+        bool arrived = false;  // new since the picture, drawn in it by stampArrivals
     };
     // What a picture needs of a card and its view, read in one pass over them: thousands of items
     // each read a second time would cost the picture more than drawing it.
     struct Drawn {
         const SpaceCard* card;
-        Place* place;  // in `placed_`, which changes only with `order_` cleared
+        Place* place;  // in `placed_`; one that goes clears `order_`
         const QGraphicsItem* view = nullptr;
         const QGraphicsItem* holder = nullptr;
         double z = 0;
@@ -116,6 +118,9 @@ private:
     // Reads each card's view, its stacking and what holds it again once a card told of a change
     // there (or, for a whole picture, a view that cannot tell moved).
     bool orderHolds(bool wholePicture);
+    // Draws the cards that arrived since the picture over it, when each lies above every card drawn
+    // before it (a large space being built); false when a whole new picture is needed.
+    bool stampArrivals(const QTransform& device, bool dark, bool reduceTransparency);
     // Into the painter, or straight into `direct` (what it paints on) where that gives the same pixels.
     // `at` is the card's stamp rectangle in device pixels.
     void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QRect& at, const QTransform& device,
@@ -159,7 +164,10 @@ private:
     // level stays hidden on the other, so that crossing it leaves this as it is; one shown again
     // stays, marked (Place::hidden). Beside it, the places to draw again before the next frame
     // when the rest of the picture still holds.
-    QHash<const SpaceCard*, Place> placed_;
+    // Its places keep their addresses as others come and go (order_ points to them).
+    std::unordered_map<const SpaceCard*, Place> placed_;
+    std::vector<const SpaceCard*> joined_;  // placed since order_ was read, to join it
+    int arrived_ = 0;  // places with Place::arrived
     std::vector<QRectF> dirty_;
     QRegion uncovered_;  // device pixels of the picture to draw anew
     // The batched cards back to front, as last drawn, and whether no card has been stacked anew

@@ -40,3 +40,5 @@ quillory_test(NAME tst_note_card_pictures LABEL performance-three SOURCES tst_no
 set_tests_properties(tst_card_detail PROPERTIES LABELS "performance-two;performance-three")
 # A card's chrome lies on its frame in a window whose canvas sits below a menu bar.
 quillory_test(NAME tst_chrome_in_window LABEL desktop-fit-three SOURCES tst_chrome_in_window.cpp DEPS ${card_deps})
+# A space built a slice a turn at the fill level: one picture, each slice stamped over it.
+quillory_test(NAME tst_fill_arrivals LABEL performance-four SOURCES tst_fill_arrivals.cpp DEPS ${card_deps})

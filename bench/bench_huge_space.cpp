@@ -1,0 +1,209 @@
+// A huge space opened in the real main window: from its making until the window thread is idle
+// again (no frame painted and next to no work for a whole second), with the longest stall, the
+// frames painted, the window thread's working time and the fill pictures made on the way.
+// Beside it in the same run: the same space's first paint of its cards, and an empty library
+// opened the same way.
+//
+// The spaces (generatedLargeSpace) are kept between runs in $QUILLORY_BENCH_LIBRARIES (default: a
+// folder in the temporary folder), one folder per size. The space has no saved view, so it opens
+// as a new user's does.
+#include "BenchLibrary.h"
+#include "BenchMain.h"
+#include "BenchWindow.h"
+#include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
+#include "platform/AppSettings.h"
+#include "window/ContentView.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <deque>
+#include <optional>
+
+namespace {
+
+using namespace quillory;
+using namespace quillory::bench;
+
+// The window counts as idle after this long with no frame and the thread busy less than
+// `idleShare` of it; the wait gives up after `giveUp`.
+constexpr qint64 quietNs = 1'000'000'000;
+constexpr double idleShare = 0.05;
+constexpr qint64 giveUpNs = 180'000'000'000;
+constexpr qint64 sampleMs = 20;
+
+QString hugeSpace(int cards) { return generatedLargeSpace(cards, QStringLiteral("huge-space-%1").arg(cards)); }
+
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Counts the paints of a widget, the time of each kept.
+class FrameCount final : public QObject {
+public:
+    explicit FrameCount(QElapsedTimer& since) : since_(since) {}
+    void watch(QWidget* widget) {
+        if (widget && widget != watched_) {
+            widget->installEventFilter(this);
+            watched_ = widget;
+        }
+    }
+    int frames = 0;
+    qint64 lastNs = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++frames;
+            lastNs = since_.nsecsElapsed();
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer& since_;
+    QWidget* watched_ = nullptr;
+};
+
+struct Opening {
+    double idleS = 0;         // from the window's making until it was idle (or the wait gave up)
+    double cardsShownS = -1;  // until the first frame with cards on the canvas
+    double builtS = -1;       // until every card to draw was built
+    double busyS = 0;         // the window thread's working time until idle
+    double stallMs = 0;
+    int frames = 0;
+    int pictures = 0;  // fill pictures made whole
+    int patches = 0;
+    int cards = 0;
+    double scale = 0;
+    bool idle = false;
+};
+
+// Makes the main window over `folder`, shows it and runs its loop (sleeping between events, as
+// the application's own does) until it has been idle for a second.
+Opening openUntilIdle(const QString& folder, BenchSettings& settings, bool expectCards) {
+    Opening result;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 cpuStart = threadCpuNs();
+    EventLoopStalls stalls;
+    FrameCount frames(clock);
+    // The thread's working time at each sample, to find the first quiet second.
+    struct Sample {
+        qint64 at, cpu;
+    };
+    std::deque<Sample> samples;
+    std::optional<qint64> idleAt;
+    qint64 cpuAtIdle = 0;
+    MainWindowEnvironment environment;
+    environment.content.libraryDirectory = folder;
+    environment.content.settings = &settings.settings;
+    MainWindow window(environment);
+    window.resize(1280, 800);
+    SpaceView& canvas = window.body().spaceLevel();
+    auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
+    frames.watch(canvas.viewport());
+    window.show();
+    QTimer sampler;
+    sampler.setInterval(int(sampleMs));
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNs();
+        if (result.cardsShownS < 0 && !layer.cards().isEmpty() && frames.lastNs >= 0 &&
+            canvas.state().restoredSpaceID == window.contentView().space().id && !canvas.state().pendingViewport)
+            result.cardsShownS = double(frames.lastNs) / 1e9;
+        if (result.builtS < 0 && !layer.cards().isEmpty() && !layer.isBuilding())
+            result.builtS = double(now) / 1e9;
+        samples.push_back({now, cpu});
+        while (samples.size() > 1 && now - samples[1].at >= quietNs) samples.pop_front();
+        const Sample& first = samples.front();
+        const bool loaded = window.contentView().isStorageReady() || window.contentView().loadFailed();
+        const bool ready = loaded && (!expectCards || result.cardsShownS >= 0);
+        if (ready && now - first.at >= quietNs && frames.lastNs < first.at &&
+            double(cpu - first.cpu) < idleShare * double(now - first.at)) {
+            idleAt = first.at;
+            cpuAtIdle = first.cpu;
+        }
+    });
+    sampler.start();
+    while (!idleAt && clock.nsecsElapsed() < giveUpNs)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    result.idle = idleAt.has_value();
+    result.idleS = double(idleAt.value_or(clock.nsecsElapsed())) / 1e9;
+    result.busyS = double((idleAt ? cpuAtIdle : threadCpuNs()) - cpuStart) / 1e9;
+    result.stallMs = stalls.longest();
+    result.frames = frames.frames;
+    if (const SpaceCardFillBatch* batch = SpaceCardFillBatch::forScene(canvas.scene())) {
+        result.pictures = batch->picturesMade();
+        result.patches = batch->picturesPatched();
+    }
+    result.cards = int(layer.cards().size());
+    result.scale = canvas.state().zoom.scale;
+    return result;
+}
+
+void report(benchmark::State& state, const Opening& opening) {
+    state.counters["idle_s"] = opening.idleS;
+    state.counters["idle_reached"] = opening.idle ? 1 : 0;
+    state.counters["cards_shown_s"] = opening.cardsShownS;
+    state.counters["idle_after_cards_s"] = opening.cardsShownS >= 0 ? opening.idleS - opening.cardsShownS : -1;
+    state.counters["built_s"] = opening.builtS;
+    state.counters["busy_s"] = opening.busyS;
+    state.counters["stall_ms"] = opening.stallMs;
+    state.counters["frames"] = opening.frames;
+    state.counters["pictures"] = opening.pictures;
+    state.counters["patches"] = opening.patches;
+    state.counters["cards"] = opening.cards;
+    state.counters["scale"] = opening.scale;
+}
+
+// The space of range(0) cards, from the window's making until idle (the time), with its first
+// paint of cards beside it (cards_shown_s).
+void hugeSpaceUntilIdle(benchmark::State& state) {
+    const QString folder = hugeSpace(int(state.range(0)));
+    BenchSettings settings;
+    for (auto _ : state) {
+        const Opening opening = openUntilIdle(folder, settings, true);
+        state.SetIterationTime(opening.idleS);
+        // Still busy when the wait gave up: the time is a lower bound (idle_reached 0).
+        report(state, opening);
+    }
+}
+BENCHMARK(hugeSpaceUntilIdle)
+    ->Arg(20'000)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The reference: an empty library opened the same way.
+void emptyUntilIdle(benchmark::State& state) {
+    BenchSettings settings;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const Opening opening = openUntilIdle(folder.path(), settings, false);
+        state.SetIterationTime(opening.idleS);
+        report(state, opening);
+    }
+}
+BENCHMARK(emptyUntilIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::printf("load average: %s\n", [] {
+        QFile load(QStringLiteral("/proc/loadavg"));
+        return load.open(QIODevice::ReadOnly) ? load.readAll().trimmed().toStdString() : std::string("?");
+    }().c_str());
+    return quillory::bench::runWithApplication(argc, argv);
+}

@@ -1,0 +1,108 @@
+// A space opened at the fill level is built a slice of cards per turn, with a frame between the
+// slices: the fill picture is made once, each slice's cards are stamped over it, and the frames
+// are those of a canvas that built every card at once.
+#include "canvas/SpaceViewFixture.h"
+
+#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceStickyCard.h"
+#include "model/Uuid.h"
+#include "platform/HapticFeedback.h"
+#include "ui/kit/KitClock.h"
+
+#include <QImage>
+#include <QTest>
+
+using namespace quillory;
+
+namespace {
+
+// `count` stickies in rows of 30, every other one coloured; with `overlapping`, each card lies
+// over a third of the one before it, so that a stamp drawn in the wrong order shows.
+Space stickies(int count, bool overlapping) {
+    Space space{uuid::random(), std::nullopt, QStringLiteral("Arrivals"), {}};
+    for (int i = 0; i < count; ++i) {
+        Sticky sticky;
+        sticky.text = QStringLiteral("Card %1").arg(i);
+        if (i % 2) sticky.color = QStringLiteral("green");
+        SpacePlacement placement;
+        placement.content = PlacedContent{sticky};
+        const double pitch = overlapping ? 160 : 260;
+        placement.x = (i % 30) * pitch;
+        placement.y = (i / 30) * (overlapping ? 110 : 180);
+        placement.width = 240;
+        placement.height = 160;
+        space.placements.append(placement);
+    }
+    // Opened at 5 %, the fill level, with every card in view.
+    space.viewport = SpaceViewport{3600, 1000, 0.05};
+    return space;
+}
+
+// A canvas of real sticky cards that builds at most `slice` new cards a turn.
+struct SlicedCanvas {
+    test::Canvas canvas{{900, 600}};
+    SpaceCanvasCardLayer* layer;
+
+    explicit SlicedCanvas(int slice) {
+        auto made = makeSpaceCardLayer();
+        layer = static_cast<SpaceCanvasCardLayer*>(made.get());
+        layer->setBuildSlice(slice);
+        canvas.view->setCardLayer(std::move(made));
+        SpaceViewCallbacks callbacks = canvas.view->callbacks();
+        callbacks.cardContent = [](const SpacePlacement& p) -> std::unique_ptr<QGraphicsItem> {
+            if (const auto* sticky = p.content.as<Sticky>()) return std::make_unique<SpaceStickyCard>(*sticky, p.id);
+            return nullptr;
+        };
+        canvas.view->setCallbacks(callbacks);
+    }
+    SpaceCardFillBatch* batch() { return SpaceCardFillBatch::forScene(canvas.view->scene()); }
+};
+
+}  // namespace
+
+class FillArrivalsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::installTimeAndHaptics(clock_, haptics_, true); }
+    void cleanup() { test::removeTimeAndHaptics(); }
+
+    void slicesAreStampedOverOnePicture_data() {
+        QTest::addColumn<int>("slice");
+        QTest::addColumn<bool>("overlapping");
+        QTest::newRow("apart, 40 a turn") << 40 << false;
+        QTest::newRow("overlapping, 40 a turn") << 40 << true;
+        QTest::newRow("overlapping, 7 a turn") << 7 << true;
+    }
+    void slicesAreStampedOverOnePicture() {
+        QFETCH(int, slice);
+        QFETCH(bool, overlapping);
+        const Space space = stickies(360, overlapping);
+
+        SlicedCanvas sliced(slice);
+        sliced.canvas.open(space);
+        // Frames come between the turns, each showing the cards built so far.
+        QTRY_VERIFY(!sliced.layer->isBuilding());
+        QCOMPARE(sliced.layer->cards().size(), space.placements.size());
+        SpaceCardFillBatch* batch = sliced.batch();
+        QVERIFY(batch && batch->atFillLevel());
+        // The picture of the fill level made once for the view being placed and once where it
+        // is placed; every later slice only stamped over it.
+        QVERIFY2(batch->picturesMade() <= 2, qPrintable(QString::number(batch->picturesMade())));
+        QVERIFY(batch->picturesPatched() >= 2);
+        const QImage shown = sliced.canvas.grab();
+
+        // The same space built in one turn.
+        SlicedCanvas whole(1'000'000);
+        whole.canvas.open(space);
+        QVERIFY(!whole.layer->isBuilding());
+        QCOMPARE(whole.canvas.grab(), shown);
+    }
+
+private:
+    ManualClock clock_;
+    HapticRecorder haptics_;
+};
+
+QTEST_MAIN(FillArrivalsTest)
+#include "tst_fill_arrivals.moc"
