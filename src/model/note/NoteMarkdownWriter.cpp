@@ -66,7 +66,9 @@ QString headingText(QString text) {
         text.replace(at, lineBreak.size(), written);
         at += written.size();
     }
-    if (text.endsWith(u'#')) {
+    // A "#" that a prepended sign takes into its character is no closing run, and a backslash
+    // put between them would be taken in instead and read as text.
+    if (text.endsWith(u'#') && !notetext::joinsMarkAfter(QStringView(text).chopped(1))) {
         qsizetype backslashes = 0;
         while (backslashes < text.size() - 1 && text[text.size() - 2 - backslashes] == u'\\') ++backslashes;
         if (backslashes % 2 == 0) text.insert(text.size() - 1, u'\\');

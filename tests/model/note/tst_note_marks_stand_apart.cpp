@@ -77,6 +77,7 @@ void NoteMarksStandApartTest::readsBackAsWritten_data() {
     QTest::newRow("tab between two runs of one style")
         << onlyBlock(paragraph({run(u"<b>"_qs, I), run(u"\t"_qs), run(u"\u0301"_qs, I)}));
     QTest::newRow("heading break after a number sign") << onlyBlock(heading(1, u"a\u0604"_qs + lineSeparator + u"b"_qs));
+    QTest::newRow("heading ending in a number sign before a hash") << onlyBlock(heading(1, u"a\u0601#"_qs));
     QTest::newRow("heading with a tag ending in a number sign")
         << onlyBlock(block(NoteBlockKind::heading(2), {run(u"T "_qs), run(u"x\u0605"_qs, U)}));
     QTest::newRow("heading with a tag before a combining mark")
