@@ -664,7 +664,9 @@ private:
         }
         QStringView content = chars_.slice(i + n, closer);
         const qsizetype contentLength = closer - i - n;
-        if (contentLength >= 2 && unit(i + n) == u' ' && unit(closer - 1) == u' ' &&
+        // The spaces are looked for as units: a space can end a character (after a prepended
+        // sign, as the writer pads such an edge) or begin one (before a combining mark).
+        if (contentLength >= 2 && content.front() == u' ' && content.back() == u' ' &&
             std::any_of(content.begin(), content.end(), [](QChar ch) { return ch != u' '; }))
             content = content.sliced(1, content.size() - 2);
         Token token;

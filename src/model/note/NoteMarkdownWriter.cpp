@@ -66,7 +66,9 @@ QString headingText(QString text) {
         text.replace(at, lineBreak.size(), written);
         at += written.size();
     }
-    if (text.endsWith(u'#')) {
+    // A "#" that a prepended sign takes into its character is no closing run, and a backslash
+    // put between them would be taken in instead and read as text.
+    if (text.endsWith(u'#') && !notetext::joinsMarkAfter(QStringView(text).chopped(1))) {
         qsizetype backslashes = 0;
         while (backslashes < text.size() - 1 && text[text.size() - 2 - backslashes] == u'\\') ++backslashes;
         if (backslashes % 2 == 0) text.insert(text.size() - 1, u'\\');
@@ -194,7 +196,11 @@ void appendLinkTarget(QString& out, QStringView address) {
 
 void appendCodeSpan(QString& out, QStringView text) {
     const qsizetype fence = longestBacktickRun(text) + 1;
-    const bool padded = text.startsWith(u'`') || text.endsWith(u'`') || text.startsWith(u' ') || text.endsWith(u' ');
+    // A space on each side, which the reader takes off again, also keeps the backticks apart
+    // from an edge character that would take them in (a prepended sign last, a combining mark
+    // first): the span would not close or open there.
+    const bool padded = text.startsWith(u'`') || text.endsWith(u'`') || text.startsWith(u' ') || text.endsWith(u' ') ||
+                        notetext::joinsMarkAfter(text) || notetext::joinsMarkBefore(text);
     out.append(QString(fence, u'`'));
     if (padded) out += u' ';
     out += text;
@@ -354,6 +360,10 @@ public:
     bool sameAt(qsizetype i, qsizetype j) const { return run(i).style == run(j).style && run(i).link == run(j).link; }
     // Character i takes the style and link of character j.
     void take(qsizetype i, qsizetype j) { owners_[size_t(i)] = owners_[size_t(j)]; }
+    // Whether marks right after (before) character i would join it. A code span's own padding
+    // keeps its characters apart from any mark outside it.
+    bool joinsAfter(qsizetype i) const { return !isCode(i) && notetext::joinsMarkAfter(at(i)); }
+    bool joinsBefore(qsizetype i) const { return !isCode(i) && notetext::joinsMarkBefore(at(i)); }
 
     // Where the marks of the change of style before character i can stand without a character
     // taking them in: there, or anywhere in the plain white space beside it, which normalising
@@ -384,9 +394,10 @@ public:
 
 private:
     const NoteRun& run(qsizetype i) const { return runs_[owners_[size_t(i)]]; }
+    bool isCode(qsizetype i) const { return run(i).style.contains(NoteInlineStyle::code); }
     // Whether marks written before character p stand apart from both neighbours.
     bool isFree(qsizetype p) const {
-        return !(p > 0 && notetext::joinsMarkAfter(at(p - 1))) && !(p < size() && notetext::joinsMarkBefore(at(p)));
+        return !(p > 0 && joinsAfter(p - 1)) && !(p < size() && joinsBefore(p));
     }
     bool isSpaceOf(qsizetype p, qsizetype of) const {
         return sameAt(p, of) && notetext::isWhiteSpace(chars_->scalar(p));
@@ -431,8 +442,8 @@ QList<NoteRun> guardedRuns(const NoteRuns& runs) {
         i = std::max(i, place);
     }
     const qsizetype last = chars.size() - 1;
-    const bool breakFirst = chars.marked(0) && notetext::joinsMarkBefore(chars.at(0));
-    const bool breakLast = chars.marked(last) && notetext::joinsMarkAfter(chars.at(last));
+    const bool breakFirst = chars.marked(0) && chars.joinsBefore(0);
+    const bool breakLast = chars.marked(last) && chars.joinsAfter(last);
     QList<NoteRun> guarded = chars.runs();
     if (breakFirst) guarded.first().text.prepend(QChar(0x2028));
     if (breakLast) guarded.last().text.append(QChar(0x2028));

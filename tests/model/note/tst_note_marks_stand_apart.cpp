@@ -60,11 +60,24 @@ void NoteMarksStandApartTest::readsBackAsWritten_data() {
     QTest::newRow("combining mark after an opening tag") << onlyBlock(paragraph({run(u"\u0301x"_qs, B)}));
     QTest::newRow("combining mark after a break") << onlyBlock(paragraph({run(u"a"_qs + lineSeparator), run(u"\u0301x"_qs, I)}));
     QTest::newRow("code starting with a combining mark") << onlyBlock(paragraph({run(u"\u0301x"_qs, C)}));
+    // Code spans take no white space in to keep their backticks apart: two spans would touch.
+    QTest::newRow("code runs ending in number signs about breaks")
+        << onlyBlock(paragraph({run(u"x\u0600"_qs, C), run(lineSeparator), run(u"x\u0600"_qs, C), run(lineSeparator + u"b"_qs)}));
+    QTest::newRow("code runs about a tab after a number sign")
+        << onlyBlock(paragraph({run(u"_x\u0600"_qs, C), run(u"\t"_qs), run(u"__"_qs, C)}));
+    QTest::newRow("code runs about a tab, written as tags")
+        << onlyBlock(paragraph({run(u"x\u0600"_qs, C), run(u"\t"_qs), run(u"y"_qs, C), run(u" "_qs), run(u"a\u0600"_qs, B),
+                                run(u"\tb"_qs)}));
+    QTest::newRow("code runs about a tab before a combining mark")
+        << onlyBlock(paragraph({run(u"x"_qs, C), run(u"\t"_qs), run(u"\u0301y"_qs, C)}));
+    QTest::newRow("code with backticks ending in a number sign") << onlyBlock(paragraph({run(u"`x\u0600"_qs, C)}));
+    QTest::newRow("bold code ending in a number sign") << onlyBlock(paragraph({run(u"a "_qs), run(u"x\u0600"_qs, B | C)}));
     QTest::newRow("link starting with a combining mark") << onlyBlock(paragraph({run(u"\u0301x"_qs, {}, web)}));
     QTest::newRow("vowel sign after a tab") << onlyBlock(paragraph({run(u"ab\t"_qs), run(u"\u1030x"_qs, B)}));
     QTest::newRow("tab between two runs of one style")
         << onlyBlock(paragraph({run(u"<b>"_qs, I), run(u"\t"_qs), run(u"\u0301"_qs, I)}));
     QTest::newRow("heading break after a number sign") << onlyBlock(heading(1, u"a\u0604"_qs + lineSeparator + u"b"_qs));
+    QTest::newRow("heading ending in a number sign before a hash") << onlyBlock(heading(1, u"a\u0601#"_qs));
     QTest::newRow("heading with a tag ending in a number sign")
         << onlyBlock(block(NoteBlockKind::heading(2), {run(u"T "_qs), run(u"x\u0605"_qs, U)}));
     QTest::newRow("heading with a tag before a combining mark")
@@ -125,6 +138,8 @@ void NoteMarksStandApartTest::convertedNoteReadsBackAsConverted_data() {
         << QByteArray(R"({"content":["a ","x\u0600",{"SwiftUI.UnderlineStyle":1}]})");
     QTest::newRow("title break after a number sign") << QByteArray(R"({"title":"a\u0604\nb"})");
     QTest::newRow("number sign before a trailing space") << QByteArray(R"({"content":["\u0602 "]})");
+    QTest::newRow("code runs about a tab after a number sign")
+        << QByteArray(R"({"content":["_x\u0600",{"NSInlinePresentationIntent":4},"\t","__",{"NSInlinePresentationIntent":4}]})");
     QTest::newRow("bold number sign before a control character")
         << QByteArray(R"({"content":["x\u0600",{"NSInlinePresentationIntent":2},"\u0001y"]})");
 }
