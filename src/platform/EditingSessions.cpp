@@ -5,7 +5,10 @@
 #include "model/space/StickyDocument.h"
 
 #include <QElapsedTimer>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
+#include <memory>
 
 namespace quillory {
 
@@ -79,6 +82,20 @@ Measure measure(const QList<NoteBlock>& blocks, int startWords, qint64 startedAt
     return {qMax(0, words - startWords), words, usedNoteFormats(blocks), int((now - startedAt) / 60'000)};
 }
 
+// The words of a note as it is opened; a long one's are counted on another thread, from a copy
+// of its blocks that nothing changes.
+QFuture<int> countWordsSoon(const QList<NoteBlock>& blocks) {
+    if (blocks.size() < 4096) return QtFuture::makeReadyFuture(countWordsInBlocks(blocks));
+    auto promise = std::make_shared<QPromise<int>>();
+    QFuture<int> counted = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, blocks] {
+        promise->addResult(countWordsInBlocks(blocks));
+        promise->finish();
+    });
+    return counted;
+}
+
 }  // namespace
 
 int countWordsInBlocks(const QList<NoteBlock>& blocks) {
@@ -121,13 +138,13 @@ EditingSessions& EditingSessions::shared() {
 EditingSessions::EditingSessions(Clock clock) : clock_(std::move(clock)) {}
 
 void EditingSessions::startNote(const Note& note) {
-    noteSession_ = NoteSessionStart{countWordsInBlocks(note.document.blocks), clock_()};
+    noteSession_ = NoteSessionStart{countWordsSoon(note.document.blocks), clock_()};
 }
 
 void EditingSessions::endNote(const Note& note) {
     const auto start = std::exchange(noteSession_, std::nullopt);
     if (!start) return;
-    auto [wordsAdded, words, formats, minutes] = measure(note.document.blocks, start->startWords, start->startedAt, clock_());
+    auto [wordsAdded, words, formats, minutes] = measure(note.document.blocks, start->startWords.result(), start->startedAt, clock_());
     AnalyticsEvent::send(AnalyticsEvent::NoteClosed{wordsAdded, words, formats, minutes});
 }
 

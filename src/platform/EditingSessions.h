@@ -4,6 +4,7 @@
 #include "model/space/Sticky.h"
 #include "platform/AnalyticsEvent.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -44,7 +45,8 @@ public:
 
 private:
     struct NoteSessionStart {
-        int startWords = 0;
+        // A long note's words are counted on another thread: the window opens it meanwhile.
+        QFuture<int> startWords;
         qint64 startedAt = 0;
     };
     struct StickySessionStart {

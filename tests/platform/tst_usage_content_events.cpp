@@ -93,6 +93,7 @@ private slots:
     void noteSession_data();
     void noteSession();
     void noteSessionReplacedOrMissing();
+    void longNoteSession();
     void stickySession_data();
     void stickySession();
     void stickySessionWithoutTyping();
@@ -303,6 +304,25 @@ void UsageContentEventsTest::noteSession() {
     QCOMPARE(properties[u"words"].toString(), words);
     QCOMPARE(properties[u"minutes"].toString(), minutes);
     QCOMPARE(properties[u"formats"].toArray(), QJsonArray());
+}
+
+void UsageContentEventsTest::longNoteSession() {
+    // A long note's words at its opening are counted on another thread; its close measures
+    // against them all the same.
+    QList<NoteBlock> blocks;
+    for (int i = 0; i < 5000; ++i) blocks.append(paragraph(QStringLiteral("two words")));
+    const Note opened{id(800), NoteDocument{blocks}};
+    blocks.append(paragraph(QStringLiteral("ten more words typed in at the end of the note")));
+    qint64 now = 0;
+    EditingSessions sessions([&now] { return now; });
+    sessions.startNote(opened);
+    now += 90'000;
+    const qsizetype already = pending().size();
+    sessions.endNote(Note{id(800), NoteDocument{blocks}});
+    QCOMPARE(pending().size(), already + 1);
+    const QJsonObject properties = pending().last()[u"properties"].toObject();
+    QCOMPARE(properties[u"words_added"].toString(), QStringLiteral("6-20"));
+    QCOMPARE(properties[u"words"].toString(), QStringLiteral("100+"));
 }
 
 void UsageContentEventsTest::noteSessionReplacedOrMissing() {

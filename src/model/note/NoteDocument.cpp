@@ -4,7 +4,9 @@
 #include "model/Text.h"
 #include "model/note/NoteCharacters.h"
 
+#include <QThreadPool>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -481,6 +483,57 @@ std::optional<QString> codeFenceInfo(const std::optional<QString>& info) {
     if (trimmed.isEmpty()) return std::nullopt;
     if (trimmed.size() == info->size()) return info;
     return trimmed.toString();
+}
+
+// MARK: Comparing and letting go
+
+namespace {
+
+// A short note compares in no time, and is never held on to here.
+constexpr qsizetype rememberedBlocks = 4096;
+
+struct RememberedComparison {
+    QList<NoteBlock> first, second;
+    bool same = false;
+
+    // Copies share their blocks until one changes: the lists held are the lists asked about.
+    bool answers(const QList<NoteBlock>& a, const QList<NoteBlock>& b) const {
+        const auto is = [](const QList<NoteBlock>& held, const QList<NoteBlock>& asked) {
+            return held.constData() == asked.constData() && held.size() == asked.size();
+        };
+        return (is(first, a) && is(second, b)) || (is(first, b) && is(second, a));
+    }
+};
+
+}  // namespace
+
+bool NoteDocument::operator==(const NoteDocument& other) const { return sameNoteBlocks(blocks, other.blocks); }
+
+bool sameNoteBlocks(const QList<NoteBlock>& a, const QList<NoteBlock>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() < rememberedBlocks || a.constData() == b.constData()) return a == b;
+    // The most recent first.
+    thread_local std::array<RememberedComparison, 3> remembered;
+    for (auto it = remembered.begin(); it != remembered.end(); ++it) {
+        if (!it->answers(a, b)) continue;
+        std::rotate(remembered.begin(), it, it + 1);
+        return remembered.front().same;
+    }
+    const bool same = a == b;
+    RememberedComparison oldest = std::move(remembered.back());
+    std::move_backward(remembered.begin(), remembered.end() - 1, remembered.end());
+    remembered.front() = RememberedComparison{a, b, same};
+    releaseNoteBlocks(std::move(oldest.first));
+    releaseNoteBlocks(std::move(oldest.second));
+    return same;
+}
+
+void releaseNoteBlocks(QList<NoteBlock>&& blocks) {
+    if (blocks.size() < 4096) {
+        blocks = {};
+        return;
+    }
+    QThreadPool::globalInstance()->start([held = std::exchange(blocks, {})]() mutable { held = {}; });
 }
 
 }  // namespace quillory

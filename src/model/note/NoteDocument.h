@@ -225,8 +225,20 @@ struct NoteDocument {
     PreviewStart previewStart(qsizetype textLimit) const;
     QSet<QUuid> imageFileIDs() const;
 
-    bool operator==(const NoteDocument&) const = default;
+    // Compared as `sameNoteBlocks` does.
+    bool operator==(const NoteDocument& other) const;
 };
+
+// Whether two versions of a note's blocks are equal. A long note's comparison reads every block
+// up to the first change, and the window asks it of the same two versions several times over a
+// hand-out and its save: each thread remembers its last answers about long lists. It holds
+// copies of them, so neither can change while remembered, and lets go of them as `releaseNoteBlocks`.
+bool sameNoteBlocks(const QList<NoteBlock>& a, const QList<NoteBlock>& b);
+
+// Lets go of a long note's blocks on another thread: its paragraphs and runs are millions of
+// small allocations, which would hold the window a tenth of a second to free. Where they are
+// still held elsewhere, only that hold is given up. A short note's blocks go at once.
+void releaseNoteBlocks(QList<NoteBlock>&& blocks);
 
 struct Note {
     QUuid id;

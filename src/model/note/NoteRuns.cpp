@@ -353,6 +353,13 @@ void NoteRuns::Spans::squeeze() {
 }
 
 bool operator==(const NoteRuns& a, const NoteRuns& b) {
+    // Copies of one block hold the same text and spans: equal without reading either. A long
+    // note and the version before it share all but the blocks edited, and are compared whole.
+    if (a.spans_.isSharedWith(b.spans_) && a.narrow() == b.narrow()) {
+        const bool sameText = a.narrow() ? a.narrow_.constData() == b.narrow_.constData() && a.narrow_.size() == b.narrow_.size()
+                                         : a.wide_.constData() == b.wide_.constData() && a.wide_.size() == b.wide_.size();
+        if (sameText) return true;
+    }
     if (a.size() != b.size()) return false;
     if (a.narrow() && b.narrow()) {
         // Latin-1 texts are in canonical form already: equal runs are equal bytes.

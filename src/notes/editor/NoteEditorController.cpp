@@ -372,7 +372,7 @@ void NoteEditorController::handOutWhenRead() {
 
 bool NoteEditorController::handOut(NoteDocument document) {
     if (isInFocusMode_) setWordCount(textView_->countWords());
-    if (document.blocks == lastEmitted_.blocks) return false;
+    if (sameNoteBlocks(document.blocks, lastEmitted_.blocks)) return false;
     // The note before goes when its owner lets go of it, and its blocks are freed elsewhere.
     NoteDocument previous = std::exchange(lastEmitted_, std::move(document));
     if (onDocumentChange) onDocumentChange(lastEmitted_);

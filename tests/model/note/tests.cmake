@@ -38,3 +38,5 @@ set_tests_properties(tst_note_writer tst_note_reader tst_note_document PROPERTIE
 # save writes the same.
 quillory_test(NAME tst_note_marks_stand_apart LABEL reliability-five SOURCES tst_note_marks_stand_apart.cpp
     NoteBuilders.cpp NoteBuilders.h DEPS quillory_model_note)
+quillory_test(NAME tst_note_versions_compare LABEL performance-four SOURCES tst_note_versions_compare.cpp
+    DEPS quillory_model_note)
