@@ -629,7 +629,6 @@ void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
     view_.setSaveFailed(false);
     view_.setStorageReady(true);
     view_.setLoadingLibrary(false);
-    view_.prepareSearch();
 }
 
 bool WindowLibrary::isCurrent(const std::shared_ptr<LoadRun>& run) const {

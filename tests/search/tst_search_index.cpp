@@ -346,7 +346,7 @@ private slots:
         for (qsizetype i = 0; i < folded.size(); ++i) {
             SearchEntry expected = unfolded[i];
             expected.searchableTitle = searchFolded(expected.title);
-            expected.searchableBody = searchFolded(expected.body);
+            expected.searchableBody = searchFolded(expected.body.text());
             QCOMPARE(folded[i], expected);
         }
         QCOMPARE(folded.first().searchableTitle, QByteArray("unicode"));
