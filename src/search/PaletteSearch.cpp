@@ -1,5 +1,7 @@
 #include "search/PaletteSearch.h"
 
+#include "search/SearchPool.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -151,7 +153,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     stop_ = stop;
     const quint64 run = run_;
     QPointer<PaletteSearch> self(this);
-    (void)QtConcurrent::run([self, stop, run, entries = entries_, titles = titles_, query = *query_, unread,
+    (void)QtConcurrent::run(searchPool(), [self, stop, run, entries = entries_, titles = titles_, query = *query_, unread,
                              limit = limit_] {
         QList<qsizetype> matched;
         QList<SearchMatch> batch;

@@ -2,6 +2,7 @@
 
 #include "model/space/SpaceIcons.h"
 #include "model/space/StickyDocument.h"
+#include "search/SearchPool.h"
 #include "search/SearchTextFolding.h"
 
 #include <QSet>
@@ -230,7 +231,7 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow) {
     // Each space's entries are its own: a library's titles are read side by side.
     QList<QList<SearchEntry>> made = QtConcurrent::blockingMapped<QList<QList<SearchEntry>>>(
-        spaces, [&](const std::pair<SpaceEntry, Space>& pair) {
+        searchPool(), spaces, [&](const std::pair<SpaceEntry, Space>& pair) {
             return spaceEntries(pair.first, pair.second, notes, fileAssets, pdfTexts, foldNow);
         });
     qsizetype count = 0;
@@ -246,7 +247,7 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
     // The caller's entries are not touched: the folded copy is made of a copy of them.
     auto result = std::make_shared<QList<SearchEntry>>(entries);
     SearchEntry* const cells = result->data();  // detached here, once; each run writes its own cells
-    return QtConcurrent::map(*runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
+    return QtConcurrent::map(searchPool(), *runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
                for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
            })
         .then([runs, result] { return std::move(*result); });
@@ -255,7 +256,7 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
 void foldSearchEntriesNow(QList<SearchEntry>& entries) {
     SearchEntry* const cells = entries.data();
     auto runs = foldRuns(entries);
-    QtConcurrent::blockingMap(runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
+    QtConcurrent::blockingMap(searchPool(), runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
         for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
     });
 }

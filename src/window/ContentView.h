@@ -280,8 +280,17 @@ public:
     QFuture<void> openSearch(const QString& query);
     // The entries of the whole library: the space on screen as it is in memory, the others from disk.
     QFuture<QList<SearchEntry>> loadSearchEntries();
-    // Whether the window holds what a build of the entries read and folded, for the next opening.
-    bool holdsSearch() const { return bool(searchKept_); }
+    // Reads the other spaces' files a moment after the load, on a thread below the window's
+    // priority, and keeps them (their bytes and what they hold) for the palette's first opening,
+    // which then decodes only the files written since. Nothing of the entries or their folded
+    // text is made ahead: a library's would stay in memory for a palette that may never open.
+    // Nothing once the palette has read the library; an opening meanwhile stops it.
+    void prepareSearch();
+    // How long after the load the window waits before it reads ahead.
+    static constexpr double searchAheadDelay = 0.2;
+    // Whether the window holds the entries a build made (with their folded text), for the next
+    // opening to keep.
+    bool holdsSearchEntries() const;
     // The palette's commands as they stand now; `openSettings` is the Settings row's action.
     QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
     // Where the palette's commands reach the application: asked each time the list is built.
@@ -608,6 +617,7 @@ private:
     std::function<PaletteDelegate()> paletteDelegate_;
     // What the last build of the search entries read and folded, for the next one to keep.
     std::shared_ptr<const SearchKept> searchKept_;
+    std::shared_ptr<std::atomic_bool> searchReadAhead_;  // set when the palette reads for itself
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;

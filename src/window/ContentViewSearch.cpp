@@ -5,6 +5,7 @@
 #include "model/Continuation.h"
 #include "model/Uuid.h"
 #include "platform/EditorHooks.h"
+#include "search/SearchPool.h"
 #include "platform/MakerPages.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KeyNames.h"
@@ -19,6 +20,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace quillory {
 
@@ -37,6 +41,7 @@ struct SearchKept {
     QHash<QUuid, FileAsset> assets;
     QHash<QUuid, QString> pdfTexts;
     QList<SearchEntry> entries;
+    bool built = false;  // false while it holds only the files read ahead of the palette
 };
 
 namespace {
@@ -77,19 +82,31 @@ std::pair<StorageResult<Space>, std::optional<SpaceFile>> readSpaceFile(const Sp
 
 // Reads every space but the one on screen from its file. A space that cannot be read is found by
 // its name alone; opening it tells why it does not open.
+// With `stop`, the files are read in turn on the running thread until it is set, and nothing is
+// made once it is.
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
-                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept) {
-    // The files are read side by side: most of a read is decoding, and each file is its own.
+                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept,
+                                const std::atomic_bool* stop = nullptr) {
     using Read = std::optional<std::pair<StorageResult<Space>, std::optional<SpaceFile>>>;
-    const QList<Read> files = QtConcurrent::blockingMapped<QList<Read>>(
-        index, [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
-            if (entry.id == currentID) return std::nullopt;
-            const SpaceFile* old = nullptr;
-            if (kept) {
-                if (const auto found = kept->spaces.constFind(entry.file); found != kept->spaces.cend()) old = &*found;
-            }
-            return readSpaceFile(storage, entry, old);
-        });
+    const auto read = [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
+        if (entry.id == currentID) return std::nullopt;
+        const SpaceFile* old = nullptr;
+        if (kept) {
+            if (const auto found = kept->spaces.constFind(entry.file); found != kept->spaces.cend()) old = &*found;
+        }
+        return readSpaceFile(storage, entry, old);
+    };
+    QList<Read> files;
+    if (!stop) {
+        // Side by side: most of a read is decoding, and each file is its own.
+        files = QtConcurrent::blockingMapped<QList<Read>>(searchPool(), index, read);
+    } else {
+        files.reserve(index.size());
+        for (const SpaceEntry& entry : index) {
+            if (*stop) return {};
+            files.append(read(entry));
+        }
+    }
     SearchLibrary library;
     library.index = index;
     library.current = current;
@@ -164,6 +181,7 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
                         const QList<SearchEntry>& previous,
                         const std::shared_ptr<const SearchKept>& kept) {
     auto next = std::make_shared<SearchKept>();
+    next->built = true;
     next->spaces = library.files;
     next->index = library.index;
     next->current = library.current;
@@ -171,7 +189,7 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
     next->assets = assets;
     next->pdfTexts = pdfTexts;
     // Nothing the entries are made from changed: the last build's entries are these.
-    if (kept && library.filesKept && kept->index == library.index && kept->current == library.current &&
+    if (kept && kept->built && library.filesKept && kept->index == library.index && kept->current == library.current &&
         kept->noteList == library.notes && kept->assets == assets && kept->pdfTexts == pdfTexts) {
         next->entries = kept->entries;
         return {kept->entries, std::move(next)};
@@ -182,13 +200,37 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
         if (!notes.contains(note.id)) notes.insert(note.id, note);
     }
     QList<SearchEntry> entries = buildSearchEntries(library.spaces, notes, assets, pdfTexts, false);
-    keepFolding(entries, kept ? kept->entries : previous);
+    keepFolding(entries, kept && kept->built ? kept->entries : previous);
     foldSearchEntriesNow(entries);
     // The same entries as last time are handed back as those, which the window takes without
     // comparing them again.
     if (entries == previous) entries = previous;
     next->entries = entries;
     return {std::move(entries), std::move(next)};
+}
+
+// One thread for reading the library ahead of the palette, below the window's priority. It lives
+// as long as the process: nothing ever waits for work done ahead of need.
+QThreadPool* readAheadPool() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return pool;
+}
+
+// How far below the window the thread that reads ahead runs (the nice value's scale).
+constexpr int readAheadNiceness = 10;
+
+// Puts the running thread below the process's priority, once: the pool's one thread does nothing
+// else, and a thread's priority is never raised again.
+void lowerThisThread() {
+    thread_local bool lowered = false;
+    if (std::exchange(lowered, true)) return;
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) (void)setpriority(PRIO_PROCESS, id_t(gettid()), std::min(own + readAheadNiceness, 19));
 }
 
 }  // namespace
@@ -210,12 +252,35 @@ QFuture<void> ContentView::openSearch(const QString& query) {
     });
 }
 
+bool ContentView::holdsSearchEntries() const { return searchKept_ && searchKept_->built; }
+
+void ContentView::prepareSearch() {
+    if (!isStorageReady_ || searchKept_ || searchReadAhead_) return;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    searchReadAhead_ = stop;
+    // Once the window has settled after its load; a window closed meanwhile never starts it.
+    after(searchAheadDelay, [this, stop] {
+        if (*stop) return;  // the palette has read the library itself meanwhile
+        auto reading = QtConcurrent::run(readAheadPool(), [stop, storage = spaceStorage_, index = spaceIndex_.entries,
+                                                           current = space_] {
+            lowerThisThread();
+            return readSearchLibrary(storage, index, current, {}, nullptr, stop.get());
+        });
+        thenOn(reading, this, [this, stop](const SearchLibrary& library) {
+            if (*stop || searchKept_) return;
+            auto kept = std::make_shared<SearchKept>();
+            kept->spaces = library.files;
+            searchKept_ = std::move(kept);
+        });
+    });
+}
+
 QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
+    // The palette reads what the read ahead has not: one still under way stops where it is.
+    if (searchReadAhead_) *searchReadAhead_ = true;
     // The window keeps only values moving: the index, the space on screen and the notes as they
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
-    // Nothing is built before the palette asks: a library's folded text would stay in memory for
-    // a palette that may never open.
-    auto reading = QtConcurrent::run([storage = spaceStorage_, index = spaceIndex_.entries, current = space_,
+    auto reading = QtConcurrent::run(searchPool(), [storage = spaceStorage_, index = spaceIndex_.entries, current = space_,
                                       notes = notes_, kept = searchKept_] {
         return readSearchLibrary(storage, index, current, notes, kept);
     });
@@ -243,7 +308,7 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
                                        kept = searchKept_](const QHash<QUuid, QString>& texts) {
                        return buildSearch(library, assets, texts, previous, kept);
                    };
-                   return pdfSearchTexts(*assetStorage_, pdfs).then(QThreadPool::globalInstance(), build);
+                   return pdfSearchTexts(*assetStorage_, pdfs).then(searchPool(), build);
                })
             .unwrap();
     }).unwrap();

@@ -629,6 +629,7 @@ void WindowLibrary::publish(const std::shared_ptr<LoadRun>& run) {
     view_.setSaveFailed(false);
     view_.setStorageReady(true);
     view_.setLoadingLibrary(false);
+    view_.prepareSearch();
 }
 
 bool WindowLibrary::isCurrent(const std::shared_ptr<LoadRun>& run) const {

@@ -49,7 +49,7 @@ private slots:
         // would be done well within the wait.
         clock.advance(5.0);
         QThreadPool::globalInstance()->waitForDone();
-        QVERIFY(!QTest::qWaitFor([&] { return view.holdsSearch(); }, 300));
+        QVERIFY(!QTest::qWaitFor([&] { return view.holdsSearchEntries(); }, 300));
         QVERIFY(view.searchEntries().isEmpty() && !view.isBuildingSearch());
 
         SearchPalette* palette = test::openSearchPalette(*window);
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(titles, QStringList{QStringLiteral("Letters")});
         QTest::keyClick(palette->queryField(), Qt::Key_Escape);
         QVERIFY(!view.showSearch());
-        QVERIFY(view.holdsSearch());
+        QVERIFY(view.holdsSearchEntries());
         window.reset();
         KitClock::setCurrent(nullptr);
     }

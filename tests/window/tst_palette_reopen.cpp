@@ -94,7 +94,7 @@ private slots:
             clock.advance(1.0);
             QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
-            QVERIFY(!view.holdsSearch() && view.searchEntries().isEmpty() && !view.isBuildingSearch());
+            QVERIFY(!view.holdsSearchEntries() && view.searchEntries().isEmpty() && !view.isBuildingSearch());
         } else {
             QVERIFY(test::openSearchPalette(*window));
             QCOMPARE(found(QStringLiteral("ferry")), QStringList{QStringLiteral("Harbour")});
@@ -140,12 +140,12 @@ private slots:
         // A window that never searched before builds every entry from nothing: the same entries.
         auto fresh = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
         QVERIFY(fresh);
-        QVERIFY(!fresh->contentView().holdsSearch());
+        QVERIFY(!fresh->contentView().holdsSearchEntries());
         QVERIFY(test::openSearchPalette(*fresh));
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         QTest::keyClick(fresh->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
         // Opened again: the same entries, from what the first opening kept.
-        QVERIFY(fresh->contentView().holdsSearch());
+        QVERIFY(fresh->contentView().holdsSearchEntries());
         QVERIFY(test::openSearchPalette(*fresh));
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         fresh.reset();
