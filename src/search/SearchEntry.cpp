@@ -230,10 +230,12 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QU
                                       const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow) {
     // Each space's entries are its own: a library's titles are read side by side.
-    QList<QList<SearchEntry>> made = QtConcurrent::blockingMapped<QList<QList<SearchEntry>>>(
-        searchPool(), spaces, [&](const std::pair<SpaceEntry, Space>& pair) {
-            return spaceEntries(pair.first, pair.second, notes, fileAssets, pdfTexts, foldNow);
-        });
+    QList<QList<SearchEntry>> made = whileWaitingOnSearch([&] {
+        return QtConcurrent::blockingMapped<QList<QList<SearchEntry>>>(
+            searchPool(), spaces, [&](const std::pair<SpaceEntry, Space>& pair) {
+                return spaceEntries(pair.first, pair.second, notes, fileAssets, pdfTexts, foldNow);
+            });
+    });
     qsizetype count = 0;
     for (const QList<SearchEntry>& part : std::as_const(made)) count += part.size();
     QList<SearchEntry> entries;
@@ -256,8 +258,10 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
 void foldSearchEntriesNow(QList<SearchEntry>& entries) {
     SearchEntry* const cells = entries.data();
     auto runs = foldRuns(entries);
-    QtConcurrent::blockingMap(searchPool(), runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
-        for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
+    whileWaitingOnSearch([&] {
+        QtConcurrent::blockingMap(searchPool(), runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
+            for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
+        });
     });
 }
 

@@ -99,7 +99,7 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
     QList<Read> files;
     if (!stop) {
         // Side by side: most of a read is decoding, and each file is its own.
-        files = QtConcurrent::blockingMapped<QList<Read>>(searchPool(), index, read);
+        files = whileWaitingOnSearch([&] { return QtConcurrent::blockingMapped<QList<Read>>(searchPool(), index, read); });
     } else {
         files.reserve(index.size());
         for (const SpaceEntry& entry : index) {
