@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <ctime>
 
 #include <benchmark/benchmark.h>
@@ -190,6 +191,17 @@ void addSearchShortcut(MainWindow& window) {
     QObject::connect(shortcut, &QShortcut::activated, &window, [&window] { window.contentView().openSearch(QString()); });
 }
 
+// The real window over `folder`, shown at a laptop's size.
+std::unique_ptr<MainWindow> shownWindow(const QString& folder, AppSettings& settings) {
+    MainWindowEnvironment environment;
+    environment.content.libraryDirectory = folder;
+    environment.content.settings = &settings;
+    auto window = std::make_unique<MainWindow>(std::move(environment));
+    window->resize(1280, 800);
+    window->show();
+    return window;
+}
+
 // Typed one key at a time, 150 ms apart; "<" is a backspace.
 const QStringList typing{QStringLiteral("budget review"), QStringLiteral("<<<<<<<<<<<<<"), QStringLiteral("garden letter"),
                          QStringLiteral("<<<<<<"), QStringLiteral("zzyzx"), QStringLiteral("<<<<<"),
@@ -203,12 +215,8 @@ void paletteKeys(benchmark::State& state) {
     QList<double> keys, completes, opens, reopens, handled;
     double stall = 0;
     for (auto _ : state) {
-        MainWindowEnvironment environment;
-        environment.content.libraryDirectory = folder;
-        environment.content.settings = &settings;
-        MainWindow window(environment);
-        window.resize(1280, 800);
-        window.show();
+        const auto shown = shownWindow(folder, settings);
+        MainWindow& window = *shown;
         ContentView& view = window.contentView();
         if (!bench::waitForLibrary(view)) return state.SkipWithError("the library did not load");
         // Arg 0: the user opens the palette half a second after the load; 1: once the window is
@@ -283,12 +291,8 @@ void paletteAtRest(benchmark::State& state) {
     AppSettings settings(QDir(settingsFolder.path()).filePath(QStringLiteral("settings.ini")));
     settings.setHasCompletedOnboarding(true);
     for (auto _ : state) {
-        MainWindowEnvironment environment;
-        environment.content.libraryDirectory = folder;
-        environment.content.settings = &settings;
-        MainWindow window(environment);
-        window.resize(1280, 800);
-        window.show();
+        const auto shown = shownWindow(folder, settings);
+        MainWindow& window = *shown;
         addSearchShortcut(window);
         ContentView& view = window.contentView();
         if (!bench::waitForLibrary(view)) return state.SkipWithError("the library did not load");
