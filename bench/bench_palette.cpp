@@ -1,13 +1,15 @@
 // The search palette of the real window over 50,000 notes in 200 spaces and four PDFs of 400,000
-// characters: from the click on the Search button to entries ready and painted, then queries
-// typed into the real field with key events 150 ms apart, each timed from the key to the
-// palette painted, with the longest time the window's thread stood still meanwhile.
+// characters. The window's memory once it is at rest after its start; Ctrl+K to the entries ready
+// and the palette painted with them; then queries typed into the real field with key events 150 ms
+// apart, each timed from the key to the palette painted, and to the complete result list painted
+// (every body read), with the longest time the window's thread stood still meanwhile.
 #include "BenchLibrary.h"
 #include "BenchMain.h"
 #include "BenchPDF.h"
 #include "BenchWindow.h"
 #include "platform/AppSettings.h"
 #include "search/SearchPalette.h"
+#include "search/SearchPaletteModel.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "window/ContentView.h"
@@ -20,10 +22,13 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -70,10 +75,64 @@ double percentile(QList<double> values, double share) {
     return values[std::min<qsizetype>(values.size() - 1, qsizetype(share * double(values.size())))];
 }
 
-// Records when the palette last painted and the longest the window's thread stood still.
+// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The one-minute load average of the machine now.
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    return file.readAll().split(' ').first().toDouble();
+}
+
+// The CPU time the whole process has used, every thread's, in ms.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs the event loop as the application's own does (asleep between events) for `milliseconds`.
+void idleFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;  // so the clock is looked at even when nothing else happens
+    wake.start(20);
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the loop until the process is at rest: at least `least` ms, then until a whole second in
+// which all its threads used under 2 % of a core, for at most a minute. The ms it took.
+double untilAtRest(int least) {
+    QElapsedTimer clock;
+    clock.start();
+    idleFor(least);
+    double cpu = processCpuMs();
+    while (clock.elapsed() < 60'000) {
+        idleFor(1000);
+        const double now = processCpuMs();
+        if (now - cpu < 20) break;
+        cpu = now;
+    }
+    return double(clock.elapsed());
+}
+
+// Records when the palette last painted, when it last painted its complete result list (every
+// body read), and the longest the window's thread stood still.
 struct Watch : QObject {
     QElapsedTimer clock;
     qint64 lastPaint = -1;
+    qint64 completePaint = -1;
+    const SearchPaletteModel* model = nullptr;
+    const ContentView* view = nullptr;
     double stall = 0;
     QElapsedTimer sinceTick;
     QTimer tick;
@@ -88,22 +147,60 @@ struct Watch : QObject {
         tick.start();
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) lastPaint = clock.nsecsElapsed();
+        if (event->type() != QEvent::Paint) return false;
+        lastPaint = clock.nsecsElapsed();
+        if (model && model->isSearchComplete() && view && !view->isBuildingSearch()) completePaint = lastPaint;
         return false;
     }
-    // Runs the loop until it painted after `since` (the time of that is returned, in ms) or
-    // `limit` ms passed.
-    double untilPainted(qint64 since, int limit) {
-        while (lastPaint <= since && clock.nsecsElapsed() - since < qint64(limit) * 1'000'000)
+    // Runs the loop until `painted` (a time on `clock`) is after `since` or `limit` ms passed;
+    // the time from `since` to the end of that loop turn, in ms (the paint ends when the loop
+    // gets control back).
+    double until(const qint64& painted, qint64 since, int limit) {
+        while (painted <= since && clock.nsecsElapsed() - since < qint64(limit) * 1'000'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        // The paint itself ends when the loop hands control back.
         return double(clock.nsecsElapsed() - since) / 1e6;
     }
+    double untilPainted(qint64 since, int limit) { return until(lastPaint, since, limit); }
     void runFor(int milliseconds) {
         const qint64 end = clock.nsecsElapsed() + qint64(milliseconds) * 1'000'000;
         while (clock.nsecsElapsed() < end) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
+    // Watches the palette's own paints, its list's and its field's.
+    void watch(SearchPalette& palette) {
+        model = &palette.model();
+        for (QObject* painted : {static_cast<QObject*>(&palette), static_cast<QObject*>(palette.list()->viewport()),
+                                 static_cast<QObject*>(palette.queryField())})
+            painted->installEventFilter(this);
+    }
 };
+
+// Runs the loop until the palette is on screen with its entries built; false after a minute.
+bool untilEntriesReady(MainWindow& window) {
+    QElapsedTimer guard;
+    guard.start();
+    const ContentView& view = window.contentView();
+    while ((!window.body().searchOverlay() || view.isBuildingSearch()) && guard.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return window.body().searchOverlay() && !view.isBuildingSearch();
+}
+
+// Ctrl+K as the application's menu command has it: the window opens its palette.
+void addSearchShortcut(MainWindow& window) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &window);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &window, [&window] { window.contentView().openSearch(QString()); });
+}
+
+// The real window over `folder`, shown at a laptop's size.
+std::unique_ptr<MainWindow> shownWindow(const QString& folder, AppSettings& settings) {
+    MainWindowEnvironment environment;
+    environment.content.libraryDirectory = folder;
+    environment.content.settings = &settings;
+    auto window = std::make_unique<MainWindow>(std::move(environment));
+    window->resize(1280, 800);
+    window->show();
+    return window;
+}
 
 // Typed one key at a time, 150 ms apart; "<" is a backspace.
 const QStringList typing{QStringLiteral("budget review"), QStringLiteral("<<<<<<<<<<<<<"), QStringLiteral("garden letter"),
@@ -115,37 +212,27 @@ void paletteKeys(benchmark::State& state) {
     QTemporaryDir settingsFolder;
     AppSettings settings(QDir(settingsFolder.path()).filePath(QStringLiteral("settings.ini")));
     settings.setHasCompletedOnboarding(true);
-    QList<double> keys, opens, reopens, handled, prepared;
+    QList<double> keys, completes, opens, reopens, handled;
     double stall = 0;
     for (auto _ : state) {
-        MainWindowEnvironment environment;
-        environment.content.libraryDirectory = folder;
-        environment.content.settings = &settings;
-        MainWindow window(environment);
-        window.resize(1280, 800);
-        window.show();
+        const auto shown = shownWindow(folder, settings);
+        MainWindow& window = *shown;
         ContentView& view = window.contentView();
         if (!bench::waitForLibrary(view)) return state.SkipWithError("the library did not load");
+        // Arg 0: the user opens the palette half a second after the load; 1: once the window is
+        // at rest.
+        if (state.range(0) == 1) (void)untilAtRest(2000);
+        else idleFor(500);
         Watch watch;
-        watch.runFor(500);
-        // Arg 1: the user opens the palette once the window has built its search ahead of need.
-        if (state.range(0) == 1) {
-            while (view.isPreparingSearch() && watch.clock.elapsed() < 60'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            prepared.append(double(watch.clock.nsecsElapsed()) / 1e6);
-            watch.runFor(100);
-        }
+        watch.view = &view;
 
         // The click on the Search button, to the entries built and the palette painted with them.
         const qint64 click = watch.clock.nsecsElapsed();
         QTest::mouseClick(window.body().searchButton(), Qt::LeftButton);
-        while ((!window.body().searchOverlay() || view.isBuildingSearch()) && watch.clock.elapsed() < 60'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (!untilEntriesReady(window)) return state.SkipWithError("the palette's entries were not built");
         SearchPalette& palette = window.body().searchOverlay()->palette();
         QLineEdit* field = palette.queryField();
-        for (QObject* painted : {static_cast<QObject*>(&palette), static_cast<QObject*>(palette.list()->viewport()),
-                                 static_cast<QObject*>(field)})
-            painted->installEventFilter(&watch);
+        watch.watch(palette);
         (void)watch.untilPainted(watch.clock.nsecsElapsed(), 1000);
         opens.append(double(watch.clock.nsecsElapsed() - click) / 1e6);
         watch.runFor(300);
@@ -158,18 +245,19 @@ void paletteKeys(benchmark::State& state) {
                 else QTest::keyClicks(field, QString(c));
                 handled.append(double(watch.clock.nsecsElapsed() - at) / 1e6);
                 keys.append(watch.untilPainted(at, 2000));
-                watch.runFor(150 - int(std::min(150.0, keys.last())));
+                completes.append(watch.until(watch.completePaint, at, 2000));
+                watch.runFor(150 - int(std::min(150.0, completes.last())));
             }
         }
         stall = std::max(stall, watch.stall);
         state.SetIterationTime(percentile(keys, 0.5) / 1e3);
+        watch.model = nullptr;
         view.setShowSearch(false);
         watch.runFor(200);
         // Opened again: the entries are built anew from the library as it is now.
         const qint64 again = watch.clock.nsecsElapsed();
         QTest::mouseClick(window.body().searchButton(), Qt::LeftButton);
-        while ((!window.body().searchOverlay() || view.isBuildingSearch()) && watch.clock.elapsed() < 60'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (!untilEntriesReady(window)) return state.SkipWithError("the palette's entries were not built again");
         reopens.append(double(watch.clock.nsecsElapsed() - again) / 1e6);
         view.setShowSearch(false);
         watch.runFor(200);
@@ -177,19 +265,61 @@ void paletteKeys(benchmark::State& state) {
     state.counters["key_median_ms"] = percentile(keys, 0.5);
     state.counters["key_p90_ms"] = percentile(keys, 0.9);
     state.counters["key_max_ms"] = percentile(keys, 1.0);
+    // To the list painted with every result of the query (its bodies all read).
+    state.counters["complete_median_ms"] = percentile(completes, 0.5);
+    state.counters["complete_p90_ms"] = percentile(completes, 0.9);
+    state.counters["complete_max_ms"] = percentile(completes, 1.0);
     state.counters["stall_max_ms"] = stall;
     state.counters["open_to_ready_ms"] = percentile(opens, 0.5);
     state.counters["reopen_to_ready_ms"] = percentile(reopens, 0.5);
     state.counters["keys"] = double(keys.size());
-    // From the load's end to the search built ahead (the half second waited first included).
-    if (!prepared.isEmpty()) state.counters["prepared_after_load_ms"] = percentile(prepared, 0.5);
     // The part of a key spent in handling it (the search at the key), before the loop paints.
     state.counters["key_handled_median_ms"] = percentile(handled, 0.5);
     state.counters["key_handled_p90_ms"] = percentile(handled, 0.9);
+    state.counters["load1"] = loadAverage();
 }
-// Arg 0: the palette opened half a second after the library loaded; 1: once the window has built
-// its search ahead (the first opening is then like opening it again).
+// Arg 0: the palette opened half a second after the library loaded; 1: once the window is at rest.
 BENCHMARK(paletteKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// One start of the window, as a user's: its memory once at rest after the load, then Ctrl+K to the
+// palette painted with its entries, the longest stall of the window meanwhile, and the memory once
+// the palette has closed and the window is at rest again. One window a process, so its memory is
+// its own; the benchmark's time is Ctrl+K to ready.
+void paletteAtRest(benchmark::State& state) {
+    const QString folder = paletteLibrary();
+    QTemporaryDir settingsFolder;
+    AppSettings settings(QDir(settingsFolder.path()).filePath(QStringLiteral("settings.ini")));
+    settings.setHasCompletedOnboarding(true);
+    for (auto _ : state) {
+        const auto shown = shownWindow(folder, settings);
+        MainWindow& window = *shown;
+        addSearchShortcut(window);
+        ContentView& view = window.contentView();
+        if (!bench::waitForLibrary(view)) return state.SkipWithError("the library did not load");
+        state.counters["rest_after_load_ms"] = untilAtRest(2000);
+        state.counters["rest_rss_mb"] = statusMB("VmRSS");
+        state.counters["rest_peak_mb"] = statusMB("VmHWM");
+
+        Watch watch;
+        watch.view = &view;
+        const qint64 press = watch.clock.nsecsElapsed();
+        QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+        if (!untilEntriesReady(window)) return state.SkipWithError("the palette's entries were not built");
+        watch.watch(window.body().searchOverlay()->palette());
+        (void)watch.until(watch.completePaint, watch.clock.nsecsElapsed() - 1, 1000);
+        const double ready = double(watch.clock.nsecsElapsed() - press) / 1e6;
+        state.SetIterationTime(ready / 1e3);
+        state.counters["ctrl_k_to_ready_ms"] = ready;
+        state.counters["ctrl_k_stall_ms"] = watch.stall;
+        state.counters["open_peak_mb"] = statusMB("VmHWM");
+        watch.model = nullptr;
+        view.setShowSearch(false);
+        state.counters["closed_rest_ms"] = untilAtRest(1000);
+        state.counters["closed_rss_mb"] = statusMB("VmRSS");
+    }
+    state.counters["load1"] = loadAverage();
+}
+BENCHMARK(paletteAtRest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

@@ -1,9 +1,13 @@
+#include "BenchLibrary.h"
 #include "model/Uuid.h"
+#include "model/note/NoteStorage.h"
 #include "search/SearchEntry.h"
 #include "search/SearchMatching.h"
 #include "search/SearchPaletteModel.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+#include <ctime>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -111,6 +115,65 @@ void BM_FoldEntries(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(foldSearchEntries(entries).result());
 }
 BENCHMARK(BM_FoldEntries)->Unit(benchmark::kMillisecond);
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The generated library of the window benches (50,000 notes as people write them, in 200 spaces),
+// read as the window holds it: every space decoded, every note parsed.
+struct GeneratedLibrary {
+    SearchSpaces spaces;
+    QHash<QUuid, Note> notes;
+};
+
+const GeneratedLibrary& generated() {
+    static const GeneratedLibrary made = [] {
+        const QString folder = bench::generatedLibrary(50'000, 200);
+        GeneratedLibrary library;
+        const SpaceStorage storage{folder};
+        const auto index = storage.loadIndex();
+        if (!index || !*index) qFatal("cannot read the generated library's index");
+        for (const SpaceEntry& entry : (**index).entries) {
+            const auto space = storage.readSpaceFile(entry.file);
+            if (!space || !*space) qFatal("cannot read a space of the generated library");
+            library.spaces.append({entry, **space});
+        }
+        const auto notes = NoteStorage{folder}.loadAll();
+        if (!notes) qFatal("cannot read the generated library's notes");
+        for (const Note& note : notes->notes) library.notes.insert(note.id, note);
+        return library;
+    }();
+    return made;
+}
+
+// The entries of the whole library made and folded from nothing, as the palette's first opening
+// makes them: on one thread (0) and spread over the pool (1).
+void BM_LibraryEntries(benchmark::State& state) {
+    const GeneratedLibrary& library = generated();
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    if (state.range(0) == 0) QThreadPool::globalInstance()->setMaxThreadCount(1);
+    qsizetype bytes = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = processCpuMs();
+        {
+            QList<SearchEntry> entries = buildSearchEntries(library.spaces, library.notes, {}, {}, false);
+            foldSearchEntriesNow(entries);
+            bytes = 0;
+            for (const SearchEntry& entry : entries) bytes += entry.searchableBody.size();
+            benchmark::DoNotOptimize(entries);
+        }
+        cpu += processCpuMs() - before;
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    state.counters["folded_body_mb"] = double(bytes) / (1 << 20);
+    // Every thread's time, which a busy machine stretches less than the wall clock's.
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_LibraryEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const QStringList queries{
     // Title hits: many entries match, so the sort and the cut do real work.

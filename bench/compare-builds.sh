@@ -334,6 +334,15 @@ rows = opened(OP, 1024, "1 MB") + opened(OP10, 10240, "10 MB") + [
     ("palette: Ctrl+K → entries ready and painted (same two cases)",
      [M("palette.keys", "paletteKeys/0", "open_to_ready_ms"), M("palette.keys", "paletteKeys/1", "open_to_ready_ms")],
      "ms", None, "", [], "", None),
+    ("palette: key → complete result list painted p90 (same two cases)",
+     [M("palette.keys", "paletteKeys/0", "complete_p90_ms"), M("palette.keys", "paletteKeys/1", "complete_p90_ms")],
+     "ms", None, "", [], "", None),
+    ("palette, 50,000 notes: memory at rest after the start / after the palette closed",
+     [M("palette.rest", "paletteAtRest", "rest_rss_mb"), M("palette.rest", "paletteAtRest", "closed_rss_mb")], "MB",
+     None, "", [], "", None),
+    ("palette at rest, 2 cores: Ctrl+K → entries ready / the window's longest stall meanwhile",
+     [M("palette.rest", "paletteAtRest", "ctrl_k_to_ready_ms"), M("palette.rest", "paletteAtRest", "ctrl_k_stall_ms")],
+     "ms", None, "", [], "", None),
 ]
 
 selected = set(sys.argv[4].split())
@@ -519,6 +528,7 @@ group_side() {
         ;;
     palette)
         bench palette.keys "$side" "$round" "$PALETTE_CPUS" bench_palette --benchmark_filter='^paletteKeys/[01]/'
+        bench palette.rest "$side" "$round" "$STARTUP_CPUS" bench_palette --benchmark_filter='^paletteAtRest/'
         palette_grep "$side" "$round"
         ;;
     pdffind)

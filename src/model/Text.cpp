@@ -23,6 +23,8 @@ qsizetype graphemeCount(QStringView text) {
 
 qsizetype graphemeOffset(QStringView text, qsizetype index) {
     if (index <= 0) return 0;
+    // Every character takes a unit at least: a text of no more units holds them all.
+    if (text.size() <= index) return text.size();
     // The boundary finder analyses all the text it is given up front, so cutting a short
     // prefix off a long text looks only at a growing window. A boundary found before the
     // window's end is final: the rules decide a break from the characters around it, and

@@ -1,5 +1,7 @@
 #include "search/PaletteSearch.h"
 
+#include "search/SearchPool.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -116,24 +118,22 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
         unreadBytes = titles_.bodyBytes;
     }
     for (const qsizetype i : std::as_const(titled)) unreadBytes -= titles_.bodySizes[i];
-    const auto unread = [among, titled, count = entries_.size(), bodySizes = titles_.bodySizes](auto&& read) {
-        qsizetype t = 0;
-        const auto look = [&](qsizetype i) {
+    // The entries looked among from place `from` to place `to` of that walk, in order.
+    const qsizetype places = among ? among->size() : entries_.size();
+    const auto unread = [among, titled, bodySizes = titles_.bodySizes](qsizetype from, qsizetype to, auto&& read) {
+        const auto entryAt = [&](qsizetype place) { return among ? (*among)[place] : place; };
+        if (from >= to) return;
+        qsizetype t = std::lower_bound(titled.cbegin(), titled.cend(), entryAt(from)) - titled.cbegin();
+        for (qsizetype place = from; place < to; ++place) {
+            const qsizetype i = entryAt(place);
             while (t < titled.size() && titled[t] < i) ++t;
-            if ((t < titled.size() && titled[t] == i) || bodySizes[i] == 0) return true;
-            return read(i);
-        };
-        if (among) {
-            for (const qsizetype i : *among)
-                if (!look(i)) return;
-        } else {
-            for (qsizetype i = 0; i < count; ++i)
-                if (!look(i)) return;
+            if ((t < titled.size() && titled[t] == i) || bodySizes[i] == 0) continue;
+            if (!read(i)) return;
         }
     };
     // Few bodies are read at once: the results are whole before the key is painted.
     if (unreadBytes <= bodiesReadAtOnce) {
-        unread([&](qsizetype i) {
+        unread(0, places, [&](qsizetype i) {
             if (const auto match = matchSearchEntry(*query_, entries_.at(i), i)) found.append(*match);
             return true;
         });
@@ -146,48 +146,60 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     complete_ = false;
     publish(true);
 
-    // The rest on another thread, in batches, each handed back as it is done.
+    // The rest on the search's threads, each reading its share of the walk in batches, each
+    // batch handed back as it is done; the last share to end says the search is whole once every
+    // batch before it is on its way.
     auto stop = std::make_shared<std::atomic_bool>(false);
     stop_ = stop;
     const quint64 run = run_;
     QPointer<PaletteSearch> self(this);
-    (void)QtConcurrent::run([self, stop, run, entries = entries_, titles = titles_, query = *query_, unread,
-                             limit = limit_] {
-        QList<qsizetype> matched;
-        QList<SearchMatch> batch;
-        QElapsedTimer timer;
-        timer.start();
-        const auto send = [&](bool last) {
-            // Ranked here, so the window's thread merges a few best ones and not the whole batch.
-            const qsizetype kept = std::min<qsizetype>(limit, batch.size());
-            std::partial_sort(batch.begin(), batch.begin() + kept, batch.end(),
-                              [&titles](const SearchMatch& a, const SearchMatch& b) { return titles.ranksBefore(a, b); });
-            batch.resize(kept);
-            // Through the application, which outlives the search: whether the search is still
-            // there is asked on its own thread.
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, run, matched = std::exchange(matched, {}), best = std::exchange(batch, {}), last] {
-                    if (self) self->take(run, matched, best, last);
-                },
-                Qt::QueuedConnection);
-            timer.restart();
-        };
-        bool stopped = false;
-        unread([&](qsizetype i) {
-            if (stop->load(std::memory_order_relaxed)) {
-                stopped = true;
-                return false;
-            }
-            if (const auto match = matchSearchEntry(query, entries[i], i)) {
-                matched.append(i);
-                batch.append(*match);
-            }
-            if (timer.nsecsElapsed() > batchNanoseconds) send(false);
-            return true;
+    const qsizetype shares = std::clamp<qsizetype>(searchPool()->maxThreadCount(), 1, std::max<qsizetype>(places, 1));
+    auto left = std::make_shared<std::atomic<qsizetype>>(shares);
+    const auto hand = [self, run](QList<qsizetype> matched, QList<SearchMatch> best, bool last) {
+        // Through the application, which outlives the search: whether the search is still
+        // there is asked on its own thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, run, matched = std::move(matched), best = std::move(best), last] {
+                if (self) self->take(run, matched, best, last);
+            },
+            Qt::QueuedConnection);
+    };
+    for (qsizetype share = 0; share < shares; ++share) {
+        const qsizetype from = places * share / shares, to = places * (share + 1) / shares;
+        (void)QtConcurrent::run(searchPool(), [stop, left, hand, from, to, entries = entries_, titles = titles_,
+                                               query = *query_, unread, limit = limit_] {
+            QList<qsizetype> matched;
+            QList<SearchMatch> batch;
+            QElapsedTimer timer;
+            timer.start();
+            const auto send = [&] {
+                // Ranked here, so the window's thread merges a few best ones and not the whole batch.
+                const qsizetype kept = std::min<qsizetype>(limit, batch.size());
+                std::partial_sort(batch.begin(), batch.begin() + kept, batch.end(),
+                                  [&titles](const SearchMatch& a, const SearchMatch& b) { return titles.ranksBefore(a, b); });
+                batch.resize(kept);
+                hand(std::exchange(matched, {}), std::exchange(batch, {}), false);
+                timer.restart();
+            };
+            bool stopped = false;
+            unread(from, to, [&](qsizetype i) {
+                if (stop->load(std::memory_order_relaxed)) {
+                    stopped = true;
+                    return false;
+                }
+                if (const auto match = matchSearchEntry(query, entries[i], i)) {
+                    matched.append(i);
+                    batch.append(*match);
+                }
+                if (timer.nsecsElapsed() > batchNanoseconds) send();
+                return true;
+            });
+            if (stopped) return;
+            send();
+            if (left->fetch_sub(1) == 1) hand({}, {}, true);
         });
-        if (!stopped) send(true);
-    });
+    }
 }
 
 void PaletteSearch::take(quint64 run, const QList<qsizetype>& matched, QList<SearchMatch> best, bool last) {
@@ -202,11 +214,12 @@ void PaletteSearch::take(quint64 run, const QList<qsizetype>& matched, QList<Sea
 }
 
 void PaletteSearch::settlePossible() {
-    // The title matches and the body matches are each in the entries' order already; the next
-    // query looks in that order too.
+    // The title matches are in the entries' order already, the body matches in that order within
+    // each share of the walk, the shares as they ended; the next query looks in the entries' order.
     possible_ = matched_;
-    std::inplace_merge(possible_->begin(), possible_->begin() + std::min(titleMatched_, possible_->size()),
-                       possible_->end());
+    const auto bodies = possible_->begin() + std::min(titleMatched_, possible_->size());
+    std::sort(bodies, possible_->end());
+    std::inplace_merge(possible_->begin(), bodies, possible_->end());
 }
 
 void PaletteSearch::addRanked(const QList<qsizetype>& matched, QList<SearchMatch> best) {

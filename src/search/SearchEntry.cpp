@@ -2,8 +2,8 @@
 
 #include "model/space/SpaceIcons.h"
 #include "model/space/StickyDocument.h"
-#include "model/SearchFolding.h"
-#include "search/SearchWork.h"
+#include "search/SearchPool.h"
+#include "search/SearchTextFolding.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
@@ -13,31 +13,38 @@ namespace quillory {
 
 namespace {
 
-// Every block's line after the first block's: a table's plain text, else its runs' texts.
-QString blockLines(const NoteDocument& document) {
-    // Made at its full size at once: a library's bodies are tens of megabytes, and growing each
-    // one as it fills costs more than reading the blocks twice.
-    qsizetype size = 0;
-    for (qsizetype i = 1; i < document.blocks.size(); ++i) {
-        const NoteBlock& block = document.blocks[i];
-        const auto* table = block.kind.as<NoteBlockKind::Table>();
-        size += (table ? table->table().plainText().size() : block.runs.textLength()) + 1;
+// Hands every block's line after the first block's to `line`, in order: a table's plain text,
+// else its runs' texts. A line is valid only during its call.
+template <class Line>
+void forEachLine(const QList<NoteBlock>& blocks, Line line) {
+    QString scratch;  // one buffer for every block's runs
+    for (qsizetype i = 1; i < blocks.size(); ++i) {
+        const NoteBlock& block = blocks[i];
+        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) {
+            line(QStringView(table->table().plainText()));
+            continue;
+        }
+        scratch.resize(0);
+        block.runs.appendTextTo(scratch);
+        line(QStringView(scratch));
     }
-    QString lines;
-    lines.reserve(size);
-    for (qsizetype i = 1; i < document.blocks.size(); ++i) {
-        if (i > 1) lines += u'\n';
-        const NoteBlock& block = document.blocks[i];
-        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) lines += table->table().plainText();
-        else block.runs.appendTextTo(lines);
+}
+
+// About how many characters the lines hold, without making them.
+qsizetype linesLength(const QList<NoteBlock>& blocks) {
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < blocks.size(); ++i) {
+        const NoteBlock& block = blocks[i];
+        // A table's text is not at hand without making it; a guess does for a size.
+        length += (block.kind.is<NoteBlockKind::Table>() ? 64 : block.runs.textLength()) + 1;
     }
-    return lines;
+    return length;
 }
 
 CardSearchText documentText(const NoteDocument& document, const QString& untitled, const QString& symbol) {
     QString title = document.title().value_or(QString());
     if (title.isEmpty()) title = untitled;
-    return {title, blockLines(document), symbol};
+    return {title, SearchBody::lines(document.blocks), symbol};
 }
 
 QString linkTitle(const Url& url) {
@@ -72,22 +79,20 @@ Containers containers(const SpacePlacement& card, const QHash<QUuid, const Space
 // Fields already filled hold their text folded (a caller may carry them over from an earlier
 // folding of the same text); only empty ones are folded.
 void fold(SearchEntry& entry) {
-    if (entry.searchableTitle.isEmpty()) entry.searchableTitle = searchFolded(entry.title);
-    if (entry.searchableBody.isEmpty()) entry.searchableBody = searchFolded(entry.body);
+    if (entry.searchableTitle.isEmpty()) entry.searchableTitle = searchFoldedText(entry.title);
+    if (entry.searchableBody.isEmpty()) entry.body.appendFolded(entry.searchableBody);
 }
 
-CardSearchText noteText(const Note& note) {
-    return documentText(note.document, QStringLiteral("Untitled Note"), QStringLiteral("note.text"));
-}
+// About a megabyte of text a run: a library's text is tens of megabytes, and every entry folds
+// on its own.
+constexpr qsizetype foldRunText = 1 << 20;
 
-// Runs of consecutive items of about `share` each, for work done side by side.
-template <class Size>
-QList<std::pair<qsizetype, qsizetype>> runsOf(qsizetype count, qsizetype share, Size size) {
+QList<std::pair<qsizetype, qsizetype>> foldRuns(const QList<SearchEntry>& entries) {
     QList<std::pair<qsizetype, qsizetype>> runs;
     qsizetype begin = 0, taken = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        taken += size(i);
-        if (taken >= share || i + 1 == count) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        taken += entries[i].title.size() + entries[i].body.lengthHint() + 16;
+        if (taken >= foldRunText || i + 1 == entries.size()) {
             runs.append({begin, i + 1});
             begin = i + 1;
             taken = 0;
@@ -96,53 +101,101 @@ QList<std::pair<qsizetype, qsizetype>> runsOf(qsizetype count, qsizetype share, 
     return runs;
 }
 
-// About a megabyte of text a run: a library's text is tens of megabytes, and every entry folds
-// on its own.
-constexpr qsizetype foldRunText = 1 << 20;
+// The entries of one space: its own, then its cards'.
+QList<SearchEntry> spaceEntries(const SpaceEntry& spaceEntry, const Space& space, const QHash<QUuid, Note>& notes,
+                                const QHash<QUuid, FileAsset>& fileAssets, const QHash<QUuid, QString>& pdfTexts,
+                                bool foldNow) {
+    QList<SearchEntry> entries;
+    entries.reserve(1 + space.placements.size());  // growing would copy every entry made so far
+    SearchEntry spaceItem;
+    spaceItem.id = spaceEntry.id;
+    spaceItem.kind = SearchEntry::Kind::space;
+    spaceItem.title = spaceEntry.name;
+    spaceItem.symbol = shownSpaceIcon(spaceEntry.icon);
+    spaceItem.spaceID = spaceEntry.id;
+    spaceItem.spaceName = spaceEntry.name;
+    if (foldNow) spaceItem.searchableTitle = searchFoldedText(spaceItem.title);
+    entries.append(std::move(spaceItem));
 
-QList<std::pair<qsizetype, qsizetype>> foldRuns(const QList<SearchEntry>& entries) {
-    return runsOf(entries.size(), foldRunText,
-                  [&](qsizetype i) { return entries[i].title.size() + entries[i].body.size() + 16; });
+    QHash<QUuid, const SpacePlacement*> byID;
+    byID.reserve(space.placements.size());
+    for (const SpacePlacement& card : space.placements) {
+        if (!byID.contains(card.id)) byID.insert(card.id, &card);
+    }
+    // The entries hold their cards through one shared copy of the space's list.
+    const auto cards = std::make_shared<const QList<SpacePlacement>>(space.placements);
+    for (qsizetype c = 0; c < cards->size(); ++c) {
+        const SpacePlacement& card = cards->at(c);
+        auto text = cardSearchEntry(card, notes, fileAssets, pdfTexts);
+        if (!text) continue;
+        auto [path, names] = containers(card, byID);
+        SearchEntry item;
+        item.id = card.id;
+        item.kind = SearchEntry::Kind::card;
+        item.title = std::move(text->title);
+        item.body = std::move(text->body);
+        item.symbol = std::move(text->symbol);
+        item.spaceID = spaceEntry.id;
+        item.spaceName = spaceEntry.name;
+        item.placementID = card.id;
+        item.containerPath = std::move(path);
+        item.containerNames = std::move(names);
+        if (const auto* note = card.content.as<PlacedNote>()) item.noteID = note->id;
+        item.placement = SearchPlacement(cards, c);
+        if (foldNow) fold(item);
+        entries.append(std::move(item));
+    }
+    return entries;
 }
 
 }  // namespace
 
-SearchNoteTexts searchNoteTexts(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
-                                const SearchNoteTexts& kept) {
-    SearchNoteTexts texts;
-    QList<const Note*> made;
-    for (const auto& pair : spaces) {
-        for (const SpacePlacement& card : pair.second.placements) {
-            const auto* placed = card.content.as<PlacedNote>();
-            if (!placed || texts.notes.contains(placed->id)) continue;
-            const auto note = notes.constFind(placed->id);
-            if (note == notes.cend()) continue;
-            const auto old = kept.notes.constFind(placed->id);
-            if (old != kept.notes.cend() && old->blocks.isSharedWith(note->document.blocks)) {
-                texts.notes.insert(placed->id, *old);
-            } else {
-                // A placeholder, so the note is counted once; filled below.
-                texts.notes.insert(placed->id, {});
-                made.append(&*note);
-            }
-        }
-    }
-    QList<SearchNoteTexts::Text> fresh(made.size());
-    const auto runs = runsOf(made.size(), foldRunText / 2, [&](qsizetype i) {
-        return made[i]->document.blocks.size() * 64;  // a guess at the text before it is read
-    });
-    searchMap(runs, [&made, &fresh](const std::pair<qsizetype, qsizetype>& run) {
-        for (qsizetype i = run.first; i < run.second; ++i) {
-            SearchNoteTexts::Text& text = fresh[i];
-            text.blocks = made[i]->document.blocks;
-            text.text = noteText(*made[i]);
-            text.searchableTitle = searchFolded(text.text.title);
-            text.searchableBody = searchFolded(text.text.body);
-        }
-    });
-    for (qsizetype i = 0; i < made.size(); ++i) texts.notes[made[i]->id] = std::move(fresh[i]);
-    return texts;
+// MARK: Bodies
+
+SearchBody SearchBody::lines(const QList<NoteBlock>& blocks) {
+    SearchBody body;
+    if (blocks.size() > 1) body.blocks_ = blocks;
+    return body;
 }
+
+QString SearchBody::text() const {
+    if (!blocks_) return text_;
+    QString text;
+    text.reserve(linesLength(*blocks_));
+    bool first = true;
+    forEachLine(*blocks_, [&](QStringView line) {
+        if (!std::exchange(first, false)) text += u'\n';
+        text += line;
+    });
+    return text;
+}
+
+bool SearchBody::isEmpty() const {
+    if (!blocks_) return text_.isEmpty();
+    // Three blocks or more give a line feed at least.
+    return blocks_->size() <= 2 && text().isEmpty();
+}
+
+qsizetype SearchBody::lengthHint() const { return blocks_ ? linesLength(*blocks_) : text_.size(); }
+
+void SearchBody::appendFolded(QByteArray& out) const {
+    if (!blocks_) return appendSearchFolded(out, text_);
+    // Folding never reaches across a line feed, so the lines fold one by one.
+    out.reserve(out.size() + linesLength(*blocks_));
+    bool first = true;
+    forEachLine(*blocks_, [&](QStringView line) {
+        if (!std::exchange(first, false)) out += '\n';
+        appendSearchFolded(out, line);
+    });
+}
+
+bool operator==(const SearchBody& a, const SearchBody& b) {
+    if (a.blocks_ && b.blocks_ && a.blocks_->isSharedWith(*b.blocks_)) return true;
+    if (!a.blocks_ && !b.blocks_) return a.text_ == b.text_;
+    return a.text() == b.text();
+}
+
+// MARK: Entries
 
 std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const QHash<QUuid, Note>& notes,
                                               const QHash<QUuid, FileAsset>& fileAssets,
@@ -151,7 +204,7 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
     if (const auto* note = content.as<PlacedNote>()) {
         const auto found = notes.constFind(note->id);
         if (found == notes.cend()) return std::nullopt;
-        return noteText(*found);
+        return documentText(found->document, QStringLiteral("Untitled Note"), QStringLiteral("note.text"));
     }
     if (const auto* file = content.as<PlacedFile>()) {
         const auto asset = fileAssets.constFind(file->id);
@@ -175,61 +228,19 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
 
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
-                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow,
-                                      const SearchNoteTexts* noteTexts) {
+                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow) {
+    // Each space's entries are its own: a library's titles are read side by side.
+    QList<QList<SearchEntry>> made = whileWaitingOnSearch([&] {
+        return QtConcurrent::blockingMapped<QList<QList<SearchEntry>>>(
+            searchPool(), spaces, [&](const std::pair<SpaceEntry, Space>& pair) {
+                return spaceEntries(pair.first, pair.second, notes, fileAssets, pdfTexts, foldNow);
+            });
+    });
+    qsizetype count = 0;
+    for (const QList<SearchEntry>& part : std::as_const(made)) count += part.size();
     QList<SearchEntry> entries;
-    qsizetype cards = 0;
-    for (const auto& pair : spaces) cards += pair.second.placements.size();
-    entries.reserve(spaces.size() + cards);  // growing would copy every entry made so far
-    for (const auto& [spaceEntry, space] : spaces) {
-        SearchEntry spaceItem;
-        spaceItem.id = spaceEntry.id;
-        spaceItem.kind = SearchEntry::Kind::space;
-        spaceItem.title = spaceEntry.name;
-        spaceItem.symbol = shownSpaceIcon(spaceEntry.icon);
-        spaceItem.spaceID = spaceEntry.id;
-        spaceItem.spaceName = spaceEntry.name;
-        if (foldNow) spaceItem.searchableTitle = searchFolded(spaceItem.title);
-        entries.append(std::move(spaceItem));
-
-        QHash<QUuid, const SpacePlacement*> byID;
-        byID.reserve(space.placements.size());
-        for (const SpacePlacement& card : space.placements) {
-            if (!byID.contains(card.id)) byID.insert(card.id, &card);
-        }
-        // The entries hold their cards through one shared copy of the space's list.
-        const auto cards = std::make_shared<const QList<SpacePlacement>>(space.placements);
-        for (qsizetype c = 0; c < cards->size(); ++c) {
-            const SpacePlacement& card = cards->at(c);
-            const SearchNoteTexts::Text* kept = nullptr;
-            if (const auto* placed = card.content.as<PlacedNote>(); placed && noteTexts) {
-                const auto found = noteTexts->notes.constFind(placed->id);
-                if (found != noteTexts->notes.cend()) kept = &*found;
-            }
-            auto text = kept ? std::optional(kept->text) : cardSearchEntry(card, notes, fileAssets, pdfTexts);
-            if (!text) continue;
-            auto [path, names] = containers(card, byID);
-            SearchEntry item;
-            item.id = card.id;
-            item.kind = SearchEntry::Kind::card;
-            item.title = std::move(text->title);
-            item.body = std::move(text->body);
-            item.symbol = std::move(text->symbol);
-            item.spaceID = spaceEntry.id;
-            item.spaceName = spaceEntry.name;
-            item.placementID = card.id;
-            item.containerPath = std::move(path);
-            item.containerNames = std::move(names);
-            if (const auto* note = card.content.as<PlacedNote>()) item.noteID = note->id;
-            item.placement = SearchPlacement(cards, c);
-            if (kept) {
-                item.searchableTitle = kept->searchableTitle;
-                item.searchableBody = kept->searchableBody;
-            }
-            if (foldNow) fold(item);
-            entries.append(std::move(item));
-        }
-    }
+    entries.reserve(count);
+    for (QList<SearchEntry>& part : made) entries.append(std::move(part));
     return entries;
 }
 
@@ -238,7 +249,7 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
     // The caller's entries are not touched: the folded copy is made of a copy of them.
     auto result = std::make_shared<QList<SearchEntry>>(entries);
     SearchEntry* const cells = result->data();  // detached here, once; each run writes its own cells
-    return QtConcurrent::map(*runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
+    return QtConcurrent::map(searchPool(), *runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
                for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
            })
         .then([runs, result] { return std::move(*result); });
@@ -247,8 +258,10 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
 void foldSearchEntriesNow(QList<SearchEntry>& entries) {
     SearchEntry* const cells = entries.data();
     auto runs = foldRuns(entries);
-    searchMap(runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
-        for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
+    whileWaitingOnSearch([&] {
+        QtConcurrent::blockingMap(searchPool(), runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
+            for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
+        });
     });
 }
 

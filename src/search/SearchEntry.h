@@ -43,6 +43,35 @@ private:
     std::shared_ptr<const SpacePlacement> value_;
 };
 
+// The further text of an entry. A card that shows a document (a note, a sticky) holds the
+// document's blocks, shared with the document, and makes its text when asked: a library's notes
+// hold tens of megabytes of it, and the palette shows a few dozen at a time. Any other holds its
+// text. Reads as text; two are equal when their texts are.
+class SearchBody {
+public:
+    SearchBody() = default;
+    SearchBody(const QString& text) : text_(text) {}
+    SearchBody(QString&& text) : text_(std::move(text)) {}
+    SearchBody(const char16_t* text) : text_(QString::fromUtf16(text)) {}
+    // Every block's line after the first block's, joined by line feeds: a table's plain text,
+    // else its runs' texts.
+    static SearchBody lines(const QList<NoteBlock>& blocks);
+
+    QString text() const;
+    operator QString() const { return text(); }
+    bool isEmpty() const;
+    // About how many characters the text holds, without making it.
+    qsizetype lengthHint() const;
+    // The text folded for search (searchFolded), appended to `out`.
+    void appendFolded(QByteArray& out) const;
+
+    friend bool operator==(const SearchBody& a, const SearchBody& b);
+
+private:
+    QString text_;
+    std::optional<QList<NoteBlock>> blocks_;
+};
+
 // One thing the search palette can find: a space, or a card of some space.
 struct SearchEntry {
     enum class Kind { card, space };
@@ -50,7 +79,7 @@ struct SearchEntry {
     QUuid id;  // the space's id, or the card's placement id
     Kind kind = Kind::card;
     QString title;
-    QString body;
+    SearchBody body;
     // `title` and `body` folded as UTF-8 (searchFolded); empty until folding has run.
     QByteArray searchableTitle;
     QByteArray searchableBody;
@@ -69,7 +98,7 @@ struct SearchEntry {
 // What one card shows to search.
 struct CardSearchText {
     QString title;
-    QString body;
+    SearchBody body;
     QString symbol;
 
     bool operator==(const CardSearchText&) const = default;
@@ -77,33 +106,12 @@ struct CardSearchText {
 
 using SearchSpaces = QList<std::pair<SpaceEntry, Space>>;
 
-// The texts of note cards with their folded forms, kept from one build of the entries to the
-// next. A note's are made again only when its document is another value: an edit makes a new
-// one, while a note not edited since still shares its blocks with the one they were made from.
-struct SearchNoteTexts {
-    struct Text {
-        // What they were made from, held so that no other document can come to share its storage.
-        QList<NoteBlock> blocks;
-        CardSearchText text;
-        QByteArray searchableTitle;
-        QByteArray searchableBody;
-    };
-    QHash<QUuid, Text> notes;
-};
-
-// The texts of the notes that the spaces' cards show: from `kept` where a note is the same, the
-// others made and folded side by side. Notes no card shows are left out.
-SearchNoteTexts searchNoteTexts(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
-                                const SearchNoteTexts& kept);
-
 // One entry per space, then one per card of that space that has something to find, spaces in
-// the given order. With `foldNow` false the searchable fields stay empty, but for the note cards
-// whose texts `noteTexts` holds (made by searchNoteTexts from the same spaces and notes): those
-// come from it, folded. Pure.
+// the given order; the spaces are gone through side by side. With `foldNow` false the searchable
+// fields stay empty. Pure.
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
-                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow,
-                                      const SearchNoteTexts* noteTexts = nullptr);
+                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow);
 
 // The title, body and symbol of one card; none when the card gets no entry.
 std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const QHash<QUuid, Note>& notes,

@@ -199,7 +199,7 @@ SearchResult searchResult(const SearchMatch& match, const QList<SearchEntry>& en
     const QString snippet =
         match.snippetWord < 0
             ? QString()
-            : searchSnippet(entry.body, query.typed[match.snippetWord], snippetCharactersBefore, snippetCharactersAfter);
+            : searchSnippet(entry.body.text(), query.typed[match.snippetWord], snippetCharactersBefore, snippetCharactersAfter);
     return {entry, match.score, snippet};
 }
 

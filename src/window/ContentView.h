@@ -280,15 +280,17 @@ public:
     QFuture<void> openSearch(const QString& query);
     // The entries of the whole library: the space on screen as it is in memory, the others from disk.
     QFuture<QList<SearchEntry>> loadSearchEntries();
-    // Builds the search ahead of the palette's first opening, a moment after the load, on a
-    // thread below the window's priority, changing nothing the window shows: the opening then
-    // keeps what this read and folded. Nothing once a build was made. While this waits, the
-    // palette builds its own as before and this one stops; while it runs, the palette's build
-    // waits for it, its work left spread over every core, and then keeps what it made.
+    // Reads the other spaces' files a moment after the load, on a thread below the window's
+    // priority, and keeps them (their bytes and what they hold) for the palette's first opening,
+    // which then decodes only the files written since. Nothing of the entries or their folded
+    // text is made ahead: a library's would stay in memory for a palette that may never open.
+    // Nothing once the palette has read the library; an opening meanwhile stops it.
     void prepareSearch();
-    bool isPreparingSearch() const { return isPreparingSearch_; }
-    // How long after the load the window waits before it builds the search ahead.
+    // How long after the load the window waits before it reads ahead.
     static constexpr double searchAheadDelay = 0.2;
+    // Whether the window holds the entries a build made (with their folded text), for the next
+    // opening to keep.
+    bool holdsSearchEntries() const;
     // The palette's commands as they stand now; `openSettings` is the Settings row's action.
     QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
     // Where the palette's commands reach the application: asked each time the list is built.
@@ -625,12 +627,7 @@ private:
     std::function<PaletteDelegate()> paletteDelegate_;
     // What the last build of the search entries read and folded, for the next one to keep.
     std::shared_ptr<const SearchKept> searchKept_;
-    enum class SearchBuild { now, ahead };
-    QFuture<QList<SearchEntry>> buildSearchEntries(SearchBuild kind);
-    bool isPreparingSearch_ = false;
-    std::shared_ptr<std::atomic_bool> searchAheadStop_;  // set when the palette builds its own
-    std::shared_ptr<std::atomic_bool> searchAheadHurry_;  // set when the palette waits for it
-    QFuture<QList<SearchEntry>> searchAhead_;  // the build ahead, once it has begun
+    std::shared_ptr<std::atomic_bool> searchReadAhead_;  // set when the palette reads for itself
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;

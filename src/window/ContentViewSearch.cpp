@@ -4,8 +4,8 @@
 
 #include "model/Continuation.h"
 #include "model/Uuid.h"
-#include "search/SearchWork.h"
 #include "platform/EditorHooks.h"
+#include "search/SearchPool.h"
 #include "platform/MakerPages.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KeyNames.h"
@@ -20,6 +20,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace quillory {
 
@@ -30,7 +33,6 @@ struct SearchKept {
         Space space;
     };
     QHash<QString, SpaceFile> spaces;  // by file name
-    SearchNoteTexts notes;
     // What the entries were built from: when none of it changed, the next build hands the same
     // entries back without making them again. Held, so an edit to any of it must detach from it.
     QList<SpaceEntry> index;
@@ -39,6 +41,7 @@ struct SearchKept {
     QHash<QUuid, FileAsset> assets;
     QHash<QUuid, QString> pdfTexts;
     QList<SearchEntry> entries;
+    bool built = false;  // false while it holds only the files read ahead of the palette
 };
 
 namespace {
@@ -79,20 +82,31 @@ std::pair<StorageResult<Space>, std::optional<SpaceFile>> readSpaceFile(const Sp
 
 // Reads every space but the one on screen from its file. A space that cannot be read is found by
 // its name alone; opening it tells why it does not open.
+// With `stop`, the files are read in turn on the running thread until it is set, and nothing is
+// made once it is.
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
-                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept) {
-    // The files are read side by side: most of a read is decoding, and each file is its own.
+                                const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept,
+                                const std::atomic_bool* stop = nullptr) {
     using Read = std::optional<std::pair<StorageResult<Space>, std::optional<SpaceFile>>>;
-    const QList<Read> files =
-        searchMapped(index, [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
-            if (entry.id == currentID) return std::nullopt;
-            const SpaceFile* old = nullptr;
-            if (kept) {
-                if (const auto found = kept->spaces.constFind(entry.file); found != kept->spaces.cend()) old = &*found;
-            }
-            return readSpaceFile(storage, entry, old);
-        });
-    if (searchAheadStopped()) return {};
+    const auto read = [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
+        if (entry.id == currentID) return std::nullopt;
+        const SpaceFile* old = nullptr;
+        if (kept) {
+            if (const auto found = kept->spaces.constFind(entry.file); found != kept->spaces.cend()) old = &*found;
+        }
+        return readSpaceFile(storage, entry, old);
+    };
+    QList<Read> files;
+    if (!stop) {
+        // Side by side: most of a read is decoding, and each file is its own.
+        files = whileWaitingOnSearch([&] { return QtConcurrent::blockingMapped<QList<Read>>(searchPool(), index, read); });
+    } else {
+        files.reserve(index.size());
+        for (const SpaceEntry& entry : index) {
+            if (*stop) return {};
+            files.append(read(entry));
+        }
+    }
     SearchLibrary library;
     library.index = index;
     library.current = current;
@@ -141,16 +155,15 @@ QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const Q
     });
 }
 
-// Carries the folded text of the last opening's entries over to the entries of the same card with
-// the same text, so that only what changed since is folded again. Entries already folded (note
-// cards, whose texts are kept apart) are left as they are.
+// Carries the folded text of the last build's entries over to the entries of the same card with
+// the same text, so that only what changed since is folded again. A note's body compares at once
+// while it still shares its blocks with the document the last build read.
 void keepFolding(QList<SearchEntry>& entries, const QList<SearchEntry>& previous) {
     if (previous.isEmpty()) return;
     QHash<QUuid, const SearchEntry*> byID;
     byID.reserve(previous.size());
     for (const SearchEntry& entry : previous) byID.insert(entry.id, &entry);
     for (SearchEntry& entry : entries) {
-        if (!entry.searchableTitle.isEmpty()) continue;
         const SearchEntry* old = byID.value(entry.id);
         if (!old || old->title != entry.title || old->body != entry.body) continue;
         entry.searchableTitle = old->searchableTitle;
@@ -167,9 +180,8 @@ struct BuiltSearch {
 BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QString>& pdfTexts,
                         const QList<SearchEntry>& previous,
                         const std::shared_ptr<const SearchKept>& kept) {
-    // A build ahead that is no longer wanted makes nothing (and hands nothing on).
-    if (searchAheadStopped()) return {};
     auto next = std::make_shared<SearchKept>();
+    next->built = true;
     next->spaces = library.files;
     next->index = library.index;
     next->current = library.current;
@@ -177,9 +189,8 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
     next->assets = assets;
     next->pdfTexts = pdfTexts;
     // Nothing the entries are made from changed: the last build's entries are these.
-    if (kept && library.filesKept && kept->index == library.index && kept->current == library.current &&
+    if (kept && kept->built && library.filesKept && kept->index == library.index && kept->current == library.current &&
         kept->noteList == library.notes && kept->assets == assets && kept->pdfTexts == pdfTexts) {
-        next->notes = kept->notes;
         next->entries = kept->entries;
         return {kept->entries, std::move(next)};
     }
@@ -188,17 +199,38 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
     for (const Note& note : library.notes) {
         if (!notes.contains(note.id)) notes.insert(note.id, note);
     }
-    next->notes = searchNoteTexts(library.spaces, notes, kept ? kept->notes : SearchNoteTexts{});
-    if (searchAheadStopped()) return {};
-    QList<SearchEntry> entries = buildSearchEntries(library.spaces, notes, assets, pdfTexts, false, &next->notes);
-    if (searchAheadStopped()) return {};
-    keepFolding(entries, previous);
+    QList<SearchEntry> entries = buildSearchEntries(library.spaces, notes, assets, pdfTexts, false);
+    keepFolding(entries, kept && kept->built ? kept->entries : previous);
     foldSearchEntriesNow(entries);
     // The same entries as last time are handed back as those, which the window takes without
     // comparing them again.
     if (entries == previous) entries = previous;
     next->entries = entries;
     return {std::move(entries), std::move(next)};
+}
+
+// One thread for reading the library ahead of the palette, below the window's priority. It lives
+// as long as the process: nothing ever waits for work done ahead of need.
+QThreadPool* readAheadPool() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return pool;
+}
+
+// How far below the window the thread that reads ahead runs (the nice value's scale).
+constexpr int readAheadNiceness = 10;
+
+// Puts the running thread below the process's priority, once: the pool's one thread does nothing
+// else, and a thread's priority is never raised again.
+void lowerThisThread() {
+    thread_local bool lowered = false;
+    if (std::exchange(lowered, true)) return;
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) (void)setpriority(PRIO_PROCESS, id_t(gettid()), std::min(own + readAheadNiceness, 19));
 }
 
 }  // namespace
@@ -220,94 +252,68 @@ QFuture<void> ContentView::openSearch(const QString& query) {
     });
 }
 
-QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() { return buildSearchEntries(SearchBuild::now); }
+bool ContentView::holdsSearchEntries() const { return searchKept_ && searchKept_->built; }
 
 void ContentView::prepareSearch() {
-    if (!isStorageReady_ || searchKept_ || isPreparingSearch_) return;
-    isPreparingSearch_ = true;
-    searchAheadStop_ = std::make_shared<std::atomic_bool>(false);
-    searchAheadHurry_ = std::make_shared<std::atomic_bool>(false);
+    if (!isStorageReady_ || searchKept_ || searchReadAhead_) return;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    searchReadAhead_ = stop;
     // Once the window has settled after its load; a window closed meanwhile never starts it.
-    after(searchAheadDelay, [this, stop = searchAheadStop_] {
-        if (*stop) {  // the palette has built its own meanwhile
-            isPreparingSearch_ = false;
-            return;
-        }
-        searchAhead_ = buildSearchEntries(SearchBuild::ahead);
-        whenDoneOn(searchAhead_, this, [this](const QFuture<QList<SearchEntry>>&) {
-            isPreparingSearch_ = false;
-            // What it made is held by the kept build, as long as that is the last one.
-            searchAhead_ = {};
+    after(searchAheadDelay, [this, stop] {
+        if (*stop) return;  // the palette has read the library itself meanwhile
+        auto reading = QtConcurrent::run(readAheadPool(), [stop, storage = spaceStorage_, index = spaceIndex_.entries,
+                                                           current = space_] {
+            lowerThisThread();
+            return readSearchLibrary(storage, index, current, {}, nullptr, stop.get());
+        });
+        thenOn(reading, this, [this, stop](const SearchLibrary& library) {
+            if (*stop || searchKept_) return;
+            auto kept = std::make_shared<SearchKept>();
+            kept->spaces = library.files;
+            searchKept_ = std::move(kept);
         });
     });
 }
 
-QFuture<QList<SearchEntry>> ContentView::buildSearchEntries(SearchBuild kind) {
-    const bool ahead = kind == SearchBuild::ahead;
-    if (!ahead && isPreparingSearch_ && searchAhead_.isRunning() && !*searchAheadStop_) {
-        // A build ahead under way has done part of the work: the palette's build waits for it,
-        // hurrying it, and then keeps what it made as an opening after it would.
-        *searchAheadHurry_ = true;
-        return thenOn(searchAhead_, this, [this](const QList<SearchEntry>&) {
-                   return buildSearchEntries(SearchBuild::now);
-               }).unwrap();
-    }
-    // The palette's own build goes first: one ahead of it stops where it is and is not used.
-    if (!ahead && searchAheadStop_) *searchAheadStop_ = true;
-    // It also stops once its window has closed.
-    const auto stopped = [stop = std::weak_ptr(searchAheadStop_)] {
-        const auto flag = stop.lock();
-        return !flag || flag->load();
-    };
-    const auto hurried = [hurry = std::weak_ptr(searchAheadHurry_)] {
-        const auto flag = hurry.lock();
-        return flag && flag->load();
-    };
+QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
+    // The palette reads what the read ahead has not: one still under way stops where it is.
+    if (searchReadAhead_) *searchReadAhead_ = true;
     // The window keeps only values moving: the index, the space on screen and the notes as they
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
-    QThreadPool* const pool = ahead ? searchAheadPool() : QThreadPool::globalInstance();
-    auto reading = QtConcurrent::run(pool, [ahead, stopped, hurried, storage = spaceStorage_, index = spaceIndex_.entries,
-                                            current = space_, notes = notes_, kept = searchKept_] {
-        std::optional<SearchAheadScope> scope;
-        if (ahead) scope.emplace(stopped, hurried);
+    auto reading = QtConcurrent::run(searchPool(), [storage = spaceStorage_, index = spaceIndex_.entries, current = space_,
+                                      notes = notes_, kept = searchKept_] {
         return readSearchLibrary(storage, index, current, notes, kept);
     });
-    const QFuture<BuiltSearch> building =
-        thenOn(reading, this, [this, ahead, pool, stopped, hurried](const SearchLibrary& library) {
-            QList<QUuid> missing;
-            for (const QUuid& id : library.fileIDs) {
-                if (!fileAssets_.contains(id)) missing.append(id);
-            }
-            auto loaded =
-                missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
-            return thenOn(loaded, this,
-                          [this, library, ahead, pool, stopped, hurried](const FileAssets& records) {
-                              FileAssets assets = fileAssets_;
-                              if (!records.isEmpty()) {
-                                  for (auto it = records.begin(); it != records.end(); ++it) {
-                                      if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
-                                  }
-                                  // A build ahead of need changes nothing the window shows.
-                                  if (!ahead) setFileAssets(assets);
-                              }
-                              QList<FileAsset> pdfs;
-                              for (const QUuid& id : library.fileIDs) {
-                                  const auto asset = assets.constFind(id);
-                                  if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
-                              }
-                              // On a pool: a ready future would otherwise build on the window thread.
-                              const auto build = [library, assets, previous = searchEntries_, kept = searchKept_,
-                                                  ahead, stopped, hurried](const QHash<QUuid, QString>& texts) {
-                                  std::optional<SearchAheadScope> scope;
-                                  if (ahead) scope.emplace(stopped, hurried);
-                                  return buildSearch(library, assets, texts, previous, kept);
-                              };
-                              return pdfSearchTexts(*assetStorage_, pdfs).then(pool, build);
-                          })
-                .unwrap();
-        }).unwrap();
-    return thenOn(building, this, [this, ahead, stopped](const BuiltSearch& built) {
-        if (!ahead || !stopped()) searchKept_ = built.kept;
+    const QFuture<BuiltSearch> building = thenOn(reading, this, [this](const SearchLibrary& library) {
+        QList<QUuid> missing;
+        for (const QUuid& id : library.fileIDs) {
+            if (!fileAssets_.contains(id)) missing.append(id);
+        }
+        auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
+        return thenOn(loaded, this, [this, library](const FileAssets& records) {
+                   FileAssets assets = fileAssets_;
+                   if (!records.isEmpty()) {
+                       for (auto it = records.begin(); it != records.end(); ++it) {
+                           if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+                       }
+                       setFileAssets(assets);
+                   }
+                   QList<FileAsset> pdfs;
+                   for (const QUuid& id : library.fileIDs) {
+                       const auto asset = assets.constFind(id);
+                       if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
+                   }
+                   // On the pool: a ready future would otherwise build on the window thread.
+                   const auto build = [library, assets, previous = searchEntries_,
+                                       kept = searchKept_](const QHash<QUuid, QString>& texts) {
+                       return buildSearch(library, assets, texts, previous, kept);
+                   };
+                   return pdfSearchTexts(*assetStorage_, pdfs).then(searchPool(), build);
+               })
+            .unwrap();
+    }).unwrap();
+    return thenOn(building, this, [this](const BuiltSearch& built) {
+        searchKept_ = built.kept;
         return built.entries;
     });
 }

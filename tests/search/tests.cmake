@@ -16,3 +16,6 @@ quillory_test(NAME tst_palette_search_arrival LABEL performance-three
 # The library menu's and the switcher's panel motions with their shadow, and the palette's fades.
 quillory_test(NAME tst_search_motions LABEL desktop-fit-two SOURCES tst_search_motions.cpp FoldedEntries.h SwitcherOwner.h
     DEPS quillory_search)
+
+# A library's text folded a stretch at a time, and note bodies read from their blocks.
+quillory_test(NAME tst_search_text_folding LABEL performance-four SOURCES tst_search_text_folding.cpp DEPS quillory_search)

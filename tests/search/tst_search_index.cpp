@@ -4,6 +4,7 @@
 #include "model/Uuid.h"
 #include "search/RecentCards.h"
 #include "search/SearchEntry.h"
+#include "search/SearchPool.h"
 #include "model/SearchFolding.h"
 #include "storage/FileAssetStorage.h"
 #include "support/TestSupport.h"
@@ -322,9 +323,9 @@ private slots:
         space.placements.append(card(PlacedNote{planNote}));
         const QList<SearchEntry> unfolded = build({{spaceEntry(QStringLiteral("Ünïcode")), space}}, false);
 
-        // With every worker of the pool held, a fold done on the calling thread would be over
+        // With every worker of the search's pool held, a fold done on the calling thread would be over
         // when the call returns; one handed to the pool cannot even have started.
-        QThreadPool* pool = QThreadPool::globalInstance();
+        QThreadPool* pool = searchPool();
         const int workers = pool->maxThreadCount();
         // Shared, so that no worker outlives what it waits on.
         auto started = std::make_shared<std::latch>(workers);
@@ -346,7 +347,7 @@ private slots:
         for (qsizetype i = 0; i < folded.size(); ++i) {
             SearchEntry expected = unfolded[i];
             expected.searchableTitle = searchFolded(expected.title);
-            expected.searchableBody = searchFolded(expected.body);
+            expected.searchableBody = searchFolded(expected.body.text());
             QCOMPARE(folded[i], expected);
         }
         QCOMPARE(folded.first().searchableTitle, QByteArray("unicode"));

@@ -5,14 +5,13 @@
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "search/SearchPalette.h"
-#include "search/SearchWork.h"
 #include "support/TestSupport.h"
 #include "window/MainWindow.h"
 #include "window/SearchOverlay.h"
 #include "window/WindowBody.h"
 
 #include <QLineEdit>
-#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -22,8 +21,8 @@ using namespace quillory;
 // The palette opened again in the same window keeps what it read and folded the time before:
 // a note edited since, a note card added since and another space's file written since (together
 // or each alone) are found as they are now, what did not change is still found, and the entries equal those a window
-// opened afresh over the same library builds. The same holds for the first opening after the
-// window built its search ahead of need, with the changes made after that build.
+// opened afresh over the same library builds. The same holds for a first opening that follows
+// the changes, the window having built nothing before it.
 class PaletteReopenTest : public QObject {
     Q_OBJECT
 
@@ -34,23 +33,23 @@ private slots:
         QTest::addColumn<bool>("editNote");
         QTest::addColumn<bool>("addCard");
         QTest::addColumn<bool>("writeFile");
-        QTest::addColumn<bool>("builtAhead");  // the changes follow the build ahead, not an opening
+        QTest::addColumn<bool>("atRest");  // the changes follow the load, not an opening
         QTest::newRow("all three") << true << true << true << false;
         // Each alone: a reopening that finds nothing else changed must still see it.
         QTest::newRow("a note edited") << true << false << false << false;
         QTest::newRow("a card added") << false << true << false << false;
         QTest::newRow("another space's file written") << false << false << true << false;
         QTest::newRow("nothing") << false << false << false << false;
-        QTest::newRow("all three, after the build ahead") << true << true << true << true;
-        QTest::newRow("a note edited, after the build ahead") << true << false << false << true;
-        QTest::newRow("another space's file written, after the build ahead") << false << false << true << true;
-        QTest::newRow("nothing, after the build ahead") << false << false << false << true;
+        QTest::newRow("all three, before the first opening") << true << true << true << true;
+        QTest::newRow("a note edited, before the first opening") << true << false << false << true;
+        QTest::newRow("another space's file written, before the first opening") << false << false << true << true;
+        QTest::newRow("nothing, before the first opening") << false << false << false << true;
     }
     void findsWhatChangedBetweenOpenings() {
         QFETCH(bool, editNote);
         QFETCH(bool, addCard);
         QFETCH(bool, writeFile);
-        QFETCH(bool, builtAhead);
+        QFETCH(bool, atRest);
         QTemporaryDir folder;
         AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
         settings.setHasCompletedOnboarding(true);
@@ -89,14 +88,13 @@ private slots:
                 if (row.result()) titles.append(row.result()->entry.title);
             return titles;
         };
-        if (builtAhead) {
-            // The window builds its search once the library is ready, and shows nothing of it.
-            const ContentView::FileAssets assets = view.fileAssets();
-            QVERIFY(view.isPreparingSearch());
-            clock.advance(ContentView::searchAheadDelay);
-            QTRY_VERIFY_WITH_TIMEOUT(!view.isPreparingSearch(), 20000);
-            QVERIFY(view.searchEntries().isEmpty() && !view.isBuildingSearch());
-            QCOMPARE(view.fileAssets(), assets);
+        if (atRest) {
+            // Nothing of the search is built before the palette asks for it, however long the
+            // window stays open.
+            clock.advance(1.0);
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QVERIFY(!view.holdsSearchEntries() && view.searchEntries().isEmpty() && !view.isBuildingSearch());
         } else {
             QVERIFY(test::openSearchPalette(*window));
             QCOMPARE(found(QStringLiteral("ferry")), QStringList{QStringLiteral("Harbour")});
@@ -139,42 +137,15 @@ private slots:
         QVERIFY(view.save());
         window.reset();
 
-        // A window that never searched before builds every entry from nothing when it is opened
-        // before its build ahead of need begins; that build then never runs.
-        auto early = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
-        QVERIFY(early);
-        QVERIFY(early->contentView().isPreparingSearch());
-        QVERIFY(test::openSearchPalette(*early));
-        QCOMPARE(early->contentView().searchEntries(), reopened);
-        QTest::keyClick(early->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
-        clock.advance(ContentView::searchAheadDelay);
-        QTRY_VERIFY(!early->contentView().isPreparingSearch());
-        early.reset();
-
-        // Opened while the build ahead has begun (its one thread is held here), the palette
-        // waits for that build and keeps what it made: the same entries.
-        QSemaphore held;
-        QSemaphore release;
-        searchAheadPool()->start([&] {
-            held.release();
-            release.acquire();
-        });
-        held.acquire();
+        // A window that never searched before builds every entry from nothing: the same entries.
         auto fresh = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
         QVERIFY(fresh);
-        QVERIFY(fresh->contentView().isPreparingSearch());
-        clock.advance(ContentView::searchAheadDelay);
-        QTest::mouseClick(fresh->body().searchButton(), Qt::LeftButton);
-        QTRY_VERIFY(fresh->body().searchOverlay());
-        // Nothing is ready while the build it waits for cannot run.
-        QVERIFY(!QTest::qWaitFor([&] { return !fresh->contentView().isBuildingSearch(); }, 300));
-        QVERIFY(fresh->contentView().isPreparingSearch());
-        release.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!fresh->contentView().isBuildingSearch(), 20000);
-        QVERIFY(!fresh->contentView().isPreparingSearch());
+        QVERIFY(!fresh->contentView().holdsSearchEntries());
+        QVERIFY(test::openSearchPalette(*fresh));
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         QTest::keyClick(fresh->body().searchOverlay()->palette().queryField(), Qt::Key_Escape);
-        // Opened again: the same entries.
+        // Opened again: the same entries, from what the first opening kept.
+        QVERIFY(fresh->contentView().holdsSearchEntries());
         QVERIFY(test::openSearchPalette(*fresh));
         QCOMPARE(fresh->contentView().searchEntries(), reopened);
         fresh.reset();

@@ -1,0 +1,12 @@
+#include "search/SearchPool.h"
+
+#include <QThreadPool>
+
+namespace quillory {
+
+QThreadPool* searchPool() {
+    static QThreadPool* const pool = new QThreadPool;
+    return pool;
+}
+
+}  // namespace quillory

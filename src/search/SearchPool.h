@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QThreadPool>
+#include <utility>
+
+namespace quillory {
+
+// The threads that build, fold and match the search, as many as the machine's cores. The
+// application's pool stays free for work the window waits for while it paints (Qt scales the
+// palette's glass on it), which would otherwise queue behind a library's worth of search.
+// It lives as long as the process: a window closing never waits for a search.
+QThreadPool* searchPool();
+
+// Runs `wait`, a call that blocks until work handed to the search's pool is done, with one more
+// of the pool's threads free meanwhile: a caller that is one of them only waits, and would
+// otherwise leave the work one thread short.
+template <class Wait>
+decltype(auto) whileWaitingOnSearch(Wait&& wait) {
+    searchPool()->releaseThread();
+    struct Back {
+        ~Back() { searchPool()->reserveThread(); }
+    } back;
+    return std::forward<Wait>(wait)();
+}
+
+}  // namespace quillory

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+
+namespace quillory {
+
+// searchFolded's bytes for texts that are mostly ASCII, as a library's are: an ASCII character
+// is folded on its own, and only the stretches of other characters (with the character before
+// each, which a mark may belong to) go through the whole Unicode folding. A library holds tens
+// of megabytes of such text, all folded each time the palette opens.
+QByteArray searchFoldedText(QStringView text);
+// The same, appended to `out`.
+void appendSearchFolded(QByteArray& out, QStringView text);
+
+}  // namespace quillory

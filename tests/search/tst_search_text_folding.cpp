@@ -1,0 +1,81 @@
+#include "model/SearchFolding.h"
+#include "model/note/NoteMarkdown.h"
+#include "search/SearchEntry.h"
+#include "search/SearchTextFolding.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+using namespace quillory;
+
+// The palette folds a library's text a stretch at a time: ASCII alone, other characters with the
+// character before them. The bytes must be those of folding the whole text at once, wherever the
+// stretches fall; a note's body made from its blocks reads and folds as its joined lines would.
+class SearchTextFoldingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void foldsAsTheWholeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ascii") << QStringLiteral("Budget REVIEW, 2024: [x] done\n\tnext");
+        QTest::newRow("accent first") << QStringLiteral("Élan and ÉCOLE");
+        QTest::newRow("accent last") << QStringLiteral("Café");
+        QTest::newRow("combining mark after ascii") << QStringLiteral("cafe\u0301 and Ne\u0301e");
+        QTest::newRow("marks after ascii, reordered") << QStringLiteral("a\u0323\u0302 then o\u031B\u0301x");
+        QTest::newRow("mark alone at the start") << QStringLiteral("\u0301abc");
+        QTest::newRow("mark between stretches") << QStringLiteral("é\u0301x\u0301y");
+        QTest::newRow("case folding that grows") << QStringLiteral("Straße ﬁne ǅ ΐ");
+        QTest::newRow("folds to ascii") << QStringLiteral("\u212A elvin \u212B ngstrom");
+        QTest::newRow("greek with iota") << QStringLiteral("ᾼ ᾳ Ωι");
+        QTest::newRow("hangul") << QStringLiteral("한국어 x\u1100\u1161y");
+        QTest::newRow("emoji and joiners") << QStringLiteral("a\u200Db 👩‍💻 x\U0001F3FDy");
+        QTest::newRow("prepend before a digit") << QStringLiteral("\u06001 and \u0600a");
+        QTest::newRow("crlf and marks") << QStringLiteral("line\r\n\u0301next");
+        QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00);
+    }
+    void foldsAsTheWholeText() {
+        QFETCH(QString, text);
+        QCOMPARE(searchFoldedText(text), searchFolded(text));
+        QByteArray appended("kept ");
+        appendSearchFolded(appended, text);
+        QCOMPARE(appended, QByteArray("kept ") + searchFolded(text));
+    }
+
+    void bodyReadsAsItsLines_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("title only") << QStringLiteral("# Title") << QString();
+        QTest::newRow("one line") << QStringLiteral("# Title\n\nThe ferry leaves at *noon*.")
+                                  << QStringLiteral("The ferry leaves at noon.");
+        QTest::newRow("empty blocks") << QStringLiteral("# Title\n\n- \n- \n")
+                                      << QStringLiteral("\n");
+        QTest::newRow("lines and a table")
+            << QStringLiteral("# Crème\n\nÉté **à** Paris\n\n| Ville | Année |\n|---|---|\n| Zürich | 1999 |\n\n- [ ] Ça va")
+            << QString();
+    }
+    void bodyReadsAsItsLines() {
+        QFETCH(QString, markdown);
+        QFETCH(QString, lines);
+        const NoteDocument document = NoteMarkdown::parse(markdown);
+        const SearchBody body = SearchBody::lines(document.blocks);
+        // Every block after the first, a table as its plain text, joined by line feeds.
+        QString expected;
+        for (qsizetype i = 1; i < document.blocks.size(); ++i) {
+            if (i > 1) expected += u'\n';
+            const NoteBlock& block = document.blocks[i];
+            if (const auto* table = block.kind.as<NoteBlockKind::Table>()) expected += table->table().plainText();
+            else block.runs.appendTextTo(expected);
+        }
+        if (!lines.isEmpty()) QCOMPARE(expected, lines);
+        QCOMPARE(body.text(), expected);
+        QCOMPARE(body.isEmpty(), expected.isEmpty());
+        QCOMPARE(body, SearchBody(expected));
+        QByteArray folded;
+        body.appendFolded(folded);
+        QCOMPARE(folded, searchFolded(expected));
+    }
+};
+
+QUILLORY_TEST_MAIN(SearchTextFoldingTest)
+#include "tst_search_text_folding.moc"
