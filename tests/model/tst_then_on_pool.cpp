@@ -1,26 +1,13 @@
 #include "model/Continuation.h"
 
 #include <QCoreApplication>
-#include <QSemaphore>
+#include <QPromise>
 #include <QTest>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
 #include <atomic>
-#include <memory>
 
 using namespace quillory;
-
-namespace {
-
-// A worker's result, given only once the test lets the worker go.
-QFuture<int> poolHeldValue(const std::shared_ptr<QSemaphore>& go, int value) {
-    return QtConcurrent::run([go, value] {
-        go->acquire();
-        return value;
-    });
-}
-
-}  // namespace
 
 // Work that follows a future on a pool thread, as QFuture::then(QtFuture::Launch::Async, …) did,
 // without attaching anything to the future.
@@ -29,20 +16,22 @@ class ThenOnPoolTest : public QObject {
 private slots:
     void runsOnAPoolThreadWithTheResult_data() {
         QTest::addColumn<bool>("alreadyFinished");
-        QTest::newRow("finishing later on a worker") << false;
+        QTest::newRow("finishing later") << false;
         QTest::newRow("finished before") << true;
     }
     void runsOnAPoolThreadWithTheResult() {
         QFETCH(bool, alreadyFinished);
         QObject context;
-        auto go = std::make_shared<QSemaphore>();
-        const QFuture<int> parent = alreadyFinished ? QtFuture::makeReadyFuture(20) : poolHeldValue(go, 20);
+        QPromise<int> later;
+        later.start();
+        const QFuture<int> parent = alreadyFinished ? QtFuture::makeReadyFuture(20) : later.future();
         std::atomic<QThread*> ranOn = nullptr;
         const QFuture<int> result = thenOnPool(parent, &context, [&ranOn](int value) {
             ranOn = QThread::currentThread();
             return value * 2 + 2;
         });
-        go->release();
+        later.addResult(20);
+        later.finish();
         QTRY_VERIFY(result.isFinished());
         QCOMPARE(result.result(), 42);
         QVERIFY(ranOn.load());
@@ -68,11 +57,13 @@ private slots:
         QTRY_VERIFY(passedOn.isFinished());
         QVERIFY_THROWS_EXCEPTION(QUnhandledException, passedOn.result());
 
-        auto go = std::make_shared<QSemaphore>();
+        QPromise<int> pending;
+        pending.start();
         auto* gone = new QObject;
-        const QFuture<void> orphaned = thenOnPool(poolHeldValue(go, 1), gone, [&ran](int) { ++ran; });
+        const QFuture<void> orphaned = thenOnPool(pending.future(), gone, [&ran](int) { ++ran; });
         delete gone;
-        go->release();
+        pending.addResult(1);
+        pending.finish();
         QTRY_VERIFY(orphaned.isFinished());
         QVERIFY(orphaned.isCanceled());
         QThreadPool::globalInstance()->waitForDone();
