@@ -2,7 +2,7 @@
 
 #include "ui/kit/DroppedItems.h"
 #include "canvas/SpaceView.h"
-#include "model/MainThread.h"
+#include "model/Continuation.h"
 #include "model/Uuid.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/space/SpaceCardCopy.h"
@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QKeySequence>
-#include <QPointer>
 #include <cmath>
 
 namespace quillory {
@@ -77,10 +76,8 @@ void selectNewCards(SpaceView& view, const QList<QUuid>& ids) {
 
 void selectDuplicatesTask(SpaceView& view, const QSet<QUuid>& ids) {
     if (!view.callbacks().onDuplicate) return;
-    const QPointer<SpaceView> canvas(&view);
-    view.callbacks().onDuplicate(ids).then([canvas](const QList<QUuid>& made) {
-        whileAliveOnMainThread(canvas, [made](SpaceView& v) { selectNewCards(v, made); });
-    });
+    SpaceView* canvas = &view;
+    thenLaterOn(view.callbacks().onDuplicate(ids), canvas, [canvas](const QList<QUuid>& made) { selectNewCards(*canvas, made); });
 }
 
 void selectAll(SpaceView& view) {
@@ -124,10 +121,9 @@ void paste(SpaceView& view, QSizeF viewportSize, const Pasteboard& pasteboard) {
         if (const auto bounds = copy->bounds()) {
             if (!calls.onPasteCards) return;
             const QSizeF offset(point.x() - bounds->center().x(), point.y() - bounds->center().y());
-            const QPointer<SpaceView> canvas(&view);
-            calls.onPasteCards(*copy, offset).then([canvas](const QList<QUuid>& made) {
-                whileAliveOnMainThread(canvas, [made](SpaceView& v) { selectNewCards(v, made); });
-            });
+            SpaceView* canvas = &view;
+            thenLaterOn(calls.onPasteCards(*copy, offset), canvas,
+                        [canvas](const QList<QUuid>& made) { selectNewCards(*canvas, made); });
             return;
         }
     }

@@ -1,7 +1,7 @@
 #include "canvas/SpaceSendToSpace.h"
 
 #include "canvas/SpaceView.h"
-#include "model/MainThread.h"
+#include "model/Continuation.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
 
@@ -41,11 +41,11 @@ QFuture<void> sendToSpace(SpaceView& view, const QSet<QUuid>& ids, const QUuid& 
             promise->finish();
             return;
         }
-        onMoveToSpace(ids, target).then([canvas, promise](bool) {
-            // After the main window's own update of the level, so moved cards never flash back.
-            whileAliveOnMainThread(canvas, [](SpaceView& v) { land(v); });
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [promise] { promise->finish(); },
-                                      Qt::QueuedConnection);
+        // After the main window's own update of the level, so moved cards never flash back; the
+        // promise finishes even when the canvas has gone.
+        thenLaterOn(onMoveToSpace(ids, target), QCoreApplication::instance(), [canvas, promise](bool) {
+            if (canvas) land(*canvas);
+            promise->finish();
         });
     };
 

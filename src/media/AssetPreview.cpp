@@ -3,7 +3,6 @@
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
 #include "model/Continuation.h"
-#include "model/MainThread.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -189,19 +188,16 @@ void AssetPreviewBase::loadThumbnail(bool highResolution) {
         setMessage(loadFailure());
         return;
     }
-    const QPointer<AssetPreviewBase> self(this);
-    fields_.storage->thumbnailData(fields_.asset, highResolution)
-        .then(QtFuture::Launch::Async,
-              [](const StorageResult<QByteArray>& data) {
-                  // Decoded on a pool thread: a large image would stall the window.
-                  return data ? QImage::fromData(*data, "PNG") : QImage();
-              })
-        .then([self](const QImage& image) {
-            whileAliveOnMainThread(self, [image](AssetPreviewBase& preview) {
-                if (image.isNull()) preview.setMessage(loadFailure());
-                else preview.setImage(image);
-            });
-        });
+    const QFuture<QImage> decoded =
+        thenOnPool(fields_.storage->thumbnailData(fields_.asset, highResolution), this,
+                   [](const StorageResult<QByteArray>& data) {
+                       // Decoded on a pool thread: a large image would stall the window.
+                       return data ? QImage::fromData(*data, "PNG") : QImage();
+                   });
+    thenLaterOn(decoded, this, [this](const QImage& image) {
+        if (image.isNull()) setMessage(loadFailure());
+        else setImage(image);
+    });
 }
 
 void AssetPreviewBase::keyPressEvent(QKeyEvent* event) {

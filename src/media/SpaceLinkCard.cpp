@@ -1,6 +1,6 @@
 #include "media/SpaceLinkCard.h"
 
-#include "model/MainThread.h"
+#include "model/Continuation.h"
 #include "storage/LinkPreviewStorage.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
@@ -13,7 +13,6 @@
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -98,24 +97,19 @@ QVariant SpaceLinkCard::itemChange(GraphicsItemChange change, const QVariant& va
 void SpaceLinkCard::load() {
     started_ = true;
     const int generation = ++generation_;
-    const QPointer<SpaceLinkCard> self(this);
-    storage_.load(url_).then([self, generation](const std::optional<LinkPreview>& cached) {
-        whileAliveOnMainThread(self, [generation, cached](SpaceLinkCard& card) {
-            if (generation != card.generation_) return;
-            card.setPreview(cached);
-            // A cache hit never shows the loading state and never asks the network.
-            if (cached) return;
-            card.setLoading(true);
-            // The cache was just read: the miss goes straight to the network.
-            card.fetch_ = card.storage_.fetchAndSave(card.url_);
-            card.fetch_.then([self = QPointer<SpaceLinkCard>(&card), generation](const LinkFetchResult& fetched) {
-                whileAliveOnMainThread(self, [generation, fetched](SpaceLinkCard& card) {
-                    if (generation != card.generation_) return;
-                    card.fetch_ = {};
-                    if (fetched) card.setPreview(*fetched);
-                    card.setLoading(false);
-                });
-            });
+    thenLaterOn(storage_.load(url_), this, [this, generation](const std::optional<LinkPreview>& cached) {
+        if (generation != generation_) return;
+        setPreview(cached);
+        // A cache hit never shows the loading state and never asks the network.
+        if (cached) return;
+        setLoading(true);
+        // The cache was just read: the miss goes straight to the network.
+        fetch_ = storage_.fetchAndSave(url_);
+        thenLaterOn(fetch_, this, [this, generation](const LinkFetchResult& fetched) {
+            if (generation != generation_) return;
+            fetch_ = {};
+            if (fetched) setPreview(*fetched);
+            setLoading(false);
         });
     });
 }

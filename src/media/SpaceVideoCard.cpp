@@ -2,7 +2,7 @@
 
 #include "canvas/cards/SpaceCard.h"
 #include "media/VideoPlaybackCenter.h"
-#include "model/MainThread.h"
+#include "model/Continuation.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
@@ -173,13 +173,10 @@ void SpaceVideoCard::hoverChanged() {
     if (Appearance::current().reduceMotion()) return;
     hoverTask_ = clock_.after(hoverDelay, this, [this, generation] {
         hoverTask_ = 0;
-        const QPointer<SpaceVideoCard> self(this);
-        storage_.originalURL(asset_).then([self, generation](const StorageResult<QString>& path) {
-            whileAliveOnMainThread(self, [generation, path](SpaceVideoCard& card) {
-                // The pointer may have left while the file was looked up: then nothing starts.
-                if (!path || generation != card.hoverGeneration_ || !card.hovered_.value_or(false)) return;
-                if (card.playback_) card.playback_->play(card.placementID_, *path);
-            });
+        thenLaterOn(storage_.originalURL(asset_), this, [this, generation](const StorageResult<QString>& path) {
+            // The pointer may have left while the file was looked up: then nothing starts.
+            if (!path || generation != hoverGeneration_ || !hovered_.value_or(false)) return;
+            if (playback_) playback_->play(placementID_, *path);
         });
     });
 }

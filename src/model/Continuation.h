@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
+#include <QThreadPool>
 #include <exception>
 #include <memory>
 #include <type_traits>
@@ -179,6 +180,28 @@ QFuture<continuation::Result<T, F>> thenOn(const QFuture<T>& future, QObject* co
 template <class T, class F>
 QFuture<continuation::Result<T, F>> thenLaterOn(const QFuture<T>& future, QObject* context, F function) {
     return continuation::attach(future, context, std::move(function), continuation::WhenFinished::runLater);
+}
+
+// Runs `function` on a pool thread once `future` has finished, as
+// QFuture::then(QtFuture::Launch::Async, function) does, but hears of the ending through a
+// watcher on `context`'s thread, which attaches nothing to the future. Nothing runs once
+// `context` has gone; the returned future then ends cancelled, as it does after a cancelled
+// parent, and with the parent's exception after a failed one (unless `function` takes the future).
+template <class T, class F>
+QFuture<continuation::Result<T, F>> thenOnPool(const QFuture<T>& future, QObject* context, F function) {
+    using R = continuation::Result<T, F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> result = promise->future();
+    promise->start();
+    if (context)
+        continuation::whenFinished(future, context,
+                                   [promise, function = std::move(function)](const QFuture<T>& parent) {
+                                       QThreadPool::globalInstance()->start([promise, function, parent]() mutable {
+                                           continuation::settle(parent, function, *promise);
+                                       });
+                                   },
+                                   continuation::WhenFinished::runNow);
+    return result;
 }
 
 // Calls `done(future)` on `context`'s thread once `future` has finished, whether with a result,

@@ -286,8 +286,9 @@ QFuture<PDFReaderModel::CopyResult> PDFReaderModel::writeCopy(const QString& pat
     if (marked && !document_) return QtFuture::makeReadyFuture(CopyResult(std::unexpected(previewFailedSentence())));
     // The marks as the pages show them; those past the document have no page to go on.
     const QList<PDFMark> marks = marks_;
-    return storage_.originalURL(asset_).then(QtFuture::Launch::Async, [path, marked, marks, privateFile](
-                                                                             const StorageResult<QString>& original) {
+    // Written off the window's thread, and even when the reader closes meanwhile.
+    return thenOnPool(storage_.originalURL(asset_), QCoreApplication::instance(), [path, marked, marks, privateFile](
+                                                                                      const StorageResult<QString>& original) {
         if (!original) return CopyResult(std::unexpected(original.error().message));
         QFile in(*original);
         if (!in.open(QIODevice::ReadOnly)) return CopyResult(std::unexpected(in.errorString()));

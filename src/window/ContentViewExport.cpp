@@ -403,12 +403,16 @@ QFuture<void> ContentView::exportSpace(const SpaceEntry& entry) {
             return walkInOrder(this, run->entries.size(),
                                [this, run](qsizetype index) { return gatherEntry(*this, run, index); });
         }).unwrap();
+    const QFuture<DownloadsWriter::SpaceExportWork> named = thenOn(gathered, this, [run, downloads = *downloads] {
+        const QString name = exportFileName(run->entry.name, QStringLiteral("Space"));
+        run->work.folder = downloads + u'/' + DownloadsWriter::freeName(downloads, name, true);
+        return run->work;
+    });
+    // Written on the pool, even if the window goes meanwhile; unwrapping a pool's future would
+    // attach to it while it finishes.
     const QFuture<FileResult<void>> written =
-        thenOn(gathered, this, [this, run, downloads = *downloads] {
-            const QString name = exportFileName(run->entry.name, QStringLiteral("Space"));
-            run->work.folder = downloads + u'/' + DownloadsWriter::freeName(downloads, name, true);
-            return QtConcurrent::run([work = run->work] { return DownloadsWriter::writeSpaceExport(work); });
-        }).unwrap();
+        thenOnPool(named, QCoreApplication::instance(),
+                   [](const DownloadsWriter::SpaceExportWork& work) { return DownloadsWriter::writeSpaceExport(work); });
     return thenOn(
         written, this, [this, run](const FileResult<void>& written) {
             if (!written) {

@@ -3,3 +3,4 @@ quillory_test(NAME tst_url_fast_paths LABEL performance-two SOURCES tst_url_fast
 quillory_test(NAME tst_file_reading LABEL performance-two SOURCES tst_file_reading.cpp DEPS quillory_model)
 quillory_test(NAME tst_continuation LABEL performance-three SOURCES tst_continuation.cpp DEPS quillory_model Qt6::Concurrent)
 quillory_test(NAME tst_walk_in_order LABEL reliability-five SOURCES tst_walk_in_order.cpp DEPS quillory_model Qt6::Concurrent)
+quillory_test(NAME tst_then_on_pool LABEL reliability-five SOURCES tst_then_on_pool.cpp DEPS quillory_model Qt6::Concurrent)

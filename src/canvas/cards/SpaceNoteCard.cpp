@@ -4,7 +4,7 @@
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/StickyTextLayout.h"
-#include "model/MainThread.h"
+#include "model/Continuation.h"
 #include "model/note/NoteMarkdown.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/Appearance.h"
@@ -353,19 +353,16 @@ bool SpaceNoteCard::layOutPieces(Laid& laid, const QList<NotePreviewSegment>& se
 void SpaceNoteCard::loadImage(const FileAsset& asset) {
     images_.insert(asset.id, QImage());  // asked once
     if (!storage_) return;
-    const QPointer<SpaceNoteCard> self(this);
     const QUuid id = asset.id;
-    storage_->thumbnailData(asset, false)
-        .then(QtFuture::Launch::Async,
-              [](const StorageResult<QByteArray>& data) { return data ? QImage::fromData(*data) : QImage(); })
-        .then([self, id](const QImage& image) {
-            if (image.isNull()) return;
-            whileAliveOnMainThread(self, [id, image](SpaceNoteCard& card) {
-                card.images_.insert(id, image);
-                card.dropPicture();
-                card.redraw();
-            });
-        });
+    const QFuture<QImage> decoded =
+        thenOnPool(storage_->thumbnailData(asset, false), this,
+                   [](const StorageResult<QByteArray>& data) { return data ? QImage::fromData(*data) : QImage(); });
+    thenLaterOn(decoded, this, [this, id](const QImage& image) {
+        if (image.isNull()) return;
+        images_.insert(id, image);
+        dropPicture();
+        redraw();
+    });
 }
 
 void SpaceNoteCard::dropPicture() {

@@ -1,6 +1,6 @@
 #include "ui/kit/AssetImage.h"
 
-#include "model/MainThread.h"
+#include "model/Continuation.h"
 #include "storage/AssetError.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/ImageDecoding.h"
@@ -15,7 +15,6 @@
 
 #include <QFontMetricsF>
 #include <QHideEvent>
-#include <QPointer>
 #include <QShowEvent>
 #include <QStyle>
 #include <QtConcurrent>
@@ -114,33 +113,27 @@ void AssetImageLoader::run() {
 
 void AssetImageLoader::load(int run) {
     ++storeRequests_;
-    const QPointer<AssetImageLoader> self(this);
-    // Each step comes back to the main thread and goes on only while its run is current.
-    auto decode = [self, run](auto work) {
-        QtConcurrent::run(std::move(work)).then([self, run](std::optional<DecodedImage> decoded) {
-            whileAliveOnMainThread(self, [run, decoded = std::move(decoded)](AssetImageLoader& loader) {
-                loader.decoded(run, decoded ? std::optional(decoded->image) : std::nullopt);
-            });
+    // Each step comes back to this loader's thread on a later turn, while it lives, and goes on
+    // only while its run is current.
+    auto decode = [this, run](auto work) {
+        thenLaterOn(QtConcurrent::run(std::move(work)), this, [this, run](const std::optional<DecodedImage>& image) {
+            decoded(run, image ? std::optional(image->image) : std::nullopt);
         });
     };
     if (highResolution_ && !asset_.isVideo() && !asset_.isPDF()) {
-        storage_.originalURL(asset_).then([self, run, decode](const StorageResult<QString>& path) {
-            whileAliveOnMainThread(self, [run, path, decode](AssetImageLoader& loader) {
-                if (run != loader.run_) return;
-                if (!path) return loader.fail(run, path.error().text());
-                decode([path = *path] { return DecodedImage::thumbnailFromURL(path, largeSize); });
-            });
+        thenLaterOn(storage_.originalURL(asset_), this, [this, run, decode](const StorageResult<QString>& path) {
+            if (run != run_) return;
+            if (!path) return fail(run, path.error().text());
+            decode([path = *path] { return DecodedImage::thumbnailFromURL(path, largeSize); });
         });
         return;
     }
     auto bytes = page_ && *page_ != 1 ? storage_.pdfPageImage(asset_, *page_, pdfPageSize)
                                       : storage_.thumbnailData(asset_, highResolution_);
-    bytes.then([self, run, decode](const StorageResult<QByteArray>& data) {
-        whileAliveOnMainThread(self, [run, data, decode](AssetImageLoader& loader) {
-            if (run != loader.run_) return;
-            if (!data) return loader.fail(run, data.error().text());
-            decode([bytes = *data] { return DecodedImage::fromData(bytes); });
-        });
+    thenLaterOn(bytes, this, [this, run, decode](const StorageResult<QByteArray>& data) {
+        if (run != run_) return;
+        if (!data) return fail(run, data.error().text());
+        decode([bytes = *data] { return DecodedImage::fromData(bytes); });
     });
 }
 
