@@ -56,7 +56,7 @@ AccountResult<void> Account::saveName(const QString& text) {
 AccountResult<QByteArray> Account::postToSite(const QString& path, const QMap<QString, QString>& body,
                                               const QString& fallback) {
     using Result = std::expected<QByteArray, SignInProblem>;
-    return thenOn(auth_->session(), this,
+    return unwrapOn(thenOn(auth_->session(), this,
                   [this, path, body,
                    fallback](std::expected<AuthSession, AuthError> session) -> AccountResult<QByteArray> {
                       if (!session)
@@ -88,8 +88,7 @@ AccountResult<QByteArray> Account::postToSite(const QString& path, const QMap<QS
                           promise->finish();
                       });
                       return promise->future();
-                  })
-        .unwrap();
+                  }), this);
 }
 
 AccountResult<void> Account::deleteAccount() {

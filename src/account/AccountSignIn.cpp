@@ -120,7 +120,7 @@ AccountResult<void> Account::signInWithGoogle() {
     KitClock::current().after(webSignInTimeout, this, [this, attempt] {
         if (attempt == webSignInAttempt_) webSignIn_->expire();
     });
-    return thenOn(launched, this,
+    return unwrapOn(thenOn(launched, this,
                   [this, failed](std::expected<QString, WebSignInFailure> callback) -> AccountResult<void> {
                       // The browser had the user's attention; the sign-in continues here.
                       SignInSheetAnchor::raise();
@@ -135,8 +135,7 @@ AccountResult<void> Account::signInWithGoogle() {
                               AnalyticsEvent::send(AnalyticsEvent::SignedIn{AnalyticsEvent::SignInMethod::google});
                               return std::expected<void, SignInProblem>();
                           });
-                  })
-        .unwrap();
+                  }), this);
 }
 
 void Account::cancelWebSignIn() { webSignIn_->cancel(); }

@@ -120,8 +120,8 @@ struct Walk {
 
 // Ends the walk when a step's future was cancelled or failed, as thenOn ends what follows such
 // a future; whether it did.
-template <class T>
-bool stopsWalk(const QFuture<T>& done, QPromise<void>& promise) {
+template <class T, class R>
+bool stopsWalk(const QFuture<T>& done, QPromise<R>& promise) {
     if (!done.isCanceled()) return false;
     try {
         QFuture<T>(done).waitForFinished();  // throws what the step failed with
@@ -182,25 +182,55 @@ QFuture<continuation::Result<T, F>> thenLaterOn(const QFuture<T>& future, QObjec
     return continuation::attach(future, context, std::move(function), continuation::WhenFinished::runLater);
 }
 
-// Runs `function` on a pool thread once `future` has finished, as
+// Runs `function` on a thread of `pool` once `future` has finished, as
 // QFuture::then(QtFuture::Launch::Async, function) does, but hears of the ending through a
 // watcher on `context`'s thread, which attaches nothing to the future. Nothing runs once
 // `context` has gone; the returned future then ends cancelled, as it does after a cancelled
 // parent, and with the parent's exception after a failed one (unless `function` takes the future).
 template <class T, class F>
-QFuture<continuation::Result<T, F>> thenOnPool(const QFuture<T>& future, QObject* context, F function) {
+QFuture<continuation::Result<T, F>> thenOnPool(const QFuture<T>& future, QObject* context, F function,
+                                               QThreadPool* pool = QThreadPool::globalInstance()) {
     using R = continuation::Result<T, F>;
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> result = promise->future();
     promise->start();
     if (context)
         continuation::whenFinished(future, context,
-                                   [promise, function = std::move(function)](const QFuture<T>& parent) {
-                                       QThreadPool::globalInstance()->start([promise, function, parent]() mutable {
+                                   [promise, function = std::move(function), pool](const QFuture<T>& parent) {
+                                       pool->start([promise, function, parent]() mutable {
                                            continuation::settle(parent, function, *promise);
                                        });
                                    },
                                    continuation::WhenFinished::runNow);
+    return result;
+}
+
+// As QFuture::unwrap(), through watchers on `context`'s thread: Qt 6.4's unwrap() attaches
+// continuations to the inner future, which races with the thread that finishes it. The result ends
+// as the inner future did (its result, cancelled or failed), or as the outer one when that ended
+// without an inner future; cancelled when `context` goes first.
+template <class T>
+QFuture<T> unwrapOn(const QFuture<QFuture<T>>& outer, QObject* context) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> result = promise->future();
+    promise->start();
+    if (!context) return result;
+    continuation::whenFinished(
+        outer, context,
+        [promise, context](const QFuture<QFuture<T>>& done) {
+            if (continuation::stopsWalk(done, *promise)) return;
+            continuation::whenFinished(
+                done.result(), context,
+                [promise](const QFuture<T>& inner) {
+                    if (continuation::stopsWalk(inner, *promise)) return;
+                    if constexpr (!std::is_void_v<T>) {
+                        if (inner.resultCount() > 0) promise->addResult(inner.result());
+                    }
+                    promise->finish();
+                },
+                continuation::WhenFinished::runNow);
+        },
+        continuation::WhenFinished::runNow);
     return result;
 }
 

@@ -249,10 +249,16 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
     // The caller's entries are not touched: the folded copy is made of a copy of them.
     auto result = std::make_shared<QList<SearchEntry>>(entries);
     SearchEntry* const cells = result->data();  // detached here, once; each run writes its own cells
-    return QtConcurrent::map(searchPool(), *runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
-               for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
-           })
-        .then([runs, result] { return std::move(*result); });
+    // One task that waits for the map: a continuation attached to the map's future races with
+    // the pool thread that finishes it in this Qt.
+    return QtConcurrent::run(searchPool(), [runs, result, cells] {
+        whileWaitingOnSearch([&] {
+            QtConcurrent::blockingMap(searchPool(), *runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
+                for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
+            });
+        });
+        return std::move(*result);
+    });
 }
 
 void foldSearchEntriesNow(QList<SearchEntry>& entries) {

@@ -73,12 +73,11 @@ QFuture<StorageResult<QByteArray>> posterFramePNG(const std::shared_ptr<PosterFr
     }
     const QTransform transform = request.transform;
     const QFuture<FrameResult> frame =
-        thenOn(frameWithin(*provider, context, request.path, posterFrameTime(request.duration), timeout), context,
+        unwrapOn(thenOn(frameWithin(*provider, context, request.path, posterFrameTime(request.duration), timeout), context,
                [provider, context, request, timeout](FrameResult first) {
                    if (first) return QtFuture::makeReadyFuture(first);
                    return frameWithin(*provider, context, request.path, 0, timeout);
-               })
-            .unwrap();
+               }), context);
     return thenOn(frame, context, [transform](FrameResult frame) -> Result {
         if (!frame) return std::unexpected(frame.error());
         return posterPNG(*frame, transform);

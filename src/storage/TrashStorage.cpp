@@ -118,7 +118,7 @@ QFuture<StorageResult<void>> TrashStorage::deleteForever(DeletedRecord record,
     // between its other operations, beside the Files folder it reports.
     FileAssetStorage* store = &assets;
     const QFuture<void> removed =
-        thenOn(assets.filesDirectory(), context, [store, fileIDs, left](const StorageResult<QString>& files) {
+        unwrapOn(thenOn(assets.filesDirectory(), context, [store, fileIDs, left](const StorageResult<QString>& files) {
             if (!files) {
                 for (const QUuid& id : fileIDs) left->append(trashPath(LibraryFolders::files, uuid::text(id)));
                 return QtFuture::makeReadyFuture();
@@ -130,7 +130,7 @@ QFuture<StorageResult<void>> TrashStorage::deleteForever(DeletedRecord record,
                         left->append(trashPath(LibraryFolders::files, uuid::text(id)));
                 }
             });
-        }).unwrap();
+        }), context);
     return thenOn(removed, context, std::move(finish));
 }
 

@@ -230,9 +230,9 @@ QFuture<void> ContentView::openSpace(const QUuid& id) {
         return readyWork();
     }
     const Space next = *loaded;
-    const QFuture<void> switched = thenOn(refreshFileAssets(next), this, [this, next] {
+    const QFuture<void> switched = unwrapOn(thenOn(refreshFileAssets(next), this, [this, next] {
                                        return performSpaceSwitch(next, switchDirection(next.id));
-                                   }).unwrap();
+                                   }), this);
     return thenOn(switched, this, [this] {
         AnalyticsEvent::send(AnalyticsEvent::SpaceSwitched{});
         setChangingLibrary(false);

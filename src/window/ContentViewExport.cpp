@@ -163,15 +163,14 @@ QFuture<void> ContentView::exportOpenNoteAsMarkdown() {
     if (actions_) actions_->flushEditor();
     // The event counts the request, before anything is written and whatever the write does.
     AnalyticsEvent::send(AnalyticsEvent::NotesExported{1});
-    return thenOn(makeExportDocument(note_.document, untitledNote), this,
-                  [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
-        .unwrap();
+    return unwrapOn(thenOn(makeExportDocument(note_.document, untitledNote), this,
+                  [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); }), this);
 }
 
 QFuture<std::optional<ContentView::OpenNotePrint>> ContentView::makeOpenNotePrintView() {
     if (!NoteEditorController::openNoteEditorController()) return QtFuture::makeReadyFuture(std::optional<OpenNotePrint>());
     if (actions_) actions_->flushEditor();
-    return thenOn(makeExportDocument(note_.document, untitledNote), this,
+    return unwrapOn(thenOn(makeExportDocument(note_.document, untitledNote), this,
                   [this](const ExportDocument& made) {
                       auto pictures = std::make_shared<NotePrintPictures>();
                       for (const ExportDocument::Image& image : made.images) {
@@ -189,8 +188,7 @@ QFuture<std::optional<ContentView::OpenNotePrint>> ContentView::makeOpenNotePrin
                                         return std::optional(OpenNotePrint{
                                             makeNotePrintView(note_.document, *pictures, previews), title});
                                     });
-                  })
-        .unwrap();
+                  }), this);
 }
 
 QFuture<void> ContentView::printOpenNote() {
@@ -281,9 +279,8 @@ QFuture<void> ContentView::exportCardsAsMarkdown(const QSet<QUuid>& ids) {
     if (sources.isEmpty()) return readyWork();
     // The event counts the request, before anything is written and whatever the write does.
     AnalyticsEvent::send(AnalyticsEvent::NotesExported{int(sources.size())});
-    return thenOn(makeDocuments(*this, sources), this,
-                  [this](const QList<ExportDocument>& documents) { return saveDocumentsToDownloads(documents); })
-        .unwrap();
+    return unwrapOn(thenOn(makeDocuments(*this, sources), this,
+                  [this](const QList<ExportDocument>& documents) { return saveDocumentsToDownloads(documents); }), this);
 }
 
 QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {
@@ -307,12 +304,12 @@ QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {
         }
         const NoteDocument document = note->document;
         const QFuture<ExportDocument> made =
-            thenOn(loadMissingFileRecords(document.imageFileIDs()), this, [this, document] {
+            unwrapOn(thenOn(loadMissingFileRecords(document.imageFileIDs()), this, [this, document] {
                 return makeExportDocument(document, QStringLiteral("Untitled Note"));
-            }).unwrap();
-        const QFuture<void> saved = thenOn(made, this, [this](const ExportDocument& made) {
+            }), this);
+        const QFuture<void> saved = unwrapOn(thenOn(made, this, [this](const ExportDocument& made) {
                                         return saveDocumentsToDownloads({made});
-                                    }).unwrap();
+                                    }), this);
         return thenOn(saved, this, showOutcome);
     }
     if (const auto* text = content.as<PlacedText>()) {
@@ -322,9 +319,8 @@ QFuture<void> ContentView::exportDeletedRecord(const DeletedRecord& record) {
     }
     if (const auto* sticky = content.as<Sticky>()) {
         const QFuture<void> saved =
-            thenOn(makeExportDocument(stickyDocument(*sticky), QStringLiteral("Sticky")), this,
-                   [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); })
-                .unwrap();
+            unwrapOn(thenOn(makeExportDocument(stickyDocument(*sticky), QStringLiteral("Sticky")), this,
+                   [this](const ExportDocument& made) { return saveDocumentsToDownloads({made}); }), this);
         return thenOn(saved, this, showOutcome);
     }
     if (content.as<PlacedFile>()) return thenOn(exportTrashedFile(record), this, showOutcome);
@@ -399,10 +395,10 @@ QFuture<void> ContentView::exportSpace(const SpaceEntry& entry) {
         return readyWork();
     }
     const QFuture<void> gathered =
-        thenOn(loadMissingFileRecords(fileIDs), this, [this, run] {
+        unwrapOn(thenOn(loadMissingFileRecords(fileIDs), this, [this, run] {
             return walkInOrder(this, run->entries.size(),
                                [this, run](qsizetype index) { return gatherEntry(*this, run, index); });
-        }).unwrap();
+        }), this);
     const QFuture<DownloadsWriter::SpaceExportWork> named = thenOn(gathered, this, [run, downloads = *downloads] {
         const QString name = exportFileName(run->entry.name, QStringLiteral("Space"));
         run->work.folder = downloads + u'/' + DownloadsWriter::freeName(downloads, name, true);

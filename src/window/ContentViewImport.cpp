@@ -91,7 +91,7 @@ public:
     QFuture<std::optional<SpacePlacement>> convertible(const QString& path, const std::optional<QUuid>& parent,
                                                        const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
-        return thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, path), view,
+        return unwrapOn(thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, path), view,
                       [view, parent, tally](const std::optional<QString>& copy) {
                           if (!copy) {
                               ++tally->skipped;
@@ -102,8 +102,7 @@ public:
                                             removeConvertedCopy(copy);
                                             return card;
                                         });
-                      })
-            .unwrap();
+                      }), view);
     }
 
     QFuture<std::optional<SpacePlacement>> folder(const QString& path, const std::optional<QUuid>& parent,
@@ -147,7 +146,7 @@ public:
             return prepared;
         };
         ContentView* view = &view_;
-        return thenOn(QtConcurrent::run(read), view,
+        return unwrapOn(thenOn(QtConcurrent::run(read), view,
                       [view, source, parent, tally](std::shared_ptr<PreparedText> shared) {
                           if (!shared) {
                               ++tally->skipped;
@@ -166,8 +165,7 @@ public:
                           return thenOn(storing, view, [view, source, parent, tally](const FileResult<Note>& stored) {
                               return ImportSteps(*view).noteCard(stored, source, parent, tally);
                           });
-                      })
-            .unwrap();
+                      }), view);
     }
 
 private:
@@ -233,11 +231,10 @@ private:
         };
         return walkInOrder(view, references->size(), [view, step, slice](qsizetype index) {
             if (!slice->hasExpired(answerSliceMilliseconds)) return step(index);
-            return thenLaterOn(QtFuture::makeReadyFuture(), view, [step, slice, index] {
+            return unwrapOn(thenLaterOn(QtFuture::makeReadyFuture(), view, [step, slice, index] {
                        slice->restart();
                        return step(index);
-                   })
-                .unwrap();
+                   }), view);
         });
     }
 
@@ -257,13 +254,12 @@ private:
             return lookUp(view_, *index);
         ContentView* view = &view_;
         // The walk may meet many files; it stays off the window's thread and inside the root.
-        return thenOn(QtConcurrent::run(&ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit),
+        return unwrapOn(thenOn(QtConcurrent::run(&ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit),
                       view,
                       [view, root = source.root, tally, lookUp](const QHash<QString, QString>& index) {
                           tally->namedFiles.insert(root, index);
                           return lookUp(*view, index);
-                      })
-            .unwrap();
+                      }), view);
     }
 
     QFuture<std::optional<QUuid>> pictureFile(const QString& file, const ContentView::ImportRun& tally) {
@@ -272,7 +268,7 @@ private:
         const QString extension = QFileInfo(file).suffix().toLower();
         ContentView* view = &view_;
         if (ImportSupport::convertibleExtensions().contains(extension)) {
-            return thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, file), view,
+            return unwrapOn(thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, file), view,
                           [view, file, tally](const std::optional<QString>& copy) {
                               if (!copy) return ready(std::optional<QUuid>());
                               return thenOn(ImportSteps(*view).pictureAsset(*copy, file, tally), view,
@@ -280,8 +276,7 @@ private:
                                                 removeConvertedCopy(copy);
                                                 return id;
                                             });
-                          })
-                .unwrap();
+                          }), view);
         }
         if (!ImportSupport::notePictureExtensions().contains(extension)) return ready(std::optional<QUuid>());
         return pictureAsset(file, file, tally);
@@ -313,7 +308,7 @@ QFuture<void> ContentView::importFiles(const QList<QUrl>& urls, std::optional<QP
     // A URL that names no local file classifies as unsupported and is counted as skipped.
     for (const QUrl& url : urls) paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
     const int urlCount = int(urls.size());
-    const QFuture<void> linked = thenOn(ImportSteps(*this).each(paths, parent, std::nullopt, tally, placed), this,
+    const QFuture<void> linked = unwrapOn(thenOn(ImportSteps(*this).each(paths, parent, std::nullopt, tally, placed), this,
                                         [this, tally, placed, point, parent] {
                                             if (!tally->inside.isEmpty()) {
                                                 Space changed = space_;
@@ -322,8 +317,7 @@ QFuture<void> ContentView::importFiles(const QList<QUrl>& urls, std::optional<QP
                                             }
                                             placeImportedCards(*placed, point, parent);
                                             return linkImportedNotes(*tally);
-                                        })
-                                     .unwrap();
+                                        }), this);
     return thenOn(linked, this, [this, tally, placed, urlCount] {
         if (!placed->isEmpty()) save();
         reportImport(*tally, urlCount);
@@ -401,9 +395,8 @@ bool ContentView::receiveQuickFiles(const QList<QUrl>& urls, const std::optional
         this,
         [this, paths, target, tally, placed, urlCount] {
             const QFuture<void> linked =
-                thenOn(ImportSteps(*this).each(paths, std::nullopt, std::nullopt, tally, placed), this,
-                       [this, tally] { return linkImportedNotes(*tally); })
-                    .unwrap();
+                unwrapOn(thenOn(ImportSteps(*this).each(paths, std::nullopt, std::nullopt, tally, placed), this,
+                       [this, tally] { return linkImportedNotes(*tally); }), this);
             thenOn(linked, this, [this, target, tally, placed, urlCount] {
                 if (!placed->isEmpty()) {
                     if (target.id == space_.id) {

@@ -58,7 +58,7 @@ QFuture<void> ContentView::openLinkedNote(const QUuid& id) {
         setImportSummary(QStringLiteral("That note no longer exists."));
         return QtFuture::makeReadyFuture();
     }
-    return thenOn(loadSearchEntries(), this,
+    return unwrapOn(thenOn(loadSearchEntries(), this,
                   [this, id](const QList<SearchEntry>& entries) {
                       QList<SearchEntry> cards;
                       for (const SearchEntry& entry : entries) {
@@ -70,14 +70,12 @@ QFuture<void> ContentView::openLinkedNote(const QUuid& id) {
                       }
                       const auto here = std::ranges::find(cards, space_.id, &SearchEntry::spaceID);
                       const SearchEntry chosen = here != cards.end() ? *here : cards.first();
-                      return thenOn(closeNoteAndWait(), this,
+                      return unwrapOn(thenOn(closeNoteAndWait(), this,
                                     [this, chosen](bool closed) {
                                         if (!closed) return QtFuture::makeReadyFuture();
                                         return openSearchResult(chosen, false);
-                                    })
-                          .unwrap();
-                  })
-        .unwrap();
+                                    }), this);
+                  }), this);
 }
 
 // MARK: Closing
@@ -132,12 +130,11 @@ void ContentView::closeNote() {
 }
 
 QFuture<void> ContentView::searchTag(const QString& tag) {
-    return thenOn(closeNoteAndWait(), this,
+    return unwrapOn(thenOn(closeNoteAndWait(), this,
                   [this, tag](bool closed) {
                       if (!closed) return QtFuture::makeReadyFuture();
                       return openSearch(u'#' + tag);
-                  })
-        .unwrap();
+                  }), this);
 }
 
 }  // namespace quillory

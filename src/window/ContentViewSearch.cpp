@@ -144,15 +144,26 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
 }
 
 // The search text of every PDF among the files, from its text.txt or extracted into it.
-QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const QList<FileAsset>& pdfs) {
+QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const QList<FileAsset>& pdfs, QObject* context) {
     if (pdfs.isEmpty()) return QtFuture::makeReadyFuture(QHash<QUuid, QString>());
-    QList<QFuture<QString>> reads;
-    for (const FileAsset& pdf : pdfs) reads.append(storage.pdfSearchText(pdf));
-    return QtFuture::whenAll(reads.begin(), reads.end()).then([pdfs](const QList<QFuture<QString>>& done) {
+    // Each read is heard through a watcher on the context's thread: whenAll() and then() attach
+    // continuations to futures the storage's thread finishes, which races in this Qt.
+    struct Reads {
         QHash<QUuid, QString> texts;
-        for (qsizetype i = 0; i < done.size(); ++i) texts.insert(pdfs[i].id, done[i].result());
-        return texts;
-    });
+        qsizetype left = 0;
+        QPromise<QHash<QUuid, QString>> promise;
+    };
+    auto reads = std::make_shared<Reads>();
+    reads->left = pdfs.size();
+    reads->promise.start();
+    QFuture<QHash<QUuid, QString>> all = reads->promise.future();
+    for (const FileAsset& pdf : pdfs) {
+        whenDoneOn(storage.pdfSearchText(pdf), context, [reads, id = pdf.id](const QFuture<QString>& read) {
+            if (read.resultCount() > 0) reads->texts.insert(id, read.result());
+            if (--reads->left == 0) finishWith(reads->promise, std::move(reads->texts));
+        });
+    }
+    return all;
 }
 
 // Carries the folded text of the last build's entries over to the entries of the same card with
@@ -284,13 +295,13 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
                                       notes = notes_, kept = searchKept_] {
         return readSearchLibrary(storage, index, current, notes, kept);
     });
-    const QFuture<BuiltSearch> building = thenOn(reading, this, [this](const SearchLibrary& library) {
+    const QFuture<BuiltSearch> building = unwrapOn(thenOn(reading, this, [this](const SearchLibrary& library) {
         QList<QUuid> missing;
         for (const QUuid& id : library.fileIDs) {
             if (!fileAssets_.contains(id)) missing.append(id);
         }
         auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
-        return thenOn(loaded, this, [this, library](const FileAssets& records) {
+        return unwrapOn(thenOn(loaded, this, [this, library](const FileAssets& records) {
                    FileAssets assets = fileAssets_;
                    if (!records.isEmpty()) {
                        for (auto it = records.begin(); it != records.end(); ++it) {
@@ -308,10 +319,9 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
                                        kept = searchKept_](const QHash<QUuid, QString>& texts) {
                        return buildSearch(library, assets, texts, previous, kept);
                    };
-                   return pdfSearchTexts(*assetStorage_, pdfs).then(searchPool(), build);
-               })
-            .unwrap();
-    }).unwrap();
+                   return thenOnPool(pdfSearchTexts(*assetStorage_, pdfs, this), this, build, searchPool());
+               }), this);
+    }), this);
     return thenOn(building, this, [this](const BuiltSearch& built) {
         searchKept_ = built.kept;
         return built.entries;

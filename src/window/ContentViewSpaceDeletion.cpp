@@ -97,9 +97,9 @@ QFuture<void> rollBack(ContentView& view, const std::shared_ptr<SpaceDeletion>& 
         if (auto note = notes.load(id)) inMemory.append(*note);
     }
     view.setNotes(inMemory);
-    const QFuture<void> refreshed = thenOn(restoreFiles(view, run), &view, [&view, run] {
+    const QFuture<void> refreshed = unwrapOn(thenOn(restoreFiles(view, run), &view, [&view, run] {
                                         return view.refreshFileAssets(run->deleted);
-                                    }).unwrap();
+                                    }), &view);
     return thenOn(refreshed, &view, [&view, run] { failDeletion(view, *run); });
 }
 
@@ -138,7 +138,7 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
     const NoteStorage notes{spaceStorage_.directory};
     const TrashStorage trash{spaceStorage_.directory};
     QFuture<void> ready = run->next ? refreshFileAssets(*run->next) : readyWork();
-    const QFuture<void> trashed = thenOn(ready, this, [this, run, notes] {
+    const QFuture<void> trashed = unwrapOn(thenOn(ready, this, [this, run, notes] {
                                       // Only notes that really went to the trash leave memory, so a rollback that reads
                                       // them back restores exactly what was there.
                                       QList<Note> inMemory = notes_;
@@ -149,8 +149,8 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
                                       }
                                       setNotes(inMemory);
                                       return trashFiles(*this, run);
-                                  }).unwrap();
-    return thenOn(trashed, this,
+                                  }), this);
+    return unwrapOn(thenOn(trashed, this,
                   [this, run, notes, trash] {
                       DeletedRecord& record = run->record;
                       record.id = uuid::random();
@@ -188,8 +188,7 @@ QFuture<void> ContentView::deleteSpace(const SpaceEntry& deletedEntry) {
                       setSpaceIndex(index);
                       QFuture<void> switched = run->next ? performSpaceSwitch(*run->next, 1) : readyWork();
                       return thenOn(switched, this, [this] { setChangingLibrary(false); });
-                  })
-        .unwrap();
+                  }), this);
 }
 
 }  // namespace quillory

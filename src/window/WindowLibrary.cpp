@@ -383,14 +383,14 @@ QFuture<void> WindowLibrary::loadLibrary() {
     run->records = trash_.loadRecords();
     // The active space shows once the notes its cards name are read; the rest follow behind
     // it. Nothing is saved before the whole load succeeded: `isStorageReady` stays false.
-    const QFuture<void> repaired = thenOn(purgeTrash(run), this, [this, run] { return repairTrash(run); }).unwrap();
-    const QFuture<void> listed = thenOn(repaired, this, [this, run] {
+    const QFuture<void> repaired = unwrapOn(thenOn(purgeTrash(run), this, [this, run] { return repairTrash(run); }), this);
+    const QFuture<void> listed = unwrapOn(thenOn(repaired, this, [this, run] {
                                      if (!isCurrent(run)) return QtFuture::makeReadyFuture();
                                      view_.setDeletedRecords(run->kept);
                                      return readListingAndSpace(run);
-                                 }).unwrap();
+                                 }), this);
     const QFuture<void> shown =
-        thenOn(listed, this, [this, run] {
+        unwrapOn(thenOn(listed, this, [this, run] {
             if (!isCurrent(run)) return QtFuture::makeReadyFuture();
             spaceFormats_ = run->formats;
             if (run->indexChosen) view_.setSpaceIndex(run->index);
@@ -398,14 +398,13 @@ QFuture<void> WindowLibrary::loadLibrary() {
                 failLoad(*run->failure);
                 return QtFuture::makeReadyFuture();
             }
-            return thenOn(readNotes(run, run->first), this, [this, run] { return showSpace(run); }).unwrap();
-        }).unwrap();
-    return thenOn(shown, this,
+            return unwrapOn(thenOn(readNotes(run, run->first), this, [this, run] { return showSpace(run); }), this);
+        }), this);
+    return unwrapOn(thenOn(shown, this,
                   [this, run] {
                       if (!isCurrent(run)) return QtFuture::makeReadyFuture();
-                      return thenOn(readNotes(run, run->rest), this, [this, run] { return finishLoad(run); }).unwrap();
-                  })
-        .unwrap();
+                      return unwrapOn(thenOn(readNotes(run, run->rest), this, [this, run] { return finishLoad(run); }), this);
+                  }), this);
 }
 
 // Lists the note files and reads and decodes the active space's file on a reader thread, so a
