@@ -649,6 +649,8 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString line;
     bool decoded = false;  // whether the decoder has been given a piece yet
+    // Most files hold no "\r": then no line is searched for one.
+    const bool returns = !bytes.isEmpty() && std::memchr(bytes.data(), '\r', size_t(bytes.size())) != nullptr;
     auto replacement = replaced.cbegin();
     const bool firstReplaced = replacement != replaced.cend() && replacement->from == 0;
     for (qsizetype start = bytes.startsWith("\xEF\xBB\xBF") && !firstReplaced ? 3 : 0;;) {
@@ -659,7 +661,8 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
             // The next line end: a "\r" is looked for only up to the next "\n", as both are rare.
             if (const void* newline = std::memchr(data + start, '\n', size_t(bytes.size() - start)))
                 end = static_cast<const char*>(newline) - data;
-            if (const void* cr = std::memchr(data + start, '\r', size_t(end - start))) end = static_cast<const char*>(cr) - data;
+            if (const void* cr = returns ? std::memchr(data + start, '\r', size_t(end - start)) : nullptr)
+                end = static_cast<const char*>(cr) - data;
         }
         qsizetype next = end;
         if (end < bytes.size()) next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
