@@ -54,11 +54,13 @@ bool optionalTextEqual(const std::optional<QString>& a, const std::optional<QStr
     return !a || text::canonicallyEqual(*a, *b);
 }
 
+// No white space, nor a unit that joins a character: a text that begins and ends with one
+// has nothing to trim.
+bool isPrintableAscii(QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; }
+
 bool isWhiteEnded(QStringView text) {
     return notetext::leadingWhiteSpace(text) > 0 || notetext::trailingWhiteSpace(text) > 0;
 }
-
-bool sameLink(const Url* a, const Url* b) { return a == b || (a && b && *a == *b); }
 
 // Whether splitting and merging would leave the runs as they are: no empty run, no styled or
 // linked run with white space at an end, no neighbours of equal style and link.
@@ -75,12 +77,12 @@ bool isSplitAndMerged(const NoteRuns& runs) {
 
 // Splits styled and linked runs so that white space at their ends is plain, then merges
 // neighbours of equal style and link and drops empty runs.
-NoteRuns splitAndMergedRuns(NoteRuns runs) {
-    if (isSplitAndMerged(runs)) return runs;
+void splitAndMerge(NoteRuns& runs) {
+    if (isSplitAndMerged(runs)) return;
     NoteRuns result;
     result.reserve(runs.textLength(), runs.size());
     for (const NoteRuns::View& run : runs.views()) appendSplitAndMerged(result, run.text, run.style, run.link);
-    return result;
+    runs = std::move(result);
 }
 
 bool isLineBreak(QChar c) { return c == QChar(0x2028) || c == u'\n'; }
@@ -131,7 +133,7 @@ qsizetype trailingSpace(QStringView text) {
 
 // Trims white space from the block's ends, run by run as a user-perceived character never
 // spans two runs.
-NoteRuns trimmedBlockEnds(NoteRuns runs) {
+void trimBlockEnds(NoteRuns& runs) {
     const qsizetype count = runs.size();
     qsizetype first = 0, last = count;  // the runs kept
     qsizetype lead = 0, trail = 0;      // cut from the first and last kept
@@ -147,7 +149,7 @@ NoteRuns trimmedBlockEnds(NoteRuns runs) {
         trail = trailingSpace(text);
         if (trail < text.size()) break;
     }
-    if (first == 0 && last == count && lead == 0 && trail == 0) return runs;
+    if (first == 0 && last == count && lead == 0 && trail == 0) return;
     NoteRuns result;
     qsizetype index = 0;
     for (const NoteRuns::View& run : views) {
@@ -159,26 +161,15 @@ NoteRuns trimmedBlockEnds(NoteRuns runs) {
         }
         ++index;
     }
-    return result;
+    runs = std::move(result);
 }
 
 }  // namespace
 
 void appendSplitAndMerged(NoteRuns& runs, QStringView text, NoteInlineStyle style, const Url* link) {
-    if (style.isEmpty() && !link) {
-        runs.appendMerged(text, {}, nullptr);
-        return;
-    }
-    const qsizetype lead = notetext::leadingWhiteSpace(text);
-    if (lead == text.size()) {
-        runs.appendMerged(text, {}, nullptr);
-        return;
-    }
-    const QStringView rest = text.sliced(lead);
-    const qsizetype trail = notetext::trailingWhiteSpace(rest);
-    runs.appendMerged(text.first(lead), {}, nullptr);
-    runs.appendMerged(rest.first(rest.size() - trail), style, link);
-    runs.appendMerged(rest.last(trail), {}, nullptr);
+    splitAndMergedPieces(text, style, link, [&runs](QStringView piece, NoteInlineStyle pieceStyle, const Url* pieceLink) {
+        runs.appendMerged(piece, pieceStyle, pieceLink);
+    });
 }
 
 namespace {
@@ -192,9 +183,11 @@ bool normalizePlainRuns(NoteRuns& runs, bool trimsAroundBreaks) {
     const bool breaks = trimsAroundBreaks && hasLineBreak(text);
     // The common block: no break and nothing to trim at either end keeps its text as it is.
     if (!breaks && notetext::leadingWhiteSpace(text) == 0 && trailingSpace(text) == 0) return true;
-    NoteRuns result = std::move(runs);
-    if (breaks) result = splitAndMergedRuns(trimmedAroundLineBreaks(std::move(result)));
-    runs = trimmedBlockEnds(std::move(result));
+    if (breaks) {
+        runs = trimmedAroundLineBreaks(std::move(runs));
+        splitAndMerge(runs);
+    }
+    trimBlockEnds(runs);
     return true;
 }
 
@@ -220,7 +213,8 @@ void normalizeBlock(NoteBlock& block, int& carriedLevel, bool squeeze) {
         if (squeeze) block.runs.squeeze();
         // Most info texts are kept as they are: they are only looked at, not copied.
         if (const std::optional<QString>& info = code->language();
-            info && (info->isEmpty() || notetext::trimmedWhiteSpace(*info).size() != info->size()))
+            info && (info->isEmpty() || (!(isPrintableAscii(info->front()) && isPrintableAscii(info->back())) &&
+                                             notetext::trimmedWhiteSpace(*info).size() != info->size())))
             code->setLanguage(codeFenceInfo(info));
         carriedLevel = -1;
         return;
@@ -234,10 +228,14 @@ void normalizeBlock(NoteBlock& block, int& carriedLevel, bool squeeze) {
     // A heading writes its breaks as tags, which keep the spaces beside them.
     const bool trimsAroundBreaks = !kind.is<NoteBlockKind::Heading>();
     if (!normalizePlainRuns(block.runs, trimsAroundBreaks)) {
-        NoteRuns runs = splitAndMergedRuns(std::exchange(block.runs, {}));
-        if (trimsAroundBreaks && hasLineBreak(runs.text()))
-            runs = splitAndMergedRuns(trimmedAroundLineBreaks(std::move(runs)));
-        block.runs = trimmedBlockEnds(std::move(runs));
+        // In place: most runs, as the reader leaves them, need nothing done.
+        NoteRuns& runs = block.runs;
+        splitAndMerge(runs);
+        if (trimsAroundBreaks && hasLineBreak(runs.text())) {
+            runs = trimmedAroundLineBreaks(std::move(runs));
+            splitAndMerge(runs);
+        }
+        trimBlockEnds(runs);
     }
     // A long note holds millions of blocks: growth slack left in them would outweigh the text.
     if (squeeze) block.runs.squeeze();

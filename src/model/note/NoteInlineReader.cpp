@@ -392,7 +392,8 @@ public:
     Marks& marks() { return marks_; }
 
     // Reads the text and hands the runs in order to the sink: `sink.reserve(runs, characters)`
-    // once, then `sink.add(text, style, link)` for each, the text valid until the next read.
+    // once, then `sink.add(text, style, link)` for each, the text valid until the next read,
+    // then `sink.finish()`.
     template <typename Sink>
     void read(QStringView text, Sink& sink) {
         chars_ = Characters(text, marks_.simple);
@@ -482,6 +483,7 @@ private:
             }
             sink.add(stored(item.text), item.style | visit.style, visit.link ? &**visit.link : nullptr);
         }
+        sink.finish();  // while the texts and links handed out are still held
     }
 
     // The first position from k on that may hold a mark or a partner: the next known one in
@@ -811,6 +813,18 @@ InlineReader& threadReader() {
     return reader;
 }
 
+// A run as splitting and merging hands it on, its text and link held by the reader.
+struct SplitPiece {
+    QStringView text;
+    NoteInlineStyle style;
+    const Url* link;
+};
+
+std::vector<SplitPiece>& splitPieces() {
+    thread_local std::vector<SplitPiece> pieces;
+    return pieces;
+}
+
 }  // namespace
 
 QList<NoteRun> parseInline(QStringView text) {
@@ -827,24 +841,59 @@ QList<NoteRun> parseInline(QStringView text) {
         void add(QStringView text, NoteInlineStyle style, const Url* link) {
             runs.append(NoteRun{text.toString(), style, link ? std::optional(*link) : std::nullopt});
         }
+        void finish() {}
     } sink;
     reader.read(text, sink);
     return std::move(sink.runs);
 }
 
-NoteRuns parseInlineSplitAndMerged(const QString& text) {
+namespace {
+
+// `whole`, when given, is the text as a string of its own: a text without marks shares it.
+NoteRuns readSplitAndMerged(QStringView text, const QString* whole) {
     InlineReader& reader = threadReader();
     findMarks(text, reader.marks());
-    if (reader.marks().count == 0) return NoteRuns(text);
+    if (reader.marks().count == 0) return NoteRuns(whole ? *whole : text.toString());
+    // The pieces are gathered first and the runs built once with exactly their room: grown
+    // span by span and link by link, then trimmed when packed, a block was allocated several
+    // times over.
     struct Sink {
         NoteRuns runs;
-        void reserve(qsizetype count, qsizetype characters) { runs.reserve(characters, count); }
+        std::vector<SplitPiece>& pieces;
+        void reserve(qsizetype, qsizetype) { pieces.clear(); }
         void add(QStringView text, NoteInlineStyle style, const Url* link) {
-            appendSplitAndMerged(runs, text, style, link);
+            splitAndMergedPieces(text, style, link, [this](QStringView piece, NoteInlineStyle pieceStyle, const Url* pieceLink) {
+                if (!piece.isEmpty()) pieces.push_back(SplitPiece{piece, pieceStyle, pieceLink});
+            });
         }
-    } sink;
+        void finish() {
+            qsizetype characters = 0, spans = 0, links = 0;
+            bool styled = false;
+            const SplitPiece* previous = nullptr;
+            const Url* lastLink = nullptr;
+            for (const SplitPiece& piece : pieces) {
+                characters += piece.text.size();
+                styled = styled || !piece.style.isEmpty() || piece.link;
+                if (previous && previous->style == piece.style && sameLink(previous->link, piece.link)) continue;
+                previous = &piece;
+                ++spans;
+                if (piece.link && !sameLink(lastLink, piece.link)) {
+                    ++links;
+                    lastLink = piece.link;
+                }
+            }
+            runs.reserveExactly(characters, styled ? spans : 0, links);
+            for (const SplitPiece& piece : pieces) runs.appendMerged(piece.text, piece.style, piece.link);
+        }
+    } sink{{}, splitPieces()};
     reader.read(text, sink);
     return std::move(sink.runs);
 }
+
+}  // namespace
+
+NoteRuns parseInlineSplitAndMerged(const QString& text) { return readSplitAndMerged(text, &text); }
+
+NoteRuns parseInlineSplitAndMerged(QStringView text) { return readSplitAndMerged(text, nullptr); }
 
 }  // namespace quillory::NoteMarkdown

@@ -194,8 +194,9 @@ public:
 
     void consume(QStringView line) {
         if (fence_) {
-            const QStringView trimmed = trimmedHorizontal(line);
-            if (trimmed.size() >= fence_->size() &&
+            const bool mayClose = !line.isEmpty() && mayCloseFence(line[0].unicode());
+            const QStringView trimmed = mayClose ? trimmedHorizontal(line) : QStringView();
+            if (mayClose && trimmed.size() >= fence_->size() &&
                 std::all_of(trimmed.begin(), trimmed.end(), [&](QChar c) { return c == fence_->at(0); })) {
                 fence_.reset();
                 keepEmptyFence();
@@ -281,7 +282,7 @@ public:
             flush();
             endList();
             blocks_.append(
-                NoteBlock{NoteBlockKind::heading(heading->level), parseInlineSplitAndMerged(heading->text.toString())});
+                NoteBlock{NoteBlockKind::heading(heading->level), parseInlineSplitAndMerged(heading->text)});
             return;
         }
         if (const auto marker = listMarker(content)) {
@@ -313,6 +314,19 @@ public:
         }
     }
 
+    // The same for a line of ASCII bytes: a code line goes into the packer's room straight
+    // from them, the others are widened into `line` first.
+    void consumeAscii(QByteArrayView bytes, QString& line) {
+        if (fence_ && (bytes.isEmpty() || !mayCloseFence(char16_t(uchar(bytes.front()))))) {
+            blocks_.append(NoteBlock{fenceKind_, packer_.packed(QLatin1StringView(bytes), remaining_)});
+            return;
+        }
+        line.resize(bytes.size());
+        char16_t* out = reinterpret_cast<char16_t*>(line.data());
+        for (qsizetype k = 0; k < bytes.size(); ++k) out[k] = char16_t(uchar(bytes[k]));
+        consume(QStringView(line.constData(), bytes.size()));
+    }
+
     // Normalises and packs the blocks no line can change any more, in order, as they come:
     // normalising and packing a long note's blocks only at the end would make new texts for
     // all of them with the old ones freed in between, and the heap would keep both.
@@ -341,6 +355,9 @@ public:
     }
 
 private:
+    // Whether a line starting with this unit may close the open fence; most code lines may not.
+    bool mayCloseFence(char16_t first) const { return first == fence_->at(0) || notetext::isHorizontalSpace(first); }
+
     void settleBlock(NoteBlock& block, qsizetype roomHint) {
         normalizer_.take(block);
         packer_.squeezeAndPack(block.runs, roomHint);
@@ -632,6 +649,8 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString line;
     bool decoded = false;  // whether the decoder has been given a piece yet
+    // Most files hold no "\r": then no line is searched for one.
+    const bool returns = !bytes.isEmpty() && std::memchr(bytes.data(), '\r', size_t(bytes.size())) != nullptr;
     auto replacement = replaced.cbegin();
     const bool firstReplaced = replacement != replaced.cend() && replacement->from == 0;
     for (qsizetype start = bytes.startsWith("\xEF\xBB\xBF") && !firstReplaced ? 3 : 0;;) {
@@ -642,7 +661,8 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
             // The next line end: a "\r" is looked for only up to the next "\n", as both are rare.
             if (const void* newline = std::memchr(data + start, '\n', size_t(bytes.size() - start)))
                 end = static_cast<const char*>(newline) - data;
-            if (const void* cr = std::memchr(data + start, '\r', size_t(end - start))) end = static_cast<const char*>(cr) - data;
+            if (const void* cr = returns ? std::memchr(data + start, '\r', size_t(end - start)) : nullptr)
+                end = static_cast<const char*>(cr) - data;
         }
         qsizetype next = end;
         if (end < bytes.size()) next = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
@@ -660,10 +680,7 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
             // Most lines are ASCII: their bytes are their units, and the decoder has nothing
             // to judge (a line ends on a whole sequence, as line breaks are ASCII). The first
             // piece always goes through it, so that only the text's own leading mark is dropped.
-            line.resize(ascii.size());
-            char16_t* out = reinterpret_cast<char16_t*>(line.data());
-            for (qsizetype k = 0; k < ascii.size(); ++k) out[k] = char16_t(uchar(ascii[k]));
-            parser.consume(QStringView(line.constData(), ascii.size()));
+            parser.consumeAscii(ascii, line);
         } else {
             // The line ending goes through the decoder too, so that a broken sequence before it
             // is judged as in the whole text; it comes out as the same characters and is dropped.

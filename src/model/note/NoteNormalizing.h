@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/note/NoteCharacters.h"
 #include "model/note/NoteDocument.h"
 
 namespace quillory {
@@ -35,11 +36,35 @@ bool isNormalizedAway(const QList<NoteBlock>& blocks);
 // styled or linked run split off as plain text, joined to the last run when style and link
 // are the same, nothing when empty.
 void appendSplitAndMerged(NoteRuns& runs, QStringView text, NoteInlineStyle style, const Url* link);
+// Whether two runs' links are the same: both none, or equal.
+inline bool sameLink(const Url* a, const Url* b) { return a == b || (a && b && *a == *b); }
+// The pieces `appendSplitAndMerged` appends for a run, in order, each to `take(text, style,
+// link)`; some may be empty.
+template <class Take>
+void splitAndMergedPieces(QStringView text, NoteInlineStyle style, const Url* link, Take take) {
+    if (style.isEmpty() && !link) {
+        take(text, NoteInlineStyle(), nullptr);
+        return;
+    }
+    const qsizetype lead = notetext::leadingWhiteSpace(text);
+    if (lead == text.size()) {
+        take(text, NoteInlineStyle(), nullptr);
+        return;
+    }
+    const QStringView rest = text.sliced(lead);
+    const qsizetype trail = notetext::trailingWhiteSpace(rest);
+    take(text.first(lead), NoteInlineStyle(), nullptr);
+    take(rest.first(rest.size() - trail), style, link);
+    take(rest.last(trail), NoteInlineStyle(), nullptr);
+}
 
 namespace NoteMarkdown {
 // `parseInline` with the runs passed through `appendSplitAndMerged`, as the block reader
 // stores them: normalisation then finds nothing left to split or merge.
 NoteRuns parseInlineSplitAndMerged(const QString& text);
+// The same for a text that is no string of its own yet: it is made one only when it is a
+// single plain run.
+NoteRuns parseInlineSplitAndMerged(QStringView text);
 }  // namespace NoteMarkdown
 
 }  // namespace quillory

@@ -17,8 +17,6 @@ namespace {
 
 bool isPlain(const NoteRun& run) { return run.style.isEmpty() && !run.link; }
 
-bool sameLink(const Url* a, const Url* b) { return a == b || (a && b && *a == *b); }
-
 bool sameLink(const Url* a, const std::optional<Url>& b) { return b ? a && *a == *b : !a; }
 
 }  // namespace
@@ -249,6 +247,12 @@ void NoteRuns::reserve(qsizetype characters, qsizetype runs) {
     if (spans_ || runs > 1) spans().reserve(runs);
 }
 
+void NoteRuns::reserveExactly(qsizetype characters, qsizetype runs, qsizetype links) {
+    if (narrow()) narrow_.reserve(characters);
+    else wide_.reserve(characters);
+    if (runs > 0) spans().reserve(runs, links);
+}
+
 void NoteRuns::squeeze() {
     squeezeText();
     squeezeSpans();
@@ -344,7 +348,7 @@ qint32 NoteRuns::Spans::appendLink(const Url& link) {
     return d->linkCount++;
 }
 
-void NoteRuns::Spans::reserve(qsizetype spans) { own(spans, 0); }
+void NoteRuns::Spans::reserve(qsizetype spans, qsizetype links) { own(spans, links); }
 
 void NoteRuns::Spans::squeeze() {
     const Header* d = data();
@@ -451,6 +455,14 @@ NoteRuns NoteTextPacker::packed(QStringView text, qsizetype roomHint) {
     NoteRuns runs;
     if (text.size() > packedAtMost) runs.makeWide(text.toString());
     else if (!text.isEmpty()) placeWide(runs, text, roomHint);
+    return runs;
+}
+
+NoteRuns NoteTextPacker::packed(QLatin1StringView text, qsizetype roomHint) {
+    NoteRuns runs;
+    const qsizetype size = text.size();
+    if (size > packedAtMost) runs.makeWide(QString(text));
+    else if (size > 0) runs.makeNarrow(narrowSlice(size, roomHint, [&](char* at) { std::copy_n(text.data(), size, at); }));
     return runs;
 }
 

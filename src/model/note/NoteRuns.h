@@ -35,6 +35,7 @@ public:
     // One plain run of the text as `pack` would leave it: a short text is copied straight
     // into the chunk, a longer one gets a string of its own.
     NoteRuns packed(QStringView text, qsizetype roomHint);
+    NoteRuns packed(QLatin1StringView text, qsizetype roomHint);
     // Whether the text is one `pack` moves.
     static bool packable(const NoteRuns& runs);
 
@@ -187,6 +188,9 @@ public:
     void appendMerged(QStringView text, NoteInlineStyle style, const Url* link);
     void clear();
     void reserve(qsizetype characters, qsizetype runs);
+    // Room for exactly what is appended next: `runs` spans holding `links` links (none for one
+    // plain run), so that squeezing the runs once built finds nothing to trim.
+    void reserveExactly(qsizetype characters, qsizetype runs, qsizetype links);
     // Frees the room left for growth; call once built. A text whose every character is in
     // Latin-1 is then held in one byte a character (half of a long note's memory is its text).
     void squeeze();
@@ -240,7 +244,7 @@ private:
         void append(const Span& span);
         // The index of the link, the last one again when it is equal.
         qint32 appendLink(const Url& link);
-        void reserve(qsizetype spans);
+        void reserve(qsizetype spans, qsizetype links = 0);
         void squeeze();
 
     private:
