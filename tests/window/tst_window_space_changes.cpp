@@ -414,6 +414,7 @@ void WindowSpaceChangesTest::deletingASpaceTrashesItsContent() {
     SpaceEntry entry = spaceEntryFor(ideas);
     entry.icon = QStringLiteral("not.a.space.icon");
 
+    const auto asked = clock_->now();
     finish(view->deleteSpace(entry));
     QCOMPARE(view->statusMessage(), QStringLiteral("Ready"));
     QCOMPARE(view->spaceIndex().entries, QList<SpaceEntry>{spaceEntryFor(current)});
@@ -435,7 +436,8 @@ void WindowSpaceChangesTest::deletingASpaceTrashesItsContent() {
     QCOMPARE(record.noteIDs, (QList<QUuid>{first, second}));
     // Purging the record finds the moved files through it.
     QCOMPARE(record.fileIDs, QList<QUuid>{file});
-    QCOMPARE(record.deletedAt, clock_->now());
+    // Stamped while the deletion ran: the wait moves the clock on until the switch that follows it ends.
+    QVERIFY(record.deletedAt >= asked && record.deletedAt <= clock_->now());
     QVERIFY(!record.spaceID && !record.placement && !record.noteID && !record.fileID && record.preview.isEmpty());
 
     const QString recordFile = QStringLiteral("Trash/Records/") + uuid::text(record.id) + QStringLiteral(".json");
