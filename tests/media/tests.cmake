@@ -6,6 +6,10 @@ quillory_test(NAME tst_media_canvas_cards LABEL media-canvas-cards
     SOURCES tst_media_canvas_cards.cpp FakeVideoPlayer.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_media)
 
+# Pictures decode apart from the pool that the raster engine's fills wait on.
+quillory_test(NAME tst_picture_decoders LABEL performance-four
+    SOURCES tst_picture_decoders.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_media)
+
 # The PDF card on the canvas and the page image it shares with the reader.
 quillory_test(NAME tst_pdf_card LABEL pdf-files-card
     SOURCES tst_pdf_card.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_media)
