@@ -25,13 +25,30 @@ SpaceStickyCard::SpaceStickyCard(const Sticky& sticky, const std::optional<QUuid
     : QGraphicsWidget(parent), sticky_(sticky), placementID_(placementID) {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemClipsChildrenToShape);
-    connect(&Appearance::current(), &Appearance::changed, this, [this] {
-        relayout();
-        update();
-    });
+    static const QMetaObject::Connection listening =
+        connect(&Appearance::current(), &Appearance::changed, &SpaceStickyCard::appearanceChanged);
+    nextCard_ = std::exchange(firstCard(), this);
+    if (nextCard_) nextCard_->previousCard_ = this;
 }
 
-SpaceStickyCard::~SpaceStickyCard() { clearRows(); }
+SpaceStickyCard::~SpaceStickyCard() {
+    clearRows();
+    (previousCard_ ? previousCard_->nextCard_ : firstCard()) = nextCard_;
+    if (nextCard_) nextCard_->previousCard_ = previousCard_;
+}
+
+SpaceStickyCard*& SpaceStickyCard::firstCard() {
+    static SpaceStickyCard* first = nullptr;
+    return first;
+}
+
+void SpaceStickyCard::appearanceChanged() {
+    // The layout is made again for the new appearance when next drawn.
+    for (SpaceStickyCard* card = firstCard(); card; card = card->nextCard_) {
+        card->relayout();
+        card->update();
+    }
+}
 
 QStringList SpaceStickyCard::placeholderLines() {
     return {QStringLiteral("Write a thought…"), QStringLiteral("Jot it down before it’s gone"),
@@ -42,13 +59,29 @@ void SpaceStickyCard::setSticky(const Sticky& sticky) {
     if (sticky == sticky_) return;
     sticky_ = sticky;
     layout_.reset();
+    blank_.reset();
     relayout();
     update();
 }
 
 const StickyTextLayout& SpaceStickyCard::textLayout() {
-    if (!layout_) relayout();
+    const double width = size().width();
+    if (!layout_ || layoutDark_ != Appearance::current().isDark() || layoutWidth_ != width) {
+        const StickyTextColors colors = StickyTextColors::current();
+        layout_ = std::make_shared<const StickyTextLayout>(stickyDocument(sticky_), width, colors);
+        layoutDark_ = colors.dark;
+        layoutWidth_ = width;
+        blank_ = layout_->isBlank();
+        recordRows();
+    }
     return *layout_;
+}
+
+bool SpaceStickyCard::isLaidOut() const { return layout_ && layoutWidth_ == size().width(); }
+
+bool SpaceStickyCard::isBlank() {
+    if (!blank_) blank_ = stickyDocument(sticky_).isBlank();
+    return *blank_;
 }
 
 void SpaceStickyCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
@@ -62,15 +95,8 @@ QVariant SpaceStickyCard::itemChange(GraphicsItemChange change, const QVariant& 
 }
 
 void SpaceStickyCard::relayout() {
-    // Made again only for another text, width or appearance.
-    const StickyTextColors colors = StickyTextColors::current();
     const double width = size().width();
-    if (!layout_ || layoutDark_ != colors.dark || layoutWidth_ != width) {
-        layout_ = std::make_shared<const StickyTextLayout>(stickyDocument(sticky_), width, colors);
-        layoutDark_ = colors.dark;
-        layoutWidth_ = width;
-    }
-    if (layout_->isBlank()) {
+    if (isBlank()) {
         if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(16));
         placePlayfulPlaceholder(*placeholder_, {StickyTextLayout::horizontalPadding, StickyTextLayout::verticalPadding},
                                 width - 2 * StickyTextLayout::horizontalPadding);
@@ -85,7 +111,13 @@ void SpaceStickyCard::recordRows() {
     StickyChecklistHits* hits = placementID_ ? spaceCardChecklistHits(this) : nullptr;
     if (hits != hits_) clearRows();
     hits_ = hits;
-    if (!hits_ || !layout_) return;
+    if (!hits_) return;
+    // Rows not laid out yet are laid out when the record is asked for them.
+    if (!isLaidOut()) {
+        hits_->awaitRows(*placementID_, this);
+        return;
+    }
+    hits_->leave(*placementID_, this);
     const QMap<int, QRectF> frames = layout_->checkboxFrames();
     for (auto row = recorded_.cbegin(); row != recorded_.cend(); ++row)
         if (!frames.contains(row.key())) hits_->clear(row.key(), *placementID_);
@@ -96,6 +128,7 @@ void SpaceStickyCard::recordRows() {
 }
 
 void SpaceStickyCard::clearRows() {
+    if (hits_ && placementID_) hits_->leave(*placementID_, this);
     if (hits_ && placementID_)
         for (auto row = recorded_.cbegin(); row != recorded_.cend(); ++row) hits_->clear(row.key(), *placementID_);
     recorded_.clear();
