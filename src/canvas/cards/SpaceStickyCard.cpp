@@ -25,30 +25,14 @@ SpaceStickyCard::SpaceStickyCard(const Sticky& sticky, const std::optional<QUuid
     : QGraphicsWidget(parent), sticky_(sticky), placementID_(placementID) {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemClipsChildrenToShape);
-    static const QMetaObject::Connection listening =
-        connect(&Appearance::current(), &Appearance::changed, &SpaceStickyCard::appearanceChanged);
-    nextCard_ = std::exchange(firstCard(), this);
-    if (nextCard_) nextCard_->previousCard_ = this;
+    // A new appearance lays the text out again when it is next drawn.
+    connect(&Appearance::current(), &Appearance::changed, this, [this] {
+        relayout();
+        update();
+    });
 }
 
-SpaceStickyCard::~SpaceStickyCard() {
-    clearRows();
-    (previousCard_ ? previousCard_->nextCard_ : firstCard()) = nextCard_;
-    if (nextCard_) nextCard_->previousCard_ = previousCard_;
-}
-
-SpaceStickyCard*& SpaceStickyCard::firstCard() {
-    static SpaceStickyCard* first = nullptr;
-    return first;
-}
-
-void SpaceStickyCard::appearanceChanged() {
-    // The layout is made again for the new appearance when next drawn.
-    for (SpaceStickyCard* card = firstCard(); card; card = card->nextCard_) {
-        card->relayout();
-        card->update();
-    }
-}
+SpaceStickyCard::~SpaceStickyCard() { clearRows(); }
 
 QStringList SpaceStickyCard::placeholderLines() {
     return {QStringLiteral("Write a thought…"), QStringLiteral("Jot it down before it’s gone"),

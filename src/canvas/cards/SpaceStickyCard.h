@@ -58,12 +58,6 @@ private:
     void recordRowsNow() override { textLayout(); }
     void clearRows();
 
-    // Every sticky card hears an appearance change through one connection (see SpaceNoteCard).
-    static SpaceStickyCard*& firstCard();
-    static void appearanceChanged();
-    SpaceStickyCard* previousCard_ = nullptr;
-    SpaceStickyCard* nextCard_ = nullptr;
-
     Sticky sticky_;
     std::optional<bool> blank_;  // the text's, known once read
     std::optional<QUuid> placementID_;
