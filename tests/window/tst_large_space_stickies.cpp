@@ -111,6 +111,34 @@ private slots:
                      QStringLiteral("- [x] eggs\n- [ ] milk"));
     }
 
+    // A sticky shows its placeholder exactly when its text reads as blank, however it is written.
+    void placeholderOnlyForBlankText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("markdown");
+        const QStringList texts{
+            QString(), QStringLiteral("   \n\n  "), QStringLiteral("word"), QStringLiteral("  word"),
+            QStringLiteral("1. first"), QStringLiteral("2024 was long"), QStringLiteral("a\n==="),
+            QStringLiteral("a | b\n--|--\n1 | 2"), QStringLiteral("---"), QStringLiteral("# "),
+            QStringLiteral("- "), QStringLiteral("```\n```"), QStringLiteral("[](http://x)"),
+            QStringLiteral("<b></b>"), QStringLiteral("Ünïcode"), QStringLiteral("ünï"),
+            QStringLiteral("    indented"), QStringLiteral("**bold**"), QStringLiteral("> quote"),
+            QStringLiteral("x<!-- -->"), QStringLiteral("日本語")};
+        for (const QString& text : texts)
+            for (const bool markdown : {true, false})
+                QTest::addRow("%s, %s", qPrintable(text.left(12)), markdown ? "Markdown" : "lines") << text << markdown;
+    }
+    void placeholderOnlyForBlankText() {
+        QFETCH(QString, text);
+        QFETCH(bool, markdown);
+        Sticky sticky;
+        sticky.text = text;
+        sticky.usesMarkdown = markdown;
+        SpaceStickyCard card(sticky, std::nullopt);
+        card.resize(cardWidth, cardHeight);
+        QCOMPARE(card.placeholder() != nullptr, stickyDocument(sticky).isBlank());
+        QCOMPARE(card.textLayout().isBlank(), stickyDocument(sticky).isBlank());
+    }
+
 private:
     // Writes the one space of `cards` seen at `viewport`, opens it in the main window and waits
     // until every card is built and drawn.

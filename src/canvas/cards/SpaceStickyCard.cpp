@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace quillory {
@@ -64,7 +65,14 @@ const StickyTextLayout& SpaceStickyCard::textLayout() {
 bool SpaceStickyCard::isLaidOut() const { return layout_ && layoutWidth_ == size().width(); }
 
 bool SpaceStickyCard::isBlank() {
-    if (!blank_) blank_ = stickyDocument(sticky_).isBlank();
+    if (!blank_) {
+        // A text whose first visible character is a letter or a digit opens a paragraph, a heading
+        // or a list item, read as Markdown or as lines: it is not blank, and a card of a large
+        // space knows it without reading its text whole.
+        const auto first = std::ranges::find_if(sticky_.text, [](QChar c) { return !c.isSpace(); });
+        const bool opensText = first != sticky_.text.cend() && first->isLetterOrNumber();
+        blank_ = !opensText && stickyDocument(sticky_).isBlank();
+    }
     return *blank_;
 }
 
