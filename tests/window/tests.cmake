@@ -238,3 +238,9 @@ quillory_test(NAME tst_glass_in_window LABEL desktop-fit-three
 quillory_test(NAME tst_container_children LABEL performance-four
     SOURCES tst_container_children.cpp MainWindowFixture.h UndoTestSupport.h WindowTestSupport.h
     DEPS quillory_window)
+
+# A large space of stickies opened at the fill level lays out a sticky's text when it is first
+# drawn at detail, drawn as in a window opened there, or when a click asks for a checklist row.
+quillory_test(NAME tst_large_space_stickies LABEL performance-four
+    SOURCES tst_large_space_stickies.cpp MainWindowFixture.h WindowTestSupport.h
+    DEPS quillory_window)

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <array>
 #include <limits>
 #include <QKeyEvent>
 #include <QPainter>
@@ -314,6 +315,10 @@ struct SpaceCanvasCardLayer::Private {
     QSet<SpaceCardView*> zoomFollowers;
     int buildSlice = std::numeric_limits<int>::max();  // the most cards one pass builds
     bool missingCards = false;
+    // Where each round of building (the cards in view, then all) goes on in the next pass, and
+    // the view the first was for.
+    std::array<qsizetype, 2> buildFrom{0, 0};
+    QRectF buildVisible;
     bool sliceScheduled = false;
     QElapsedTimer turn;  // since this turn's first card was built; invalid while none was
     qint64 slice = sliceNanoseconds;  // how long this turn builds
@@ -604,16 +609,25 @@ void SpaceCanvasCardLayer::update() {
         }
     }
     if (missing) {
-        // The cards left out above, those in view first, as far as the slice reaches.
+        // The cards left out above, those in view first, as far as the slice reaches. Each round
+        // goes on from where it stopped in the last pass: the placements before are built or not
+        // drawn, and a pass that builds a hundred cards of a hundred thousand reads no more.
+        if (!onlyChanged) d_->buildFrom = {0, 0};
+        if (visible != d_->buildVisible) d_->buildFrom[0] = 0;
+        d_->buildVisible = visible;
         for (const bool second : {false, true}) {
             afterVisible = second;
-            missing = false;
-            for (qsizetype i = 0; i < count && budget > 0; ++i)
-                if (!cards_.contains(placements[i].id)) showCard(i);
-            for (qsizetype i = 0; i < count && !missing; ++i)
-                missing = !cards_.contains(placements[i].id) && placements[i].id != inputs.hiddenPlacementID &&
-                          !isCoveredInPile(placements[i], piles_, state.spread);
+            qsizetype& i = d_->buildFrom[second];
+            for (; i < count; ++i) {
+                const SpacePlacement& placement = placements[i];
+                if (cards_.contains(placement.id) || placement.id == inputs.hiddenPlacementID ||
+                    isCoveredInPile(placement, piles_, state.spread))
+                    continue;
+                if (!second && !visible.intersects(placementRect(view->displayedPlacement(placement)))) continue;
+                if (!showCard(i)) break;  // the slice is over
+            }
         }
+        missing = d_->buildFrom[1] < count;
     }
     d_->missingCards = missing;
     holdFrames(missing);

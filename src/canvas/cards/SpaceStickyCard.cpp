@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace quillory {
@@ -25,6 +26,7 @@ SpaceStickyCard::SpaceStickyCard(const Sticky& sticky, const std::optional<QUuid
     : QGraphicsWidget(parent), sticky_(sticky), placementID_(placementID) {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemClipsChildrenToShape);
+    // A new appearance lays the text out again when it is next drawn.
     connect(&Appearance::current(), &Appearance::changed, this, [this] {
         relayout();
         update();
@@ -42,13 +44,36 @@ void SpaceStickyCard::setSticky(const Sticky& sticky) {
     if (sticky == sticky_) return;
     sticky_ = sticky;
     layout_.reset();
+    blank_.reset();
     relayout();
     update();
 }
 
 const StickyTextLayout& SpaceStickyCard::textLayout() {
-    if (!layout_) relayout();
+    const double width = size().width();
+    if (!layout_ || layoutDark_ != Appearance::current().isDark() || layoutWidth_ != width) {
+        const StickyTextColors colors = StickyTextColors::current();
+        layout_ = std::make_shared<const StickyTextLayout>(stickyDocument(sticky_), width, colors);
+        layoutDark_ = colors.dark;
+        layoutWidth_ = width;
+        blank_ = layout_->isBlank();
+        recordRows();
+    }
     return *layout_;
+}
+
+bool SpaceStickyCard::isLaidOut() const { return layout_ && layoutWidth_ == size().width(); }
+
+bool SpaceStickyCard::isBlank() {
+    if (!blank_) {
+        // A text whose first visible character is a letter or a digit opens a paragraph, a heading
+        // or a list item, read as Markdown or as lines: it is not blank, and a card of a large
+        // space knows it without reading its text whole.
+        const auto first = std::ranges::find_if(sticky_.text, [](QChar c) { return !c.isSpace(); });
+        const bool opensText = first != sticky_.text.cend() && first->isLetterOrNumber();
+        blank_ = !opensText && stickyDocument(sticky_).isBlank();
+    }
+    return *blank_;
 }
 
 void SpaceStickyCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
@@ -62,15 +87,8 @@ QVariant SpaceStickyCard::itemChange(GraphicsItemChange change, const QVariant& 
 }
 
 void SpaceStickyCard::relayout() {
-    // Made again only for another text, width or appearance.
-    const StickyTextColors colors = StickyTextColors::current();
     const double width = size().width();
-    if (!layout_ || layoutDark_ != colors.dark || layoutWidth_ != width) {
-        layout_ = std::make_shared<const StickyTextLayout>(stickyDocument(sticky_), width, colors);
-        layoutDark_ = colors.dark;
-        layoutWidth_ = width;
-    }
-    if (layout_->isBlank()) {
+    if (isBlank()) {
         if (!placeholder_) placeholder_ = makePlayfulPlaceholder(this, placeholderLines(), systemFont(16));
         placePlayfulPlaceholder(*placeholder_, {StickyTextLayout::horizontalPadding, StickyTextLayout::verticalPadding},
                                 width - 2 * StickyTextLayout::horizontalPadding);
@@ -85,7 +103,13 @@ void SpaceStickyCard::recordRows() {
     StickyChecklistHits* hits = placementID_ ? spaceCardChecklistHits(this) : nullptr;
     if (hits != hits_) clearRows();
     hits_ = hits;
-    if (!hits_ || !layout_) return;
+    if (!hits_) return;
+    // Rows not laid out yet are laid out when the record is asked for them.
+    if (!isLaidOut()) {
+        hits_->awaitRows(*placementID_, this);
+        return;
+    }
+    hits_->leave(*placementID_, this);
     const QMap<int, QRectF> frames = layout_->checkboxFrames();
     for (auto row = recorded_.cbegin(); row != recorded_.cend(); ++row)
         if (!frames.contains(row.key())) hits_->clear(row.key(), *placementID_);
@@ -96,6 +120,7 @@ void SpaceStickyCard::recordRows() {
 }
 
 void SpaceStickyCard::clearRows() {
+    if (hits_ && placementID_) hits_->leave(*placementID_, this);
     if (hits_ && placementID_)
         for (auto row = recorded_.cbegin(); row != recorded_.cend(); ++row) hits_->clear(row.key(), *placementID_);
     recorded_.clear();

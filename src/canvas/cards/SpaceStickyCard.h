@@ -2,6 +2,7 @@
 
 #include "canvas/cards/SpaceFillLook.h"
 
+#include "canvas/cards/StickyChecklistHits.h"
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/space/Sticky.h"
 
@@ -20,9 +21,11 @@ class StickyChecklistHits;
 // A sticky at rest: its text as formatted blocks, or a cycling placeholder when blank, clipped
 // to the card's rounded shape, kept 6 points off the side edges, and faded out over 8 points just
 // above a clear 6-point band at the bottom. The layout is made once per text, width and
-// appearance. Inside a canvas each checkbox records its frame under the placement's id, so a
-// click on the card can tick the row; without a placement id nothing is recorded.
-class SpaceStickyCard : public QGraphicsWidget, public SpaceFillLook {
+// appearance, when the card is first drawn at a detail that shows text (or its rows are asked
+// for): a card of a large space seen only as a fill never lays out its text. Inside a canvas each
+// checkbox records its frame under the placement's id, so a click on the card can tick the row;
+// without a placement id nothing is recorded.
+class SpaceStickyCard : public QGraphicsWidget, public SpaceFillLook, private StickyChecklistHits::Source {
     Q_OBJECT
 public:
     SpaceStickyCard(const Sticky& sticky, const std::optional<QUuid>& placementID, QGraphicsItem* parent = nullptr);
@@ -30,8 +33,10 @@ public:
 
     const Sticky& sticky() const { return sticky_; }
     void setSticky(const Sticky& sticky);
-    // The layout for the current size (made now if needed).
+    // The layout for the current size and appearance (made now if needed).
     const StickyTextLayout& textLayout();
+    // Whether a layout for the current size is at hand, without making one.
+    bool isLaidOut() const;
     // The blank sticky's placeholder (none while there is text).
     QGraphicsProxyWidget* placeholder() const { return placeholder_; }
     // Rows recorded in the canvas's register now.
@@ -46,11 +51,15 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    // The text, size or appearance changed: the placeholder follows now, the layout when asked.
     void relayout();
+    bool isBlank();
     void recordRows();
+    void recordRowsNow() override { textLayout(); }
     void clearRows();
 
     Sticky sticky_;
+    std::optional<bool> blank_;  // the text's, known once read
     std::optional<QUuid> placementID_;
     std::shared_ptr<const StickyTextLayout> layout_;
     bool layoutDark_ = false;

@@ -19,7 +19,23 @@ void StickyChecklistHits::clear(int row, const QUuid& cardID) {
     if (card->isEmpty()) frames_.erase(card);
 }
 
+void StickyChecklistHits::leave(const QUuid& cardID, const Source* source) {
+    const auto found = sources_.constFind(cardID);
+    if (found != sources_.cend() && found.value() == source) sources_.erase(found);
+}
+
+void StickyChecklistHits::recordFrom(const QUuid& cardID) const {
+    // The source records into this record, which is not const to it.
+    if (Source* source = sources_.value(cardID)) source->recordRowsNow();
+}
+
+const QHash<QUuid, QMap<int, QRectF>>& StickyChecklistHits::frames() const {
+    for (const QUuid& id : sources_.keys()) recordFrom(id);
+    return frames_;
+}
+
 std::optional<int> StickyChecklistHits::rowIndex(const QUuid& cardID, const QPointF& point, double cardHeight) const {
+    recordFrom(cardID);
     const auto card = frames_.constFind(cardID);
     if (card == frames_.cend()) return std::nullopt;
     for (auto row = card->cbegin(); row != card->cend(); ++row) {
