@@ -1,7 +1,8 @@
 // Folders and boards in the running window at actual size: out of the view's reach their cards
 // sleep (no frame walks them), a pan wakes them as it reaches them and they draw the same pixels
 // as the cards drawn from the start; at the fill level a quiet board is its fill, drawn by the
-// canvas's batch like every other kind.
+// canvas's batch like every other kind. The scene draws without smooth pixmap transforms, with
+// the same pixels.
 #include "BodyInWindow.h"
 #include "WindowTestSupport.h"
 
@@ -11,6 +12,7 @@
 #include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceFolderCard.h"
+#include "model/space/FolderGradient.h"
 #include "window/WindowBody.h"
 
 #include <QImage>
@@ -113,6 +115,45 @@ private slots:
         canvas.settleZoomNow();
         QTRY_VERIFY(!chrome.isBatched());
         QVERIFY(chrome.isVisible());
+    }
+
+    // The scene draws without smooth pixmap transforms; every card kind looks as it did with them,
+    // at actual size, zoomed in, and at the levels of less detail.
+    void everyKindLooksAsWithSmoothPictures() {
+        Sticky plain;
+        plain.text = QStringLiteral("Call the printer about the posters\nand the flyers");
+        Sticky tinted = plain;
+        tinted.color = FolderGradient::presets()[3].id;
+        DiagramShape ellipse;
+        ellipse.kind = DiagramShapeKind::ellipse;
+        ellipse.text = QStringLiteral("Start");
+        Folder green;
+        green.name = QStringLiteral("Trips");
+        green.color = FolderGradient::presets()[3].id;
+        QList<SpacePlacement> cards{test::card(PlacedContent{plain}, {}, 40), test::card(PlacedContent{tinted}, {}, 300),
+                                    test::card(PlacedContent{PlacedText{QStringLiteral("Ideas for the launch")}}, {}, 560),
+                                    test::card(PlacedContent{ellipse}, {}, 820), folderAt(QStringLiteral("Receipts"), 40),
+                                    test::card(PlacedContent{green}, {}, 300), boardCard(QStringLiteral("Plans"), 560)};
+        for (int i = 4; i < cards.size(); ++i) cards[i].y = 240;
+        const auto body = show(cards);
+        QVERIFY(body);
+        SpaceView& canvas = (*body)->spaceLevel();
+        QTest::qWait(50);
+        const auto drawnAnew = [&] {
+            for (QGraphicsItem* item : canvas.scene()->items()) item->update();
+            return test::grabInWindow(*canvas.viewport());
+        };
+        for (const double scale : {1.0, 1.7, 0.62, 0.3}) {
+            canvas.applyCameraViewport({560, 280, scale});
+            canvas.settleZoomNow();
+            QTRY_COMPARE(canvas.state().zoom.scale, scale);
+            QVERIFY(!(canvas.renderHints() & QPainter::SmoothPixmapTransform));
+            const QImage shipped = drawnAnew();
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            const QImage smooth = drawnAnew();
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            QVERIFY2(shipped == smooth, qPrintable(QString::number(scale)));
+        }
     }
 
 private:
