@@ -172,7 +172,11 @@ SpaceView::SpaceView(QWidget* parent, SpaceViewEnvironment environment)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The backdrop stays put while the content scrolls, so every scroll redraws the viewport.
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // No smooth pixmap transform for the whole scene: with it the raster engine blends even a
+    // picture drawn 1:1 by its general path, which hands each one's rows to the global thread
+    // pool and waits (the kept drawings of cards, a frame's most pictures). Items that scale
+    // pictures ask for it themselves.
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     // The backdrop covers the viewport: Qt's own fill under it would be a second full-screen fill

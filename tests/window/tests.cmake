@@ -244,3 +244,7 @@ quillory_test(NAME tst_container_children LABEL performance-four
 quillory_test(NAME tst_large_space_stickies LABEL performance-four
     SOURCES tst_large_space_stickies.cpp MainWindowFixture.h WindowTestSupport.h
     DEPS quillory_window)
+
+# Folders and boards out of the view's reach sleep until a pan reaches them; a quiet board is its fill at the fill level.
+quillory_test(NAME tst_far_cards_sleep LABEL performance-four
+    SOURCES tst_far_cards_sleep.cpp WindowTestSupport.h DEPS quillory_window)

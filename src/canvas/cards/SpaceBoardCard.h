@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/cards/SpaceFillLook.h"
+
 #include <QGraphicsWidget>
 #include <QList>
 #include <QRectF>
@@ -35,8 +37,9 @@ bool showsSymbol(const QList<SpaceBoardElement>& elements);
 
 // A closed board on the canvas: a miniature map of its cards as soft blocks over a faint dot
 // pattern, with the number of cards and the board's name in the bottom-left corner. It only
-// draws: no state, no input.
-class SpaceBoardCard : public QGraphicsWidget {
+// draws: no state, no input. At the fill level it is its card's fill, as a picture is: quiet, it
+// can then be drawn by the canvas's batch, and set aside out of the view's reach above it.
+class SpaceBoardCard : public QGraphicsWidget, public SpaceFillLook {
     Q_OBJECT
 public:
     struct Fields {

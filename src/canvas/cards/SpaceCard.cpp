@@ -53,7 +53,7 @@ bool isRaised(const SpaceCardLook& look) { return look.shadow.radius > cardShado
 constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2;
 
 // The look at the fill level of a content that has one, alone or in a holder that draws nothing
-// itself; a card whose content has none (a title in a holder, a board) draws itself at every zoom.
+// itself; a card whose content has none (a title in a holder) draws itself at every zoom.
 const SpaceFillLook* fillLookOf(const QGraphicsItem* content) {
     if (!content) return nullptr;
     if (const auto* look = dynamic_cast<const SpaceFillLook*>(content)) return look;

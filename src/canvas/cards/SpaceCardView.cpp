@@ -7,6 +7,7 @@
 #include "canvas/cards/SpaceCardDeletion.h"
 #include "canvas/cards/SpaceCardDrag.h"
 #include "canvas/cards/SpaceCardDragging.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
 #include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardPiles.h"
@@ -251,7 +252,8 @@ QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& va
 }
 
 void SpaceCardView::followSleep() {
-    bool asleep = chrome_ && !chrome_->isVisibleTo(this) && !roused_ && overlays_ && !overlays_->showsOverCard();
+    bool asleep = chrome_ && !chrome_->isVisibleTo(this) && !roused_ && overlays_ &&
+                  (!overlays_->showsOverCard() || isSetAside());
     // A card that holds the keys or the pointer stays awake.
     if (asleep && !asleep_) {
         const QGraphicsScene* scene = this->scene();
@@ -270,6 +272,13 @@ void SpaceCardView::followSleep() {
     setVisible(!asleep);
     if (restores) lastFocus->setFlag(ItemIsFocusable, true);
     turning_ = false;
+}
+
+bool SpaceCardView::isSetAside() const {
+    // Out of the view's reach nothing over the card would be drawn or found either (a folder's
+    // open button): awake, each such card would cost every frame a walk through its items.
+    const SpaceCardFillBatch* batch = chrome_ ? SpaceCardFillBatch::forScene(scene()) : nullptr;
+    return batch && batch->isAside(chrome_);
 }
 
 void SpaceCardView::rouse(bool roused) {

@@ -101,6 +101,7 @@ private:
     void scaleTo(double scale);
     void updateContent();
     void updatePile();
+    bool isSetAside() const;
     void moveLook(const SpaceCardViewLook& from, const SpaceCardViewLook& to);
 
     SpaceCanvasCardLayer& layer_;

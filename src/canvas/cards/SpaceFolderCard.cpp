@@ -156,6 +156,7 @@ public:
         const auto& gradient = card_.fields_.gradient;
         const Appearance& look = Appearance::current();
         painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);  // the shadow's picture, zoomed
         const double radius = 1.2 * folder_card::cornerRadius(W);
         const QRectF pocket(0, folder_card::lip(H), W, H - folder_card::lip(H));
         const double hover = hover_;
@@ -238,6 +239,7 @@ public:
     QPainterPath shape() const override { return continuousRoundedRect(localRect(), radius_); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);  // the shadow's picture, scaled
         const bool dragged = card_.dragging_ && card_.dragging_->id == preview_.id;
         if (shadow_ > 0) {
             const double opacity = (dragged ? 0.4 : 0.28) * shadow_;

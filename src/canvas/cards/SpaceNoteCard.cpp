@@ -379,6 +379,8 @@ void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     ensureLaidOut();
     if (!laid_.title) return;
     painter->save();
+    // Pictures in the note are scaled to their frames; the canvas's painter leaves that to the card.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     paintContent(*painter);
     painter->restore();
 }

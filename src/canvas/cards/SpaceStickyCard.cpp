@@ -167,6 +167,7 @@ void SpaceStickyCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     }
     painter->save();
     painter->setClipPath(shape);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(band, picture);
     painter->restore();
 }
