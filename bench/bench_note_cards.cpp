@@ -327,17 +327,22 @@ void settleBetween(benchmark::State& state, double from, double to) {
     window.restartStalls();
     const auto* batch = SpaceCardFillBatch::forScene(window.canvas().scene());
     const int pictures = batch ? batch->picturesMade() : 0;
-    QList<double> there, back;
+    QList<double> there, back, detail;
     int i = 0;
     double first = 0;
     for (auto _ : state) {
+        const qint64 at = window.frames.now();
         const double settle = window.look({all.centerX, all.centerY, ++i % 2 ? to : from});
         if (i == 1) first = settle;
         (i % 2 ? there : back).append(settle);
         state.SetIterationTime(settle / 1e3);
+        // The chromes the view reaches come a slice a turn after the first frame: until the last is shown.
+        if (batch) (void)window.frames.runUntil([&] { return !batch->isCatchingUp(); }, 10'000);
+        if (i % 2) detail.append(WindowFrames::ms(window.frames.now() - at));
         window.frames.runFor(200);
     }
     state.counters["there_ms"] = percentileOf(there, 0.5);
+    state.counters["there_detail_ms"] = percentileOf(detail, 0.5);
     state.counters["back_ms"] = percentileOf(back, 0.5);
     state.counters["first_ms"] = first;
     state.counters["stall_ms"] = window.longestStall();

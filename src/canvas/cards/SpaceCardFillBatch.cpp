@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -98,6 +99,8 @@ void SpaceCardFillBatch::followZoom() {
     for (const QPointer<SpaceCardView>& view : std::exchange(roused_, {}))
         if (view) view->rouse(false);
     reach_ = QRectF();
+    pending_.clear();
+    pendingDone_ = 0;
     if (atFill) {
         // Back at the fill level, the picture made before the zoom left it still holds when no
         // card changed meanwhile: making it again is a third of what coming back costs.
@@ -155,13 +158,70 @@ void SpaceCardFillBatch::reveal() {
     // A margin around the view, so that a pan shows the chromes it reaches a strip at a time.
     reach_ = visible.adjusted(-visible.width() / 8, -visible.height() / 8, visible.width() / 8,
                               visible.height() / 8);
-    std::vector<SpaceCard*> reached;
-    for (const auto& [card, place] : placed_)
-        if (place.hidden && reach_.intersects(place.bounds)) reached.push_back(const_cast<SpaceCard*>(card));
+    // Those in view from the middle outwards, where the eye is, then the rest of the reach.
+    const QPointF middle = visible.center();
+    std::vector<std::pair<double, SpaceCard*>> reached;
+    for (const auto& [card, place] : placed_) {
+        if (!place.hidden || !reach_.intersects(place.bounds)) continue;
+        const QPointF off = place.rect.center() - middle;
+        const double distance = off.x() * off.x() + off.y() * off.y();
+        reached.emplace_back(visible.intersects(place.bounds) ? distance : distance + 1e300, const_cast<SpaceCard*>(card));
+    }
+    std::sort(reached.begin(), reached.end());
+    pending_.clear();
+    pendingDone_ = 0;
+    pending_.reserve(reached.size());
+    for (const auto& [distance, card] : reached) pending_.push_back({card, distance < 1e300});
+    catchUp();
+}
+
+void SpaceCardFillBatch::catchUp() {
+    if (atFillLevel_) return;
+    int budget = catchUpBudget_;
+    bool shown = false;
     // Each is still quiet (a change that ends that asks again at once): only its place is new.
     crossing_ = revealing_ = true;
-    for (SpaceCard* card : reached) card->followFillLevel(true);
+    while (pendingDone_ < pending_.size() && budget > 0) {
+        const Pending& next = pending_[pendingDone_++];
+        if (!next.card) continue;
+        // Shown meanwhile (under the pointer, or by a change of its own).
+        if (const auto at = placed_.find(next.card); at == placed_.end() || !at->second.hidden) continue;
+        budget -= next.inView && !next.card->drawsContent() ? costlyChrome : 1;
+        next.card->followFillLevel(true);
+        shown = true;
+    }
     crossing_ = revealing_ = false;
+    if (pendingDone_ >= pending_.size()) {
+        pending_.clear();
+        pendingDone_ = 0;
+        // The last ones shown, the batch draws nothing above the fill level again; the picture
+        // it leaves is of another scale, made again when the zoom comes back.
+        if (shown) update();
+        return;
+    }
+    // The picture draws the cards still to come and none of those shown.
+    stale_ = true;
+    update();
+    if (catchUpAsked_) return;
+    catchUpAsked_ = true;
+    QTimer::singleShot(0, this, [this] {
+        catchUpAsked_ = false;
+        catchUp();
+    });
+}
+
+void SpaceCardFillBatch::showPending(SpaceCard* card) {
+    crossing_ = revealing_ = true;
+    card->followFillLevel(true);
+    crossing_ = revealing_ = false;
+    stale_ = true;
+    update();
+}
+
+bool SpaceCardFillBatch::drawsFill(const SpaceCard* card) const {
+    if (!atFillLevel_ && pending_.empty()) return false;
+    const auto at = placed_.find(card);
+    return at != placed_.end() && at->second.hidden && at->second.shown;
 }
 
 bool SpaceCardFillBatch::eventFilter(QObject* watched, QEvent* event) {
@@ -198,8 +258,18 @@ void SpaceCardFillBatch::rouseAt(QPointF point) {
                 near.emplace_back(view);
         }
     } else {
-        // Above the fill level only cards out of the view's reach sleep.
+        // Above the fill level only cards out of the view's reach sleep, and those still to come
+        // in it: the pointer finds these at once.
         reveal();
+        const double margin = 16 / std::max(view_->liveZoom().scale(), 1e-6);
+        const QRectF around(point.x() - margin, point.y() - margin, 2 * margin, 2 * margin);
+        for (std::size_t i = pendingDone_; i < pending_.size(); ++i) {
+            SpaceCard* card = pending_[i].card;
+            if (!card) continue;
+            if (const auto at = placed_.find(card); at != placed_.end() && at->second.hidden &&
+                                                     at->second.bounds.intersects(around))
+                showPending(card);
+        }
     }
     for (const QPointer<SpaceCardView>& view : std::exchange(roused_, near))
         if (view && std::find(near.cbegin(), near.cend(), view) == near.cend()) view->rouse(false);
@@ -225,6 +295,12 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
     if (std::exchange(card->askedAtCrossing_, false)) askedAtCrossing_.remove(card);
     if (!cards_.remove(card)) return;
     if (!atFillLevel_) changedAway_ = true;
+    if (!pending_.empty()) {
+        for (std::size_t i = pendingDone_; i < pending_.size(); ++i)
+            if (pending_[i].card == card) pending_[i].card = nullptr;
+        // It may be in the picture drawn while the others come.
+        stale_ = true;
+    }
     if (const auto at = placed_.find(card); at != placed_.end()) {
         if (at->second.hidden) dirty_.push_back(at->second.rect);
         // Those that came since the last picture are drawn in a whole new one, with the order.
@@ -290,8 +366,14 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
             at->bounds = bounds;
             at->shown = shown;
         }
-        // Above the fill level nothing of the batch is drawn.
-        if (!atFillLevel_) return;
+        // Above the fill level nothing of the batch is drawn, but the cards still to come.
+        if (!atFillLevel_) {
+            if (!pending_.empty() && !crossing_) {
+                stale_ = true;
+                update();
+            }
+            return;
+        }
         // One that arrived since the picture is not in it yet: it is drawn where it is now.
         arrival = at->arrived;
         if (wasHidden && !arrival) dirty_.push_back(was);
@@ -344,7 +426,7 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
     // The view tells of every new area before the frame; this is the last chance before a chrome
     // goes undrawn (the card views come after this item), at the cost of a second frame.
     if (!atFillLevel_) reveal();
-    if (!atFillLevel_ || !view_ || cards_.isEmpty()) return;
+    if ((!atFillLevel_ && pending_.empty()) || !view_ || cards_.isEmpty()) return;
     const QSize area = view_->viewport()->size();
     if (area.isEmpty()) return;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;

@@ -53,6 +53,17 @@ public:
     // The sleeping cards near `point` on the canvas wake, so that the pointer finds them as
     // before; those woken for an earlier point sleep again.
     void rouseAt(QPointF point);
+    // Leaving the fill level (or panning above it), the chromes the view reaches are shown a slice
+    // per turn, those in view first, with a frame between the slices: showing and first drawing
+    // a thousand chromes of pictures, boards and links at once would hold the window for a quarter
+    // of a second. Until its turn comes a card is drawn by the batch's picture, as at the fill
+    // level, so that each card shows once at every frame. The slice's cost counts each chrome in
+    // view that draws its content apart as `costlyChrome` others.
+    bool isCatchingUp() const { return !pending_.empty(); }
+    void setCatchUpBudget(int budget) { catchUpBudget_ = budget; }
+    static constexpr int costlyChrome = 6;
+    // Whether the batch's picture draws the card now (the card's own items do not).
+    bool drawsFill(const SpaceCard* card) const;
 
     // How often the whole picture was made, and how often only places in it were drawn again
     // (the cost a frame saves is in not making it).
@@ -107,6 +118,10 @@ private:
     // Shows the chromes set aside that the view now reaches.
     void reveal();
     void revealUnlessPlacing();
+    // Shows the next slice of the chromes pending, and asks for the slice after it.
+    void catchUp();
+    // Shows `card`, pending, at once.
+    void showPending(SpaceCard* card);
     // The cards a crossing asks again (askedAtCrossing_).
     void askAtCrossing();
     QRectF visibleArea() const;
@@ -135,6 +150,15 @@ private:
     // The cards a crossing of the fill level asks again: those the batch does not hide, and
     // those with a companion (see followZoom).
     QSet<SpaceCard*> askedAtCrossing_;
+    // The chromes the view reaches still to be shown, in the order they will be (see isCatchingUp).
+    struct Pending {
+        SpaceCard* card;
+        bool inView;
+    };
+    std::vector<Pending> pending_;
+    std::size_t pendingDone_ = 0;  // those before it are shown
+    int catchUpBudget_ = 900;
+    bool catchUpAsked_ = false;
     // The cards woken for the pointer (rouseAt).
     std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;

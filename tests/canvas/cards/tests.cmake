@@ -42,3 +42,5 @@ set_tests_properties(tst_card_detail PROPERTIES LABELS "performance-two;performa
 quillory_test(NAME tst_chrome_in_window LABEL desktop-fit-three SOURCES tst_chrome_in_window.cpp DEPS ${card_deps})
 # A space built a slice a turn at the fill level: one picture, each slice stamped over it.
 quillory_test(NAME tst_fill_arrivals LABEL performance-four SOURCES tst_fill_arrivals.cpp DEPS ${card_deps})
+# Leaving the fill level, the chromes in view come a slice a turn, the fill picture drawing the rest.
+quillory_test(NAME tst_fill_catch_up LABEL performance-four SOURCES tst_fill_catch_up.cpp DEPS ${card_deps})

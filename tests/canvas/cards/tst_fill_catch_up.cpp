@@ -1,0 +1,192 @@
+// Leaving the fill level, the chromes the view reaches are shown a slice per turn with frames
+// between: until its turn a card is drawn by the fill picture, so that each frame shows every
+// card once, and once all are shown the canvas is the one that showed them all at once.
+#include "canvas/SpaceViewFixture.h"
+
+#include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
+#include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceStickyCard.h"
+#include "model/Uuid.h"
+#include "platform/HapticFeedback.h"
+#include "ui/kit/KitClock.h"
+
+#include <QImage>
+#include <QTest>
+#include <algorithm>
+
+using namespace quillory;
+
+namespace {
+
+// 300 stickies in rows of 30, every other one coloured.
+QList<SpacePlacement> stickies() {
+    QList<SpacePlacement> placements;
+    for (int i = 0; i < 300; ++i) {
+        Sticky sticky;
+        sticky.text = QStringLiteral("Card %1").arg(i);
+        if (i % 2) sticky.color = QStringLiteral("green");
+        SpacePlacement placement;
+        placement.content = PlacedContent{sticky};
+        placement.x = (i % 30) * 260;
+        placement.y = (i / 30) * 180;
+        placement.width = 240;
+        placement.height = 160;
+        placements.append(placement);
+    }
+    return placements;
+}
+
+// A canvas of real sticky cards that shows at most `budget` chromes a turn leaving the fill level.
+struct StickyCanvas {
+    test::Canvas canvas{{900, 600}};
+    SpaceCanvasCardLayer* layer;
+    QList<SpacePlacement> cards = stickies();
+
+    explicit StickyCanvas(int budget) {
+        auto made = makeSpaceCardLayer();
+        layer = static_cast<SpaceCanvasCardLayer*>(made.get());
+        canvas.view->setCardLayer(std::move(made));
+        SpaceViewCallbacks callbacks = canvas.view->callbacks();
+        callbacks.cardContent = [](const SpacePlacement& p) -> std::unique_ptr<QGraphicsItem> {
+            if (const auto* sticky = p.content.as<Sticky>()) return std::make_unique<SpaceStickyCard>(*sticky, p.id);
+            return nullptr;
+        };
+        canvas.view->setCallbacks(callbacks);
+        Space space;
+        space.placements = cards;
+        space.viewport = SpaceViewport{middle().x(), middle().y(), 0.1};
+        canvas.open(space);
+        batch()->setCatchUpBudget(budget);
+    }
+    QPointF middle() const { return {cards[165].x + 120, cards[165].y + 80}; }
+    SpaceCardFillBatch* batch() { return SpaceCardFillBatch::forScene(canvas.view->scene()); }
+    // The camera settled at `scale` about the middle, as a view command does, without a turn of the loop.
+    void zoomTo(double scale) {
+        canvas.view->applyCameraViewport({middle().x(), middle().y(), scale});
+        canvas.view->settleZoomNow();
+    }
+    // The cards whose chrome the view shows some of.
+    QList<const SpaceCard*> inView() {
+        const QRectF visible = canvas.view->mapToScene(canvas.view->viewport()->rect()).boundingRect();
+        QList<const SpaceCard*> found;
+        for (const SpacePlacement& p : cards) {
+            const SpaceCard& chrome = layer->card(p.id)->chrome();
+            if (chrome.sceneBoundingRect().intersects(visible)) found.append(&chrome);
+        }
+        return found;
+    }
+    // A point of card `p`, in its own points, on screen.
+    QPoint onScreen(const SpacePlacement& p, QPointF within = {120, 80}) {
+        return canvas.view->mapFromScene(layer->card(p.id)->chrome().mapToScene(within));
+    }
+};
+
+}  // namespace
+
+class FillCatchUpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::installTimeAndHaptics(clock_, haptics_, true); }
+    void cleanup() { test::removeTimeAndHaptics(); }
+
+    void chromesComeInSlicesShowingEachCardOnce_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("pictures") << 0.2;
+        QTest::newRow("full") << 0.5;
+    }
+    void chromesComeInSlicesShowingEachCardOnce() {
+        QFETCH(double, scale);
+        // The same zoom with every chrome shown in one turn.
+        StickyCanvas whole(1'000'000);
+        whole.zoomTo(scale);
+        QVERIFY(!whole.batch()->isCatchingUp());
+        test::Canvas::settle();
+        const QImage reference = whole.canvas.grab();
+
+        StickyCanvas sliced(25);
+        SpaceCardFillBatch* batch = sliced.batch();
+        QVERIFY(batch->atFillLevel());
+        for (const SpaceCard* card : sliced.inView()) QVERIFY(batch->drawsFill(card));
+        sliced.zoomTo(scale);
+        QVERIFY(!batch->atFillLevel());
+        QVERIFY(batch->isCatchingUp());
+        // Every frame until the last slice: each card in view drawn by its chrome or by the picture,
+        // never both, and the picture draws some of them still.
+        int frames = 0;
+        while (batch->isCatchingUp()) {
+            int pending = 0;
+            for (const SpaceCard* card : sliced.inView()) {
+                const bool own = card->isVisible();
+                QVERIFY2(own != batch->drawsFill(card), qPrintable(card->placement().id.toString()));
+                pending += own ? 0 : 1;
+            }
+            if (frames == 0) QVERIFY(pending > 0);
+            // Nowhere is there a hole where a card waits: each card's fill shows where the canvas
+            // that showed every chrome at once shows it, away from its words.
+            const QImage frame = sliced.canvas.grab();
+            for (const SpacePlacement& p : sliced.cards) {
+                const QPoint at = sliced.onScreen(p, {200, 130});
+                if (!frame.rect().contains(at)) continue;
+                const QColor shown = frame.pixelColor(at), expected = reference.pixelColor(at);
+                const int difference = std::max({std::abs(shown.red() - expected.red()),
+                                                 std::abs(shown.green() - expected.green()),
+                                                 std::abs(shown.blue() - expected.blue())});
+                QVERIFY2(difference <= 12, qPrintable(QStringLiteral("frame %1: %2 for %3")
+                                                          .arg(frames)
+                                                          .arg(shown.name(), expected.name())));
+            }
+            ++frames;
+            QCoreApplication::processEvents();
+            QVERIFY(frames < 200);
+        }
+        QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
+        test::Canvas::settle();
+
+        for (qsizetype i = 0; i < sliced.cards.size(); ++i) {
+            const SpaceCard& a = sliced.layer->card(sliced.cards[i].id)->chrome();
+            const SpaceCard& b = whole.layer->card(whole.cards[i].id)->chrome();
+            QCOMPARE(a.isVisible(), b.isVisible());
+            QVERIFY(!batch->drawsFill(&a));
+        }
+        QCOMPARE(sliced.canvas.grab(), reference);
+
+        // Back at the fill level, the batch draws every card again.
+        sliced.zoomTo(0.1);
+        test::Canvas::settle();
+        for (const SpaceCard* card : sliced.inView()) QVERIFY(batch->drawsFill(card) && !card->isVisible());
+    }
+
+    // The pointer finds a card still to come under it at once: it is shown then, before its turn.
+    void thePointerShowsACardStillToCome() {
+        StickyCanvas sliced(5);
+        SpaceCardFillBatch* batch = sliced.batch();
+        sliced.zoomTo(0.2);
+        QVERIFY(batch->isCatchingUp());
+        // The card in view farthest from the middle comes last of those in view.
+        const QRect area = sliced.canvas.view->viewport()->rect();
+        const SpacePlacement* corner = nullptr;
+        for (const SpacePlacement& p : sliced.cards) {
+            const QPoint off = sliced.onScreen(p) - area.center();
+            if (area.contains(sliced.onScreen(p)) &&
+                (!corner || off.manhattanLength() > (sliced.onScreen(*corner) - area.center()).manhattanLength()))
+                corner = &p;
+        }
+        QVERIFY(corner);
+        const QPoint at = sliced.onScreen(*corner);
+        const SpaceCard& chrome = sliced.layer->card(corner->id)->chrome();
+        QVERIFY(!chrome.isVisible());
+        QTest::mouseMove(sliced.canvas.view->viewport(), at);
+        QVERIFY(chrome.isVisible());
+        QVERIFY(!batch->drawsFill(&chrome));
+        QVERIFY(batch->isCatchingUp());
+    }
+
+private:
+    ManualClock clock_;
+    HapticRecorder haptics_;
+};
+
+QTEST_MAIN(FillCatchUpTest)
+#include "tst_fill_catch_up.moc"
