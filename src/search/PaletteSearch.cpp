@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
+#include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -46,13 +47,16 @@ void PaletteSearch::indexTitles() {
     titles_ = std::move(titles);
 }
 
-QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizetype>>& among) const {
+QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizetype>>& among,
+                                               SearchWordAt* learning) const {
     // Every title holding the query's longest word is looked at whole; the others cannot hold
     // every word. Only the titles laid side by side are read, never the entries.
     const QByteArray& word = *std::ranges::max_element(query_->folded, {}, &QByteArray::size);
+    const qsizetype words = query_->folded.size();
     QList<SearchMatch> found;
     const auto look = [&](qsizetype i) {
-        if (const auto match = matchSearchTitle(*query_, titles_.title(i), titles_.spaces[i], i)) found.append(*match);
+        if (const auto match = matchSearchTitle(*query_, titles_.title(i), titles_.spaces[i], i, learning + i * words))
+            found.append(*match);
     };
     const QByteArrayView text(titles_.text);
     if (among && among->size() * 8 < entries_.size()) {
@@ -86,7 +90,11 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     if (!sameEntries || (titles_.starts.isEmpty() && !entries.isEmpty())) {
         entries_ = entries;
         indexTitles();
+        learnt_.reset();
+        finished_.clear();
     }
+    learning_.reset();
+    if (query && limit_ > 0 && restore(*query)) return;
     query_ = query;
     matched_.clear();
     titleMatched_ = 0;
@@ -103,9 +111,40 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     }
     possible_ = among;
 
+    // What the last finished search learnt says where each word may be: from where a word it
+    // began with was found on.
+    const qsizetype words = query_->folded.size();
+    auto learning = std::make_shared<Learnt>();
+    learning->words = query_->folded;
+    learning->at.resize(entries_.size() * words);
+    SearchWordAt* const cells = learning->at.data();  // each entry's cells are written by one thread
+    learning_ = learning;
+    QList<qsizetype> plan(words, -1);  // for each word, the learnt word it begins with
+    const std::shared_ptr<const Learnt> learnt = learnt_;
+    if (learnt) {
+        for (qsizetype w = 0; w < words; ++w) {
+            for (qsizetype k = 0; k < learnt->words.size(); ++k) {
+                if (query_->folded[w].startsWith(learnt->words[k]) &&
+                    (plan[w] < 0 || learnt->words[k].size() > learnt->words[plan[w]].size()))
+                    plan[w] = k;
+            }
+        }
+    }
+    const bool learns = std::ranges::any_of(plan, [](qsizetype k) { return k >= 0; });
+    const auto match = [learnt, learns, plan, words, cells](const SearchQuery& query, const SearchEntry& entry,
+                                                           qsizetype i) {
+        QVarLengthArray<SearchWordAt, 8> from(words);
+        if (learns) {
+            const SearchWordAt* known = learnt->at.constData() + i * learnt->words.size();
+            for (qsizetype w = 0; w < words; ++w)
+                if (plan[w] >= 0) from[w] = known[plan[w]];
+        }
+        return matchSearchEntry(query, entry, i, from.constData(), cells + i * words);
+    };
+
     // Titles first: an entry holding every word in its title is a match without its body. Those
     // are among the entries the last query leaves, as every match is.
-    QList<SearchMatch> found = titleMatches(among);
+    QList<SearchMatch> found = titleMatches(among, cells);
     QList<qsizetype> titled;
     titled.reserve(found.size());
     for (const SearchMatch& match : std::as_const(found)) titled.append(match.entry);
@@ -134,12 +173,13 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     // Few bodies are read at once: the results are whole before the key is painted.
     if (unreadBytes <= bodiesReadAtOnce) {
         unread(0, places, [&](qsizetype i) {
-            if (const auto match = matchSearchEntry(*query_, entries_.at(i), i)) found.append(*match);
+            if (const auto matched = match(*query_, entries_.at(i), i)) found.append(*matched);
             return true;
         });
         add(found);
         settlePossible();
         publish(true);
+        finish();
         return;
     }
     add(found);
@@ -168,7 +208,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     for (qsizetype share = 0; share < shares; ++share) {
         const qsizetype from = places * share / shares, to = places * (share + 1) / shares;
         (void)QtConcurrent::run(searchPool(), [stop, left, hand, from, to, entries = entries_, titles = titles_,
-                                               query = *query_, unread, limit = limit_] {
+                                               query = *query_, unread, match, learning, limit = limit_] {
             QList<qsizetype> matched;
             QList<SearchMatch> batch;
             QElapsedTimer timer;
@@ -188,9 +228,9 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
                     stopped = true;
                     return false;
                 }
-                if (const auto match = matchSearchEntry(query, entries[i], i)) {
+                if (const auto found = match(query, entries[i], i)) {
                     matched.append(i);
-                    batch.append(*match);
+                    batch.append(*found);
                 }
                 if (timer.nsecsElapsed() > batchNanoseconds) send();
                 return true;
@@ -211,6 +251,36 @@ void PaletteSearch::take(quint64 run, const QList<qsizetype>& matched, QList<Sea
         settlePossible();
     }
     publish();
+    if (last) finish();
+}
+
+void PaletteSearch::finish() {
+    if (!learning_ || !query_) return;
+    learnt_ = std::move(learning_);
+    finished_.removeIf([this](const Finished& kept) { return kept.words == query_->typed; });
+    finished_.prepend({query_->typed, best_, results_, *possible_, learnt_});
+    if (finished_.size() > finishedKept) finished_.resize(finishedKept);
+}
+
+bool PaletteSearch::restore(const SearchQuery& query) {
+    const auto kept = std::ranges::find(finished_, query.typed, &Finished::words);
+    if (kept == finished_.end()) return false;
+    Finished found = *kept;
+    finished_.erase(kept);
+    query_ = query;
+    possible_ = found.possible;
+    matched_ = found.possible;
+    titleMatched_ = found.possible.size();
+    best_ = found.best;
+    snippets_.clear();
+    complete_ = true;
+    published_ = found.best;
+    publishedComplete_ = true;
+    results_ = found.results;
+    learnt_ = found.learnt;
+    finished_.prepend(std::move(found));
+    emit resultsChanged();
+    return true;
 }
 
 void PaletteSearch::settlePossible() {

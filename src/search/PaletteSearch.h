@@ -57,10 +57,31 @@ private:
             return searchRanksBefore(a, title(a.entry), b, title(b.entry));
         }
     };
+    // Where the words of a search were found in each entry it looked at (entries × words): a
+    // later query whose words begin with those looks on from there, and not where they are not.
+    struct Learnt {
+        QList<QByteArray> words;
+        QList<SearchWordAt> at;
+    };
+    // A search that read every body, kept so that a query typed again (a backspace back to it)
+    // has its results at once.
+    struct Finished {
+        QStringList words;
+        QList<SearchMatch> best;
+        QList<SearchResult> results;
+        QList<qsizetype> possible;
+        std::shared_ptr<const Learnt> learnt;
+    };
+    static constexpr qsizetype finishedKept = 12;
+
     void indexTitles();
+    // Answers the query from a search kept for the same words; false when none is.
+    bool restore(const SearchQuery& query);
+    // The search has read every body: what it found and learnt is kept.
+    void finish();
     // The entries whose titles hold every word, in the entries' order; among `among` only when
     // given (all the entries a narrower query can match).
-    QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among) const;
+    QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among, SearchWordAt* found) const;
     // `best` are the best of `matched`, in order, at most the limit.
     void take(quint64 run, const QList<qsizetype>& matched, QList<SearchMatch> best, bool last);
     void add(const QList<SearchMatch>& matches);
@@ -89,6 +110,9 @@ private:
     QList<SearchMatch> published_;  // what results_ was made from
     bool publishedComplete_ = true;
     bool complete_ = true;
+    std::shared_ptr<Learnt> learning_;     // this search's, filled as it looks
+    std::shared_ptr<const Learnt> learnt_;  // the last finished search's
+    QList<Finished> finished_;              // most recent first
     quint64 run_ = 0;
     std::shared_ptr<std::atomic_bool> stop_;
 };
