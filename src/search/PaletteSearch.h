@@ -3,6 +3,7 @@
 #include "search/SearchEntry.h"
 #include "search/SearchMatching.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+
+class QTimer;
 
 namespace quillory {
 
@@ -22,6 +25,10 @@ class PaletteSearch : public QObject {
 public:
     // Bodies up to this many bytes are read at once, on this thread.
     static constexpr qsizetype bodiesReadAtOnce = 2 * 1024 * 1024;
+
+    // Body results found before this many ms after the key wait for the rest: a search that
+    // ends soon shows its whole list once, instead of a list that moves at every batch.
+    static constexpr int partialDelay = 50;
 
     explicit PaletteSearch(int limit, QObject* parent = nullptr);
     ~PaletteSearch() override;
@@ -44,6 +51,9 @@ private:
         QByteArray text;
         QList<qsizetype> starts;  // where each entry's title begins in `text`
         QList<qsizetype> bodySizes;
+        // Each entry's folded body, where the entries hold it: side by side, the views are read
+        // without reaching into every entry.
+        QList<QByteArrayView> bodies;
         QList<bool> spaces;  // whether each entry is a space
         qsizetype bodyBytes = 0;
 
@@ -115,6 +125,8 @@ private:
     QList<Finished> finished_;              // most recent first
     quint64 run_ = 0;
     std::shared_ptr<std::atomic_bool> stop_;
+    QElapsedTimer started_;  // since the key
+    QTimer* partial_;        // publishes what the bodies gave once the search is no longer quick
 };
 
 }  // namespace quillory

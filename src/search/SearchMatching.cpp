@@ -161,16 +161,25 @@ bool searchNarrows(const SearchQuery& narrower, const SearchQuery& wider) {
 
 std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index,
                                             const SearchWordAt* from, SearchWordAt* found) {
+    return matchSearchEntry(query, entry.searchableTitle, entry.searchableBody, entry.kind == SearchEntry::Kind::space,
+                            index, from, 0, found);
+}
+
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArrayView title, QByteArrayView body,
+                                            bool isSpace, qsizetype index, const SearchWordAt* from, quint64 exact,
+                                            SearchWordAt* found) {
     SearchMatch match{index, 0, -1};
     for (qsizetype w = 0; w < query.folded.size(); ++w) {
         const QByteArray& word = query.folded[w];
         const SearchWordAt start = from ? from[w] : SearchWordAt{};
+        // Where the word is already known to be, the body is not read again.
+        const bool known = w < 64 && (exact >> w & 1) != 0;
         SearchWordAt at;
-        at.title = firstAt(word, entry.searchableTitle, start.title);
+        at.title = known && start.title != SearchWordAt::unknown ? start.title : firstAt(word, title, start.title);
         if (at.title >= 0) {
-            match.score += titlePoints(word, entry.searchableTitle, at.title);
+            match.score += titlePoints(word, title, at.title);
         } else {
-            at.body = firstAt(word, entry.searchableBody, start.body);
+            at.body = known && start.body != SearchWordAt::unknown ? start.body : firstAt(word, body, start.body);
             if (at.body >= 0) {
                 match.score += 30;
                 if (match.snippetWord < 0) match.snippetWord = w;
@@ -179,7 +188,7 @@ std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const Sear
         if (found) found[w] = at;
         if (at.title < 0 && at.body < 0) return std::nullopt;
     }
-    if (entry.kind == SearchEntry::Kind::space) match.score += 5;
+    if (isSpace) match.score += 5;
     return match;
 }
 

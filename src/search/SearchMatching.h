@@ -63,6 +63,11 @@ struct SearchWordAt {
 // `from`, word w is looked for from from[w] on; with `found`, found[w] gets where it was found.
 std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index,
                                             const SearchWordAt* from = nullptr, SearchWordAt* found = nullptr);
+// The same from the entry's folded title and body alone; bit w of `exact` says from[w] is where
+// word w is (as far as it was looked for), not only where to look from.
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArrayView title, QByteArrayView body,
+                                            bool isSpace, qsizetype index, const SearchWordAt* from, quint64 exact,
+                                            SearchWordAt* found);
 // The match of entry `index` when every word is in its title, which needs no look at the body.
 std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, const SearchEntry& entry, qsizetype index);
 // The same from the entry's folded title alone (and whether the entry is a space); with `found`,
