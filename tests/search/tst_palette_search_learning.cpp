@@ -1,0 +1,137 @@
+// The palette's search as the user types over a library whose bodies are many megabytes: each
+// key's list, once every body was read, is the whole search of its query (rows, order, scores and
+// snippets), however the search got there; a backspace back to a query shows its whole list at once.
+#include "BodyLibrary.h"
+#include "search/SearchMatching.h"
+#include "search/SearchPalette.h"
+#include "search/SearchPaletteModel.h"
+#include "ui/kit/KitClock.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+namespace {
+
+struct Shown {
+    QString id;
+    int score;
+    QString snippet;
+    bool operator==(const Shown&) const = default;
+};
+
+QList<Shown> shown(const SearchPaletteModel& model) {
+    QList<Shown> list;
+    for (const PaletteRow& row : model.rows())
+        if (const SearchResult* result = row.result()) list.append({row.identity(), result->score, result->snippet});
+    return list;
+}
+
+QList<Shown> whole(const QString& query, const QList<SearchEntry>& entries) {
+    QList<Shown> list;
+    for (const SearchResult& result : searchEntries(query, entries, SearchPaletteModel::resultLimit))
+        list.append({uuid::text(result.entry.id), result.score, result.snippet});
+    return list;
+}
+
+}  // namespace
+
+class PaletteSearchLearningTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<QWidget> host_;
+    QList<SearchEntry> entries_ = test::library();
+
+    SearchPalette* show() {
+        host_ = std::make_unique<QWidget>();
+        host_->resize(600, 520);
+        SearchPalette::Fields fields;
+        fields.entries = entries_;
+        auto* palette = new SearchPalette(std::move(fields), host_.get(), [](const AnalyticsEvent&) {});
+        palette->setGeometry(20, 20, SearchPalette::width, 480);
+        host_->show();
+        host_->activateWindow();
+        if (!QTest::qWaitForWindowActive(host_.get())) return nullptr;
+        QCoreApplication::processEvents();
+        palette->queryField()->setFocus();
+        return palette;
+    }
+
+    // Types `keys` into the field: "<" is a backspace, "^" the Home key.
+    static void type(QLineEdit* field, const QString& keys) {
+        for (const QChar c : keys) {
+            if (c == u'<') QTest::keyClick(field, Qt::Key_Backspace);
+            else if (c == u'^') QTest::keyClick(field, Qt::Key_Home);
+            else QTest::keyClicks(field, QString(c));
+        }
+    }
+
+private slots:
+    void init() {
+        clock_ = std::make_unique<ManualClock>();
+        KitClock::setCurrent(clock_.get());
+    }
+    void cleanup() {
+        host_.reset();
+        KitClock::setCurrent(nullptr);
+    }
+
+    // Every key is read to the end before the next: the list is then the whole search of the
+    // field's query, with its scores and snippets, whether the words grew, shrank or changed at
+    // their start, and whether they sit in titles or bodies.
+    void everyKeyEndsAtTheWholeSearch_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("a word growing") << QStringLiteral("planktonx");
+        QTest::newRow("words added") << QStringLiteral("harvest plan plankton");
+        QTest::newRow("a word cut back and on") << QStringLiteral("plankton<<<<<k harv<<<<<<<< zephyr");
+        QTest::newRow("a word grown at its start") << QStringLiteral("lan^p^<");
+        QTest::newRow("the same word twice") << QStringLiteral("plan plan");
+        QTest::newRow("titles and a miss") << QStringLiteral("card 1 zzz<<<");
+    }
+    void everyKeyEndsAtTheWholeSearch() {
+        QFETCH(QString, keys);
+        SearchPalette* palette = show();
+        QVERIFY(palette);
+        const SearchPaletteModel& model = palette->model();
+        for (const QChar c : keys) {
+            type(palette->queryField(), QString(c));
+            QTRY_VERIFY(model.isSearchComplete());
+            QCOMPARE(shown(model), whole(palette->query(), entries_));
+        }
+    }
+
+    // Back to a query whose bodies were all read: its whole list is there with the key, no body
+    // read again; and the search goes on from it as from any other.
+    void backspaceShowsAWholeListAtOnce_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("back");
+        QTest::newRow("a word") << QStringLiteral("harvest plan") << QStringLiteral("<<<<<");
+        QTest::newRow("within a word") << QStringLiteral("plankt") << QStringLiteral("<<");
+    }
+    void backspaceShowsAWholeListAtOnce() {
+        QFETCH(QString, typed);
+        QFETCH(QString, back);
+        SearchPalette* palette = show();
+        QVERIFY(palette);
+        const SearchPaletteModel& model = palette->model();
+        for (const QChar c : typed) {
+            type(palette->queryField(), QString(c));
+            QTRY_VERIFY(model.isSearchComplete());
+        }
+        for (const QChar c : back) {
+            type(palette->queryField(), QString(c));
+            QVERIFY(model.isSearchComplete());
+            QCOMPARE(shown(model), whole(palette->query(), entries_));
+        }
+        type(palette->queryField(), QStringLiteral("o"));
+        QTRY_VERIFY(model.isSearchComplete());
+        QCOMPARE(shown(model), whole(palette->query(), entries_));
+    }
+};
+
+QTEST_MAIN(PaletteSearchLearningTest)
+#include "tst_palette_search_learning.moc"
