@@ -207,9 +207,9 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     stop_ = stop;
     const quint64 run = run_;
     QPointer<PaletteSearch> self(this);
-    const qsizetype shares = std::clamp<qsizetype>(searchPool()->maxThreadCount(), 1, std::max<qsizetype>(places, 1));
-    auto left = std::make_shared<std::atomic<qsizetype>>(shares);
     const qsizetype stretches = (places + placesAStretch - 1) / placesAStretch;
+    const qsizetype shares = std::clamp<qsizetype>(searchPool()->maxThreadCount(), 1, std::max<qsizetype>(stretches, 1));
+    auto left = std::make_shared<std::atomic<qsizetype>>(shares);
     auto next = std::make_shared<std::atomic<qsizetype>>(0);
     const auto hand = [self, run](QList<qsizetype> matched, QList<SearchMatch> best, bool last) {
         // Through the application, which outlives the search: whether the search is still
