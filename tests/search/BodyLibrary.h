@@ -5,8 +5,13 @@
 #include "FoldedEntries.h"
 #include "model/Uuid.h"
 #include "search/SearchMatching.h"
+#include "search/SearchPalette.h"
+#include "ui/kit/KitClock.h"
 
+#include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTest>
+#include <memory>
 
 namespace quillory::test {
 
@@ -51,5 +56,37 @@ inline QStringList identities(const QList<SearchResult>& results) {
     for (const SearchResult& result : results) ids.append(uuid::text(result.entry.id));
     return ids;
 }
+
+// A palette shown in a window of its own, on a manual clock, for one test function.
+class PaletteHost {
+public:
+    PaletteHost() { KitClock::setCurrent(&clock_); }
+    ~PaletteHost() {
+        host_.reset();
+        KitClock::setCurrent(nullptr);
+    }
+
+    // The palette over `entries` and `commands`, its field focused; none when the window did not
+    // come up.
+    SearchPalette* show(const QList<SearchEntry>& entries, const QList<PaletteCommand>& commands = {}) {
+        host_ = std::make_unique<QWidget>();
+        host_->resize(600, 520);
+        SearchPalette::Fields fields;
+        fields.entries = entries;
+        fields.commands = commands;
+        auto* palette = new SearchPalette(std::move(fields), host_.get(), [](const AnalyticsEvent&) {});
+        palette->setGeometry(20, 20, SearchPalette::width, 480);
+        host_->show();
+        host_->activateWindow();
+        if (!QTest::qWaitForWindowActive(host_.get())) return nullptr;
+        QCoreApplication::processEvents();
+        palette->queryField()->setFocus();
+        return palette;
+    }
+
+private:
+    ManualClock clock_;
+    std::unique_ptr<QWidget> host_;
+};
 
 }  // namespace quillory::test

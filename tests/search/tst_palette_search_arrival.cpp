@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace quillory;
 using quillory::test::identities;
@@ -38,35 +39,16 @@ class PaletteSearchArrivalTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<QWidget> host_;
+    std::optional<test::PaletteHost> host_;
     QList<SearchEntry> entries_ = library();
 
     SearchPalette* show() {
-        host_ = std::make_unique<QWidget>();
-        host_->resize(600, 520);
-        SearchPalette::Fields fields;
-        fields.entries = entries_;
-        fields.commands = {{QStringLiteral("Plan the Day"), QStringLiteral("gearshape"), std::nullopt, {}}};
-        auto* palette = new SearchPalette(std::move(fields), host_.get(), [](const AnalyticsEvent&) {});
-        palette->setGeometry(20, 20, SearchPalette::width, 480);
-        host_->show();
-        host_->activateWindow();
-        if (!QTest::qWaitForWindowActive(host_.get())) return nullptr;
-        QCoreApplication::processEvents();
-        palette->queryField()->setFocus();
-        return palette;
+        return host_->show(entries_, {{QStringLiteral("Plan the Day"), QStringLiteral("gearshape"), std::nullopt, {}}});
     }
 
 private slots:
-    void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-    }
-    void cleanup() {
-        host_.reset();
-        KitClock::setCurrent(nullptr);
-    }
+    void init() { host_.emplace(); }
+    void cleanup() { host_.reset(); }
 
     void libraryIsLargeEnough() {
         qsizetype bytes = 0;

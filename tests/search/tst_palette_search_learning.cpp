@@ -9,7 +9,7 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <memory>
+#include <optional>
 
 using namespace quillory;
 
@@ -42,24 +42,10 @@ class PaletteSearchLearningTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<QWidget> host_;
+    std::optional<test::PaletteHost> host_;
     QList<SearchEntry> entries_ = test::library();
 
-    SearchPalette* show() {
-        host_ = std::make_unique<QWidget>();
-        host_->resize(600, 520);
-        SearchPalette::Fields fields;
-        fields.entries = entries_;
-        auto* palette = new SearchPalette(std::move(fields), host_.get(), [](const AnalyticsEvent&) {});
-        palette->setGeometry(20, 20, SearchPalette::width, 480);
-        host_->show();
-        host_->activateWindow();
-        if (!QTest::qWaitForWindowActive(host_.get())) return nullptr;
-        QCoreApplication::processEvents();
-        palette->queryField()->setFocus();
-        return palette;
-    }
+    SearchPalette* show() { return host_->show(entries_); }
 
     // Types `keys` into the field: "<" is a backspace, "^" the Home key.
     static void type(QLineEdit* field, const QString& keys) {
@@ -71,14 +57,8 @@ private:
     }
 
 private slots:
-    void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-    }
-    void cleanup() {
-        host_.reset();
-        KitClock::setCurrent(nullptr);
-    }
+    void init() { host_.emplace(); }
+    void cleanup() { host_.reset(); }
 
     // Every key is read to the end before the next: the list is then the whole search of the
     // field's query, with its scores and snippets, whether the words grew, shrank or changed at
