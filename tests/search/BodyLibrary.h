@@ -69,11 +69,14 @@ public:
     // The palette over `entries` and `commands`, its field focused; none when the window did not
     // come up.
     SearchPalette* show(const QList<SearchEntry>& entries, const QList<PaletteCommand>& commands = {}) {
-        host_ = std::make_unique<QWidget>();
-        host_->resize(600, 520);
         SearchPalette::Fields fields;
         fields.entries = entries;
         fields.commands = commands;
+        return show(std::move(fields));
+    }
+    SearchPalette* show(SearchPalette::Fields fields) {
+        host_ = std::make_unique<QWidget>();
+        host_->resize(600, 520);
         auto* palette = new SearchPalette(std::move(fields), host_.get(), [](const AnalyticsEvent&) {});
         palette->setGeometry(20, 20, SearchPalette::width, 480);
         host_->show();

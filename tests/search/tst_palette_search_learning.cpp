@@ -1,6 +1,7 @@
 // The palette's search as the user types over a library whose bodies are many megabytes: each
 // key's list, once every body was read, is the whole search of its query (rows, order, scores and
-// snippets), however the search got there; a backspace back to a query shows its whole list at once.
+// snippets), however the search got there; a backspace back to a query shows its whole list at once;
+// and the frame that first shows a row comes without building its miniature's card.
 #include "BodyLibrary.h"
 #include "search/SearchMatching.h"
 #include "search/SearchPalette.h"
@@ -8,6 +9,8 @@
 #include "ui/kit/KitClock.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QTest>
 #include <optional>
 
@@ -110,6 +113,34 @@ private slots:
         type(palette->queryField(), QStringLiteral("o"));
         QTRY_VERIFY(model.isSearchComplete());
         QCOMPARE(shown(model), whole(palette->query(), entries_));
+    }
+
+    // A result's miniature builds a live card: the frame that first shows the row (right after
+    // the key) builds none, and the frames after it do, once a card.
+    void aRowsMiniatureComesAfterItsFirstFrame() {
+        SearchEntry card = test::foldedEntry(QStringLiteral("Plan with a picture"), QStringLiteral("plan body"));
+        SpacePlacement placed;
+        placed.id = uuid::random();
+        placed.content = PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}};
+        placed.width = 200;
+        placed.height = 100;
+        card.placement = placed;
+        SearchPalette::Fields fields;
+        fields.entries = {card};
+        int built = 0;
+        fields.thumbnail = [&built](const SearchEntry&) -> std::optional<CardPainter> {
+            ++built;
+            return CardPainter{[](QPainter& p, const QSizeF& size) { p.fillRect(QRectF(QPointF(), size), Qt::darkCyan); }};
+        };
+        SearchPalette* palette = host_->show(std::move(fields));
+        QVERIFY(palette);
+        QTest::keyClicks(palette->queryField(), QStringLiteral("plan"));
+        QCOMPARE(palette->rowIdentifiers(), QStringList{uuid::text(card.id)});
+        palette->list()->viewport()->repaint();
+        QCOMPARE(built, 0);
+        QTRY_COMPARE(built, 1);
+        palette->list()->viewport()->repaint();
+        QCOMPARE(built, 1);
     }
 };
 
