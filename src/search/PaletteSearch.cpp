@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
+#include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -15,10 +17,15 @@ namespace {
 
 // How long the reader works before it hands what it found to the list.
 constexpr qint64 batchNanoseconds = 30'000'000;
+// The entries a thread of the search takes at a time.
+constexpr qsizetype placesAStretch = 1024;
 
 }  // namespace
 
-PaletteSearch::PaletteSearch(int limit, QObject* parent) : QObject(parent), limit_(limit) {}
+PaletteSearch::PaletteSearch(int limit, QObject* parent) : QObject(parent), limit_(limit), partial_(new QTimer(this)) {
+    partial_->setSingleShot(true);
+    connect(partial_, &QTimer::timeout, this, [this] { publish(); });
+}
 
 PaletteSearch::~PaletteSearch() { cancel(); }
 
@@ -35,24 +42,29 @@ void PaletteSearch::indexTitles() {
     titles.starts.reserve(entries_.size());
     titles.bodySizes.reserve(entries_.size());
     titles.spaces.reserve(entries_.size());
+    titles.bodies.reserve(entries_.size());
     for (const SearchEntry& entry : std::as_const(entries_)) {
         titles.text += '\n';
         titles.starts.append(titles.text.size());
         titles.text += entry.searchableTitle;
         titles.bodySizes.append(entry.searchableBody.size());
+        titles.bodies.append(QByteArrayView(entry.searchableBody));
         titles.spaces.append(entry.kind == SearchEntry::Kind::space);
         titles.bodyBytes += entry.searchableBody.size();
     }
     titles_ = std::move(titles);
 }
 
-QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizetype>>& among) const {
+QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizetype>>& among,
+                                               SearchWordAt* learning) const {
     // Every title holding the query's longest word is looked at whole; the others cannot hold
     // every word. Only the titles laid side by side are read, never the entries.
     const QByteArray& word = *std::ranges::max_element(query_->folded, {}, &QByteArray::size);
+    const qsizetype words = query_->folded.size();
     QList<SearchMatch> found;
     const auto look = [&](qsizetype i) {
-        if (const auto match = matchSearchTitle(*query_, titles_.title(i), titles_.spaces[i], i)) found.append(*match);
+        if (const auto match = matchSearchTitle(*query_, titles_.title(i), titles_.spaces[i], i, learning + i * words))
+            found.append(*match);
     };
     const QByteArrayView text(titles_.text);
     if (among && among->size() * 8 < entries_.size()) {
@@ -77,6 +89,8 @@ QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizety
 
 void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries) {
     cancel();
+    partial_->stop();
+    started_.start();
     ++run_;
     const auto query = searchQuery(text);
     // Only among the same entries do the last query's matches say where the next one may be.
@@ -86,7 +100,11 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     if (!sameEntries || (titles_.starts.isEmpty() && !entries.isEmpty())) {
         entries_ = entries;
         indexTitles();
+        learnt_.reset();
+        finished_.clear();
     }
+    learning_.reset();
+    if (query && limit_ > 0 && restore(*query)) return;
     query_ = query;
     matched_.clear();
     titleMatched_ = 0;
@@ -103,9 +121,43 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     }
     possible_ = among;
 
+    // What the last finished search learnt says where each word may be: from where a word it
+    // began with was found on.
+    const qsizetype words = query_->folded.size();
+    auto learning = std::make_shared<Learnt>();
+    learning->words = query_->folded;
+    learning->at.resize(entries_.size() * words);
+    SearchWordAt* const cells = learning->at.data();  // each entry's cells are written by one thread
+    learning_ = learning;
+    QList<qsizetype> plan(words, -1);  // for each word, the learnt word it begins with
+    quint64 exact = 0;                 // the words learnt as they are
+    const std::shared_ptr<const Learnt> learnt = learnt_;
+    if (learnt) {
+        for (qsizetype w = 0; w < words; ++w) {
+            for (qsizetype k = 0; k < learnt->words.size(); ++k) {
+                if (query_->folded[w].startsWith(learnt->words[k]) &&
+                    (plan[w] < 0 || learnt->words[k].size() > learnt->words[plan[w]].size()))
+                    plan[w] = k;
+            }
+            if (w < 64 && plan[w] >= 0 && learnt->words[plan[w]] == query_->folded[w]) exact |= quint64(1) << w;
+        }
+    }
+    const bool learns = std::ranges::any_of(plan, [](qsizetype k) { return k >= 0; });
+    const auto match = [learnt, learns, plan, exact, words, cells](const SearchQuery& query, const Titles& titles,
+                                                                  qsizetype i) {
+        QVarLengthArray<SearchWordAt, 8> from(words);
+        if (learns) {
+            const SearchWordAt* known = learnt->at.constData() + i * learnt->words.size();
+            for (qsizetype w = 0; w < words; ++w)
+                if (plan[w] >= 0) from[w] = known[plan[w]];
+        }
+        return matchSearchEntry(query, titles.title(i), titles.bodies[i], titles.spaces[i], i, from.constData(),
+                                learns ? exact : 0, cells + i * words);
+    };
+
     // Titles first: an entry holding every word in its title is a match without its body. Those
     // are among the entries the last query leaves, as every match is.
-    QList<SearchMatch> found = titleMatches(among);
+    QList<SearchMatch> found = titleMatches(among, cells);
     QList<qsizetype> titled;
     titled.reserve(found.size());
     for (const SearchMatch& match : std::as_const(found)) titled.append(match.entry);
@@ -134,27 +186,31 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     // Few bodies are read at once: the results are whole before the key is painted.
     if (unreadBytes <= bodiesReadAtOnce) {
         unread(0, places, [&](qsizetype i) {
-            if (const auto match = matchSearchEntry(*query_, entries_.at(i), i)) found.append(*match);
+            if (const auto matched = match(*query_, titles_, i)) found.append(*matched);
             return true;
         });
         add(found);
         settlePossible();
         publish(true);
+        finish();
         return;
     }
     add(found);
     complete_ = false;
     publish(true);
 
-    // The rest on the search's threads, each reading its share of the walk in batches, each
-    // batch handed back as it is done; the last share to end says the search is whole once every
+    // The rest on the search's threads, each taking the next stretch of the walk until none is
+    // left (a thread the machine leaves waiting holds up one stretch, not a whole share), its
+    // matches handed back in batches; the last thread to end says the search is whole once every
     // batch before it is on its way.
     auto stop = std::make_shared<std::atomic_bool>(false);
     stop_ = stop;
     const quint64 run = run_;
     QPointer<PaletteSearch> self(this);
-    const qsizetype shares = std::clamp<qsizetype>(searchPool()->maxThreadCount(), 1, std::max<qsizetype>(places, 1));
+    const qsizetype stretches = (places + placesAStretch - 1) / placesAStretch;
+    const qsizetype shares = std::clamp<qsizetype>(searchPool()->maxThreadCount(), 1, std::max<qsizetype>(stretches, 1));
     auto left = std::make_shared<std::atomic<qsizetype>>(shares);
+    auto next = std::make_shared<std::atomic<qsizetype>>(0);
     const auto hand = [self, run](QList<qsizetype> matched, QList<SearchMatch> best, bool last) {
         // Through the application, which outlives the search: whether the search is still
         // there is asked on its own thread.
@@ -166,9 +222,9 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
             Qt::QueuedConnection);
     };
     for (qsizetype share = 0; share < shares; ++share) {
-        const qsizetype from = places * share / shares, to = places * (share + 1) / shares;
-        (void)QtConcurrent::run(searchPool(), [stop, left, hand, from, to, entries = entries_, titles = titles_,
-                                               query = *query_, unread, limit = limit_] {
+        // The entries are held for the views of their bodies in `titles`.
+        (void)QtConcurrent::run(searchPool(), [stop, left, next, stretches, places, hand, entries = entries_, titles = titles_,
+                                               query = *query_, unread, match, learning, limit = limit_] {
             QList<qsizetype> matched;
             QList<SearchMatch> batch;
             QElapsedTimer timer;
@@ -183,18 +239,21 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
                 timer.restart();
             };
             bool stopped = false;
-            unread(from, to, [&](qsizetype i) {
-                if (stop->load(std::memory_order_relaxed)) {
-                    stopped = true;
-                    return false;
-                }
-                if (const auto match = matchSearchEntry(query, entries[i], i)) {
-                    matched.append(i);
-                    batch.append(*match);
-                }
-                if (timer.nsecsElapsed() > batchNanoseconds) send();
-                return true;
-            });
+            for (qsizetype stretch = next->fetch_add(1); stretch < stretches && !stopped; stretch = next->fetch_add(1)) {
+                const qsizetype from = stretch * placesAStretch;
+                unread(from, std::min(places, from + placesAStretch), [&](qsizetype i) {
+                    if (stop->load(std::memory_order_relaxed)) {
+                        stopped = true;
+                        return false;
+                    }
+                    if (const auto found = match(query, titles, i)) {
+                        matched.append(i);
+                        batch.append(*found);
+                    }
+                    if (timer.nsecsElapsed() > batchNanoseconds) send();
+                    return true;
+                });
+            }
             if (stopped) return;
             send();
             if (left->fetch_sub(1) == 1) hand({}, {}, true);
@@ -209,13 +268,47 @@ void PaletteSearch::take(quint64 run, const QList<qsizetype>& matched, QList<Sea
         complete_ = true;
         stop_.reset();
         settlePossible();
+        partial_->stop();
+    } else if (const qint64 waited = started_.elapsed(); waited < partialDelay) {
+        if (!partial_->isActive()) partial_->start(int(partialDelay - waited));
+        return;
     }
     publish();
+    if (last) finish();
+}
+
+void PaletteSearch::finish() {
+    if (!learning_ || !query_) return;
+    learnt_ = std::move(learning_);
+    finished_.removeIf([this](const Finished& kept) { return kept.words == query_->typed; });
+    finished_.prepend({query_->typed, best_, results_, *possible_, learnt_});
+    if (finished_.size() > finishedKept) finished_.resize(finishedKept);
+}
+
+bool PaletteSearch::restore(const SearchQuery& query) {
+    const auto kept = std::ranges::find(finished_, query.typed, &Finished::words);
+    if (kept == finished_.end()) return false;
+    Finished found = *kept;
+    finished_.erase(kept);
+    query_ = query;
+    possible_ = found.possible;
+    matched_ = found.possible;
+    titleMatched_ = found.possible.size();
+    best_ = found.best;
+    snippets_.clear();
+    complete_ = true;
+    published_ = found.best;
+    publishedComplete_ = true;
+    results_ = found.results;
+    learnt_ = found.learnt;
+    finished_.prepend(std::move(found));
+    emit resultsChanged();
+    return true;
 }
 
 void PaletteSearch::settlePossible() {
     // The title matches are in the entries' order already, the body matches in that order within
-    // each share of the walk, the shares as they ended; the next query looks in the entries' order.
+    // each stretch of the walk, the stretches as they ended; the next query looks in the entries' order.
     possible_ = matched_;
     const auto bodies = possible_->begin() + std::min(titleMatched_, possible_->size());
     std::sort(bodies, possible_->end());

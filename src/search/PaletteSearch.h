@@ -3,6 +3,7 @@
 #include "search/SearchEntry.h"
 #include "search/SearchMatching.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+
+class QTimer;
 
 namespace quillory {
 
@@ -22,6 +25,10 @@ class PaletteSearch : public QObject {
 public:
     // Bodies up to this many bytes are read at once, on this thread.
     static constexpr qsizetype bodiesReadAtOnce = 2 * 1024 * 1024;
+
+    // Body results found before this many ms after the key wait for the rest: a search that
+    // ends soon shows its whole list once, instead of a list that moves at every batch.
+    static constexpr int partialDelay = 50;
 
     explicit PaletteSearch(int limit, QObject* parent = nullptr);
     ~PaletteSearch() override;
@@ -44,6 +51,9 @@ private:
         QByteArray text;
         QList<qsizetype> starts;  // where each entry's title begins in `text`
         QList<qsizetype> bodySizes;
+        // Each entry's folded body, where the entries hold it: side by side, the views are read
+        // without reaching into every entry.
+        QList<QByteArrayView> bodies;
         QList<bool> spaces;  // whether each entry is a space
         qsizetype bodyBytes = 0;
 
@@ -57,10 +67,31 @@ private:
             return searchRanksBefore(a, title(a.entry), b, title(b.entry));
         }
     };
+    // Where the words of a search were found in each entry it looked at (entries × words): a
+    // later query whose words begin with those looks on from there, and not where they are not.
+    struct Learnt {
+        QList<QByteArray> words;
+        QList<SearchWordAt> at;
+    };
+    // A search that read every body, kept so that a query typed again (a backspace back to it)
+    // has its results at once.
+    struct Finished {
+        QStringList words;
+        QList<SearchMatch> best;
+        QList<SearchResult> results;
+        QList<qsizetype> possible;
+        std::shared_ptr<const Learnt> learnt;
+    };
+    static constexpr qsizetype finishedKept = 12;
+
     void indexTitles();
+    // Answers the query from a search kept for the same words; false when none is.
+    bool restore(const SearchQuery& query);
+    // The search has read every body: what it found and learnt is kept.
+    void finish();
     // The entries whose titles hold every word, in the entries' order; among `among` only when
     // given (all the entries a narrower query can match).
-    QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among) const;
+    QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among, SearchWordAt* found) const;
     // `best` are the best of `matched`, in order, at most the limit.
     void take(quint64 run, const QList<qsizetype>& matched, QList<SearchMatch> best, bool last);
     void add(const QList<SearchMatch>& matches);
@@ -89,8 +120,13 @@ private:
     QList<SearchMatch> published_;  // what results_ was made from
     bool publishedComplete_ = true;
     bool complete_ = true;
+    std::shared_ptr<Learnt> learning_;     // this search's, filled as it looks
+    std::shared_ptr<const Learnt> learnt_;  // the last finished search's
+    QList<Finished> finished_;              // most recent first
     quint64 run_ = 0;
     std::shared_ptr<std::atomic_bool> stop_;
+    QElapsedTimer started_;  // since the key
+    QTimer* partial_;        // publishes what the bodies gave once the search is no longer quick
 };
 
 }  // namespace quillory

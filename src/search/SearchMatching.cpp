@@ -66,6 +66,16 @@ std::optional<QStringView> lineHolding(QStringView text, QByteArrayView needle) 
 
 bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 
+// Where `word` first occurs in `text`, looking from `from` on (a bound: absent, unknown or an
+// offset); absent when it does not.
+qint32 firstAt(QByteArrayView word, QByteArrayView text, qint32 from) {
+    if (from == SearchWordAt::absent) return SearchWordAt::absent;
+    const qsizetype start = std::max<qint32>(from, 0);
+    if (start > text.size()) return SearchWordAt::absent;
+    const auto at = utf8Offset(word, text.sliced(start));
+    return at ? qint32(start + *at) : SearchWordAt::absent;
+}
+
 }  // namespace
 
 QStringList searchWords(QStringView text) {
@@ -149,20 +159,36 @@ bool searchNarrows(const SearchQuery& narrower, const SearchQuery& wider) {
     });
 }
 
-std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index) {
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index,
+                                            const SearchWordAt* from, SearchWordAt* found) {
+    return matchSearchEntry(query, entry.searchableTitle, entry.searchableBody, entry.kind == SearchEntry::Kind::space,
+                            index, from, 0, found);
+}
+
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArrayView title, QByteArrayView body,
+                                            bool isSpace, qsizetype index, const SearchWordAt* from, quint64 exact,
+                                            SearchWordAt* found) {
     SearchMatch match{index, 0, -1};
     for (qsizetype w = 0; w < query.folded.size(); ++w) {
         const QByteArray& word = query.folded[w];
-        if (const auto at = utf8Offset(word, entry.searchableTitle)) {
-            match.score += titlePoints(word, entry.searchableTitle, *at);
-        } else if (utf8Offset(word, entry.searchableBody)) {
-            match.score += 30;
-            if (match.snippetWord < 0) match.snippetWord = w;
+        const SearchWordAt start = from ? from[w] : SearchWordAt{};
+        // Where the word is already known to be, the body is not read again.
+        const bool known = w < 64 && (exact >> w & 1) != 0;
+        SearchWordAt at;
+        at.title = known && start.title != SearchWordAt::unknown ? start.title : firstAt(word, title, start.title);
+        if (at.title >= 0) {
+            match.score += titlePoints(word, title, at.title);
         } else {
-            return std::nullopt;
+            at.body = known && start.body != SearchWordAt::unknown ? start.body : firstAt(word, body, start.body);
+            if (at.body >= 0) {
+                match.score += 30;
+                if (match.snippetWord < 0) match.snippetWord = w;
+            }
         }
+        if (found) found[w] = at;
+        if (at.title < 0 && at.body < 0) return std::nullopt;
     }
-    if (entry.kind == SearchEntry::Kind::space) match.score += 5;
+    if (isSpace) match.score += 5;
     return match;
 }
 
@@ -171,12 +197,14 @@ std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, const Sear
 }
 
 std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, QByteArrayView title, bool isSpace,
-                                            qsizetype index) {
+                                            qsizetype index, SearchWordAt* found) {
     SearchMatch match{index, 0, -1};
-    for (const QByteArray& word : query.folded) {
-        const auto at = utf8Offset(word, title);
-        if (!at) return std::nullopt;
-        match.score += titlePoints(word, title, *at);
+    for (qsizetype w = 0; w < query.folded.size(); ++w) {
+        const QByteArray& word = query.folded[w];
+        const qint32 at = firstAt(word, title, 0);
+        if (found) found[w].title = at;
+        if (at < 0) return std::nullopt;
+        match.score += titlePoints(word, title, at);
     }
     if (isSpace) match.score += 5;
     return match;

@@ -50,13 +50,30 @@ struct SearchMatch {
     int score = 0;
     qsizetype snippetWord = -1;
 };
-// The match of entry `index`; none when a word is in neither its title nor its body.
-std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index);
+// Where one word of a query first occurs in an entry's folded title and body (byte offsets), as
+// far as a search looked. As a bound it says where a search for the word may start: a word that
+// begins with an earlier word first occurs no sooner than it, and not at all where it did not.
+struct SearchWordAt {
+    static constexpr qint32 unknown = -2;
+    static constexpr qint32 absent = -1;
+    qint32 title = unknown;
+    qint32 body = unknown;
+};
+// The match of entry `index`; none when a word is in neither its title nor its body. With
+// `from`, word w is looked for from from[w] on; with `found`, found[w] gets where it was found.
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const SearchEntry& entry, qsizetype index,
+                                            const SearchWordAt* from = nullptr, SearchWordAt* found = nullptr);
+// The same from the entry's folded title and body alone; bit w of `exact` says from[w] is where
+// word w is (as far as it was looked for), not only where to look from.
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArrayView title, QByteArrayView body,
+                                            bool isSpace, qsizetype index, const SearchWordAt* from, quint64 exact,
+                                            SearchWordAt* found);
 // The match of entry `index` when every word is in its title, which needs no look at the body.
 std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, const SearchEntry& entry, qsizetype index);
-// The same from the entry's folded title alone (and whether the entry is a space).
+// The same from the entry's folded title alone (and whether the entry is a space); with `found`,
+// found[w].title gets where word w is, as far as the look went.
 std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, QByteArrayView title, bool isSpace,
-                                            qsizetype index);
+                                            qsizetype index, SearchWordAt* found = nullptr);
 // The search's order: score, then folded title, then place in the entries.
 bool searchRanksBefore(const SearchMatch& a, const SearchMatch& b, const QList<SearchEntry>& entries);
 // The same, given the two entries' folded titles.

@@ -537,7 +537,9 @@ std::optional<QPixmap> SearchPalette::thumbnailInFrame(const SearchEntry& entry)
     if (entry.placement) {
         const auto found = thumbnails_.constFind(entry.placement->id);
         const bool made = found != thumbnails_.cend() && (!found->painter || found->pixmap);
-        if (!made && listFrame_.isValid() && listFrame_.nsecsElapsed() > frameBudget) {
+        // The frame that first shows a row builds no card for it: it comes as soon as the rows
+        // do, and the row fades in over the frames after it, which make its miniature.
+        if (!made && (freshFrame_.contains(entry.id) || (listFrame_.isValid() && listFrame_.nsecsElapsed() > frameBudget))) {
             QMetaObject::invokeMethod(list_->viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
             return std::nullopt;
         }
@@ -639,6 +641,8 @@ void SearchPalette::rowsChanged() {
         it.value()->deleteLater();
         it = arriving_.erase(it);
     }
+    for (const PaletteRow& row : model_->rows())
+        if (row.result() && !before.contains(row.identity())) freshRows_.insert(row.result()->entry.id);
     static_cast<PaletteRows*>(list_->model())->reset();
     layoutChildren();
     shown_.clear();
@@ -787,7 +791,10 @@ bool SearchPalette::eventFilter(QObject* watched, QEvent* event) {
         }
         return model_->handleKey(key->key(), key->modifiers(), key->isAutoRepeat());
     }
-    if (list_ && watched == list_->viewport() && event->type() == QEvent::Paint) listFrame_.start();
+    if (list_ && watched == list_->viewport() && event->type() == QEvent::Paint) {
+        listFrame_.start();
+        freshFrame_ = std::exchange(freshRows_, {});
+    }
     if (list_ && watched == list_->viewport() && listEvent(event)) return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointF>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
@@ -144,6 +145,8 @@ private:
     };
     QHash<QUuid, Thumbnail> thumbnails_;
     QElapsedTimer listFrame_;  // since the list began to paint
+    QSet<QUuid> freshRows_;   // the results that came since the list last painted
+    QSet<QUuid> freshFrame_;  // those the list paints for the first time now
     bool scanning_ = false;
     // The magnifier between its resting pose (0) and its scanning pose (1).
     Tween* magnifier_;

@@ -11,7 +11,7 @@ quillory_test(NAME tst_library_menu LABEL space-switcher SOURCES tst_library_men
 
 # The palette over megabytes of bodies: titles first, body results as they come, the whole search at the end.
 quillory_test(NAME tst_palette_search_arrival LABEL performance-three
-    SOURCES tst_palette_search_arrival.cpp FoldedEntries.h DEPS quillory_search)
+    SOURCES tst_palette_search_arrival.cpp BodyLibrary.h FoldedEntries.h DEPS quillory_search)
 
 # The library menu's and the switcher's panel motions with their shadow, and the palette's fades.
 quillory_test(NAME tst_search_motions LABEL desktop-fit-two SOURCES tst_search_motions.cpp FoldedEntries.h SwitcherOwner.h
@@ -19,3 +19,8 @@ quillory_test(NAME tst_search_motions LABEL desktop-fit-two SOURCES tst_search_m
 
 # A library's text folded a stretch at a time, and note bodies read from their blocks.
 quillory_test(NAME tst_search_text_folding LABEL performance-four SOURCES tst_search_text_folding.cpp DEPS quillory_search)
+
+# Typed over megabytes of bodies: each key's list is the whole search, a backspace shows one at once,
+# a new row's miniature is made after its first frame.
+quillory_test(NAME tst_palette_search_learning LABEL performance-four
+    SOURCES tst_palette_search_learning.cpp BodyLibrary.h FoldedEntries.h DEPS quillory_search)

@@ -1,6 +1,6 @@
 // The palette over a library whose bodies are many megabytes: titles answer at once, the results
 // found in bodies join the list as they come, and the list ends as a whole search ranks it.
-#include "FoldedEntries.h"
+#include "BodyLibrary.h"
 #include "search/PaletteSearch.h"
 #include "search/SearchMatching.h"
 #include "search/SearchPalette.h"
@@ -8,56 +8,16 @@
 #include "ui/kit/KitClock.h"
 
 #include <QLineEdit>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace quillory;
+using quillory::test::identities;
+using quillory::test::library;
 
 namespace {
-
-const QStringList filler{QStringLiteral("meadow"), QStringLiteral("orbit"), QStringLiteral("ledger"),
-                         QStringLiteral("canyon"), QStringLiteral("willow"), QStringLiteral("zephyr"),
-                         QStringLiteral("pottery"), QStringLiteral("thunder")};
-
-// A body of about `length` characters of filler lines, with `words` put in at random places.
-QString body(QRandomGenerator& random, qsizetype length, const QStringList& words) {
-    QString text;
-    while (text.size() < length) {
-        for (int i = 0; i < 12; ++i) text += filler[random.bounded(int(filler.size()))] + u' ';
-        text += u'\n';
-    }
-    for (const QString& word : words) {
-        const qsizetype at = text.indexOf(u'\n', random.bounded(int(text.size() - 1)));
-        text.insert(at < 0 ? text.size() : at, u' ' + word);
-    }
-    return text;
-}
-
-// About 4 MB of bodies: a few titles with the words, more bodies with them, spaces among the cards.
-QList<SearchEntry> library() {
-    QRandomGenerator random(99);
-    QList<SearchEntry> entries;
-    for (int i = 0; i < 240; ++i) {
-        QStringList words;
-        if (i % 3 == 0) words.append(QStringLiteral("harvest"));
-        if (i % 5 == 0) words.append(QStringLiteral("Plan"));
-        if (i % 7 == 0) words.append(QStringLiteral("plankton"));
-        const QString title = i % 11 == 0   ? QStringLiteral("Harvest plan %1").arg(i)
-                              : i % 13 == 0 ? QStringLiteral("Planning %1").arg(i)
-                                            : QStringLiteral("Card %1").arg(i);
-        entries.append(test::foldedEntry(title, body(random, 16'000, words),
-                                         i % 17 == 0 ? SearchEntry::Kind::space : SearchEntry::Kind::card));
-    }
-    return entries;
-}
-
-QStringList identities(const QList<SearchResult>& results) {
-    QStringList ids;
-    for (const SearchResult& result : results) ids.append(uuid::text(result.entry.id));
-    return ids;
-}
 
 QStringList resultRows(const SearchPaletteModel& model) {
     QStringList ids;
@@ -79,35 +39,16 @@ class PaletteSearchArrivalTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<QWidget> host_;
+    std::optional<test::PaletteHost> host_;
     QList<SearchEntry> entries_ = library();
 
     SearchPalette* show() {
-        host_ = std::make_unique<QWidget>();
-        host_->resize(600, 520);
-        SearchPalette::Fields fields;
-        fields.entries = entries_;
-        fields.commands = {{QStringLiteral("Plan the Day"), QStringLiteral("gearshape"), std::nullopt, {}}};
-        auto* palette = new SearchPalette(std::move(fields), host_.get(), [](const AnalyticsEvent&) {});
-        palette->setGeometry(20, 20, SearchPalette::width, 480);
-        host_->show();
-        host_->activateWindow();
-        if (!QTest::qWaitForWindowActive(host_.get())) return nullptr;
-        QCoreApplication::processEvents();
-        palette->queryField()->setFocus();
-        return palette;
+        return host_->show(entries_, {{QStringLiteral("Plan the Day"), QStringLiteral("gearshape"), std::nullopt, {}}});
     }
 
 private slots:
-    void init() {
-        clock_ = std::make_unique<ManualClock>();
-        KitClock::setCurrent(clock_.get());
-    }
-    void cleanup() {
-        host_.reset();
-        KitClock::setCurrent(nullptr);
-    }
+    void init() { host_.emplace(); }
+    void cleanup() { host_.reset(); }
 
     void libraryIsLargeEnough() {
         qsizetype bytes = 0;
