@@ -149,6 +149,40 @@ struct Delimiter {
     bool canClose = false;
 };
 
+// The reader's text store: units appended with no check but for room, which the reader sets
+// once per block (what it stores is never longer than the text it reads).
+class TextStore {
+public:
+    qsizetype size() const { return size_; }
+    // Empties the store with room for `units`.
+    void reset(qsizetype units) {
+        size_ = 0;
+        if (qsizetype(units_.size()) < units) units_.resize(size_t(units));
+    }
+    QStringView view(qsizetype from, qsizetype length) const { return QStringView(units_.data() + from, length); }
+    TextStore& operator+=(QStringView text) {
+        char16_t* at = room(text.size());
+        std::copy_n(text.utf16(), text.size(), at);
+        return *this;
+    }
+    TextStore& operator+=(char16_t unit) {
+        *room(1) = unit;
+        return *this;
+    }
+    void append(qsizetype count, char16_t unit) { std::fill_n(room(count), count, unit); }
+
+private:
+    char16_t* room(qsizetype units) {
+        if (size_ + units > qsizetype(units_.size())) units_.resize(size_t(std::max(size_ + units, 2 * size_)));
+        char16_t* at = units_.data() + size_;
+        size_ += units;
+        return at;
+    }
+
+    std::vector<char16_t> units_;
+    qsizetype size_ = 0;
+};
+
 // A stretch of the reader's text store: every text the reader produces is appended to one
 // string, so that no token or run holds a string of its own.
 struct Piece {
@@ -189,7 +223,7 @@ struct ResolverLists {
 // Resolves emphasis and style tags over one token list into runs.
 class Resolver {
 public:
-    Resolver(std::vector<Token>& tokens, QString& store, ResolverLists& lists)
+    Resolver(std::vector<Token>& tokens, TextStore& store, ResolverLists& lists)
         : tokens_(tokens), store_(store), lists_(lists), counts_(lists.counts), paired_(lists.paired) {
         counts_.assign(tokens.size() + 1, {});
     }
@@ -335,7 +369,7 @@ private:
             case Token::Kind::delimiter:
                 if (token.delimiter.count > 0) {
                     add(Piece{store_.size(), token.delimiter.count}, style);
-                    store_.resize(store_.size() + token.delimiter.count, QChar(token.delimiter.character));
+                    store_.append(token.delimiter.count, token.delimiter.character);
                 }
                 break;
             case Token::Kind::runs:
@@ -350,7 +384,7 @@ private:
     }
 
     std::vector<Token>& tokens_;
-    QString& store_;
+    TextStore& store_;
     ResolverLists& lists_;
     std::vector<std::array<int, rangeStyles.size()>>& counts_;
     std::vector<bool>& paired_;
@@ -398,8 +432,7 @@ public:
     void read(QStringView text, Sink& sink) {
         chars_ = Characters(text, marks_.simple);
         n_ = chars_.size();
-        store_.resize(0);
-        store_.reserve(text.size());
+        store_.reset(text.size());
         frames_.clear();
         items_.clear();
         nodes_.clear();
@@ -456,7 +489,7 @@ private:
         *this = InlineReader();
     }
 
-    QStringView stored(Piece piece) const { return QStringView(store_).sliced(piece.from, piece.length); }
+    QStringView stored(Piece piece) const { return store_.view(piece.from, piece.length); }
 
     Q_ALWAYS_INLINE char16_t unit(qsizetype i) const { return chars_.unit(i); }
 
@@ -660,7 +693,7 @@ private:
         const qsizetype n = runLength(i, f.end, u'`');
         const qsizetype closer = closingBacktickRun(i, n, f.end);
         if (closer < 0) {
-            store_ += QString(n, u'`');
+            store_.append(n, u'`');
             f.i = i + n;
             return;
         }
@@ -681,7 +714,7 @@ private:
         const qsizetype i = f.i;
         const qsizetype n = runLength(i, f.end, c);
         if ((c == u'~' || c == u'=') && n != 2) {
-            store_ += QString(n, QChar(c));
+            store_.append(n, c);
             f.i = i + n;
             return;
         }
@@ -712,7 +745,7 @@ private:
         const qsizetype i = f.i;
         for (const QStringView tag : lineBreakTags) {
             if (matchesAt(i, f.end, tag)) {
-                store_ += QChar(0x2028);
+                store_ += char16_t(0x2028);
                 f.i = i + tag.size();
                 return;
             }
@@ -791,7 +824,7 @@ private:
     Characters chars_{QStringView()};
     qsizetype n_ = 0;
     Marks marks_;
-    QString store_;
+    TextStore store_;
     std::vector<int> bracketMatch_, parenMatch_, brackets_, parens_;
     BacktickRuns backtickRuns_;
     std::vector<Frame> frames_;

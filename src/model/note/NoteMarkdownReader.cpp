@@ -45,18 +45,26 @@ Indented splitIndent(QStringView line) {
 
 bool isLineBreakTag(QStringView text) { return text == u"<br>" || text == u"<br/>" || text == u"<br />"; }
 
-QString joinLines(const QStringList& lines) {
-    // A paragraph of one line that needs no trimming is its own text, without a copy.
-    if (lines.size() == 1) {
-        const QString& line = lines.first();
-        if (!line.endsWith(u'\\') && trimmedHorizontal(line).size() == line.size()) return line;
-    }
-    QString result;
-    qsizetype length = lines.size();
-    for (const QString& line : lines) length += line.size();
-    result.reserve(length);
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        QStringView line = lines[k];
+// The lines of a paragraph or list item joined as they come, into room kept from one block to
+// the next: each line trimmed, with a space between lines, or a line break after a line ending
+// in an odd run of backslashes (that one dropped) or two spaces. The last line is kept as read,
+// for a table's header row.
+class JoinedLines {
+public:
+    bool isEmpty() const { return count_ == 0; }
+    qsizetype size() const { return count_; }
+    QStringView text() const { return text_; }
+    QStringView last() const { return last_; }
+
+    void append(QStringView line) {
+        if (count_++ > 0) {
+            textBeforeLast_ = text_.size();
+            text_ += separator_;
+        } else {
+            textBeforeLast_ = 0;
+        }
+        last_.resize(0);
+        last_ += line;
         qsizetype backslashes = 0;
         while (backslashes < line.size() && line[line.size() - 1 - backslashes] == u'\\') ++backslashes;
         bool hardBreak = false;
@@ -66,11 +74,26 @@ QString joinLines(const QStringList& lines) {
         } else {
             hardBreak = line.endsWith(u"  ");
         }
-        result += trimmedHorizontal(line);
-        if (k + 1 < lines.size()) result += hardBreak ? QChar(0x2028) : QChar(u' ');
+        text_ += trimmedHorizontal(line);
+        separator_ = hardBreak ? QChar(0x2028) : QChar(u' ');
     }
-    return result;
-}
+    // Only once after an `append`.
+    void removeLast() {
+        if (--count_ == 0) text_.resize(0);
+        else text_.resize(textBeforeLast_);
+        last_.resize(0);
+    }
+    void clear() {
+        count_ = 0;
+        text_.resize(0);
+        last_.resize(0);
+    }
+
+private:
+    QString text_, last_;
+    qsizetype count_ = 0, textBeforeLast_ = 0;
+    QChar separator_;
+};
 
 bool isThematicBreak(QStringView content) {
     QChar first;
@@ -298,7 +321,7 @@ public:
             return;
         }
         if (!paragraph_.isEmpty()) {
-            paragraph_.append(content.toString());
+            paragraph_.append(content);
         } else if (isLineBreakTag(content)) {
             flush();
             endList();
@@ -308,9 +331,9 @@ public:
             endList();
             blocks_.append(std::move(*media));
         } else if (lastItem_) {
-            itemLines_.append(content.toString());
+            itemLines_.append(content);
         } else {
-            paragraph_.append(content.toString());
+            paragraph_.append(content);
         }
     }
 
@@ -380,17 +403,17 @@ private:
     }
 
     void flush(std::optional<NoteBlockKind> kind = std::nullopt) {
-        if (lastItem_ && !itemLines_.isEmpty()) blocks_[*lastItem_].runs = parseInlineSplitAndMerged(joinLines(itemLines_));
+        if (lastItem_ && !itemLines_.isEmpty()) blocks_[*lastItem_].runs = parseInlineSplitAndMerged(itemLines_.text());
         itemLines_.clear();
         const NoteBlockKind pending = std::exchange(paragraphKind_, NoteBlockKind::paragraph());
         if (paragraph_.isEmpty()) {
             if (pending.is<NoteBlockKind::Callout>()) blocks_.append(NoteBlock{pending, {}});
             return;
         }
-        const QString text = joinLines(paragraph_);
+        NoteRuns runs = parseInlineSplitAndMerged(paragraph_.text());
         paragraph_.clear();
         endList();
-        blocks_.append(NoteBlock{kind.value_or(pending), parseInlineSplitAndMerged(text)});
+        blocks_.append(NoteBlock{kind.value_or(pending), std::move(runs)});
     }
 
     bool startsTable(QStringView content) {
@@ -399,7 +422,7 @@ private:
         if (!std::all_of(content.begin(), content.end(),
                          [](QChar c) { return c == u'|' || c == u'-' || c == u':' || c == u' ' || c == u'\t'; }))
             return false;
-        const QString& header = paragraph_.last();
+        const QStringView header = paragraph_.last();
         if (!containsTablePipe(header)) return false;
         const auto alignments = tableDelimiterRow(content);
         if (!alignments) return false;
@@ -444,7 +467,8 @@ private:
         lastItem_ = blocks_.size();
         // Every numbered item keeps its number; normalising keeps it where a list begins.
         blocks_.append(NoteBlock{NoteBlockKind::listItem(kind, level, checked, numbered ? number : 1), {}});
-        itemLines_ = QStringList{text.toString()};
+        itemLines_.clear();
+        itemLines_.append(text);
     }
 
     void addQuoteLine(QStringView text) {
@@ -466,15 +490,15 @@ private:
             }
             paragraphKind_ = NoteBlockKind::quote();
         }
-        paragraph_.append(text.toString());
+        paragraph_.append(text);
     }
 
     QList<NoteBlock> blocks_;
-    QStringList paragraph_;
+    JoinedLines paragraph_;
     NoteBlockKind paragraphKind_ = NoteBlockKind::paragraph();
     QList<int> indentStack_;
     std::optional<qsizetype> lastItem_;
-    QStringList itemLines_;
+    JoinedLines itemLines_;
     std::optional<QString> fence_;
     NoteBlockKind fenceKind_;  // of the open fence's lines: one value they share
     qsizetype closedFenceEnd_ = -1;  // the block count when the last fence closed
