@@ -3,6 +3,7 @@
 #include "model/note/NoteLinks.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteNormalizing.h"
+#include "model/note/NoteUnitBuffer.h"
 
 #include "model/Text.h"
 
@@ -149,40 +150,6 @@ struct Delimiter {
     bool canClose = false;
 };
 
-// The reader's text store: units appended with no check but for room, which the reader sets
-// once per block (what it stores is never longer than the text it reads).
-class TextStore {
-public:
-    qsizetype size() const { return size_; }
-    // Empties the store with room for `units`.
-    void reset(qsizetype units) {
-        size_ = 0;
-        if (qsizetype(units_.size()) < units) units_.resize(size_t(units));
-    }
-    QStringView view(qsizetype from, qsizetype length) const { return QStringView(units_.data() + from, length); }
-    TextStore& operator+=(QStringView text) {
-        char16_t* at = room(text.size());
-        std::copy_n(text.utf16(), text.size(), at);
-        return *this;
-    }
-    TextStore& operator+=(char16_t unit) {
-        *room(1) = unit;
-        return *this;
-    }
-    void append(qsizetype count, char16_t unit) { std::fill_n(room(count), count, unit); }
-
-private:
-    char16_t* room(qsizetype units) {
-        if (size_ + units > qsizetype(units_.size())) units_.resize(size_t(std::max(size_ + units, 2 * size_)));
-        char16_t* at = units_.data() + size_;
-        size_ += units;
-        return at;
-    }
-
-    std::vector<char16_t> units_;
-    qsizetype size_ = 0;
-};
-
 // A stretch of the reader's text store: every text the reader produces is appended to one
 // string, so that no token or run holds a string of its own.
 struct Piece {
@@ -223,7 +190,7 @@ struct ResolverLists {
 // Resolves emphasis and style tags over one token list into runs.
 class Resolver {
 public:
-    Resolver(std::vector<Token>& tokens, TextStore& store, ResolverLists& lists)
+    Resolver(std::vector<Token>& tokens, NoteUnitBuffer& store, ResolverLists& lists)
         : tokens_(tokens), store_(store), lists_(lists), counts_(lists.counts), paired_(lists.paired) {
         counts_.assign(tokens.size() + 1, {});
     }
@@ -384,7 +351,7 @@ private:
     }
 
     std::vector<Token>& tokens_;
-    TextStore& store_;
+    NoteUnitBuffer& store_;
     ResolverLists& lists_;
     std::vector<std::array<int, rangeStyles.size()>>& counts_;
     std::vector<bool>& paired_;
@@ -824,7 +791,7 @@ private:
     Characters chars_{QStringView()};
     qsizetype n_ = 0;
     Marks marks_;
-    TextStore store_;
+    NoteUnitBuffer store_;
     std::vector<int> bracketMatch_, parenMatch_, brackets_, parens_;
     BacktickRuns backtickRuns_;
     std::vector<Frame> frames_;
@@ -846,15 +813,8 @@ InlineReader& threadReader() {
     return reader;
 }
 
-// A run as splitting and merging hands it on, its text and link held by the reader.
-struct SplitPiece {
-    QStringView text;
-    NoteInlineStyle style;
-    const Url* link;
-};
-
-std::vector<SplitPiece>& splitPieces() {
-    thread_local std::vector<SplitPiece> pieces;
+std::vector<NoteRuns::Piece>& splitPieces() {
+    thread_local std::vector<NoteRuns::Piece> pieces;
     return pieces;
 }
 
@@ -892,32 +852,14 @@ NoteRuns readSplitAndMerged(QStringView text, const QString* whole) {
     // times over.
     struct Sink {
         NoteRuns runs;
-        std::vector<SplitPiece>& pieces;
+        std::vector<NoteRuns::Piece>& pieces;
         void reserve(qsizetype, qsizetype) { pieces.clear(); }
         void add(QStringView text, NoteInlineStyle style, const Url* link) {
             splitAndMergedPieces(text, style, link, [this](QStringView piece, NoteInlineStyle pieceStyle, const Url* pieceLink) {
-                if (!piece.isEmpty()) pieces.push_back(SplitPiece{piece, pieceStyle, pieceLink});
+                if (!piece.isEmpty()) pieces.push_back(NoteRuns::Piece{piece, pieceStyle, pieceLink});
             });
         }
-        void finish() {
-            qsizetype characters = 0, spans = 0, links = 0;
-            bool styled = false;
-            const SplitPiece* previous = nullptr;
-            const Url* lastLink = nullptr;
-            for (const SplitPiece& piece : pieces) {
-                characters += piece.text.size();
-                styled = styled || !piece.style.isEmpty() || piece.link;
-                if (previous && previous->style == piece.style && sameLink(previous->link, piece.link)) continue;
-                previous = &piece;
-                ++spans;
-                if (piece.link && !sameLink(lastLink, piece.link)) {
-                    ++links;
-                    lastLink = piece.link;
-                }
-            }
-            runs.reserveExactly(characters, styled ? spans : 0, links);
-            for (const SplitPiece& piece : pieces) runs.appendMerged(piece.text, piece.style, piece.link);
-        }
+        void finish() { runs.assignMerged(pieces.data(), qsizetype(pieces.size())); }
     } sink{{}, splitPieces()};
     reader.read(text, sink);
     return std::move(sink.runs);

@@ -4,6 +4,7 @@
 #include "model/note/NoteCharacters.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteNormalizing.h"
+#include "model/note/NoteUnitBuffer.h"
 
 #include <QByteArrayView>
 #include <QRegularExpression>
@@ -53,8 +54,8 @@ class JoinedLines {
 public:
     bool isEmpty() const { return count_ == 0; }
     qsizetype size() const { return count_; }
-    QStringView text() const { return text_; }
-    QStringView last() const { return last_; }
+    QStringView text() const { return text_.view(); }
+    QStringView last() const { return last_.view(); }
 
     void append(QStringView line) {
         if (count_++ > 0) {
@@ -63,7 +64,7 @@ public:
         } else {
             textBeforeLast_ = 0;
         }
-        last_.resize(0);
+        last_.reset(0);
         last_ += line;
         qsizetype backslashes = 0;
         while (backslashes < line.size() && line[line.size() - 1 - backslashes] == u'\\') ++backslashes;
@@ -75,24 +76,23 @@ public:
             hardBreak = line.endsWith(u"  ");
         }
         text_ += trimmedHorizontal(line);
-        separator_ = hardBreak ? QChar(0x2028) : QChar(u' ');
+        separator_ = hardBreak ? char16_t(0x2028) : u' ';
     }
     // Only once after an `append`.
     void removeLast() {
-        if (--count_ == 0) text_.resize(0);
-        else text_.resize(textBeforeLast_);
-        last_.resize(0);
+        text_.truncate(--count_ == 0 ? 0 : textBeforeLast_);
+        last_.reset(0);
     }
     void clear() {
         count_ = 0;
-        text_.resize(0);
-        last_.resize(0);
+        text_.reset(0);
+        last_.reset(0);
     }
 
 private:
-    QString text_, last_;
+    NoteUnitBuffer text_, last_;
     qsizetype count_ = 0, textBeforeLast_ = 0;
-    QChar separator_;
+    char16_t separator_ = u' ';
 };
 
 bool isThematicBreak(QStringView content) {
@@ -338,16 +338,16 @@ public:
     }
 
     // The same for a line of ASCII bytes: a code line goes into the packer's room straight
-    // from them, the others are widened into `line` first.
-    void consumeAscii(QByteArrayView bytes, QString& line) {
+    // from them, the others are widened into room the parser keeps first.
+    void consumeAscii(QByteArrayView bytes) {
         if (fence_ && (bytes.isEmpty() || !mayCloseFence(char16_t(uchar(bytes.front()))))) {
             blocks_.append(NoteBlock{fenceKind_, packer_.packed(QLatin1StringView(bytes), remaining_)});
             return;
         }
-        line.resize(bytes.size());
-        char16_t* out = reinterpret_cast<char16_t*>(line.data());
+        asciiLine_.reset(bytes.size());
+        char16_t* out = asciiLine_.room(bytes.size());
         for (qsizetype k = 0; k < bytes.size(); ++k) out[k] = char16_t(uchar(bytes[k]));
-        consume(QStringView(line.constData(), bytes.size()));
+        consume(asciiLine_.view());
     }
 
     // Normalises and packs the blocks no line can change any more, in order, as they come:
@@ -510,6 +510,7 @@ private:
     qsizetype remaining_ = 0;  // units of text left to read, as last told
     NoteBlockNormalizer normalizer_{false};  // the packer frees the room
     NoteTextPacker packer_;
+    NoteUnitBuffer asciiLine_;  // `consumeAscii`'s lines
 };
 
 bool isLineEnd(QChar c) {
@@ -704,7 +705,7 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
             // Most lines are ASCII: their bytes are their units, and the decoder has nothing
             // to judge (a line ends on a whole sequence, as line breaks are ASCII). The first
             // piece always goes through it, so that only the text's own leading mark is dropped.
-            parser.consumeAscii(ascii, line);
+            parser.consumeAscii(ascii);
         } else {
             // The line ending goes through the decoder too, so that a broken sequence before it
             // is judged as in the whole text; it comes out as the same characters and is dropped.

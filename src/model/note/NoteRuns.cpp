@@ -236,6 +236,46 @@ void NoteRuns::appendMerged(QStringView text, NoteInlineStyle style, const Url* 
     appendText(text);
 }
 
+void NoteRuns::assignMerged(const Piece* pieces, qsizetype count) {
+    const Piece* const end = pieces + count;
+    auto merges = [](const Piece& previous, const Piece& piece) {
+        return previous.style == piece.style && sameLink(previous.link, piece.link);
+    };
+    qsizetype characters = 0, spanCount = 0, linkCount = 0;
+    bool styled = false;
+    const Piece* previous = nullptr;
+    const Url* lastLink = nullptr;
+    for (const Piece* piece = pieces; piece != end; ++piece) {
+        if (piece->text.isEmpty()) continue;
+        characters += piece->text.size();
+        styled = styled || !piece->style.isEmpty() || piece->link;
+        if (previous && merges(*previous, *piece)) continue;
+        previous = piece;
+        ++spanCount;
+        if (piece->link && !sameLink(lastLink, piece->link)) {
+            ++linkCount;
+            lastLink = piece->link;
+        }
+    }
+    QString text(characters, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const Piece* piece = pieces; piece != end; ++piece) out = std::copy_n(piece->text.utf16(), piece->text.size(), out);
+    makeWide(std::move(text));
+    spans_ = Spans();
+    if (!styled) return;
+    spans_.reserve(spanCount, linkCount);
+    previous = nullptr;
+    for (const Piece* piece = pieces; piece != end; ++piece) {
+        if (piece->text.isEmpty()) continue;
+        if (previous && merges(*previous, *piece)) {
+            spans_.lengthenLast(qint32(piece->text.size()));
+            continue;
+        }
+        previous = piece;
+        spans_.append(Span{piece->style, qint32(piece->text.size()), piece->link ? spans_.appendLink(*piece->link) : -1});
+    }
+}
+
 void NoteRuns::clear() {
     makeWide();
     spans_ = Spans();

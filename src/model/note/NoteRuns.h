@@ -186,6 +186,15 @@ public:
     // Appends a run, or joins it to the last run when style and link are the same; an empty
     // text adds nothing.
     void appendMerged(QStringView text, NoteInlineStyle style, const Url* link);
+    // A run to append, its text and link held by the caller.
+    struct Piece {
+        QStringView text;
+        NoteInlineStyle style;
+        const Url* link = nullptr;
+    };
+    // Makes the runs the pieces, as `appendMerged` of each in turn would, with the text and spans
+    // given exactly their room at once: a note's blocks are built this way by the thousand.
+    void assignMerged(const Piece* pieces, qsizetype count);
     void clear();
     void reserve(qsizetype characters, qsizetype runs);
     // Room for exactly what is appended next: `runs` spans holding `links` links (none for one
