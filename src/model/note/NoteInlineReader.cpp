@@ -191,9 +191,7 @@ struct ResolverLists {
 class Resolver {
 public:
     Resolver(std::vector<Token>& tokens, NoteUnitBuffer& store, ResolverLists& lists)
-        : tokens_(tokens), store_(store), lists_(lists), counts_(lists.counts), paired_(lists.paired) {
-        counts_.assign(tokens.size() + 1, {});
-    }
+        : tokens_(tokens), store_(store), lists_(lists), counts_(lists.counts), paired_(lists.paired) {}
 
     // Appends the runs to `items`.
     void appendItems(std::vector<OutputItem>& items) {
@@ -205,6 +203,11 @@ public:
 private:
     void addStyle(size_t openerToken, size_t closerToken, NoteInlineStyle style) {
         if (closerToken <= openerToken + 1) return;
+        // Most token lists get no style at all: their counts are never made.
+        if (!styled_) {
+            counts_.assign(tokens_.size() + 1, {});
+            styled_ = true;
+        }
         const int slot = rangeSlot(style);
         ++counts_[openerToken + 1][size_t(slot)];
         --counts_[closerToken][size_t(slot)];
@@ -299,11 +302,14 @@ private:
 
     void resolveTags() {
         auto& open = lists_.openTags;
-        for (auto& stack : open) stack.clear();
-        paired_.assign(tokens_.size(), false);
+        bool tags = false;  // `paired_` is made for the first tag, as few texts hold one
         for (size_t t = 0; t < tokens_.size(); ++t) {
             const Token& token = tokens_[t];
             if (token.kind != Token::Kind::tagOpen && token.kind != Token::Kind::tagClose) continue;
+            if (!std::exchange(tags, true)) {
+                for (auto& stack : open) stack.clear();
+                paired_.assign(tokens_.size(), false);
+            }
             auto& stack = open[size_t(rangeSlot(token.style))];
             if (token.kind == Token::Kind::tagOpen) {
                 stack.push_back(t);
@@ -321,7 +327,7 @@ private:
         std::array<int, rangeStyles.size()> active{};
         for (size_t t = 0; t < tokens_.size(); ++t) {
             NoteInlineStyle style;
-            for (size_t s = 0; s < rangeStyles.size(); ++s) {
+            for (size_t s = 0; styled_ && s < rangeStyles.size(); ++s) {
                 active[s] += counts_[t][s];
                 if (active[s] > 0) style |= rangeStyles[s];
             }
@@ -355,6 +361,7 @@ private:
     ResolverLists& lists_;
     std::vector<std::array<int, rangeStyles.size()>>& counts_;
     std::vector<bool>& paired_;
+    bool styled_ = false;  // whether `counts_` is made
 };
 
 // The starts of the backtick runs of a text by run length, each list in order. Short runs,
