@@ -860,13 +860,17 @@ NoteRuns readSplitAndMerged(QStringView text, const QString* whole) {
     struct Sink {
         NoteRuns runs;
         std::vector<NoteRuns::Piece>& pieces;
-        void reserve(qsizetype, qsizetype) { pieces.clear(); }
+        qsizetype count = 0;
+        // A run splits into at most three pieces.
+        void reserve(qsizetype runs, qsizetype) {
+            if (qsizetype(pieces.size()) < 3 * runs) pieces.resize(size_t(3 * runs));
+        }
         void add(QStringView text, NoteInlineStyle style, const Url* link) {
             splitAndMergedPieces(text, style, link, [this](QStringView piece, NoteInlineStyle pieceStyle, const Url* pieceLink) {
-                if (!piece.isEmpty()) pieces.push_back(NoteRuns::Piece{piece, pieceStyle, pieceLink});
+                if (!piece.isEmpty()) pieces[size_t(count++)] = NoteRuns::Piece{piece, pieceStyle, pieceLink};
             });
         }
-        void finish() { runs.assignMerged(pieces.data(), qsizetype(pieces.size())); }
+        void finish() { runs.assignMerged(pieces.data(), count); }
     } sink{{}, splitPieces()};
     reader.read(text, sink);
     return std::move(sink.runs);
