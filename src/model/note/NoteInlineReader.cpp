@@ -870,7 +870,11 @@ NoteRuns readSplitAndMerged(QStringView text, const QString* whole) {
                 if (!piece.isEmpty()) pieces[size_t(count++)] = NoteRuns::Piece{piece, pieceStyle, pieceLink};
             });
         }
-        void finish() { runs.assignMerged(pieces.data(), count); }
+        void finish() {
+            runs.assignMerged(pieces.data(), count);
+            // A block far longer than prose has would leave its room held for good.
+            if (pieces.size() > 16 * 1024) pieces = std::vector<NoteRuns::Piece>();
+        }
     } sink{{}, splitPieces()};
     reader.read(text, sink);
     return std::move(sink.runs);
