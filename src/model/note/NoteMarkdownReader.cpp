@@ -340,9 +340,15 @@ public:
     // The same for a line of ASCII bytes: a code line goes into the packer's room straight
     // from them, the others are widened into room the parser keeps first.
     void consumeAscii(QByteArrayView bytes) {
-        if (fence_ && (bytes.isEmpty() || !mayCloseFence(char16_t(uchar(bytes.front()))))) {
-            blocks_.append(NoteBlock{fenceKind_, packer_.packed(QLatin1StringView(bytes), remaining_)});
-            return;
+        if (fence_) {
+            // Only a line whose first character after spaces and tabs is the fence's may close
+            // it; indented code lines are many.
+            qsizetype lead = 0;
+            while (lead < bytes.size() && (bytes[lead] == ' ' || bytes[lead] == '\t')) ++lead;
+            if (lead == bytes.size() || char16_t(uchar(bytes[lead])) != fence_->front().unicode()) {
+                blocks_.append(NoteBlock{fenceKind_, packer_.packed(QLatin1StringView(bytes), remaining_)});
+                return;
+            }
         }
         asciiLine_.reset(bytes.size());
         char16_t* out = asciiLine_.room(bytes.size());
