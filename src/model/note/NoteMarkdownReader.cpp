@@ -227,7 +227,7 @@ public:
             } else {
                 // A code line is final as read: its text goes into the packer's room at once,
                 // with no string of its own in between.
-                blocks_.append(NoteBlock{fenceKind_, packer_.packed(line, remaining_)});
+                blocks_.emplaceBack(fenceKind_, packer_.packed(line, remaining_));
             }
             return;
         }
@@ -346,7 +346,7 @@ public:
             qsizetype lead = 0;
             while (lead < bytes.size() && (bytes[lead] == ' ' || bytes[lead] == '\t')) ++lead;
             if (lead == bytes.size() || char16_t(uchar(bytes[lead])) != fence_->front().unicode()) {
-                blocks_.append(NoteBlock{fenceKind_, packer_.packed(QLatin1StringView(bytes), remaining_)});
+                blocks_.emplaceBack(fenceKind_, packer_.packed(QLatin1StringView(bytes), remaining_));
                 return;
             }
         }
