@@ -3,6 +3,7 @@
 #include "model/note/NoteLinks.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteNormalizing.h"
+#include "model/note/NoteUnitBuffer.h"
 
 #include "model/Text.h"
 
@@ -189,10 +190,8 @@ struct ResolverLists {
 // Resolves emphasis and style tags over one token list into runs.
 class Resolver {
 public:
-    Resolver(std::vector<Token>& tokens, QString& store, ResolverLists& lists)
-        : tokens_(tokens), store_(store), lists_(lists), counts_(lists.counts), paired_(lists.paired) {
-        counts_.assign(tokens.size() + 1, {});
-    }
+    Resolver(std::vector<Token>& tokens, NoteUnitBuffer& store, ResolverLists& lists)
+        : tokens_(tokens), store_(store), lists_(lists), counts_(lists.counts), paired_(lists.paired) {}
 
     // Appends the runs to `items`.
     void appendItems(std::vector<OutputItem>& items) {
@@ -204,6 +203,11 @@ public:
 private:
     void addStyle(size_t openerToken, size_t closerToken, NoteInlineStyle style) {
         if (closerToken <= openerToken + 1) return;
+        // Most token lists get no style at all: their counts are never made.
+        if (!styled_) {
+            counts_.assign(tokens_.size() + 1, {});
+            styled_ = true;
+        }
         const int slot = rangeSlot(style);
         ++counts_[openerToken + 1][size_t(slot)];
         --counts_[closerToken][size_t(slot)];
@@ -298,11 +302,14 @@ private:
 
     void resolveTags() {
         auto& open = lists_.openTags;
-        for (auto& stack : open) stack.clear();
-        paired_.assign(tokens_.size(), false);
+        bool tags = false;  // `paired_` is made for the first tag, as few texts hold one
         for (size_t t = 0; t < tokens_.size(); ++t) {
             const Token& token = tokens_[t];
             if (token.kind != Token::Kind::tagOpen && token.kind != Token::Kind::tagClose) continue;
+            if (!std::exchange(tags, true)) {
+                for (auto& stack : open) stack.clear();
+                paired_.assign(tokens_.size(), false);
+            }
             auto& stack = open[size_t(rangeSlot(token.style))];
             if (token.kind == Token::Kind::tagOpen) {
                 stack.push_back(t);
@@ -320,7 +327,7 @@ private:
         std::array<int, rangeStyles.size()> active{};
         for (size_t t = 0; t < tokens_.size(); ++t) {
             NoteInlineStyle style;
-            for (size_t s = 0; s < rangeStyles.size(); ++s) {
+            for (size_t s = 0; styled_ && s < rangeStyles.size(); ++s) {
                 active[s] += counts_[t][s];
                 if (active[s] > 0) style |= rangeStyles[s];
             }
@@ -335,7 +342,7 @@ private:
             case Token::Kind::delimiter:
                 if (token.delimiter.count > 0) {
                     add(Piece{store_.size(), token.delimiter.count}, style);
-                    store_.resize(store_.size() + token.delimiter.count, QChar(token.delimiter.character));
+                    store_.append(token.delimiter.count, token.delimiter.character);
                 }
                 break;
             case Token::Kind::runs:
@@ -350,10 +357,11 @@ private:
     }
 
     std::vector<Token>& tokens_;
-    QString& store_;
+    NoteUnitBuffer& store_;
     ResolverLists& lists_;
     std::vector<std::array<int, rangeStyles.size()>>& counts_;
     std::vector<bool>& paired_;
+    bool styled_ = false;  // whether `counts_` is made
 };
 
 // The starts of the backtick runs of a text by run length, each list in order. Short runs,
@@ -398,8 +406,7 @@ public:
     void read(QStringView text, Sink& sink) {
         chars_ = Characters(text, marks_.simple);
         n_ = chars_.size();
-        store_.resize(0);
-        store_.reserve(text.size());
+        store_.reset(text.size());
         frames_.clear();
         items_.clear();
         nodes_.clear();
@@ -456,7 +463,7 @@ private:
         *this = InlineReader();
     }
 
-    QStringView stored(Piece piece) const { return QStringView(store_).sliced(piece.from, piece.length); }
+    QStringView stored(Piece piece) const { return store_.view(piece.from, piece.length); }
 
     Q_ALWAYS_INLINE char16_t unit(qsizetype i) const { return chars_.unit(i); }
 
@@ -660,7 +667,7 @@ private:
         const qsizetype n = runLength(i, f.end, u'`');
         const qsizetype closer = closingBacktickRun(i, n, f.end);
         if (closer < 0) {
-            store_ += QString(n, u'`');
+            store_.append(n, u'`');
             f.i = i + n;
             return;
         }
@@ -681,7 +688,7 @@ private:
         const qsizetype i = f.i;
         const qsizetype n = runLength(i, f.end, c);
         if ((c == u'~' || c == u'=') && n != 2) {
-            store_ += QString(n, QChar(c));
+            store_.append(n, c);
             f.i = i + n;
             return;
         }
@@ -712,7 +719,7 @@ private:
         const qsizetype i = f.i;
         for (const QStringView tag : lineBreakTags) {
             if (matchesAt(i, f.end, tag)) {
-                store_ += QChar(0x2028);
+                store_ += char16_t(0x2028);
                 f.i = i + tag.size();
                 return;
             }
@@ -791,7 +798,7 @@ private:
     Characters chars_{QStringView()};
     qsizetype n_ = 0;
     Marks marks_;
-    QString store_;
+    NoteUnitBuffer store_;
     std::vector<int> bracketMatch_, parenMatch_, brackets_, parens_;
     BacktickRuns backtickRuns_;
     std::vector<Frame> frames_;
@@ -813,15 +820,8 @@ InlineReader& threadReader() {
     return reader;
 }
 
-// A run as splitting and merging hands it on, its text and link held by the reader.
-struct SplitPiece {
-    QStringView text;
-    NoteInlineStyle style;
-    const Url* link;
-};
-
-std::vector<SplitPiece>& splitPieces() {
-    thread_local std::vector<SplitPiece> pieces;
+std::vector<NoteRuns::Piece>& splitPieces() {
+    thread_local std::vector<NoteRuns::Piece> pieces;
     return pieces;
 }
 
@@ -859,31 +859,21 @@ NoteRuns readSplitAndMerged(QStringView text, const QString* whole) {
     // times over.
     struct Sink {
         NoteRuns runs;
-        std::vector<SplitPiece>& pieces;
-        void reserve(qsizetype, qsizetype) { pieces.clear(); }
+        std::vector<NoteRuns::Piece>& pieces;
+        qsizetype count = 0;
+        // A run splits into at most three pieces.
+        void reserve(qsizetype runs, qsizetype) {
+            if (qsizetype(pieces.size()) < 3 * runs) pieces.resize(size_t(3 * runs));
+        }
         void add(QStringView text, NoteInlineStyle style, const Url* link) {
             splitAndMergedPieces(text, style, link, [this](QStringView piece, NoteInlineStyle pieceStyle, const Url* pieceLink) {
-                if (!piece.isEmpty()) pieces.push_back(SplitPiece{piece, pieceStyle, pieceLink});
+                if (!piece.isEmpty()) pieces[size_t(count++)] = NoteRuns::Piece{piece, pieceStyle, pieceLink};
             });
         }
         void finish() {
-            qsizetype characters = 0, spans = 0, links = 0;
-            bool styled = false;
-            const SplitPiece* previous = nullptr;
-            const Url* lastLink = nullptr;
-            for (const SplitPiece& piece : pieces) {
-                characters += piece.text.size();
-                styled = styled || !piece.style.isEmpty() || piece.link;
-                if (previous && previous->style == piece.style && sameLink(previous->link, piece.link)) continue;
-                previous = &piece;
-                ++spans;
-                if (piece.link && !sameLink(lastLink, piece.link)) {
-                    ++links;
-                    lastLink = piece.link;
-                }
-            }
-            runs.reserveExactly(characters, styled ? spans : 0, links);
-            for (const SplitPiece& piece : pieces) runs.appendMerged(piece.text, piece.style, piece.link);
+            runs.assignMerged(pieces.data(), count);
+            // A block far longer than prose has would leave its room held for good.
+            if (pieces.size() > 16 * 1024) pieces = std::vector<NoteRuns::Piece>();
         }
     } sink{{}, splitPieces()};
     reader.read(text, sink);

@@ -4,6 +4,7 @@
 #include "model/note/NoteCharacters.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteNormalizing.h"
+#include "model/note/NoteUnitBuffer.h"
 
 #include <QByteArrayView>
 #include <QRegularExpression>
@@ -45,18 +46,26 @@ Indented splitIndent(QStringView line) {
 
 bool isLineBreakTag(QStringView text) { return text == u"<br>" || text == u"<br/>" || text == u"<br />"; }
 
-QString joinLines(const QStringList& lines) {
-    // A paragraph of one line that needs no trimming is its own text, without a copy.
-    if (lines.size() == 1) {
-        const QString& line = lines.first();
-        if (!line.endsWith(u'\\') && trimmedHorizontal(line).size() == line.size()) return line;
-    }
-    QString result;
-    qsizetype length = lines.size();
-    for (const QString& line : lines) length += line.size();
-    result.reserve(length);
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        QStringView line = lines[k];
+// The lines of a paragraph or list item joined as they come, into room kept from one block to
+// the next: each line trimmed, with a space between lines, or a line break after a line ending
+// in an odd run of backslashes (that one dropped) or two spaces. The last line is kept as read,
+// for a table's header row.
+class JoinedLines {
+public:
+    bool isEmpty() const { return count_ == 0; }
+    qsizetype size() const { return count_; }
+    QStringView text() const { return text_.view(); }
+    QStringView last() const { return last_.view(); }
+
+    void append(QStringView line) {
+        if (count_++ > 0) {
+            textBeforeLast_ = text_.size();
+            text_ += separator_;
+        } else {
+            textBeforeLast_ = 0;
+        }
+        last_.reset(0);
+        last_ += line;
         qsizetype backslashes = 0;
         while (backslashes < line.size() && line[line.size() - 1 - backslashes] == u'\\') ++backslashes;
         bool hardBreak = false;
@@ -66,11 +75,25 @@ QString joinLines(const QStringList& lines) {
         } else {
             hardBreak = line.endsWith(u"  ");
         }
-        result += trimmedHorizontal(line);
-        if (k + 1 < lines.size()) result += hardBreak ? QChar(0x2028) : QChar(u' ');
+        text_ += trimmedHorizontal(line);
+        separator_ = hardBreak ? char16_t(0x2028) : u' ';
     }
-    return result;
-}
+    // Only once after an `append`.
+    void removeLast() {
+        text_.truncate(--count_ == 0 ? 0 : textBeforeLast_);
+        last_.reset(0);
+    }
+    void clear() {
+        count_ = 0;
+        text_.reset(0);
+        last_.reset(0);
+    }
+
+private:
+    NoteUnitBuffer text_, last_;
+    qsizetype count_ = 0, textBeforeLast_ = 0;
+    char16_t separator_ = u' ';
+};
 
 bool isThematicBreak(QStringView content) {
     QChar first;
@@ -204,7 +227,7 @@ public:
             } else {
                 // A code line is final as read: its text goes into the packer's room at once,
                 // with no string of its own in between.
-                blocks_.append(NoteBlock{fenceKind_, packer_.packed(line, remaining_)});
+                blocks_.emplaceBack(fenceKind_, packer_.packed(line, remaining_));
             }
             return;
         }
@@ -298,7 +321,7 @@ public:
             return;
         }
         if (!paragraph_.isEmpty()) {
-            paragraph_.append(content.toString());
+            paragraph_.append(content);
         } else if (isLineBreakTag(content)) {
             flush();
             endList();
@@ -308,23 +331,29 @@ public:
             endList();
             blocks_.append(std::move(*media));
         } else if (lastItem_) {
-            itemLines_.append(content.toString());
+            itemLines_.append(content);
         } else {
-            paragraph_.append(content.toString());
+            paragraph_.append(content);
         }
     }
 
     // The same for a line of ASCII bytes: a code line goes into the packer's room straight
-    // from them, the others are widened into `line` first.
-    void consumeAscii(QByteArrayView bytes, QString& line) {
-        if (fence_ && (bytes.isEmpty() || !mayCloseFence(char16_t(uchar(bytes.front()))))) {
-            blocks_.append(NoteBlock{fenceKind_, packer_.packed(QLatin1StringView(bytes), remaining_)});
-            return;
+    // from them, the others are widened into room the parser keeps first.
+    void consumeAscii(QByteArrayView bytes) {
+        if (fence_) {
+            // Only a line whose first character after spaces and tabs is the fence's may close
+            // it; indented code lines are many.
+            qsizetype lead = 0;
+            while (lead < bytes.size() && (bytes[lead] == ' ' || bytes[lead] == '\t')) ++lead;
+            if (lead == bytes.size() || char16_t(uchar(bytes[lead])) != fence_->front().unicode()) {
+                blocks_.emplaceBack(fenceKind_, packer_.packed(QLatin1StringView(bytes), remaining_));
+                return;
+            }
         }
-        line.resize(bytes.size());
-        char16_t* out = reinterpret_cast<char16_t*>(line.data());
+        asciiLine_.reset(bytes.size());
+        char16_t* out = asciiLine_.room(bytes.size());
         for (qsizetype k = 0; k < bytes.size(); ++k) out[k] = char16_t(uchar(bytes[k]));
-        consume(QStringView(line.constData(), bytes.size()));
+        consume(asciiLine_.view());
     }
 
     // Normalises and packs the blocks no line can change any more, in order, as they come:
@@ -380,17 +409,17 @@ private:
     }
 
     void flush(std::optional<NoteBlockKind> kind = std::nullopt) {
-        if (lastItem_ && !itemLines_.isEmpty()) blocks_[*lastItem_].runs = parseInlineSplitAndMerged(joinLines(itemLines_));
+        if (lastItem_ && !itemLines_.isEmpty()) blocks_[*lastItem_].runs = parseInlineSplitAndMerged(itemLines_.text());
         itemLines_.clear();
         const NoteBlockKind pending = std::exchange(paragraphKind_, NoteBlockKind::paragraph());
         if (paragraph_.isEmpty()) {
             if (pending.is<NoteBlockKind::Callout>()) blocks_.append(NoteBlock{pending, {}});
             return;
         }
-        const QString text = joinLines(paragraph_);
+        NoteRuns runs = parseInlineSplitAndMerged(paragraph_.text());
         paragraph_.clear();
         endList();
-        blocks_.append(NoteBlock{kind.value_or(pending), parseInlineSplitAndMerged(text)});
+        blocks_.append(NoteBlock{kind.value_or(pending), std::move(runs)});
     }
 
     bool startsTable(QStringView content) {
@@ -399,7 +428,7 @@ private:
         if (!std::all_of(content.begin(), content.end(),
                          [](QChar c) { return c == u'|' || c == u'-' || c == u':' || c == u' ' || c == u'\t'; }))
             return false;
-        const QString& header = paragraph_.last();
+        const QStringView header = paragraph_.last();
         if (!containsTablePipe(header)) return false;
         const auto alignments = tableDelimiterRow(content);
         if (!alignments) return false;
@@ -444,7 +473,8 @@ private:
         lastItem_ = blocks_.size();
         // Every numbered item keeps its number; normalising keeps it where a list begins.
         blocks_.append(NoteBlock{NoteBlockKind::listItem(kind, level, checked, numbered ? number : 1), {}});
-        itemLines_ = QStringList{text.toString()};
+        itemLines_.clear();
+        itemLines_.append(text);
     }
 
     void addQuoteLine(QStringView text) {
@@ -466,15 +496,15 @@ private:
             }
             paragraphKind_ = NoteBlockKind::quote();
         }
-        paragraph_.append(text.toString());
+        paragraph_.append(text);
     }
 
     QList<NoteBlock> blocks_;
-    QStringList paragraph_;
+    JoinedLines paragraph_;
     NoteBlockKind paragraphKind_ = NoteBlockKind::paragraph();
     QList<int> indentStack_;
     std::optional<qsizetype> lastItem_;
-    QStringList itemLines_;
+    JoinedLines itemLines_;
     std::optional<QString> fence_;
     NoteBlockKind fenceKind_;  // of the open fence's lines: one value they share
     qsizetype closedFenceEnd_ = -1;  // the block count when the last fence closed
@@ -486,6 +516,7 @@ private:
     qsizetype remaining_ = 0;  // units of text left to read, as last told
     NoteBlockNormalizer normalizer_{false};  // the packer frees the room
     NoteTextPacker packer_;
+    NoteUnitBuffer asciiLine_;  // `consumeAscii`'s lines
 };
 
 bool isLineEnd(QChar c) {
@@ -680,7 +711,7 @@ bool consumeUtf8(BlockParser& parser, QByteArrayView bytes, QByteArray* owned = 
             // Most lines are ASCII: their bytes are their units, and the decoder has nothing
             // to judge (a line ends on a whole sequence, as line breaks are ASCII). The first
             // piece always goes through it, so that only the text's own leading mark is dropped.
-            parser.consumeAscii(ascii, line);
+            parser.consumeAscii(ascii);
         } else {
             // The line ending goes through the decoder too, so that a broken sequence before it
             // is judged as in the whole text; it comes out as the same characters and is dropped.

@@ -236,6 +236,48 @@ void NoteRuns::appendMerged(QStringView text, NoteInlineStyle style, const Url* 
     appendText(text);
 }
 
+void NoteRuns::assignMerged(const Piece* pieces, qsizetype count) {
+    const Piece* const end = pieces + count;
+    auto merges = [](const Piece& previous, const Piece& piece) {
+        return previous.style == piece.style && sameLink(previous.link, piece.link);
+    };
+    qsizetype characters = 0, spanCount = 0, linkCount = 0;
+    bool styled = false, wide = false;
+    const Piece* previous = nullptr;
+    const Url* lastLink = nullptr;
+    for (const Piece* piece = pieces; piece != end; ++piece) {
+        if (piece->text.isEmpty()) continue;
+        characters += piece->text.size();
+        styled = styled || !piece->style.isEmpty() || piece->link;
+        if (previous && merges(*previous, *piece)) continue;
+        previous = piece;
+        ++spanCount;
+        if (piece->link && !sameLink(lastLink, piece->link)) {
+            ++linkCount;
+            lastLink = piece->link;
+        }
+        // A link's index is that of the last link counted.
+        wide = wide || !Spans::fitsNarrow(Span{piece->style, 0, piece->link ? qint32(linkCount - 1) : -1});
+    }
+    QString text(characters, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const Piece* piece = pieces; piece != end; ++piece) out = std::copy_n(piece->text.utf16(), piece->text.size(), out);
+    makeWide(std::move(text));
+    spans_ = Spans();
+    if (!styled) return;
+    spans_.makeRoom(spanCount, linkCount, wide);
+    previous = nullptr;
+    for (const Piece* piece = pieces; piece != end; ++piece) {
+        if (piece->text.isEmpty()) continue;
+        if (previous && merges(*previous, *piece)) {
+            spans_.lengthenLastInRoom(qint32(piece->text.size()));
+            continue;
+        }
+        previous = piece;
+        spans_.appendInRoom(Span{piece->style, qint32(piece->text.size()), piece->link ? spans_.appendLinkInRoom(*piece->link) : -1});
+    }
+}
+
 void NoteRuns::clear() {
     makeWide();
     spans_ = Spans();
@@ -326,10 +368,7 @@ void NoteRuns::Spans::own(qsizetype spanRoom, qsizetype linkRoom, bool wide, boo
 
 void NoteRuns::Spans::lengthenLast(qint32 by) {
     own(0, 0);
-    Header* d = data();
-    const qsizetype last = d->spanCount - 1;
-    if (d->wide) reinterpret_cast<Span*>(spansOf(d))[last].length += by;
-    else reinterpret_cast<NarrowSpan*>(spansOf(d))[last].length += by;
+    lengthenLastInRoom(by);
 }
 
 void NoteRuns::Spans::append(const Span& span) {
@@ -343,12 +382,27 @@ qint32 NoteRuns::Spans::appendLink(const Url& link) {
     const qsizetype count = linkCount();
     if (count > 0 && linksOf(data())[count - 1] == link) return qint32(count - 1);
     own(0, data() && count < data()->linkRoom ? count + 1 : std::max<qsizetype>(2, 2 * count));
-    Header* d = data();
-    new (linksOf(d) + count) Url(link);
-    return d->linkCount++;
+    return appendLinkInRoom(link);
 }
 
 void NoteRuns::Spans::reserve(qsizetype spans, qsizetype links) { own(spans, links); }
+
+void NoteRuns::Spans::makeRoom(qsizetype spans, qsizetype links, bool wide) { own(spans, links, wide, true); }
+
+void NoteRuns::Spans::lengthenLastInRoom(qint32 by) {
+    Header* d = data();
+    const qsizetype last = d->spanCount - 1;
+    if (d->wide) reinterpret_cast<Span*>(spansOf(d))[last].length += by;
+    else reinterpret_cast<NarrowSpan*>(spansOf(d))[last].length += by;
+}
+
+qint32 NoteRuns::Spans::appendLinkInRoom(const Url& link) {
+    Header* d = data();
+    const qsizetype count = d->linkCount;
+    if (count > 0 && linksOf(d)[count - 1] == link) return qint32(count - 1);
+    new (linksOf(d) + count) Url(link);
+    return d->linkCount++;
+}
 
 void NoteRuns::Spans::squeeze() {
     const Header* d = data();

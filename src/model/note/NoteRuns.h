@@ -186,6 +186,15 @@ public:
     // Appends a run, or joins it to the last run when style and link are the same; an empty
     // text adds nothing.
     void appendMerged(QStringView text, NoteInlineStyle style, const Url* link);
+    // A run to append, its text and link held by the caller.
+    struct Piece {
+        QStringView text;
+        NoteInlineStyle style;
+        const Url* link = nullptr;
+    };
+    // Makes the runs the pieces, as `appendMerged` of each in turn would, with the text and spans
+    // given exactly their room at once: a note's blocks are built this way by the thousand.
+    void assignMerged(const Piece* pieces, qsizetype count);
     void clear();
     void reserve(qsizetype characters, qsizetype runs);
     // Room for exactly what is appended next: `runs` spans holding `links` links (none for one
@@ -246,6 +255,15 @@ private:
         qint32 appendLink(const Url& link);
         void reserve(qsizetype spans, qsizetype links = 0);
         void squeeze();
+        // Unshared data with exactly this room, in the wide form when asked, for the `inRoom`
+        // appends below, which neither check nor grow it.
+        void makeRoom(qsizetype spans, qsizetype links, bool wide);
+        void appendInRoom(const Span& span) { put(data(), data()->spanCount++, span); }
+        void lengthenLastInRoom(qint32 by);
+        qint32 appendLinkInRoom(const Url& link);
+        static bool fitsNarrow(const Span& span) {
+            return quint64(span.style.rawValue) <= 0xFFFF && span.link >= -1 && span.link <= 0x7FFF;
+        }
 
     private:
         struct NarrowSpan {
@@ -258,9 +276,6 @@ private:
             qint32 spanCount = 0, spanRoom = 0, linkCount = 0, linkRoom = 0;
             bool wide = false;  // the spans are `Span`s, else `NarrowSpan`s
         };
-        static bool fitsNarrow(const Span& span) {
-            return quint64(span.style.rawValue) <= 0xFFFF && span.link >= -1 && span.link <= 0x7FFF;
-        }
         static qsizetype spanBytes(const Header* d) { return d->wide ? qsizetype(sizeof(Span)) : qsizetype(sizeof(NarrowSpan)); }
         static char* spansOf(const Header* d) { return reinterpret_cast<char*>(const_cast<Header*>(d) + 1); }
         static Url* linksOf(const Header* d) { return reinterpret_cast<Url*>(spansOf(d) + d->spanRoom * spanBytes(d)); }
