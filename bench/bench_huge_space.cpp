@@ -261,8 +261,8 @@ void runFor(qint64 ms) {
 // switcher's path: the longest window stall from the switch until a second after the small space
 // showed (stall_ms) and the time until its first frame (shown_ms, the time). Beside it in the
 // same run, the same switch from the one small space to the other (small_*). Then the huge space
-// again, until every card is built, and the window closed with it (close_ms, the longest stall
-// of the close).
+// again, until every card is built, and the window closed with it (close_ms: the close is one
+// stall), beside a window closed over a small space (small_close_ms).
 void leaveHugeSpace(benchmark::State& state) {
     const int count = int(state.range(0));
     const QString folder = hugeAndSmallSpaces(count);
@@ -327,12 +327,35 @@ void leaveHugeSpace(benchmark::State& state) {
         closing.start();
         window.reset();
         const double close = double(closing.nsecsElapsed()) / 1e6;
+        // The close's reference: a window over the same library showing a small space.
+        double smallClose = 0;
+        {
+            MainWindow small(environment);
+            small.resize(1280, 800);
+            small.show();
+            ContentView& smallView = small.contentView();
+            auto& smallLayer = static_cast<SpaceCanvasCardLayer&>(small.body().spaceLevel().cardLayer());
+            if (!runUntil([&] { return smallView.isStorageReady() && !smallView.isChangingLibrary(); }, 60'000))
+                return state.SkipWithError("the library did not load again");
+            (void)smallView.openSpace(smallA);
+            if (!runUntil(
+                    [&] {
+                        return smallView.space().id == smallA && !smallView.isChangingLibrary() &&
+                               smallLayer.cards().size() == 20 && !smallLayer.isBuilding();
+                    },
+                    60'000))
+                return state.SkipWithError("the small space did not show for the close");
+            runFor(500);
+            closing.restart();
+        }
+        smallClose = double(closing.nsecsElapsed()) / 1e6;
         state.SetIterationTime(shown / 1e3);
         state.counters["shown_ms"] = shown;
         state.counters["stall_ms"] = stall;
         state.counters["small_shown_ms"] = smallShown;
         state.counters["small_stall_ms"] = smallStall;
         state.counters["close_ms"] = close;
+        state.counters["small_close_ms"] = smallClose;
     }
 }
 BENCHMARK(leaveHugeSpace)
