@@ -244,3 +244,7 @@ quillory_test(NAME tst_container_children LABEL performance-four
 quillory_test(NAME tst_large_space_stickies LABEL performance-four
     SOURCES tst_large_space_stickies.cpp MainWindowFixture.h WindowTestSupport.h
     DEPS quillory_window)
+
+# Leaving a large space: the next space shows with nothing of the old one left in the scene.
+quillory_test(NAME tst_space_leaving LABEL performance-four
+    SOURCES tst_space_leaving.cpp WindowLibraryFixture.h DEPS quillory_window)
