@@ -168,6 +168,11 @@ void report(benchmark::State& state, const Opening& opening) {
     state.counters["scale"] = opening.scale;
 }
 
+// The sizes of the huge spaces, each run once and timed by hand.
+void hugeSizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(20'000)->Arg(50'000)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 // The space of range(0) cards, from the window's making until idle (the time), with its first
 // paint of cards beside it (cards_shown_s).
 void hugeSpaceUntilIdle(benchmark::State& state) {
@@ -180,13 +185,7 @@ void hugeSpaceUntilIdle(benchmark::State& state) {
         report(state, opening);
     }
 }
-BENCHMARK(hugeSpaceUntilIdle)
-    ->Arg(20'000)
-    ->Arg(50'000)
-    ->Arg(100'000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(hugeSpaceUntilIdle)->Apply(hugeSizes);
 
 // The reference: an empty library opened the same way.
 void emptyUntilIdle(benchmark::State& state) {
@@ -358,13 +357,7 @@ void leaveHugeSpace(benchmark::State& state) {
         state.counters["small_close_ms"] = smallClose;
     }
 }
-BENCHMARK(leaveHugeSpace)
-    ->Arg(20'000)
-    ->Arg(50'000)
-    ->Arg(100'000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(leaveHugeSpace)->Apply(hugeSizes);
 
 }  // namespace
 
