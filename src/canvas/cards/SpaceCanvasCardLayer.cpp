@@ -739,7 +739,8 @@ void SpaceCanvasCardLayer::dropCards(const QList<SpaceCardView*>& going) {
     // in an order of its own: a whole level going that way takes time growing with the square of
     // its cards (a hundred thousand: many seconds). Cleared, the scene lets go of its items in
     // one sweep; what stays (the layer's own items, the cards of the next level, others' items)
-    // steps out meanwhile and comes back in its order. A grab in progress stays where it is.
+    // steps out meanwhile and comes back in its order, each step costing what a card going one
+    // by one does: the sweep serves when fewer stay than go. A grab in progress stays put.
     if (!scene || going.size() < clearedLevelCards || scene->mouseGrabberItem()) {
         qDeleteAll(going);
         return;
@@ -748,6 +749,10 @@ void SpaceCanvasCardLayer::dropCards(const QList<SpaceCardView*>& going) {
     QList<QGraphicsItem*> staying;
     for (QGraphicsItem* item : scene->items())
         if (!item->parentItem() && !gone.contains(item)) staying.append(item);
+    if (staying.size() >= going.size()) {
+        qDeleteAll(going);
+        return;
+    }
     QGraphicsItem* focus = scene->focusItem();
     if (focus && gone.contains(focus->topLevelItem())) focus = nullptr;
     // Back in their stacking order: among items of the same z, the first added is drawn first.
