@@ -21,11 +21,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -166,6 +168,11 @@ void report(benchmark::State& state, const Opening& opening) {
     state.counters["scale"] = opening.scale;
 }
 
+// The sizes of the huge spaces, each run once and timed by hand.
+void hugeSizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(20'000)->Arg(50'000)->Arg(100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 // The space of range(0) cards, from the window's making until idle (the time), with its first
 // paint of cards beside it (cards_shown_s).
 void hugeSpaceUntilIdle(benchmark::State& state) {
@@ -178,13 +185,7 @@ void hugeSpaceUntilIdle(benchmark::State& state) {
         report(state, opening);
     }
 }
-BENCHMARK(hugeSpaceUntilIdle)
-    ->Arg(20'000)
-    ->Arg(50'000)
-    ->Arg(100'000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(hugeSpaceUntilIdle)->Apply(hugeSizes);
 
 // The reference: an empty library opened the same way.
 void emptyUntilIdle(benchmark::State& state) {
@@ -197,6 +198,166 @@ void emptyUntilIdle(benchmark::State& state) {
     }
 }
 BENCHMARK(emptyUntilIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A library of a huge space of `cards` cards (made as generatedLargeSpace makes it, the active
+// space) and two small spaces of 20 stickies each, kept in "huge-leave-<cards>".
+QString hugeAndSmallSpaces(int cards) {
+    const QString folder = libraryFolder(QStringLiteral("huge-leave-%1").arg(cards));
+    const QString marker = folder + QStringLiteral("/.generated");
+    if (QFile::exists(marker)) return folder;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + QStringLiteral("/Notes"));
+    QRandomGenerator random(11);
+    QList<Space> spaces{Space{generatedID(random), std::nullopt, QStringLiteral("Large"), {}}};
+    for (int i = 0; i < cards; ++i) {
+        if (i % 5 == 0) {
+            const QUuid id = generatedID(random);
+            QFile file(folder + QStringLiteral("/Notes/") + uuid::text(id) + QStringLiteral(".md"));
+            if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the generated library");
+            file.write(noteText(random, i).toUtf8());
+            spaces[0].placements.append(placed(PlacedNote{id, NoteCardStyle::document}, i));
+        } else {
+            spaces[0].placements.append(placed(sticky(sentence(random)), i));
+        }
+    }
+    for (const QString& name : {QStringLiteral("Small A"), QStringLiteral("Small B")}) {
+        Space small{generatedID(random), std::nullopt, name, {}};
+        for (int i = 0; i < 20; ++i) small.placements.append(placed(sticky(sentence(random)), i));
+        spaces.append(small);
+    }
+    const SpaceStorage storage{folder};
+    SpaceIndex index;
+    for (const Space& space : spaces) {
+        const SpaceEntry entry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt};
+        if (!storage.saveSpace(space, entry.file)) qFatal("cannot write a space");
+        index.entries.append(entry);
+    }
+    index.activeID = spaces[0].id;
+    if (!storage.saveIndex(index)) qFatal("cannot write the space list");
+    QFile done(marker);
+    if (!done.open(QIODevice::WriteOnly)) qFatal("cannot mark the library");
+    return folder;
+}
+
+// Runs the window's loop until `done` holds or `ms` have passed; false if it never held.
+bool runUntil(const std::function<bool()>& done, qint64 ms) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done()) {
+        if (guard.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+void runFor(qint64 ms) {
+    QElapsedTimer guard;
+    guard.start();
+    while (guard.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
+
+// Leaving a space of range(0) cards, every card built, for a small one through the space
+// switcher's path: the longest window stall from the switch until a second after the small space
+// showed (stall_ms) and the time until its first frame (shown_ms, the time). Beside it in the
+// same run, the same switch from the one small space to the other (small_*). Then the huge space
+// again, until every card is built, and the window closed with it (close_ms: the close is one
+// stall), beside a window closed over a small space (small_close_ms).
+void leaveHugeSpace(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QString folder = hugeAndSmallSpaces(count);
+    BenchSettings settings;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        FrameCount frames(clock);
+        MainWindowEnvironment environment;
+        environment.content.libraryDirectory = folder;
+        environment.content.settings = &settings.settings;
+        auto window = std::make_unique<MainWindow>(environment);
+        window->resize(1280, 800);
+        ContentView& view = window->contentView();
+        SpaceView& canvas = window->body().spaceLevel();
+        auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
+        frames.watch(canvas.viewport());
+        window->show();
+        const auto built = [&](int cards) {
+            return view.isStorageReady() && !view.isChangingLibrary() && layer.cards().size() == cards &&
+                   !layer.isBuilding() && canvas.state().restoredSpaceID == view.space().id;
+        };
+        if (!runUntil([&] { return view.isStorageReady() && !view.isChangingLibrary(); }, 60'000))
+            return state.SkipWithError("the library did not load");
+        // The space last shown is the one the window opens with: the huge one is asked for.
+        const SpaceIndex index = view.spaceIndex();
+        const QUuid huge = index.entries[0].id, smallA = index.entries[1].id, smallB = index.entries[2].id;
+        if (view.space().id != huge) (void)view.openSpace(huge);
+        if (!runUntil([&] { return view.space().id == huge && built(count); }, 180'000))
+            return state.SkipWithError("the huge space's cards were not all built");
+        // From the switch until a frame shows the small space, and a second after.
+        const auto switchTo = [&](const QUuid& id, double& shownMs, double& stallMs) {
+            runFor(500);
+            EventLoopStalls stalls;
+            const qint64 at = clock.nsecsElapsed();
+            (void)view.openSpace(id);
+            // The frame with the small space's cards in it: the first painted after the turn that
+            // built them began.
+            std::optional<qint64> builtAt;
+            qint64 turn = at;
+            if (!runUntil(
+                    [&] {
+                        if (!builtAt && view.space().id == id && built(20)) builtAt = turn;
+                        turn = clock.nsecsElapsed();
+                        return builtAt && frames.lastNs >= *builtAt;
+                    },
+                    60'000))
+                return false;
+            shownMs = double(frames.lastNs - at) / 1e6;
+            runFor(1000);
+            stallMs = stalls.longest();
+            return true;
+        };
+        double shown = 0, stall = 0, smallShown = 0, smallStall = 0;
+        if (!switchTo(smallA, shown, stall)) return state.SkipWithError("the small space did not show");
+        if (!switchTo(smallB, smallShown, smallStall)) return state.SkipWithError("the other small space did not show");
+        (void)view.openSpace(huge);
+        if (!runUntil([&] { return view.space().id == huge && built(count); }, 180'000))
+            return state.SkipWithError("the huge space's cards were not all built again");
+        runFor(500);
+        QElapsedTimer closing;
+        closing.start();
+        window.reset();
+        const double close = double(closing.nsecsElapsed()) / 1e6;
+        // The close's reference: a window over the same library showing a small space.
+        double smallClose = 0;
+        {
+            MainWindow small(environment);
+            small.resize(1280, 800);
+            small.show();
+            ContentView& smallView = small.contentView();
+            auto& smallLayer = static_cast<SpaceCanvasCardLayer&>(small.body().spaceLevel().cardLayer());
+            if (!runUntil([&] { return smallView.isStorageReady() && !smallView.isChangingLibrary(); }, 60'000))
+                return state.SkipWithError("the library did not load again");
+            (void)smallView.openSpace(smallA);
+            if (!runUntil(
+                    [&] {
+                        return smallView.space().id == smallA && !smallView.isChangingLibrary() &&
+                               smallLayer.cards().size() == 20 && !smallLayer.isBuilding();
+                    },
+                    60'000))
+                return state.SkipWithError("the small space did not show for the close");
+            runFor(500);
+            closing.restart();
+        }
+        smallClose = double(closing.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(shown / 1e3);
+        state.counters["shown_ms"] = shown;
+        state.counters["stall_ms"] = stall;
+        state.counters["small_shown_ms"] = smallShown;
+        state.counters["small_stall_ms"] = smallStall;
+        state.counters["close_ms"] = close;
+        state.counters["small_close_ms"] = smallClose;
+    }
+}
+BENCHMARK(leaveHugeSpace)->Apply(hugeSizes);
 
 }  // namespace
 

@@ -325,6 +325,15 @@ rows = opened(OP, 1024, "1 MB") + opened(OP10, 10240, "10 MB") + [
        [M(f"huge.{n}", f"hugeSpaceUntilIdle/{n}", f) for f in ("stall_ms", "frames", "pictures", "busy_s")],
        "ms / frames / pictures / s", None, "", [], "", None)
       for n in (20000, 50000, 100000)],
+    *[(f"leaving a space of {n:,} cards for a 20-card one: longest window stall / until the small space's first frame",
+       [M(f"huge.leave{n}", f"leaveHugeSpace/{n}", f) for f in ("stall_ms", "shown_ms")], "ms", None,
+       "from a 20-card space", [M(f"huge.leave{n}", f"leaveHugeSpace/{n}", f) for f in ("small_stall_ms", "small_shown_ms")],
+       "ms", None)
+      for n in (20000, 50000, 100000)],
+    *[(f"the window closed with a space of {n:,} cards: the close's stall",
+       [M(f"huge.leave{n}", f"leaveHugeSpace/{n}", "close_ms")], "ms", None,
+       "closed with a 20-card space", [M(f"huge.leave{n}", f"leaveHugeSpace/{n}", "small_close_ms")], "ms", None)
+      for n in (20000, 50000, 100000)],
     ("an empty library opened: until the window is idle / longest stall",
      [M("huge.empty", "emptyUntilIdle", scale=S), M("huge.empty", "emptyUntilIdle", "stall_ms")], "s / ms", None,
      "", [], "", None),
@@ -546,6 +555,9 @@ group_side() {
             bench "huge.$n" "$side" "$round" "$CPUS" bench_huge_space --benchmark_filter="^hugeSpaceUntilIdle/$n/"
         done
         bench huge.empty "$side" "$round" "$CPUS" bench_huge_space --benchmark_filter='^emptyUntilIdle/'
+        for n in 20000 50000 100000; do
+            bench "huge.leave$n" "$side" "$round" "$CPUS" bench_huge_space --benchmark_filter="^leaveHugeSpace/$n/"
+        done
         ;;
     esac
 }

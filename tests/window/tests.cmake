@@ -248,3 +248,7 @@ quillory_test(NAME tst_large_space_stickies LABEL performance-four
 # Folders and boards out of the view's reach sleep until a pan reaches them; a quiet board is its fill at the fill level.
 quillory_test(NAME tst_far_cards_sleep LABEL performance-four
     SOURCES tst_far_cards_sleep.cpp WindowTestSupport.h DEPS quillory_window)
+
+# Leaving a large space: the next space shows with nothing of the old one left in the scene.
+quillory_test(NAME tst_space_leaving LABEL performance-four
+    SOURCES tst_space_leaving.cpp WindowLibraryFixture.h DEPS quillory_window)

@@ -56,6 +56,8 @@ constexpr qint64 maxSliceNanoseconds = 80'000'000;
 constexpr qint64 framesApartPerSort = 8;
 constexpr int minFramesApartMs = 100;
 constexpr int maxFramesApartMs = 1000;
+// From this many cards going at once, they go with the scene cleared around what stays.
+constexpr qsizetype clearedLevelCards = 200;
 
 // The viewport point (screen points) under a scene point, fractions kept.
 QPointF viewportPoint(const SpaceView& view, QPointF scenePoint) { return view.viewportTransform().map(scenePoint); }
@@ -365,8 +367,10 @@ SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
     if (QWidget* viewport = d_->heldViewport) viewport->setUpdatesEnabled(true);
     // Cards first: they hold on to the hover and the drag.
     d_->zoomFollowers.clear();
-    qDeleteAll(d_->gliding);
-    qDeleteAll(cards_);
+    QList<SpaceCardView*> going = d_->gliding.values();
+    going.append(cards_.values());
+    d_->gliding.clear();
+    dropCards(going);
     cards_.clear();
     d_->connectors.reset();
     delete d_->backdrop;
@@ -579,6 +583,7 @@ void SpaceCanvasCardLayer::update() {
         if (zoomChanged)
             for (SpaceCardView* card : std::as_const(d_->zoomFollowers)) card->zoomChanged();
     } else {
+        QList<SpaceCardView*> leaving;
         QSet<QUuid> drawn;
         drawn.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
@@ -601,12 +606,13 @@ void SpaceCanvasCardLayer::update() {
                 if (it.value() == view->scene()->mouseGrabberItem())
                     it.value()->retire();
                 else
-                    delete it.value();
+                    leaving.append(it.value());
             } else {
                 glide(it.value(), placements[position]);
             }
             it = cards_.erase(it);
         }
+        dropCards(leaving);
     }
     if (missing) {
         // The cards left out above, those in view first, as far as the slice reaches. Each round
@@ -725,6 +731,37 @@ void SpaceCanvasCardLayer::glide(SpaceCardView* card, const SpacePlacement& plac
         d_->zoomFollowers.remove(card);
         card->deleteLater();
     });
+}
+
+void SpaceCanvasCardLayer::dropCards(const QList<SpaceCardView*>& going) {
+    QGraphicsScene* scene = view_ ? view_->scene() : nullptr;
+    // A few cards go one by one. Qt takes each item out of two lists of all the scene's items,
+    // in an order of its own: a whole level going that way takes time growing with the square of
+    // its cards (a hundred thousand: many seconds). Cleared, the scene lets go of its items in
+    // one sweep; what stays (the layer's own items, the cards of the next level, others' items)
+    // steps out meanwhile and comes back in its order, each step costing what a card going one
+    // by one does: the sweep serves when fewer stay than go. A grab in progress stays put.
+    if (!scene || going.size() < clearedLevelCards || scene->mouseGrabberItem()) {
+        qDeleteAll(going);
+        return;
+    }
+    const QSet<QGraphicsItem*> gone(going.cbegin(), going.cend());
+    QList<QGraphicsItem*> staying;
+    for (QGraphicsItem* item : scene->items())
+        if (!item->parentItem() && !gone.contains(item)) staying.append(item);
+    if (staying.size() >= going.size()) {
+        qDeleteAll(going);
+        return;
+    }
+    QGraphicsItem* focus = scene->focusItem();
+    if (focus && gone.contains(focus->topLevelItem())) focus = nullptr;
+    // Back in their stacking order: among items of the same z, the first added is drawn first.
+    std::stable_sort(staying.begin(), staying.end(),
+                     [](const QGraphicsItem* a, const QGraphicsItem* b) { return a->zValue() < b->zValue(); });
+    for (QGraphicsItem* item : std::as_const(staying)) scene->removeItem(item);
+    scene->clear();
+    for (QGraphicsItem* item : std::as_const(staying)) scene->addItem(item);
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
 }
 
 void SpaceCanvasCardLayer::holdFrames(bool building) {

@@ -86,6 +86,8 @@ private:
     // when not (or when the while is over).
     void holdFrames(bool building);
     bool onlyDropTargetMoved();
+    // Deletes `going`, cards of the layer no longer kept, from the scene.
+    void dropCards(const QList<SpaceCardView*>& going);
 
     struct Private;
     std::unique_ptr<Private> d_;
