@@ -245,7 +245,6 @@ public:
     bool compareSome(double seconds);
     // Once `compareSome` said so.
     bool same() const { return same_.value_or(false); }
-    const QList<NoteBlock>& first() const { return a_; }
 
 private:
     QList<NoteBlock> a_, b_;
