@@ -1,6 +1,7 @@
 #include "NoteWindowSupport.h"
 #include "model/note/NoteMarkdown.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 #include "support/KitTestEnvironment.h"
 #include "support/SmallLoadSlices.h"
@@ -101,6 +102,47 @@ private slots:
         QVERIFY(!controller.isLoading());
         QCOMPARE(text->document()->lastBlock().text(), QStringLiteral("The last words. and more"));
         QCOMPARE(text->textCursor().position(), text->textLength() - 1);
+    }
+
+    // A long note's hand-out after typing walks the note a stretch per turn, its comparisons with
+    // what was handed out and with what the window holds included (the window's own comparison
+    // then finds the answer): the window turns between the stretches, and the note it gets reads
+    // as the text does and is saved so.
+    void longNoteHandsOutOverTurnsAndReadsBackWhole() {
+        const QScopedValueRollback longRead(NoteEditorController::longReadParagraphs, 100);
+        const QScopedValueRollback stretch(NoteEditorController::readStretchTime, 0.0);
+        QString markdown;
+        const int paragraphs = 3000;
+        for (int i = 0; i < paragraphs; ++i) markdown += QStringLiteral("Paragraph %1 of a long note.\n\n").arg(i);
+        QVERIFY(open(NoteMarkdown::parse(markdown + QStringLiteral("The last words."))));
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        QTRY_VERIFY(!controller.isLoading());
+        QTRY_VERIFY(text->hasFocus());  // at the end
+        ContentView& view = note_->window->contentView();
+        const NoteDocument before = view.note().document;
+
+        QTest::keyClicks(text, QStringLiteral(" typed"));
+        kit_->clock.advance(0.3);  // the hand-out starts
+        // Each turn reads 128 paragraphs or compares 256 blocks at the most.
+        const int readTurns = (paragraphs + 127) / 128;
+        const int compareTurns = paragraphs / 256;
+        int turns = 0;
+        while (view.note().document == before && turns < 10 * readTurns) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        QVERIFY2(turns >= readTurns + compareTurns, qPrintable(QString::number(turns)));
+        QVERIFY(view.note().document != before);
+        QCOMPARE(view.note().document, noteDocumentFromText(*text->document()));
+        QCOMPARE(view.note().document.blocks.constLast().plainText(), QStringLiteral("The last words. typed"));
+        QCOMPARE(view.note().document.blocks.size(), before.blocks.size());
+
+        kit_->clock.advance(1);
+        QTRY_VERIFY(!view.hasUnsavedChanges());
+        const std::optional<Note> stored = note_->window->library().noteStorage().load(view.note().id);
+        QVERIFY(stored);
+        QCOMPARE(stored->document, view.note().document);
     }
 
     // The autosave hands the note's file to the writer and returns: the note counts as unsaved

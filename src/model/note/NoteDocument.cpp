@@ -4,6 +4,7 @@
 #include "model/Text.h"
 #include "model/note/NoteCharacters.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <algorithm>
 #include <array>
@@ -503,6 +504,20 @@ struct RememberedComparison {
     }
 };
 
+std::array<RememberedComparison, 3>& rememberedComparisons() {
+    thread_local std::array<RememberedComparison, 3> remembered;
+    return remembered;
+}
+
+void remember(const QList<NoteBlock>& a, const QList<NoteBlock>& b, bool same) {
+    auto& remembered = rememberedComparisons();
+    RememberedComparison oldest = std::move(remembered.back());
+    std::move_backward(remembered.begin(), remembered.end() - 1, remembered.end());
+    remembered.front() = RememberedComparison{a, b, same};
+    releaseNoteBlocks(std::move(oldest.first));
+    releaseNoteBlocks(std::move(oldest.second));
+}
+
 }  // namespace
 
 bool NoteDocument::operator==(const NoteDocument& other) const { return sameNoteBlocks(blocks, other.blocks); }
@@ -511,19 +526,38 @@ bool sameNoteBlocks(const QList<NoteBlock>& a, const QList<NoteBlock>& b) {
     if (a.size() != b.size()) return false;
     if (a.size() < rememberedBlocks || a.constData() == b.constData()) return a == b;
     // The most recent first.
-    thread_local std::array<RememberedComparison, 3> remembered;
+    auto& remembered = rememberedComparisons();
     for (auto it = remembered.begin(); it != remembered.end(); ++it) {
         if (!it->answers(a, b)) continue;
         std::rotate(remembered.begin(), it, it + 1);
         return remembered.front().same;
     }
     const bool same = a == b;
-    RememberedComparison oldest = std::move(remembered.back());
-    std::move_backward(remembered.begin(), remembered.end() - 1, remembered.end());
-    remembered.front() = RememberedComparison{a, b, same};
-    releaseNoteBlocks(std::move(oldest.first));
-    releaseNoteBlocks(std::move(oldest.second));
+    remember(a, b, same);
     return same;
+}
+
+NoteBlocksComparison::NoteBlocksComparison(QList<NoteBlock> a, QList<NoteBlock> b)
+    : a_(std::move(a)), b_(std::move(b)) {
+    if (a_.size() != b_.size()) same_ = false;
+    else if (a_.constData() == b_.constData()) same_ = true;
+}
+
+bool NoteBlocksComparison::compareSome(double seconds) {
+    if (same_) return true;
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 limit = qint64(seconds * 1e9);
+    bool differs = false;
+    while (!differs && next_ < a_.size()) {
+        // The clock read once per stretch: a block compares in far less time than reading it takes.
+        const qsizetype end = std::min(next_ + 256, a_.size());
+        for (; next_ < end && !differs; ++next_) differs = !(a_.at(next_) == b_.at(next_));
+        if (!differs && next_ < a_.size() && timer.nsecsElapsed() >= limit) return false;
+    }
+    same_ = !differs;
+    if (a_.size() >= rememberedBlocks) remember(a_, b_, *same_);
+    return true;
 }
 
 void releaseNoteBlocks(QList<NoteBlock>&& blocks) {

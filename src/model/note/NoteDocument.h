@@ -235,6 +235,23 @@ struct NoteDocument {
 // copies of them, so neither can change while remembered, and lets go of them as `releaseNoteBlocks`.
 bool sameNoteBlocks(const QList<NoteBlock>& a, const QList<NoteBlock>& b);
 
+// The comparison of `sameNoteBlocks` made a stretch of blocks per call, so that a long note's
+// walk to its first change need not hold the window in one go. Its answer is remembered as
+// `sameNoteBlocks`'s own, on the thread that made it.
+class NoteBlocksComparison {
+public:
+    NoteBlocksComparison(QList<NoteBlock> a, QList<NoteBlock> b);
+    // Goes on for about `seconds`; whether the answer is in.
+    bool compareSome(double seconds);
+    // Once `compareSome` said so.
+    bool same() const { return same_.value_or(false); }
+
+private:
+    QList<NoteBlock> a_, b_;
+    qsizetype next_ = 0;
+    std::optional<bool> same_;
+};
+
 // Lets go of a long note's blocks on another thread: its paragraphs and runs are millions of
 // small allocations, which would hold the window a tenth of a second to free. Where they are
 // still held elsewhere, only that hold is given up. A short note's blocks go at once.

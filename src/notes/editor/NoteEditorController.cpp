@@ -210,6 +210,9 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     } else {
         lastEmitted_ = reader_->read();
     }
+    handOutCheck_.reset();
+    releaseNoteBlocks(std::move(ownerBlocks_));
+    if (lastEmitted_.blocks.constData() != document.blocks.constData()) ownerBlocks_ = document.blocks;
     isDocumentDirty_ = false;
     firstPendingChange_.reset();
     slicedLoad_ = std::move(load);
@@ -341,6 +344,7 @@ void NoteEditorController::flushDocumentChange() {
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
     ++readSerial_;
     reader_->dropReading();
+    handOutCheck_.reset();
     firstPendingChange_.reset();
     if (!isDocumentDirty_ || !textView_) return;
     isDocumentDirty_ = false;
@@ -358,16 +362,30 @@ void NoteEditorController::handOutWhenRead() {
     if (isPasting() || isLoading()) return;
     if (!textView_ || !isDocumentDirty_ || textView_->document()->blockCount() <= longReadParagraphs)
         return flushDocumentChange();
-    if (!reader_->readSome(readStretchTime)) {
-        QTimer::singleShot(0, this, [this, serial = readSerial_] {
+    if (handOutCheck_ && handOutCheck_->serial != readSerial_) handOutCheck_.reset();
+    const auto later = [this] {
+        onLaterTurn(handOutTurn_, [this, serial = readSerial_] {
             if (serial == readSerial_) handOutWhenRead();
         });
-        return;
+    };
+    if (!handOutCheck_) {
+        if (!reader_->readSome(readStretchTime)) return later();
+        // Compared here in stretches, the hand-out and its owner's comparisons find it remembered.
+        NoteDocument document = reader_->takeRead();
+        QList<NoteBlock> read = document.blocks;
+        handOutCheck_.emplace(HandOutCheck{std::move(document), NoteBlocksComparison(read, lastEmitted_.blocks),
+                                           std::nullopt, readSerial_});
+        if (!ownerBlocks_.isEmpty()) handOutCheck_->withOwner.emplace(std::move(read), ownerBlocks_);
+        return later();
     }
+    if (!handOutCheck_->sinceLast.compareSome(readStretchTime)) return later();
+    if (handOutCheck_->withOwner && !handOutCheck_->withOwner->compareSome(readStretchTime)) return later();
+    NoteDocument document = std::move(handOutCheck_->document);
+    handOutCheck_.reset();
     firstPendingChange_.reset();
     isDocumentDirty_ = false;
     ++readSerial_;
-    handOut(reader_->takeRead());
+    handOut(std::move(document));
 }
 
 bool NoteEditorController::handOut(NoteDocument document) {
@@ -377,6 +395,7 @@ bool NoteEditorController::handOut(NoteDocument document) {
     NoteDocument previous = std::exchange(lastEmitted_, std::move(document));
     if (onDocumentChange) onDocumentChange(lastEmitted_);
     releaseNoteBlocks(std::move(previous.blocks));
+    releaseNoteBlocks(std::move(ownerBlocks_));  // the owner holds what went out now
     return true;
 }
 

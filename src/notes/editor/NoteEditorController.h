@@ -292,6 +292,11 @@ private:
     struct SlicedLoad;
     std::unique_ptr<SlicedLoad> slicedLoad_;
     QTimer* loadTurn_ = nullptr;
+    // Runs `step` on a later turn, through a single-shot timer of its own (made on first use):
+    // the paint and input due meanwhile go first, as a queued call would not let them.
+    void onLaterTurn(QTimer*& turn, std::function<void()> step);
+    QTimer* handOutTurn_ = nullptr;
+    QTimer* outlineTurn_ = nullptr;
     // The load of `document` in slices, its first part taken; none for a note loaded at once.
     std::unique_ptr<SlicedLoad> sliceLongDocument(const NoteDocument& document) const;
     void continueLoadLater();
@@ -325,6 +330,19 @@ private:
     NoteTextReader* reader_ = nullptr;  // the flush reads the text through it
     QPointer<QTextDocument> undoManagerOverride_;
     NoteDocument lastEmitted_;
+    // The note its owner holds, while that is not `lastEmitted_` (a loaded note is held as given,
+    // and `lastEmitted_` is then the text as it reads back): the owner's own comparison of a
+    // hand-out is with it.
+    QList<NoteBlock> ownerBlocks_;
+    // A long text read for a hand-out, compared a stretch per turn with what was handed out last
+    // and what the owner holds, while `readSerial_` stays `serial`.
+    struct HandOutCheck {
+        NoteDocument document;
+        NoteBlocksComparison sinceLast;
+        std::optional<NoteBlocksComparison> withOwner;
+        int serial = 0;
+    };
+    std::optional<HandOutCheck> handOutCheck_;
     bool isDocumentDirty_ = false;
     bool isFocused_ = false;
     int emitTask_ = 0;

@@ -30,15 +30,17 @@ NoteEditorController::sliceLongDocument(const NoteDocument& document) const {
     return nullptr;
 }
 
-void NoteEditorController::continueLoadLater() {
-    // A timer of its own, as the paste's: the paint and input due meanwhile go first.
-    if (!loadTurn_) {
-        loadTurn_ = new QTimer(this);
-        loadTurn_->setSingleShot(true);
-        connect(loadTurn_, &QTimer::timeout, this, &NoteEditorController::loadSlice);
+void NoteEditorController::onLaterTurn(QTimer*& turn, std::function<void()> step) {
+    if (!turn) {
+        turn = new QTimer(this);
+        turn->setSingleShot(true);
     }
-    loadTurn_->start(0);
+    turn->disconnect(this);
+    connect(turn, &QTimer::timeout, this, std::move(step));
+    turn->start(0);
 }
+
+void NoteEditorController::continueLoadLater() { onLaterTurn(loadTurn_, [this] { loadSlice(); }); }
 
 void NoteEditorController::loadSlice() {
     if (!slicedLoad_ || !textView_) return;
@@ -79,7 +81,10 @@ void NoteEditorController::finishLoad() {
     textView_->document()->setUndoRedoEnabled(true);
     NoteBlockNormalizer::finish(load->read);
     // What the owner holds stays, once a flush handed it out; else the text as it reads back.
-    if (!load->handedOut) lastEmitted_ = NoteDocument{std::move(load->read)};
+    if (!load->handedOut) {
+        lastEmitted_ = NoteDocument{std::move(load->read)};
+        if (ownerBlocks_.isEmpty()) ownerBlocks_ = load->source;
+    }
     textView_->invalidateListNumbers();
     keepScrollBarOfLongText();
     refreshOutlineWhenRead();

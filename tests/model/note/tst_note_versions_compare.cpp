@@ -62,6 +62,38 @@ private slots:
         QVERIFY(note == edited);
     }
 
+    // Compared a stretch per call, two versions answer as a whole comparison does, wherever they
+    // differ; what `sameNoteBlocks` says of the same lists afterwards agrees.
+    void comparisonInStretches_data() {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<int>("changed");  // -1: none
+        QTest::newRow("long, same") << 5000 << -1;
+        QTest::newRow("long, first block") << 5000 << 0;
+        QTest::newRow("long, last block") << 5000 << 4999;
+        QTest::newRow("short, mid-note") << 600 << 300;
+    }
+
+    void comparisonInStretches() {
+        QFETCH(int, blocks);
+        QFETCH(int, changed);
+        const QList<NoteBlock> first = longVersion(blocks);
+        QList<NoteBlock> second = longVersion(blocks);
+        if (changed >= 0) second[changed] = textBlock(QStringLiteral("Typed"));
+        NoteBlocksComparison comparison(first, second);
+        int calls = 1;
+        while (!comparison.compareSome(0)) ++calls;
+        QCOMPARE(comparison.same(), changed < 0);
+        // A call with no time left compares one stretch: the walk to the change took its turns.
+        const int walked = changed < 0 ? blocks : changed + 1;
+        QVERIFY2(calls >= walked / 256 && calls <= walked / 256 + 1, qPrintable(QString::number(calls)));
+        QCOMPARE(sameNoteBlocks(first, second), changed < 0);
+        QCOMPARE(sameNoteBlocks(second, first), changed < 0);
+
+        NoteBlocksComparison shorter(first, first.mid(1));
+        QVERIFY(shorter.compareSome(0));
+        QVERIFY(!shorter.same());
+    }
+
     void manyVersionsInTurn() {
         // More versions than are remembered, asked about again in every order.
         QList<QList<NoteBlock>> versions{longVersion()};
