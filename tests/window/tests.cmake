@@ -248,3 +248,8 @@ quillory_test(NAME tst_large_space_stickies LABEL performance-four
 # Folders and boards out of the view's reach sleep until a pan reaches them; a quiet board is its fill at the fill level.
 quillory_test(NAME tst_far_cards_sleep LABEL performance-four
     SOURCES tst_far_cards_sleep.cpp WindowTestSupport.h DEPS quillory_window)
+
+# A card dropped on the canvas is written off the window's thread in order; quitting waits for
+# the write, and a failed write is reported.
+quillory_test(NAME tst_space_drop_writes LABEL performance-four
+    SOURCES tst_space_drop_writes.cpp MainWindowFixture.h WindowTestSupport.h DEPS quillory_window)
