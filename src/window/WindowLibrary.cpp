@@ -81,6 +81,14 @@ QThreadPool& noteReaders() {
     return *pool;
 }
 
+// The write under way when it is the one of `serial`: a later write or a save waiting for it
+// may have taken it already.
+template <typename Write>
+std::optional<Write> takeWrite(std::optional<Write>& underWay, int serial) {
+    if (!underWay || underWay->serial != serial) return std::nullopt;
+    return std::exchange(underWay, std::nullopt);
+}
+
 }  // namespace
 
 struct WindowLibrary::LoadRun {
@@ -262,10 +270,7 @@ void WindowLibrary::writeNoteInBackground(const Note& note) {
 }
 
 void WindowLibrary::noteWritten(int serial) {
-    if (!noteWrite_ || noteWrite_->serial != serial) return;
-    NoteWrite write = std::move(*noteWrite_);
-    noteWrite_.reset();
-    takeNoteWrite(std::move(write));
+    if (auto write = takeWrite(noteWrite_, serial)) takeNoteWrite(std::move(*write));
 }
 
 void WindowLibrary::finishNoteWrite() {
@@ -293,10 +298,7 @@ void WindowLibrary::writeSpaceInBackground(const Space& space, const QString& fi
 }
 
 void WindowLibrary::spaceWritten(int serial) {
-    if (!spaceWrite_ || spaceWrite_->serial != serial) return;
-    SpaceWrite write = std::move(*spaceWrite_);
-    spaceWrite_.reset();
-    takeSpaceWrite(std::move(write));
+    if (auto write = takeWrite(spaceWrite_, serial)) takeSpaceWrite(std::move(*write));
 }
 
 void WindowLibrary::finishSpaceWrite() {
