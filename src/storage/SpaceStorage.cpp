@@ -2,6 +2,7 @@
 
 #include "model/Files.h"
 #include "model/Json.h"
+#include "model/OrderedWrites.h"
 #include "model/Text.h"
 #include "model/Uuid.h"
 #include "model/space/SpaceLayout.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutexLocker>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -67,9 +69,36 @@ std::optional<FileStamp> FileStamp::of(const QString& path) {
                      qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
+SpaceFormatMemo& SpaceFormatMemo::operator=(const SpaceFormatMemo& other) {
+    if (this == &other) return *this;
+    QHash<QString, FileStamp> taken = other.copy();
+    const QMutexLocker lock(&mutex_);
+    current_ = std::move(taken);
+    return *this;
+}
+
+QHash<QString, FileStamp> SpaceFormatMemo::copy() const {
+    const QMutexLocker lock(&mutex_);
+    return current_;
+}
+
+void SpaceFormatMemo::remember(const QString& path, const FileStamp& stamp) {
+    const QMutexLocker lock(&mutex_);
+    current_.insert(path, stamp);
+}
+
+void SpaceFormatMemo::forget(const QString& path) {
+    const QMutexLocker lock(&mutex_);
+    current_.remove(path);
+}
+
 bool SpaceFormatMemo::isKnownCurrent(const QString& path) const {
-    const auto known = current_.constFind(path);
-    return known != current_.cend() && FileStamp::of(path) == *known;
+    std::optional<FileStamp> known;
+    {
+        const QMutexLocker lock(&mutex_);
+        if (const auto found = current_.constFind(path); found != current_.cend()) known = *found;
+    }
+    return known && FileStamp::of(path) == *known;
 }
 
 StorageResult<QString> SpaceStorage::rootDirectory() const { return LibraryFolders::resolveRoot(directory); }
@@ -93,6 +122,7 @@ QString SpaceStorage::trashedSpacePath(const QString& root, const QUuid& id) {
 }
 
 StorageResult<std::optional<SpaceIndex>> SpaceStorage::loadIndex(std::optional<QString>* damagedCopy) const {
+    finishWrites();
     auto root = rootDirectory();
     if (!root) return std::unexpected(root.error());
     const QString indexPath = inRoot(*root, indexFileName);
@@ -174,6 +204,20 @@ StorageResult<void> SpaceStorage::saveIndex(const SpaceIndex& index) const {
 }
 
 StorageResult<void> SpaceStorage::saveSpace(const Space& space, const QString& file, SpaceFormatMemo* memo) const {
+    finishWrites();
+    return writeSpace(space, file, memo);
+}
+
+QFuture<StorageResult<void>> SpaceStorage::saveSpaceLater(const Space& space, const QString& file, SpaceFormatMemo* memo) const {
+    const auto target = spaceFilePath(file);
+    const QString key = target ? *target : directory.value_or(QString()) + u'/' + file;
+    return OrderedWrites::shared().write<StorageResult<void>>(
+        key, [storage = *this, space, file, memo] { return storage.writeSpace(space, file, memo); });
+}
+
+void SpaceStorage::finishWrites() { OrderedWrites::shared().finish(); }
+
+StorageResult<void> SpaceStorage::writeSpace(const Space& space, const QString& file, SpaceFormatMemo* memo) const {
     const auto bytes = space.encode();
     if (!bytes) return std::unexpected(StorageError::encoding(bytes.error()));
     auto target = spaceFilePath(file);
@@ -205,6 +249,7 @@ StorageResult<void> SpaceStorage::saveSpace(const Space& space, const QString& f
 }
 
 StorageResult<std::optional<Space>> SpaceStorage::readSpaceFile(const QString& file, SpaceFormatMemo* memo) const {
+    finishWrites();
     const auto path = spaceFilePath(file);
     if (!path) return std::unexpected(path.error());
     const auto stamp = FileStamp::of(*path);
@@ -244,6 +289,7 @@ bool SpaceStorage::isSpaceInTrash(const QUuid& id) const {
 }
 
 StorageResult<void> SpaceStorage::moveSpaceToTrash(const QString& file, const QUuid& id) const {
+    finishWrites();
     auto source = spaceFilePath(file);
     if (!source) return std::unexpected(source.error());
     auto root = rootDirectory();
@@ -260,6 +306,7 @@ StorageResult<void> SpaceStorage::moveSpaceToTrash(const QString& file, const QU
 }
 
 StorageResult<void> SpaceStorage::restoreSpaceFromTrash(const QUuid& id, const QString& file) const {
+    finishWrites();
     auto destination = spaceFilePath(file);
     if (!destination) return std::unexpected(destination.error());
     auto root = rootDirectory();

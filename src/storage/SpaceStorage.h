@@ -5,7 +5,9 @@
 #include "storage/StorageError.h"
 
 #include <QHash>
+#include <QFuture>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringView>
 #include <QUuid>
@@ -56,17 +58,25 @@ struct FileStamp {
 // known. Lets a save skip reading and decoding the whole old file for its "schemaVersion".
 class SpaceFormatMemo {
 public:
+    SpaceFormatMemo() = default;
+    SpaceFormatMemo(const SpaceFormatMemo& other) : current_(other.copy()) {}
+    SpaceFormatMemo& operator=(const SpaceFormatMemo& other);
+
     // `stamp`: taken before the file's bytes were read, or after they were written.
-    void remember(const QString& path, const FileStamp& stamp) { current_.insert(path, stamp); }
-    void forget(const QString& path) { current_.remove(path); }
+    void remember(const QString& path, const FileStamp& stamp);
+    void forget(const QString& path);
     bool isKnownCurrent(const QString& path) const;
 
 private:
+    QHash<QString, FileStamp> copy() const;
+
+    mutable QMutex mutex_;  // the writer's thread learns the files it writes
     QHash<QString, FileStamp> current_;
 };
 
 // The library's spaces on disk: the index with its recovery, the space files with their
-// format guard and legacy backup, and Trash/Spaces. Synchronous; keeps nothing but its folder.
+// format guard and legacy backup, and Trash/Spaces. Synchronous but for `saveSpaceLater`; keeps
+// nothing but its folder.
 struct SpaceStorage {
     static constexpr char16_t indexFileName[] = u"spaces-index.json";
     static constexpr char16_t damagedIndexFileName[] = u"spaces-index.damaged.json";
@@ -103,6 +113,13 @@ struct SpaceStorage {
     // `memo` (when given) spares the read of an unchanged file of the current format, and learns
     // the file written.
     StorageResult<void> saveSpace(const Space& space, const QString& file, SpaceFormatMemo* memo = nullptr) const;
+    // The same on the library's file writer, after every write asked for before (`space` is a
+    // copy: later changes never reach this write); a later write of the same file that comes
+    // before this one starts replaces it. `memo` must outlive the write. Every other operation
+    // here on space files waits for the writes asked for so far.
+    QFuture<StorageResult<void>> saveSpaceLater(const Space& space, const QString& file, SpaceFormatMemo* memo = nullptr) const;
+    // Waits for every write asked for so far.
+    static void finishWrites();
     // A stored space file: none when the file does not exist. Remembers a file of the current
     // format in `memo` (when given).
     StorageResult<std::optional<Space>> readSpaceFile(const QString& file, SpaceFormatMemo* memo = nullptr) const;
@@ -125,6 +142,7 @@ struct SpaceStorage {
     StorageResult<void> savePendingQuickStickies(const QList<QuickStickyDraft>& drafts) const;
 
 private:
+    StorageResult<void> writeSpace(const Space& space, const QString& file, SpaceFormatMemo* memo) const;
     StorageResult<SpaceIndex> rebuildIndex() const;
     static std::optional<QString> setDamagedIndexAside(const QString& root);
     StorageResult<void> backUpLegacyFile(const QString& root, const QString& file, const QByteArray& bytes) const;

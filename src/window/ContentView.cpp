@@ -155,6 +155,12 @@ bool ContentView::save() {
     return saved && listSaved;
 }
 
+bool ContentView::saveEdit() {
+    const bool saved = actions_ ? actions_->saveEdit() : true;
+    const bool listSaved = !spaceIndexNeedsSave_ || saveSpaceIndex();
+    return saved && listSaved;
+}
+
 bool ContentView::hasUnsavedChanges() const {
     return spaceIndexNeedsSave_ || (actions_ && actions_->hasUnsavedChanges());
 }

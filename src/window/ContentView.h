@@ -156,6 +156,9 @@ public:
     // being opened or closed: false only while busy or when the note or the space stays unwritten.
     bool flushAndSaveForNote();
     bool save();
+    // The save after an edit on the canvas: the space's file may be written off the window's
+    // thread; a save later waits for it.
+    bool saveEdit();
     bool hasUnsavedChanges() const;
     void resetCanvasUndoHistory();
 

@@ -63,7 +63,7 @@ void ContentView::applyPileChange(const PileChange& change) {
     const QString name = pileStepName(change);
     setSpace(changed);
     pushUndoStep({UndoAction::Reparent{previous, std::nullopt, std::nullopt}}, name);
-    save();
+    saveEdit();
 }
 
 void ContentView::updateFrames(const SpaceFrames& frames) {
@@ -85,7 +85,7 @@ void ContentView::updateFrames(const SpaceFrames& frames) {
     if (previous.isEmpty()) return;
     setSpace(changed);
     pushUndoStep({UndoAction::Frames{previous}}, QStringLiteral("Move"));
-    save();
+    saveEdit();
 }
 
 void ContentView::reparentPlacements(const QList<SpacePlacement>& cards, const std::optional<QUuid>& parentID,
@@ -119,7 +119,7 @@ void ContentView::reparentPlacements(const QList<SpacePlacement>& cards, const s
                                        std::nullopt}},
                  container ? QStringLiteral("Group") : QStringLiteral("Move"));
     setSpace(changed);
-    save();
+    saveEdit();
 }
 
 std::optional<QUuid> ContentView::groupIntoFolder(const QSet<QUuid>& ids, const std::optional<QUuid>& levelParent) {
@@ -190,7 +190,7 @@ void ContentView::changeConnectors(const QUuid& boardID, const ConnectorChange& 
     if (board->connectors == previous) return;
     setSpace(changed);
     pushUndoStep({UndoAction::Connectors{boardID, previous}}, QStringLiteral("Line Change"));
-    save();
+    saveEdit();
 }
 
 }  // namespace quillory

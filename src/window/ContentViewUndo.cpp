@@ -51,7 +51,7 @@ std::optional<UndoAction> applyFrames(ContentView& view, const UndoAction::Frame
         if (card->content.kind() == PlacedContent::Kind::text) card->textScale = entry->textScale;
     }
     view.setSpace(space);
-    view.save();
+    view.saveEdit();
     if (previous.isEmpty()) return std::nullopt;
     return UndoAction{UndoAction::Frames{previous}};
 }
@@ -88,7 +88,7 @@ std::optional<UndoAction> applyReparent(ContentView& view, const UndoAction::Rep
     }
 
     view.setSpace(space);
-    view.save();
+    view.saveEdit();
     return UndoAction{UndoAction::Reparent{
         previous, action.adding ? std::optional(action.adding->id) : std::nullopt, removed}};
 }
@@ -101,7 +101,7 @@ std::optional<UndoAction> applyConnectors(ContentView& view, const UndoAction::C
     const QList<Connector> current = board ? board->connectors : QList<Connector>();
     if (board && board->connectors != action.previous) board->connectors = action.previous;
     view.setSpace(space);
-    view.save();
+    view.saveEdit();
     return UndoAction{UndoAction::Connectors{action.boardID, current}};
 }
 

@@ -17,6 +17,9 @@ public:
     virtual void flushEditor() = 0;
     // Saves the note and the space on screen; whether it saved.
     virtual bool save() = 0;
+    // As `save`, after an edit on the canvas: the space's file may be written off the window's
+    // thread, and a failure is reported once it is known. A later `save` waits for that write.
+    virtual bool saveEdit() { return save(); }
     // The note or the space on screen differs from what was last saved.
     virtual bool hasUnsavedChanges() const = 0;
     // Empties the undo and redo steps of the canvas; steps never cross a change of space.

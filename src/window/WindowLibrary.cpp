@@ -81,6 +81,14 @@ QThreadPool& noteReaders() {
     return *pool;
 }
 
+// The write under way when it is the one of `serial`: a later write or a save waiting for it
+// may have taken it already.
+template <typename Write>
+std::optional<Write> takeWrite(std::optional<Write>& underWay, int serial) {
+    if (!underWay || underWay->serial != serial) return std::nullopt;
+    return std::exchange(underWay, std::nullopt);
+}
+
 }  // namespace
 
 struct WindowLibrary::LoadRun {
@@ -169,15 +177,23 @@ void WindowLibrary::storeNote(const Note& note) {
 }
 
 bool WindowLibrary::hasUnsavedChanges() const {
-    if (noteWrite_) return true;
+    if (noteWrite_ || spaceWrite_) return true;
     if (view_.isShowingEditor() && !view_.findNote(view_.note().id)) return true;
     if (view_.note().document != view_.savedNote().document) return true;
     const auto& saved = view_.savedSpace();
     return saved && view_.space() != *saved;
 }
 
+bool WindowLibrary::saveEdit() {
+    const QScopedValueRollback later(writesSpaceLater_, true);
+    return save();
+}
+
 bool WindowLibrary::save() {
     const bool background = savesInBackground_;
+    // The autosave never waits for a write under way: it writes after it.
+    const bool spaceLater = writesSpaceLater_ || (background && spaceWrite_);
+    savedOnceWritten_ = false;
     if (!background) flushEditor();
     Space repaired = view_.space();
     if (SpacePiles::normalize(repaired.placements)) view_.setSpace(repaired);
@@ -190,6 +206,8 @@ bool WindowLibrary::save() {
 
     // A save asked for reports what is on disk: the write under way comes first.
     if (!background) finishNoteWrite();
+    // A write of another space's file is not replaced by this one: its outcome is taken first.
+    if (!spaceLater || (spaceWrite_ && spaceWrite_->space.id != view_.space().id)) finishSpaceWrite();
     // A changed note is written whether or not the editor shows it, so "Saved" never hides
     // an unwritten edit.
     const Note note = view_.note();
@@ -210,7 +228,8 @@ bool WindowLibrary::save() {
 
     const Space space = view_.space();
     const auto& saved = view_.savedSpace();
-    if (saved && space != *saved) {
+    const Space* lastWritten = spaceWrite_ ? &spaceWrite_->space : saved ? &*saved : nullptr;
+    if (lastWritten && space != *lastWritten) {
         const auto& entries = view_.spaceIndex().entries;
         const auto entry = std::ranges::find(entries, space.id, &SpaceEntry::id);
         QString file;
@@ -220,16 +239,20 @@ bool WindowLibrary::save() {
             saveFailedWith(noSuchFileText());
             return false;
         }
-        if (const auto written = view_.spaceStorage().saveSpace(space, file, &spaceFormats_); !written) {
-            saveFailedWith(written.error().text());
-            return false;
+        if (spaceLater) {
+            writeSpaceInBackground(space, file);
+        } else {
+            if (const auto stored = view_.spaceStorage().saveSpace(space, file, &spaceFormats_); !stored) {
+                saveFailedWith(stored.error().text());
+                return false;
+            }
+            view_.setSavedSpace(space);
         }
-        view_.setSavedSpace(space);
     }
 
     clock_->cancel(std::exchange(longestWait_, 0));
-    if (noteWrite_) {
-        noteWrite_->spaceSaved = true;  // "Saved" once the note is written too
+    if (noteWrite_ || spaceWrite_) {
+        savedOnceWritten_ = true;
         return true;
     }
     view_.setSaveFailed(false);
@@ -241,16 +264,13 @@ void WindowLibrary::writeNoteInBackground(const Note& note) {
     // The window's notes hold it at once, in the order of the edits; the file follows.
     putNote(note);
     const int serial = ++noteWriteSerial_;
-    noteWrite_ = NoteWrite{note, storage_.saveLater(note), serial, false};
+    noteWrite_ = NoteWrite{note, storage_.saveLater(note), serial};
     // Taken on a later turn even when written already: the save that asked is over by then.
     thenLaterOn(noteWrite_->result, this, [this, serial](const FileResult<void>&) { noteWritten(serial); });
 }
 
 void WindowLibrary::noteWritten(int serial) {
-    if (!noteWrite_ || noteWrite_->serial != serial) return;
-    NoteWrite write = std::move(*noteWrite_);
-    noteWrite_.reset();
-    takeNoteWrite(std::move(write));
+    if (auto write = takeWrite(noteWrite_, serial)) takeNoteWrite(std::move(*write));
 }
 
 void WindowLibrary::finishNoteWrite() {
@@ -262,11 +282,44 @@ void WindowLibrary::finishNoteWrite() {
 
 void WindowLibrary::takeNoteWrite(NoteWrite write) {
     if (const FileResult<void> written = write.result.result(); !written) {
+        savedOnceWritten_ = false;
         saveFailedWith(written.error().text());
         return;
     }
     if (view_.note().id == write.note.id) setSavedNote(write.note);
-    if (!write.spaceSaved) return;
+    announceSavedOnceWritten();
+}
+
+void WindowLibrary::writeSpaceInBackground(const Space& space, const QString& file) {
+    const int serial = ++spaceWriteSerial_;
+    spaceWrite_ = SpaceWrite{space, view_.spaceStorage().saveSpaceLater(space, file, &spaceFormats_), serial};
+    // Taken on a later turn even when written already: the save that asked is over by then.
+    thenLaterOn(spaceWrite_->result, this, [this, serial](const StorageResult<void>&) { spaceWritten(serial); });
+}
+
+void WindowLibrary::spaceWritten(int serial) {
+    if (auto write = takeWrite(spaceWrite_, serial)) takeSpaceWrite(std::move(*write));
+}
+
+void WindowLibrary::finishSpaceWrite() {
+    if (!spaceWrite_) return;
+    SpaceStorage::finishWrites();
+    spaceWritten(spaceWrite_->serial);
+}
+
+void WindowLibrary::takeSpaceWrite(SpaceWrite write) {
+    if (const StorageResult<void> written = write.result.result(); !written) {
+        savedOnceWritten_ = false;
+        saveFailedWith(written.error().text());
+        return;
+    }
+    if (view_.space().id == write.space.id) view_.setSavedSpace(write.space);
+    announceSavedOnceWritten();
+}
+
+void WindowLibrary::announceSavedOnceWritten() {
+    if (!savedOnceWritten_ || noteWrite_ || spaceWrite_) return;
+    savedOnceWritten_ = false;
     view_.setSaveFailed(false);
     view_.setStatusMessage(QStringLiteral("Saved"));
 }
@@ -370,6 +423,7 @@ void WindowLibrary::pollIdle(const std::shared_ptr<QPromise<bool>>& promise) {
 QFuture<void> WindowLibrary::loadLibrary() {
     if (view_.isLoadingLibrary()) return QtFuture::makeReadyFuture();
     finishNoteWrite();  // the load reads what it wrote
+    finishSpaceWrite();
     view_.setLoadingLibrary(true);
     view_.setStorageReady(false);
     view_.resetCanvasUndoHistory();

@@ -23,7 +23,8 @@ class KitClock;
 // the load of the whole library, the idle gate of the busy flags and the debounced autosave.
 // Everything runs on the main thread; the load leaves it only to list and read notes (in
 // parallel), purge the trash and read file records, and continues on this object; the
-// autosave's note writes leave it for the notes' writer.
+// autosave's note writes and the space writes of the autosave and of edits leave it for the
+// library's file writer.
 class WindowLibrary : public QObject, public LibraryActions {
     Q_OBJECT
 
@@ -59,8 +60,12 @@ public:
     // The autosave's saves write the note off it instead, and leave the editor's typing not
     // handed out yet to the hand-out that follows: the note is saved ("Saved") once written.
     bool save() override;
+    // The space's file is written off this thread, in order after the writes before it.
+    bool saveEdit() override;
     // Whether the open note's file is being written off this thread.
     bool isWritingNote() const { return noteWrite_.has_value(); }
+    // Whether the space's file is being written off this thread.
+    bool isWritingSpace() const { return spaceWrite_.has_value(); }
     bool flushAndSaveIfNeeded() override;
     void resetCanvasUndoHistory() override;
 
@@ -121,7 +126,12 @@ private:
         Note note;
         QFuture<FileResult<void>> result;
         int serial = 0;
-        bool spaceSaved = false;
+    };
+    // The space's write off this thread: the copy being written.
+    struct SpaceWrite {
+        Space space;
+        QFuture<StorageResult<void>> result;
+        int serial = 0;
     };
     void writeNoteInBackground(const Note& note);
     // Takes the outcome of the write `serial`, unless a later write or a save waiting for it took it.
@@ -129,6 +139,12 @@ private:
     // Waits for the open note's write under way and takes its outcome.
     void finishNoteWrite();
     void takeNoteWrite(NoteWrite write);
+    void writeSpaceInBackground(const Space& space, const QString& file);
+    void spaceWritten(int serial);
+    void finishSpaceWrite();
+    void takeSpaceWrite(SpaceWrite write);
+    // "Saved" once the last write a save left running is done, unless one failed.
+    void announceSavedOnceWritten();
 
     ContentView& view_;
     KitClock* clock_;
@@ -141,8 +157,12 @@ private:
     int noteAutosave_ = 0;
     int longestWait_ = 0;
     bool savesInBackground_ = false;  // the autosave's save runs
+    bool writesSpaceLater_ = false;   // a save after an edit runs
+    bool savedOnceWritten_ = false;   // a save is done but for the writes it left running
     std::optional<NoteWrite> noteWrite_;
     int noteWriteSerial_ = 0;
+    std::optional<SpaceWrite> spaceWrite_;
+    int spaceWriteSerial_ = 0;
     std::weak_ptr<LoadRun> currentLoad_;
 };
 

@@ -252,3 +252,8 @@ quillory_test(NAME tst_far_cards_sleep LABEL performance-four
 # Leaving a large space: the next space shows with nothing of the old one left in the scene.
 quillory_test(NAME tst_space_leaving LABEL performance-four
     SOURCES tst_space_leaving.cpp WindowLibraryFixture.h DEPS quillory_window)
+
+# A card dropped on the canvas is written off the window's thread in order; quitting waits for
+# the write, and a failed write is reported.
+quillory_test(NAME tst_space_drop_writes LABEL performance-four
+    SOURCES tst_space_drop_writes.cpp MainWindowFixture.h WindowTestSupport.h DEPS quillory_window)

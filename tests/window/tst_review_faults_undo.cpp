@@ -178,7 +178,7 @@ void ReviewFaultsUndoTest::folderFanDragOutIsOneUndoableMove() {
     dragItemOut();
     QCOMPARE(window_->placement(inside.id).parentID, std::nullopt);
     QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
-    QVERIFY(!view_->hasUnsavedChanges());
+    QTRY_VERIFY(!view_->hasUnsavedChanges());  // once the space is written
 
     QVERIFY(chooseUndoOrRedo(*window_, true));
     QCOMPARE(window_->placement(inside.id), inside);
@@ -253,7 +253,7 @@ void ReviewFaultsUndoTest::groupAndStackLandAfterTheLevelCloses() {
         QVERIFY(window_->placement(a.id).pileID.has_value());
         QCOMPARE(window_->placement(b.id).pileID, window_->placement(a.id).pileID);
     }
-    QVERIFY(!view_->hasUnsavedChanges());
+    QTRY_VERIFY(!view_->hasUnsavedChanges());
 }
 
 QUILLORY_TEST_MAIN(ReviewFaultsUndoTest)

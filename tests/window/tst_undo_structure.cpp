@@ -262,7 +262,7 @@ void UndoStructureTest::updateFrames() {
         QCOMPARE(frames.keys(), QList<QUuid>{other.id});
         return;
     }
-    QVERIFY(saved());
+    QTRY_VERIFY(saved());  // once the space is written
     QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{"Move"});
     QCOMPARE(undoFrameOf(placement(text.id)), QRectF(reported.x, reported.y, reported.width, reported.height));
     // A text card takes the reported scale and records its earlier one; a sticky does neither.
@@ -462,7 +462,7 @@ void UndoStructureTest::connectors() {
     calls.onDeleteConnector(twice);
     QCOMPARE(lines(), QList<Connector>{boardContent.connectors[1]});
     QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{"Line Change"});
-    QVERIFY(saved());
+    QTRY_VERIFY(saved());
 
     const Connector added = connector(QString());
     calls.onAddConnector(added);

@@ -2,6 +2,7 @@
 
 #include "model/LibraryRoot.h"
 #include "model/Log.h"
+#include "model/OrderedWrites.h"
 #include "model/Uuid.h"
 #include "model/note/LegacyNoteConverter.h"
 #include "model/note/NoteMarkdown.h"
@@ -11,9 +12,6 @@
 #include <QHash>
 #include <QMap>
 #include <QMutex>
-#include <QPromise>
-#include <QThreadPool>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <cstring>
@@ -123,66 +121,15 @@ FileResult<QString> NoteStorage::baseDirectory() const {
 }
 
 namespace {
-
 FileResult<void> writeNote(const NoteStorage& storage, const Note& note);
-
-// The notes' writer: one thread, writing in the order the writes were asked for.
-class NoteWriter {
-public:
-    static NoteWriter& shared() {
-        static NoteWriter writer;  // waits for its writes when the process ends
-        return writer;
-    }
-
-    QFuture<FileResult<void>> write(NoteStorage storage, Note note) {
-        auto promise = std::make_shared<QPromise<FileResult<void>>>();
-        promise->start();
-        QFuture<FileResult<void>> future = promise->future();
-        const QString key = storage.directory.value_or(QString()) + u'/' + uuid::text(note.id);
-        quint64 serial = 0;
-        {
-            const QMutexLocker lock(&mutex_);
-            serial = ++serial_;
-            latest_.insert(key, serial);
-            ++pending_;
-        }
-        pool_.start([this, storage = std::move(storage), note = std::move(note), promise, key, serial] {
-            bool replaced = false;
-            {
-                const QMutexLocker lock(&mutex_);
-                replaced = latest_.value(key) != serial;
-            }
-            promise->addResult(replaced ? FileResult<void>{} : writeNote(storage, note));
-            promise->finish();
-            const QMutexLocker lock(&mutex_);
-            if (latest_.value(key) == serial) latest_.remove(key);
-            if (--pending_ == 0) idle_.wakeAll();
-        });
-        return future;
-    }
-
-    void finish() {
-        const QMutexLocker lock(&mutex_);
-        while (pending_ > 0) idle_.wait(&mutex_);
-    }
-
-private:
-    NoteWriter() { pool_.setMaxThreadCount(1); }
-    ~NoteWriter() { pool_.waitForDone(); }
-
-    QMutex mutex_;
-    QWaitCondition idle_;
-    int pending_ = 0;
-    quint64 serial_ = 0;
-    QHash<QString, quint64> latest_;  // the last write asked for of each note file
-    QThreadPool pool_;                // last: it goes first, its writes done while the rest is whole
-};
-
 }  // namespace
 
-QFuture<FileResult<void>> NoteStorage::saveLater(const Note& note) const { return NoteWriter::shared().write(*this, note); }
+QFuture<FileResult<void>> NoteStorage::saveLater(const Note& note) const {
+    const QString key = directory.value_or(QString()) + u'/' + uuid::text(note.id);
+    return OrderedWrites::shared().write<FileResult<void>>(key, [storage = *this, note] { return writeNote(storage, note); });
+}
 
-void NoteStorage::finishWrites() { NoteWriter::shared().finish(); }
+void NoteStorage::finishWrites() { OrderedWrites::shared().finish(); }
 
 FileResult<void> NoteStorage::save(const Note& note) const {
     finishWrites();
