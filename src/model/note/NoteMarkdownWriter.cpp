@@ -357,14 +357,14 @@ class StyledCharacters {
 public:
     explicit StyledCharacters(QList<NoteRun> runs) : runs_(std::move(runs)) {
         for (const NoteRun& run : std::as_const(runs_)) text_ += run.text;
-        // A code span's padding and backticks part its characters from those beside it: the
-        // characters of a stretch of code and of a stretch of other text are found apart.
-        qsizetype from = 0;
-        for (qsizetype r = 0; r < runs_.size();) {
-            const bool code = runs_[r].style.contains(NoteInlineStyle::code);
-            qsizetype to = from;
-            for (; r < runs_.size() && runs_[r].style.contains(NoteInlineStyle::code) == code; ++r)
-                to += runs_[r].text.size();
+        // A code span's padding and closing backticks part its last character from the one after
+        // it (a prepended sign ending the code is kept from taking that one in): the characters
+        // are found apart on each side of a code span's end.
+        const auto isCodeRun = [this](qsizetype r) { return runs_[r].style.contains(NoteInlineStyle::code); };
+        qsizetype from = 0, to = 0;
+        for (qsizetype r = 0; r < runs_.size(); ++r) {
+            to += runs_[r].text.size();
+            if (r + 1 < runs_.size() && !(isCodeRun(r) && !isCodeRun(r + 1))) continue;
             const notetext::Characters stretch(QStringView(text_).sliced(from, to - from), false);
             for (qsizetype i = 0; i < stretch.size(); ++i) offsets_.push_back(from + stretch.offset(i));
             from = to;
