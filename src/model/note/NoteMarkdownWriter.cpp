@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace quillory::NoteMarkdown {
 
@@ -166,18 +167,31 @@ void appendLinkTarget(QString& out, QStringView address) {
     // the address would lose that backslash: each gets a backslash of its own (a percent-encoding
     // would change the address). An address holds no white space.
     const auto marked = [](QChar c) { return c == u'(' || c == u')' || c == u'`'; };
-    // A backslash at the end would take the closing ")" for its own, and brackets around the
-    // whole address are taken off: such an address goes between brackets of its own.
-    const bool wrapped = address.endsWith(u'\\') || (address.startsWith(u'<') && address.endsWith(u'>'));
+    // A backslash at the end would take the closing ")" for its own, as would a prepended sign
+    // into its character, and brackets around the whole address are taken off: such an address
+    // goes between brackets of its own.
+    const bool wrapped = address.endsWith(u'\\') || notetext::joinsMarkAfter(address) ||
+                         (address.startsWith(u'<') && address.endsWith(u'>'));
     if (std::none_of(address.begin(), address.end(), marked) && !wrapped) {
         out += address;
         return;
     }
     QString target = address.toString();
+    // The reader pairs only parentheses that are characters of their own: one that a prepended
+    // sign before it or a mark after it joins into a character is neither paired nor escaped.
+    std::vector<bool> alone;
+    if (!notetext::isSimple(address)) {
+        const notetext::Characters chars(address, false);
+        alone.assign(size_t(address.size()), false);
+        for (qsizetype k = 0; k < chars.size(); ++k)
+            if (chars.unit(k) != 0) alone[size_t(chars.offset(k))] = true;
+    }
     QList<qsizetype> open, escaped;
     for (qsizetype i = 0; i < target.size(); ++i) {
         if (target[i] != u'(' && target[i] != u')') continue;
+        // The reader drops a backslash before any parenthesis of the address, alone or not.
         if (i > 0 && target[i - 1] == u'\\') escaped.append(i);
+        else if (!alone.empty() && !alone[size_t(i)]) continue;
         else if (target[i] == u'(') open.append(i);
         else if (open.isEmpty()) escaped.append(i);
         else open.removeLast();
@@ -343,19 +357,33 @@ class StyledCharacters {
 public:
     explicit StyledCharacters(QList<NoteRun> runs) : runs_(std::move(runs)) {
         for (const NoteRun& run : std::as_const(runs_)) text_ += run.text;
-        chars_.emplace(text_, false);
-        owners_.reserve(size_t(chars_->size()));
+        // A code span's padding and closing backticks part its last character from the one after
+        // it (a prepended sign ending the code is kept from taking that one in): the characters
+        // are found apart on each side of a code span's end.
+        const auto isCodeRun = [this](qsizetype r) { return runs_[r].style.contains(NoteInlineStyle::code); };
+        qsizetype from = 0, to = 0;
+        for (qsizetype r = 0; r < runs_.size(); ++r) {
+            to += runs_[r].text.size();
+            if (r + 1 < runs_.size() && !(isCodeRun(r) && !isCodeRun(r + 1))) continue;
+            const notetext::Characters stretch(QStringView(text_).sliced(from, to - from), false);
+            for (qsizetype i = 0; i < stretch.size(); ++i) offsets_.push_back(from + stretch.offset(i));
+            from = to;
+        }
+        offsets_.push_back(text_.size());
+        owners_.reserve(size_t(size()));
         qsizetype owner = 0, ownerEnd = runs_.isEmpty() ? 0 : runs_.first().text.size();
-        for (qsizetype i = 0; i < chars_->size(); ++i) {
-            while (chars_->offset(i) >= ownerEnd) ownerEnd += runs_[++owner].text.size();
+        for (qsizetype i = 0; i < size(); ++i) {
+            while (offsets_[size_t(i)] >= ownerEnd) ownerEnd += runs_[++owner].text.size();
             owners_.push_back(owner);
         }
     }
     StyledCharacters(const StyledCharacters&) = delete;
     StyledCharacters& operator=(const StyledCharacters&) = delete;
 
-    qsizetype size() const { return chars_->size(); }
-    QStringView at(qsizetype i) const { return chars_->at(i); }
+    qsizetype size() const { return qsizetype(offsets_.size()) - 1; }
+    QStringView at(qsizetype i) const {
+        return QStringView(text_).sliced(offsets_[size_t(i)], offsets_[size_t(i) + 1] - offsets_[size_t(i)]);
+    }
     bool marked(qsizetype i) const { return isMarked(run(i).style, run(i).link); }
     bool sameAt(qsizetype i, qsizetype j) const { return run(i).style == run(j).style && run(i).link == run(j).link; }
     // Character i takes the style and link of character j.
@@ -400,12 +428,12 @@ private:
         return !(p > 0 && joinsAfter(p - 1)) && !(p < size() && joinsBefore(p));
     }
     bool isSpaceOf(qsizetype p, qsizetype of) const {
-        return sameAt(p, of) && notetext::isWhiteSpace(chars_->scalar(p));
+        return sameAt(p, of) && notetext::isWhiteSpace(text::firstScalar(at(p)));
     }
 
     QList<NoteRun> runs_;
     QString text_;
-    std::optional<notetext::Characters> chars_;
+    std::vector<qsizetype> offsets_;  // of each character, and the text's end
     std::vector<qsizetype> owners_;
 };
 
@@ -590,11 +618,36 @@ QString quoted(QStringView text) {
 
 namespace {
 
+// The block reader tells a written line break by the backslashes that end a line, counting one
+// that a prepended sign takes into its character, which the inline reader reads as text with
+// the sign. Where such a backslash begins a line's last backslashes, the line's break is written
+// as a tag instead, and the block's last line gets a break tag, which the reader trims off as
+// the block's trailing white space (a list item's line is trimmed before it is counted).
+void keepJoinedBackslashesApart(QString& out, qsizetype start) {
+    qsizetype end = out.size();
+    while (end > start) {
+        qsizetype first = end;
+        while (first > start && out[first - 1] == u'\\') --first;
+        // A break's own backslash may be the one taken in: the count then comes out right.
+        const bool isBreak = end < out.size();
+        const bool miscounted = (end - first) % 2 == (isBreak ? 0 : 1);
+        if (first < end && first > start && miscounted &&
+            notetext::joinsMarkAfter(QStringView(out).sliced(start, first - start))) {
+            if (isBreak) out.replace(end - 1, 2, QStringLiteral("<br>"));
+            else out.insert(end, QStringLiteral("<br>"));
+        }
+        if (first == start) break;
+        end = out.lastIndexOf(u'\n', first - 1);
+        if (end < start) break;
+    }
+}
+
 // Appends the text of a block of text: its runs' Markdown with line starts escaped.
 void appendBlockText(QString& out, const NoteRuns& runs) {
     const qsizetype start = out.size();
     appendInlineMarkdown(out, runs);
     escapeLineStartsFrom(out, start);
+    keepJoinedBackslashesApart(out, start);
 }
 
 void appendBlock(QString& out, const NoteBlock& block, std::optional<int> listNumber) {

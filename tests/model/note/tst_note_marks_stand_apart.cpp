@@ -88,6 +88,26 @@ void NoteMarksStandApartTest::readsBackAsWritten_data() {
         << onlyBlock(paragraph({run(u"x "_qs), run(u"here"_qs, {}, url(u"https://example.com/a\\"_qs)), run(u" y"_qs)}));
     QTest::newRow("link address with a backslash before a parenthesis")
         << onlyBlock(paragraph({run(u"x "_qs), run(u"here"_qs, {}, url(u"https://example.com/a\\(b)"_qs)), run(u" y"_qs)}));
+    // A backslash that a number sign takes in reads as text inline, but still counts among the
+    // backslashes that end a line.
+    QTest::newRow("number sign before a backslash at the end") << onlyBlock(paragraph({run(u"a\u0600\\"_qs)}));
+    QTest::newRow("number sign before backslashes and a break")
+        << onlyBlock(paragraph({run(u"\u0600\\\\"_qs + lineSeparator + u"x"_qs)}));
+    QTest::newRow("break after a number sign") << onlyBlock(paragraph({run(u"\u0600"_qs + lineSeparator + u"x"_qs)}));
+    QTest::newRow("quote ending in a number sign before a backslash")
+        << onlyBlock(block(NoteBlockKind::quote(), {run(u"q\u0601\\"_qs + lineSeparator + u"r\u0602\\"_qs)}));
+    QTest::newRow("list item ending in a number sign before a backslash")
+        << onlyBlock(block(NoteBlockKind::listItem(NoteListKind::bullet, 0, false), {run(u"i\u0603\\"_qs)}));
+    QTest::newRow("heading ending in a number sign before a backslash") << onlyBlock(heading(2, u"h\u0600\\"_qs));
+    // The padding of the code span parts the number sign from the character after it.
+    QTest::newRow("code ending in a number sign inside emphasis")
+        << onlyBlock(paragraph({run(u"\u0600"_qs, I | C), run(u"\uFFFD"_qs, I)}));
+    QTest::newRow("code ending in a number sign before tags")
+        << onlyBlock(paragraph({run(u"\u0600"_qs, C), run(u"<b>"_qs, I), run(u"\t"_qs), run(u"\u0301"_qs, I)}));
+    QTest::newRow("link address with a parenthesis after a number sign")
+        << onlyBlock(paragraph({run(u"a"_qs, {}, url(u"http://e/\u0600)"_qs))}));
+    QTest::newRow("link address ending in a number sign")
+        << onlyBlock(paragraph({run(u"a"_qs, {}, url(u"http://e/\u0600"_qs))}));
 }
 
 void NoteMarksStandApartTest::readsBackAsWritten() {
