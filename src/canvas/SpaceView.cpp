@@ -300,14 +300,14 @@ void SpaceView::inputsDidChange(const SpaceViewInputs& old) {
     }
     if (inputs_.viewCommand != old.viewCommand) handleViewCommand(inputs_.viewCommand);
     if (inputs_.revealRequest != old.revealRequest) handleRevealRequest(inputs_.revealRequest);
-    const QSet<QUuid> ids = placementIDs(space);
-    if (ids != placementIDs(old.space)) {
-        changeState([&](SpaceViewState& s) {
-            s.selectedIDs.intersect(ids);
-            // Keyboard focus goes with its card (a space switch takes them all): a stale id
-            // would keep the space bar from the canvas.
-            if (s.focusedPlacementID && !ids.contains(*s.focusedPlacementID)) s.focusedPlacementID.reset();
-        });
+    if (!sameCardsInOrder(space.placements, old.space.placements)) {
+        if (const QSet<QUuid> ids = placementIDs(space); ids != placementIDs(old.space))
+            changeState([&](SpaceViewState& s) {
+                s.selectedIDs.intersect(ids);
+                // Keyboard focus goes with its card (a space switch takes them all): a stale id
+                // would keep the space bar from the canvas.
+                if (s.focusedPlacementID && !ids.contains(*s.focusedPlacementID)) s.focusedPlacementID.reset();
+            });
     }
     const QSet<QUuid> lines = connectorIDs(inputs_.connectors);
     if (lines != connectorIDs(old.connectors)) {

@@ -121,22 +121,29 @@ std::optional<QString> cardColor(const PlacedContent& content) {
 
 BasicsSteps detectLearned(const Space& old, const Space& now) {
     if (old.id != now.id) return {};
+    BasicsSteps steps;
+    const auto compare = [&steps](const SpacePlacement& card, const SpacePlacement& was) {
+        if (card.pileID && card.pileID != was.pileID) steps.insert(BasicsStep::pile);
+        if (cardColor(card.content) != cardColor(was.content)) steps.insert(BasicsStep::color);
+    };
+    // The same cards in the same order (a move, a resize, a recolour): each beside itself.
+    if (sameCardsInOrder(old.placements, now.placements)) {
+        for (qsizetype i = 0; i < now.placements.size(); ++i) compare(now.placements[i], old.placements[i]);
+        return steps;
+    }
     QHash<QUuid, const SpacePlacement*> before;
     before.reserve(old.placements.size());
     for (const SpacePlacement& card : old.placements) {
         if (!before.contains(card.id)) before.insert(card.id, &card);
     }
 
-    BasicsSteps steps;
     for (const SpacePlacement& card : now.placements) {
         const auto found = before.constFind(card.id);
         if (found == before.constEnd()) {
             if (const auto step = stepForNewCard(card.content)) steps.insert(*step);
             continue;
         }
-        const SpacePlacement& was = **found;
-        if (card.pileID && card.pileID != was.pileID) steps.insert(BasicsStep::pile);
-        if (cardColor(card.content) != cardColor(was.content)) steps.insert(BasicsStep::color);
+        compare(card, **found);
     }
     return steps;
 }

@@ -73,11 +73,31 @@ void appendPiled(QList<E>& events, const Space& old, const Space& now) {
     if (joined > 0) events.append(E::CardsGrouped{true, joined});
 }
 
+// The same cards in the same order (a move, a resize, a recolour): each card is compared with
+// itself at its index.
+void appendInPlaceChanges(QList<E>& events, const Space& old, const Space& now) {
+    int joined = 0;
+    for (qsizetype i = 0; i < now.placements.size(); ++i) {
+        const SpacePlacement& card = now.placements[i];
+        const SpacePlacement& was = old.placements[i];
+        if (card.pileID && card.pileID != was.pileID) ++joined;
+        const auto* sticky = card.content.as<Sticky>();
+        const auto* before = sticky ? was.content.as<Sticky>() : nullptr;
+        if (before && sticky->color != before->color)
+            events.append(E::StickyColored{sticky->color.value_or(QStringLiteral("plain"))});
+    }
+    if (joined > 0) events.append(E::CardsGrouped{true, joined});
+}
+
 }  // namespace
 
 QList<AnalyticsEvent> spaceChangeEvents(const Space& old, const Space& now) {
     QList<AnalyticsEvent> events;
     if (old.id != now.id) return events;
+    if (sameCardsInOrder(old.placements, now.placements)) {
+        appendInPlaceChanges(events, old, now);
+        return events;
+    }
     appendCardCreated(events, old, now);
     appendStickyColored(events, old, now);
     appendPiled(events, old, now);

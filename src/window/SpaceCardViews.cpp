@@ -253,6 +253,10 @@ SpaceCardContentItem::SpaceCardContentItem(ContentView& view, const SpacePlaceme
     using Kind = PlacedContent::Kind;
     const Kind kind = placement.content.kind();
     if (kind != Kind::note && kind != Kind::file && !placement.content.isContainer()) return;
+    if (placement.content.isContainer())
+        connect(host, &SpaceLevelCanvas::placementsChanged, this, [this, host] {
+            if (host->reaches(placement_.id)) refresh();
+        });
     connect(host, &SpaceLevelCanvas::libraryChanged, this, [this, kind](bool notes, bool fileAssets, bool) {
         if ((kind == Kind::note && notes) || (kind == Kind::file && fileAssets) || placement_.content.isContainer())
             refresh();

@@ -38,6 +38,38 @@ bool isCanvasCoveredByViewer(const ContentView& view) {
     return view.isShowingEditor() || view.openedFile().has_value();
 }
 
+namespace {
+
+// The folders and boards a change from `old` to `now` reaches: those whose cards, or cards below
+// them, changed, and those that changed themselves. None (every container) when the cards are not
+// the same in the same order, or when so many changed that finding them costs more than a redraw.
+std::optional<QSet<QUuid>> reachedContainers(const QList<SpacePlacement>& old, const QList<SpacePlacement>& now) {
+    constexpr int mostChanged = 64;
+    if (!sameCardsInOrder(old, now)) return std::nullopt;
+    QSet<QUuid> reached;
+    const auto climb = [&reached](const QList<SpacePlacement>& cards, const SpacePlacement& card) {
+        if (card.content.isContainer()) reached.insert(card.id);
+        // A container met again was climbed from already (and a damaged file may link parents in
+        // a ring).
+        for (std::optional<QUuid> parent = card.parentID; parent;) {
+            const auto found = std::ranges::find(cards, *parent, &SpacePlacement::id);
+            if (found == cards.end() || reached.contains(found->id)) break;
+            reached.insert(found->id);
+            parent = found->parentID;
+        }
+    };
+    int changed = 0;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (now[i] == old[i]) continue;
+        if (++changed > mostChanged) return std::nullopt;
+        climb(old, old[i]);
+        climb(now, now[i]);
+    }
+    return reached;
+}
+
+}  // namespace
+
 SpaceLevelInputs spaceLevelInputs(const ContentView& view, const std::optional<QUuid>& container) {
     const Space& space = view.space();
     const SpaceLevelPosition position = spaceLevelPosition(view, container);
@@ -247,12 +279,15 @@ void SpaceLevelCanvas::update() {
     const bool notes = !inputs_ || inputs_->notes != next.notes;
     const bool fileAssets = !inputs_ || inputs_->fileAssets != next.fileAssets;
     const bool placements = !inputs_ || inputs_->placements != next.placements;
+    if (placements) reached_ = inputs_ ? reachedContainers(inputs_->placements, next.placements) : std::nullopt;
     inputs_ = std::move(next);
     ++builds_;
     // Titles come from the card's own placement, its note or its file's record.
     canvas_.setCallbacks(spaceViewCallbacks(view_, *inputs_, this), notes || fileAssets);
     canvas_.setInputs(spaceViewInputs(view_, *inputs_));
-    if (notes || fileAssets || placements) emit libraryChanged(notes, fileAssets, placements);
+    // Every card of a large space listens: a moved card calls on the containers only.
+    if (notes || fileAssets) emit libraryChanged(notes, fileAssets, placements);
+    else if (placements) emit placementsChanged();
 }
 
 }  // namespace quillory

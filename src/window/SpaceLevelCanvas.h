@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -86,15 +87,21 @@ public:
 
     // Evaluates the level now (the window calls it on every change it draws).
     void update();
+    // Whether the last change of placements reached into the folder or board `container`: a card
+    // of it or below it, or itself, changed. Every container is reached when cards came, went or
+    // were restacked.
+    bool reaches(const QUuid& container) const { return !reached_ || reached_->contains(container); }
 
     // Whether the level takes pointer input and is seen by assistive technology.
     static bool takesInput(const ContentView& view, const std::optional<QUuid>& container);
     static bool isHiddenFromAccessibility(const ContentView& view, const std::optional<QUuid>& container);
 
 signals:
-    // The library behind the cards changed with a rebuild: the card contents that show notes,
-    // imported files or other cards check theirs.
+    // The notes or imported files behind the cards changed with a rebuild (the placements may
+    // have changed too): the card contents that show notes, files or other cards check theirs.
     void libraryChanged(bool notes, bool fileAssets, bool placements);
+    // Only the placements changed: the folders and boards the change `reaches` check theirs.
+    void placementsChanged();
 
 private:
     SpaceLevelCanvas(ContentView& view, const std::optional<QUuid>& container, SpaceView& canvas);
@@ -104,6 +111,7 @@ private:
     std::optional<QUuid> container_;
     SpaceView& canvas_;
     std::optional<SpaceLevelInputs> inputs_;
+    std::optional<QSet<QUuid>> reached_;  // none: every container
     int builds_ = 0;
     bool updateScheduled_ = false;
 };

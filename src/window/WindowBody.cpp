@@ -303,7 +303,8 @@ void WindowBody::spaceChanged() {
     if (!handlersStarted_) return;
     if (old.id != shownSpace_.id) view_.stopPlayback();
     view_.spaceDidChange(old, shownSpace_);
-    if (const QList<QUuid> ids = placementIDs(shownSpace_); ids != placementIDs(old)) view_.placementIDsDidChange(ids);
+    if (!sameCardsInOrder(old.placements, shownSpace_.placements))
+        view_.placementIDsDidChange(placementIDs(shownSpace_));
 }
 
 void WindowBody::transitionSpace(const Space&) {

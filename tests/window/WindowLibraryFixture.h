@@ -32,6 +32,16 @@ protected:
         settings_.reset();
         folder_.reset();
     }
+    // A library past the first-run story, whose canvas moves on the test's clock.
+    void setUpLibraryOnClock() {
+        setUpLibrary();
+        view_->setHasCompletedOnboarding(true);
+        KitClock::setCurrent(clock_.get());
+    }
+    void tearDownLibraryOnClock() {
+        KitClock::setCurrent(nullptr);
+        tearDownLibrary();
+    }
     void makeView() {
         library_.reset();
         ContentViewEnvironment environment;

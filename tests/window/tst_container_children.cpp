@@ -44,6 +44,7 @@ private slots:
     void init() { setUpWindow(); }
     void cleanup() { tearDownWindow(); }
     void cardsShowTheirChildrenAfterEdits();
+    void aChangeDeepInsideReachesTheContainersAbove();
 
 private:
     // What the canvas shows on the card of `id` (none while it has no card).
@@ -149,6 +150,54 @@ void ContainerChildrenTest::cardsShowTheirChildrenAfterEdits() {
     undo();
     QTRY_COMPARE(childCount(folder.id), before);
     QTRY_VERIFY(bothShowTheirChildren());
+}
+
+// An edit of a card two levels down, with the rest of the space left as it was: the folder that
+// holds it and the folder above that both show it as it is now.
+void ContainerChildrenTest::aChangeDeepInsideReachesTheContainersAbove() {
+    const SpacePlacement outer = folderCard(QStringLiteral("Outer"));
+    SpacePlacement inner = folderCard(QStringLiteral("Inner"));
+    inner.parentID = outer.id;
+    SpacePlacement board = boardCard(QStringLiteral("Board"));
+    board.x = 400;
+    board.parentID = outer.id;
+    const SpacePlacement deep = stickyCard(QStringLiteral("before"), inner.id, 10);
+    const SpacePlacement onBoard = stickyCard(QStringLiteral("on the board"), board.id, 20);
+    const SpacePlacement loose = stickyCard(QStringLiteral("loose"), std::nullopt, 800);
+    makeWindow(1, {outer, inner, board, deep, onBoard, loose});
+    showAndLoad();
+    QTRY_VERIFY(folderShowsItsChildren(outer.id));
+
+    // What the outer folder's miniature of the inner folder shows of the sticky.
+    const auto deepTextShown = [&]() -> QString {
+        const SpaceCardContent* content = shown(outer.id);
+        const auto* folder = content ? content->as<SpaceCardContent::FolderCard>() : nullptr;
+        if (!folder) return {};
+        for (const auto& preview : folder->previews) {
+            const auto* innerFolder = preview.id == inner.id ? preview.content->as<SpaceCardContent::FolderCard>()
+                                                             : nullptr;
+            if (!innerFolder || innerFolder->previews.isEmpty()) continue;
+            const auto* sticky = innerFolder->previews.first().content->as<SpaceCardContent::StickyCard>();
+            if (sticky) return sticky->sticky.text;
+        }
+        return {};
+    };
+    QTRY_COMPARE(deepTextShown(), QStringLiteral("before"));
+    view().editSticky(deep.id, QStringLiteral("after"));
+    QTRY_COMPARE(deepTextShown(), QStringLiteral("after"));
+
+    // A card moved on a board inside the folder: the board draws it where it went.
+    const SpacePlacement moved = onBoard;
+    view().updateFrames({{moved.id, SpaceFrame{moved.x + 45, moved.y, moved.width, moved.height, std::nullopt}}});
+    const auto boardCardX = [&]() -> double {
+        const SpaceCardContent* content = shown(outer.id);
+        const auto* folder = content ? content->as<SpaceCardContent::FolderCard>() : nullptr;
+        for (const auto& preview : folder ? folder->previews : QList<SpaceCardContent::FolderPreview>{})
+            if (const auto* drawn = preview.id == board.id ? preview.content->as<SpaceCardContent::BoardCard>() : nullptr)
+                return drawn->elements.size() == 1 ? drawn->elements.first().frame.x() : -1;
+        return -1;
+    };
+    QTRY_COMPARE(boardCardX(), moved.x + 45);
 }
 
 QUILLORY_TEST_MAIN(ContainerChildrenTest)

@@ -24,15 +24,8 @@ using namespace quillory;
 class EarlyCardsTest : public QObject, private test::WindowLibraryFixture {
     Q_OBJECT
 private slots:
-    void init() {
-        setUpLibrary();
-        view_->setHasCompletedOnboarding(true);
-        KitClock::setCurrent(clock_.get());
-    }
-    void cleanup() {
-        KitClock::setCurrent(nullptr);
-        tearDownLibrary();
-    }
+    void init() { setUpLibraryOnClock(); }
+    void cleanup() { tearDownLibraryOnClock(); }
 
     void cardsShowBeforeTheLibraryIsReadyAndTakeNoEdit_data();
     void cardsShowBeforeTheLibraryIsReadyAndTakeNoEdit();

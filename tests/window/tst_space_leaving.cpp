@@ -49,15 +49,8 @@ QList<QUuid> cardsInScene(QGraphicsScene& scene) {
 class SpaceLeavingTest : public QObject, private test::WindowLibraryFixture {
     Q_OBJECT
 private slots:
-    void init() {
-        setUpLibrary();
-        view_->setHasCompletedOnboarding(true);
-        KitClock::setCurrent(clock_.get());
-    }
-    void cleanup() {
-        KitClock::setCurrent(nullptr);
-        tearDownLibrary();
-    }
+    void init() { setUpLibraryOnClock(); }
+    void cleanup() { tearDownLibraryOnClock(); }
 
     void leavingALargeSpaceLeavesNothingOfItBehind_data();
     void leavingALargeSpaceLeavesNothingOfItBehind();

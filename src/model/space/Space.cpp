@@ -60,6 +60,12 @@ SpaceResult<Space> Space::decode(const QJsonValue& value) {
     return space;
 }
 
+bool sameCardsInOrder(const QList<SpacePlacement>& a, const QList<SpacePlacement>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.constData() == b.constData()) return true;
+    return std::ranges::equal(a, b, {}, &SpacePlacement::id, &SpacePlacement::id);
+}
+
 bool Space::operator==(const Space& other) const {
     return id == other.id && viewport == other.viewport && sameText(name, other.name) &&
            placements == other.placements;

@@ -53,4 +53,9 @@ struct Space {
     bool operator==(const Space& other) const;
 };
 
+// Whether two lists hold the same cards in the same order (ids only), as every edit but adding,
+// removing or restacking cards leaves them: then a card is found beside itself at its index, and
+// comparing two versions of a large space needs no table of its ids.
+bool sameCardsInOrder(const QList<SpacePlacement>& a, const QList<SpacePlacement>& b);
+
 }  // namespace quillory
