@@ -307,7 +307,8 @@ private slots:
                 CPU_SET(cpu, &one);
                 break;
             }
-        // This thread's processors are the spinners' and the worker's it starts.
+        // This thread's processor is the spinners' and the worker's it starts; the thread itself
+        // takes all of them back once the worker runs, so that it reads the reply in time.
         QCOMPARE(::sched_setaffinity(0, sizeof one, &one), 0);
         std::atomic<bool> stop = false;
         std::vector<std::thread> spinners;
@@ -324,7 +325,9 @@ private slots:
         PdfWorkerOptions options;
         options.timeLimit = std::chrono::milliseconds(300);
         PdfWorker worker(options);
-        const auto page = await(worker.send(PdfWorkerRequest::renderPNG(path, 0, 1024)));
+        QFuture<PdfWorker::Result> sent = worker.send(PdfWorkerRequest::renderPNG(path, 0, 1024));
+        QCOMPARE(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+        const auto page = await(std::move(sent));
         QVERIFY2(page, qPrintable(page ? QString() : page.error().message));
         QVERIFY(!page->png.isEmpty());
     }
