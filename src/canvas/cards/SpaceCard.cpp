@@ -187,7 +187,7 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
 
     const SpaceCardLook target = cardLook(cardLookKind(placement_.content), flags_, 1);
     if (const auto animation = cardLookAnimation(old, flags_, reduceMotion)) {
-        lookFrom_ = shownLook();
+        lookFrom_ = lookInFlight();
         lookTo_ = target;
         lookProgress().jumpTo(0);
         lookProgress().animateTo(1, *animation);
@@ -238,9 +238,12 @@ void SpaceCard::fitContent() {
     static_cast<QGraphicsWidget*>(content_)->setGeometry(cardRect());
 }
 
+SpaceCardLook SpaceCard::lookInFlight() const {
+    return SpaceCardLook::interpolated(lookFrom_, lookTo_, lookProgress_ ? lookProgress_->value() : 1);
+}
+
 SpaceCardLook SpaceCard::shownLook() const {
-    const SpaceCardLook onScreen =
-        SpaceCardLook::interpolated(lookFrom_, lookTo_, lookProgress_ ? lookProgress_->value() : 1);
+    const SpaceCardLook onScreen = lookInFlight();
     const double zoom = zoomScale();
     return {{onScreen.shadow.opacity, onScreen.shadow.radius / zoom, onScreen.shadow.yOffset / zoom},
             onScreen.outlineOpacity,

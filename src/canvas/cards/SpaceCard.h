@@ -60,7 +60,7 @@ public:
 
     // The card's rectangle in its own coordinates; opening transitions grow from it.
     QRectF cardRect() const { return {0, 0, placement_.width, placement_.height}; }
-    // The looks as drawn at this moment, part way through their animations.
+    // The looks as drawn at this moment, part way through their animations (in the card's points).
     SpaceCardLook shownLook() const;
     double shownRingOpacity() const;
     double shownScale() const;
@@ -106,6 +106,9 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    // The look part way through its animation, in points on screen as the looks are kept: a turn
+    // mid-flight starts from it, not from the shown look, which is already divided by the zoom.
+    SpaceCardLook lookInFlight() const;
     class Overlay;
     void fitContent();
     void jumpLook();

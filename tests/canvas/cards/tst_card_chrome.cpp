@@ -226,6 +226,33 @@ private slots:
         QCOMPARE(card.transformOriginPoint(), QPointF(120, 80));
     }
 
+    // A look that turns back mid-flight, as hover does when cards pass under a pointer that zooms,
+    // goes on from where it was on screen, at any zoom: at 5 % it once jumped to 20 times its
+    // shadow at each turn, a blur of millions of points whose stamp filled gigabytes.
+    void aLookTurnedBackGoesOnFromWhereItWas_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("zoomed out") << 0.25;
+        QTest::newRow("fill level") << 0.05;
+        QTest::newRow("zoomed in") << 3.0;
+    }
+    void aLookTurnedBackGoesOnFromWhereItWas() {
+        QFETCH(double, zoom);
+        SpaceCard card(placement(note()), zoom);
+        const double rest = cardLook(LookKind::ordinary, {}, zoom).shadow.radius;
+        const double hovered = cardLook(LookKind::ordinary, {.isHovered = true}, zoom).shadow.radius;
+        for (int turn = 0; turn < 6; ++turn) {
+            card.setCardFlags({.isHovered = turn % 2 == 0});
+            clock_.advance(0.05);
+            const SpaceCardLook before = card.shownLook();
+            QVERIFY(before.shadow.radius >= rest - 1e-9 && before.shadow.radius <= hovered + 1e-9);
+            card.setCardFlags({.isHovered = turn % 2 != 0});
+            QCOMPARE(card.shownLook(), before);
+            clock_.advance(0.05);
+        }
+        clock_.advance(1);
+        QCOMPARE(card.shownLook(), cardLook(LookKind::ordinary, {.isHovered = true}, zoom));
+    }
+
     void reducedMotionJumps() {
         Appearance::current().setReduceMotion(true);
         SpaceCard card(placement(note()), 1);
