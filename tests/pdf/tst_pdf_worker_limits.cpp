@@ -317,13 +317,15 @@ private slots:
             for (std::thread& spinner : spinners) spinner.join();
             ::sched_setaffinity(0, sizeof allowed, &allowed);
         });
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 7; ++i)
             spinners.emplace_back([&stop] {
                 while (!stop.load(std::memory_order_relaxed)) {
                 }
             });
         PdfWorkerOptions options;
-        options.timeLimit = std::chrono::milliseconds(300);
+        // Far below the seconds the starved page takes, above what a busy machine's disk and
+        // memory add to a worker's start (which no count of processor waits sees).
+        options.timeLimit = std::chrono::milliseconds(1500);
         PdfWorker worker(options);
         QFuture<PdfWorker::Result> sent = worker.send(PdfWorkerRequest::renderPNG(path, 0, 1024));
         QCOMPARE(::sched_setaffinity(0, sizeof allowed, &allowed), 0);

@@ -3,6 +3,7 @@ quillory_test(NAME tst_card_geometry LABEL card-foundations SOURCES tst_card_geo
 quillory_test(NAME tst_card_resize LABEL card-foundations SOURCES tst_card_resize.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_state LABEL card-foundations SOURCES tst_card_state.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_chrome LABEL card-foundations SOURCES tst_card_chrome.cpp DEPS ${card_deps})
+set_tests_properties(tst_card_chrome PROPERTIES LABELS "card-foundations;performance-four")
 quillory_test(NAME tst_card_layer LABEL card-layer SOURCES tst_card_layer.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_moving LABEL card-moving SOURCES tst_card_moving.cpp DEPS ${card_deps})
 quillory_test(NAME tst_card_clicks LABEL card-clicks SOURCES tst_card_clicks.cpp DEPS ${card_deps})
