@@ -40,12 +40,19 @@ bool isCanvasCoveredByViewer(const ContentView& view) {
 
 namespace {
 
-// The folders and boards a change from `old` to `now` reaches: those whose cards, or cards below
-// them, changed, and those that changed themselves. None (every container) when the cards are not
-// the same in the same order, or when so many changed that finding them costs more than a redraw.
-std::optional<QSet<QUuid>> reachedContainers(const QList<SpacePlacement>& old, const QList<SpacePlacement>& now) {
+// Whether the placements changed from `old` to `now`, and the folders and boards the change
+// reaches: those whose cards, or cards below them, changed, and those that changed themselves.
+// Every container is reached (none listed) when the cards are not the same in the same order, or
+// when so many changed that finding them costs more than a redraw.
+struct PlacementChanges {
+    bool any = false;
+    std::optional<QSet<QUuid>> reached;
+};
+
+PlacementChanges placementChanges(const QList<SpacePlacement>& old, const QList<SpacePlacement>& now) {
     constexpr int mostChanged = 64;
-    if (!sameCardsInOrder(old, now)) return std::nullopt;
+    if (old.size() == now.size() && old.constData() == now.constData()) return {};
+    if (!sameCardsInOrder(old, now)) return {true, std::nullopt};
     QSet<QUuid> reached;
     const auto climb = [&reached](const QList<SpacePlacement>& cards, const SpacePlacement& card) {
         if (card.content.isContainer()) reached.insert(card.id);
@@ -61,11 +68,11 @@ std::optional<QSet<QUuid>> reachedContainers(const QList<SpacePlacement>& old, c
     int changed = 0;
     for (qsizetype i = 0; i < now.size(); ++i) {
         if (now[i] == old[i]) continue;
-        if (++changed > mostChanged) return std::nullopt;
+        if (++changed > mostChanged) return {true, std::nullopt};
         climb(old, old[i]);
         climb(now, now[i]);
     }
-    return reached;
+    return {changed > 0, std::move(reached)};
 }
 
 }  // namespace
@@ -278,8 +285,11 @@ void SpaceLevelCanvas::update() {
     if (inputs_ && *inputs_ == next) return;
     const bool notes = !inputs_ || inputs_->notes != next.notes;
     const bool fileAssets = !inputs_ || inputs_->fileAssets != next.fileAssets;
-    const bool placements = !inputs_ || inputs_->placements != next.placements;
-    if (placements) reached_ = inputs_ ? reachedContainers(inputs_->placements, next.placements) : std::nullopt;
+    // One walk over the placements says both whether they changed and what the change reaches.
+    PlacementChanges changes = inputs_ ? placementChanges(inputs_->placements, next.placements)
+                                       : PlacementChanges{true, std::nullopt};
+    const bool placements = changes.any;
+    if (placements) reached_ = std::move(changes.reached);
     inputs_ = std::move(next);
     ++builds_;
     // Titles come from the card's own placement, its note or its file's record.
