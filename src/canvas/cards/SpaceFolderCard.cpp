@@ -2,6 +2,7 @@
 #include "canvas/cards/SpaceCardView.h"
 
 #include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/SpaceCardClicks.h"
 #include "model/space/CollageFrames.h"
 #include "ui/kit/AnimationCurves.h"
@@ -160,13 +161,25 @@ public:
         const double radius = 1.2 * folder_card::cornerRadius(W);
         const QRectF pocket(0, folder_card::lip(H), W, H - folder_card::lip(H));
         const double hover = hover_;
-        paintSoftShadow(*painter, pocket, radius, QColor::fromRgbF(0, 0, 0, float(lerp(0.14, 0.24, hover))),
-                        lerp(16, 24, hover), QPointF(0, lerp(8, 12, hover)));
-        const QPainterPath path = continuousRoundedRect(pocket, radius);
-        painter->fillPath(path, folderFill(gradient, pocket));
-        painter->setPen(QPen(gradient ? QColor::fromRgbF(1, 1, 1, 0.22f) : look.primary(0.07), 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(continuousRoundedRect(pocket.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+        const double blur = lerp(16, 24, hover), drop = lerp(8, 12, hover);
+        const QColor edge = gradient ? QColor::fromRgbF(1, 1, 1, 0.22f) : look.primary(0.07);
+        const QColor plain = cardBackground();
+        // Pockets of one size and look are one picture, kept: its shadow, gradient and edge cost
+        // more than all else a folder draws. Stamped from the card's corner, which lies on the
+        // pixel grid where the pocket's top does not.
+        paintStamped(*painter, QRectF(0, 0, W, H), blur * 1.5 + drop + 1,
+                     {folderPocketStamp, hover, gradient ? double(gradient->start) : double(plain.rgba()),
+                      gradient ? double(gradient->end) : -1.0, double(edge.rgba())},
+                     [&](QPainter& p) {
+                         paintSoftShadow(p, pocket, radius,
+                                         QColor::fromRgbF(0, 0, 0, float(lerp(0.14, 0.24, hover))), blur,
+                                         QPointF(0, drop));
+                         const QPainterPath path = continuousRoundedRect(pocket, radius);
+                         p.fillPath(path, folderFill(gradient, pocket));
+                         p.setPen(QPen(edge, 1));
+                         p.setBrush(Qt::NoBrush);
+                         p.drawPath(continuousRoundedRect(pocket.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+                     });
 
         // The count above the name, 0.8 W wide, 0.1 W in, its bottom 0.1 H above the card's.
         QFont countFont = systemFont(std::max(0.055 * W, 11.0));
