@@ -11,6 +11,7 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/PaintBands.h"
 #include "ui/kit/PressableButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
@@ -26,6 +27,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace quillory {
 
@@ -121,18 +123,31 @@ QRectF lerp(const QRectF& from, const QRectF& to, double t) {
             lerp(from.height(), to.height(), t)};
 }
 
-// One line cut at its end with an ellipsis, drawn as plain text.
-void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour) {
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+// One line cut at its end with an ellipsis, drawn as plain text; laid out once for its text,
+// font and width, and kept in `kept`: a pan draws it again every frame.
+struct LaidLine {
+    QString text;
+    QFont font;
+    double width = -1;
+    std::unique_ptr<QTextLayout> layout;
+};
+void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
+              LaidLine& kept) {
+    if (!kept.layout || kept.text != text || kept.width != box.width() || kept.font != font) {
+        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+        kept.layout = std::make_unique<QTextLayout>(shown, font);
+        kept.layout->setCacheEnabled(true);
+        kept.layout->beginLayout();
+        QTextLine line = kept.layout->createLine();
+        line.setLineWidth(box.width());
+        kept.layout->endLayout();
+        kept.text = text;
+        kept.font = font;
+        kept.width = box.width();
+    }
     painter.setFont(font);
     painter.setPen(colour);
-    QTextLayout layout(shown, font);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(box.width());
-    layout.endLayout();
-    layout.draw(&painter, box.topLeft());
+    kept.layout->draw(&painter, box.topLeft());
 }
 
 }  // namespace
@@ -190,8 +205,9 @@ public:
         const QRectF name(0.1 * W, bottom - nameHeight, 0.8 * W, nameHeight);
         const QRectF count(0.1 * W, name.top() - 2 - countHeight, 0.8 * W, countHeight);
         drawLine(*painter, count, folder_card::itemCountText(card_.fields_.itemCount), countFont,
-                 gradient ? QColor::fromRgbF(1, 1, 1, 0.78f) : look.secondary());
-        drawLine(*painter, name, card_.fields_.name, nameFont, gradient ? QColor(Qt::white) : look.primary());
+                 gradient ? QColor::fromRgbF(1, 1, 1, 0.78f) : look.secondary(), countLine_);
+        drawLine(*painter, name, card_.fields_.name, nameFont, gradient ? QColor(Qt::white) : look.primary(),
+                 nameLine_);
     }
     void sizeChanged() { prepareGeometryChange(); }
     void setHover(double hover) {
@@ -203,6 +219,7 @@ public:
 private:
     SpaceFolderCard& card_;
     double hover_ = 0;
+    LaidLine countLine_, nameLine_;
 };
 
 // A card of the folder drawn small: the card's own view at full size, on the card background,
@@ -616,7 +633,10 @@ QPainterPath SpaceFolderOpenButton::shape() const {
 }
 
 void SpaceFolderOpenButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    if (!drawnByFill_) paintButton(*painter, hover_->value(), pressed_);
+    if (drawnByFill_) return;
+    // In bands: the raster engine hands a round face's spans to its threads and waits for them,
+    // which costs more than the drawing.
+    paintInBands(*painter, boundingRect(), [&](QPainter& band) { paintButton(band, hover_->value(), pressed_); });
 }
 
 void SpaceFolderOpenButton::paintButton(QPainter& painter, double hover, bool pressed) const {
