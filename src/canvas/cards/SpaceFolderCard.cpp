@@ -179,22 +179,28 @@ public:
         const double blur = lerp(16, 24, hover), drop = lerp(8, 12, hover);
         const QColor edge = gradient ? QColor::fromRgbF(1, 1, 1, 0.22f) : look.primary(0.07);
         const QColor plain = cardBackground();
+        const auto drawPocket = [&](QPainter& p) {
+            paintSoftShadow(p, pocket, radius,
+                            QColor::fromRgbF(0, 0, 0, float(lerp(0.14, 0.24, hover))), blur,
+                            QPointF(0, drop));
+            const QPainterPath path = continuousRoundedRect(pocket, radius);
+            p.fillPath(path, folderFill(gradient, pocket));
+            p.setPen(QPen(edge, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(continuousRoundedRect(pocket.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+        };
         // Pockets of one size and look are one picture, kept: its shadow, gradient and edge cost
         // more than all else a folder draws. Stamped from the card's corner, which lies on the
-        // pixel grid where the pocket's top does not.
-        paintStamped(*painter, QRectF(0, 0, W, H), blur * 1.5 + drop + 1,
-                     {folderPocketStamp, hover, gradient ? double(gradient->start) : double(plain.rgba()),
-                      gradient ? double(gradient->end) : -1.0, double(edge.rgba())},
-                     [&](QPainter& p) {
-                         paintSoftShadow(p, pocket, radius,
-                                         QColor::fromRgbF(0, 0, 0, float(lerp(0.14, 0.24, hover))), blur,
-                                         QPointF(0, drop));
-                         const QPainterPath path = continuousRoundedRect(pocket, radius);
-                         p.fillPath(path, folderFill(gradient, pocket));
-                         p.setPen(QPen(edge, 1));
-                         p.setBrush(Qt::NoBrush);
-                         p.drawPath(continuousRoundedRect(pocket.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
-                     });
+        // pixel grid where the pocket's top does not. A hover on its way draws each of its steps
+        // once: it draws them straight rather than keep a picture of each.
+        if (hover > 0 && hover < 1) {
+            drawPocket(*painter);
+        } else {
+            paintStamped(*painter, QRectF(0, 0, W, H), blur * 1.5 + drop + 1,
+                         {folderPocketStamp, hover, gradient ? double(gradient->start) : double(plain.rgba()),
+                          gradient ? double(gradient->end) : -1.0, double(edge.rgba())},
+                         drawPocket);
+        }
 
         // The count above the name, 0.8 W wide, 0.1 W in, its bottom 0.1 H above the card's.
         QFont countFont = systemFont(std::max(0.055 * W, 11.0));
