@@ -49,8 +49,8 @@ const QMarginsF raisedMargins = shadowMargins({.isDragging = true});
 bool isRaised(const SpaceCardLook& look) { return look.shadow.radius > cardShadow({}, false, 1).radius; }
 
 // The chrome's two stamped pictures: shadow and fill below the content, outline and ring above.
-// A chrome drawn while the zoom passes is kept apart: its shadow is borrowed from a nearby scale.
-constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2;
+// A chrome drawn while the zoom passes is kept apart (passingChromeStamp): its shadow is borrowed
+// from a nearby scale.
 
 // The look at the fill level of a content that has one, alone or in a holder that draws nothing
 // itself; a card whose content has none (a title in a holder) draws itself at every zoom.
@@ -302,13 +302,15 @@ void SpaceCard::paintChrome(QPainter& painter) {
         paintCardShadow(p, cardRect(), shadow, passing);
         paintCardFill(p, shape_, placement_, dark, reduceTransparency);
     };
-    // A tinted sticky keeps its own gradient; every other card of one size and look is one stamp.
-    if (stickyTintGradient(placement_)) return draw(painter);
+    // Every card of one size and look is one stamp, a tinted sticky's by the two colours of its tint.
+    const std::optional<QLinearGradient> tint = stickyTintGradient(placement_);
+    if (tint && tint->stops().size() != 2) return draw(painter);
     const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
     const double margin = shadow.opacity > 0 ? shadow.radius * 1.5 + std::abs(shadow.yOffset) : 0;
     paintStamped(painter, cardRect(), margin,
                  {passing ? passingChromeStamp : chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset,
-                  double(background.color.rgba())},
+                  double(background.color.rgba()), tint ? double(tint->stops()[0].second.rgba()) : -1.0,
+                  tint ? double(tint->stops()[1].second.rgba()) : -1.0},
                  draw, 0);
 }
 

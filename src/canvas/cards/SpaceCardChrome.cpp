@@ -204,11 +204,14 @@ qreal paintedPixelRatio(const QPainter& painter) {
     return painter.device() ? painter.device()->devicePixelRatioF() : 1;
 }
 
+bool cardLooksStamped = true;
+
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw, std::optional<double> lines) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
-    if (device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() || !std::isfinite(scale)) {
+    if (!cardLooksStamped || device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() ||
+        !std::isfinite(scale)) {
         draw(painter);
         return;
     }

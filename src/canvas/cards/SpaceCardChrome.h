@@ -115,7 +115,9 @@ qreal paintedPixelRatio(const QPainter& painter);
 
 // What a stamped picture shows besides its size and scale: which picture, then the numbers (looks,
 // colours as rgba) its drawing depends on.
-using StampedLook = std::array<double, 5>;
+using StampedLook = std::array<double, 7>;
+// Which picture: the first number of every stamped look, one apiece.
+inline constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2, folderPocketStamp = 3;
 // What `draw` paints over `rect` and `margin` around it (item points), drawn from a picture kept
 // under `look`: made once at the painter's scale and laid on the pixel grid. Cards of one size
 // and look then cost one image each. Under a painter that turns or skews, `draw` paints directly.
@@ -124,6 +126,9 @@ using StampedLook = std::array<double, 5>;
 // screen is drawn by a path whose pixels shift where a band's edge cuts it: then it is made whole.
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw, std::optional<double> lines = std::nullopt);
+// Whether paintStamped keeps its pictures (the default) or draws each time: the frames the tests
+// compare with.
+extern bool cardLooksStamped;
 // A line of `width` along the inside of the card shape, in the plain stroke style.
 void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,
                            double cornerRadius = spaceCardCornerRadius);

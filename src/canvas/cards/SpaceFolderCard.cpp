@@ -2,6 +2,7 @@
 #include "canvas/cards/SpaceCardView.h"
 
 #include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/SpaceCardClicks.h"
 #include "model/space/CollageFrames.h"
 #include "ui/kit/AnimationCurves.h"
@@ -10,6 +11,7 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/PaintBands.h"
 #include "ui/kit/PressableButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
@@ -25,6 +27,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace quillory {
 
@@ -120,18 +123,31 @@ QRectF lerp(const QRectF& from, const QRectF& to, double t) {
             lerp(from.height(), to.height(), t)};
 }
 
-// One line cut at its end with an ellipsis, drawn as plain text.
-void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour) {
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+// One line cut at its end with an ellipsis, drawn as plain text; laid out once for its text,
+// font and width, and kept in `kept`: a pan draws it again every frame.
+struct LaidLine {
+    QString text;
+    QFont font;
+    double width = -1;
+    std::unique_ptr<QTextLayout> layout;
+};
+void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
+              LaidLine& kept) {
+    if (!kept.layout || kept.text != text || kept.width != box.width() || kept.font != font) {
+        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+        kept.layout = std::make_unique<QTextLayout>(shown, font);
+        kept.layout->setCacheEnabled(true);
+        kept.layout->beginLayout();
+        QTextLine line = kept.layout->createLine();
+        line.setLineWidth(box.width());
+        kept.layout->endLayout();
+        kept.text = text;
+        kept.font = font;
+        kept.width = box.width();
+    }
     painter.setFont(font);
     painter.setPen(colour);
-    QTextLayout layout(shown, font);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(box.width());
-    layout.endLayout();
-    layout.draw(&painter, box.topLeft());
+    kept.layout->draw(&painter, box.topLeft());
 }
 
 }  // namespace
@@ -160,13 +176,31 @@ public:
         const double radius = 1.2 * folder_card::cornerRadius(W);
         const QRectF pocket(0, folder_card::lip(H), W, H - folder_card::lip(H));
         const double hover = hover_;
-        paintSoftShadow(*painter, pocket, radius, QColor::fromRgbF(0, 0, 0, float(lerp(0.14, 0.24, hover))),
-                        lerp(16, 24, hover), QPointF(0, lerp(8, 12, hover)));
-        const QPainterPath path = continuousRoundedRect(pocket, radius);
-        painter->fillPath(path, folderFill(gradient, pocket));
-        painter->setPen(QPen(gradient ? QColor::fromRgbF(1, 1, 1, 0.22f) : look.primary(0.07), 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(continuousRoundedRect(pocket.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+        const double blur = lerp(16, 24, hover), drop = lerp(8, 12, hover);
+        const QColor edge = gradient ? QColor::fromRgbF(1, 1, 1, 0.22f) : look.primary(0.07);
+        const QColor plain = cardBackground();
+        const auto drawPocket = [&](QPainter& p) {
+            paintSoftShadow(p, pocket, radius,
+                            QColor::fromRgbF(0, 0, 0, float(lerp(0.14, 0.24, hover))), blur,
+                            QPointF(0, drop));
+            const QPainterPath path = continuousRoundedRect(pocket, radius);
+            p.fillPath(path, folderFill(gradient, pocket));
+            p.setPen(QPen(edge, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(continuousRoundedRect(pocket.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+        };
+        // Pockets of one size and look are one picture, kept: its shadow, gradient and edge cost
+        // more than all else a folder draws. Stamped from the card's corner, which lies on the
+        // pixel grid where the pocket's top does not. A hover on its way draws each of its steps
+        // once: it draws them straight rather than keep a picture of each.
+        if (hover > 0 && hover < 1) {
+            drawPocket(*painter);
+        } else {
+            paintStamped(*painter, QRectF(0, 0, W, H), blur * 1.5 + drop + 1,
+                         {folderPocketStamp, hover, gradient ? double(gradient->start) : double(plain.rgba()),
+                          gradient ? double(gradient->end) : -1.0, double(edge.rgba())},
+                         drawPocket);
+        }
 
         // The count above the name, 0.8 W wide, 0.1 W in, its bottom 0.1 H above the card's.
         QFont countFont = systemFont(std::max(0.055 * W, 11.0));
@@ -177,8 +211,9 @@ public:
         const QRectF name(0.1 * W, bottom - nameHeight, 0.8 * W, nameHeight);
         const QRectF count(0.1 * W, name.top() - 2 - countHeight, 0.8 * W, countHeight);
         drawLine(*painter, count, folder_card::itemCountText(card_.fields_.itemCount), countFont,
-                 gradient ? QColor::fromRgbF(1, 1, 1, 0.78f) : look.secondary());
-        drawLine(*painter, name, card_.fields_.name, nameFont, gradient ? QColor(Qt::white) : look.primary());
+                 gradient ? QColor::fromRgbF(1, 1, 1, 0.78f) : look.secondary(), countLine_);
+        drawLine(*painter, name, card_.fields_.name, nameFont, gradient ? QColor(Qt::white) : look.primary(),
+                 nameLine_);
     }
     void sizeChanged() { prepareGeometryChange(); }
     void setHover(double hover) {
@@ -190,6 +225,7 @@ public:
 private:
     SpaceFolderCard& card_;
     double hover_ = 0;
+    LaidLine countLine_, nameLine_;
 };
 
 // A card of the folder drawn small: the card's own view at full size, on the card background,
@@ -603,7 +639,10 @@ QPainterPath SpaceFolderOpenButton::shape() const {
 }
 
 void SpaceFolderOpenButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    if (!drawnByFill_) paintButton(*painter, hover_->value(), pressed_);
+    if (drawnByFill_) return;
+    // In bands: the raster engine hands a round face's spans to its threads and waits for them,
+    // which costs more than the drawing.
+    paintInBands(*painter, boundingRect(), [&](QPainter& band) { paintButton(band, hover_->value(), pressed_); });
 }
 
 void SpaceFolderOpenButton::paintButton(QPainter& painter, double hover, bool pressed) const {

@@ -2,11 +2,13 @@
 
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
+#include "canvas/cards/SpaceFolderCard.h"
 #include "canvas/cards/SpacePileLayers.h"
 #include "canvas/cards/SpaceResizeHandle.h"
 #include "canvas/cards/StickyChecklistHits.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
+#include "model/space/FolderGradient.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -53,6 +55,7 @@ private slots:
         Appearance::current().setDarkOverride(false);
     }
     void cleanup() {
+        cardLooksStamped = true;
         Appearance::current().setReduceMotion(false);
         Appearance::current().setDarkOverride(std::nullopt);
         KitClock::setCurrent(nullptr);
@@ -349,6 +352,68 @@ private slots:
         QCOMPARE(image.pixelColor(160, 120).rgb(), (dark ? QColor(19, 26, 35) : QColor(255, 255, 255)).rgb());
         // A free-text card has no fill: the backdrop shows through.
         QCOMPARE(image.pixelColor(720, 340).rgb(), image.pixelColor(890, 340).rgb());
+    }
+
+    // Cards whose looks are kept as pictures (tinted stickies, folders' pockets) put the same
+    // pixels on the canvas as drawn straight. Cards of every look side by side, so that a picture
+    // taken for another look shows.
+    void stampedLooksAsDrawn_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void stampedLooksAsDrawn() {
+        QFETCH(bool, dark);
+        Appearance::current().setDarkOverride(dark);
+        QGraphicsScene scene;
+        const auto add = [&](const PlacedContent& content, QPointF at, Flags flags = {}) {
+            auto* card = new SpaceCard(placement(content), 1, flags);
+            scene.addItem(card);
+            card->setPos(at);
+            return card;
+        };
+        add(sticky(QStringLiteral("sunset")), {40, 40});
+        add(sticky(QStringLiteral("ocean")), {320, 40});
+        add(sticky(QStringLiteral("ocean")), {600, 40}, {.isHovered = true});
+        add(sticky(), {880, 40});
+        const QList<std::optional<QString>> colours{std::nullopt, QStringLiteral("ocean"), QStringLiteral("sunset"),
+                                                    std::nullopt};
+        for (int i = 0; i < int(colours.size()); ++i) {
+            SpaceCard* card = add(folder(), {40.0 + 280 * i, 300}, {.isHovered = i == 3});
+            SpaceFolderCard::Fields fields{QStringLiteral("Folder %1").arg(i), i, {},
+                                           FolderGradient::preset(colours[i]), {}, {}};
+            card->setContent(new SpaceFolderCard(std::move(fields)));
+        }
+        clock_.advance(1);
+        const auto render = [&] {
+            QImage image(1160, 560, QImage::Format_ARGB32_Premultiplied);
+            image.fill(dark ? QColor(28, 30, 36) : QColor(236, 238, 242));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            scene.render(&painter, QRectF(0, 0, 1160, 560), QRectF(0, 0, 1160, 560));
+            return image;
+        };
+        const QImage stamped = render();
+        // The pictures are made once and kept: drawn again, they are the same.
+        QCOMPARE(render(), stamped);
+        cardLooksStamped = false;
+        const QImage drawn = render();
+        cardLooksStamped = true;
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = stamped.pixel(x, y), b = drawn.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        // Blended once more as a picture, a pixel may round a level or two the other way.
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
+        // The folders and stickies are there, coloured apart from the backdrop.
+        QVERIFY(stamped.pixel(160, 120) != stamped.pixel(1150, 550));
+        QVERIFY(stamped.pixel(350, 400) != stamped.pixel(70, 400));
+        QVERIFY(stamped.pixel(350, 400) != stamped.pixel(630, 400));
+        QVERIFY(stamped.save(test::outputFolder() + QStringLiteral("/stamped-looks-%1.png").arg(dark ? "dark" : "light")));
     }
 
 private:
