@@ -71,7 +71,7 @@ SpaceCardFillBatch::SpaceCardFillBatch(SpaceView& view) : view_(&view), clock_(K
         // the frame time aimed at, the next slice is as much smaller; below it, it grows back.
         const double frame = clock_.seconds() - sliceEnded_;
         sliceBudget_ = frame > sliceFrameTime
-                           ? std::max(catchUpBudget_ / 6, int(sliceBudget_ * sliceFrameTime / frame))
+                           ? std::max(std::max(1, catchUpBudget_ / 6), int(sliceBudget_ * sliceFrameTime / frame))
                            : std::min(catchUpBudget_, sliceBudget_ * 2);
         catchUp();
     });
