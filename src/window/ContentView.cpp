@@ -227,7 +227,7 @@ QFuture<void> ContentView::openSpace(const QUuid& id) {
     if (!flushAndSaveIfNeeded()) return readyWork();
     setChangingLibrary(true);
 
-    const auto loaded = readSpace(*target);
+    const auto loaded = readSpaceAsKept(*target);
     if (!loaded) {
         setStatusMessage(QStringLiteral("Could not open that space"));
         setSaveFailed(true);

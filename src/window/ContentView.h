@@ -169,6 +169,9 @@ public:
     // The space of one index entry, as stored in its file: a missing file gives an empty space.
     // The entry's id and name always win over those in the file.
     StorageResult<Space> readSpace(const SpaceEntry& entry) const;
+    // As readSpace, but a file whose bytes the search has kept decoded is not decoded again: a
+    // large space's decoding would hold the window for a frame or more.
+    StorageResult<Space> readSpaceAsKept(const SpaceEntry& entry) const;
     // The same read through any copy of the storage, for work off the window thread.
     static StorageResult<Space> readSpace(const SpaceStorage& storage, const SpaceEntry& entry);
     // The space of an entry from the read of its file.

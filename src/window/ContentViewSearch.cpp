@@ -246,6 +246,14 @@ void lowerThisThread() {
 
 }  // namespace
 
+StorageResult<Space> ContentView::readSpaceAsKept(const SpaceEntry& entry) const {
+    const SpaceFile* kept = nullptr;
+    if (searchKept_) {
+        if (const auto found = searchKept_->spaces.constFind(entry.file); found != searchKept_->spaces.cend()) kept = &*found;
+    }
+    return readSpaceFile(spaceStorage_, entry, kept).first;
+}
+
 // MARK: Opening the palette
 
 QFuture<void> ContentView::openSearch(const QString& query) {

@@ -2,6 +2,7 @@ quillory_test(NAME tst_main_window LABEL foundation SOURCES tst_main_window.cpp 
 quillory_test(NAME tst_content_view LABEL window-spaces
     SOURCES tst_content_view.cpp WindowTestSupport.h
     DEPS quillory_window)
+set_tests_properties(tst_content_view PROPERTIES LABELS "window-spaces;performance-four")
 quillory_test(NAME tst_window_library LABEL library-save-load
     SOURCES tst_window_library.cpp WindowLibraryFixture.h
     DEPS quillory_window)

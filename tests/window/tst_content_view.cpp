@@ -54,6 +54,8 @@ private slots:
     void readSpace();
     void unreadableSpaceKeepsTheCurrentOne_data();
     void unreadableSpaceKeepsTheCurrentOne();
+    void switchOpensTheSpaceAsItsFileHoldsIt_data();
+    void switchOpensTheSpaceAsItsFileHoldsIt();
     void switchRunsItsSteps_data();
     void switchRunsItsSteps();
     void adjacentSpaces_data();
@@ -271,6 +273,48 @@ void ContentViewTest::readSpace() {
     QVERIFY(!space->viewport);
     // Reading never writes.
     QCOMPARE(QDir(root()).exists(entry.file), !file.isEmpty());
+}
+
+void ContentViewTest::switchOpensTheSpaceAsItsFileHoldsIt_data() {
+    QTest::addColumn<bool>("writtenSince");
+    QTest::newRow("as the search read it") << false;
+    QTest::newRow("written since the search read it") << true;
+}
+
+// The search keeps the spaces it read decoded; a switch takes the kept one only while its file
+// still holds the same bytes.
+void ContentViewTest::switchOpensTheSpaceAsItsFileHoldsIt() {
+    QFETCH(bool, writtenSince);
+    const auto view = makeView();
+    const auto entries = loadLibrary(*view, {QStringLiteral("A"), QStringLiteral("B")});
+    const auto stickyAt = [](double x) {
+        SpacePlacement placement;
+        placement.content = PlacedContent{Sticky{}};
+        placement.x = x;
+        placement.width = 200;
+        placement.height = 120;
+        return placement;
+    };
+    Space stored{entries[1].id, std::nullopt, QStringLiteral("B"), {stickyAt(0)}};
+    QVERIFY(view->spaceStorage().saveSpace(stored, entries[1].file));
+
+    QFuture<void> opening = view->openSearch(QString());
+    QVERIFY(QTest::qWaitFor([&] { return opening.isFinished(); }, 10'000));
+    QVERIFY(view->holdsSearchEntries());
+    view->setShowSearch(false);
+    if (writtenSince) {
+        stored.placements.append(stickyAt(400));
+        QVERIFY(view->spaceStorage().saveSpace(stored, entries[1].file));
+    }
+
+    opening = view->openSpace(entries[1].id);
+    clock_->advance(1);
+    QVERIFY(QTest::qWaitFor([&] { return opening.isFinished(); }, 10'000));
+    QCOMPARE(view->space().id, entries[1].id);
+    const auto read = view->readSpace(entries[1]);
+    QVERIFY(read);
+    QCOMPARE(view->space().placements, read->placements);
+    QCOMPARE(view->space().placements.size(), writtenSince ? 2 : 1);
 }
 
 void ContentViewTest::unreadableSpaceKeepsTheCurrentOne_data() {

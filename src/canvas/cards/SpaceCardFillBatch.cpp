@@ -7,6 +7,7 @@
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceFillLook.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/KitClock.h"
 #include "ui/kit/PaintBands.h"
 #include "ui/kit/StickyTint.h"
 
@@ -54,7 +55,7 @@ SpaceCardFillBatch* SpaceCardFillBatch::forScene(QGraphicsScene* scene) {
     return batch;
 }
 
-SpaceCardFillBatch::SpaceCardFillBatch(SpaceView& view) : view_(&view) {
+SpaceCardFillBatch::SpaceCardFillBatch(SpaceView& view) : view_(&view), clock_(KitClock::current()) {
     setZValue(batchZ);
     setAcceptedMouseButtons(Qt::NoButton);
     connect(&view.liveZoom(), &SpaceLiveZoom::scaleChanged, this, &SpaceCardFillBatch::followZoom);
@@ -63,6 +64,17 @@ SpaceCardFillBatch::SpaceCardFillBatch(SpaceView& view) : view_(&view) {
     connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealUnlessPlacing);
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, &SpaceCardFillBatch::revealUnlessPlacing);
     connect(&view, &SpaceView::viewPlaced, this, &SpaceCardFillBatch::reveal);
+    nextSlice_.setSingleShot(true);
+    nextSlice_.setInterval(0);
+    connect(&nextSlice_, &QTimer::timeout, this, [this] {
+        // The first drawing of the chromes just shown costs the frame after their slice most: past
+        // the frame time aimed at, the next slice is as much smaller; below it, it grows back.
+        const double frame = clock_.seconds() - sliceEnded_;
+        sliceBudget_ = frame > sliceFrameTime
+                           ? std::max(std::max(1, catchUpBudget_ / 6), int(sliceBudget_ * sliceFrameTime / frame))
+                           : std::min(catchUpBudget_, sliceBudget_ * 2);
+        catchUp();
+    });
     view.viewport()->installEventFilter(this);
     const SpaceCardDetail detail = cardDetail(view.liveZoom().scale());
     atFillLevel_ = detail == SpaceCardDetail::fill;
@@ -172,12 +184,13 @@ void SpaceCardFillBatch::reveal() {
     pendingDone_ = 0;
     pending_.reserve(reached.size());
     for (const auto& [distance, card] : reached) pending_.push_back({card, distance < 1e300});
+    sliceBudget_ = catchUpBudget_;
     catchUp();
 }
 
 void SpaceCardFillBatch::catchUp() {
     if (atFillLevel_) return;
-    int budget = catchUpBudget_;
+    int budget = sliceBudget_;
     bool shown = false;
     // Each is still quiet (a change that ends that asks again at once): only its place is new.
     crossing_ = revealing_ = true;
@@ -202,12 +215,10 @@ void SpaceCardFillBatch::catchUp() {
     // The picture draws the cards still to come and none of those shown.
     stale_ = true;
     update();
-    if (catchUpAsked_) return;
-    catchUpAsked_ = true;
-    QTimer::singleShot(0, this, [this] {
-        catchUpAsked_ = false;
-        catchUp();
-    });
+    // A timer rather than a posted call: the loop comes round between the slice and the frame
+    // after it, where a chain of posted calls would run a slice and the next frame in one turn.
+    sliceEnded_ = clock_.seconds();
+    if (!nextSlice_.isActive()) nextSlice_.start();
 }
 
 void SpaceCardFillBatch::showPending(SpaceCard* card) {

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QRgb>
 #include <QSet>
+#include <QTimer>
 #include <QTransform>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +19,7 @@ namespace quillory {
 
 class SpaceCard;
 class SpaceCardView;
+class KitClock;
 class SpaceView;
 
 // At the fill level of detail a quiet card is only its rounded fill. Drawing thousands of them
@@ -58,7 +60,8 @@ public:
     // a thousand chromes of pictures, boards and links at once would hold the window for a quarter
     // of a second. Until its turn comes a card is drawn by the batch's picture, as at the fill
     // level, so that each card shows once at every frame. The slice's cost counts each chrome in
-    // view that draws its content apart as `costlyChrome` others.
+    // view that draws its content apart as `costlyChrome` others; after a frame slower than
+    // `sliceFrameTime` (the chromes' first drawing) the next slice is smaller.
     bool isCatchingUp() const { return !pending_.empty(); }
     void setCatchUpBudget(int budget) { catchUpBudget_ = budget; }
     static constexpr int costlyChrome = 6;
@@ -146,6 +149,7 @@ private:
     static quint64 lookKey(const SpaceCard& card);
 
     QPointer<SpaceView> view_;
+    KitClock& clock_;
     QSet<SpaceCard*> cards_;
     // The cards a crossing of the fill level asks again: those the batch does not hide, and
     // those with a companion (see followZoom).
@@ -158,7 +162,11 @@ private:
     std::vector<Pending> pending_;
     std::size_t pendingDone_ = 0;  // those before it are shown
     int catchUpBudget_ = 900;
-    bool catchUpAsked_ = false;
+    // The next slice's budget, the whole one at a crossing or a new reach, and when the last ended.
+    int sliceBudget_ = 900;
+    double sliceEnded_ = 0;
+    static constexpr double sliceFrameTime = 0.05;
+    QTimer nextSlice_;
     // The cards woken for the pointer (rouseAt).
     std::vector<QPointer<SpaceCardView>> roused_;
     QRectF reach_;

@@ -158,6 +158,44 @@ private slots:
         for (const SpaceCard* card : sliced.inView()) QVERIFY(batch->drawsFill(card) && !card->isVisible());
     }
 
+    // A frame slower than the one aimed at makes the next slice smaller, and quick frames grow
+    // it back; each frame meanwhile still shows every card in view once.
+    void aSlowFrameMakesTheNextSliceSmaller() {
+        StickyCanvas sliced(60);
+        SpaceCardFillBatch* batch = sliced.batch();
+        const auto shownNow = [&] {
+            int shown = 0;
+            for (const SpacePlacement& p : sliced.cards) shown += sliced.layer->card(p.id)->chrome().isVisible() ? 1 : 0;
+            return shown;
+        };
+        sliced.zoomTo(0.2);
+        QVERIFY(batch->isCatchingUp());
+        int shown = shownNow();
+        // Turns the loop until the next slice has come and gives how many chromes it showed.
+        const auto slice = [&] {
+            const int before = shown;
+            for (int turns = 0; shown == before && turns < 50; ++turns) {
+                QCoreApplication::processEvents();
+                shown = shownNow();
+                for (const SpaceCard* card : sliced.inView())
+                    if (card->isVisible() == batch->drawsFill(card)) return -1;
+            }
+            return shown - before;
+        };
+        const int quick = slice();
+        QVERIFY(quick > 0);
+        QVERIFY(batch->isCatchingUp());
+        // The frame after that slice took four times the time aimed at.
+        clock_.advance(0.2);
+        const int slow = slice();
+        QVERIFY2(slow > 0 && slow < quick, qPrintable(QStringLiteral("%1 after %2").arg(slow).arg(quick)));
+        QVERIFY(batch->isCatchingUp());
+        const int again = slice();
+        QVERIFY2(again > slow, qPrintable(QStringLiteral("%1 after %2").arg(again).arg(slow)));
+        while (batch->isCatchingUp()) QVERIFY(slice() >= 0);
+        for (const SpaceCard* card : sliced.inView()) QVERIFY(card->isVisible() && !batch->drawsFill(card));
+    }
+
     // The pointer finds a card still to come under it at once: it is shown then, before its turn.
     void thePointerShowsACardStillToCome() {
         StickyCanvas sliced(5);
