@@ -495,6 +495,7 @@ QVariant SpaceCard::itemChange(GraphicsItemChange change, const QVariant& value)
         askedAtCrossing_ = false;
         break;
     case ItemSceneHasChanged:
+        if (dropping_) break;
         batch_ = SpaceCardFillBatch::forScene(value.value<QGraphicsScene*>());
         if (batch_) {
             followCardView();

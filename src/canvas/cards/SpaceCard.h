@@ -53,6 +53,10 @@ public:
     // The canvas's record of sticky checklist rows, handed to the content (none outside a canvas).
     void setChecklistHits(StickyChecklistHits* hits) { checklistHits_ = hits; }
     StickyChecklistHits* checklistHits() const { return checklistHits_; }
+    // Its card view is being deleted: leaving the scene, the chrome and its content neither show
+    // themselves again nor record anything, as they go with it.
+    void setDropping() { dropping_ = true; }
+    bool isDropping() const { return dropping_; }
 
     // What the content reads of its chrome (see spaceCardIsExpanded / spaceCardIsHovered).
     bool isExpanded() const { return cardIsExpanded(flags_); }
@@ -158,6 +162,7 @@ private:
     bool followsViewZoom_ = false;
     bool followsTweens_ = false;
     bool askedWholeScene_ = false;  // on its first hiding into the batch
+    bool dropping_ = false;
     bool placing_ = false;  // in placeInBatch, which tells the batch once at its end
     QPointer<QGraphicsObject> followed_;        // the card view whose moves and looks are followed
     SpaceCardView* cardView_ = nullptr;         // followed_, when it is a card view

@@ -213,7 +213,9 @@ SpaceCardView::~SpaceCardView() {
     QGraphicsScene* scene = this->scene();
     if (!scene) return;
     const auto holds = [this](const QGraphicsItem* item) { return item && (item == this || isAncestorOf(item)); };
-    if (!holds(scene->focusItem()) && !holds(scene->mouseGrabberItem())) scene->removeItem(this);
+    if (holds(scene->focusItem()) || holds(scene->mouseGrabberItem())) return;
+    if (chrome_ && isAncestorOf(chrome_)) chrome_->setDropping();
+    scene->removeItem(this);
 }
 
 QVariant SpaceCardView::itemChange(GraphicsItemChange change, const QVariant& value) {

@@ -82,7 +82,15 @@ void SpaceStickyCard::resizeEvent(QGraphicsSceneResizeEvent* event) {
 }
 
 QVariant SpaceStickyCard::itemChange(GraphicsItemChange change, const QVariant& value) {
-    if (change == ItemSceneHasChanged) recordRows();
+    if (change == ItemSceneHasChanged) {
+        // A sticky going with its card only takes its rows back.
+        if (const SpaceCard* card = enclosingSpaceCard(this); card && card->isDropping()) {
+            clearRows();
+            hits_ = nullptr;
+        } else {
+            recordRows();
+        }
+    }
     return QGraphicsWidget::itemChange(change, value);
 }
 
