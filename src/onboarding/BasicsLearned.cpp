@@ -3,7 +3,6 @@
 #include "model/space/Space.h"
 #include "ui/kit/KeyNames.h"
 
-#include <QHash>
 #include <QStringList>
 #include <optional>
 
@@ -122,29 +121,14 @@ std::optional<QString> cardColor(const PlacedContent& content) {
 BasicsSteps detectLearned(const Space& old, const Space& now) {
     if (old.id != now.id) return {};
     BasicsSteps steps;
-    const auto compare = [&steps](const SpacePlacement& card, const SpacePlacement& was) {
-        if (card.pileID && card.pileID != was.pileID) steps.insert(BasicsStep::pile);
-        if (cardColor(card.content) != cardColor(was.content)) steps.insert(BasicsStep::color);
-    };
-    // The same cards in the same order (a move, a resize, a recolour): each beside itself.
-    if (sameCardsInOrder(old.placements, now.placements)) {
-        for (qsizetype i = 0; i < now.placements.size(); ++i) compare(now.placements[i], old.placements[i]);
-        return steps;
-    }
-    QHash<QUuid, const SpacePlacement*> before;
-    before.reserve(old.placements.size());
-    for (const SpacePlacement& card : old.placements) {
-        if (!before.contains(card.id)) before.insert(card.id, &card);
-    }
-
-    for (const SpacePlacement& card : now.placements) {
-        const auto found = before.constFind(card.id);
-        if (found == before.constEnd()) {
+    forEachCardWithItsOld(old.placements, now.placements, [&steps](const SpacePlacement& card, const SpacePlacement* was) {
+        if (!was) {
             if (const auto step = stepForNewCard(card.content)) steps.insert(*step);
-            continue;
+            return;
         }
-        compare(card, **found);
-    }
+        if (card.pileID && card.pileID != was->pileID) steps.insert(BasicsStep::pile);
+        if (cardColor(card.content) != cardColor(was->content)) steps.insert(BasicsStep::color);
+    });
     return steps;
 }
 

@@ -1,8 +1,5 @@
 #include "platform/SpaceChangeEvents.h"
 
-#include <QHash>
-#include <QSet>
-
 namespace quillory {
 
 namespace {
@@ -35,57 +32,25 @@ E::CardContainer container(const Space& space, const std::optional<QUuid>& paren
 }
 
 void appendCardCreated(QList<E>& events, const Space& old, const Space& now) {
-    QSet<QUuid> known;
-    for (const auto& placement : old.placements) known.insert(placement.id);
-    for (const auto& placement : now.placements) {
-        if (known.contains(placement.id)) continue;
-        events.append(E::CardCreated{cardKind(placement.content), container(now, placement.parentID)});
-    }
+    forEachCardWithItsOld(old.placements, now.placements, [&](const SpacePlacement& card, const SpacePlacement* was) {
+        if (!was) events.append(E::CardCreated{cardKind(card.content), container(now, card.parentID)});
+    });
 }
 
 void appendStickyColored(QList<E>& events, const Space& old, const Space& now) {
-    QHash<QUuid, const Sticky*> oldStickies;
-    QSet<QUuid> seen;
-    for (const auto& placement : old.placements) {
-        // The first placement of a repeated UUID stands for it, whatever it shows.
-        if (seen.contains(placement.id)) continue;
-        seen.insert(placement.id);
-        if (const auto* sticky = placement.content.as<Sticky>()) oldStickies.insert(placement.id, sticky);
-    }
-    for (const auto& placement : now.placements) {
-        const auto* sticky = placement.content.as<Sticky>();
-        const Sticky* before = sticky ? oldStickies.value(placement.id) : nullptr;
-        if (!before || sticky->color == before->color) continue;
+    forEachCardWithItsOld(old.placements, now.placements, [&](const SpacePlacement& card, const SpacePlacement* was) {
+        const auto* sticky = card.content.as<Sticky>();
+        const Sticky* before = sticky && was ? was->content.as<Sticky>() : nullptr;
+        if (!before || sticky->color == before->color) return;
         events.append(E::StickyColored{sticky->color.value_or(QStringLiteral("plain"))});
-    }
+    });
 }
 
 void appendPiled(QList<E>& events, const Space& old, const Space& now) {
-    QHash<QUuid, std::optional<QUuid>> oldPiles;
-    for (const auto& placement : old.placements) {
-        if (!oldPiles.contains(placement.id)) oldPiles.insert(placement.id, placement.pileID);
-    }
     int joined = 0;
-    for (const auto& placement : now.placements) {
-        const auto before = oldPiles.constFind(placement.id);
-        if (before != oldPiles.cend() && placement.pileID && *before != placement.pileID) ++joined;
-    }
-    if (joined > 0) events.append(E::CardsGrouped{true, joined});
-}
-
-// The same cards in the same order (a move, a resize, a recolour): each card is compared with
-// itself at its index.
-void appendInPlaceChanges(QList<E>& events, const Space& old, const Space& now) {
-    int joined = 0;
-    for (qsizetype i = 0; i < now.placements.size(); ++i) {
-        const SpacePlacement& card = now.placements[i];
-        const SpacePlacement& was = old.placements[i];
-        if (card.pileID && card.pileID != was.pileID) ++joined;
-        const auto* sticky = card.content.as<Sticky>();
-        const auto* before = sticky ? was.content.as<Sticky>() : nullptr;
-        if (before && sticky->color != before->color)
-            events.append(E::StickyColored{sticky->color.value_or(QStringLiteral("plain"))});
-    }
+    forEachCardWithItsOld(old.placements, now.placements, [&](const SpacePlacement& card, const SpacePlacement* was) {
+        if (was && card.pileID && was->pileID != card.pileID) ++joined;
+    });
     if (joined > 0) events.append(E::CardsGrouped{true, joined});
 }
 
@@ -94,10 +59,6 @@ void appendInPlaceChanges(QList<E>& events, const Space& old, const Space& now) 
 QList<AnalyticsEvent> spaceChangeEvents(const Space& old, const Space& now) {
     QList<AnalyticsEvent> events;
     if (old.id != now.id) return events;
-    if (sameCardsInOrder(old.placements, now.placements)) {
-        appendInPlaceChanges(events, old, now);
-        return events;
-    }
     appendCardCreated(events, old, now);
     appendStickyColored(events, old, now);
     appendPiled(events, old, now);

@@ -5,6 +5,7 @@
 #include "model/space/SpacePiles.h"
 #include "model/space/SpaceRepairs.h"
 
+#include <QHash>
 #include <QPointF>
 #include <QSizeF>
 #include <algorithm>
@@ -64,6 +65,19 @@ bool sameCardsInOrder(const QList<SpacePlacement>& a, const QList<SpacePlacement
     if (a.size() != b.size()) return false;
     if (a.constData() == b.constData()) return true;
     return std::ranges::equal(a, b, {}, &SpacePlacement::id, &SpacePlacement::id);
+}
+
+void forEachCardWithItsOld(const QList<SpacePlacement>& old, const QList<SpacePlacement>& now,
+                           const std::function<void(const SpacePlacement& card, const SpacePlacement* was)>& visit) {
+    if (sameCardsInOrder(old, now)) {
+        for (qsizetype i = 0; i < now.size(); ++i) visit(now[i], &old[i]);
+        return;
+    }
+    QHash<QUuid, const SpacePlacement*> before;
+    before.reserve(old.size());
+    for (const SpacePlacement& card : old)
+        if (!before.contains(card.id)) before.insert(card.id, &card);
+    for (const SpacePlacement& card : now) visit(card, before.value(card.id, nullptr));
 }
 
 bool Space::operator==(const Space& other) const {

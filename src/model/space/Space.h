@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 namespace quillory {
@@ -57,5 +58,11 @@ struct Space {
 // removing or restacking cards leaves them: then a card is found beside itself at its index, and
 // comparing two versions of a large space needs no table of its ids.
 bool sameCardsInOrder(const QList<SpacePlacement>& a, const QList<SpacePlacement>& b);
+
+// Calls `visit` with each card of `now` and the card of its id in `old` (the first, when a damaged
+// file repeats an id), or none when the card is new. The same cards in the same order are paired
+// at their indexes, without a table of the ids.
+void forEachCardWithItsOld(const QList<SpacePlacement>& old, const QList<SpacePlacement>& now,
+                           const std::function<void(const SpacePlacement& card, const SpacePlacement* was)>& visit);
 
 }  // namespace quillory

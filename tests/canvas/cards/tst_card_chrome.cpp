@@ -399,14 +399,7 @@ private slots:
         cardLooksStamped = false;
         const QImage drawn = render();
         cardLooksStamped = true;
-        int worst = 0;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
-                const QRgb a = stamped.pixel(x, y), b = drawn.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-            }
-        }
+        const int worst = test::largestDifference(stamped, drawn, drawn.rect());
         // Blended once more as a picture, a pixel may round a level or two the other way.
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
         // The folders and stickies are there, coloured apart from the backdrop.
