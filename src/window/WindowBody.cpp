@@ -169,6 +169,7 @@ WindowBody::WindowBody(ContentView& view, WindowLibrary& library, WindowBodyEnvi
     const auto on = [this](auto signal, auto slot) { connect(&view_, signal, this, slot); };
     // Each canvas level's host follows the window's state by itself.
     SpaceLevelCanvas::install(view_, std::nullopt, *spaceLevel_);
+    on(&ContentView::isSwitchingSpaceChanged, &WindowBody::followSwitching);
     on(&ContentView::spaceChanged, &WindowBody::spaceChanged);
     for (auto signal : {&ContentView::isShowingEditorChanged, &ContentView::noteSurfaceExpandedChanged,
                         &ContentView::showEditorContentChanged})
@@ -307,11 +308,23 @@ void WindowBody::spaceChanged() {
         view_.placementIDsDidChange(placementIDs(shownSpace_));
 }
 
+void WindowBody::followSwitching() {
+    // The picture of the level is taken as the switch begins, a moment before the new space
+    // comes. Taken when it comes, its drawing would add to the turn that installs the space and
+    // builds its first cards, the one that holds the window longest with a large space.
+    if (view_.isSwitchingSpace() && isVisible() && !spaceLevel_->size().isEmpty())
+        leavingLevel_ = spaceLevel_->grab();
+    else
+        leavingLevel_ = QPixmap();
+}
+
 void WindowBody::transitionSpace(const Space&) {
+    QPixmap old = std::exchange(leavingLevel_, QPixmap());
     if (!isVisible() || spaceLevel_->size().isEmpty()) return;
     // The old level leaves as a picture over the new one, which slides in beneath it.
     const SpaceSwitchTransition transition = view_.spaceSwitchTransition();
-    QPixmap old = spaceLevel_->grab();
+    // Taken otherwise, or of another size: the window was resized meanwhile.
+    if (old.isNull() || old.deviceIndependentSize().toSize() != spaceLevel_->size()) old = spaceLevel_->grab();
     const double insertion = transition.insertionOffset;
     switchSnapshot_->setGeometry(canvasHost_->rect());
     switchSnapshot_->play(std::move(old), transition.removalOffset, transition.animation.duration,

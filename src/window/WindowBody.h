@@ -109,6 +109,7 @@ protected:
 private:
     void updateCanvas();
     void transitionSpace(const Space& old);
+    void followSwitching();
     void updateSwitcherGroup();
     void updateFolderLevels();
     std::optional<QRect> cardFrame(int level, const QUuid& card) const;
@@ -141,6 +142,8 @@ private:
     QWidget* canvasHost_;
     SpaceView* spaceLevel_;
     SwitchSnapshot* switchSnapshot_;
+    // The level as it was when a switch began, until the new space comes (see followSwitching).
+    QPixmap leavingLevel_;
     QWidget* switcherBackdrop_;
     SpaceSwitcher* switcher_;
     LibraryMenu* libraryMenu_;

@@ -42,6 +42,7 @@ quillory_test(NAME tst_library_survives_import LABEL library-survives
     DEPS quillory_window)
 quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h MainWindowFixture.h
     DEPS quillory_window quillory_app)
+set_tests_properties(tst_window_motions PROPERTIES LABELS "desktop-fit;performance-four")
 
 # The note text editor in the running window.
 quillory_test(NAME tst_note_editor_window LABEL note-editor-spine SOURCES tst_note_editor_window.cpp WindowTestSupport.h NoteWindowSupport.h

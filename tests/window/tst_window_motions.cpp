@@ -2,6 +2,7 @@
 
 #include "account/Account.h"
 #include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "onboarding/OnboardingAnswers.h"
 #include "platform/AppSettings.h"
 #include "search/SearchPalette.h"
@@ -59,6 +60,7 @@ private slots:
     void cleanup();
 
     void slideOnlyOnASwitch();
+    void theOldSpaceLeavesAsItLooked();
     void noSlideOnTheWelcomeHandOff();
     void noteGrowsFromItsCard();
     void noteWithoutCardFades();
@@ -90,6 +92,31 @@ void WindowMotionsTest::slideOnlyOnASwitch() {
     clock_->advance(0.3);
     QVERIFY(!snapshot()->isPlaying());
     QCOMPARE(body().spaceLevel().x(), 0);
+}
+
+// The picture that slides out is the old space as the user saw it when the switch began, whole,
+// and not the new one drawn into it.
+void WindowMotionsTest::theOldSpaceLeavesAsItLooked() {
+    makeWindow(2);
+    showAndLoad();
+    Space space = view().space();
+    space.placements.append(test::folderCard(QStringLiteral("Leaving")));
+    view().setSpace(space);
+    QTRY_VERIFY(!static_cast<SpaceCanvasCardLayer&>(body().spaceLevel().cardLayer()).cards().isEmpty());
+    const QImage before = body().spaceLevel().grab().toImage();
+
+    view().openSpace(spaces_[1].id);
+    clock_->advance(0.02);
+    QTRY_COMPARE(view().space().id, spaces_[1].id);
+    QVERIFY(snapshot()->isPlaying());
+    const QImage leaving = snapshot()->grab().toImage();
+    const QRect whole(QPoint(0, 0), before.size());
+    QCOMPARE(leaving.size(), before.size());
+    QVERIFY(test::largestDifference(before, leaving, whole) <= 2);
+    // The new space, without the folder, looks otherwise.
+    clock_->advance(0.5);
+    QTRY_VERIFY(!snapshot()->isPlaying());
+    QTRY_VERIFY(test::largestDifference(before, body().spaceLevel().grab().toImage(), whole) > 40);
 }
 
 void WindowMotionsTest::noSlideOnTheWelcomeHandOff() {
