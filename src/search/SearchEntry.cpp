@@ -13,20 +13,21 @@ namespace quillory {
 
 namespace {
 
-// Hands every block's line after the first block's to `line`, in order: a table's plain text,
-// else its runs' texts. A line is valid only during its call.
+// Hands every block's line after the first block's to `line`, in order, as a QStringView or a
+// QLatin1StringView: a table's plain text, else its runs' texts. A line is valid only during its
+// call.
 template <class Line>
 void forEachLine(const QList<NoteBlock>& blocks, Line line) {
-    QString scratch;  // one buffer for every block's runs
+    QString scratch;  // one buffer for every table
     for (qsizetype i = 1; i < blocks.size(); ++i) {
         const NoteBlock& block = blocks[i];
         if (const auto* table = block.kind.as<NoteBlockKind::Table>()) {
-            line(QStringView(table->table().plainText()));
+            scratch.resize(0);
+            table->table().appendPlainTextTo(scratch);
+            line(QStringView(scratch));
             continue;
         }
-        scratch.resize(0);
-        block.runs.appendTextTo(scratch);
-        line(QStringView(scratch));
+        block.runs.visitText(line);
     }
 }
 
@@ -163,7 +164,7 @@ QString SearchBody::text() const {
     QString text;
     text.reserve(linesLength(*blocks_));
     bool first = true;
-    forEachLine(*blocks_, [&](QStringView line) {
+    forEachLine(*blocks_, [&](auto line) {
         if (!std::exchange(first, false)) text += u'\n';
         text += line;
     });
@@ -183,7 +184,7 @@ void SearchBody::appendFolded(QByteArray& out) const {
     // Folding never reaches across a line feed, so the lines fold one by one.
     out.reserve(out.size() + linesLength(*blocks_));
     bool first = true;
-    forEachLine(*blocks_, [&](QStringView line) {
+    forEachLine(*blocks_, [&](auto line) {
         if (!std::exchange(first, false)) out += '\n';
         appendSearchFolded(out, line);
     });

@@ -2,42 +2,96 @@
 
 #include "model/SearchFolding.h"
 
+#include <QVarLengthArray>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace quillory {
 
-QByteArray searchFoldedText(QStringView text) {
-    QByteArray folded;
-    appendSearchFolded(folded, text);
-    return folded;
+namespace {
+
+constexpr std::uint64_t eachByte(std::uint8_t b) { return 0x0101010101010101ULL * b; }
+
+// Eight ASCII bytes lowered at once. Every byte is below 0x80, so neither sum carries into the
+// next byte; a byte's high bit then says whether it is at least 'A', and more than 'Z'.
+inline std::uint64_t loweredASCII(std::uint64_t bytes) {
+    const std::uint64_t fromA = bytes + eachByte(0x80 - 'A');
+    const std::uint64_t pastZ = bytes + eachByte(0x80 - 'Z' - 1);
+    return bytes | (((fromA & ~pastZ) & eachByte(0x80)) >> 2);
 }
 
-void appendSearchFolded(QByteArray& out, QStringView text) {
+inline char loweredASCII(char16_t c) { return char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c); }
+
+// Lowers the ASCII units from `from` onward into `to`, stopping at the first other one; the
+// count lowered.
+qsizetype lowerASCIIRun(const char* from, qsizetype count, char* to) {
+    qsizetype k = 0;
+    for (; k + 8 <= count; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + k, 8);
+        if (word & eachByte(0x80)) break;
+        word = loweredASCII(word);
+        std::memcpy(to + k, &word, 8);
+    }
+    for (; k < count && static_cast<unsigned char>(from[k]) < 0x80; ++k) to[k] = loweredASCII(char16_t(from[k]));
+    return k;
+}
+
+qsizetype lowerASCIIRun(const char16_t* from, qsizetype count, char* to) {
+    qsizetype k = 0;
+    // Four units at once, each lane below 0x80 as a byte's would be; the unit first in memory is
+    // the word's lowest.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    constexpr std::uint64_t eachUnit = 0x0001000100010001ULL;
+    for (; k + 4 <= count; k += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, from + k, 8);
+        if (word & (eachUnit * 0xFF80)) break;
+        const std::uint64_t fromA = word + eachUnit * (0x80 - 'A');
+        const std::uint64_t pastZ = word + eachUnit * (0x80 - 'Z' - 1);
+        word |= ((fromA & ~pastZ) & (eachUnit * 0x80)) >> 2;
+        const auto bytes = std::uint32_t((word & 0xFF) | ((word >> 8) & 0xFF00) | ((word >> 16) & 0xFF0000)
+                                         | ((word >> 24) & 0xFF000000));
+        std::memcpy(to + k, &bytes, 4);
+    }
+    for (; k < count && from[k] < 0x80; ++k) to[k] = loweredASCII(from[k]);
+    return k;
+}
+
+// Other characters go through the whole folding as UTF-16.
+QByteArray foldedStretch(const char16_t* units, qsizetype count) {
+    return searchFolded(QStringView(units, count));
+}
+
+QByteArray foldedStretch(const char* latin1, qsizetype count) {
+    QVarLengthArray<char16_t, 64> units(count);
+    for (qsizetype k = 0; k < count; ++k) units[k] = static_cast<unsigned char>(latin1[k]);
+    return searchFolded(QStringView(units.constData(), count));
+}
+
+template <class Unit>
+void appendFolded(QByteArray& out, const Unit* units, qsizetype count) {
     // Room for one byte a unit, which every ASCII character takes; a stretch that folds longer
     // makes more room for itself and what follows.
     qsizetype at = out.size();
-    out.resize(at + text.size());
-    const char16_t* units = text.utf16();
-    const qsizetype count = text.size();
+    out.resize(at + count);
     qsizetype i = 0;
     while (i < count) {
-        qsizetype other = i;
-        while (other < count && units[other] < 0x80) ++other;
+        const qsizetype other = i + lowerASCIIRun(units + i, count - i, out.data() + at);
+        if (other == count) {
+            at += other - i;
+            break;
+        }
         // The ASCII character right before other characters goes with them: a combining mark
         // after it changes it (e and U+0301 fold to e; a letter may compose with its mark).
-        const qsizetype plainEnd = other < count && other > i ? other - 1 : other;
-        char* to = out.data() + at;
-        for (qsizetype k = i; k < plainEnd; ++k) {
-            const char16_t c = units[k];
-            *to++ = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
-        }
+        const qsizetype plainEnd = other > i ? other - 1 : other;
         at += plainEnd - i;
-        if (other == count) break;
         qsizetype end = other;
-        while (end < count && units[end] >= 0x80) ++end;
+        while (end < count && static_cast<std::make_unsigned_t<Unit>>(units[end]) >= 0x80) ++end;
         // Folding never joins what lies on both sides of an ASCII character: it is a starter that
         // composes with nothing before it and holds no mark.
-        const QByteArray stretch = searchFolded(text.sliced(plainEnd, end - plainEnd));
+        const QByteArray stretch = foldedStretch(units + plainEnd, end - plainEnd);
         const qsizetype needed = at + stretch.size() + (count - end);
         if (needed > out.size()) out.resize(needed);
         std::memcpy(out.data() + at, stretch.constData(), size_t(stretch.size()));
@@ -46,5 +100,17 @@ void appendSearchFolded(QByteArray& out, QStringView text) {
     }
     out.resize(at);
 }
+
+}  // namespace
+
+QByteArray searchFoldedText(QStringView text) {
+    QByteArray folded;
+    appendSearchFolded(folded, text);
+    return folded;
+}
+
+void appendSearchFolded(QByteArray& out, QStringView text) { appendFolded(out, text.utf16(), text.size()); }
+
+void appendSearchFolded(QByteArray& out, QLatin1StringView text) { appendFolded(out, text.data(), text.size()); }
 
 }  // namespace quillory

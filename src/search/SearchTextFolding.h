@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QStringView>
 
 namespace quillory {
@@ -12,5 +13,7 @@ namespace quillory {
 QByteArray searchFoldedText(QStringView text);
 // The same, appended to `out`.
 void appendSearchFolded(QByteArray& out, QStringView text);
+// The same for text held in Latin-1, as most notes' text is, without widening it first.
+void appendSearchFolded(QByteArray& out, QLatin1StringView text);
 
 }  // namespace quillory

@@ -45,14 +45,22 @@ private slots:
     void bodyReadsAsItsLines_data() {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("lines");
-        QTest::newRow("title only") << QStringLiteral("# Title") << QString();
-        QTest::newRow("one line") << QStringLiteral("# Title\n\nThe ferry leaves at *noon*.")
-                                  << QStringLiteral("The ferry leaves at noon.");
-        QTest::newRow("empty blocks") << QStringLiteral("# Title\n\n- \n- \n")
-                                      << QStringLiteral("\n");
-        QTest::newRow("lines and a table")
-            << QStringLiteral("# Crème\n\nÉté **à** Paris\n\n| Ville | Année |\n|---|---|\n| Zürich | 1999 |\n\n- [ ] Ça va")
-            << QString();
+        QTest::addColumn<bool>("squeezed");
+        const QList<std::tuple<const char*, QString, QString>> notes{
+            {"title only", QStringLiteral("# Title"), QString()},
+            {"one line", QStringLiteral("# Title\n\nThe ferry leaves at *noon*."),
+             QStringLiteral("The ferry leaves at noon.")},
+            {"empty blocks", QStringLiteral("# Title\n\n- \n- \n"), QStringLiteral("\n")},
+            {"lines and a table",
+             QStringLiteral("# Crème\n\nÉté **à** Paris\n\n| Ville | Année |\n|---|---|\n| Zürich | 1999 |\n\n- [ ] Ça va"),
+             QString()},
+            {"wide, narrow and an empty cell",
+             QStringLiteral("# T\n\nΑθήνα and Zürich\n\nPLAIN ascii line\n\n| A | B |\n|---|---|\n|  | x |"),
+             QStringLiteral("Αθήνα and Zürich\nPLAIN ascii line\nA B\n x")},
+        };
+        for (const bool squeezed : {false, true})
+            for (const auto& [name, markdown, lines] : notes)
+                QTest::addRow("%s%s", name, squeezed ? ", squeezed" : "") << markdown << lines << squeezed;
     }
     void bodyReadsAsItsLines() {
         QFETCH(QString, markdown);

@@ -175,6 +175,11 @@ public:
     qsizetype textLength() const { return narrow() ? narrow_.size() : wide_.size(); }
     // For walks over every block of a long note: no text of its own is made for these.
     void appendTextTo(QString& out) const;
+    // Hands the text as it is held to `visit`: a QLatin1StringView or a QStringView.
+    template <class Visit>
+    decltype(auto) visitText(Visit&& visit) const {
+        return narrow() ? visit(QLatin1StringView(narrow_)) : visit(QStringView(wide_));
+    }
     bool textContains(QStringView needle) const;
 
     void append(const NoteRun& run);

@@ -295,9 +295,24 @@ QString NoteTable::tabSeparatedText(const Grid& grid) {
 }
 
 QString NoteTable::plainText() const {
-    QStringList lines{header.join(u' ')};
-    for (const QStringList& row : rows) lines.append(row.join(u' '));
-    return lines.join(u'\n');
+    QString text;
+    appendPlainTextTo(text);
+    return text;
+}
+
+void NoteTable::appendPlainTextTo(QString& out) const {
+    // The header and every row, a line each, the cells parted by spaces.
+    const auto appendLine = [&out](const QStringList& cells) {
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (c > 0) out += u' ';
+            out += cells[c];
+        }
+    };
+    appendLine(header);
+    for (const QStringList& row : rows) {
+        out += u'\n';
+        appendLine(row);
+    }
 }
 
 std::optional<NoteCellLineMarker> cellLineMarker(QStringView line) {

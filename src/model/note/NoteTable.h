@@ -51,6 +51,8 @@ struct NoteTable {
     Grid cellGrid(qsizetype firstTableRow, qsizetype lastTableRow, qsizetype firstColumn, qsizetype lastColumn) const;
     NoteTable pastingCells(const Grid& grid, qsizetype tableRow, qsizetype column) const;
     QString plainText() const;
+    // The same, appended to `out` without a list of lines between.
+    void appendPlainTextTo(QString& out) const;
 
     static Grid pastedGrid(const QString& text);
     static QString tabSeparatedText(const Grid& grid);
