@@ -31,37 +31,28 @@ E::CardContainer container(const Space& space, const std::optional<QUuid>& paren
     return E::CardContainer::space;
 }
 
-void appendCardCreated(QList<E>& events, const Space& old, const Space& now) {
-    forEachCardWithItsOld(old.placements, now.placements, [&](const SpacePlacement& card, const SpacePlacement* was) {
-        if (!was) events.append(E::CardCreated{cardKind(card.content), container(now, card.parentID)});
-    });
-}
-
-void appendStickyColored(QList<E>& events, const Space& old, const Space& now) {
-    forEachCardWithItsOld(old.placements, now.placements, [&](const SpacePlacement& card, const SpacePlacement* was) {
-        const auto* sticky = card.content.as<Sticky>();
-        const Sticky* before = sticky && was ? was->content.as<Sticky>() : nullptr;
-        if (!before || sticky->color == before->color) return;
-        events.append(E::StickyColored{sticky->color.value_or(QStringLiteral("plain"))});
-    });
-}
-
-void appendPiled(QList<E>& events, const Space& old, const Space& now) {
-    int joined = 0;
-    forEachCardWithItsOld(old.placements, now.placements, [&](const SpacePlacement& card, const SpacePlacement* was) {
-        if (was && card.pileID && was->pileID != card.pileID) ++joined;
-    });
-    if (joined > 0) events.append(E::CardsGrouped{true, joined});
-}
-
 }  // namespace
 
 QList<AnalyticsEvent> spaceChangeEvents(const Space& old, const Space& now) {
     QList<AnalyticsEvent> events;
     if (old.id != now.id) return events;
-    appendCardCreated(events, old, now);
-    appendStickyColored(events, old, now);
-    appendPiled(events, old, now);
+    // One walk over the cards; the new cards' events come first, then the recolourings, then
+    // the grouping.
+    QList<AnalyticsEvent> colored;
+    int joined = 0;
+    forEachCardWithItsOld(old.placements, now.placements, [&](const SpacePlacement& card, const SpacePlacement* was) {
+        if (!was) {
+            events.append(E::CardCreated{cardKind(card.content), container(now, card.parentID)});
+            return;
+        }
+        if (card.pileID && was->pileID != card.pileID) ++joined;
+        const auto* sticky = card.content.as<Sticky>();
+        const Sticky* before = sticky ? was->content.as<Sticky>() : nullptr;
+        if (before && sticky->color != before->color)
+            colored.append(E::StickyColored{sticky->color.value_or(QStringLiteral("plain"))});
+    });
+    events += colored;
+    if (joined > 0) events.append(E::CardsGrouped{true, joined});
     return events;
 }
 

@@ -12,13 +12,15 @@ namespace quillory {
 namespace {
 
 constexpr std::uint64_t eachByte(std::uint8_t b) { return 0x0101010101010101ULL * b; }
+constexpr std::uint64_t eachUnit = 0x0001000100010001ULL;
 
-// Eight ASCII bytes lowered at once. Every byte is below 0x80, so neither sum carries into the
-// next byte; a byte's high bit then says whether it is at least 'A', and more than 'Z'.
-inline std::uint64_t loweredASCII(std::uint64_t bytes) {
-    const std::uint64_t fromA = bytes + eachByte(0x80 - 'A');
-    const std::uint64_t pastZ = bytes + eachByte(0x80 - 'Z' - 1);
-    return bytes | (((fromA & ~pastZ) & eachByte(0x80)) >> 2);
+// ASCII lanes of a word (bytes when `lane` is eachByte(1), UTF-16 units when it is eachUnit)
+// lowered at once. Every lane is below 0x80, so neither sum carries into the next lane; a lane's
+// 0x80 bit then says whether it is at least 'A', and more than 'Z'.
+constexpr std::uint64_t loweredLanes(std::uint64_t word, std::uint64_t lane) {
+    const std::uint64_t fromA = word + lane * (0x80 - 'A');
+    const std::uint64_t pastZ = word + lane * (0x80 - 'Z' - 1);
+    return word | (((fromA & ~pastZ) & (lane * 0x80)) >> 2);
 }
 
 inline char loweredASCII(char16_t c) { return char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c); }
@@ -31,7 +33,7 @@ qsizetype lowerASCIIRun(const char* from, qsizetype count, char* to) {
         std::uint64_t word;
         std::memcpy(&word, from + k, 8);
         if (word & eachByte(0x80)) break;
-        word = loweredASCII(word);
+        word = loweredLanes(word, eachByte(1));
         std::memcpy(to + k, &word, 8);
     }
     for (; k < count && static_cast<unsigned char>(from[k]) < 0x80; ++k) to[k] = loweredASCII(char16_t(from[k]));
@@ -43,14 +45,11 @@ qsizetype lowerASCIIRun(const char16_t* from, qsizetype count, char* to) {
     // Four units at once, each lane below 0x80 as a byte's would be; the unit first in memory is
     // the word's lowest.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-    constexpr std::uint64_t eachUnit = 0x0001000100010001ULL;
     for (; k + 4 <= count; k += 4) {
         std::uint64_t word;
         std::memcpy(&word, from + k, 8);
         if (word & (eachUnit * 0xFF80)) break;
-        const std::uint64_t fromA = word + eachUnit * (0x80 - 'A');
-        const std::uint64_t pastZ = word + eachUnit * (0x80 - 'Z' - 1);
-        word |= ((fromA & ~pastZ) & (eachUnit * 0x80)) >> 2;
+        word = loweredLanes(word, eachUnit);
         const auto bytes = std::uint32_t((word & 0xFF) | ((word >> 8) & 0xFF00) | ((word >> 16) & 0xFF0000)
                                          | ((word >> 24) & 0xFF000000));
         std::memcpy(to + k, &bytes, 4);
