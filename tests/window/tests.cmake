@@ -99,7 +99,8 @@ set_tests_properties(tst_onboarding_window PROPERTIES LABELS "onboarding-story;s
 
 # Markdown typed into the note editor of the running window.
 quillory_test(NAME tst_note_typing_window LABEL note-typing-clipboard SOURCES tst_note_typing_window.cpp WindowTestSupport.h NoteWindowSupport.h
-    DEPS quillory_window)
+    DEPS quillory_window quillory_app)
+set_tests_properties(tst_note_typing_window PROPERTIES LABELS "note-typing-clipboard;mends-six")
 
 # The note editor view in the running window: saving, switching notes, menu keys and its look.
 quillory_test(NAME tst_note_editor_shell_window LABEL editor-shell
@@ -196,6 +197,7 @@ quillory_test(NAME tst_note_long_opening_window LABEL performance-three
 # A long note opens in slices and is used meanwhile; its file is written off the window's thread.
 quillory_test(NAME tst_long_note_window LABEL performance-four
     SOURCES tst_long_note_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
+set_tests_properties(tst_long_note_window PROPERTIES LABELS "performance-four;mends-six")
 
 # The palette opened again finds what changed since the last opening and keeps the rest.
 quillory_test(NAME tst_palette_reopen LABEL performance-three

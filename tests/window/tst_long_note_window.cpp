@@ -6,14 +6,18 @@
 #include "support/KitTestEnvironment.h"
 #include "support/SmallLoadSlices.h"
 #include "support/StdoutCapture.h"
+#include "ui/kit/GlassRoundButton.h"
 #include "window/WindowLibrary.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 using namespace quillory;
 
@@ -102,6 +106,91 @@ private slots:
         QVERIFY(!controller.isLoading());
         QCOMPARE(text->document()->lastBlock().text(), QStringLiteral("The last words. and more"));
         QCOMPARE(text->textCursor().position(), text->textLength() - 1);
+    }
+
+    // Text typed while a long note goes in stays where it was typed: in its paragraph in the part
+    // already in, and after the whole note when typed where the part in ends (reached by Ctrl+End,
+    // a click below the text or the arrow keys), the rest of the note going in before it. The
+    // note read back and saved holds every one of its paragraphs once, the typing where it was.
+    void typingWhileALongNoteGoesInStaysWhereItWasTyped_data() {
+        QTest::addColumn<QString>("reach");
+        QTest::addColumn<bool>("leavesEarly");  // the note is left before it is all in
+        QTest::newRow("Ctrl+End") << QStringLiteral("key") << false;
+        QTest::newRow("a click below the text") << QStringLiteral("click") << false;
+        QTest::newRow("the arrow keys") << QStringLiteral("arrows") << false;
+        QTest::newRow("Ctrl+End, the note left early") << QStringLiteral("key") << true;
+    }
+    void typingWhileALongNoteGoesInStaysWhereItWasTyped() {
+        QFETCH(QString, reach);
+        QFETCH(bool, leavesEarly);
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
+        QVERIFY(open(NoteMarkdown::parse(lines.join(QStringLiteral("\n\n")))));
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        QSignalSpy finished(&controller, &NoteEditorController::loadFinished);
+        QVERIFY(controller.isLoading());
+
+        // Typed into the part that is in.
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(cursorAt(*text, 3)).center());
+        QTRY_VERIFY(text->hasFocus());
+        QCOMPARE(text->textCursor().position(), 3);
+        QTest::keyClicks(text, QStringLiteral("mid "));
+        lines[0].insert(3, QStringLiteral("mid "));
+
+        // Then where that part ends.
+        QTextDocument& document = *text->document();
+        const int loadedEnd = document.characterCount() - 1;
+        if (reach == QLatin1String("key")) {
+            QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+        } else if (reach == QLatin1String("click")) {
+            QScrollBar* bar = text->verticalScrollBar();
+            for (int turn = 0; turn < 1000 && bar->value() < bar->maximum(); ++turn) {
+                const QPointF at = text->viewport()->rect().center();
+                QWheelEvent wheel(at, text->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, {},
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(text->viewport(), &wheel);
+            }
+            QCOMPARE(bar->value(), bar->maximum());
+            QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(text->viewport()->width() / 2, text->viewport()->height() - 20));
+        } else {
+            for (int line = 0; line < document.blockCount(); ++line) QTest::keyClick(text, Qt::Key_Down);
+            for (int step = 0; step < document.lastBlock().length(); ++step) QTest::keyClick(text, Qt::Key_Right);
+        }
+        QVERIFY(controller.isLoading());
+        QCOMPARE(document.characterCount() - 1, loadedEnd);  // nothing went in meanwhile
+        QCOMPARE(text->textCursor().position(), loadedEnd);
+        QTest::keyClicks(text, QStringLiteral("X"));
+        // The next slices go in before it, and the keys after it follow.
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        QVERIFY(document.characterCount() - 1 > loadedEnd + 1);
+        QVERIFY(controller.isLoading());
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, QStringLiteral("Y"));
+        lines.last() += u'X';
+        lines.append(QStringLiteral("Y"));
+
+        ContentView& view = note_->window->contentView();
+        const QUuid id = view.note().id;
+        if (leavesEarly) {
+            // Handed out as the rest will go in: the editor goes with the surface.
+            GlassRoundButton* back = note_->surface->backButton();
+            QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+            QVERIFY(controller.isLoading());
+            QCOMPARE(textOf(view.note().document), lines.join(u'\n'));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60'000);
+            QCOMPARE(document.blockCount(), 3001);
+            QCOMPARE(document.lastBlock().previous().text(), QStringLiteral("Paragraph 2999 of a long note.X"));
+            QCOMPARE(document.toPlainText(), lines.join(u'\n'));
+        }
+
+        kit_->clock.advance(1);  // handed out, then saved
+        QTRY_VERIFY(!view.hasUnsavedChanges());
+        const std::optional<Note> stored = note_->window->library().noteStorage().load(id);
+        QVERIFY(stored);
+        QCOMPARE(textOf(stored->document), lines.join(u'\n'));
+        QCOMPARE(NoteMarkdown::markdown(stored->document), lines.join(QStringLiteral("\n\n")) + u'\n');
     }
 
     // A long note's hand-out after typing walks the note a stretch per turn, its comparisons with

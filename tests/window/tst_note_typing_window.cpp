@@ -4,12 +4,16 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteLayoutFragment.h"
 #include "notes/editor/NoteTextView.h"
+#include "notes/tables/InstalledNoteTables.h"
 #include "support/KitTestEnvironment.h"
 #include "support/TestSupport.h"
 #include "window/NoteSurface.h"
 #include "window/NoteTextEditor.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -34,6 +38,8 @@ int inkIn(const QImage& image, const QRect& rect, const QColor& background) {
 class NoteTypingWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // The tables as the application installs them.
+    void initTestCase() { InstalledNoteTables::install(); }
     void init() { kit_ = std::make_unique<test::KitTestEnvironment>(true); }
     void cleanup() {
         note_.reset();
@@ -85,6 +91,50 @@ private slots:
         const auto box = code.codeBlockBackgroundFrame();
         QVERIFY(box);
         QVERIFY(countNear(grab, inSurface(code, box->frame), NoteCodeHighlighter::color(NoteCodeHighlighter::Token::keyword, false), 40) > 5);
+    }
+
+    // Keys typed right after "|" and a space go to the first cell of the table they make, in
+    // order, even when they come before the cell could take the keyboard: all queued for the
+    // window at once, or all sent to the note's text at once.
+    void keysTypedAfterTheTableShortcutGoToItsFirstCell_data() {
+        QTest::addColumn<QString>("delivery");
+        QTest::newRow("queued for the window at once") << QStringLiteral("window");
+        QTest::newRow("sent to the text at once") << QStringLiteral("text");
+    }
+    void keysTypedAfterTheTableShortcutGoToItsFirstCell() {
+        QFETCH(QString, delivery);
+        note_ = std::make_unique<test::NoteWindow>();
+        QVERIFY(note_->open(NoteDocument{}, kit_->clock));
+        note_->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note_->window.get()));
+        NoteTextView* view = note_->editor->controller().textView();
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        const QString keys = QStringLiteral("| abcdef");
+        QWindow* window = note_->window->windowHandle();
+        if (delivery == QLatin1String("window")) {
+            for (const QChar key : keys) {
+                const int code = key == u' ' ? Qt::Key_Space : key == u'|' ? Qt::Key_Bar : Qt::Key_A + (key.unicode() - u'a');
+                QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, QString(key)));
+                QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier, QString(key)));
+            }
+        } else {
+            QTest::keyClicks(view, keys);
+        }
+        // The header's first cell has the keyboard and the keys.
+        QTRY_VERIFY(qobject_cast<NoteTextView*>(QApplication::focusWidget()) && QApplication::focusWidget() != view);
+        const auto* cell = qobject_cast<NoteTextView*>(QApplication::focusWidget());
+        QCOMPARE(cell->controller()->style(), NoteEditorStyle::cell(true));
+        QCOMPARE(cell->toPlainText(), QStringLiteral("abcdef"));
+
+        note_->window->library().noteEditorFlush().flushActiveEditor();
+        const NoteDocument& written = note_->window->contentView().note().document;
+        QCOMPARE(written.blocks.size(), 2);
+        const auto* block = written.blocks.first().kind.as<NoteBlockKind::Table>();
+        QVERIFY(block);
+        QCOMPARE(block->table().header, QStringList({QStringLiteral("abcdef"), QString()}));
+        QCOMPARE(block->table().rows, QList<QStringList>({QStringList({QString(), QString()})}));
+        QCOMPARE(written.blocks.last().plainText(), QString());
     }
 
 private:

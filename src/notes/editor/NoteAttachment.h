@@ -64,6 +64,9 @@ public:
     std::optional<NoteTableCellPosition> cellToEdit;
     std::function<void()> showTableMenu;
     std::function<void()> selectCellText;
+    // The table's receiver of typed keys: the editor of the cell edited (or of the selection),
+    // with the edit `cellToEdit` asks for started first; none when no cell takes keys.
+    std::function<QWidget*()> cellKeyboard;
 
     // The table's layout at `width` rounded to a whole point, measured once per width and table
     // value; at most five widths are kept. None while no table support is installed.

@@ -204,6 +204,9 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     textView_->invalidateListNumbers();
     pendingChange_.reset();
     if (load) {
+        load->end = QTextCursor(text);
+        load->end.movePosition(QTextCursor::End);
+        load->end.setKeepPositionOnInsert(true);
         // Read back as it goes in; until then what the owner holds is the note as given.
         reader_->readOn(text->begin(), load->read, load->readNormalizer);
         lastEmitted_ = document;

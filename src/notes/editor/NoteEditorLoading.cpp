@@ -49,19 +49,26 @@ void NoteEditorController::loadSlice() {
     QElapsedTimer timer;
     timer.start();
     const int before = text->characterCount();
+    const int at = load.end.position();
+    int after = at;
     ++restyling_;
     {
-        // Appended after the last paragraph, styled with it (and with a code line above it) and
-        // laid out once, as one change.
-        QTextCursor end(text);
-        end.movePosition(QTextCursor::End);
-        end.beginEditBlock();
-        insertNoteBlocks(end, load.take(load.sliceCharacters), context_, false);
-        restyleNoteParagraphs(*text, before, text->characterCount() - before, styleMode(), {}, true);
-        end.endEditBlock();
+        // Put in where the loaded part ends, before anything typed there or below, each block a
+        // paragraph of its own; styled (with a code line on either side) and laid out once, as
+        // one change.
+        QTextCursor cursor(text);
+        cursor.setPosition(at);
+        cursor.beginEditBlock();
+        insertNoteBlocks(cursor, load.take(load.sliceCharacters), context_, false);
+        after = cursor.position();
+        restyleNoteParagraphs(*text, at + 1, after - at - 1, styleMode(), {}, true);
+        cursor.endEditBlock();
     }
     --restyling_;
-    reader_->readOn(text->findBlock(before), load.read, load.readNormalizer);
+    load.end.setPosition(after);
+    reader_->readOn(text->findBlock(at + 1), load.read, load.readNormalizer, after);
+    // Paragraphs typed below the loaded part moved: their list numbers are found anew.
+    if (after < text->characterCount() - 1) textView_->invalidateListNumbers();
     // The next slice sized for the time aimed at, from what this one took.
     const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-4);
     const double added = double(text->characterCount() - before);
@@ -80,10 +87,14 @@ void NoteEditorController::finishLoad() {
     if (!load || !textView_) return;
     textView_->document()->setUndoRedoEnabled(true);
     NoteBlockNormalizer::finish(load->read);
-    // What the owner holds stays, once a flush handed it out; else the text as it reads back.
+    // What the owner holds stays, once a flush handed it out; else the note as it read back going
+    // in, without what was typed meanwhile, which goes out next. A hand-out while it went in told
+    // where the rest would go: the whole text is read once to be sure.
     if (!load->handedOut) {
         lastEmitted_ = NoteDocument{std::move(load->read)};
         if (ownerBlocks_.isEmpty()) ownerBlocks_ = load->source;
+    } else {
+        isDocumentDirty_ = true;
     }
     textView_->invalidateListNumbers();
     keepScrollBarOfLongText();
@@ -96,10 +107,20 @@ void NoteEditorController::finishLoad() {
 NoteDocument NoteEditorController::readWhileLoading() {
     NoteDocument document;
     NoteBlockNormalizer normalizer;
-    reader_->readOn(textView_->document()->begin(), document.blocks, normalizer);
     const SlicedLoad& load = *slicedLoad_;
-    for (qsizetype i = load.next; i < load.source.size(); ++i)
+    const QTextDocument* text = textView_->document();
+    // The loaded part, then the rest of the note as it will go in where that ends: what was typed
+    // right there joins the note's last block, and the paragraphs typed below follow it.
+    const int end = load.end.position();
+    reader_->readOn(text->begin(), document.blocks, normalizer, end);
+    const QTextBlock joined = text->findBlock(end);
+    // A load under way has blocks to come: the one that goes in last ends it.
+    Q_ASSERT(!load.isDone());
+    for (qsizetype i = load.next; i + 1 < load.source.size(); ++i)
         SlicedLoad::appendNormalized(document.blocks, normalizer, load.source.at(i));
+    for (NoteBlock& block : noteBlocksJoining(load.source.constLast(), joined, end))
+        SlicedLoad::appendNormalized(document.blocks, normalizer, std::move(block));
+    reader_->readOn(joined.next(), document.blocks, normalizer);
     NoteBlockNormalizer::finish(document.blocks);
     return document;
 }

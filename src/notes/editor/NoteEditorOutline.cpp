@@ -147,7 +147,9 @@ void NoteEditorController::insertTable() {
     table.alignments = {NoteTable::Alignment::none, NoteTable::Alignment::none};
     table.rows = {{QString(), QString()}};
     const auto attachments = textView_->insertMedia({NoteMedia{NoteMedia::Table{table}}}, context_);
-    if (!attachments.isEmpty()) attachments.first()->cellToEdit = NoteTableCellPosition{0, 0};
+    if (attachments.isEmpty()) return;
+    attachments.first()->cellToEdit = NoteTableCellPosition{0, 0};
+    textView_->passKeysToCell(attachments.first().get());
 }
 
 }  // namespace quillory

@@ -4,17 +4,23 @@
 #include "model/note/NoteNormalizing.h"
 #include "notes/editor/NoteEditorController.h"
 
+#include <QTextCursor>
+
 namespace quillory {
 
-// A long note on its way into the text: its first part written at once, the rest appended a
-// slice of blocks per turn of the event loop, each slice styled and read back as it goes in.
+// A long note on its way into the text: its first part written at once, the rest a slice of
+// blocks per turn of the event loop where the loaded part ends, each slice styled and read back
+// as it goes in.
 struct NoteEditorController::SlicedLoad {
     // The note's blocks as given (shared with the note, never changed here), the next to go in
     // and the normaliser they pass through on their way, as writing the whole note would.
     QList<NoteBlock> source;
     qsizetype next = 0;
     NoteBlockNormalizer normalizer;
-    // The text read back as each slice went in: what the finished load reads as.
+    // Where the loaded part ends. It moves with edits before it and stays before text typed
+    // right at it, so the rest of the note goes in before that text, never after it.
+    QTextCursor end;
+    // The loaded part read back as each slice went in: what the finished load reads as.
     QList<NoteBlock> read;
     NoteBlockNormalizer readNormalizer;
     // The characters of the next slice, adapted to the time a slice takes, layout included.

@@ -148,11 +148,15 @@ QList<NoteBlock> readParagraph(QTextBlock& paragraph, int& converted) {
     return blocks;
 }
 
-// Appends the paragraph's blocks to those read before it, normalised as they come.
-void readParagraphInto(QTextBlock& paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer, int& converted) {
+// Appends a paragraph's blocks to those read before it, normalised as they come.
+void appendNormalized(QList<NoteBlock>& blocks, const QList<NoteBlock>& read, NoteBlockNormalizer& normalizer) {
     const qsizetype from = blocks.size();
-    blocks.append(readParagraph(paragraph, converted));
+    blocks.append(read);
     for (qsizetype i = from; i < blocks.size(); ++i) normalizer.take(blocks[i]);
+}
+
+void readParagraphInto(QTextBlock& paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer, int& converted) {
+    appendNormalized(blocks, readParagraph(paragraph, converted), normalizer);
 }
 
 }  // namespace
@@ -199,9 +203,16 @@ NoteDocument NoteTextReader::takeRead() {
     return document;
 }
 
-void NoteTextReader::readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer) {
+void NoteTextReader::readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer, int end) {
     int converted = 0;
-    for (; paragraph.isValid(); paragraph = paragraph.next()) readParagraphInto(paragraph, blocks, normalizer, converted);
+    for (; paragraph.isValid() && paragraph.position() <= end; paragraph = paragraph.next()) {
+        if (end >= paragraph.position() + paragraph.length() - 1) {
+            readParagraphInto(paragraph, blocks, normalizer, converted);
+            continue;
+        }
+        appendNormalized(blocks, noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph), paragraph.position(), end),
+                         normalizer);
+    }
 }
 
 void NoteTextReader::readAhead(int from, int to) {
@@ -212,17 +223,24 @@ void NoteTextReader::readAhead(int from, int to) {
         (void)readParagraph(paragraph, converted);
 }
 
-QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info, int from, int to) {
-    NoteBlockKind kind = NoteBlockKind::paragraph();
-    if (info.isCode) kind = NoteBlockKind::codeBlock(info.codeLanguage);
-    else if (info.heading) kind = NoteBlockKind::heading(*info.heading);
-    else if (info.list) kind = NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked, info.list->start);
-    else if (info.callout) kind = NoteBlockKind::callout(*info.callout);
-    else if (info.isQuote) kind = NoteBlockKind::quote();
+namespace {
 
-    QList<NoteBlock> blocks;
-    NoteBlock text{kind, {}};
-    bool holdsMedia = false;  // the paragraph, within the range or not
+// The kind of block a paragraph of these block keys reads as.
+NoteBlockKind noteBlockKind(const NoteParagraphInfo& info) {
+    if (info.isCode) return NoteBlockKind::codeBlock(info.codeLanguage);
+    if (info.heading) return NoteBlockKind::heading(*info.heading);
+    if (info.list) return NoteBlockKind::listItem(info.list->kind, info.list->level, info.list->isChecked, info.list->start);
+    if (info.callout) return NoteBlockKind::callout(*info.callout);
+    if (info.isQuote) return NoteBlockKind::quote();
+    return NoteBlockKind::paragraph();
+}
+
+// Reads the paragraph's characters in [from, to) onto `blocks`: text goes on in `text`, the
+// paragraph's text block so far, every attachment character is its media block. At the end
+// `text` goes too, unless the paragraph holds media (within the range or not) and no text.
+void readParagraphRange(const QTextBlock& paragraph, int from, int to, QList<NoteBlock>& blocks, NoteBlock text,
+                        bool holdsMedia) {
+    const NoteBlockKind kind = text.kind;
     for (auto it = paragraph.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat format = fragment.charFormat();
@@ -248,6 +266,25 @@ QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const Note
     }
     // A media paragraph read outside its block gives nothing; any other paragraph at least itself.
     if (!holdsMedia || !text.runs.isEmpty()) blocks.append(std::move(text));
+}
+
+}  // namespace
+
+QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info, int from, int to) {
+    QList<NoteBlock> blocks;
+    readParagraphRange(paragraph, from, to, blocks, NoteBlock{noteBlockKind(info), {}}, false);
+    return blocks;
+}
+
+QList<NoteBlock> noteBlocksJoining(const NoteBlock& block, const QTextBlock& paragraph, int from) {
+    // The block's paragraph takes the characters after it: they read as its text goes on, or,
+    // after a media block, as a paragraph of the media paragraph's own keys.
+    QList<NoteBlock> blocks;
+    NoteBlock text{noteBlockKind(NoteParagraphInfo::of(block.kind)), {}};
+    const bool isMedia = NoteMedia::of(block.kind).has_value();
+    if (isMedia) blocks.append(block);
+    else text.runs = block.runs;
+    readParagraphRange(paragraph, from, paragraph.position() + paragraph.length() - 1, blocks, std::move(text), isMedia);
     return blocks;
 }
 

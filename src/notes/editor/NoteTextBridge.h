@@ -51,7 +51,10 @@ public:
     void readAhead(int from, int to);
     // Reads the paragraphs from `paragraph` to the last into `blocks`, each normalised as it comes
     // and kept with its paragraph: a text read in parts, `finish` of the normaliser still to come.
-    void readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer);
+    // With `end`, the reading stops there: the paragraph holding it is read up to it (and, cut
+    // short, not kept).
+    void readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer,
+                int end = std::numeric_limits<int>::max());
     // How many paragraphs the last read converted (for checking the reuse).
     int lastConverted() const { return lastConverted_; }
 
@@ -91,6 +94,10 @@ private:
 // order, so no character is dropped. A paragraph without media is one block, empty or not.
 QList<NoteBlock> noteBlocksFromParagraph(const QTextBlock& paragraph, const NoteParagraphInfo& info, int from = 0,
                                          int to = std::numeric_limits<int>::max());
+// What `block` reads as once it goes into the text before the paragraph's characters from
+// `from` to its end, which its paragraph then takes: the block continued by them (or, a media
+// block, followed by them as a paragraph of their own).
+QList<NoteBlock> noteBlocksJoining(const NoteBlock& block, const QTextBlock& paragraph, int from);
 // Appends the run of one stretch of equal character formats; attachment characters are dropped,
 // and so are links that lead neither to the web nor to a note.
 void noteRunsFromText(const QTextCharFormat& format, const QString& text, QList<NoteRun>& runs);

@@ -582,7 +582,26 @@ bool NoteTextView::viewportEvent(QEvent* event) {
     return QTextEdit::viewportEvent(event);
 }
 
+void NoteTextView::passKeysToCell(NoteAttachment* attachment) { keysForCell_ = attachment; }
+
+bool NoteTextView::passedToCell(QEvent* event) {
+    if (!keysForCell_) return false;
+    NoteAttachment* attachment = keysForCell_;
+    // A block just put in is hosted on a later turn; a key typed before then brings it now.
+    if (!attachment->cellKeyboard) mediaHosting_->place();
+    QWidget* cell = attachment->cellKeyboard ? attachment->cellKeyboard() : nullptr;
+    if (!cell) {
+        keysForCell_ = nullptr;
+        return false;
+    }
+    if (!cell->hasFocus()) cell->setFocus(Qt::OtherFocusReason);
+    QApplication::sendEvent(cell, event);
+    event->accept();
+    return true;
+}
+
 void NoteTextView::keyPressEvent(QKeyEvent* event) {
+    if (passedToCell(event)) return;
     if (isLineDeletionKey(event)) {
         event->ignore();  // no shortcut took it: it deletes nothing
         return;
@@ -654,6 +673,7 @@ void NoteTextView::platformKey(QKeyEvent* event) {
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
+    if (passedToCell(event)) return;
     if (event->commitString().isEmpty() && event->replacementLength() == 0) {
         if (handleMarkedText(event->preeditString())) {
             event->accept();

@@ -148,6 +148,9 @@ public:
     void undo();
     void redo();
 
+    // The caret went into a cell of the attachment's table: keys that reach this text while that
+    // cell takes keys (typed before it had the keyboard) go on to it, in order.
+    void passKeysToCell(NoteAttachment* attachment);
     // Whether an input method shows uncommitted text at the caret.
     bool hasMarkedText() const;
     // Typing: typed text and committed input-method text, with the Markdown shortcuts they end.
@@ -279,6 +282,10 @@ private:
     // The platform's part of a key: Qt's text edit under the change rule.
     void platformKey(QKeyEvent* event);
     QKeyEvent* currentKey_ = nullptr;  // the key being handled, for the platform's part
+    // Sends a key or input-method event to the cell `passKeysToCell` named, which takes the
+    // keyboard; false (and the cell forgotten) when no cell of it takes keys.
+    bool passedToCell(QEvent* event);
+    QPointer<NoteAttachment> keysForCell_;
     std::optional<NoteTextRange> deletionRange(QKeyEvent* event) const;
     void findNext(bool backwards);
     void placeFindField();

@@ -717,8 +717,21 @@ void NoteTableBlock::showEvent(QShowEvent* event) {
     attachment_->selectCellText = [self] {
         if (self) self->selectCellTextAtPointer();
     };
+    attachment_->cellKeyboard = [self]() -> QWidget* { return self ? self->cellKeyboard() : nullptr; };
+    startAskedEdit();
+}
+
+void NoteTableBlock::startAskedEdit() {
     if (const std::optional<NoteTableCellPosition> cell = std::exchange(attachment_->cellToEdit, std::nullopt))
         startEditing(*cell);
+}
+
+QWidget* NoteTableBlock::cellKeyboard() {
+    if (!attachment_) return nullptr;
+    startAskedEdit();
+    if (!editing_ && !shownSelection()) return nullptr;
+    NoteTextView* view = session_ ? session_->textView() : nullptr;
+    return view && view->isVisible() ? view : nullptr;
 }
 
 void NoteTableBlock::setHovering(bool hovering) {

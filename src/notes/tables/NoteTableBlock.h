@@ -209,6 +209,8 @@ public:
     const std::optional<NoteTableSelection>& selection() const { return selection_; }
     // The selection clamped into the table; none while a cell is edited.
     std::optional<NoteTableSelection> shownSelection() const;
+    // The cell editor that takes typed keys (the attachment's `cellKeyboard`).
+    QWidget* cellKeyboard();
     const std::optional<NoteTableMenu>& menu() const { return menu_; }
     void setMenu(const std::optional<NoteTableMenu>& menu);
     bool isHovering() const { return isHovering_; }
@@ -345,6 +347,8 @@ private:
     // The editor hands the keyboard to the note when it leaves the table.
     void releaseKeyboard();
     void focusCellEditorSoon();
+    // Starts the edit the attachment's `cellToEdit` asks for, once.
+    void startAskedEdit();
     void setReordering(const std::optional<NoteTableReorder>& reordering);
     void placeColumnEdges();
     void placeHandles();

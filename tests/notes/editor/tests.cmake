@@ -42,6 +42,7 @@ quillory_test(NAME tst_note_editor_scale LABEL performance-three SOURCES tst_not
 
 # A long note goes in slices, stays editable meanwhile and ends as the note put in whole.
 quillory_test(NAME tst_note_sliced_load LABEL performance-four SOURCES tst_note_sliced_load.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+set_tests_properties(tst_note_sliced_load PROPERTIES LABELS "performance-four;mends-six")
 
 # A large paste goes in slices and ends as a paste made at once.
 quillory_test(NAME tst_note_sliced_paste LABEL performance-three SOURCES tst_note_sliced_paste.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})

@@ -75,18 +75,24 @@ private slots:
     }
 
     // Typing while the rest goes in: the hand-out waits for the whole note, and a flush meanwhile
-    // (a save, leaving the note) hands out the typing with the rest of the note as it came.
+    // (a save, leaving the note) hands out the typing with the rest of the note as it came. Typed
+    // where the part in ends (Ctrl+End), the typing ends the whole note.
     void typingWhileLoadingGoesOutWithTheRest_data() {
         QTest::addColumn<bool>("flushedMeanwhile");
-        QTest::newRow("handed out at the end of the load") << false;
-        QTest::newRow("flushed while it goes in") << true;
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("handed out at the end of the load") << false << false;
+        QTest::newRow("flushed while it goes in") << true << false;
+        QTest::newRow("typed at the end, handed out at the end of the load") << false << true;
+        QTest::newRow("typed at the end, flushed while it goes in") << true << true;
     }
     void typingWhileLoadingGoesOutWithTheRest() {
         QFETCH(bool, flushedMeanwhile);
+        QFETCH(bool, atTheEnd);
         const NoteDocument note = manyKindsNote();
-        const auto typeInto = [](Editor& editor) {
+        const auto typeInto = [atTheEnd](Editor& editor) {
             editor.view().setFocus();
-            editor.caretAt(editor.paragraph(2).position() + 4);
+            if (atTheEnd) QTest::keyClick(&editor.view(), Qt::Key_End, Qt::ControlModifier);
+            else editor.caretAt(editor.paragraph(2).position() + 4);
             QTest::keyClicks(&editor.view(), QStringLiteral(" typed early"));
         };
         NoteDocument expected;
