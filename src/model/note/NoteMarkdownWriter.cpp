@@ -172,7 +172,7 @@ void appendLinkTarget(QString& out, QStringView address) {
     // goes between brackets of its own.
     const bool wrapped = address.endsWith(u'\\') || notetext::joinsMarkAfter(address) ||
                          (address.startsWith(u'<') && address.endsWith(u'>'));
-    if (std::none_of(address.begin(), address.end(), marked) && !wrapped) {
+    if (std::none_of(address.begin(), address.end(), marked) && !wrapped && !address.contains(u"%60")) {
         out += address;
         return;
     }
@@ -201,7 +201,9 @@ void appendLinkTarget(QString& out, QStringView address) {
     for (const qsizetype i : escaped)
         target.insert(i, u'\\');
     // A backtick could pair with one outside the link and turn the link into code; the reader
-    // turns "%60" back into it, and a browser sends it encoded either way.
+    // turns "%60" back into it, and a browser sends it encoded either way. The address's own
+    // "%60" is told apart by a backslash, which no address holds after a "%".
+    target.replace(QStringLiteral("%60"), QStringLiteral("%\\60"));
     target.replace(u'`', QStringLiteral("%60"));
     if (wrapped) out += u'<';
     out += target;
