@@ -118,6 +118,13 @@ struct Walk {
     QPromise<void> promise;
 };
 
+// Ends what follows cancelled: there is nothing to continue with.
+template <class R>
+void endCancelled(QPromise<R>& promise) {
+    promise.future().cancel();
+    promise.finish();
+}
+
 // Ends the walk when a step's future was cancelled or failed, as thenOn ends what follows such
 // a future; whether it did.
 template <class T, class R>
@@ -203,11 +210,7 @@ QFuture<continuation::Result<T, F>> thenOnPool(const QFuture<T>& future, QObject
             [promise, function = std::move(function), pool, context](const QFuture<T>& parent) {
                 // Looked at from the pool thread: a QPointer's check is an atomic read.
                 pool->start([promise, function, parent, alive = QPointer<QObject>(context)]() mutable {
-                    if (!alive) {
-                        promise->future().cancel();
-                        promise->finish();
-                        return;
-                    }
+                    if (!alive) return continuation::endCancelled(*promise);
                     continuation::settle(parent, function, *promise);
                 });
             },
@@ -230,11 +233,7 @@ QFuture<T> unwrapOn(const QFuture<QFuture<T>>& outer, QObject* context) {
         outer, context,
         [promise, context](const QFuture<QFuture<T>>& done) {
             if (continuation::stopsWalk(done, *promise)) return;
-            if (done.resultCount() == 0) {
-                promise->future().cancel();
-                promise->finish();
-                return;
-            }
+            if (done.resultCount() == 0) return continuation::endCancelled(*promise);
             continuation::whenFinished(
                 done.result(), context,
                 [promise](const QFuture<T>& inner) {
