@@ -449,7 +449,7 @@ public:
             flush(frame);
             const size_t first = items_.size();
             Resolver(frame.tokens, store_, resolverLists_).appendItems(items_);
-            showAddressIfBlank(frame, first);
+            showAddressIfBlank(frames_.size() - 1, first);
             const int node = pushNode(first, items_.size() - first, std::move(frame.link));
             spareTokens_.push_back(std::move(frame.tokens));
             frames_.pop_back();
@@ -477,7 +477,8 @@ private:
 
     // A link whose text reads as nothing but white space would be no link once normalised,
     // and its address would be lost: it shows its address instead, as an autolink does.
-    void showAddressIfBlank(Frame& frame, size_t first) {
+    void showAddressIfBlank(size_t frameIndex, size_t first) {
+        Frame& frame = frames_[frameIndex];
         if (!frame.link) return;
         QString text;
         for (size_t k = first; k < items_.size(); ++k) {
@@ -492,11 +493,13 @@ private:
         }
         if (notetext::leadingWhiteSpace(text) < text.size()) return;
         items_.resize(first);
-        items_.push_back(OutputItem{Piece{store_.size(), frame.address.size()}, {}, -1});
-        store_ += frame.address;
         // An address ending in a prepended sign would take in what follows it, the end of a
-        // link's text included: it stays plain text.
-        if (notetext::joinsMarkAfter(frame.address)) frame.link.reset();
+        // link's text included: such a link stays the text it was written as.
+        const bool joins = notetext::joinsMarkAfter(frame.address);
+        const QStringView shown = joins ? chars_.slice(frame.begin - 1, frames_[frameIndex - 1].i) : QStringView(frame.address);
+        items_.push_back(OutputItem{Piece{store_.size(), shown.size()}, {}, -1});
+        store_ += shown;
+        if (joins) frame.link.reset();
     }
 
     std::vector<Token> takeTokens() {

@@ -46,7 +46,10 @@ void LinksKeepTheirWordsTest::linksReadWithEveryWord_data() {
     QTest::newRow("only tags") << u"[<b></b>](https://e.com/a)"_qs << R{run(u"https://e.com/a"_qs, {}, page)};
     QTest::newRow("empty text, in bold") << u"**[](https://e.com/a)**"_qs << R{run(u"https://e.com/a"_qs, B, page)};
     QTest::newRow("empty text, address ending in a number sign")
-        << u"a [](http://e/\u0600\n) b"_qs << R{run(u"a http://e/\u0600 b"_qs)};
+        << u"a [](http://e/\u0600\n) b"_qs << R{run(u"a [](http://e/\u0600 ) b"_qs)};
+    QTest::newRow("empty text, address ending in a number sign, in italics")
+        << u"*a [](http://e/\u0600\n) b*"_qs
+        << R{run(u"a"_qs, I), run(u" "_qs), run(u"[](http://e/\u0600 )"_qs, I), run(u" "_qs), run(u"b"_qs, I)};
     QTest::newRow("empty note link")
         << u"[](quillory-note://6A1B7E3C-9D2F-4C5A-8B7E-1F2D3C4B5A69)"_qs
         << R{run(u"quillory-note://6A1B7E3C-9D2F-4C5A-8B7E-1F2D3C4B5A69"_qs, {}, note)};
