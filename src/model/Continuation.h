@@ -118,6 +118,13 @@ struct Walk {
     QPromise<void> promise;
 };
 
+// Ends what follows cancelled: there is nothing to continue with.
+template <class R>
+void endCancelled(QPromise<R>& promise) {
+    promise.future().cancel();
+    promise.finish();
+}
+
 // Ends the walk when a step's future was cancelled or failed, as thenOn ends what follows such
 // a future; whether it did.
 template <class T, class R>
@@ -150,6 +157,8 @@ void walkOn(const std::shared_ptr<Walk<Step>>& walk) {
             walk->promise.finish();
             return;
         }
+        // The step itself may have ended the context: there is nothing left to wait on.
+        if (!walk->context) return;
         if (!done.isFinished()) {
             whenFinished(done, walk->context.data(),
                          [walk](const Done& finished) {
@@ -184,9 +193,10 @@ QFuture<continuation::Result<T, F>> thenLaterOn(const QFuture<T>& future, QObjec
 
 // Runs `function` on a thread of `pool` once `future` has finished, as
 // QFuture::then(QtFuture::Launch::Async, function) does, but hears of the ending through a
-// watcher on `context`'s thread, which attaches nothing to the future. Nothing runs once
-// `context` has gone; the returned future then ends cancelled, as it does after a cancelled
-// parent, and with the parent's exception after a failed one (unless `function` takes the future).
+// watcher on `context`'s thread, which attaches nothing to the future. Nothing starts once
+// `context` has gone, also when it goes while the work waits for a pool thread; the returned
+// future then ends cancelled, as it does after a cancelled parent, and with the parent's
+// exception after a failed one (unless `function` takes the future).
 template <class T, class F>
 QFuture<continuation::Result<T, F>> thenOnPool(const QFuture<T>& future, QObject* context, F function,
                                                QThreadPool* pool = QThreadPool::globalInstance()) {
@@ -195,20 +205,24 @@ QFuture<continuation::Result<T, F>> thenOnPool(const QFuture<T>& future, QObject
     QFuture<R> result = promise->future();
     promise->start();
     if (context)
-        continuation::whenFinished(future, context,
-                                   [promise, function = std::move(function), pool](const QFuture<T>& parent) {
-                                       pool->start([promise, function, parent]() mutable {
-                                           continuation::settle(parent, function, *promise);
-                                       });
-                                   },
-                                   continuation::WhenFinished::runNow);
+        continuation::whenFinished(
+            future, context,
+            [promise, function = std::move(function), pool, context](const QFuture<T>& parent) {
+                // Looked at from the pool thread: a QPointer's check is an atomic read.
+                pool->start([promise, function, parent, alive = QPointer<QObject>(context)]() mutable {
+                    if (!alive) return continuation::endCancelled(*promise);
+                    continuation::settle(parent, function, *promise);
+                });
+            },
+            continuation::WhenFinished::runNow);
     return result;
 }
 
 // As QFuture::unwrap(), through watchers on `context`'s thread: Qt 6.4's unwrap() attaches
 // continuations to the inner future, which races with the thread that finishes it. The result ends
-// as the inner future did (its result, cancelled or failed), or as the outer one when that ended
-// without an inner future; cancelled when `context` goes first.
+// as the inner future did (its result, cancelled or failed), or as the outer one when that was
+// cancelled or failed; cancelled when the outer one finished without an inner future to follow,
+// or when `context` goes first.
 template <class T>
 QFuture<T> unwrapOn(const QFuture<QFuture<T>>& outer, QObject* context) {
     auto promise = std::make_shared<QPromise<T>>();
@@ -219,6 +233,7 @@ QFuture<T> unwrapOn(const QFuture<QFuture<T>>& outer, QObject* context) {
         outer, context,
         [promise, context](const QFuture<QFuture<T>>& done) {
             if (continuation::stopsWalk(done, *promise)) return;
+            if (done.resultCount() == 0) return continuation::endCancelled(*promise);
             continuation::whenFinished(
                 done.result(), context,
                 [promise](const QFuture<T>& inner) {

@@ -43,6 +43,6 @@ set_tests_properties(fuzz_replay_marked_copy PROPERTIES LABELS "fuzz-replay;pdf-
 
 # The note writer's findings: marks beside a character that joined them into one of its own.
 set_tests_properties(fuzz_replay_legacy_note PROPERTIES LABELS "fuzz-replay;reliability-five")
-set_tests_properties(fuzz_replay_markdown_round_trip PROPERTIES LABELS "fuzz-replay;reliability-four;reliability-five")
+set_tests_properties(fuzz_replay_markdown_round_trip PROPERTIES LABELS "fuzz-replay;reliability-four;reliability-five;mends-six")
 # The import's two ways of reading a text, which must give the same note.
 set_tests_properties(fuzz_replay_imported_text PROPERTIES LABELS "fuzz-replay;performance-four")

@@ -162,6 +162,31 @@ private slots:
         QTRY_VERIFY(last.isFinished());
         QCOMPARE(last.result(), 42);
     }
+
+    // An outer future that finished without handing over an inner one leaves nothing to follow:
+    // the result ends cancelled, and what follows it does not run.
+    void unwrapsAnOuterFutureWithoutAnInnerOne_data() {
+        QTest::addColumn<bool>("alreadyFinished");
+        QTest::newRow("finishing later") << false;
+        QTest::newRow("finished before") << true;
+    }
+    void unwrapsAnOuterFutureWithoutAnInnerOne() {
+        QFETCH(bool, alreadyFinished);
+        QObject context;
+        QPromise<QFuture<int>> outer;
+        outer.start();
+        if (alreadyFinished) outer.finish();
+        const QFuture<int> unwrapped = unwrapOn(outer.future(), &context);
+        bool followed = false;
+        const QFuture<void> after = thenOn(unwrapped, &context, [&followed](int) { followed = true; });
+        if (!alreadyFinished) outer.finish();
+        QTRY_VERIFY(unwrapped.isFinished());
+        QVERIFY(unwrapped.isCanceled());
+        QCOMPARE(unwrapped.resultCount(), 0);
+        QTRY_VERIFY(after.isFinished());
+        QVERIFY(after.isCanceled());
+        QVERIFY(!followed);
+    }
 };
 
 QTEST_MAIN(ContinuationTest)

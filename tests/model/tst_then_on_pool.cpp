@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPromise>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
@@ -68,6 +69,29 @@ private slots:
         QVERIFY(orphaned.isCanceled());
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+        QCOMPARE(ran.load(), 0);
+    }
+
+    // The parent finished while the context lived, but the context goes before a pool thread is
+    // free to take the work: the work never starts, and the result ends cancelled.
+    void neverStartsWhenTheContextGoesBeforeAThreadIsFree() {
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore occupied, freed;
+        pool.start([&] {
+            occupied.release();
+            freed.acquire();
+        });
+        occupied.acquire();  // the pool's one thread is taken
+        auto* context = new QObject;
+        std::atomic<int> ran = 0;
+        const QFuture<int> result =
+            thenOnPool(QtFuture::makeReadyFuture(1), context, [&ran](int value) { return ran += value; }, &pool);
+        delete context;
+        freed.release();
+        pool.waitForDone();
+        QTRY_VERIFY(result.isFinished());
+        QVERIFY(result.isCanceled());
         QCOMPARE(ran.load(), 0);
     }
 };

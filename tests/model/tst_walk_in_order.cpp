@@ -55,6 +55,7 @@ private slots:
     void endsAtACancelledOrFailedStep_data();
     void endsAtACancelledOrFailedStep();
     void endsCancelledWhenTheContextGoes();
+    void endsCancelledWhenAStepEndsTheContext();
 };
 
 void WalkInOrderTest::walksEveryStepInOrder_data() {
@@ -153,6 +154,26 @@ void WalkInOrderTest::endsCancelledWhenTheContextGoes() {
     delete context;
     go->release();
     QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(finishes(walked));
+    QCoreApplication::processEvents();
+    QVERIFY(walked.isCanceled());
+    QCOMPARE(started, (QList<qsizetype>{0, 1}));
+}
+
+// A step that ends the walk's context itself (closing what the walk works for) and hands back
+// work still pending: nothing more runs, nothing waits on the gone context, and the walk ends
+// cancelled.
+void WalkInOrderTest::endsCancelledWhenAStepEndsTheContext() {
+    auto* context = new QObject;
+    HeldStep held;
+    QList<qsizetype> started;
+    const QFuture<void> walked = walkInOrder(context, 5, [&](qsizetype index) -> QFuture<void> {
+        started.append(index);
+        if (index != 1) return QtFuture::makeReadyFuture();
+        delete context;
+        return held.promise.future();
+    });
+    held.promise.finish();
     QVERIFY(finishes(walked));
     QCoreApplication::processEvents();
     QVERIFY(walked.isCanceled());

@@ -132,35 +132,20 @@ qsizetype trailingSpace(QStringView text) {
     return trail;
 }
 
-// Trims white space from the block's ends, run by run as a user-perceived character never
-// spans two runs.
+// Trims white space from the block's ends over its whole text: a character can span two runs
+// (a space, then a combining mark in a style of its own), and it is white space by its first
+// scalar, as the reader finds it in the written line.
 void trimBlockEnds(NoteRuns& runs) {
-    const qsizetype count = runs.size();
-    qsizetype first = 0, last = count;  // the runs kept
-    qsizetype lead = 0, trail = 0;      // cut from the first and last kept
-    const NoteRuns::Views views = runs.views();
-    for (; first < count; ++first) {
-        const QStringView text = views.at(first).text;
-        lead = notetext::leadingWhiteSpace(text);
-        if (lead < text.size()) break;
-    }
-    for (; last > first; --last) {
-        QStringView text = views.at(last - 1).text;
-        if (last - 1 == first) text = text.sliced(lead);
-        trail = trailingSpace(text);
-        if (trail < text.size()) break;
-    }
-    if (first == 0 && last == count && lead == 0 && trail == 0) return;
+    const QString text = runs.text();
+    const qsizetype lead = notetext::leadingWhiteSpace(text);
+    const qsizetype end = lead == text.size() ? lead : text.size() - trailingSpace(QStringView(text).sliced(lead));
+    if (lead == 0 && end == text.size()) return;
     NoteRuns result;
-    qsizetype index = 0;
-    for (const NoteRuns::View& run : views) {
-        if (index >= first && index < last) {
-            QStringView text = run.text;
-            if (index == first) text = text.sliced(lead);
-            if (index == last - 1) text.chop(trail);
-            result.appendMerged(text, run.style, run.link);
-        }
-        ++index;
+    qsizetype offset = 0;
+    for (const NoteRuns::View& run : runs.views()) {
+        const qsizetype from = std::max(offset, lead), to = std::min(offset + run.text.size(), end);
+        if (from < to) result.appendMerged(run.text.sliced(from - offset, to - from), run.style, run.link);
+        offset += run.text.size();
     }
     runs = std::move(result);
 }

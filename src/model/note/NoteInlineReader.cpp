@@ -392,6 +392,30 @@ private:
     std::map<qsizetype, std::vector<qsizetype>> longer_;
 };
 
+// The address a link's destination holds: the writer puts a backslash before a parenthesis
+// that would not pair, writes a backtick as "%60" (it could pair with a code span's), and an
+// address's own "%60" as "%\60", which no address holds ("%" takes two hex digits).
+QString linkAddress(QStringView destination) {
+    QString address;
+    address.reserve(destination.size());
+    for (qsizetype k = 0; k < destination.size(); ++k) {
+        const QStringView rest = destination.sliced(k);
+        if (rest.startsWith(u"\\(") || rest.startsWith(u"\\)")) {
+            address += rest[1];
+            ++k;
+        } else if (rest.startsWith(u"%\\60")) {
+            address += u"%60";
+            k += 3;
+        } else if (rest.startsWith(u"%60")) {
+            address += u'`';
+            k += 2;
+        } else {
+            address += rest[0];
+        }
+    }
+    return address;
+}
+
 // One reader per thread is kept with its working lists, so that reading a block allocates
 // next to nothing: a note is read block by block, thousands of them.
 class InlineReader {
@@ -412,7 +436,7 @@ public:
         nodes_.clear();
         backtickRuns_.clear();
         prepare();
-        frames_.push_back(Frame{0, n_, 0, takeTokens(), 0, std::nullopt});
+        frames_.push_back(Frame{0, n_, 0, takeTokens(), 0, std::nullopt, {}});
         // A mark gives at most one token, and the text before it one more; a text of marks only
         // grows its list as it goes rather than holding room for twice its length.
         frames_.back().tokens.reserve(size_t(std::min(2 * marks_.count + 1, n_ / 4 + 4)));
@@ -425,6 +449,7 @@ public:
             flush(frame);
             const size_t first = items_.size();
             Resolver(frame.tokens, store_, resolverLists_).appendItems(items_);
+            showAddressIfBlank(frames_.size() - 1, first);
             const int node = pushNode(first, items_.size() - first, std::move(frame.link));
             spareTokens_.push_back(std::move(frame.tokens));
             frames_.pop_back();
@@ -447,7 +472,35 @@ private:
         std::vector<Token> tokens;
         qsizetype bufferFrom;  // the frame's pending text is the store from here on
         std::optional<Url> link;
+        QString address;  // of a link, as written
     };
+
+    // A link whose text reads as nothing but white space would be no link once normalised,
+    // and its address would be lost: it shows its address instead, as an autolink does.
+    void showAddressIfBlank(size_t frameIndex, size_t first) {
+        Frame& frame = frames_[frameIndex];
+        if (!frame.link) return;
+        QString text;
+        for (size_t k = first; k < items_.size(); ++k) {
+            if (items_[k].child >= 0) return;  // an autolink's address
+            const QStringView piece = stored(items_[k].text);
+            // A unit below U+0300 that is no white space is a character of its own.
+            if (std::any_of(piece.begin(), piece.end(), [](QChar c) {
+                    return c.unicode() < 0x300 && !notetext::isWhiteSpace(char32_t(c.unicode()));
+                }))
+                return;
+            text += piece;
+        }
+        if (notetext::leadingWhiteSpace(text) < text.size()) return;
+        items_.resize(first);
+        // An address ending in a prepended sign would take in what follows it, the end of a
+        // link's text included: such a link stays the text it was written as.
+        const bool joins = notetext::joinsMarkAfter(frame.address);
+        const QStringView shown = joins ? chars_.slice(frame.begin - 1, frames_[frameIndex - 1].i) : QStringView(frame.address);
+        items_.push_back(OutputItem{Piece{store_.size(), shown.size()}, {}, -1});
+        store_ += shown;
+        if (joins) frame.link.reset();
+    }
 
     std::vector<Token> takeTokens() {
         if (spareTokens_.empty()) return {};
@@ -776,22 +829,23 @@ private:
         QStringView destination = notetext::trimmedSpacesAndTabs(chars_.slice(close + 2, end));
         for (qsizetype k = 0; k < destination.size(); ++k) {
             if (notetext::isWhiteSpace(char32_t(destination[k].unicode()))) {
+                // A note's link holds an address and nothing else: words after it (a title,
+                // or an address with spaces in it) would be lost, so such a link stays text.
+                for (qsizetype rest = k + 1; rest < destination.size(); ++rest)
+                    if (!notetext::isWhiteSpace(char32_t(destination[rest].unicode()))) return false;
                 destination = destination.first(k);
                 break;
             }
         }
         if (destination.startsWith(u'<') && destination.endsWith(u'>'))
             destination = destination.sliced(1, destination.size() - 2);
-        QString address = destination.toString();
-        if (destination.contains(u'\\') || destination.contains(u'%'))
-            address.replace(QStringLiteral("\\("), QStringLiteral("("))
-                .replace(QStringLiteral("\\)"), QStringLiteral(")"))
-                .replace(QStringLiteral("%60"), QStringLiteral("`"));
+        QString address = destination.contains(u'\\') || destination.contains(u'%') ? linkAddress(destination)
+                                                                                   : destination.toString();
         const auto url = Url::parse(address);
         if (!url || !(isWebURL(*url) || isNoteLinkURL(*url))) return false;
         flush(f);
         f.i = end + 1;
-        frames_.push_back(Frame{i + 1, close, i + 1, takeTokens(), store_.size(), url});  // invalidates f
+        frames_.push_back(Frame{i + 1, close, i + 1, takeTokens(), store_.size(), url, std::move(address)});  // invalidates f
         return true;
     }
 

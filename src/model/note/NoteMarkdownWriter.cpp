@@ -172,7 +172,7 @@ void appendLinkTarget(QString& out, QStringView address) {
     // goes between brackets of its own.
     const bool wrapped = address.endsWith(u'\\') || notetext::joinsMarkAfter(address) ||
                          (address.startsWith(u'<') && address.endsWith(u'>'));
-    if (std::none_of(address.begin(), address.end(), marked) && !wrapped) {
+    if (std::none_of(address.begin(), address.end(), marked) && !wrapped && !address.contains(u"%60")) {
         out += address;
         return;
     }
@@ -201,7 +201,9 @@ void appendLinkTarget(QString& out, QStringView address) {
     for (const qsizetype i : escaped)
         target.insert(i, u'\\');
     // A backtick could pair with one outside the link and turn the link into code; the reader
-    // turns "%60" back into it, and a browser sends it encoded either way.
+    // turns "%60" back into it, and a browser sends it encoded either way. The address's own
+    // "%60" is told apart by a backslash, which no address holds after a "%".
+    target.replace(QStringLiteral("%60"), QStringLiteral("%\\60"));
     target.replace(u'`', QStringLiteral("%60"));
     if (wrapped) out += u'<';
     out += target;
@@ -358,13 +360,14 @@ public:
     explicit StyledCharacters(QList<NoteRun> runs) : runs_(std::move(runs)) {
         for (const NoteRun& run : std::as_const(runs_)) text_ += run.text;
         // A code span's padding and closing backticks part its last character from the one after
-        // it (a prepended sign ending the code is kept from taking that one in): the characters
-        // are found apart on each side of a code span's end.
+        // it (a prepended sign ending the code is kept from taking that one in), also where
+        // another code span follows: the characters are found apart on each side of a code
+        // span's end.
         const auto isCodeRun = [this](qsizetype r) { return runs_[r].style.contains(NoteInlineStyle::code); };
         qsizetype from = 0, to = 0;
         for (qsizetype r = 0; r < runs_.size(); ++r) {
             to += runs_[r].text.size();
-            if (r + 1 < runs_.size() && !(isCodeRun(r) && !isCodeRun(r + 1))) continue;
+            if (r + 1 < runs_.size() && !isCodeRun(r)) continue;
             const notetext::Characters stretch(QStringView(text_).sliced(from, to - from), false);
             for (qsizetype i = 0; i < stretch.size(); ++i) offsets_.push_back(from + stretch.offset(i));
             from = to;
@@ -439,11 +442,9 @@ private:
 
 }  // namespace
 
-NoteRuns markableRuns(const NoteRuns& runs) {
-    QList<NoteRun> written = runs.toList();
-    for (NoteRun& run : written) run.style = run.style & writtenStyles;
-    NoteRuns normal = normalizedInHeading(written);
-    if (notetext::isSimple(normal.text())) return normal;
+namespace {
+
+NoteRuns nearestMarkableRuns(const NoteRuns& normal) {
     StyledCharacters chars(normal.toList());
     for (qsizetype i = 1; i < chars.size(); ++i) {
         if (chars.sameAt(i - 1, i) || chars.markPlace(i)) continue;
@@ -452,6 +453,24 @@ NoteRuns markableRuns(const NoteRuns& runs) {
         else chars.take(i, i - 1);
     }
     return normalizedInHeading(chars.runs());
+}
+
+}  // namespace
+
+NoteRuns markableRuns(const NoteRuns& runs) {
+    QList<NoteRun> written = runs.toList();
+    for (NoteRun& run : written) run.style = run.style & writtenStyles;
+    NoteRuns normal = normalizedInHeading(written);
+    if (notetext::isSimple(normal.text())) return normal;
+    // A code run whose every character went to another run no longer parts its neighbours with
+    // its backticks: they may now make one character and move again. Each round only joins
+    // characters, so a few reach the runs that stay.
+    for (int round = 0; round < 8; ++round) {
+        NoteRuns nearer = nearestMarkableRuns(normal);
+        if (nearer == normal) break;
+        normal = std::move(nearer);
+    }
+    return normal;
 }
 
 namespace {
@@ -535,6 +554,15 @@ qsizetype lineStartEscapeAt(QStringView line) {
     switch (first) {
     case u'#': case u'-': case u'+': case u'>': case u'=':
         return p;
+    case u'~':
+    case u'`': {
+        // Three in a row open a fence: a struck text can begin with a tilde that a mark on it
+        // keeps from being escaped. A backtick fence takes no backtick after it.
+        qsizetype run = p;
+        while (run < line.size() && line[run] == first) ++run;
+        const bool opensFence = run - p >= 3 && !(first == u'`' && line.sliced(run).contains(u'`'));
+        return opensFence ? p : -1;
+    }
     default:
         break;
     }
@@ -633,7 +661,11 @@ void keepJoinedBackslashesApart(QString& out, qsizetype start) {
         const bool miscounted = (end - first) % 2 == (isBreak ? 0 : 1);
         if (first < end && first > start && miscounted &&
             notetext::joinsMarkAfter(QStringView(out).sliced(start, first - start))) {
-            if (isBreak) out.replace(end - 1, 2, QStringLiteral("<br>"));
+            // A mark after the tag would take its ">" in: the break character itself stands there.
+            if (isBreak)
+                out.replace(end - 1, 2,
+                            notetext::joinsMarkBefore(QStringView(out).sliced(end + 1)) ? QString(QChar(0x2028))
+                                                                                         : QStringLiteral("<br>"));
             else out.insert(end, QStringLiteral("<br>"));
         }
         if (first == start) break;
@@ -760,6 +792,8 @@ void writeMarkdown(const NoteDocument& document, QString& out, const std::functi
 
     std::optional<NoteBlock> next;
     if (!blocks.isEmpty()) next = normalizedAt(0);
+    // A lone paragraph of white space normalises to an empty one, which is no note at all.
+    if (blocks.size() == 1 && next->kind.is<K::Paragraph>() && next->runs.isEmpty()) return;
     bool previousItem = false, previousQuote = false;
     qsizetype i = 0;
     while (next) {

@@ -40,3 +40,11 @@ quillory_test(NAME tst_note_marks_stand_apart LABEL reliability-five SOURCES tst
     NoteBuilders.cpp NoteBuilders.h DEPS quillory_model_note)
 quillory_test(NAME tst_note_versions_compare LABEL performance-four SOURCES tst_note_versions_compare.cpp
     DEPS quillory_model_note)
+
+# Foreign links keep every word and address through a save.
+quillory_test(NAME tst_links_keep_their_words LABEL mends-six SOURCES tst_links_keep_their_words.cpp MarkdownWords.h
+    NoteBuilders.cpp NoteBuilders.h DEPS quillory_model_note)
+
+# Typed notes read back as saved, whatever characters and styles they hold.
+quillory_test(NAME tst_typed_notes_round_trip LABEL mends-six SOURCES tst_typed_notes_round_trip.cpp NoteBuilders.cpp
+    NoteBuilders.h DEPS quillory_model_note)

@@ -82,7 +82,7 @@ void NoteInlineTest::parseInline_data() {
                               << R{run(u"see "_qs), run(u"https://example.com/a"_qs, {}, web)};
     QTest::newRow("autolink with space") << u"<https://example.com/a b>"_qs << R{run(u"<https://example.com/a b>"_qs)};
     QTest::newRow("nested brackets") << u"[a [b] c](https://example.com/a)"_qs << R{run(u"a [b] c"_qs, {}, web)};
-    QTest::newRow("title dropped") << u"[a](https://example.com/a \"T\")"_qs << R{run(u"a"_qs, {}, web)};
+    QTest::newRow("title stays text") << u"[a](https://example.com/a \"T\")"_qs << R{run(u"[a](https://example.com/a \"T\")"_qs)};
     // Addresses are taken as written.
     const Url parens = url(u"https://example.com/a(b)"_qs);
     QTest::newRow("parentheses in autolink") << u"<https://example.com/a(b)>"_qs
