@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../storage/MediaFixtures.h"
+#include "support/ProcessWait.h"
 #include "model/Uuid.h"
 #include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
@@ -30,7 +31,7 @@ namespace quillory::test {
 // The future's result; one that never finishes ends the run here instead of blocking it.
 template <class T>
 T await(QFuture<T> future) {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000)) qFatal("a store operation never finished");
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, processWait)) qFatal("a store operation never finished");
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
@@ -108,13 +109,13 @@ struct ShownView {
     }
     QWidget* surface() { return view.viewport(); }
     // Waits for the selection asked of the worker.
-    bool selected() { return QTest::qWaitFor([&] { return !view.isSelecting(); }, 20000); }
+    bool selected() { return QTest::qWaitFor([&] { return !view.isSelecting(); }, processWait); }
     // Waits until every picture the view asks for now has come back.
     bool rendered() {
         if (!QTest::qWaitForWindowExposed(&view)) return false;
         // Painting asks for the pictures of what is on screen.
         view.viewport()->repaint();
-        return QTest::qWaitFor([&] { return !view.isRendering(); }, 20000);
+        return QTest::qWaitFor([&] { return !view.isRendering(); }, processWait);
     }
 };
 
