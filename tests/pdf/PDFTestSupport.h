@@ -1,7 +1,6 @@
 #pragma once
 
 #include "../storage/MediaFixtures.h"
-#include "support/ProcessWait.h"
 #include "model/Uuid.h"
 #include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
@@ -9,12 +8,15 @@
 #include "storage/FileAssetStorage.h"
 #include "storage/PDFMark.h"
 #include "storage/PdfStructure.h"
+#include "storage/PdfWorker.h"
 #include "storage/QpdfFile.h"
+#include "support/ProcessWait.h"
 
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QList>
 #include <QRectF>
@@ -54,6 +56,27 @@ inline FileAsset importPDF(FileAssetStorage& storage, const QString& inbox, cons
     file.close();
     const auto result = await(storage.importFile(path));
     return result ? *result : FileAsset();
+}
+
+// The PDF workers of this process that have started since `before` was taken and still run.
+inline QList<qint64> newWorkers(const QList<qint64>& before) {
+    QList<qint64> now = PdfWorker::runningProcesses();
+    now.removeIf([&](qint64 pid) { return before.contains(pid); });
+    return now;
+}
+
+// A stand-in for the PDF worker that never answers and ends once its own program file is gone:
+// removing the file ends the running workers and leaves nothing to start again.
+inline const QByteArray holdingWorker = "#!/bin/sh\nwhile [ -e \"$0\" ]; do sleep 0.05; done\nexit 1\n";
+
+// `script` written to `path` as a program its owner may run; false when that failed.
+inline bool writeProgram(const QString& path, const QByteArray& script) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A library of the test's own in a temporary folder, into which PDFs are imported as a user does.

@@ -34,6 +34,7 @@ using namespace quillory;
 namespace {
 
 using test::await;
+using test::newWorkers;
 
 const QString endedSentence = AssetError(AssetError::previewFailed).message();
 
@@ -68,12 +69,6 @@ qint64 residentBytes() {
 }
 
 int threadCount(qint64 pid) { return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
-
-QList<qint64> newWorkers(const QList<qint64>& before) {
-    QList<qint64> now = PdfWorker::runningProcesses();
-    now.removeIf([&](qint64 pid) { return before.contains(pid); });
-    return now;
-}
 
 // A pipe under `name` in `folder`; opening it to read waits until something writes to it.
 struct Pipe {

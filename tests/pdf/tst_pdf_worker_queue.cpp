@@ -2,6 +2,7 @@
 #include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
+#include "PDFTestSupport.h"
 #include "storage/AssetError.h"
 #include "storage/PdfWorker.h"
 
@@ -15,31 +16,17 @@ using namespace quillory;
 
 namespace {
 
+using test::holdingWorker;
+using test::newWorkers;
+using test::writeProgram;
+
 const QString failedSentence = AssetError(AssetError::previewFailed).message();
 
 // What stands at the worker's path when the requests come.
 enum class Program { missing, vanishesWhileHolding, exitsAtOnce, cannotRun };
 
-bool writeProgram(const QString& path, const QByteArray& script) {
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) return false;
-    file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-// A worker that never answers and ends once its own program file is gone: removing it ends the
-// running workers and leaves nothing to start again.
-const QByteArray holder = "#!/bin/sh\nwhile [ -e \"$0\" ]; do sleep 0.05; done\nexit 1\n";
-
 // The real worker behind the test's own path.
 QByteArray realWorker() { return "#!/bin/sh\nexec '" + QFile::encodeName(builtPdfWorkerPath()) + "' \"$@\"\n"; }
-
-QList<qint64> newWorkers(const QList<qint64>& before) {
-    QList<qint64> now = PdfWorker::runningProcesses();
-    now.removeIf([&](qint64 pid) { return before.contains(pid); });
-    return now;
-}
 
 }  // namespace
 
@@ -81,7 +68,7 @@ private slots:
         const QString path = bin.filePath(QStringLiteral("worker"));
         switch (program) {
         case Program::missing: break;
-        case Program::vanishesWhileHolding: QVERIFY(writeProgram(path, holder)); break;
+        case Program::vanishesWhileHolding: QVERIFY(writeProgram(path, holdingWorker)); break;
         case Program::exitsAtOnce: QVERIFY(writeProgram(path, "#!/bin/sh\nexit 0\n")); break;
         case Program::cannotRun: QVERIFY(writeProgram(path, "#!/nonexistent/interpreter\n")); break;
         }

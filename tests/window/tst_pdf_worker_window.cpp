@@ -1,3 +1,4 @@
+#include "../pdf/PDFTestSupport.h"
 #include "../storage/MediaFixtures.h"
 #include "WindowTestSupport.h"
 
@@ -28,23 +29,14 @@ using namespace quillory;
 
 namespace {
 
+using test::newWorkers;
+
 const QString failedSentence = AssetError(AssetError::previewFailed).message();
 
-bool writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions permissions = {}) {
+bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
-    file.close();
-    return !permissions || file.setPermissions(permissions);
-}
-
-// A worker that never answers and ends once its own program file is gone.
-const QByteArray holder = "#!/bin/sh\nwhile [ -e \"$0\" ]; do sleep 0.05; done\nexit 1\n";
-
-QList<qint64> newWorkers(const QList<qint64>& before) {
-    QList<qint64> now = PdfWorker::runningProcesses();
-    now.removeIf([&](qint64 pid) { return before.contains(pid); });
-    return now;
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 }  // namespace
@@ -79,7 +71,7 @@ private slots:
             stored << asset;
         }
         const QString program = folder.filePath(QStringLiteral("bin/quillory-pdf-worker"));
-        QVERIFY(writeFile(program, holder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(test::writeProgram(program, test::holdingWorker));
 
         MainWindowEnvironment environment;
         environment.content.libraryDirectory = folder.path();
