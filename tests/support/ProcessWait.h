@@ -3,9 +3,10 @@
 namespace quillory::test {
 
 // How long a test waits for what another process answers (the PDF worker's pages, text and
-// selections) before it counts the answer as lost, in milliseconds. Far past what a loaded
-// machine needs, since a passing wait ends as soon as the answer is there: a worker is a process
-// of its own that a busy machine may schedule seconds late, and it yields to every other program.
+// selections, and the stores' answers that wait on it) before it counts the answer as lost, in
+// milliseconds. Far past what a loaded machine needs, since a passing wait ends as soon as the
+// answer is there: a worker is a process of its own that a busy machine may schedule seconds
+// late, and it yields to every other program.
 inline constexpr int processWait = 60000;
 
 }  // namespace quillory::test
