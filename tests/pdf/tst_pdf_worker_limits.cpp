@@ -158,7 +158,7 @@ private slots:
             // Ended once it has had its second of processor time, which a busy machine gives a
             // worker that yields to every other program slowly.
             const auto importing = storage->importFile(test::writeInto(inbox, runaway));
-            QTRY_VERIFY_WITH_TIMEOUT(importing.isFinished(), 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(importing.isFinished(), test::workerLimitWait);
             const auto refused = importing.result();
             QVERIFY(!refused);
             QCOMPARE(refused.error().message, endedSentence);
@@ -220,7 +220,7 @@ private slots:
         auto storage = store(QStringLiteral("memory"), std::chrono::minutes(10), qint64(384) << 20);
         const qint64 before = residentBytes();
         const auto imported = storage->importFile(test::writeInto(folder.filePath(QStringLiteral("inbox")), formBomb()));
-        QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), test::processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), test::workerLimitWait);
         QVERIFY(!imported.result());
         QCOMPARE(imported.result().error().message, endedSentence);
         // The engine's appetite stayed in its worker.
@@ -230,10 +230,10 @@ private slots:
         const FileAsset stored = holding(*storage, formBomb());
         QVERIFY(!stored.id.isNull());
         const auto text = storage->pdfSearchText(stored);
-        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), test::processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), test::workerLimitWait);
         QCOMPARE(text.result(), QString());
         const auto page = storage->pdfPageImage(stored, 1, 512);
-        QTRY_VERIFY_WITH_TIMEOUT(page.isFinished(), test::processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(page.isFinished(), test::workerLimitWait);
         QVERIFY(!page.result());
         QVERIFY2(residentBytes() - before < qint64(256) << 20, qPrintable(QString::number(residentBytes() - before)));
         const Opened after = importAndRead(*storage);

@@ -9,4 +9,9 @@ namespace quillory::test {
 // late, and it yields to every other program.
 inline constexpr int processWait = 60000;
 
+// How long a test waits for a worker that must first spend the whole of one of its limits (its
+// processor time, its memory) before it is ended and answers: a worker gets processor time last,
+// so a loaded machine gives it that time slowly.
+inline constexpr int workerLimitWait = 10 * processWait;
+
 }  // namespace quillory::test
