@@ -21,10 +21,6 @@ namespace quillory {
 namespace {
 
 constexpr qint64 largestPicture = qint64(256) << 20;  // bytes of one picture asked for
-// How long one find request walks pages before it answers, so that a question about a selection
-// waits no longer than that behind it.
-constexpr std::chrono::milliseconds findTurn(25);
-
 AssetError assetOf(const StorageError& error) { return error.assetError().value_or(AssetError::previewFailed); }
 
 QString documentText(QPdfDocument& pdf, qsizetype limit) {
@@ -256,7 +252,7 @@ struct PdfEngine::Kept {
     std::unique_ptr<PdfEngineDocument> document;
 };
 
-PdfEngine::PdfEngine() = default;
+PdfEngine::PdfEngine(std::chrono::milliseconds findTurn) : findTurn_(findTurn) {}
 PdfEngine::~PdfEngine() = default;
 
 StorageResult<PdfEngineDocument*> PdfEngine::document(const QString& path) {
@@ -344,7 +340,7 @@ PdfWorkerReply PdfEngine::handle(const PdfWorkerRequest& request) {
         return reply;
     }
     case Operation::find: {
-        auto turn = pdf.find(request.page, request.toPage, request.needle, request.limit, findTurn);
+        auto turn = pdf.find(request.page, request.toPage, request.needle, request.limit, findTurn_);
         reply.selections = std::move(turn.matches);
         reply.nextPage = turn.nextPage;
         return reply;

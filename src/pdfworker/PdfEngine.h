@@ -87,8 +87,11 @@ private:
 class PdfEngine {
 public:
     static constexpr int keptDocuments = 3;
+    // How long one find request walks pages before it answers, so that a question about a
+    // selection waits no longer than that behind it.
+    static constexpr std::chrono::milliseconds defaultFindTurn{25};
 
-    PdfEngine();
+    explicit PdfEngine(std::chrono::milliseconds findTurn = defaultFindTurn);
     ~PdfEngine();
 
     PdfWorkerReply handle(const PdfWorkerRequest& request);
@@ -99,6 +102,7 @@ private:
     StorageResult<PdfEngineDocument*> document(const QString& path);
 
     std::list<std::unique_ptr<Kept>> kept_;  // the most recently used first
+    std::chrono::milliseconds findTurn_;
 };
 
 // The text cached in `path` when it is a regular file of UTF-8, cut to `limit` user-perceived

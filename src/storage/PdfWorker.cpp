@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -20,9 +21,6 @@
 #include <unistd.h>
 
 namespace quillory {
-
-// Where this build put the worker (a file the build generates).
-QString builtPdfWorkerPath();
 
 namespace {
 
@@ -163,24 +161,33 @@ QFuture<PdfWorker::Result> PdfWorker::send(const PdfWorkerRequest& request, Prio
 }
 
 void PdfWorker::dispatch() {
+    // Failed once the slots have been walked: a caller's continuation may send again, and that
+    // walks them afresh.
+    std::vector<std::shared_ptr<QPromise<Result>>> failed;
+    const auto anyProcess = [this] { return std::ranges::any_of(slots_, [](const auto& s) { return s->process; }); };
     for (auto& slot : slots_) {
-        if (slot->job) continue;
-        while (!queue_.empty() && queue_.front().promise->isCanceled()) {
-            queue_.front().promise->finish();
+        while (!slot->job) {
+            while (!queue_.empty() && queue_.front().promise->isCanceled()) {
+                queue_.front().promise->finish();
+                queue_.pop_front();
+            }
+            if (queue_.empty()) break;
+            if (!slot->process && !start(*slot)) {
+                // A worker still running serves the waiting requests in turn; with none, no
+                // request may wait for a start that is not coming. The next request tries again.
+                if (anyProcess()) break;
+                for (Job& job : queue_) failed.push_back(std::move(job.promise));
+                queue_.clear();
+                break;
+            }
+            slot->job = std::move(queue_.front());
             queue_.pop_front();
+            slot->process->write(slot->job->frame);
+            slot->waited = processorWait(slot->process->processId());
+            slot->timer->start(options_.timeLimit);
         }
-        if (queue_.empty()) return;
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
-        if (!slot->process && !start(*slot)) {
-            finishWith(*job.promise, Result(std::unexpected(previewFailed())));
-            continue;
-        }
-        slot->job = std::move(job);
-        slot->process->write(slot->job->frame);
-        slot->waited = processorWait(slot->process->processId());
-        slot->timer->start(options_.timeLimit);
     }
+    for (const auto& promise : failed) finishWith(*promise, Result(std::unexpected(previewFailed())));
 }
 
 bool PdfWorker::start(Slot& slot) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/PdfWorkerOptions.h"
 #include "storage/PdfWorkerProtocol.h"
 #include "storage/StorageError.h"
 
@@ -20,26 +21,15 @@ class QTimer;
 
 namespace quillory {
 
-struct PdfWorkerOptions {
-    // The worker's executable; empty: quillory-pdf-worker beside the application, else the one
-    // this build made (what tests and benchmarks run from the build tree use).
-    QString executable;
-    // How long one request may take, leaving out what its worker waited for a processor; past it
-    // the worker is ended and the request fails.
-    std::chrono::milliseconds timeLimit{std::chrono::seconds(20)};
-    // The worker's address space (RLIMIT_AS): past it the engine's allocations fail and the
-    // worker ends, the request with it.
-    qint64 memoryLimit = qint64(1) << 30;
-};
-
 // The PDF engine's work for one owner, in worker processes of our own (quillory-pdf-worker):
 // the engine takes a process-wide lock and may spin or swallow memory on a hostile file, so it
 // runs where a request that outlasts its time or address-space limit can be ended with its
 // process, leaving this process, its other documents and its memory untouched. Requests queue
 // and run one per process at a time; a process is started on demand, kept for the next request
-// and replaced once ended. Nothing here waits: replies come on the owner's thread, which needs
-// an event loop. Workers die with the thread that started them, and every live one is ended
-// when the application quits.
+// and replaced once ended. When none runs and none can be started, every waiting request fails
+// (none waits for a start that is not coming) and the next request tries again. Nothing here
+// waits: replies come on the owner's thread, which needs an event loop. Workers die with the
+// thread that started them, and every live one is ended when the application quits.
 class PdfWorker : public QObject {
     Q_OBJECT
 public:

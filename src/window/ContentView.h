@@ -20,6 +20,7 @@
 #include "search/SearchThumbnail.h"
 #include "storage/DeletedRecord.h"
 #include "storage/FileAsset.h"
+#include "storage/PdfWorkerOptions.h"
 #include "storage/SpaceStorage.h"
 #include "ui/kit/AnimationCurves.h"
 #include "window/NoteSurfaceModel.h"
@@ -73,6 +74,7 @@ struct ContentViewEnvironment {
     KitClock* clock = nullptr;                // times the window's steps; none: the kit's current clock
     std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // serves the link-preview store's fetches
     std::shared_ptr<PosterFrameProvider> posterFrames;  // makes movie frames; none: no video imports
+    PdfWorkerOptions pdfWorker;  // where and under which limits PDFs are read; main() keeps the defaults
     // Ends this machine's session and reports whether it ended; none: signing out does nothing.
     std::function<QFuture<bool>()> signOutLocally;
 };

@@ -21,6 +21,7 @@
 #include "search/SearchPalette.h"
 #include "storage/LibraryLock.h"
 #include "storage/MediaFixtures.h"
+#include "support/ProcessWait.h"
 #include "ui/kit/MenuRow.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/RecentlyDeletedView.h"
@@ -283,7 +284,7 @@ private:
         QVERIFY2(drop.isAccepted(), "the canvas refused the drop");
         QTRY_VERIFY_WITH_TIMEOUT(hasPlacement([](const SpacePlacement& p) { return (p.content.as<PlacedFile>() != nullptr) && p.page; })
                                      || pdfPlacement(),
-                                 20000);
+                                 test::processWait);
     }
 
     void openPDF() {
@@ -293,7 +294,7 @@ private:
         doubleClick(pdf->id);
         PDFAssetPreview* reader = nullptr;
         QTRY_VERIFY((reader = qobject_cast<PDFAssetPreview*>(body().mediaViewer())));
-        QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait);
         QTRY_VERIFY(reader->model().currentPosition().has_value());
         QCOMPARE(reader->model().currentPosition()->page, 1);
         grab(QStringLiteral("journey-pdf-reader"));

@@ -13,6 +13,8 @@ quillory_test(NAME tst_picture_decoders LABEL performance-four
 # The PDF card on the canvas and the page image it shares with the reader.
 quillory_test(NAME tst_pdf_card LABEL pdf-files-card
     SOURCES tst_pdf_card.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_media)
+# Its waits on the worker's pages hold on a loaded machine.
+set_tests_properties(tst_pdf_card PROPERTIES LABELS "pdf-files-card;mends-six")
 
 # The media page frame: the opening transition, the header with its editable title, the
 # information panel and the swatches.

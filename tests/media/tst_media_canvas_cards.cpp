@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "FakeVideoPlayer.h"
@@ -490,7 +491,8 @@ private slots:
         const FileAsset asset = writeAsset(root(), type, {original, fixtures::png(QSize(320, 240), Qt::green), {}});
         AssetImageLoader loader(asset, *storage_, true);
         loader.appear();
-        QTRY_VERIFY(!loader.image().isNull());
+        // A PDF's thumbnail at full resolution is drawn afresh by the worker.
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.image().isNull(), test::processWait);
         QVERIFY(!loader.failure());
         QVERIFY(std::max(loader.image().width(), loader.image().height()) <= 1024);
     }

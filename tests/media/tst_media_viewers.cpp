@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "FakeVideoPlayer.h"
@@ -25,7 +26,7 @@ namespace {
 
 template <class T>
 T await(QFuture<T> future) {
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), test::processWait); }();
     return future.result();
 }
 
@@ -190,7 +191,7 @@ private slots:
         // A start page past the end shows the last page.
         PDFAssetPreview viewer({.asset = asset, .storage = storage.get()}, 5, nullptr, &window);
         QSignalSpy loaded(&viewer, &AssetPreviewBase::contentChanged);
-        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.wait(test::processWait));
         QVERIFY(viewer.message().isEmpty());
         QVERIFY(viewer.model().document());
         QCOMPARE(viewer.model().pageCount(), 1);

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "canvas/cards/SpaceCard.h"
@@ -225,7 +226,7 @@ private slots:
         const FileAsset asset = pdf(10);
         auto [chrome, view] = card(asset);
         renderedPdf(*view);  // drawn: loading starts
-        QTRY_VERIFY(!view->loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->loader().image().isNull(), test::processWait);
         QCOMPARE(view->loader().storeRequests(), 1);
         QVERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)));
 
@@ -240,23 +241,25 @@ private slots:
         QVERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)));
         clock_.advance(0.011);
         QCOMPARE(view->loader().storeRequests(), 2);
-        QTRY_VERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(10)));
+        QTRY_VERIFY_WITH_TIMEOUT(nearColor(view->loader().image().pixelColor(10, 10), pageColor(10)),
+                                 test::processWait);
         QCOMPARE(view->loader().image().height(), 1024);
 
         // Back to page 1 by leaving: the thumbnail again.
         point(*chrome, std::nullopt);
         clock_.advance(0.05);
-        QTRY_VERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)), test::processWait);
     }
 
     void failingPageKeepsTheShownOne() {
         const FileAsset asset = pdf(10, false);  // the thumbnail only
         auto [chrome, view] = card(asset);
         renderedPdf(*view);
-        QTRY_VERIFY(!view->loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->loader().image().isNull(), test::processWait);
         point(*chrome, 0.5);
         clock_.advance(0.05);
-        QTRY_COMPARE(view->loader().failure(), std::optional(AssetError(AssetError::missingOriginal).message()));
+        QTRY_COMPARE_WITH_TIMEOUT(view->loader().failure(), std::optional(AssetError(AssetError::missingOriginal).message()),
+                                  test::processWait);
         QVERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(1)));
         clock_.advance(0.3);  // the first page's fade-in is over
         const QImage shown = renderedPdf(*view);
@@ -269,7 +272,8 @@ private slots:
         PDFPageImage view(asset, *storage_, 3);
         view.resize(300, 300);
         view.show();
-        QTRY_COMPARE(view.loader().failure(), std::optional(QStringLiteral("The imported file could not be found.")));
+        QTRY_COMPARE_WITH_TIMEOUT(view.loader().failure(), std::optional(QStringLiteral("The imported file could not be found.")),
+                                  test::processWait);
         QVERIFY(view.loader().image().isNull());
         const QImage grab = view.grab().toImage();
         test::saveGrab(view, QStringLiteral("pdf-page-image-failure"));
@@ -286,11 +290,11 @@ private slots:
         PDFPageImage page(readable, *storage_, 4);
         page.resize(300, 300);
         page.show();
-        QTRY_VERIFY(!page.loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loader().image().isNull(), test::processWait);
         QVERIFY(nearColor(page.loader().image().pixelColor(10, 10), pageColor(4)));
         page.setPage(7);
         clock_.advance(0.05);
-        QTRY_VERIFY(nearColor(page.loader().image().pixelColor(10, 10), pageColor(7)));
+        QTRY_VERIFY_WITH_TIMEOUT(nearColor(page.loader().image().pixelColor(10, 10), pageColor(7)), test::processWait);
         QVERIFY(!page.loader().failure());
     }
 
@@ -298,10 +302,10 @@ private slots:
         const FileAsset asset = pdf(10);
         auto [chrome, view] = card(asset);
         renderedPdf(*view);
-        QTRY_VERIFY(!view->loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->loader().image().isNull(), test::processWait);
         point(*chrome, 0.5);
         clock_.advance(0.05);
-        QTRY_VERIFY(nearColor(view->loader().image().pixelColor(10, 10), pageColor(6)));
+        QTRY_VERIFY_WITH_TIMEOUT(nearColor(view->loader().image().pixelColor(10, 10), pageColor(6)), test::processWait);
         clock_.advance(0.3);
         const QImage image = renderedPdf(*view);
         image.save(test::outputFolder() + QStringLiteral("/pdf-card-hovered.png"));

@@ -8,12 +8,15 @@
 #include "storage/FileAssetStorage.h"
 #include "storage/PDFMark.h"
 #include "storage/PdfStructure.h"
+#include "storage/PdfWorker.h"
 #include "storage/QpdfFile.h"
+#include "support/ProcessWait.h"
 
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QList>
 #include <QRectF>
@@ -30,7 +33,7 @@ namespace quillory::test {
 // The future's result; one that never finishes ends the run here instead of blocking it.
 template <class T>
 T await(QFuture<T> future) {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000)) qFatal("a store operation never finished");
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, processWait)) qFatal("a store operation never finished");
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 
@@ -53,6 +56,27 @@ inline FileAsset importPDF(FileAssetStorage& storage, const QString& inbox, cons
     file.close();
     const auto result = await(storage.importFile(path));
     return result ? *result : FileAsset();
+}
+
+// The PDF workers of this process that have started since `before` was taken and still run.
+inline QList<qint64> newWorkers(const QList<qint64>& before) {
+    QList<qint64> now = PdfWorker::runningProcesses();
+    now.removeIf([&](qint64 pid) { return before.contains(pid); });
+    return now;
+}
+
+// A stand-in for the PDF worker that never answers and ends once its own program file is gone:
+// removing the file ends the running workers and leaves nothing to start again.
+inline const QByteArray holdingWorker = "#!/bin/sh\nwhile [ -e \"$0\" ]; do sleep 0.05; done\nexit 1\n";
+
+// `script` written to `path` as a program its owner may run; false when that failed.
+inline bool writeProgram(const QString& path, const QByteArray& script) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size()) return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A library of the test's own in a temporary folder, into which PDFs are imported as a user does.
@@ -108,13 +132,13 @@ struct ShownView {
     }
     QWidget* surface() { return view.viewport(); }
     // Waits for the selection asked of the worker.
-    bool selected() { return QTest::qWaitFor([&] { return !view.isSelecting(); }, 20000); }
+    bool selected() { return QTest::qWaitFor([&] { return !view.isSelecting(); }, processWait); }
     // Waits until every picture the view asks for now has come back.
     bool rendered() {
         if (!QTest::qWaitForWindowExposed(&view)) return false;
         // Painting asks for the pictures of what is on screen.
         view.viewport()->repaint();
-        return QTest::qWaitFor([&] { return !view.isRendering(); }, 20000);
+        return QTest::qWaitFor([&] { return !view.isRendering(); }, processWait);
     }
 };
 

@@ -42,3 +42,12 @@ quillory_test(NAME tst_pdf_marked_copy_identifiers LABEL reliability-five
 # where it is drawn.
 quillory_test(NAME tst_pdf_find_turns LABEL performance-four
     SOURCES tst_pdf_find_turns.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_pdf)
+
+# Requests queued for a worker that cannot run all fail with their sentence, however the worker
+# came to be missing; once its program starts again the next request is served.
+quillory_test(NAME tst_pdf_worker_queue LABEL mends-six
+    SOURCES tst_pdf_worker_queue.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_pdf)
+
+# Each of them reads PDFs through the worker many times over.
+quillory_pdf_worker_tests(tst_pdf_reader_view tst_pdf_marks_copy tst_pdf_reader_page tst_pdf_library_files
+    tst_pdf_library_reader tst_pdf_worker_limits tst_pdf_marked_copy_identifiers tst_pdf_find_turns tst_pdf_worker_queue)

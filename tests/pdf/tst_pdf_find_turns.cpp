@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "PDFTestSupport.h"
@@ -69,7 +70,7 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         PDFReaderModel& model = page->model();
-        QTRY_VERIFY_WITH_TIMEOUT(model.document(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.document(), test::processWait);
 
         // Find… and a word typed into the bar, as the user does.
         QVERIFY(activePDFFind());
@@ -80,7 +81,7 @@ private slots:
         QTest::keyClicks(field, QStringLiteral("Orchard"));
         clock.advance(PDFReaderModel::findDelay);
         QVERIFY(model.isSearching() || model.matchCount() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), test::processWait);
 
         QCOMPARE(model.matchCount(), pages);
         for (int i = 0; i < pages; ++i) {
@@ -95,7 +96,7 @@ private slots:
 
         // The same find again reads nothing twice and finds the same.
         model.runFind();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), test::processWait);
         QCOMPARE(model.matchCount(), pages);
         QCOMPARE(model.matchIndex(), 0);
         delete page;
@@ -113,17 +114,17 @@ private slots:
         model.setQuery(QStringLiteral("QUINCE"));
         model.scheduleFind();
         clock.advance(PDFReaderModel::findDelay);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), test::processWait);
         QCOMPARE(model.matchCount(), 2);
         QCOMPARE(model.matches()[1].page, pages - 1);
 
         // The first match is current and drawn with its lines; the last page's is not shown, and
         // the engine is not asked for its lines.
-        QTRY_VERIFY_WITH_TIMEOUT(!view.isSelecting(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isSelecting(), test::processWait);
         QCOMPARE(view.selectedText(), QStringLiteral("quince"));
         QCOMPARE(view.selection().size(), 1);
         QCOMPARE(view.selection().first().rects.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.highlightedSelections().first().rects.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.highlightedSelections().first().rects.isEmpty(), test::processWait);
         const QRectF line = view.highlightedSelections().first().rects.first();
         QVERIFY(line.width() > 10 && line.height() > 4);
         QCOMPARE(view.currentPage(), 0);
@@ -132,15 +133,15 @@ private slots:
         // Next goes to the last page, which comes into view with its match's lines.
         model.nextMatch();
         QCOMPARE(model.matchIndex(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(view.currentPage(), pages - 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.isSelecting(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.currentPage(), pages - 1, test::processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isSelecting(), test::processWait);
         QCOMPARE(view.selection().first().page, pages - 1);
         QCOMPARE(view.selection().first().rects.size(), 1);
         const QRectF shown = QRectF(view.convertFromPage(view.selection().first().rects.first().topLeft(), pages - 1),
                                     view.convertFromPage(view.selection().first().rects.first().bottomRight(), pages - 1))
                                  .normalized();
         QVERIFY(QRectF(view.viewport()->rect()).contains(shown));
-        QTRY_VERIFY_WITH_TIMEOUT(!view.highlightedSelections().last().rects.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.highlightedSelections().last().rects.isEmpty(), test::processWait);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "PDFFixtures.h"
@@ -26,7 +27,7 @@ namespace {
 using test::await;
 
 void awaitVoid(QFuture<void> future) {
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 30000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), test::processWait); }();
 }
 
 const QString previewFailed = AssetError(AssetError::previewFailed).message();

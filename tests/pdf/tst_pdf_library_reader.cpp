@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "PDFFixtures.h"
@@ -80,7 +81,8 @@ class PDFLibraryReaderTest : public QObject, test::PDFLibrary {
         window.show();
         page->show();
         QCoreApplication::processEvents();
-        if (!QTest::qWaitFor([&] { return page->model().document() || page->model().failure(); }, 20000)) return nullptr;
+        if (!QTest::qWaitFor([&] { return page->model().document() || page->model().failure(); }, test::processWait))
+            return nullptr;
         return page;
     }
 
@@ -183,7 +185,7 @@ private slots:
         model.pdfView()->resize(500, 500);
         model.pdfView()->show();
         const QFuture<void> loaded = model.load();
-        QTRY_VERIFY_WITH_TIMEOUT(loaded.isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.isFinished(), test::processWait);
         QVERIFY(model.document());
         QTRY_VERIFY(model.currentPosition().has_value());
         const double fitted = model.pdfView()->scaleFactor();
@@ -221,7 +223,7 @@ private slots:
         const QPoint word = onScreen(view, 0, QPointF(190, 708)).toPoint();
         QTest::mouseClick(shown.surface(), Qt::LeftButton, {}, word);
         QTest::mouseDClick(shown.surface(), Qt::LeftButton, {}, word);
-        QTRY_COMPARE(view.selectedText(), QStringLiteral("quince"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.selectedText(), QStringLiteral("quince"), test::processWait);
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quince"));
@@ -243,10 +245,10 @@ private slots:
         send(QEvent::MouseButtonPress, 1100);
         send(QEvent::MouseButtonDblClick, 1100);
         send(QEvent::MouseButtonRelease, 1110);
-        QTRY_COMPARE(view.selectedText(), QStringLiteral("Cellar"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.selectedText(), QStringLiteral("Cellar"), test::processWait);
         send(QEvent::MouseButtonPress, 1200);
         send(QEvent::MouseButtonRelease, 1210);
-        QTRY_COMPARE(view.selectedText().trimmed(), QStringLiteral("Cellar barrel"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.selectedText().trimmed(), QStringLiteral("Cellar barrel"), test::processWait);
 
         // A press long after the double click is a new click: the selection goes.
         send(QEvent::MouseButtonPress, 5000);
@@ -269,7 +271,7 @@ private slots:
         view.contextMenu()->close();
 
         view.selectBetween(0, QPointF(72, 708), 0, QPointF(330, 708));
-        QTRY_VERIFY(!view.selectedText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.selectedText().isEmpty(), test::processWait);
         QContextMenuEvent again(QContextMenuEvent::Mouse, at.toPoint(), shown.surface()->mapToGlobal(at.toPoint()));
         QApplication::sendEvent(shown.surface(), &again);
         QVERIFY(view.contextMenu()->actions().value(0)->isEnabled());
@@ -343,7 +345,7 @@ private slots:
         const QPoint text = onScreen(view, 0, QPointF(72, 724)).toPoint();
         QVERIFY(inkIn(shown.surface(), QRect(text, QSize(150, 30))));
         QVERIFY(shown.rendered());
-        QTRY_COMPARE(view.renderedPictures(0).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view.renderedPictures(0).size(), 1, test::processWait);
         QVERIFY(view.renderedPictures(0).first().pageSize != before);
     }
 

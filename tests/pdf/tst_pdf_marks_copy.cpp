@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "PDFTestSupport.h"
@@ -131,7 +132,7 @@ class PDFMarksCopyTest : public QObject {
         QApplication::sendEvent(surface, &move);
         QTest::mouseRelease(surface, Qt::LeftButton, {}, end);
         // The selection comes from the document's worker.
-        QVERIFY(QTest::qWaitFor([&] { return !view.isSelecting(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !view.isSelecting(); }, test::processWait));
     }
 
 private slots:
@@ -696,7 +697,7 @@ private slots:
         page->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(page->model().document());
+        QTRY_VERIFY_WITH_TIMEOUT(page->model().document(), test::processWait);
         QTRY_VERIFY(page->model().pdfView()->didLayout());
         QCoreApplication::processEvents();
         ReaderPDFView* view = page->model().pdfView();

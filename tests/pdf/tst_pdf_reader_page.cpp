@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "PDFTestSupport.h"
@@ -77,7 +78,7 @@ class PDFReaderPageTest : public QObject {
         return model;
     }
     // Waits for the find's pages to come back from the document's worker.
-    void finishFind(PDFReaderModel& model) { QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), 20000); }
+    void finishFind(PDFReaderModel& model) { QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), test::processWait); }
     PDFAssetPreview* openPage(QWidget& window, const FileAsset& asset, int* closes = nullptr,
                               MediaOpeningModel* opening = nullptr) {
         AssetPreviewFields fields;
@@ -174,7 +175,7 @@ private slots:
         // A new query while the old walk is under way: none of the old matches arrive.
         model->setQuery(QStringLiteral("ab"));
         model->runFind();
-        QTRY_VERIFY(model->matchCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(model->matchCount() > 0, test::processWait);
         model->setQuery(QStringLiteral("zq"));
         model->runFind();
         finishFind(*model);
@@ -444,7 +445,7 @@ private slots:
         QTRY_VERIFY(view->didLayout());
         view->setScaleFactor(1.5);
         view->selectBetween(0, QPointF(20, 705), 0, QPointF(60, 705));
-        QTRY_VERIFY(!view->isSelecting());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isSelecting(), test::processWait);
         const QString selected = view->selectedText();
         QVERIFY(!selected.isEmpty());
 

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "PDFTestSupport.h"
@@ -31,7 +32,7 @@ namespace {
 
 using test::await;
 void awaitVoid(QFuture<void> future) {
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 20000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), test::processWait); }();
 }
 
 QByteArray pagesOfText(int count, const QByteArray& extra = {}) {

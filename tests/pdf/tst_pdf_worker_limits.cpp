@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "../storage/MediaFixtures.h"
 #include "PDFFixtures.h"
@@ -33,6 +34,7 @@ using namespace quillory;
 namespace {
 
 using test::await;
+using test::newWorkers;
 
 const QString endedSentence = AssetError(AssetError::previewFailed).message();
 
@@ -67,12 +69,6 @@ qint64 residentBytes() {
 }
 
 int threadCount(qint64 pid) { return int(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
-
-QList<qint64> newWorkers(const QList<qint64>& before) {
-    QList<qint64> now = PdfWorker::runningProcesses();
-    now.removeIf([&](qint64 pid) { return before.contains(pid); });
-    return now;
-}
 
 // A pipe under `name` in `folder`; opening it to read waits until something writes to it.
 struct Pipe {
@@ -130,17 +126,21 @@ class PDFWorkerLimitsTest : public QObject {
         if (asset.id.isNull()) return opened;
         opened.pages = asset.pageCount ? std::optional<int>(int(*asset.pageCount)) : std::nullopt;
         auto model = reader(storage, asset);
-        if (!QTest::qWaitFor([&] { return model->document() || model->failure(); }, 20000) || !model->document())
+        if (!QTest::qWaitFor([&] { return model->document() || model->failure(); }, test::processWait) ||
+            !model->document())
             return opened;
         ReaderPDFView& view = *model->pdfView();
-        QTest::qWaitFor([&] { return view.didLayout(); }, 20000);
+        QTest::qWaitFor([&] { return view.didLayout(); }, test::processWait);
         view.viewport()->repaint();
-        opened.drawn = QTest::qWaitFor([&] { return !view.isRendering() && !view.renderedPictures(0).isEmpty(); }, 20000);
+        opened.drawn =
+            QTest::qWaitFor([&] { return !view.isRendering() && !view.renderedPictures(0).isEmpty(); }, test::processWait);
         view.selectBetween(0, QPointF(70, 708), 0, QPointF(400, 708));
-        if (QTest::qWaitFor([&] { return !view.isSelecting(); }, 20000)) opened.selected = view.selectedText();
+        if (QTest::qWaitFor([&] { return !view.isSelecting(); }, test::processWait))
+            opened.selected = view.selectedText();
         model->setQuery(QStringLiteral("page"));
         model->runFind();
-        if (QTest::qWaitFor([&] { return !model->isSearching(); }, 20000)) opened.matches = model->matchCount();
+        if (QTest::qWaitFor([&] { return !model->isSearching(); }, test::processWait))
+            opened.matches = model->matchCount();
         model->close();
         return opened;
     }
@@ -158,7 +158,7 @@ private slots:
             // Ended once it has had its second of processor time, which a busy machine gives a
             // worker that yields to every other program slowly.
             const auto importing = storage->importFile(test::writeInto(inbox, runaway));
-            QTRY_VERIFY_WITH_TIMEOUT(importing.isFinished(), 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(importing.isFinished(), test::workerLimitWait);
             const auto refused = importing.result();
             QVERIFY(!refused);
             QCOMPARE(refused.error().message, endedSentence);
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!runaway.id.isNull());
         const QList<qint64> before = PdfWorker::runningProcesses();
         auto stuck = reader(*storage, runaway);
-        QTRY_VERIFY_WITH_TIMEOUT(stuck->document(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(stuck->document(), test::processWait);
         QTRY_VERIFY(stuck->pdfView()->didLayout());
         stuck->pdfView()->viewport()->repaint();
         QVERIFY(stuck->pdfView()->isRendering());
@@ -195,7 +195,7 @@ private slots:
         // The same document's text answers while its page is drawn: the page holds no text.
         stuck->setQuery(QStringLiteral("anything"));
         stuck->runFind();
-        QTRY_VERIFY_WITH_TIMEOUT(!stuck->isSearching(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stuck->isSearching(), test::processWait);
         QCOMPARE(stuck->matchCount(), 0);
         const QList<qint64> drawing = newWorkers(before);
         QVERIFY(!drawing.isEmpty());
@@ -212,7 +212,7 @@ private slots:
         // Closing the reader ends the workers still drawing for it.
         stuck->close();
         stuck.reset();
-        for (const qint64 pid : drawing) QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 20000);
+        for (const qint64 pid : drawing) QTRY_VERIFY_WITH_TIMEOUT(!running(pid), test::processWait);
     }
 
     void aFileThatAsksForGigabytesEndsOnItsMemoryLimit() {
@@ -220,7 +220,7 @@ private slots:
         auto storage = store(QStringLiteral("memory"), std::chrono::minutes(10), qint64(384) << 20);
         const qint64 before = residentBytes();
         const auto imported = storage->importFile(test::writeInto(folder.filePath(QStringLiteral("inbox")), formBomb()));
-        QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), test::workerLimitWait);
         QVERIFY(!imported.result());
         QCOMPARE(imported.result().error().message, endedSentence);
         // The engine's appetite stayed in its worker.
@@ -230,10 +230,10 @@ private slots:
         const FileAsset stored = holding(*storage, formBomb());
         QVERIFY(!stored.id.isNull());
         const auto text = storage->pdfSearchText(stored);
-        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), test::workerLimitWait);
         QCOMPARE(text.result(), QString());
         const auto page = storage->pdfPageImage(stored, 1, 512);
-        QTRY_VERIFY_WITH_TIMEOUT(page.isFinished(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.isFinished(), test::workerLimitWait);
         QVERIFY(!page.result());
         QVERIFY2(residentBytes() - before < qint64(256) << 20, qPrintable(QString::number(residentBytes() - before)));
         const Opened after = importAndRead(*storage);
@@ -247,7 +247,7 @@ private slots:
             const QList<qint64> before = PdfWorker::runningProcesses();
             auto storage = store(QStringLiteral("owner"), std::chrono::minutes(10));
             const auto imported = storage->importFile(test::writeInto(folder.filePath(QStringLiteral("inbox")), pathBomb()));
-            QTRY_VERIFY_WITH_TIMEOUT(!newWorkers(before).isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!newWorkers(before).isEmpty(), test::processWait);
             const QList<qint64> drawing = newWorkers(before);
             storage.reset();
             for (const qint64 pid : drawing) QVERIFY(!running(pid));
@@ -267,11 +267,11 @@ private slots:
         auto* worker = new PdfWorker(options);
         worker->moveToThread(&thread);
         QMetaObject::invokeMethod(worker, [worker, bomb] { (void)worker->send(PdfWorkerRequest::renderPNG(bomb, 0, 1024)); });
-        QTRY_VERIFY_WITH_TIMEOUT(!newWorkers(before).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!newWorkers(before).isEmpty(), test::processWait);
         const QList<qint64> orphans = newWorkers(before);
         thread.quit();
-        QVERIFY(thread.wait(20000));
-        for (const qint64 pid : orphans) QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 20000);
+        QVERIFY(thread.wait(test::processWait));
+        for (const qint64 pid : orphans) QTRY_VERIFY_WITH_TIMEOUT(!running(pid), test::processWait);
     }
 
     void drawingStartsNoThreadInItsWorker() {
@@ -400,33 +400,33 @@ private slots:
         // Each read that meets the pipe goes on as without the file.
         if (name == u"text.txt") {
             const auto text = storage->pdfSearchText(asset);
-            QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), test::processWait);
             QVERIFY(text.result().contains(QStringLiteral("Page 2")));
             // The text is kept for next time in a file of its own.
             QVERIFY(QFileInfo(pipe.path).isFile());
         } else if (name == u"marks.json") {
             const auto marks = storage->pdfMarks(asset.id);
-            QTRY_VERIFY_WITH_TIMEOUT(marks.isFinished(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(marks.isFinished(), test::processWait);
             QVERIFY(marks.result().isEmpty());
         } else if (name == u"reading.json") {
             const auto position = storage->pdfReadingPosition(asset.id);
-            QTRY_VERIFY_WITH_TIMEOUT(position.isFinished(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(position.isFinished(), test::processWait);
             QCOMPARE(position.result(), std::nullopt);
         } else if (name == u"thumbnail.png") {
             // A store that has not made the thumbnail itself reads it from disk.
             FileAssetStorage fresh(QFileInfo(QFileInfo(assetFolder).path()).path());
             const auto thumbnail = fresh.thumbnailData(asset, false);
-            QTRY_VERIFY_WITH_TIMEOUT(thumbnail.isFinished(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(thumbnail.isFinished(), test::processWait);
             QVERIFY(thumbnail.result());
             QVERIFY(!QImage::fromData(*thumbnail.result()).isNull());
         } else {
             const auto records = storage->loadAssets({asset.id});
-            QTRY_VERIFY_WITH_TIMEOUT(records.isFinished(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(records.isFinished(), test::processWait);
             QVERIFY(records.result().isEmpty());
         }
         // The queue serves the next call, and the store goes when asked.
         const auto next = storage->importFile(test::writeInto(folder.filePath(QStringLiteral("inbox")), fixtures::textPages(1)));
-        QTRY_VERIFY_WITH_TIMEOUT(next.isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(next.isFinished(), test::processWait);
         QVERIFY(next.result());
         storage.reset();
     }

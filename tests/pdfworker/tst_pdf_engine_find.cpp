@@ -93,7 +93,9 @@ private slots:
     }
 
     void theLinesOfMatchesComeOnRequest() {
-        PdfEngine engine;
+        // A turn no machine runs out of: how many pages fit in the worker's own turn depends on
+        // how busy the machine is, not on the engine.
+        PdfEngine engine(1h);
         PdfWorkerRequest find = PdfWorkerRequest::find(0, 4, searchFolded(u"resume"), 500);
         find.path = path;
         const PdfWorkerReply found = engine.handle(find);
@@ -120,6 +122,13 @@ private slots:
         }
         QVERIFY(lined.selections[0].rects.first().right() < lined.selections[1].rects.first().left());
         QVERIFY(lined.selections[2].rects.isEmpty());
+
+        // An engine whose turn is over at once still walks its few pages, and answers where it stopped.
+        PdfEngine hurried(0ms);
+        const PdfWorkerReply early = hurried.handle(find);
+        QVERIFY(!early.error);
+        QCOMPARE(early.nextPage, PdfEngineDocument::minimumPages);
+        QCOMPARE(early.selections.size(), 3);
 
         // Both travel through the worker's protocol unchanged.
         for (const PdfWorkerRequest& request : {find, lines}) {

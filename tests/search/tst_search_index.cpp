@@ -7,6 +7,7 @@
 #include "search/SearchPool.h"
 #include "model/SearchFolding.h"
 #include "storage/FileAssetStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "support/TestMetaTypes.h"
 
@@ -100,7 +101,7 @@ SpaceEntry spaceEntry(const QString& name, std::optional<QString> icon = std::nu
 
 template <class T>
 T await(QFuture<T> future) {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 30000)) {
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, test::processWait)) {
         QTest::qFail("the future did not finish", __FILE__, __LINE__);
         return T();
     }

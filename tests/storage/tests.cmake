@@ -11,6 +11,7 @@ quillory_test(NAME tst_library_survives_storage LABEL library-survives SOURCES t
 quillory_test(NAME tst_pdf_files LABEL pdf-files-card SOURCES tst_pdf_files.cpp MediaFixtures.cpp DEPS quillory_storage)
 # Its cached search text read only as far as kept belongs to the reliability round too.
 set_tests_properties(tst_pdf_files PROPERTIES LABELS "pdf-files-card;reliability-four")
+quillory_pdf_worker_tests(tst_pdf_files)
 
 # HEIC and HEIF photos decoded through libheif, from fixtures encoded at test time.
 quillory_test(NAME tst_heif_decoding LABEL heic-import SOURCES tst_heif_decoding.cpp HeifFixtures.cpp MediaFixtures.cpp

@@ -3,6 +3,7 @@
 #include "model/Uuid.h"
 #include "model/space/ColorPalette.h"
 #include "storage/FileAssetStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ const QString invalidNameSentence = QStringLiteral("Enter a name on one line.");
 
 template <class T>
 bool settles(const QFuture<T>& future) {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, test::processWait);
 }
 
 // The result of a future the store finishes; the test fails when it never comes.

@@ -4,6 +4,7 @@
 #include "model/Uuid.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/PDFPageImageCache.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ namespace {
 
 template <class T>
 T awaitPdf(QFuture<T> future) {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000) || future.isCanceled()) {
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, test::processWait) || future.isCanceled()) {
         QTest::qFail("the future did not finish with a result", __FILE__, __LINE__);
         return T();
     }
@@ -30,7 +31,8 @@ T awaitPdf(QFuture<T> future) {
 }
 
 void awaitPdf(QFuture<void> future) {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000)) QTest::qFail("the future did not finish", __FILE__, __LINE__);
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, test::processWait))
+        QTest::qFail("the future did not finish", __FILE__, __LINE__);
 }
 
 QByteArray readPdfFile(const QString& path) {

@@ -8,6 +8,7 @@
 #include "media/SpacePDFCard.h"
 #include "model/Uuid.h"
 #include "platform/AppSettings.h"
+#include "support/ProcessWait.h"
 #include "ui/kit/KitClock.h"
 #include "window/MainWindow.h"
 #include "window/WindowBody.h"
@@ -50,7 +51,7 @@ inline std::unique_ptr<PDFWindow> windowWithPDF(KitClock& clock, const QString& 
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return nullptr;
     file.close();
     QFuture<void> run = pdf->view().importFiles({QUrl::fromLocalFile(source)}, QPointF(0, 0), std::nullopt);
-    if (!QTest::qWaitFor([&] { return run.isFinished(); }, 20000) || pdf->view().space().placements.size() != 1)
+    if (!QTest::qWaitFor([&] { return run.isFinished(); }, processWait) || pdf->view().space().placements.size() != 1)
         return nullptr;
     pdf->placement = pdf->view().space().placements.first();
     pdf->asset = pdf->view().fileAssets().value(pdf->placement.content.as<PlacedFile>()->id);

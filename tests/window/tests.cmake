@@ -68,6 +68,11 @@ quillory_test(NAME tst_space_switcher_window LABEL space-switcher SOURCES tst_sp
 quillory_test(NAME tst_note_focus_window LABEL note-editing-ops SOURCES tst_note_focus_window.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window quillory_app)
 
+# A PDF dropped while the library's PDF worker cannot start again fails with its sentence and
+# frees the library, however many requests waited for the worker before it.
+quillory_test(NAME tst_pdf_worker_window LABEL mends-six
+    SOURCES tst_pdf_worker_window.cpp WindowTestSupport.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+
 # A PDF in the running window: its search text and its card leafing under the pointer.
 quillory_test(NAME tst_pdf_card_window LABEL pdf-files-card
     SOURCES tst_pdf_card_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp

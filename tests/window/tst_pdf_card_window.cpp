@@ -5,6 +5,7 @@
 #include "media/SpacePDFCard.h"
 #include "model/Uuid.h"
 #include "search/SearchPalette.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/AssetImage.h"
 #include "ui/kit/Colors.h"
@@ -85,7 +86,7 @@ private slots:
 
     void importWritesTheTextThatSearchFinds() {
         const QString text = pdf_->folder.path() + QStringLiteral("/Files/") + uuid::text(pdf_->asset.id) + QStringLiteral("/text.txt");
-        QTRY_VERIFY(QFileInfo::exists(text));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(text), test::processWait);
         QFile stored(text);
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QVERIFY(stored.readAll().contains("Quincunx"));
@@ -95,14 +96,14 @@ private slots:
         clock_.advance(0.5);
         QTest::keyClicks(palette->queryField(), QStringLiteral("quincunx"));
         clock_.advance(0.3);
-        QTRY_VERIFY(palette->rowIdentifiers().contains(uuid::text(pdf_->placement.id)));
+        QTRY_VERIFY_WITH_TIMEOUT(palette->rowIdentifiers().contains(uuid::text(pdf_->placement.id)), test::processWait);
     }
 
     void cardLeafsUnderThePointer() {
         SpacePDFCard* card = nullptr;
         QTRY_VERIFY((card = pdfCard()));
         clock_.advance(0.5);
-        QTRY_VERIFY(!card->loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!card->loader().image().isNull(), test::processWait);
         clock_.advance(0.5);
         QCOMPARE(card->shownPage(), qint64(1));
         QCOMPARE(card->pageLabel(), std::optional(QStringLiteral("10 pages")));
@@ -117,7 +118,7 @@ private slots:
         clock_.advance(0.1);
         QTRY_COMPARE(card->shownPage(), qint64(6));
         QCOMPARE(card->pageLabel(), std::optional(QStringLiteral("6 / 10")));
-        QTRY_VERIFY(nearColor(card->loader().image().pixelColor(20, 20), pageColor(6)));
+        QTRY_VERIFY_WITH_TIMEOUT(nearColor(card->loader().image().pixelColor(20, 20), pageColor(6)), test::processWait);
         clock_.advance(0.5);
 
         const QImage grab = pdf_->window->grab().toImage();

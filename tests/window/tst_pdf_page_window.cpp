@@ -8,6 +8,7 @@
 #include "pdf/PDFReaderToolbar.h"
 #include "pdf/ReaderPDFView.h"
 #include "platform/Workspace.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "window/ContentViewUndo.h"
 #include "ui/kit/Toast.h"
@@ -38,7 +39,7 @@ class PDFPageWindowTest : public QObject {
         test::doubleClickCard(*pdf_->window, clock_, *card);
         auto* reader = qobject_cast<PDFAssetPreview*>(pdf_->window->body().mediaViewer());
         if (!reader) return nullptr;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait); }();
         clock_.advance(1);
         QCoreApplication::processEvents();
         return reader;
@@ -108,7 +109,7 @@ private slots:
         QAction* save = reader->toolbar()->exportMenu()->actions().value(0);
         QCOMPARE(save->text(), QStringLiteral("Save Copy to Downloads"));
         save->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, test::processWait);
         const QString path = finished[0][0].toString();
         QCOMPARE(path, downloads_.filePath(QStringLiteral("Orchard ledger (marked up).pdf")));
 

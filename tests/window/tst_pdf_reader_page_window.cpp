@@ -11,6 +11,7 @@
 #include "pdf/PDFThumbnails.h"
 #include "pdf/ReaderPDFView.h"
 #include "platform/EditorHooks.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -43,11 +44,11 @@ private slots:
         auto* page = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
         QVERIFY(page);
         QTRY_COMPARE(page->opening().phase(), MediaOpeningModel::Phase::closed);
-        QTRY_VERIFY(page->model().document());
+        QTRY_VERIFY_WITH_TIMEOUT(page->model().document(), test::processWait);
         // The card's page flies as a picture of its own, loaded from the store.
         auto* picture = qobject_cast<PDFPageImage*>(page->hero()->content());
         QVERIFY(picture);
-        QTRY_VERIFY(!picture->loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!picture->loader().image().isNull(), test::processWait);
 
         // Mid-flight: the page image between the card and its place, no live view yet.
         clock_.advance(0.04 + 0.2);
@@ -83,7 +84,7 @@ private slots:
         QTRY_VERIFY(page->findBar()->field()->hasFocus());
         QTest::keyClicks(page->findBar()->field(), QStringLiteral("orchard"));
         clock_.advance(0.2);
-        QTRY_VERIFY(!page->model().isSearching());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->model().isSearching(), test::processWait);
         QCOMPARE(page->model().matchCount(), 6);
         QCOMPARE(page->findBar()->statusText(), QStringLiteral("1 of 6"));
         QVERIFY(!page->model().pdfView()->highlightedSelections().isEmpty());

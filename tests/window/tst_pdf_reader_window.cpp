@@ -4,6 +4,7 @@
 #include "pdf/PDFPageControls.h"
 #include "pdf/PDFReaderModel.h"
 #include "pdf/ReaderPDFView.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -39,7 +40,7 @@ class PDFReaderWindowTest : public QObject {
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
         auto* reader = qobject_cast<PDFAssetPreview*>(pdf_->window->body().mediaViewer());
         if (!reader) return nullptr;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait); }();
         [&] { QTRY_VERIFY(reader->model().currentPosition().has_value()); }();
         clock_.advance(1);
         QCoreApplication::processEvents();
