@@ -259,3 +259,9 @@ quillory_test(NAME tst_space_leaving LABEL performance-four
 # the write, and a failed write is reported.
 quillory_test(NAME tst_space_drop_writes LABEL performance-four
     SOURCES tst_space_drop_writes.cpp MainWindowFixture.h WindowTestSupport.h DEPS quillory_window)
+
+# The note's paragraph menu opened near the bottom of a window filling the screen, by "/" and by
+# the handle: every row on the screen, the last one clicked where the pointer finds it.
+quillory_test(NAME tst_paragraph_menu_on_screen LABEL parts-window
+    SOURCES tst_paragraph_menu_on_screen.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window)
