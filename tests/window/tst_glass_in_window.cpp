@@ -13,6 +13,7 @@
 #include "media/MediaOpeningModel.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFReaderModel.h"
+#include "support/PixelTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"
@@ -55,28 +56,8 @@ Space rewritten(Space space, const QString& words) {
     return space;
 }
 
-// The sharpest step between neighbouring pixels, in any channel, of what changed from `a` to `b`
-// within `area`. Words seen through glass change it at their strokes' edges by tens of levels;
-// blurred, the change is a soft wash, stepping a few levels only where the panel's own half-clear
-// marks (a placeholder, a symbol) lie over it.
+// Words behind glass change it softly, a few levels a pixel at most (see test::sharpestChange).
 constexpr int softSteps = 8;
-int sharpestChange(const QImage& a, const QImage& b, const QRect& area) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    const auto change = [&](int px, int py, int shift) {
-        return int((y.pixel(px, py) >> shift) & 0xff) - int((x.pixel(px, py) >> shift) & 0xff);
-    };
-    int sharpest = 0;
-    const QRect inside = area.intersected(x.rect()).adjusted(0, 0, -1, -1);
-    for (int py = inside.top(); py <= inside.bottom(); ++py)
-        for (int px = inside.left(); px <= inside.right(); ++px)
-            for (const int shift : {0, 8, 16}) {
-                const int here = change(px, py, shift);
-                sharpest = std::max({sharpest, std::abs(change(px + 1, py, shift) - here),
-                                     std::abs(change(px, py + 1, shift) - here)});
-            }
-    return sharpest;
-}
 
 QRect inWindow(const QWidget& widget, const QRect& rect) {
     return rect.translated(widget.mapTo(widget.window(), QPoint(0, 0)));
@@ -224,7 +205,7 @@ private slots:
         const QImage after = window->grab().toImage();
         // The words did change on the canvas beside the panel.
         QVERIFY(test::largestDifference(before, after, QRect(0, area.bottom() + 40, window->width(), window->height() - area.bottom() - 40)) > 60);
-        const int sharpest = sharpestChange(before, after, area);
+        const int sharpest = test::sharpestChange(before, after, area);
         QVERIFY2(sharpest <= softSteps, qPrintable(QStringLiteral("words show through the glass: steps of %1").arg(sharpest)));
         QVERIFY(test::largestDifference(before, after, area) > 0);
     }
@@ -264,7 +245,7 @@ private slots:
         view.setSpace(rewritten(view.space(), otherWords));
         settle();
         const QImage after = window.grab().toImage();
-        const int sharpest = sharpestChange(before, after, area);
+        const int sharpest = test::sharpestChange(before, after, area);
         QVERIFY2(sharpest <= softSteps, qPrintable(QStringLiteral("words show through the backdrop: steps of %1").arg(sharpest)));
         QVERIFY(test::largestDifference(before, after, area) > 0);
     }
