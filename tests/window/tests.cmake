@@ -265,3 +265,11 @@ quillory_test(NAME tst_space_drop_writes LABEL performance-four
 quillory_test(NAME tst_paragraph_menu_on_screen LABEL parts-window
     SOURCES tst_paragraph_menu_on_screen.cpp NoteWindowSupport.h WindowTestSupport.h
     DEPS quillory_window)
+
+# Glass over what the user reads, in the running window below its menu bar: the canvas menus, the
+# space switcher, the basics checklist, a sticky over another card, the formatting bar and the PDF
+# mark editor show the words behind them blurred.
+quillory_test(NAME tst_glass_surfaces_window LABEL parts-window
+    SOURCES tst_glass_surfaces_window.cpp NoteWindowSupport.h PDFWindowSupport.h WindowTestSupport.h
+        SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    DEPS quillory_window)
