@@ -333,7 +333,8 @@ void SpaceCard::paintBehindMaterial(QPainter& painter, bool passing) {
     if (!surface) return;
     QCache<const SpaceCard*, BlurredBackdrop>& kept = materialBackdrops();
     BlurredBackdrop* behind = kept.take(this);
-    if (!behind) behind = new BlurredBackdrop;
+    // The material lets a sixth of what lies behind through: a flat backdrop shows as it is.
+    if (!behind) behind = new BlurredBackdrop(24, BlurredBackdrop::Flat::shownAsItIs);
     // While the zoom passes, what was read last is stretched over the card: it is read again once
     // the zoom settles.
     if (!passing) behind->take(painter, *surface, BlurredBackdrop::paintedNow(painter));

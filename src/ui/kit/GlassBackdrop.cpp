@@ -20,6 +20,51 @@ namespace {
 
 // Samples one device pixel of every two by two.
 constexpr int sampleStride = 2;
+// Whether anything sharp lies behind is judged a pixel of every four by four, in squares of 16:
+// over a backdrop whose light varies less than this within every square (a canvas's gradient and
+// grain), a blur would change nothing that shows through a fill.
+constexpr int sharpStride = 4, sharpSquare = 16, flatRange = 32;
+
+// Rows of 32-bit pixels from a paint device: in place, or copied (`copy`) when its format is
+// another.
+struct Part {
+    QRect rect;   // device pixels
+    QImage copy;  // when not read in place
+    const QImage* device = nullptr;
+    const QRgb* row(int y) const {
+        if (device) return reinterpret_cast<const QRgb*>(device->constScanLine(y));
+        return reinterpret_cast<const QRgb*>(copy.constScanLine(y - rect.top())) - rect.left();
+    }
+};
+
+// The first device pixel at or after `from` on a lattice of `stride` from `corner`.
+int firstOnLattice(int from, int corner, int stride) { return corner + ((from - corner + stride - 1) / stride) * stride; }
+
+int lightOf(QRgb p) { return (qRed(p) * 77 + qGreen(p) * 150 + qBlue(p) * 29) >> 8; }
+
+// Whether the light of `parts` varies by more than flatRange within a square of the surface.
+bool holdsSomethingSharp(const QList<Part>& parts, const QRect& surface) {
+    const int columns = (surface.width() + sharpSquare - 1) / sharpSquare;
+    std::vector<std::pair<int, int>> range(static_cast<std::size_t>(columns));
+    for (const Part& part : parts) {
+        int square = -1;
+        for (int y = firstOnLattice(part.rect.top(), surface.top(), sharpStride); y <= part.rect.bottom(); y += sharpStride) {
+            if ((y - surface.top()) / sharpSquare != square) {
+                square = (y - surface.top()) / sharpSquare;
+                std::ranges::fill(range, std::pair{255, 0});
+            }
+            const QRgb* row = part.row(y);
+            for (int x = firstOnLattice(part.rect.left(), surface.left(), sharpStride); x <= part.rect.right(); x += sharpStride) {
+                auto& [low, high] = range[std::size_t((x - surface.left()) / sharpSquare)];
+                const int light = lightOf(row[x]);
+                low = std::min(low, light);
+                high = std::max(high, light);
+                if (high - low > flatRange) return true;
+            }
+        }
+    }
+    return false;
+}
 
 // The small picture: each pixel the mean of `side` × `side` samples.
 QImage blockMeans(const QImage& samples, int side) {
@@ -31,14 +76,17 @@ QImage blockMeans(const QImage& samples, int side) {
         const int last = std::min(samples.height(), (by + 1) * side);
         for (int y = by * side; y < last; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(samples.constScanLine(y));
-            for (int x = 0; x < samples.width(); ++x) {
-                std::array<int, 5>& sum = sums[std::size_t(x / side)];
-                const QRgb p = row[x];
-                sum[0] += qAlpha(p);
-                sum[1] += qRed(p);
-                sum[2] += qGreen(p);
-                sum[3] += qBlue(p);
-                ++sum[4];
+            for (int bx = 0; bx < small.width(); ++bx) {
+                std::array<int, 5>& sum = sums[std::size_t(bx)];
+                const int end = std::min(samples.width(), (bx + 1) * side);
+                for (int x = bx * side; x < end; ++x) {
+                    const QRgb p = row[x];
+                    sum[0] += qAlpha(p);
+                    sum[1] += qRed(p);
+                    sum[2] += qGreen(p);
+                    sum[3] += qBlue(p);
+                }
+                sum[4] += end - bx * side;
             }
         }
         auto* out = reinterpret_cast<QRgb*>(small.scanLine(by));
@@ -84,43 +132,57 @@ inline uint times255(uint x, uint a) {
     return high | low;
 }
 
+}  // namespace
+
 // `small` laid over `size`, each of its pixels `step` a side and smoothed into its neighbours
-// between their middles; within `mask`'s alpha (when given) only.
-QImage spread(const QImage& small, int step, QSize size, const QImage* mask) {
+// between their middles; within the mask (when given) only. Two by two device pixels take one
+// value: a blur this wide has no detail finer than that.
+QImage BlurredBackdrop::spread(const QImage& small, int step, QSize size, const Mask* mask) {
     QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    const int last = small.width() - 1, lastRow = small.height() - 1;
-    // Where each column and row falls between the small picture's middles, and how far.
-    const auto place = [step](int at, int limit, int& index, uint& weight) {
-        const int fixed = ((2 * at + 1) * 256) / (2 * step) - 128;  // 1/256 of a small pixel
-        index = std::clamp(fixed >> 8, 0, limit);
-        weight = fixed < 0 || index >= limit ? 0 : uint(fixed & 0xff);
+    const int last = small.width() - 1, lastRow = small.height() - 1, width = size.width();
+    // Where a column or row falls between the small picture's middles, and how far (of 256).
+    const auto place = [step](int at, int limit) {
+        const int fixed = ((2 * at + 1) * 256) / (2 * step) - 128;
+        const int index = std::clamp(fixed >> 8, 0, limit);
+        return std::pair{index, fixed < 0 || index >= limit ? 0u : uint(fixed & 0xff)};
     };
-    std::vector<std::pair<int, uint>> columns(std::size_t(size.width()));
-    for (int x = 0; x < size.width(); ++x) place(x, last, columns[std::size_t(x)].first, columns[std::size_t(x)].second);
+    std::vector<std::pair<int, uint>> columns(std::size_t(width + 1) / 2);
+    for (std::size_t pair = 0; pair < columns.size(); ++pair) columns[pair] = place(int(pair) * 2, last);
+    std::vector<uint> line(std::size_t(small.width()) + 1);
+    std::vector<uint> plain(std::size_t(width) + 1);
     for (int y = 0; y < size.height(); ++y) {
-        int row = 0;
-        uint wy = 0;
-        place(y, lastRow, row, wy);
-        const auto* upper = reinterpret_cast<const QRgb*>(small.constScanLine(row));
-        const auto* lower = reinterpret_cast<const QRgb*>(small.constScanLine(std::min(row + 1, lastRow)));
-        const auto* cut = mask ? reinterpret_cast<const QRgb*>(mask->constScanLine(y)) : nullptr;
-        auto* into = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const uint alpha = cut ? qAlpha(cut[x]) : 255;
-            if (alpha == 0) {
-                into[x] = 0;
-                continue;
+        if (y % 2 == 0) {
+            const auto [row, wy] = place(y, lastRow);
+            const auto* upper = reinterpret_cast<const QRgb*>(small.constScanLine(row));
+            const auto* lower = reinterpret_cast<const QRgb*>(small.constScanLine(std::min(row + 1, lastRow)));
+            for (int i = 0; i <= last; ++i) line[std::size_t(i)] = mix256(upper[i], 256 - wy, lower[i], wy);
+            line[std::size_t(last) + 1] = line[std::size_t(last)];
+            for (std::size_t pair = 0; pair < columns.size(); ++pair) {
+                const auto [i, wx] = columns[pair];
+                plain[2 * pair] = plain[2 * pair + 1] =
+                    mix256(line[std::size_t(i)], 256 - wx, line[std::size_t(i) + 1], wx);
             }
-            const auto [i, wx] = columns[std::size_t(x)];
-            const int next = std::min(i + 1, last);
-            const uint top = mix256(upper[i], 256 - wx, upper[next], wx);
-            const uint bottom = mix256(lower[i], 256 - wx, lower[next], wx);
-            const uint pixel = mix256(top, 256 - wy, bottom, wy);
-            into[x] = alpha == 255 ? pixel : times255(pixel, alpha);
         }
+        auto* into = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (!mask) {
+            std::copy_n(plain.data(), width, into);
+            continue;
+        }
+        // Whole within the shape's solid run; faded by its edge's cover beyond it.
+        const auto [first, end] = mask->solid[std::size_t(y)];
+        const auto* cover = reinterpret_cast<const QRgb*>(mask->alpha.constScanLine(y));
+        const auto faded = [&](int x) {
+            const uint alpha = qAlpha(cover[x]);
+            into[x] = alpha == 0 ? 0 : times255(plain[std::size_t(x)], alpha);
+        };
+        for (int x = 0; x < first; ++x) faded(x);
+        std::copy(plain.data() + first, plain.data() + end, into + first);
+        for (int x = end; x < width; ++x) faded(x);
     }
     return out;
 }
+
+namespace {
 
 // Draws `image` over `rect` (device pixels) whatever the painter's transforms.
 void drawOnDevice(QPainter& painter, const QRect& rect, const QImage& image) {
@@ -137,7 +199,7 @@ void drawOnDevice(QPainter& painter, const QRect& rect, const QImage& image) {
 
 }  // namespace
 
-BlurredBackdrop::BlurredBackdrop(double blurRadius) : radius_(blurRadius) {}
+BlurredBackdrop::BlurredBackdrop(double blurRadius, Flat flat) : radius_(blurRadius), flatShown_(flat == Flat::shownAsItIs) {}
 
 std::optional<QRectF> BlurredBackdrop::surfaceOnDevice(const QPainter& painter, const QRectF& rect) {
     return surfaceOnDevice(painter.deviceTransform(), rect);
@@ -182,33 +244,31 @@ QRegion BlurredBackdrop::take(QPainter& painter, const QRectF& exact, const QReg
     // opaque one's alpha is whole), else copied.
     const bool inPlace = image && (image->format() == QImage::Format_ARGB32_Premultiplied ||
                                    image->format() == QImage::Format_RGB32);
-    struct Part {
-        QRect rect;  // device pixels
-        QImage copy;  // when not read in place
-    };
     QList<Part> parts;
     for (const QRect& rect : read) {
-        Part part{rect, {}};
+        Part part{rect, {}, inPlace ? image : nullptr};
         if (!inPlace) {
             part.copy = image ? image->copy(rect) : pixmap->copy(rect).toImage();
             part.copy.convertTo(QImage::Format_ARGB32_Premultiplied);
         }
         parts.append(std::move(part));
     }
-    const auto pixelAt = [&](const Part& part, int x, int y) {
-        if (inPlace) return reinterpret_cast<const QRgb*>(image->constScanLine(y))[x];
-        return reinterpret_cast<const QRgb*>(part.copy.constScanLine(y - part.rect.top()))[x - part.rect.left()];
-    };
-    // The samples within a part: device pixels from the surface's corner, every other one.
-    const auto firstSample = [](int from, int corner) { return corner + ((from - corner + sampleStride - 1) / sampleStride) * sampleStride; };
     // A picture of the surface alone (nothing under it yet) is no backdrop.
     const bool anything = std::ranges::any_of(parts, [&](const Part& part) {
-        for (int y = firstSample(part.rect.top(), surface.top()); y <= part.rect.bottom(); y += sampleStride)
-            for (int x = firstSample(part.rect.left(), surface.left()); x <= part.rect.right(); x += sampleStride)
-                if (qAlpha(pixelAt(part, x, y)) != 0) return true;
+        for (int y = firstOnLattice(part.rect.top(), surface.top(), sampleStride); y <= part.rect.bottom(); y += sampleStride) {
+            const QRgb* row = part.row(y);
+            for (int x = firstOnLattice(part.rect.left(), surface.left(), sampleStride); x <= part.rect.right(); x += sampleStride)
+                if (qAlpha(row[x]) != 0) return true;
+        }
         return false;
     });
     if (!anything) return {};
+    known_ = true;
+    if (flatShown_) {
+        // Nothing sharp behind: what shows through is as it is, and nothing more is read.
+        flat_ = !holdsSomethingSharp(parts, surface);
+        if (flat_) return {};
+    }
 
     const QSize sampled((surface.width() + sampleStride - 1) / sampleStride, (surface.height() + sampleStride - 1) / sampleStride);
     if (size_ != surface.size() || ratio != scale_) {
@@ -227,25 +287,21 @@ QRegion BlurredBackdrop::take(QPainter& painter, const QRectF& exact, const QReg
         step_ = std::clamp(int(std::lround(radius_ * ratio / 3 / sampleStride)), 1, 16) * sampleStride;
         shown_ = QImage();
     }
-    int left = sampled.width(), top = sampled.height(), right = -1, bottom = -1;
+    bool changedAny = false;
     for (const Part& part : parts) {
-        for (int y = firstSample(part.rect.top(), surface.top()); y <= part.rect.bottom(); y += sampleStride) {
-            const int row = (y - surface.top()) / sampleStride;
-            auto* into = reinterpret_cast<QRgb*>(samples_.scanLine(row));
-            for (int x = firstSample(part.rect.left(), surface.left()); x <= part.rect.right(); x += sampleStride) {
-                const int column = (x - surface.left()) / sampleStride;
-                const QRgb pixel = pixelAt(part, x, y);
-                if (into[column] == pixel) continue;
-                into[column] = pixel;
-                left = std::min(left, column);
-                right = std::max(right, column);
-                top = std::min(top, row);
-                bottom = std::max(bottom, row);
+        const int first = firstOnLattice(part.rect.left(), surface.left(), sampleStride);
+        for (int y = firstOnLattice(part.rect.top(), surface.top(), sampleStride); y <= part.rect.bottom(); y += sampleStride) {
+            const QRgb* row = part.row(y);
+            auto* into = reinterpret_cast<QRgb*>(samples_.scanLine((y - surface.top()) / sampleStride));
+            for (int x = first; x <= part.rect.right(); x += sampleStride) {
+                QRgb& kept = into[(x - surface.left()) / sampleStride];
+                if (kept == row[x]) continue;
+                kept = row[x];
+                changedAny = true;
             }
         }
     }
-    known_ = true;
-    if (right < 0 && !shown_.isNull()) return {};
+    if (!changedAny && !shown_.isNull()) return {};
 
     const QImage blurred = boxBlurred(blockMeans(samples_, step_ / sampleStride), 2);
     const QRect changed = shown_.isNull() || shown_.size() != blurred.size() ? blurred.rect() : differing(shown_, blurred);
@@ -260,12 +316,12 @@ QRegion BlurredBackdrop::take(QPainter& painter, const QRectF& exact, const QReg
 }
 
 QImage BlurredBackdrop::picture() const {
-    if (!known_ || shown_.isNull()) return {};
+    if (!known_ || flat_ || shown_.isNull()) return {};
     return spread(shown_, step_, size_, nullptr);
 }
 
 bool BlurredBackdrop::paint(QPainter& painter, const QRectF& exact, const QPainterPath& shape) {
-    if (!known_ || shown_.isNull()) return false;
+    if (!known_ || flat_ || shown_.isNull()) return false;
     const QRect surface = onGrid(exact);
     if (surface.size() != size_) {
         // Drawn at another size than read (a zoom on its way): the last picture, stretched.
@@ -277,14 +333,24 @@ bool BlurredBackdrop::paint(QPainter& painter, const QRectF& exact, const QPaint
     // change (the palette as keys come) costs one image draw. The shape lies on the pixel grid as
     // the surface does: moved by a fraction of a pixel, it is the same shape.
     const QPainterPath local = painter.deviceTransform().map(shape).translated(-exact.topLeft());
-    if (mask_.size() != size_ || maskFor_ != local) {
-        mask_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
-        mask_.fill(Qt::transparent);
-        QPainter into(&mask_);
+    if (mask_.alpha.size() != size_ || mask_.shape != local) {
+        mask_.alpha = QImage(size_, QImage::Format_ARGB32_Premultiplied);
+        mask_.alpha.fill(Qt::transparent);
+        QPainter into(&mask_.alpha);
         into.setRenderHint(QPainter::Antialiasing);
         into.fillPath(local, Qt::black);
         into.end();
-        maskFor_ = local;
+        mask_.shape = local;
+        // Each row's run of whole cover.
+        mask_.solid.assign(std::size_t(size_.height()), {0, 0});
+        for (int y = 0; y < size_.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(mask_.alpha.constScanLine(y));
+            int first = 0;
+            while (first < size_.width() && qAlpha(row[first]) != 255) ++first;
+            int end = first;
+            while (end < size_.width() && qAlpha(row[end]) == 255) ++end;
+            mask_.solid[std::size_t(y)] = {first, end};
+        }
         shaped_ = QImage();
     }
     if (shaped_.isNull() || shapedOf_ != generation_) {
@@ -296,7 +362,7 @@ bool BlurredBackdrop::paint(QPainter& painter, const QRectF& exact, const QPaint
 }
 
 qsizetype BlurredBackdrop::heldBytes() const {
-    return samples_.sizeInBytes() + shown_.sizeInBytes() + mask_.sizeInBytes() + shaped_.sizeInBytes();
+    return samples_.sizeInBytes() + shown_.sizeInBytes() + mask_.alpha.sizeInBytes() + shaped_.sizeInBytes();
 }
 
 GlassBackdrop::GlassBackdrop(QWidget& widget, double blurRadius)

@@ -7,6 +7,8 @@
 #include <QRegion>
 #include <QTransform>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -23,8 +25,12 @@ namespace quillory {
 // All in device pixels of the paint device (a window's backing store, a picture of it).
 class BlurredBackdrop {
 public:
+    // What a surface shows over a flat backdrop (light varying by no more than an eighth within
+    // any 16 pixels, as a canvas's gradient and grain do): the blur, or the backdrop as it is, for
+    // a surface whose fill lets little through, where a blur would change nothing that shows.
+    enum class Flat { blurred, shownAsItIs };
     // `blurRadius` in points.
-    explicit BlurredBackdrop(double blurRadius = 24);
+    explicit BlurredBackdrop(double blurRadius = 24, Flat flat = Flat::blurred);
 
     // The surface's rectangle in the device pixels `painter` paints, from a rectangle in its
     // coordinates; none under a painter that turns or skews.
@@ -44,21 +50,32 @@ public:
     bool paint(QPainter& painter, const QRectF& surface, const QPainterPath& shape);
 
     bool isKnown() const { return known_; }
+    // Nothing sharp behind, shown as it is (Flat::shownAsItIs): paint draws nothing.
+    bool isFlat() const { return flat_; }
     // The blurred picture over the surface as last read (null while nothing was read).
     QImage picture() const;
     // The memory it holds, in bytes.
     qsizetype heldBytes() const;
 
 private:
+    // The shape last painted, over the surface, with each row's run of whole cover.
+    struct Mask {
+        QImage alpha;
+        QPainterPath shape;  // device pixels from the surface's corner
+        std::vector<std::pair<int, int>> solid;  // first column, end
+    };
+    static QImage spread(const QImage& small, int step, QSize size, const Mask* mask);
+
     double radius_;
+    bool flatShown_;
+    bool flat_ = false;
     qreal scale_ = 0;   // the device's pixel ratio when read
     QSize size_;        // the surface, device pixels
     int step_ = 2;      // device pixels a side of one pixel of the small picture
     QImage samples_;    // every other device pixel each way from the surface's corner
     QImage shown_;      // the small picture, blurred, that the surface shows
     quint64 generation_ = 0;  // of shown_
-    QImage mask_;       // the shape last painted, over the surface
-    QPainterPath maskFor_;  // device pixels from the surface's corner
+    Mask mask_;
     QImage shaped_;     // shown_ over the surface within the shape
     quint64 shapedOf_ = 0;
     bool known_ = false;
