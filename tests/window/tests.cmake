@@ -232,7 +232,8 @@ quillory_test(NAME tst_window_fit_three LABEL desktop-fit-three
 # The running window below its menu bar: cards' chrome on their frames, and glass that blurs the
 # cards' words behind the palette, Recently Deleted and the reader.
 quillory_test(NAME tst_glass_in_window LABEL desktop-fit-three
-    SOURCES tst_glass_in_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    SOURCES tst_glass_in_window.cpp GlassWindowSupport.h PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h
+        ../storage/MediaFixtures.cpp
     DEPS quillory_window)
 
 # Folder and board cards in the window show their children after cards are added, moved,
@@ -270,6 +271,6 @@ quillory_test(NAME tst_paragraph_menu_on_screen LABEL parts-window
 # space switcher, the basics checklist, a sticky over another card, the formatting bar and the PDF
 # mark editor show the words behind them blurred.
 quillory_test(NAME tst_glass_surfaces_window LABEL parts-window
-    SOURCES tst_glass_surfaces_window.cpp NoteWindowSupport.h PDFWindowSupport.h WindowTestSupport.h
-        SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    SOURCES tst_glass_surfaces_window.cpp GlassWindowSupport.h NoteWindowSupport.h PDFWindowSupport.h
+        WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
     DEPS quillory_window)

@@ -4,10 +4,9 @@
 // whole window before and after the words behind change: through glass the change is a soft wash,
 // where sharp words seen through a clear fill change it at every stroke's edge.
 #include "../storage/MediaFixtures.h"
+#include "GlassWindowSupport.h"
 #include "NoteWindowSupport.h"
 #include "PDFWindowSupport.h"
-#include "SearchPaletteWindow.h"
-#include "WindowTestSupport.h"
 
 #include "canvas/SpaceCreationCluster.h"
 #include "canvas/SpaceCreationMenu.h"
@@ -38,51 +37,18 @@
 #include <QWheelEvent>
 
 using namespace quillory;
+using namespace quillory::test;
 
 namespace {
 
-const QString firstWords = QStringLiteral("Pick up the garden chairs and paint the fence before the rain comes back");
-const QString otherWords = QStringLiteral("Call the harbour office about the winter mooring and the broken lamp");
-// Words behind glass change it softly, a few levels a pixel at most.
-constexpr int softSteps = 8;
-
-// Stickies full of words over the whole view of a 1000 × 760 window seen from the canvas's origin,
-// 300 × 150 each with 20 points between them.
-QList<SpacePlacement> wordyField(const QString& words) {
-    QList<SpacePlacement> placements;
-    for (int row = 0; row < 6; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            SpacePlacement p;
-            p.x = -640 + 320 * column;
-            p.y = -500 + 170 * row;
-            p.width = 300;
-            p.height = 150;
-            Sticky sticky;
-            sticky.text = words + u' ' + words;
-            p.content = PlacedContent{sticky};
-            placements.append(p);
-        }
-    }
-    return placements;
-}
-
-// The same cards with other words on those of `ids` (all when empty).
-Space rewritten(Space space, const QString& words, const QSet<QUuid>& ids = {}) {
-    for (SpacePlacement& p : space.placements)
-        if (auto* sticky = std::get_if<Sticky>(&p.content.value); sticky && (ids.isEmpty() || ids.contains(p.id)))
-            sticky->text = words + u' ' + words;
-    return space;
-}
+// Stickies full of words over the whole view of a 1000 × 760 window seen from the canvas's origin.
+QList<SpacePlacement> wordyField(const QString& words) { return wordyStickies(words, {-640, -500}, 4, 6); }
 
 // The point of the canvas's view that shows the canvas point `point`.
 QPoint viewportAt(const SpaceView& canvas, QPointF point) {
     const QPointF origin = canvas.worldPoint({0, 0});
     const QPointF unit = canvas.worldPoint({1, 1}) - origin;
     return QPointF((point.x() - origin.x()) / unit.x(), (point.y() - origin.y()) / unit.y()).toPoint();
-}
-
-QRect inWindow(const QWidget& widget, const QRect& rect) {
-    return rect.translated(widget.mapTo(widget.window(), QPoint(0, 0)));
 }
 
 // Within glass of corner `radius`: clear of its corners and its hairline.
@@ -109,37 +75,21 @@ fixtures::PdfPage wordyPage() {
 
 }  // namespace
 
-class GlassSurfacesWindowTest : public QObject {
+class GlassSurfacesWindowTest : public QObject, GlassWindowFixture {
     Q_OBJECT
-    ManualClock clock_;
-    QTemporaryDir folder_;
-    std::unique_ptr<AppSettings> settings_;
 
-    // The window over one space of `placements`, seen from the canvas's origin at full size.
+    // The window over one space of `placements`, seen from the canvas's origin at full size, active.
     std::unique_ptr<MainWindow> windowWith(const QList<SpacePlacement>& placements,
                                            const std::function<void(AppSettings&)>& prepare = {}) {
-        settings_ = std::make_unique<AppSettings>(QDir(folder_.path()).filePath(QStringLiteral("settings.ini")));
-        settings_->setHasCompletedOnboarding(true);
-        settings_->setShowsBasicsChecklist(false);
-        if (prepare) prepare(*settings_);
-        Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), placements};
-        space.viewport = SpaceViewport{0, 0, 1};
-        if (!test::writeOneSpaceLibrary(folder_.path(), space)) return nullptr;
-        auto window = test::loadedWindow(folder_.path(), *settings_, clock_, {1000, 760});
+        auto window = windowOverWords(placements, {1000, 760}, [&](AppSettings& shown) {
+            shown.setShowsBasicsChecklist(false);
+            if (prepare) prepare(shown);
+        });
         if (!window) return nullptr;
-        // The menus the application gives the window: the canvas lies below them.
-        window->menuBar()->addMenu(QStringLiteral("File"));
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
-        if (!QTest::qWaitFor([&] { return window->body().spaceLevel().inputs().isReady; })) return nullptr;
         settle();
         return window;
-    }
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            clock_.advance(0.1);
-            QCoreApplication::processEvents();
-        }
     }
     // The one visible canvas menu panel; null when there is none or more.
     static SpaceMenuPanel* shownMenuPanel(SpaceView& canvas) {
@@ -161,7 +111,7 @@ class GlassSurfacesWindowTest : public QObject {
         settle();
         const QImage after = window.grab().toImage();
         test::saveGrab(window, QStringLiteral("glass-surfaces-") + name + QStringLiteral("-changed"));
-        const int sharpest = test::sharpestChange(before, after, area);
+        const int sharpest = sharpestChange(before, after, area);
         QVERIFY2(sharpest <= softSteps, qPrintable(QStringLiteral("words show through the glass of %1: steps of %2")
                                                        .arg(name).arg(sharpest)));
         // The glass shows what lies behind it: read again, it changed too.
@@ -169,22 +119,9 @@ class GlassSurfacesWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(test::keepAnalyticsEvents());
-        QApplication::setCursorFlashTime(0);
-    }
-    void init() {
-        KitClock::setCurrent(&clock_);
-        // The surfaces' own motions (entries, bounces) hold still.
-        Appearance::current().setReduceMotion(true);
-        Appearance::current().setDarkOverride(false);
-    }
-    void cleanup() {
-        settings_.reset();
-        Appearance::current().setReduceMotion(false);
-        Appearance::current().setDarkOverride(std::nullopt);
-        KitClock::setCurrent(nullptr);
-    }
+    void initTestCase() { setUpProgram(); }
+    void init() { setUp(true); }
+    void cleanup() { tearDown(); }
 
     // Glass laid over the canvas, opened as the user opens it.
     void canvasGlassBlursTheWords_data() {
@@ -277,7 +214,7 @@ private slots:
         QStringList lines;
         for (int i = 1; i <= 60; ++i) lines << QStringLiteral("%1. Prune the pear trees, mulch the quinces and net the plums").arg(i);
         test::NoteWindow note;
-        QVERIFY(note.open(NoteMarkdown::parse(lines.join(QStringLiteral("\n\n"))), clock_,
+        QVERIFY(note.open(NoteMarkdown::parse(lines.join(QStringLiteral("\n\n"))), clock,
                           [](MainWindow& window) { window.menuBar()->addMenu(QStringLiteral("File")); }));
         MainWindow& window = *note.window;
         window.activateWindow();
@@ -299,19 +236,12 @@ private slots:
     // The mark editor over a page of words: where it holds nothing of its own (beside its kind's
     // title, beside its swatches) it shows them blurred.
     void markEditorBlursThePage() {
-        auto pdf = test::windowWithPDF(clock_, QStringLiteral("Ledger.pdf"), fixtures::pdfPages({wordyPage()}));
+        auto pdf = test::windowWithPDF(clock, QStringLiteral("Ledger.pdf"), fixtures::pdfPages({wordyPage()}));
         QVERIFY(pdf);
         MainWindow& window = *pdf->window;
         window.menuBar()->addMenu(QStringLiteral("File"));
-        SpacePDFCard* card = nullptr;
-        QTRY_VERIFY((card = test::pdfCard(window)));
-        test::doubleClickCard(window, clock_, *card);
-        if (QTest::currentTestFailed()) return;
-        auto* page = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        PDFAssetPreview* page = openReader(window, clock, true);
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->model().document(), 20000);
-        for (int i = 0; i < 200 && !page->opening().hasLanded(); ++i) clock_.advance(0.01);
-        QVERIFY(page->opening().hasLanded());
         settle();
         // A note pinned near the page's top: its card opens below it, over the lines.
         QTest::mouseClick(page->toolbar()->noteButton(), Qt::LeftButton);
@@ -326,7 +256,7 @@ private slots:
         // The page's lines are drawn (by the reader's worker) beside the card and behind it.
         const QRect beside = inWindow(*viewport, QRect(0, glass.top() - viewport->mapTo(&window, QPoint()).y(), 
                                                         glass.left() - viewport->mapTo(&window, QPoint()).x() - 8, glass.height()));
-        QTRY_VERIFY_WITH_TIMEOUT(test::sharpestStep(window.grab().toImage(), beside) > 100, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sharpestStep(window.grab().toImage(), beside) > 100, 20000);
         settle();
         const QImage shown = window.grab().toImage();
         test::saveGrab(window, QStringLiteral("glass-surfaces-mark-editor"));
@@ -334,7 +264,7 @@ private slots:
         const QRect title = QRect(glass.left() + 80, glass.top() + 18, 150, 26);
         const QRect swatches = QRect(glass.left() + 170, glass.top() + 62, 96, 22);
         for (const QRect& clear : {title, swatches}) {
-            const int sharpest = test::sharpestStep(shown, clear);
+            const int sharpest = sharpestStep(shown, clear);
             QVERIFY2(sharpest <= softSteps, qPrintable(QStringLiteral("the page's words show through the card: steps of %1")
                                                            .arg(sharpest)));
         }
