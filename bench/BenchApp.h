@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QTemporaryDir>
@@ -187,6 +189,21 @@ public:
         QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at,
                                   canvasArea().mapToGlobal(at), value, {});
         QCoreApplication::sendEvent(&canvasArea(), &event);
+    }
+    // A right click at `at` (window coordinates), as the window system delivers it.
+    void rightClick(QPointF at) {
+        const QPointF global = window().mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window().windowHandle(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window().windowHandle(), &release);
+    }
+    // A key pressed and released, to whatever has the keyboard.
+    void key(int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window().windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window().windowHandle(), &release);
     }
     // A point of the canvas in window coordinates, as fractions of its width and height.
     QPointF canvasPoint(double x, double y) {

@@ -1,7 +1,8 @@
 // Large spaces in the application's real window (its menu bar, its event loop, the real clock),
 // driven by input events: frames counted when the window has painted them, stalls as the longest
 // time the window thread did not return to its loop. Spaces of note cards, and of every other
-// kind of card (stickies, text, pictures, PDFs, shapes, folders, boards, links).
+// kind of card (stickies, text, pictures, PDFs, shapes, folders, boards, links), and a field of
+// stickies, whose material shows what lies behind it blurred.
 #include "BenchApp.h"
 #include "BenchMain.h"
 #include "canvas/SpaceView.h"
@@ -210,6 +211,25 @@ struct KindsLibrary : LibraryFolder {
     }
 };
 
+// A library of `count` stickies in rows of 100, every fifth one coloured.
+struct StickyLibrary : LibraryFolder {
+    explicit StickyLibrary(int count) {
+        if (isMade(QStringLiteral("stickies-%1").arg(count))) return;
+        const QList<FolderGradient>& colours = FolderGradient::presets();
+        Space space{uuid::random(), std::nullopt, QStringLiteral("Stickies"), {}};
+        space.placements.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            Sticky sticky;
+            sticky.text = QStringLiteral("Call the printer about the posters %1\nand the flyers").arg(i);
+            if (i % 5 == 0) sticky.color = colours[i % colours.size()].id;
+            SpacePlacement card;
+            card.content.value = sticky;
+            place(space, card, i);
+        }
+        finish({space});
+    }
+};
+
 template <typename Library>
 Library& made(int count) {
     static std::map<int, std::unique_ptr<Library>> libraries;
@@ -218,8 +238,9 @@ Library& made(int count) {
     return *slot;
 }
 
-// The library of note cards (`kinds` false) or of every other kind.
-QString libraryOf(int count, bool kinds) {
+// The library of note cards (`kinds` 0), of every other kind (1) or of stickies (2).
+QString libraryOf(int count, qint64 kinds) {
+    if (kinds == 2) return made<StickyLibrary>(count).path();
     return kinds ? made<KindsLibrary>(count).path() : made<NoteCardLibrary>(count).path();
 }
 
@@ -251,9 +272,20 @@ void frameCounters(benchmark::State& state, const QList<double>& frames, double 
     state.counters["stall_ms"] = stall;
 }
 
+// Where a right click on empty canvas opens the creation menu: the gap between two rows of cards
+// below the middle of the view (window coordinates).
+QPointF emptyCanvasPoint(AppWindow& window) {
+    const QPointF middle = window.canvasPoint(0.5, 0.5);
+    const QPointF inArea = middle - window.canvasPoint(0, 0);
+    const QPointF world = window.canvas().worldPoint(inArea);
+    const double scale = window.canvas().state().zoom.scale;
+    const double gapY = std::floor(world.y() / pitchY) * pitchY + (160 + pitchY) / 2;
+    return middle + QPointF(0, (gapY - world.y()) * scale);
+}
+
 // Frames of a two-finger pan, a few points each way in turn, at `scale` (none: every card in
 // view): from the scroll event to the window painted. range(0) cards, range(1) 1 for every other
-// kind of card, range(2) the zoom in percent (0: every card in view).
+// kind of card (2: stickies), range(2) the zoom in percent (0: every card in view).
 void panFrame(benchmark::State& state) {
     const int count = int(state.range(0));
     OpenWindow window(libraryOf(count, state.range(1)), count);
@@ -282,9 +314,37 @@ BENCHMARK(panFrame)
     ->Args({10000, 0, 100})
     ->Args({10000, 1, 0})
     ->Args({10000, 1, 100})
+    ->Args({10000, 2, 0})
+    ->Args({10000, 2, 40})
+    ->Args({10000, 2, 100})
     ->Iterations(60)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The creation menu opened with a right click on empty canvas at actual size: from the press to the
+// window painted with the menu; then closed with Escape. range(1) as in panFrame.
+void canvasMenu(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OpenWindow window(libraryOf(count, state.range(1)), count);
+    window.look(actualSize(count));
+    window.frames.runFor(300);
+    const QPointF at = emptyCanvasPoint(window);
+    window.restartStalls();
+    QList<double> frames;
+    for (auto _ : state) {
+        const qint64 start = window.frames.now();
+        window.rightClick(at);
+        frames.append(window.frames.untilPainted(start));
+        state.SetIterationTime(frames.last() / 1e3);
+        if (!window.canvas().state().rightClickPoint) return state.SkipWithError("the creation menu did not open");
+        window.frames.runFor(100);
+        window.key(Qt::Key_Escape);
+        window.frames.runFor(100);
+        if (window.canvas().state().rightClickPoint) return state.SkipWithError("Escape did not close the menu");
+    }
+    frameCounters(state, frames, window.longestStall());
+}
+BENCHMARK(canvasMenu)->Args({10000, 0})->Args({10000, 2})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Frames of a pinch at actual size, in and out by a few percent about the middle, each step to a
 // scale never drawn before: from the gesture event to the window painted; range(1) 1 for every

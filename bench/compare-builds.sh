@@ -46,7 +46,7 @@ RUN_TIMEOUT=${RUN_TIMEOUT:-1800}
 ONLY=${ONLY:-}
 
 # Group order: cheap first, so a sitting cut short still has most rows.
-ALL_GROUPS=(nested markdown editor paste cards pdffind startup palette corpus import paste28 editor10 huge)
+ALL_GROUPS=(nested markdown editor paste cards glass pdffind startup palette corpus import paste28 editor10 huge)
 declare -A heavy=([palette]=1 [import]=1 [paste28]=1 [editor10]=1 [huge]=1)
 
 selected=()
@@ -284,6 +284,14 @@ rows = opened(OP, 1024, "1 MB") + opened(OP10, 10240, "10 MB") + [
      [M("cards.frames", "panFrame/10000/1/100", f) for f in ("frame_median_ms", "frame_p90_ms", "stall_ms")], "ms", None,
      "note cards", [M("cards.frames", "panFrame/10000/0/100", f) for f in ("frame_median_ms", "frame_p90_ms", "stall_ms")],
      "ms", None),
+    *[(f"10,000 stickies, {label}: pan frame median / p90 / stall",
+       [M("glass.stickies", f"panFrame/10000/2/{zoom}", f) for f in ("frame_median_ms", "frame_p90_ms", "stall_ms")],
+       "ms", None, "", [], "", None)
+      for zoom, label in (("0", "every card in view"), ("40", "40 %"), ("100", "actual size"))],
+    ("creation menu, right click → painted at actual size: median / p90, 10,000 stickies",
+     [M("glass.menu", "canvasMenu/10000/2", f) for f in ("frame_median_ms", "frame_p90_ms")], "ms", None,
+     "10,000 note cards", [M("glass.menu", "canvasMenu/10000/0", f) for f in ("frame_median_ms", "frame_p90_ms")], "ms",
+     None),
     ("live zoom (pinch) at actual size, 10,000 note cards: frame median / p90",
      [M("cards.frames", "pinchFrame/10000/0", f) for f in ("frame_median_ms", "frame_p90_ms")], "ms", None,
      "other kinds", [M("cards.frames", "pinchFrame/10000/1", f) for f in ("frame_median_ms", "frame_p90_ms")], "ms", None),
@@ -531,6 +539,10 @@ group_side() {
         bench cards.switch "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^switchSpace/10000/'
         bench cards.firstzoom "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^firstZoomIntoDetail/10000/'
         bench cards.open "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^openSpace/10000/'
+        ;;
+    glass)
+        bench glass.stickies "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^panFrame/10000/2/'
+        bench glass.menu "$side" "$round" "$CPUS" bench_note_cards --benchmark_filter='^canvasMenu/10000/'
         ;;
     startup)
         bench startup.cards "$side" "$round" "$STARTUP_CPUS" bench_library_load --benchmark_filter='^startToCards/50000/200/'

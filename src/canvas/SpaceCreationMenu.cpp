@@ -5,6 +5,7 @@
 #include "canvas/SpaceView.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
 
@@ -81,6 +82,8 @@ SpaceMenuPanel::SpaceMenuPanel(int panelWidth, QWidget* parent) : QWidget(parent
     setFixedWidth(panelWidth + 2 * shadowMargin);
     setAttribute(Qt::WA_TranslucentBackground);
     setProperty(SpaceRightClickReader::keepsRightClicks, true);
+    // Its glass reads what lies behind it from its first paint on, a fade's first frame included.
+    new GlassBackdrop(*this);
 }
 
 QRect SpaceMenuPanel::panelRect() const {

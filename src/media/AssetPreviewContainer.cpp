@@ -27,12 +27,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const Appearance& look = Appearance::current();
         QColor fill = look.windowBackground();
         if (!look.reduceTransparency()) {
-            behind_->take(painter, event->region());
             QPainterPath whole;
             whole.addRect(rect());
             behind_->paint(painter, whole);

@@ -201,9 +201,7 @@ void PDFMarkEditor::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance& look = Appearance::current();
-    // Our glass does not blur what lies behind it, so the tint is strong enough that the page's
-    // text does not show through the card's own.
-    paintGlass(painter, cardRect(), 20, GlassLook{look.windowBackground(), 0.9, true});
+    paintGlass(painter, cardRect(), 20, GlassLook{look.windowBackground(), 0.4, true});
     // The text's well.
     const QRectF well = QRectF(editor_->geometry());
     painter.fillPath(continuousRoundedRect(well, 12), look.primary(0.05));

@@ -733,14 +733,13 @@ void SearchPalette::layoutChildren() {
         height_->moveTo(wanted, appFade, isVisible() && !Appearance::current().reduceMotion());
 }
 
-void SearchPalette::paintEvent(QPaintEvent* event) {
+void SearchPalette::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance& look = Appearance::current();
     // The glass over what lies behind it, blurred: the cards' words never read through it.
     if (!look.reduceTransparency()) {
-        backdrop_->take(painter, event->region());
         backdrop_->paint(painter, continuousRoundedRect(paletteGlassRect(QSizeF(size())), cornerRadius));
     }
     glass_->paint(painter, QPointF(0, 0), QSizeF(size()));

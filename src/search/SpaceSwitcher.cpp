@@ -9,6 +9,7 @@
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/KeyNames.h"
 #include "ui/kit/MenuKeyboardNavigation.h"
 #include "ui/kit/MenuRow.h"
@@ -73,6 +74,8 @@ class SpaceSwitcherPanel final : public QWidget {
 public:
     SpaceSwitcherPanel(SpaceSwitcher* switcher) : QWidget(switcher), switcher_(switcher) {
         setObjectName(QStringLiteral("spaceSwitcherPanel"));
+        // Its glass reads what lies behind it from its first paint on (before its shadow falls).
+        new GlassBackdrop(*this);
     }
 
 protected:

@@ -5,8 +5,11 @@
 #include "WindowTestSupport.h"
 
 #include "canvas/SpaceView.h"
+#include "media/MediaOpeningModel.h"
 #include "media/SpacePDFCard.h"
 #include "model/Uuid.h"
+#include "pdf/PDFAssetPreview.h"
+#include "pdf/PDFReaderModel.h"
 #include "platform/AppSettings.h"
 #include "support/ProcessWait.h"
 #include "ui/kit/KitClock.h"
@@ -84,6 +87,23 @@ inline void doubleClickCard(MainWindow& window, ManualClock& clock, const QGraph
     const QPoint at = canvas.mapFromScene(card.sceneBoundingRect().center());
     QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
+}
+
+// Opens the window's PDF card as a user does and waits until the reader shows its pages (and,
+// `untilLanded`, until its opening has landed); null when it did not.
+inline PDFAssetPreview* openReader(MainWindow& window, ManualClock& clock, bool untilLanded = false) {
+    SpacePDFCard* card = nullptr;
+    if (!QTest::qWaitFor([&] { return (card = pdfCard(window)) != nullptr; })) return nullptr;
+    doubleClickCard(window, clock, *card);
+    PDFAssetPreview* reader = nullptr;
+    if (!QTest::qWaitFor([&] { return (reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer())); }) ||
+        !QTest::qWaitFor([&] { return reader->model().document() && reader->model().currentPosition(); }, 20000))
+        return nullptr;
+    for (int i = 0; untilLanded && i < 200 && !reader->opening().hasLanded(); ++i) clock.advance(0.01);
+    if (untilLanded && !reader->opening().hasLanded()) return nullptr;
+    clock.advance(1);
+    QCoreApplication::processEvents();
+    return reader;
 }
 
 }  // namespace quillory::test

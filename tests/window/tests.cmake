@@ -239,7 +239,8 @@ quillory_test(NAME tst_window_fit_three LABEL desktop-fit-three
 # The running window below its menu bar: cards' chrome on their frames, and glass that blurs the
 # cards' words behind the palette, Recently Deleted and the reader.
 quillory_test(NAME tst_glass_in_window LABEL desktop-fit-three
-    SOURCES tst_glass_in_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    SOURCES tst_glass_in_window.cpp GlassWindowSupport.h PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h
+        ../storage/MediaFixtures.cpp
     DEPS quillory_window)
 
 # Folder and board cards in the window show their children after cards are added, moved,
@@ -266,3 +267,17 @@ quillory_test(NAME tst_space_leaving LABEL performance-four
 # the write, and a failed write is reported.
 quillory_test(NAME tst_space_drop_writes LABEL performance-four
     SOURCES tst_space_drop_writes.cpp MainWindowFixture.h WindowTestSupport.h DEPS quillory_window)
+
+# The note's paragraph menu opened near the bottom of a window filling the screen, by "/" and by
+# the handle: every row on the screen, the last one clicked where the pointer finds it.
+quillory_test(NAME tst_paragraph_menu_on_screen LABEL parts-window
+    SOURCES tst_paragraph_menu_on_screen.cpp NoteWindowSupport.h WindowTestSupport.h
+    DEPS quillory_window)
+
+# Glass over what the user reads, in the running window below its menu bar: the canvas menus, the
+# space switcher, the basics checklist, a sticky over another card, the formatting bar and the PDF
+# mark editor show the words behind them blurred.
+quillory_test(NAME tst_glass_surfaces_window LABEL parts-window
+    SOURCES tst_glass_surfaces_window.cpp GlassWindowSupport.h NoteWindowSupport.h PDFWindowSupport.h
+        WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
+    DEPS quillory_window)

@@ -2,9 +2,8 @@
 // the glass laid over the cards (the palette, Recently Deleted, the reader's backdrop) shows what
 // lies behind it blurred, so that the cards' text cannot be read through it.
 #include "../storage/MediaFixtures.h"
+#include "GlassWindowSupport.h"
 #include "PDFWindowSupport.h"
-#include "SearchPaletteWindow.h"
-#include "WindowTestSupport.h"
 
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
@@ -13,6 +12,7 @@
 #include "media/MediaOpeningModel.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFReaderModel.h"
+#include "support/PixelTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"
@@ -23,115 +23,22 @@
 #include <QTest>
 
 using namespace quillory;
+using namespace quillory::test;
 
-namespace {
-
-const QString firstWords = QStringLiteral("Pick up the garden chairs and paint the fence before the rain comes back");
-const QString otherWords = QStringLiteral("Call the harbour office about the winter mooring and the broken lamp");
-
-// Stickies full of words in a grid over the canvas's upper middle, 300 × 150 each.
-QList<SpacePlacement> wordyStickies(const QString& words, double top, int rows) {
-    QList<SpacePlacement> placements;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            SpacePlacement p;
-            p.x = -470 + 320 * column;
-            p.y = top + 170 * row;
-            p.width = 300;
-            p.height = 150;
-            Sticky sticky;
-            sticky.text = words + u' ' + words;
-            p.content = PlacedContent{sticky};
-            placements.append(p);
-        }
-    }
-    return placements;
-}
-
-// The same cards with other words on them.
-Space rewritten(Space space, const QString& words) {
-    for (SpacePlacement& p : space.placements)
-        if (auto* sticky = std::get_if<Sticky>(&p.content.value)) sticky->text = words + u' ' + words;
-    return space;
-}
-
-// The sharpest step between neighbouring pixels, in any channel, of what changed from `a` to `b`
-// within `area`. Words seen through glass change it at their strokes' edges by tens of levels;
-// blurred, the change is a soft wash, stepping a few levels only where the panel's own half-clear
-// marks (a placeholder, a symbol) lie over it.
-constexpr int softSteps = 8;
-int sharpestChange(const QImage& a, const QImage& b, const QRect& area) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    const auto change = [&](int px, int py, int shift) {
-        return int((y.pixel(px, py) >> shift) & 0xff) - int((x.pixel(px, py) >> shift) & 0xff);
-    };
-    int sharpest = 0;
-    const QRect inside = area.intersected(x.rect()).adjusted(0, 0, -1, -1);
-    for (int py = inside.top(); py <= inside.bottom(); ++py)
-        for (int px = inside.left(); px <= inside.right(); ++px)
-            for (const int shift : {0, 8, 16}) {
-                const int here = change(px, py, shift);
-                sharpest = std::max({sharpest, std::abs(change(px + 1, py, shift) - here),
-                                     std::abs(change(px, py + 1, shift) - here)});
-            }
-    return sharpest;
-}
-
-QRect inWindow(const QWidget& widget, const QRect& rect) {
-    return rect.translated(widget.mapTo(widget.window(), QPoint(0, 0)));
-}
-
-}  // namespace
-
-class GlassInWindowTest : public QObject {
+class GlassInWindowTest : public QObject, GlassWindowFixture {
     Q_OBJECT
-    ManualClock clock_;
-    QTemporaryDir folder_;
-    std::unique_ptr<AppSettings> settings_;
-
-    // The window over one space of `placements`, seen from the canvas's origin at full size.
-    std::unique_ptr<MainWindow> windowWith(const QList<SpacePlacement>& placements, QSize size = {1000, 760}) {
-        settings_ = std::make_unique<AppSettings>(QDir(folder_.path()).filePath(QStringLiteral("settings.ini")));
-        settings_->setHasCompletedOnboarding(true);
-        Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), placements};
-        space.viewport = SpaceViewport{0, 0, 1};
-        if (!test::writeOneSpaceLibrary(folder_.path(), space)) return nullptr;
-        auto window = test::loadedWindow(folder_.path(), *settings_, clock_, size);
-        // The menus the application gives the window: the canvas lies below them.
-        if (window) window->menuBar()->addMenu(QStringLiteral("File"));
-        if (window) QTest::qWaitFor([&] { return window->body().spaceLevel().inputs().isReady; });
-        return window;
-    }
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            clock_.advance(0.1);
-            QCoreApplication::processEvents();
-        }
-    }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(test::keepAnalyticsEvents());
-        QApplication::setCursorFlashTime(0);
-    }
-    void init() {
-        KitClock::setCurrent(&clock_);
-        Appearance::current().setReduceMotion(false);
-        Appearance::current().setDarkOverride(false);
-    }
-    void cleanup() {
-        settings_.reset();
-        Appearance::current().setDarkOverride(std::nullopt);
-        KitClock::setCurrent(nullptr);
-    }
+    void initTestCase() { setUpProgram(); }
+    void init() { setUp(false); }
+    void cleanup() { tearDown(); }
 
     // A sticky in the window below the menu bar: its fill lies on its frame, and selected with
     // another its ring does too.
     void stickyChromeLiesOnItsFrame() {
-        QList<SpacePlacement> cards = wordyStickies(QStringLiteral("Tea"), -200, 1);
+        QList<SpacePlacement> cards = wordyStickies(QStringLiteral("Tea"), {-470, -200}, 3, 1);
         cards.removeLast();
-        auto window = windowWith(cards);
+        auto window = windowOverWords(cards);
         QVERIFY(window);
         SpaceView& canvas = window->body().spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
@@ -194,7 +101,7 @@ private slots:
         QFETCH(bool, palette);
         // The panels' own motions (the magnifier's wiggle, cycling lines) hold still.
         Appearance::current().setReduceMotion(true);
-        auto window = windowWith(wordyStickies(firstWords, -300, 4));
+        auto window = windowOverWords(wordyStickies(firstWords, {-470, -300}, 3, 4));
         QVERIFY(window);
         ContentView& view = window->contentView();
         settle();
@@ -233,26 +140,19 @@ private slots:
     void readerBackdropBlursWhatLiesBehind() {
         QList<fixtures::PdfPage> pages;
         pages << fixtures::textPage("Orchard notes: harvest and orchard");
-        auto pdf = test::windowWithPDF(clock_, QStringLiteral("Orchard.pdf"), fixtures::pdfPages(pages));
+        auto pdf = test::windowWithPDF(clock, QStringLiteral("Orchard.pdf"), fixtures::pdfPages(pages));
         QVERIFY(pdf);
         MainWindow& window = *pdf->window;
         window.menuBar()->addMenu(QStringLiteral("File"));
         ContentView& view = pdf->view();
         Space space = view.space();
-        space.placements.append(wordyStickies(firstWords, -420, 2));
+        space.placements.append(wordyStickies(firstWords, {-470, -420}, 3, 2));
         view.setSpace(space);
         SpaceView& canvas = window.body().spaceLevel();
         canvas.applyCameraViewport({0, 0, 1});
         canvas.settleZoomNow();
-        SpacePDFCard* card = nullptr;
-        QTRY_VERIFY((card = test::pdfCard(window)));
-        test::doubleClickCard(window, clock_, *card);
-        if (QTest::currentTestFailed()) return;
-        auto* page = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        PDFAssetPreview* page = openReader(window, clock, true);
         QVERIFY(page);
-        QTRY_VERIFY(page->model().document());
-        for (int i = 0; i < 200 && !page->opening().hasLanded(); ++i) clock_.advance(0.01);
-        QVERIFY(page->opening().hasLanded());
         settle();
         // The header's empty stretch between the back button and the title: backdrop alone.
         auto* frame = page->findChild<AssetPreviewContainer*>();

@@ -15,24 +15,6 @@
 
 using namespace quillory;
 
-namespace {
-
-// Opens the window's PDF card as a user does and waits until the reader shows its pages.
-PDFAssetPreview* openReader(test::PDFWindow& pdf, ManualClock& clock) {
-    SpacePDFCard* card = nullptr;
-    if (!QTest::qWaitFor([&] { return (card = test::pdfCard(*pdf.window)) != nullptr; })) return nullptr;
-    test::doubleClickCard(*pdf.window, clock, *card);
-    PDFAssetPreview* reader = nullptr;
-    if (!QTest::qWaitFor([&] { return (reader = qobject_cast<PDFAssetPreview*>(pdf.window->body().mediaViewer())); }) ||
-        !QTest::qWaitFor([&] { return reader->model().document() && reader->model().currentPosition(); }, 20000))
-        return nullptr;
-    clock.advance(1);
-    QCoreApplication::processEvents();
-    return reader;
-}
-
-}  // namespace
-
 // The window as a user sees it: the load-error banner readable whole, and the PDF reader's
 // selection and page put where the desktop's habits expect them.
 class WindowFitThreeTest : public QObject, test::MainWindowFixture {
@@ -101,7 +83,7 @@ void WindowFitThreeTest::readerSelectionIsThePrimaryOne() {
     KitClock::setCurrent(&clock);
     auto pdf = test::windowWithLedger(clock);
     QVERIFY(pdf);
-    PDFAssetPreview* reader = openReader(*pdf, clock);
+    PDFAssetPreview* reader = test::openReader(*pdf->window, clock);
     QVERIFY(reader);
     ReaderPDFView* pages = reader->model().pdfView();
     QStringList primary;
@@ -136,7 +118,7 @@ void WindowFitThreeTest::pageLandsBesideItsCard() {
     KitClock::setCurrent(&clock);
     auto pdf = test::windowWithLedger(clock);
     QVERIFY(pdf);
-    PDFAssetPreview* reader = openReader(*pdf, clock);
+    PDFAssetPreview* reader = test::openReader(*pdf->window, clock);
     QVERIFY(reader);
 
     const SpacePlacement source = pdf->placement;

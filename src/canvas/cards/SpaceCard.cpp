@@ -7,9 +7,11 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QHash>
@@ -51,6 +53,13 @@ bool isRaised(const SpaceCardLook& look) { return look.shadow.radius > cardShado
 // The chrome's two stamped pictures: shadow and fill below the content, outline and ring above.
 // A chrome drawn while the zoom passes is kept apart (passingChromeStamp): its shadow is borrowed
 // from a nearby scale.
+
+// What lies behind the material of the stickies drawn lately, blurred: a card keeps it while the
+// canvas pans over an unchanged backdrop, and one not drawn for long lets it go.
+QCache<const SpaceCard*, BlurredBackdrop>& materialBackdrops() {
+    static QCache<const SpaceCard*, BlurredBackdrop> kept(64 * 1024);  // kilobytes
+    return kept;
+}
 
 // The look at the fill level of a content that has one, alone or in a holder that draws nothing
 // itself; a card whose content has none (a title in a holder) draws itself at every zoom.
@@ -142,6 +151,7 @@ SpaceCard::~SpaceCard() {
     if (companion_) companion_->setDrawnByFill(false);
     if (batch_) batch_->leave(this);
     batch_ = nullptr;
+    materialBackdrops().remove(this);
 }
 
 void SpaceCard::setPlacement(const SpacePlacement& placement) {
@@ -288,8 +298,8 @@ void SpaceCard::paintChrome(QPainter& painter) {
     const Appearance& appearance = Appearance::current();
     const bool dark = appearance.isDark(), reduceTransparency = appearance.reduceTransparency();
     painter.setRenderHint(QPainter::Antialiasing);
-    const SpaceCardShadow shadow =
-        cardDetail(painterScale(painter)) != SpaceCardDetail::fill ? shownLook().shadow : SpaceCardShadow{};
+    const bool detailed = cardDetail(painterScale(painter)) != SpaceCardDetail::fill;
+    const SpaceCardShadow shadow = detailed ? shownLook().shadow : SpaceCardShadow{};
     if (shapeFor_ != cardRect()) {
         shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
@@ -302,16 +312,34 @@ void SpaceCard::paintChrome(QPainter& painter) {
         paintCardShadow(p, cardRect(), shadow, passing);
         paintCardFill(p, shape_, placement_, dark, reduceTransparency);
     };
+    const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
+    if (background.kind == SpaceCardBackground::Kind::material && detailed) paintBehindMaterial(painter, passing);
     // Every card of one size and look is one stamp, a tinted sticky's by the two colours of its tint.
     const std::optional<QLinearGradient> tint = stickyTintGradient(placement_);
     if (tint && tint->stops().size() != 2) return draw(painter);
-    const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
     const double margin = shadow.opacity > 0 ? shadow.radius * 1.5 + std::abs(shadow.yOffset) : 0;
     paintStamped(painter, cardRect(), margin,
                  {passing ? passingChromeStamp : chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset,
                   double(background.color.rgba()), tint ? double(tint->stops()[0].second.rgba()) : -1.0,
                   tint ? double(tint->stops()[1].second.rgba()) : -1.0},
                  draw, 0);
+}
+
+void SpaceCard::paintBehindMaterial(QPainter& painter, bool passing) {
+    // Only on the canvas: a picture of the card (a thumbnail, a fan of a pile) has nothing behind it.
+    const QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Widget) return;
+    const std::optional<QRectF> surface = BlurredBackdrop::surfaceOnDevice(painter, cardRect());
+    if (!surface) return;
+    QCache<const SpaceCard*, BlurredBackdrop>& kept = materialBackdrops();
+    BlurredBackdrop* behind = kept.take(this);
+    // The material lets a sixth of what lies behind through: a flat backdrop shows as it is.
+    if (!behind) behind = new BlurredBackdrop(24, BlurredBackdrop::Flat::shownAsItIs);
+    // While the zoom passes, what was read last is stretched over the card: it is read again once
+    // the zoom settles.
+    if (!passing) behind->take(painter, *surface, BlurredBackdrop::paintedNow(painter));
+    behind->paint(painter, *surface, shape_);
+    kept.insert(this, behind, int(behind->heldBytes() / 1024) + 1);
 }
 
 void SpaceCard::paintOutline(QPainter& painter) const {

@@ -128,6 +128,8 @@ private:
     void updateOverlay();
     void drawContent(bool drawn);
     void paintChrome(QPainter& painter);
+    // Under a sticky's material: what lies behind the card, blurred.
+    void paintBehindMaterial(QPainter& painter, bool passing);
     void paintOutline(QPainter& painter) const;
 
     SpacePlacement placement_;

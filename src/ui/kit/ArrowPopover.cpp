@@ -49,10 +49,42 @@ QMargins ArrowPopover::arrowMargins() const {
 QRectF ArrowPopover::panelRect() const { return QRectF(rect()).marginsRemoved(arrowMargins()); }
 
 void ArrowPopover::present(const QRect& anchor) {
+    anchor_ = anchor;
+    presented_ = true;
+    // Placed with the size it will show at, and again once shown: a platform popover keeps itself
+    // on screen whatever its content grew to.
     adjustSize();
+    place();
+    show();
+    raise();
+    activateWindow();
+    content_->setFocus(Qt::PopupFocusReason);
+    place();
+    update();
+}
+
+QRect ArrowPopover::screenBounds(const QRect& anchor) {
+    if (QScreen* screen = QGuiApplication::screenAt(anchor.center())) return screen->availableGeometry();
+    // An anchor off every screen (a window reaching past the screen's edge): the screen nearest it.
+    QScreen* nearest = nullptr;
+    qint64 distance = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        const QPoint point = anchor.center();
+        const qint64 dx = std::max({area.left() - point.x(), 0, point.x() - area.right()});
+        const qint64 dy = std::max({area.top() - point.y(), 0, point.y() - area.bottom()});
+        if (!nearest || dx * dx + dy * dy < distance) {
+            nearest = screen;
+            distance = dx * dx + dy * dy;
+        }
+    }
+    return nearest ? nearest->availableGeometry() : anchor;
+}
+
+void ArrowPopover::place() {
     const QSize size = this->size();
-    QScreen* screen = QGuiApplication::screenAt(anchor.center());
-    const QRect bounds = screen ? screen->availableGeometry() : QRect(anchor.center() - QPoint(5000, 5000), QSize(10000, 10000));
+    const QRect anchor = anchor_;
+    const QRect bounds = screenBounds(anchor);
     const bool sideways = edge_ == ArrowEdge::leading || edge_ == ArrowEdge::trailing;
     QPoint origin;
     switch (edge_) {
@@ -80,12 +112,12 @@ void ArrowPopover::present(const QRect& anchor) {
     // shape keeps the corners and the arrow's sides clear either way.
     QPainterPath shape = continuousRoundedRect(panel, cornerRadius).united(arrowPath());
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    presented_ = true;
-    show();
-    raise();
-    activateWindow();
-    content_->setFocus(Qt::PopupFocusReason);
     update();
+}
+
+void ArrowPopover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (presented_) place();
 }
 
 void ArrowPopover::dismiss() {

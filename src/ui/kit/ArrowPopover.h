@@ -26,7 +26,8 @@ public:
     QWidget* content() const { return content_; }
     ArrowEdge arrowEdge() const { return edge_; }
     // Shows the popover beside `anchor` (global coordinates), the arrow at the anchor's middle,
-    // kept on the anchor's screen; shown again it moves.
+    // kept on the anchor's screen (or the one nearest it) at whatever size it takes; shown again
+    // it moves.
     void present(const QRect& anchor);
     // Closes it; reports the closing when it was open.
     void dismiss();
@@ -42,14 +43,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The available area of the screen that shows `anchor`, or of the screen nearest it.
+    static QRect screenBounds(const QRect& anchor);
+    // Beside the anchor at the popover's present size, slid along the arrow's edge onto the screen.
+    void place();
     QMargins arrowMargins() const;
     QPainterPath arrowPath() const;
     void closed();
 
     QWidget* content_;
     ArrowEdge edge_;
+    QRect anchor_;
     QPointF tip_;
     bool presented_ = false;
 };

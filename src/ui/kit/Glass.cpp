@@ -119,10 +119,13 @@ void paintGlassFills(QPainter& painter, const QRectF& rect, const QPainterPath& 
 
 }  // namespace
 
-void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& look) {
+void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& given) {
     const Appearance& appearance = Appearance::current();
-    const bool dark = look.dark.value_or(appearance.isDark());
+    const bool dark = given.dark.value_or(appearance.isDark());
     const QPainterPath shape = continuousRoundedRect(rect, cornerRadius);
+    // Glass shows what lies behind it blurred: a widget's glass reads it from the window.
+    GlassLook look = given;
+    if (!look.backdrop && !appearance.reduceTransparency()) look.backdrop = GlassBackdrop::of(painter);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // Glass over the canvas is drawn again every frame the canvas moves. The fills go in bands;

@@ -32,12 +32,12 @@ struct GlassLook {
     bool shadow = false;      // black at 14 %, radius 24, 12 down: the panels' shadow
     bool interactive = false; // a slightly brighter rim, for glass that is also a button
     std::optional<bool> dark{};  // the scheme to draw in; none: the appearance's
-    GlassBackdrop* backdrop = nullptr;  // what lies behind, shown blurred under the fill
+    GlassBackdrop* backdrop = nullptr;  // what lies behind (none: the painted widget's own)
 };
 
-// Our glass: a translucent fill of the appearance with a faint top sheen, a hairline border and
-// an optional shadow; with a backdrop, over what lies behind it blurred. Opaque when the user asks
-// for reduced transparency.
+// Our glass: what lies behind it blurred under a translucent fill of the appearance with a faint
+// top sheen, a hairline border and an optional shadow. Painting a widget, the glass reads what lies
+// behind from the window (GlassBackdrop::of). Opaque when the user asks for reduced transparency.
 void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassLook& look = {});
 
 }  // namespace quillory

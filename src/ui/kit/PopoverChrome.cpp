@@ -2,6 +2,7 @@
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/ScaleFade.h"
 
 #include <QPainter>
@@ -35,6 +36,9 @@ QRectF PopoverShadowEffect::boundingRectFor(const QRectF& rect) const {
 }
 
 void PopoverShadowEffect::draw(QPainter* painter) {
+    QWidget* carrier = panel_ ? panel_->parentWidget() : nullptr;
+    // What lies behind the panel, read before its shadow falls there: the panel's glass shows it.
+    if (carrier) GlassBackdrop::takeWithin(*carrier, *painter, true);
     // The painter stands in the carrying widget's coordinates, as the panel's geometry does.
     if (const auto shadow = look(); shadow && shadow->opacity > 0 && !shadow->rect.isEmpty()) {
         const double scale = shadow->rect.width() / std::max(1, panel_->width());
@@ -44,7 +48,6 @@ void PopoverShadowEffect::draw(QPainter* painter) {
                         QPointF(0, 12));
         painter->restore();
     }
-    const QWidget* carrier = panel_ ? panel_->parentWidget() : nullptr;
     if (!carrier || !partsPlayEffects(*carrier)) {
         drawSource(painter);
         return;

@@ -566,9 +566,8 @@ public:
     void refresh() { delete_->update(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        backdrop_->take(painter, event->region());
         paintGlass(painter, glassRect(), 20,
                    GlassLook{.tint = Appearance::current().windowBackground(), .tintOpacity = 0.4, .shadow = true,
                              .interactive = false, .backdrop = backdrop_});
@@ -839,9 +838,8 @@ QSize RecentlyDeletedView::minimumSizeHint() const {
     return QSize(maximumWidth(), 280 + shadowMargins().top() + shadowMargins().bottom());
 }
 
-void RecentlyDeletedView::paintEvent(QPaintEvent* event) {
+void RecentlyDeletedView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    backdrop_->take(painter, event->region());
     paintGlass(painter, sheetRect(), 28,
                GlassLook{.tint = Appearance::current().windowBackground(), .tintOpacity = 0.4, .shadow = true,
                          .interactive = false, .backdrop = backdrop_});

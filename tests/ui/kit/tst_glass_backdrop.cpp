@@ -1,6 +1,7 @@
 // A pane of glass over lines of words in a window below a menu bar: the pane shows what lies
 // behind it blurred, reads it again where it changes (and repaints as far as the blur carries the
 // change), and keeps it through a fade that draws the pane apart from the window.
+#include "support/PixelTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "ui/kit/Appearance.h"
@@ -79,20 +80,6 @@ struct Window {
     QImage whole() { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
-// The sharpest step between neighbouring pixels of `image` within `area`, in any channel.
-int sharpestStep(const QImage& image, const QRect& area) {
-    int sharpest = 0;
-    const QRect inside = area.intersected(image.rect()).adjusted(0, 0, -1, -1);
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            for (const QRgb q : {image.pixel(x + 1, y), image.pixel(x, y + 1)})
-                sharpest = std::max({sharpest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                     std::abs(qBlue(p) - qBlue(q))});
-        }
-    return sharpest;
-}
-
 double meanGrey(const QImage& image, const QRect& area) {
     double sum = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -121,8 +108,8 @@ private slots:
         const QImage shown = w.whole();
         const QRect pane = w.paneInWindow();
         // Beside the pane the words are sharp; on it, no step is.
-        QVERIFY(sharpestStep(shown, pane.translated(0, pane.height() + 10).intersected(shown.rect())) > 100);
-        QVERIFY2(sharpestStep(shown, pane.adjusted(4, 4, -4, -4)) <= 6, qPrintable(QString::number(sharpestStep(shown, pane))));
+        QVERIFY(test::sharpestStep(shown, pane.translated(0, pane.height() + 10).intersected(shown.rect())) > 100);
+        QVERIFY2(test::sharpestStep(shown, pane.adjusted(4, 4, -4, -4)) <= 6, qPrintable(QString::number(test::sharpestStep(shown, pane))));
         // The wash is the words' own: as dark on average as they are behind it.
         w.pane->hide();
         const QImage behind = w.whole();
