@@ -5,6 +5,7 @@
 #include "app/QuilloryApp.h"
 #include "app/StartRefusal.h"
 #include "platform/DesktopMotion.h"
+#include "storage/LibraryLeftovers.h"
 #include "storage/LibraryLock.h"
 #include "ui/kit/Appearance.h"
 
@@ -77,6 +78,9 @@ std::expected<std::unique_ptr<RunningQuillory>, int> launchQuillory() {
             running->channel_.reset();
         }
     }
+
+    // What writes of an earlier run left when they were cut short, before this run writes.
+    LibraryLeftovers::sweep(*running->lock_);
 
     running->desktopMotion_ = std::make_unique<SystemDesktopMotion>();
     Appearance::current().followDesktopMotion(running->desktopMotion_.get());

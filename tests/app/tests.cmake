@@ -72,3 +72,8 @@ set_property(TEST tst_app_starts APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=
 quillory_test(NAME tst_desktop_fit_three LABEL desktop-fit-three
     SOURCES tst_desktop_fit_three.cpp AppTestSupport.h
     DEPS quillory_app)
+
+# Leftovers of writes cut short, removed only by the start that holds the library.
+quillory_test(NAME tst_start_leftovers LABEL mends-six SOURCES tst_start_leftovers.cpp AppHome.h DEPS quillory_app)
+add_dependencies(tst_start_leftovers quillory)
+set_property(TEST tst_start_leftovers APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
