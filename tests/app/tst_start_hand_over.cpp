@@ -42,6 +42,13 @@ bool endedWith(QProcess& process, int code) {
            process.exitCode() == code;
 }
 
+// What a second start may ask of the running app.
+void requestRows() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("link") << QStringList{signInLink};
+    QTest::newRow("quick sticky") << QStringList{u"--quick-sticky"_s};
+}
+
 // The app of this process, started as main() starts it, its library loaded.
 std::unique_ptr<RunningQuillory> launched() {
     auto running = launchQuillory();
@@ -141,11 +148,7 @@ private slots:
         QCOMPARE(links, QList<QUrl>{QUrl(later)});
     }
 
-    void stoppedAppIsNamed_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("link") << QStringList{signInLink};
-        QTest::newRow("quick sticky") << QStringList{u"--quick-sticky"_s};
-    }
+    void stoppedAppIsNamed_data() { requestRows(); }
 
     // The running app is another process, stopped by a signal.
     void stoppedAppIsNamed() {
@@ -199,11 +202,7 @@ private slots:
         QCOMPARE(requests, QByteArrayList{"open " + signInLink.toUtf8()});
     }
 
-    void quittingAppLeavesTheStartItsOwnRequest_data() {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("link") << QStringList{signInLink};
-        QTest::newRow("quick sticky") << QStringList{u"--quick-sticky"_s};
-    }
+    void quittingAppLeavesTheStartItsOwnRequest_data() { requestRows(); }
 
     // Last: it ends this process's event loop as quitting does. The app that quit holds the
     // library until it has gone; a start meanwhile finds nobody listening, comes back for the
