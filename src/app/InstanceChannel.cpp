@@ -2,12 +2,17 @@
 
 #include "app/InstanceMessage.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
-#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 namespace quillory {
 
@@ -17,6 +22,27 @@ using InstanceMessage::isAppLink;
 using InstanceMessage::openPrefix;
 using InstanceMessage::quickStickyMessage;
 using InstanceMessage::showMessage;
+using InstanceMessage::takenReply;
+
+// Whether the start at the other end has given up waiting (and told its user so): its request is
+// then not carried out late.
+bool peerHasLeft(const QLocalSocket& socket) {
+    if (socket.state() != QLocalSocket::ConnectedState) return true;
+#ifdef Q_OS_UNIX
+    pollfd peer{int(socket.socketDescriptor()), POLLIN, 0};
+#ifdef POLLRDHUP
+    peer.events |= POLLRDHUP;
+    constexpr short gone = POLLHUP | POLLERR | POLLRDHUP;
+#else
+    constexpr short gone = POLLHUP | POLLERR;
+#endif
+    return ::poll(&peer, 1, 0) > 0 && (peer.revents & gone);
+#else
+    return false;
+#endif
+}
+
+int remainingMs(const QDeadlineTimer& deadline) { return int(std::max<qint64>(0, deadline.remainingTime())); }
 
 }  // namespace
 
@@ -51,7 +77,19 @@ bool InstanceChannel::listen(bool holdsLibrary) {
     }
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::accept);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &InstanceChannel::close, Qt::UniqueConnection);
     return true;
+}
+
+void InstanceChannel::close() {
+    if (!server_) return;
+    QLocalServer* server = std::exchange(server_, nullptr);
+    server->close();  // the socket's file goes: a later start finds nobody
+    // Ended without an answer, these starts know that nothing took what they sent.
+    for (QLocalSocket* socket : server->findChildren<QLocalSocket*>()) socket->abort();
+    // Perhaps called from one of its sockets' own signals.
+    server->deleteLater();
 }
 
 void InstanceChannel::accept() {
@@ -64,18 +102,28 @@ void InstanceChannel::accept() {
                 return;
             }
             const QByteArray line = socket->readLine(maximumMessageSize + 1).trimmed();
-            socket->disconnectFromServer();
-            handle(line);
+            if (peerHasLeft(*socket)) {
+                socket->abort();
+                return;
+            }
+            const QPointer<QLocalSocket> alive(socket);
+            // Answered only once taken: the start that sent it may then end.
+            if (handle(line) && alive && alive->state() == QLocalSocket::ConnectedState) {
+                alive->write(takenReply.toByteArray() + '\n');
+                alive->flush();
+            }
+            if (alive) alive->disconnectFromServer();
         });
     }
 }
 
-void InstanceChannel::handle(const QByteArray& line) {
+bool InstanceChannel::handle(const QByteArray& line) {
     const auto request = InstanceMessage::read(line);
-    if (!request) return;
+    if (!request) return false;
     if (std::holds_alternative<InstanceMessage::Show>(*request)) emit showRequested();
     else if (std::holds_alternative<InstanceMessage::QuickSticky>(*request)) emit quickStickyRequested();
     else emit linkReceived(std::get<InstanceMessage::Open>(*request).link);
+    return true;
 }
 
 namespace {
@@ -101,6 +149,10 @@ bool InstanceChannel::forwardQuickSticky(const QString& socketPath, int timeoutM
 const QString InstanceChannel::tooLongSentence = QStringLiteral(
     "Quillory is already running, and this link is too long to hand over to it (more than 8 KB). Nothing was opened.");
 
+const QString InstanceChannel::notRespondingSentence = QStringLiteral(
+    "Quillory is already running but isn’t responding, so nothing was handed over to it; wait until it responds, or "
+    "quit it, and try again.");
+
 InstanceChannel::HandOver InstanceChannel::handOver(const QString& socketPath, const QStringList& arguments,
                                                     int timeoutMs) {
     return send(socketPath,
@@ -108,29 +160,24 @@ InstanceChannel::HandOver InstanceChannel::handOver(const QString& socketPath, c
                 timeoutMs);
 }
 
-InstanceChannel::HandOver InstanceChannel::handOverPatiently(const QString& socketPath, const QStringList& arguments,
-                                                             int patienceMs) {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        const HandOver result = handOver(socketPath, arguments, 500);
-        if (result != HandOver::unanswered || waited.elapsed() >= patienceMs) return result;
-        QThread::msleep(50);
-    }
-}
-
 InstanceChannel::HandOver InstanceChannel::send(const QString& socketPath, QByteArray message, int timeoutMs) {
     if (message.size() >= maximumMessageSize) return HandOver::tooLong;
     message.append('\n');
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs)) return HandOver::unanswered;
+    if (!socket.waitForConnected(remainingMs(deadline)))
+        return socket.error() == QLocalSocket::SocketTimeoutError ? HandOver::unanswered : HandOver::refused;
     socket.write(message);
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(timeoutMs)) return HandOver::unanswered;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return HandOver::delivered;
+    // The kernel takes the bytes whether or not anyone will read them: only the app's answer
+    // says that it took the request.
+    while (!socket.canReadLine()) {
+        if (socket.state() != QLocalSocket::ConnectedState) return HandOver::dropped;
+        if (deadline.hasExpired()) return HandOver::unanswered;
+        if (socket.bytesToWrite() > 0) socket.waitForBytesWritten(remainingMs(deadline));
+        else socket.waitForReadyRead(remainingMs(deadline));
+    }
+    return socket.readLine(64).trimmed() == takenReply ? HandOver::delivered : HandOver::dropped;
 }
 
 std::optional<QString> InstanceChannel::linkFromArguments(const QStringList& arguments) {

@@ -32,26 +32,36 @@ public:
     // instance (`holdsLibrary`): whatever lies at the path was left by one that is gone, and a
     // start that lost the lock must never find it unserved, so it is not asked first.
     bool listen(bool holdsLibrary = false);
+    // Stops listening: later starts find nobody and wait for the library's lock, and requests
+    // read but not yet taken go unanswered. Done when the app decides to quit, and at the latest
+    // when its event loop ends, since nothing would take a request after that.
+    void close();
+    bool isListening() const { return server_ != nullptr; }
+
+    // How long a second start waits for the running app to answer: long enough for an app that
+    // is busy starting on a loaded machine, short enough that a hung one is named in good time.
+    static constexpr int answerWaitMs = 15'000;
 
     // From a second start: hands `link` (none: show the window) to the running instance, its text
-    // as it came. False when no instance took it. Blocks at most about `timeoutMs` per step; there
-    // is no event loop yet.
-    static bool forward(const QString& socketPath, const std::optional<QString>& link, int timeoutMs = 2000);
-    static bool forward(const QString& socketPath, const QUrl& link, int timeoutMs = 2000);
+    // as it came. True once the instance answered that it took it. Blocks at most about
+    // `timeoutMs`; there is no event loop yet.
+    static bool forward(const QString& socketPath, const std::optional<QString>& link, int timeoutMs = answerWaitMs);
+    static bool forward(const QString& socketPath, const QUrl& link, int timeoutMs = answerWaitMs);
     // From a second start with "--quick-sticky": asks the running instance to open the quick sticky.
-    static bool forwardQuickSticky(const QString& socketPath, int timeoutMs = 2000);
+    static bool forwardQuickSticky(const QString& socketPath, int timeoutMs = answerWaitMs);
     // From a second start: hands what its command line asks for (the quick sticky, a link, or
     // else the window) to the running instance.
     enum class HandOver {
-        delivered,
+        delivered,   // the running app answered that it took it
         tooLong,     // more than a message holds: that start must end (`tooLongSentence`)
-        unanswered,  // nobody took it: a running app hangs, or none runs and the socket could not be served
+        refused,     // nobody listens: the app is quitting or not yet listening (or none runs here)
+        dropped,     // the app closed on the request without an answer: it is quitting, or an older
+                     // build that answers nothing has taken it; it is not sent again
+        unanswered,  // an app took the connection but gave no answer in time: it hangs
     };
-    static HandOver handOver(const QString& socketPath, const QStringList& arguments, int timeoutMs = 2000);
-    // As handOver, asking again for up to `patienceMs` while nobody answers: the app that has just
-    // taken the library's lock may not be listening yet.
-    static HandOver handOverPatiently(const QString& socketPath, const QStringList& arguments, int patienceMs = 3000);
+    static HandOver handOver(const QString& socketPath, const QStringList& arguments, int timeoutMs = answerWaitMs);
     static const QString tooLongSentence;
+    static const QString notRespondingSentence;
 
     // The "quillory:" link on a command line, as the desktop file passes it; none otherwise.
     static std::optional<QString> linkFromArguments(const QStringList& arguments);
@@ -67,7 +77,8 @@ signals:
 
 private:
     void accept();
-    void handle(const QByteArray& line);
+    // Whether the line was a request, now taken.
+    bool handle(const QByteArray& line);
     static HandOver send(const QString& socketPath, QByteArray message, int timeoutMs);
 
     QString socketPath_;

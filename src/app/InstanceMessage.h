@@ -14,6 +14,9 @@ namespace quillory::InstanceMessage {
 inline constexpr QByteArrayView openPrefix = "open ";
 inline constexpr QByteArrayView showMessage = "show";
 inline constexpr QByteArrayView quickStickyMessage = "quick-sticky";
+// The running app's answer once it has taken a request; a start that hears nothing else has
+// handed nothing over.
+inline constexpr QByteArrayView takenReply = "taken";
 
 struct Show {};
 struct QuickSticky {};

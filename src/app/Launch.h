@@ -12,7 +12,8 @@ class SystemDesktopMotion;
 
 // What a start of Quillory keeps while it runs: the channel that serves later starts, the
 // library's lock, the desktop's motion setting and the application. Destroying it ends the
-// start as leaving main() does: the application first, the lock and the channel last.
+// start as leaving main() does: the channel stops listening, then the application goes, the lock
+// and the channel last.
 class RunningQuillory {
 public:
     RunningQuillory();

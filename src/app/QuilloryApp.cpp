@@ -67,6 +67,7 @@ void QuilloryApp::start() {
 }
 
 void QuilloryApp::serve(InstanceChannel& channel) {
+    channel_ = &channel;
     connect(&channel, &InstanceChannel::linkReceived, this, &QuilloryApp::openLink);
     connect(&channel, &InstanceChannel::showRequested, this, &QuilloryApp::showMainWindow);
     connect(&channel, &InstanceChannel::quickStickyRequested, this, &QuilloryApp::showQuickSticky);
@@ -128,6 +129,9 @@ bool QuilloryApp::requestQuit() {
         return false;
     }
     quitting_ = true;
+    // The event loop may still turn once or twice: a request read now would be answered as taken
+    // and then dropped with the application.
+    if (channel_) channel_->close();
     QCoreApplication::quit();
     return true;
 }

@@ -31,7 +31,8 @@ public:
     // Shows the main window and, once the event loop runs, the delegate's launch.
     void start();
 
-    // Serves second starts through `channel` from now on: their links and requests to show.
+    // Serves second starts through `channel` from now on: their links and requests to show. The
+    // channel stops listening once this application decides to quit.
     void serve(InstanceChannel& channel);
 
     // A link from the command line or a second start.
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     QPointer<AboutBox> aboutBox_;
+    QPointer<InstanceChannel> channel_;
     // Where the main window's frame stood when it was last hidden.
     std::optional<QPoint> hiddenAt_;
     bool quitting_ = false;

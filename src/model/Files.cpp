@@ -1,5 +1,7 @@
 #include "model/Files.h"
 
+#include "model/Uuid.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +49,34 @@ FileError qtError(const QFileDevice& file, bool writing, const QString& path) {
     default: break;
     }
     return {code, QStringLiteral("%1: %2").arg(path, file.errorString())};
+}
+
+// The temporary files of a write: the save file's own "<name>.XXXXXX" (six random ASCII
+// letters) where the file system gives it no unnamed file, and ours for a symbolic link,
+// ".<name>.<uuid>.tmp", which is itself written through a save file.
+constexpr qsizetype saveFileSuffixLength = 7;
+constexpr QStringView stagedSuffix = u".tmp";
+constexpr qsizetype uuidLength = 36;
+
+QString stagedName(const QString& name) {
+    QString staged = QStringLiteral(".") + name + u'.' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    staged += stagedSuffix;
+    return staged;
+}
+
+std::optional<QStringView> withoutSaveFileSuffix(QStringView name) {
+    if (name.size() <= saveFileSuffixLength || name[name.size() - saveFileSuffixLength] != u'.') return std::nullopt;
+    for (const QChar c : name.last(saveFileSuffixLength - 1))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return std::nullopt;
+    return name.chopped(saveFileSuffixLength);
+}
+
+std::optional<QStringView> withoutStaging(QStringView name) {
+    constexpr qsizetype around = 1 + 1 + uuidLength + stagedSuffix.size();  // ".", ".", the id, ".tmp"
+    if (name.size() <= around || !name.startsWith(u'.') || !name.endsWith(stagedSuffix)) return std::nullopt;
+    const QStringView rest = name.chopped(stagedSuffix.size());
+    if (rest[rest.size() - uuidLength - 1] != u'.' || !uuid::parse(rest.last(uuidLength))) return std::nullopt;
+    return rest.sliced(1, rest.size() - uuidLength - 2);
 }
 
 // The bytes of a file name that is not UTF-8 are lost when Qt turns it into text (each bad byte
@@ -146,8 +176,7 @@ FileResult<void> writeAtomically(const QString& path, const std::function<void(c
     // path is replaced instead, the link with it.
     if (QFileInfo(path).isSymLink()) {
         const QFileInfo info(path);
-        const QString staged = info.dir().filePath(
-            QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        const QString staged = info.dir().filePath(stagedName(info.fileName()));
         if (auto written = writeAtomically(staged, content); !written) return written;
         if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
             const int error = errno;
@@ -175,6 +204,14 @@ FileResult<void> writeAtomically(const QString& path, const std::function<void(c
     }
     if (!file.commit()) return std::unexpected(qtError(file, true, path));
     return {};
+}
+
+std::optional<QString> interruptedWriteTarget(QStringView name) {
+    const auto unsaved = withoutSaveFileSuffix(name);
+    const QStringView written = unsaved.value_or(name);
+    if (const auto staged = withoutStaging(written)) return staged->toString();
+    if (unsaved) return unsaved->toString();
+    return std::nullopt;
 }
 
 FileResult<void> writeNew(const QString& path, const QByteArray& bytes) {

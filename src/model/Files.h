@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace quillory {
 
@@ -46,6 +47,11 @@ FileResult<void> writeAtomically(const QString& path, const QByteArray& bytes);
 // function it is given, which answers false once a piece could not be written.
 using PieceSink = std::function<bool(QByteArrayView)>;
 FileResult<void> writeAtomically(const QString& path, const std::function<void(const PieceSink&)>& content);
+
+// The name of the file a `writeAtomically` was replacing when it was cut short (killed, a crash,
+// the power gone), when `name` is one of the temporary files such a write leaves beside it; none
+// for every other name.
+std::optional<QString> interruptedWriteTarget(QStringView name);
 
 // Writes a new file; fails with writeFileExists rather than replace an existing one.
 FileResult<void> writeNew(const QString& path, const QByteArray& bytes);

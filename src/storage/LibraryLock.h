@@ -38,11 +38,14 @@ public:
 
     // Whether this holds the lock (false when no lock file could be made).
     bool isHeld() const;
+    // The library's root folder while this holds its lock; none otherwise.
+    std::optional<QString> heldFolder() const;
 
 private:
-    explicit LibraryLock(std::unique_ptr<QLockFile> file);
+    explicit LibraryLock(std::unique_ptr<QLockFile> file, QString folder = {});
     static std::expected<LibraryLock, LibraryLockRefusal> take(const std::optional<QString>& directory, bool overOtherComputer);
     std::unique_ptr<QLockFile> file_;
+    QString folder_;
 };
 
 }  // namespace quillory

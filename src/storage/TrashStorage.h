@@ -32,6 +32,8 @@ struct TrashStorage {
     QList<DeletedRecord> loadRecords() const;
     // Failures, a missing file included, are ignored.
     void removeRecord(const QUuid& id) const;
+    // A record's file in Trash/Records: "<ID>.json", the id in upper case.
+    static QString recordFileName(const QUuid& id);
 
     // Removes for good, in order, the record's trashed notes, its trashed file folders (on the
     // asset store's thread), a space record's trashed space file, and last the record itself.
@@ -47,7 +49,6 @@ struct TrashStorage {
 
 private:
     StorageResult<QString> recordsDirectory() const;
-    static QString recordFileName(const QUuid& id);
 };
 
 }  // namespace quillory

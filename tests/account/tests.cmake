@@ -37,3 +37,6 @@ quillory_test(NAME tst_profile_sidebar_app LABEL profile-sidebar
 quillory_test(NAME tst_forged_link LABEL reliability-four
     SOURCES tst_forged_link.cpp AuthTestSupport.h
     DEPS quillory_account quillory_platform_standin)
+
+# Its second start waits for the running app's answer.
+set_tests_properties(tst_account_signin_app PROPERTIES LABELS "account-signin;mends-six")

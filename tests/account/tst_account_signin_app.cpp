@@ -2,6 +2,7 @@
 #include "account/Account.h"
 #include "app/AppTestSupport.h"
 #include "app/InstanceChannel.h"
+#include "support/AnotherStart.h"
 #include "app/QuilloryApp.h"
 #include "app/SettingsWindow.h"
 #include "platform/standin/ServiceStandIn.h"
@@ -49,7 +50,8 @@ void AccountSignInAppTest::emailedLinkSignsInTheRunningApp() {
     QVERIFY(await(account.sendCode(annEmail, QStringLiteral("Ann Lee"))));
     // A second start hands the e-mailed link to this one.
     const QUrl link = test::followOnce(standIn->outbox().last().link);
-    QVERIFY(InstanceChannel::forward(runtime.filePath(QStringLiteral("quillory-instance")), link));
+    QVERIFY(test::fromAnotherStart(
+        [&] { return InstanceChannel::forward(runtime.filePath(QStringLiteral("quillory-instance")), link); }));
     QTRY_COMPARE(account.state(), Account::State::signedIn(annEmail, QStringLiteral("Ann Lee")));
     // The event follows the session's answer, a turn after the account has taken the session.
     QTRY_VERIFY(test::capturedEventNames().contains(QStringLiteral("quillory_signed_in")));

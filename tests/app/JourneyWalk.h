@@ -4,6 +4,7 @@
 // that main() calls, from an environment with a fresh home folder, driven by real mouse and key
 // events on its real widgets, each step checked by what the window shows and what lands on disk.
 
+#include "UsersEnvironment.h"
 #include "account/Account.h"
 #include "account/SignInView.h"
 #include "app/Launch.h"
@@ -50,28 +51,6 @@ namespace quillory::test {
 
 class JourneyWalk {
 public:
-    // Before the application object exists: the environment a user's first start has (a fresh
-    // home and runtime folder, no service unless `service` is set, not under the test runner).
-    static void prepareUsersEnvironment() {
-        static QTemporaryDir home(QDir::temp().filePath(QStringLiteral("quillory-journey-XXXXXX")));
-        const QString root = home.path();
-        const auto folder = [&](const char* name) {
-            const QString path = QDir(root).filePath(QString::fromLatin1(name));
-            QDir().mkpath(path);
-            return path;
-        };
-        qputenv("HOME", root.toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", folder(".config").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", folder(".local/share").toLocal8Bit());
-        qputenv("XDG_CACHE_HOME", folder(".cache").toLocal8Bit());
-        const QString runtime = folder("run");
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-        for (const char* name : {"QUILLORY_UNDER_TEST", "QUILLORY_SERVICE_URL", "QUILLORY_SERVICE_KEY",
-                                 "QUILLORY_SITE_URL", "DBUS_SESSION_BUS_ADDRESS"})
-            qunsetenv(name);
-    }
-
     explicit JourneyWalk(ServiceStandIn* service = nullptr) : service_(service) {}
     ~JourneyWalk() { running_.reset(); }
 

@@ -50,7 +50,7 @@ set_property(TEST tst_app_instances APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PA
 # stand-in service; a second start is the built executable.
 foreach(journey tst_journey tst_journey_signed_in)
     quillory_test(NAME ${journey} LABEL journey
-        SOURCES ${journey}.cpp JourneyWalk.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
+        SOURCES ${journey}.cpp JourneyWalk.h UsersEnvironment.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
         DEPS quillory_app)
     add_dependencies(${journey} quillory)
     set_property(TEST ${journey} APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
@@ -72,3 +72,23 @@ set_property(TEST tst_app_starts APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=
 quillory_test(NAME tst_desktop_fit_three LABEL desktop-fit-three
     SOURCES tst_desktop_fit_three.cpp AppTestSupport.h
     DEPS quillory_app)
+
+# A second start of the built application against a running, a hung and a quitting app: handed
+# over only when the app answers that it took the request.
+quillory_test(NAME tst_start_hand_over LABEL mends-six
+    SOURCES tst_start_hand_over.cpp AppHome.h UsersEnvironment.h
+    DEPS quillory_app)
+add_dependencies(tst_start_hand_over quillory)
+set_property(TEST tst_start_hand_over APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
+
+# Leftovers of writes cut short, removed only by the start that holds the library.
+quillory_test(NAME tst_start_leftovers LABEL mends-six SOURCES tst_start_leftovers.cpp AppHome.h DEPS quillory_app)
+add_dependencies(tst_start_leftovers quillory)
+set_property(TEST tst_start_leftovers APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=$<TARGET_FILE:quillory>")
+
+# Their second starts wait for the running app's answer.
+set_tests_properties(tst_app_shell PROPERTIES LABELS "app-shell;mends-six")
+set_tests_properties(tst_desktop_fit_two PROPERTIES LABELS "desktop-fit-two;mends-six")
+set_tests_properties(tst_account_entries_app PROPERTIES LABELS "story-search-account;mends-six")
+set_tests_properties(tst_app_instances PROPERTIES LABELS "reliability-four;mends-six")
+set_tests_properties(tst_app_starts PROPERTIES LABELS "reliability-five;mends-six")

@@ -3,6 +3,7 @@
 #include "account/Account.h"
 #include "account/SignInView.h"
 #include "app/InstanceChannel.h"
+#include "support/AnotherStart.h"
 #include "app/QuilloryApp.h"
 #include "feedback/FeedbackBoard.h"
 #include "platform/AppSettings.h"
@@ -176,7 +177,7 @@ void AccountEntriesAppTest::linkFromAnEarlierRunSaysItFailed() {
 
     // Opened now, it reaches this run and the screen says it did not work.
     const qsizetype before = AnalyticsClient::shared().pendingEvents().size();
-    QVERIFY(InstanceChannel::forward(path, link));
+    QVERIFY(test::fromAnotherStart([&] { return InstanceChannel::forward(path, link); }));
     const QString sentence = QStringLiteral("That link didn’t work. It may have expired or been opened on another "
                                             "device. Type the code from the email, or send a new one.");
     QTRY_COMPARE(screen.shownProblem(), std::optional(sentence));

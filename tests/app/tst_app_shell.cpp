@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "account/Account.h"
 #include "app/InstanceChannel.h"
+#include "support/AnotherStart.h"
 #include "app/QuilloryApp.h"
 #include "window/MainWindow.h"
 #include "app/SettingsWindow.h"
@@ -449,12 +450,12 @@ void AppShellTest::instanceHandOff() {
         QVERIFY(socket.waitForBytesWritten(1000));
     }
     const QUrl callback(QStringLiteral("quillory://auth/callback?code=abc"));
-    QVERIFY(InstanceChannel::forward(path, callback));
-    QVERIFY(links.wait());
+    // Answered only once the request went into the app.
+    QVERIFY(test::fromAnotherStart([&] { return InstanceChannel::forward(path, callback); }));
     QCOMPARE(links.count(), 1);
     QCOMPARE(links.at(0).at(0).toString(), callback.toString());
-    QVERIFY(InstanceChannel::forward(path, std::nullopt));
-    QVERIFY(shows.wait());
+    QVERIFY(test::fromAnotherStart([&] { return InstanceChannel::forward(path, std::nullopt); }));
+    QCOMPARE(shows.count(), 1);
 
     QVERIFY(!InstanceChannel::forward(folder.path(QStringLiteral("nobody")), callback, 200));
     QCOMPARE(InstanceChannel::linkFromArguments({"quillory", "--verbose", callback.toString()}),
@@ -466,7 +467,7 @@ void AppShellTest::instanceHandOff() {
     app.serve(running);
     QList<QUrl> signIns;
     app.delegate().accountSession().openSignInLink = [&](const Url& url) { signIns.append(url.qurl()); };
-    QVERIFY(InstanceChannel::forward(path, callback));
+    QVERIFY(test::fromAnotherStart([&] { return InstanceChannel::forward(path, callback); }));
     QTRY_COMPARE(signIns, QList<QUrl>{callback});
 }
 

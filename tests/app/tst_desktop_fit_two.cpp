@@ -4,6 +4,7 @@
 
 #include "account/Account.h"
 #include "app/InstanceChannel.h"
+#include "support/AnotherStart.h"
 #include "app/QuilloryApp.h"
 #include "app/SettingsWindow.h"
 #include "app/Updates.h"
@@ -143,7 +144,7 @@ void DesktopFitTwoTest::aSecondStartBringsTheWindowBack() {
     QVERIFY(!running.window().isVisible());
 
     // What a second start without a link sends.
-    QVERIFY(InstanceChannel::forward(path, std::nullopt));
+    QVERIFY(test::fromAnotherStart([&] { return InstanceChannel::forward(path, std::nullopt); }));
     QTRY_VERIFY(running.window().isVisible());
     QVERIFY(!running.app->isQuitting());
 }

@@ -6,7 +6,7 @@ using namespace quillory;
 class JourneyTest : public QObject {
     Q_OBJECT
 public:
-    static void initMain() { test::JourneyWalk::prepareUsersEnvironment(); }
+    static void initMain() { test::prepareUsersEnvironment(); }
 
 private slots:
     void walkWithoutService() {

@@ -7,7 +7,7 @@ using namespace quillory;
 class JourneySignedInTest : public QObject {
     Q_OBJECT
 public:
-    static void initMain() { test::JourneyWalk::prepareUsersEnvironment(); }
+    static void initMain() { test::prepareUsersEnvironment(); }
 
 private slots:
     void walkSignedIn() {

@@ -22,3 +22,6 @@ quillory_test(NAME tst_quicksticky_saved_event LABEL story-search-account
 
 # The resting shape's widening follows Reduce Motion.
 set_tests_properties(tst_quicksticky_view PROPERTIES LABELS "quick-sticky-delivery;desktop-fit-two")
+
+# Its second start waits for the running app's answer.
+set_tests_properties(tst_quicksticky_app PROPERTIES LABELS "quick-sticky-panel;mends-six")

@@ -1,6 +1,7 @@
 #include "../app/AppTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/InstanceChannel.h"
+#include "support/AnotherStart.h"
 #include "app/QuilloryApp.h"
 #include "quicksticky/QuickStickyController.h"
 #include "support/TestSupport.h"
@@ -75,7 +76,7 @@ void QuickStickyAppTest::secondStartForwardsTheRequest() {
     QuilloryApp app(std::move(environment));
     app.serve(running);
     QSignalSpy shows(&running, &InstanceChannel::showRequested);
-    QVERIFY(InstanceChannel::forwardQuickSticky(path));
+    QVERIFY(test::fromAnotherStart([&] { return InstanceChannel::forwardQuickSticky(path); }));
     QTRY_COMPARE(fake->showRequests, 1);
     QCOMPARE(shows.count(), 0);
     QVERIFY(!InstanceChannel::forwardQuickSticky(folder.path(QStringLiteral("nobody")), 200));

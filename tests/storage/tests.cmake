@@ -16,3 +16,6 @@ quillory_pdf_worker_tests(tst_pdf_files)
 # HEIC and HEIF photos decoded through libheif, from fixtures encoded at test time.
 quillory_test(NAME tst_heif_decoding LABEL heic-import SOURCES tst_heif_decoding.cpp HeifFixtures.cpp MediaFixtures.cpp
     DEPS quillory_storage PkgConfig::QUILLORY_HEIF)
+
+# What writes cut short left in the library, removed at a start that holds its lock.
+quillory_test(NAME tst_library_leftovers LABEL mends-six SOURCES tst_library_leftovers.cpp DEPS quillory_storage)

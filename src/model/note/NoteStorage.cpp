@@ -27,7 +27,7 @@ const QString practiceNoteName = QStringLiteral("practice-note.json");
 
 QString notesFolder(const QString& base) { return base + u'/' + notesName; }
 QString trashFolder(const QString& base) { return base + u'/' + trashName + u'/' + notesName; }
-QString noteFileName(const QUuid& id) { return uuid::text(id) + QStringLiteral(".md"); }
+QString noteFileName(const QUuid& id) { return NoteStorage::fileName(id); }
 
 // Extension and stem as a file name shows them: "a.b.md" has the extension "md" and the stem
 // "a.b"; a name without a dot, or a dot-file like ".md", has no extension.
@@ -110,6 +110,8 @@ void NoteFolderMemo::saved(const QUuid& id) {
     const QMutexLocker lock(&mutex_);
     otherCaseNames_.remove(id);
 }
+
+QString NoteStorage::fileName(const QUuid& id) { return uuid::text(id) + QStringLiteral(".md"); }
 
 NoteStorage NoteStorage::remembering(std::optional<QString> directory) {
     return NoteStorage{std::move(directory), std::make_shared<NoteFolderMemo>()};

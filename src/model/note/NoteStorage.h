@@ -48,6 +48,9 @@ struct NoteStorage {
     // A store that remembers its listing (the window's).
     static NoteStorage remembering(std::optional<QString> directory);
 
+    // The name of a note's file: "<ID>.md", the id in upper case.
+    static QString fileName(const QUuid& id);
+
     struct LoadReport {
         QList<Note> notes;       // sorted by upper-case id text
         QStringList unreadable;  // paths of note files that could not be read, in listing order
