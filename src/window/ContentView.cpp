@@ -26,7 +26,9 @@ ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
     : QObject(parent),
       spaceStorage_{environment.libraryDirectory},
       assetStorage_(std::make_unique<FileAssetStorage>(
-          environment.libraryDirectory, FileAssetStorage::Options{.posterFrames = environment.posterFrames})),
+          environment.libraryDirectory,
+          FileAssetStorage::Options{.posterFrames = environment.posterFrames,
+                                    .pdfWorker = environment.pdfWorker ? *environment.pdfWorker : PdfWorkerOptions{}})),
       linkStorage_(std::make_unique<LinkPreviewStorage>(environment.libraryDirectory, environment.linkFetcher)),
       ownSettings_(environment.settings ? nullptr : std::make_unique<AppSettings>()),
       settings_(environment.settings ? environment.settings : ownSettings_.get()),

@@ -55,6 +55,7 @@ class VideoPlaybackCenter;
 class LinkPreviewFetcher;
 class LinkPreviewStorage;
 class PosterFrameProvider;
+struct PdfWorkerOptions;
 class UndoHistory;
 class UndoRegistry;
 struct ConnectorChange;
@@ -73,6 +74,7 @@ struct ContentViewEnvironment {
     KitClock* clock = nullptr;                // times the window's steps; none: the kit's current clock
     std::shared_ptr<LinkPreviewFetcher> linkFetcher;  // serves the link-preview store's fetches
     std::shared_ptr<PosterFrameProvider> posterFrames;  // makes movie frames; none: no video imports
+    std::shared_ptr<const PdfWorkerOptions> pdfWorker;  // the limits of every PDF read; none: the store's own
     // Ends this machine's session and reports whether it ended; none: signing out does nothing.
     std::function<QFuture<bool>()> signOutLocally;
 };

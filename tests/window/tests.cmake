@@ -259,3 +259,9 @@ quillory_test(NAME tst_space_leaving LABEL performance-four
 # the write, and a failed write is reported.
 quillory_test(NAME tst_space_drop_writes LABEL performance-four
     SOURCES tst_space_drop_writes.cpp MainWindowFixture.h WindowTestSupport.h DEPS quillory_window)
+
+# A page the PDF engine cannot draw within its limits says so in the running window's reader.
+quillory_test(NAME tst_pdf_refused_page_window LABEL parts-window
+    SOURCES tst_pdf_refused_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h
+        ../storage/MediaFixtures.cpp ../pdf/PDFFixtures.cpp ../pdf/PDFFixtures.h ../pdf/PDFTestSupport.h
+    DEPS quillory_window)
