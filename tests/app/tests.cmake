@@ -72,3 +72,9 @@ set_property(TEST tst_app_starts APPEND PROPERTY ENVIRONMENT "QUILLORY_APP_PATH=
 quillory_test(NAME tst_desktop_fit_three LABEL desktop-fit-three
     SOURCES tst_desktop_fit_three.cpp AppTestSupport.h
     DEPS quillory_app)
+
+# What a new user meets in the running window: Return in the link entry, the first new note after
+# the first-run story, and an address that no application opens.
+quillory_test(NAME tst_new_user_window_app LABEL parts-window
+    SOURCES tst_new_user_window_app.cpp AppTestSupport.h ../window/OnboardingTestSupport.h
+    DEPS quillory_app)
