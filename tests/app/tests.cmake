@@ -76,5 +76,5 @@ quillory_test(NAME tst_desktop_fit_three LABEL desktop-fit-three
 # What a new user meets in the running window: Return in the link entry, the first new note after
 # the first-run story, and an address that no application opens.
 quillory_test(NAME tst_new_user_window_app LABEL parts-window
-    SOURCES tst_new_user_window_app.cpp AppTestSupport.h ../window/OnboardingTestSupport.h
+    SOURCES tst_new_user_window_app.cpp AppTestSupport.h ../window/OnboardingTestSupport.h ../window/WindowTestSupport.h
     DEPS quillory_app)

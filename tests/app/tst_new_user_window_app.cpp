@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "../window/OnboardingTestSupport.h"
+#include "../window/WindowTestSupport.h"
 #include "app/QuilloryApp.h"
 #include "canvas/SpaceCanvasMenus.h"
 #include "canvas/SpaceCreationMenu.h"
@@ -30,16 +31,6 @@
 using namespace quillory;
 
 namespace {
-
-SpacePlacement cardAt(PlacedContent content, double x) {
-    SpacePlacement card;
-    card.content = std::move(content);
-    card.x = x;
-    card.y = 0;
-    card.width = 240;
-    card.height = 160;
-    return card;
-}
 
 // The application over a library of one space holding `placements`, onboarded or not, its window
 // shown and active; every alert it raises is recorded and answered with its first button.
@@ -156,7 +147,7 @@ void NewUserWindowAppTest::returnInTheLinkEntryMakesTheLinkAndNothingElse() {
     const auto restore = qScopeGuard([] { workspace::setOpener({}); });
     Folder trips;
     trips.name = QStringLiteral("Trips");
-    const SpacePlacement folder = cardAt(PlacedContent{trips}, 0);
+    const SpacePlacement folder = test::card(PlacedContent{trips}, std::nullopt, 0);
     NewUserApp app({folder});
     QVERIFY(app.shown());
     QVERIFY(app.takesInput());
@@ -261,7 +252,8 @@ void NewUserWindowAppTest::anAddressNoApplicationOpensIsSaid() {
         return false;
     });
     const auto restore = qScopeGuard([] { workspace::setOpener({}); });
-    const SpacePlacement link = cardAt(PlacedContent{PlacedLink{*Url::parse(QStringLiteral("https://example.com/plans"))}}, 0);
+    const SpacePlacement link =
+        test::card(PlacedContent{PlacedLink{*Url::parse(QStringLiteral("https://example.com/plans"))}}, std::nullopt, 0);
     NewUserApp app({link});
     QVERIFY(app.shown());
     QVERIFY(app.takesInput());
