@@ -70,9 +70,15 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
     // offers no entry that would wait on a service.
     makeAccount(environment.accountListens.value_or(!underTests_ && configuredHostedService().has_value()));
     updates_ = environment.updates ? environment.updates : new Updates(this);
+    // An address no application took (no browser, no mail program) is said, not dropped. On the
+    // next turn: the alert waits modally, and the click or key that asked is still being handled.
+    workspace::setTeller([this](const QString& sentence) {
+        QMetaObject::invokeMethod(
+            this, [this, sentence] { alerts_({sentence, {}, {QStringLiteral("OK")}}); }, Qt::QueuedConnection);
+    });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() { workspace::setTeller({}); }
 
 void AppDelegate::makeAccount(bool listens) {
     AuthClientConfiguration configuration;

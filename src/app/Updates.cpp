@@ -1,6 +1,6 @@
 #include "app/Updates.h"
 
-#include "app/BuildVersion.h"
+#include "app/BuildNumber.h"
 #include "platform/TestRunner.h"
 #include "platform/Workspace.h"
 
@@ -109,7 +109,7 @@ QString Updates::versionText(const AppVersion& version) {
 AppVersion Updates::runningVersion() {
     AppVersion version;
     if (const QString text = QCoreApplication::applicationVersion(); !text.isEmpty()) version.shortVersion = text;
-    if (const QString build = QStringLiteral(QUILLORY_BUILD_NUMBER); !build.isEmpty()) version.build = build;
+    version.build = buildNumber();
     return version;
 }
 

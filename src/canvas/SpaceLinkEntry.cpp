@@ -48,7 +48,6 @@ SpaceLinkEntry::SpaceLinkEntry(SpaceView& view, QWidget* parent) : SpaceMenuPane
             s.linkEntryFailed = false;
         });
     });
-    connect(field_, &QLineEdit::returnPressed, this, [this] { submitLink(view_); });
     sync();
 }
 
@@ -65,10 +64,20 @@ void SpaceLinkEntry::sync() {
 }
 
 bool SpaceLinkEntry::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        view_.closeMenus();
-        return true;
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        // Both keys end here: the field would pass Return on, and the entry closing under it
+        // gives the canvas back its keys, which would open the card focused before.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Escape:
+            view_.closeMenus();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            submitLink(view_);
+            return true;
+        default:
+            break;
+        }
     }
     if (watched == field_ && event->type() == QEvent::FocusIn)
         view_.changeState([](SpaceViewState& s) { s.isLinkFieldFocused = true; });

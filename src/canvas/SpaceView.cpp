@@ -396,13 +396,29 @@ QSizeF SpaceView::contentSize(QSizeF viewSize, double scale) const {
 }
 
 QPointF SpaceView::worldPoint(QPointF viewportPoint) const {
-    return spaceWorldPoint(viewportPoint, boxes_.scrollOffsetCache.value, liveZoom_->scale());
+    const CameraStand camera = cameraStand();
+    return spaceWorldPoint(viewportPoint, camera.offset, camera.scale);
 }
 
 SpaceViewport SpaceView::currentViewport() const {
-    const double scale = liveZoom_->scale();
+    const CameraStand camera = cameraStand();
     const QSizeF size = state_.viewportSize;
-    return spaceViewportAt(boxes_.scrollOffsetCache.value, size, contentSize(size, scale), scale);
+    return spaceViewportAt(camera.offset, size, contentSize(size, camera.scale), camera.scale);
+}
+
+SpaceView::CameraStand SpaceView::cameraStand() const {
+    const QSizeF size = state_.viewportSize;
+    const CameraStand shown{boxes_.scrollOffsetCache.value, liveZoom_->scale()};
+    if (!positive(size)) return shown;
+    std::optional<SpaceViewport> placing = state_.pendingViewport;
+    if (!placing && state_.restoredSpaceID != inputs_.space.id && (inputs_.isReady || inputs_.isShownEarly))
+        placing = openingViewport();
+    if (!placing || !spaceCanShow(*placing)) return shown;
+    // Where the restore will put it: the same offset for the same scale.
+    const double scale = placing->scale;
+    return {centeredScrollOffset(size, contentSize(size, scale), spaceCanvasOrigin,
+                                 QPointF(placing->centerX, placing->centerY), scale),
+            scale};
 }
 
 SpaceViewport SpaceView::currentCameraViewport() const {
@@ -652,11 +668,7 @@ void SpaceView::restoreViewport(quint64 generation) {
     const QSizeF size = state_.viewportSize;
     if (!(inputs_.isReady || inputs_.isShownEarly) || !positive(size)) return;
     if (state_.restoredSpaceID != space.id && !state_.pendingViewport) {
-        // Always one the canvas can show: a view it dropped would be computed again on every
-        // turn of the event loop.
-        const SpaceViewport opening =
-            cameraViewport(SpaceViewport::restored(space.viewport, space.placements, inputs_.folder.has_value(), size),
-                           spaceFittingViewport(space.placements, size));
+        const SpaceViewport opening = openingViewport();
         changeState([&](SpaceViewState& s) { s.pendingViewport = opening; });
         return;
     }
@@ -686,6 +698,15 @@ void SpaceView::restoreViewport(quint64 generation) {
     });
     commitViewport(spaceViewportAt(offset, size, contentSize_, liveZoom_->scale()));
     updateLostCue();
+}
+
+SpaceViewport SpaceView::openingViewport() const {
+    // Always one the canvas can show: a view it dropped would be computed again on every turn of
+    // the event loop.
+    const Space& space = inputs_.space;
+    const QSizeF size = state_.viewportSize;
+    return cameraViewport(SpaceViewport::restored(space.viewport, space.placements, inputs_.folder.has_value(), size),
+                          spaceFittingViewport(space.placements, size));
 }
 
 void SpaceView::takeScrollSample() {
@@ -1155,6 +1176,15 @@ bool SpaceView::viewportEvent(QEvent* event) {
 bool SpaceView::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate) endPointerGrab();
     return QGraphicsView::event(event);
+}
+
+void SpaceView::focusInEvent(QFocusEvent* event) {
+    // The scene hands the keys back to the card that had them when the canvas lost them. A card
+    // the canvas has let go of meanwhile (opening the link entry does) takes none back.
+    const bool cardHadKeys = state_.focusedPlacementID.has_value();
+    QGraphicsView::focusInEvent(event);
+    if (!cardHadKeys && state_.focusedPlacementID)
+        changeState([](SpaceViewState& s) { s.focusedPlacementID.reset(); });
 }
 
 void SpaceView::focusOutEvent(QFocusEvent* event) {

@@ -121,6 +121,7 @@ public:
     // The scroll content at scale 1 for the committed scale, and for any other scale.
     QSizeF contentSize() const { return contentSize_; }
     QSizeF contentSize(QSizeF viewSize, double scale) const;
+    // Both read the camera as it stands for the level shown (see cameraStand()).
     QPointF worldPoint(QPointF viewportPoint) const;
     // The view as it is now: offset held to its range, centre at the live scale.
     SpaceViewport currentViewport() const;
@@ -254,6 +255,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -271,6 +273,16 @@ private:
     void updateContentSize(bool cardsChanged = true);
     void checkViewportLayout();
     void restoreViewport(quint64 generation);
+    // The view a level opens at when nothing placed it yet: its saved one as the camera can show it.
+    SpaceViewport openingViewport() const;
+    // The scroll offset and scale of the camera as it stands for the level shown. While a view is
+    // being placed (a space just shown, a jump), the scroll position and zoom still hold what was
+    // shown before, a level that is gone: the view being placed stands in for them.
+    struct CameraStand {
+        QPointF offset;
+        double scale = 1;
+    };
+    CameraStand cameraStand() const;
     void takeScrollSample();
     void viewportFrameChanged();
     bool zoomRefused() const;

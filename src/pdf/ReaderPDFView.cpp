@@ -4,6 +4,8 @@
 #include "pdf/ReaderDocument.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
 #include <QAction>
@@ -45,6 +47,31 @@ bool isFitWidth(const QKeyEvent* event) {
     return (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_0;
 }
 
+// Said on a page the engine could not draw, which would otherwise stay blank paper: in the middle
+// of the part of it on screen, so that a page taller than the view says it where it is seen.
+void paintRefusedPage(QPainter& painter, const QRectF& page, const QRectF& screen) {
+    // Paper is white in either appearance: the light appearance's secondary grey reads on it.
+    const QColor ink(0, 0, 0, 128);
+    const QRectF inside = page.intersected(screen).adjusted(12, 12, -12, -12);
+    if (inside.width() <= 0 || inside.height() <= 0) return;
+    painter.save();
+    painter.setClipRect(page);
+    const QFont font = appCaption();
+    painter.setFont(font);
+    painter.setPen(ink);
+    const QFontMetricsF metrics(font);
+    const double symbol = 20;
+    const double gap = 8;
+    const QString text = metrics.elidedText(ReaderPDFView::refusedPageText, Qt::ElideRight, inside.width());
+    const double height = symbol + gap + metrics.height();
+    const QPointF top(inside.center().x(), inside.center().y() - height / 2);
+    const QRectF mark(top.x() - symbol / 2, top.y(), symbol, symbol);
+    symbolIcon(QStringLiteral("doc.badge.exclamationmark"), ink, symbol).paint(&painter, mark.toAlignedRect());
+    painter.drawText(QRectF(inside.left(), mark.bottom() + gap, inside.width(), metrics.height()), Qt::AlignCenter,
+                     text);
+    painter.restore();
+}
+
 }  // namespace
 
 ReaderPDFView::ReaderPDFView(QWidget* parent)
@@ -59,6 +86,8 @@ ReaderPDFView::ReaderPDFView(QWidget* parent)
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) bar->setSingleStep(20);
     connect(renderer_, &ReaderPageRenderer::rendered, this, &ReaderPDFView::pictureRendered);
     connect(renderer_, &ReaderPageRenderer::finished, this, &ReaderPDFView::pagesRendered);
+    connect(renderer_, &ReaderPageRenderer::refused, this,
+            [this](int page) { viewport()->update(pageRect(page).toAlignedRect()); });
     connect(zoom_, &Tween::valueChanged, this, &ReaderPDFView::stepZoom);
 }
 
@@ -480,6 +509,7 @@ void ReaderPDFView::paintEvent(QPaintEvent* event) {
                 painter.restore();
             }
         }
+        if (pictures.isEmpty() && renderer_->isRefused(page)) paintRefusedPage(painter, rect, screen);
 
         painter.save();
         painter.setClipRect(rect);

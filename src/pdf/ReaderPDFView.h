@@ -40,7 +40,8 @@ struct PDFDestination {
 // are drawn by the document's worker at the size shown, in tiles when a page would need a large
 // picture; a page shows its last picture, scaled, until the new one lands. Selections are asked
 // of the worker too and show when its answer comes (the newest wish only): the view never waits
-// on the engine. Pages are addressed 0-based; points on a page are in its user space (points,
+// on the engine. A page the engine cannot draw within its limits says so on its paper. Pages are
+// addressed 0-based; points on a page are in its user space (points,
 // origin at the bottom left of the crop box's page, before /Rotate).
 class ReaderPDFView : public QAbstractScrollArea {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
     static constexpr double wheelZoomStep = 1.1;   // one notch of Ctrl+wheel
     static constexpr int tileLength = 1024;        // pixels, each way
     static constexpr qint64 tiledPageBytes = qint64(32) << 20;  // a larger page picture is tiled
+    static inline const QString refusedPageText = QStringLiteral("This page could not be drawn.");
 
     // One page's part of the selection: its text and, in user space, one rectangle per line.
     using PageSelection = PdfTextSelection;

@@ -62,6 +62,7 @@ void ReaderPageRenderer::next() {
                    } else {
                        failedPages_.insert(job.page);
                        waiting_.removeIf([&](const Job& other) { return other.page == job.page; });
+                       emit refused(job.page);
                    }
                    next();
                    if (!isBusy()) emit finished();

@@ -20,7 +20,7 @@ class ReaderDocument;
 // replaces the pictures still waiting, so the newest wishes (what is on screen now) come first
 // and a fast scroll leaves no backlog behind it. Pictures come back on the main thread through
 // `rendered`, opaque on white. A page the engine cannot draw within its limits is not asked
-// for again.
+// for again: it is refused, and `refused` says so once.
 class ReaderPageRenderer : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +50,8 @@ public:
     void request(const QList<Job>& jobs);
     // Pictures are waiting or being drawn.
     bool isBusy() const;
+    // The engine could not draw `page` within its limits (0-based), for this document.
+    bool isRefused(int page) const { return failedPages_.contains(page); }
 
     // How much of the page a clipped picture `length` pixels long stands for, per pixel: QtPdf
     // (6.4) maps clipped pictures scaled by (length − 1) / length, so such a picture shows the
@@ -62,6 +64,8 @@ signals:
     void rendered(const quillory::ReaderPageRenderer::Job& job, const QImage& image);
     // The last waiting picture has come back.
     void finished();
+    // `page` is refused from now on.
+    void refused(int page);
 
 private:
     void next();

@@ -16,7 +16,8 @@ WebSignInResult WebSignInLauncher::launch(const QUrl& authorization) {
     waiting_ = std::make_shared<QPromise<std::expected<QString, WebSignInFailure>>>();
     waiting_->start();
     WebSignInResult future = waiting_->future();
-    const bool opened = opener_ ? opener_(authorization) : workspace::open(authorization);
+    // A browser that does not open fails the sign-in, which says so itself.
+    const bool opened = opener_ ? opener_(authorization) : workspace::openQuietly(authorization);
     if (!opened) settle(std::unexpected(WebSignInFailure::urlLoading));
     return future;
 }

@@ -20,6 +20,11 @@ Opener& installed() {
     return opener;
 }
 
+Teller& installedTeller() {
+    static Teller teller;
+    return teller;
+}
+
 Revealer& installedRevealer() {
     static Revealer revealer;
     return revealer;
@@ -60,13 +65,26 @@ bool showItemsOverBus(const QList<QUrl>& urls) {
 
 }  // namespace
 
-bool open(const QUrl& url) {
+bool openQuietly(const QUrl& url) {
     if (installed()) return installed()(url);
     if (isRunningUnderTests()) return false;
     return QDesktopServices::openUrl(url);
 }
 
+bool open(const QUrl& url) {
+    if (!installed() && isRunningUnderTests()) return false;
+    const bool opened = openQuietly(url);
+    if (!opened && installedTeller()) installedTeller()(refusalSentence(url));
+    return opened;
+}
+
 void setOpener(Opener opener) { installed() = std::move(opener); }
+
+QString refusalSentence(const QUrl& url) {
+    return QStringLiteral("No application could open “%1”.").arg(url.toDisplayString(QUrl::PreferLocalFile));
+}
+
+void setTeller(Teller teller) { installedTeller() = std::move(teller); }
 
 void reveal(const QList<QUrl>& urls) {
     if (installedRevealer()) return installedRevealer()(urls);

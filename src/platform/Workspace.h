@@ -9,12 +9,21 @@ namespace quillory::workspace {
 
 using Opener = std::function<bool(const QUrl&)>;
 
-// True when the system took the address. Under our test runner nothing is launched unless a
-// test installed an opener of its own.
+// True when the system took the address. When no application took it, the teller says so in one
+// sentence (refusalSentence). Under our test runner nothing is launched, and nothing said, unless
+// a test installed an opener of its own.
 bool open(const QUrl& url);
+// The same for a caller that tells of a refusal in its own words: nothing is said here.
+bool openQuietly(const QUrl& url);
 
 // Replaces the opener for the whole process; an empty one restores the default.
 void setOpener(Opener opener);
+
+// "No application could open “<address>”.", a local file named by its path.
+QString refusalSentence(const QUrl& url);
+using Teller = std::function<void(const QString& sentence)>;
+// Who tells the user for the whole process (the application installs it); none: nobody.
+void setTeller(Teller teller);
 
 using Revealer = std::function<void(const QList<QUrl>&)>;
 

@@ -92,3 +92,9 @@ set_tests_properties(tst_desktop_fit_two PROPERTIES LABELS "desktop-fit-two;mend
 set_tests_properties(tst_account_entries_app PROPERTIES LABELS "story-search-account;mends-six")
 set_tests_properties(tst_app_instances PROPERTIES LABELS "reliability-four;mends-six")
 set_tests_properties(tst_app_starts PROPERTIES LABELS "reliability-five;mends-six")
+
+# What a new user meets in the running window: Return in the link entry, the first new note after
+# the first-run story, and an address that no application opens.
+quillory_test(NAME tst_new_user_window_app LABEL parts-window
+    SOURCES tst_new_user_window_app.cpp AppTestSupport.h ../window/OnboardingTestSupport.h ../window/WindowTestSupport.h
+    DEPS quillory_app)

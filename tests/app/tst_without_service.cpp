@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "support/TestSupport.h"
 
 #include "account/Account.h"
 #include "onboarding/OnboardingPrompts.h"

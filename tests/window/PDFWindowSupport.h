@@ -41,13 +41,14 @@ struct PDFWindow {
 };
 
 // Null when the window did not load or the import did not give exactly one card.
-inline std::unique_ptr<PDFWindow> windowWithPDF(KitClock& clock, const QString& name, const QByteArray& bytes) {
+inline std::unique_ptr<PDFWindow> windowWithPDF(KitClock& clock, const QString& name, const QByteArray& bytes,
+                                                PdfWorkerOptions pdfWorker = {}) {
     auto pdf = std::make_unique<PDFWindow>();
     pdf->settings = std::make_unique<AppSettings>(QDir(pdf->folder.path()).filePath(QStringLiteral("settings.ini")));
     pdf->settings->setHasCompletedOnboarding(true);
     const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
     if (!writeOneSpaceLibrary(pdf->folder.path(), space)) return nullptr;
-    pdf->window = loadedWindow(pdf->folder.path(), *pdf->settings, clock, QSize(1000, 760));
+    pdf->window = loadedWindow(pdf->folder.path(), *pdf->settings, clock, QSize(1000, 760), 5000, std::move(pdfWorker));
     if (!pdf->window) return nullptr;
     const QString source = QDir(pdf->folder.path()).filePath(name);
     QFile file(source);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AppSettings.h"
+#include "storage/PdfWorker.h"
 #include "search/SearchPalette.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KitClock.h"
@@ -15,11 +16,14 @@
 namespace quillory::test {
 
 // A main window over the library in `folder`, shown at `size` and done loading; null when it
-// did not get there within `timeout` milliseconds.
+// did not get there within `timeout` milliseconds. Its PDFs are read under `pdfWorker`'s limits
+// when given.
 inline std::unique_ptr<MainWindow> loadedWindow(const QString& folder, AppSettings& settings, KitClock& clock,
-                                                QSize size, int timeout = 5000) {
+                                                QSize size, int timeout = 5000,
+                                                PdfWorkerOptions pdfWorker = {}) {
     MainWindowEnvironment environment;
     environment.content.libraryDirectory = folder;
+    environment.content.pdfWorker = std::move(pdfWorker);
     environment.content.settings = &settings;
     environment.content.clock = &clock;
     auto window = std::make_unique<MainWindow>(std::move(environment));

@@ -281,3 +281,9 @@ quillory_test(NAME tst_glass_surfaces_window LABEL parts-window
     SOURCES tst_glass_surfaces_window.cpp GlassWindowSupport.h NoteWindowSupport.h PDFWindowSupport.h
         WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp
     DEPS quillory_window)
+
+# A page the PDF engine cannot draw within its limits says so in the running window's reader.
+quillory_test(NAME tst_pdf_refused_page_window LABEL parts-window
+    SOURCES tst_pdf_refused_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h
+        ../storage/MediaFixtures.cpp ../pdf/PDFFixtures.cpp ../pdf/PDFFixtures.h ../pdf/PDFTestSupport.h
+    DEPS quillory_window)
