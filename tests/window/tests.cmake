@@ -259,3 +259,5 @@ quillory_test(NAME tst_space_leaving LABEL performance-four
 # the write, and a failed write is reported.
 quillory_test(NAME tst_space_drop_writes LABEL performance-four
     SOURCES tst_space_drop_writes.cpp MainWindowFixture.h WindowTestSupport.h DEPS quillory_window)
+# A huge space keeps views only for the cards near the view: opening, leaving and coming back.
+set_tests_properties(tst_large_space_stickies tst_far_cards_sleep tst_space_leaving PROPERTIES LABELS "performance-four;performance-five")
