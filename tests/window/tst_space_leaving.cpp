@@ -1,6 +1,7 @@
 // Leaving a large space in the window: the next space shows with nothing of the old one left in
 // the scene (no card drawn, none hit), and the large space comes back whole. The large space
-// keeps views only for the cards near the view, so leaving it has few to take away.
+// keeps views only for the cards near the view, so leaving it has few to take away, and its file
+// is read off the window thread.
 #include "BodyInWindow.h"
 #include "WindowLibraryFixture.h"
 
@@ -111,8 +112,12 @@ void SpaceLeavingTest::leavingALargeSpaceLeavesNothingOfItBehind() {
     const QImage emptyBefore = test::grabInWindow(*canvas.viewport()).copy(around);
     const qsizetype smallItems = scene.items().size();
 
-    // Over to the large space, every card shown, few of them by views of their own.
+    // Over to the large space, every card shown, few of them by views of their own. Its file is
+    // read apart: the window goes on while it is read, the switch begun only once it is in.
     (void)view_->openAdjacentSpace(1);
+    QVERIFY(view_->isChangingLibrary());
+    QVERIFY(!view_->isSwitchingSpace());
+    QCOMPARE(view_->space().id, small.id);
     QVERIFY(until(large, largeCards));
     QVERIFY(cardsInScene(scene).size() < largeCards / 10);
 
