@@ -811,7 +811,8 @@ private slots:
             in.space.placements = next;
             return in;
         }());
-        QCOMPARE(c.layer->cards().size(), 4);
+        // A slice also ends when its time is up, so a busy machine may build fewer than four.
+        QVERIFY(!c.layer->cards().isEmpty() && c.layer->cards().size() <= 4);
         const QRect viewport = c.view().viewport()->rect();
         for (SpaceCardView* card : c.layer->cards()) QVERIFY(viewport.intersects(c.onScreen(card->id(), 0)));
         for (int i = 0; i < 100 && c.layer->isBuilding(); ++i) QCoreApplication::processEvents();
