@@ -152,11 +152,13 @@ public:
     double longestStall() const { return stalls_->longest(); }
     void restartStalls() { stalls_.emplace(); }
 
-    // Runs the loop until the library is loaded and `cards` cards of the space are built.
+    // Runs the loop until the library is loaded, `cards` cards of the space are on the canvas and
+    // each card that gets a view has it.
     bool waitForCards(qsizetype cards, int limit = 120'000) {
         return frames.runUntil(
             [&] {
-                return view().isStorageReady() && !view().isLoadingLibrary() && layer().cards().size() >= cards &&
+                return view().isStorageReady() && !view().isLoadingLibrary() && layer().shownCards() >= cards &&
+                       !layer().isBuilding() &&
                        canvas().state().restoredSpaceID == view().space().id;
             },
             limit);

@@ -86,7 +86,7 @@ struct Opening {
     int frames = 0;
     int pictures = 0;  // fill pictures made whole
     int patches = 0;
-    int cards = 0;
+    int cards = 0;  // card views at idle
     double scale = 0;
     bool idle = false;
 };
@@ -120,10 +120,10 @@ Opening openUntilIdle(const QString& folder, BenchSettings& settings, bool expec
     sampler.setInterval(int(sampleMs));
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNs();
-        if (result.cardsShownS < 0 && !layer.cards().isEmpty() && frames.lastNs >= 0 &&
+        if (result.cardsShownS < 0 && layer.shownCards() > 0 && frames.lastNs >= 0 &&
             canvas.state().restoredSpaceID == window.contentView().space().id && !canvas.state().pendingViewport)
             result.cardsShownS = double(frames.lastNs) / 1e9;
-        if (result.builtS < 0 && !layer.cards().isEmpty() && !layer.isBuilding())
+        if (result.builtS < 0 && layer.shownCards() > 0 && !layer.isBuilding())
             result.builtS = double(now) / 1e9;
         samples.push_back({now, cpu});
         while (samples.size() > 1 && now - samples[1].at >= quietNs) samples.pop_front();
@@ -281,7 +281,7 @@ void leaveHugeSpace(benchmark::State& state) {
         frames.watch(canvas.viewport());
         window->show();
         const auto built = [&](int cards) {
-            return view.isStorageReady() && !view.isChangingLibrary() && layer.cards().size() == cards &&
+            return view.isStorageReady() && !view.isChangingLibrary() && layer.shownCards() == cards &&
                    !layer.isBuilding() && canvas.state().restoredSpaceID == view.space().id;
         };
         if (!runUntil([&] { return view.isStorageReady() && !view.isChangingLibrary(); }, 60'000))
@@ -340,7 +340,7 @@ void leaveHugeSpace(benchmark::State& state) {
             if (!runUntil(
                     [&] {
                         return smallView.space().id == smallA && !smallView.isChangingLibrary() &&
-                               smallLayer.cards().size() == 20 && !smallLayer.isBuilding();
+                               smallLayer.shownCards() == 20 && !smallLayer.isBuilding();
                     },
                     60'000))
                 return state.SkipWithError("the small space did not show for the close");

@@ -77,7 +77,7 @@ int runImport(const QString& file) {
     const qsizetype notes = view.notes().size();
     SpaceView& canvas = window.body().spaceLevel();
     const auto& cards = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-    const qsizetype cardsBefore = cards.cards().size();
+    const qsizetype cardsBefore = cards.shownCards();
     PaintWatch watch(canvas.viewport());
     const bench::EventLoopStalls stalls;
     QElapsedTimer timer;
@@ -93,7 +93,7 @@ int runImport(const QString& file) {
     workWatch.setFuture(work);
     // The clock stops at the end of the first paint of the canvas that holds the new card: what
     // the user waits for.
-    while (cards.cards().size() == cardsBefore) {
+    while (cards.shownCards() == cardsBefore) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         if (timer.elapsed() > 600'000) return 3;
     }

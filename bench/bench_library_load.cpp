@@ -80,7 +80,7 @@ bool activeCardsReady(const ContentView& view, const QUuid& activeID) {
 bool activeCardsShown(MainWindow& window, const QUuid& activeID) {
     SpaceView& canvas = window.body().spaceLevel();
     return activeCardsReady(window.contentView(), activeID) && canvas.state().restoredSpaceID == activeID &&
-           !static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer()).cards().isEmpty();
+           static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer()).shownCards() > 0;
 }
 
 // From the window's making to its first painted cards (a grab paints it whole) and to the end

@@ -487,7 +487,7 @@ void openSpace(benchmark::State& state) {
         state.SetIterationTime(window->openMs / 1e3);
         held = (heapMegabytes() - before) * 1024.0 / count;
         stall = window->openStall;
-        if (window->layer().cards().size() != count) state.SkipWithError("not every card was built");
+        if (window->layer().shownCards() != count) state.SkipWithError("not every card was shown");
         QElapsedTimer timer;
         timer.start();
         window.reset();
@@ -508,7 +508,7 @@ void idleAfterOpen(benchmark::State& state) {
     for (auto _ : state) {
         AppWindow window(root, windowSize);
         if (!window.frames.runUntil([&] {
-                return !window.layer().cards().isEmpty() &&
+                return window.layer().shownCards() > 0 &&
                        window.canvas().state().restoredSpaceID == window.view().space().id;
             }))
             return state.SkipWithError("no card came on screen");

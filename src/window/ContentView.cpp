@@ -228,22 +228,26 @@ QFuture<void> ContentView::openSpace(const QUuid& id) {
     if (!flushAndSaveIfNeeded()) return readyWork();
     setChangingLibrary(true);
 
-    const auto loaded = readSpaceAsKept(*target);
-    if (!loaded) {
-        setStatusMessage(QStringLiteral("Could not open that space"));
-        setSaveFailed(true);
-        logLine(QStringLiteral("Could not open space: ") + loaded.error().text());
-        setChangingLibrary(false);
-        return readyWork();
-    }
-    const Space next = *loaded;
-    const QFuture<void> switched = unwrapOn(thenOn(refreshFileAssets(next), this, [this, next] {
-                                       return performSpaceSwitch(next, switchDirection(next.id));
-                                   }), this);
-    return thenOn(switched, this, [this] {
-        AnalyticsEvent::send(AnalyticsEvent::SpaceSwitched{});
-        setChangingLibrary(false);
+    // A small file is read at once and the switch goes on in this turn, as before; a large one
+    // is read apart, the library held meanwhile.
+    const auto switched = thenOn(readSpaceAsKept(*target), this, [this](const StorageResult<Space>& loaded) {
+        if (!loaded) {
+            setStatusMessage(QStringLiteral("Could not open that space"));
+            setSaveFailed(true);
+            logLine(QStringLiteral("Could not open space: ") + loaded.error().text());
+            setChangingLibrary(false);
+            return readyWork();
+        }
+        const Space next = *loaded;
+        const QFuture<void> shown = unwrapOn(thenOn(refreshFileAssets(next), this, [this, next] {
+                                         return performSpaceSwitch(next, switchDirection(next.id));
+                                     }), this);
+        return thenOn(shown, this, [this] {
+            AnalyticsEvent::send(AnalyticsEvent::SpaceSwitched{});
+            setChangingLibrary(false);
+        });
     });
+    return unwrapOn(switched, this);
 }
 
 QFuture<void> ContentView::openAdjacentSpace(int offset) {

@@ -172,8 +172,10 @@ public:
     // The entry's id and name always win over those in the file.
     StorageResult<Space> readSpace(const SpaceEntry& entry) const;
     // As readSpace, but a file whose bytes the search has kept decoded is not decoded again: a
-    // large space's decoding would hold the window for a frame or more.
-    StorageResult<Space> readSpaceAsKept(const SpaceEntry& entry) const;
+    // large space's decoding would hold the window for a frame or more. A large file is read and
+    // decoded off the window thread (a space of a hundred thousand cards takes seconds); a small
+    // one at once, the future finished when it returns.
+    QFuture<StorageResult<Space>> readSpaceAsKept(const SpaceEntry& entry) const;
     // The same read through any copy of the storage, for work off the window thread.
     static StorageResult<Space> readSpace(const SpaceStorage& storage, const SpaceEntry& entry);
     // The space of an entry from the read of its file.

@@ -11,6 +11,7 @@
 #include "ui/kit/KeyNames.h"
 #include "window/SpaceCardViews.h"
 
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsWidget>
 #include <QKeySequence>
@@ -246,12 +247,19 @@ void lowerThisThread() {
 
 }  // namespace
 
-StorageResult<Space> ContentView::readSpaceAsKept(const SpaceEntry& entry) const {
-    const SpaceFile* kept = nullptr;
-    if (searchKept_) {
-        if (const auto found = searchKept_->spaces.constFind(entry.file); found != searchKept_->spaces.cend()) kept = &*found;
-    }
-    return readSpaceFile(spaceStorage_, entry, kept).first;
+QFuture<StorageResult<Space>> ContentView::readSpaceAsKept(const SpaceEntry& entry) const {
+    // Files this large are read and decoded apart: a thread's hop costs less than their decoding.
+    constexpr qint64 readApart = 256 * 1024;
+    const auto read = [storage = spaceStorage_, kept = searchKept_, entry] {
+        const SpaceFile* old = nullptr;
+        if (kept) {
+            if (const auto found = kept->spaces.constFind(entry.file); found != kept->spaces.cend()) old = &*found;
+        }
+        return readSpaceFile(storage, entry, old).first;
+    };
+    const auto path = spaceStorage_.spaceFilePath(entry.file);
+    if (!path || QFileInfo(*path).size() < readApart) return QtFuture::makeReadyFuture(read());
+    return QtConcurrent::run(read);
 }
 
 // MARK: Opening the palette

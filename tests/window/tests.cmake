@@ -287,3 +287,6 @@ quillory_test(NAME tst_pdf_refused_page_window LABEL parts-window
     SOURCES tst_pdf_refused_page_window.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h
         ../storage/MediaFixtures.cpp ../pdf/PDFFixtures.cpp ../pdf/PDFFixtures.h ../pdf/PDFTestSupport.h
     DEPS quillory_window)
+
+# A huge space keeps views only for the cards near the view: opening, leaving and coming back.
+set_tests_properties(tst_large_space_stickies tst_far_cards_sleep tst_space_leaving PROPERTIES LABELS "performance-four;performance-five")

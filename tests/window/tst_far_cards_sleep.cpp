@@ -1,8 +1,8 @@
 // Folders and boards in the running window at actual size: out of the view's reach their cards
-// sleep (no frame walks them), a pan wakes them as it reaches them and they draw the same pixels
-// as the cards drawn from the start; at the fill level a quiet board is its fill, drawn by the
-// canvas's batch like every other kind. The scene draws without smooth pixmap transforms, with
-// the same pixels.
+// have no views (no frame walks them), a pan gives them views as it reaches them and they draw the
+// same pixels as the cards drawn from the start; at the fill level a quiet board is its fill, drawn
+// by the canvas's batch like every other kind. The scene draws without smooth pixmap transforms,
+// with the same pixels.
 #include "BodyInWindow.h"
 #include "WindowTestSupport.h"
 
@@ -43,7 +43,7 @@ private slots:
     void init() { KitClock::setCurrent(window_.clock.get()); }
     void cleanup() { KitClock::setCurrent(nullptr); }
 
-    void farFoldersAndBoardsSleepUntilAPanReachesThem() {
+    void farFoldersAndBoardsHaveNoViewsUntilAPanReachesThem() {
         // A folder and a board in view, and the same two far to the right.
         const QList<SpacePlacement> cards{folderAt(QStringLiteral("Trips"), 40), boardCard(QStringLiteral("Plans"), 320),
                                           folderAt(QStringLiteral("Trips"), 40 + farAway),
@@ -56,6 +56,7 @@ private slots:
         canvas.applyCameraViewport({400, 160, 1.0});
         canvas.settleZoomNow();
         QTRY_COMPARE(canvas.state().zoom.scale, 1.0);
+        QTRY_VERIFY(!layer.isBuilding() && layer.cards().size() == 2);
         const auto grab = [&] { return test::grabInWindow(*canvas.viewport()); };
         const QImage start = grab();
 
@@ -63,9 +64,7 @@ private slots:
             QVERIFY(!layer.card(cards[i].id)->isAsleep());
             QVERIFY(layer.card(cards[i].id)->chrome().isVisible());
         }
-        // The far folder's open button shows over its card, yet nothing of it is drawn there.
-        QVERIFY(layer.card(cards[2].id)->overlays().openButton());
-        for (int i : {2, 3}) QVERIFY2(layer.card(cards[i].id)->isAsleep(), qPrintable(QString::number(i)));
+        for (int i : {2, 3}) QVERIFY2(!layer.card(cards[i].id), qPrintable(QString::number(i)));
 
         // A two-finger pan to the far cards, a screen's width at a time.
         const auto scroll = [&](QPoint delta, Qt::ScrollPhase phase) {
@@ -84,10 +83,13 @@ private slots:
         scroll({}, Qt::ScrollEnd);
         QCOMPARE(canvas.currentViewport().centerX, startX + farAway);
 
+        // The far two have views now, the first two none.
+        QTRY_VERIFY(!layer.isBuilding() && layer.cards().size() == 2);
         for (int i : {2, 3}) {
             QVERIFY(!layer.card(cards[i].id)->isAsleep());
             QVERIFY(layer.card(cards[i].id)->chrome().isVisible());
         }
+        for (int i : {0, 1}) QVERIFY(!layer.card(cards[i].id));
         // Where the first two were, the other two draw the same pixels.
         QCOMPARE(grab(), start);
     }
@@ -157,16 +159,17 @@ private slots:
     }
 
 private:
-    // The cards in a shown window, once all are built; null if they never are.
+    // The cards in a shown window, once the space is shown with the views it wants built; null if
+    // it never is.
     std::unique_ptr<test::BodyInWindow> show(const QList<SpacePlacement>& cards) {
         if (!window_.start(cards)) return nullptr;
         auto body = std::make_unique<test::BodyInWindow>(*window_.view, *window_.library, QSize(900, 600));
         if (!body->exposed()) return nullptr;
-        auto& layer = static_cast<SpaceCanvasCardLayer&>((*body)->spaceLevel().cardLayer());
+        SpaceView& canvas = (*body)->spaceLevel();
+        auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
         const auto built = [&] {
-            for (const SpacePlacement& card : cards)
-                if (!layer.card(card.id)) return false;
-            return true;
+            return canvas.state().restoredSpaceID == window_.view->space().id &&
+                   layer.shownCards() == cards.size() && !layer.isBuilding();
         };
         if (!QTest::qWaitFor(built)) return nullptr;
         return body;

@@ -1,12 +1,14 @@
-// A large space of stickies opened in the main window at the fill level: its cards are built
-// without laying out their text, which is laid out when a card is first drawn at a detail that
-// shows it (and drawn as in a window opened there), or when a click asks for a checklist row.
+// A large space of stickies opened in the main window at the fill level: its cards are drawn from
+// their placements, without views (a sticky with a view would lay out its text only when first
+// drawn at a detail that shows it); zoomed to detail, the cards in view get views that lay out
+// their text (drawn as in a window opened there), and a click on a checklist row ticks it at once.
 #include "MainWindowFixture.h"
 
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardFillBatch.h"
 #include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceCardViewLook.h"
 #include "canvas/cards/SpaceStickyCard.h"
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/Uuid.h"
@@ -54,13 +56,15 @@ private slots:
     void init() { setUpWindow(); }
     void cleanup() { tearDownWindow(); }
 
-    // At the fill level no sticky lays out its text; zoomed to detail, the card in view draws its
-    // text as a window opened there draws it, and a card still out of view has laid out nothing.
+    // At the fill level no sticky has a view, nor lays out its text; zoomed to detail, the card in
+    // view draws its text as a window opened there draws it, and a card out of view has no view.
     void textLaidOutWhenFirstDrawnAtDetail() {
         const QList<SpacePlacement> cards = stickies(2400);
         open(cards, SpaceViewport{7800, 3600, 0.06});
         SpaceCardFillBatch* batch = SpaceCardFillBatch::forScene(canvas().scene());
         QVERIFY(batch && batch->atFillLevel());
+        QVERIFY(layer().isCrowded());
+        QCOMPARE(layer().cards().size(), 0);
         QCOMPARE(laidOut(cards), 0);
 
         const SpacePlacement& shown = cards[61];
@@ -72,7 +76,7 @@ private slots:
         QTRY_VERIFY(!layer().isBuilding());
         const QImage zoomed = test::grabInWindow(*canvas().viewport());
         QVERIFY(sticky(shown.id)->isLaidOut());
-        QVERIFY(!sticky(far.id)->isLaidOut());
+        QVERIFY(!layer().card(far.id));
         QVERIFY(laidOut(cards) < 40);  // the cards in view, and no others
         const QImage zoomedCard = zoomed.copy(areaOf(shown.id));
         // Text on the card: more than its fill and its edge.
@@ -100,12 +104,12 @@ private slots:
         const SpacePlacement& first = cards.first();
         open(cards, SpaceViewport{centreOf(first).x() + 2000, centreOf(first).y() + 1200, 0.12});
         QVERIFY(SpaceCardFillBatch::forScene(canvas().scene())->atFillLevel());
-        QVERIFY(!sticky(first.id)->isLaidOut());
+        QVERIFY(!layer().card(first.id) || !sticky(first.id)->isLaidOut());
 
         // Where the first row's box lies, from a layout of the sticky's own.
         const StickyTextLayout rows(stickyDocument(*first.content.as<Sticky>()), cardWidth, StickyTextColors::current());
         QVERIFY(rows.checkboxFrames().contains(0));
-        const QPointF box = layer().card(first.id)->mapToScene(rows.checkboxFrames().value(0).center());
+        const QPointF box = QPointF(first.x, first.y) + cardLayerOrigin + rows.checkboxFrames().value(0).center();
         QTest::mouseClick(canvas().viewport(), Qt::LeftButton, {}, canvas().mapFromScene(box));
         QTRY_COMPARE(view().space().placements.first().content.as<Sticky>()->text.trimmed(),
                      QStringLiteral("- [x] eggs\n- [ ] milk"));
@@ -141,7 +145,7 @@ private slots:
 
 private:
     // Writes the one space of `cards` seen at `viewport`, opens it in the main window and waits
-    // until every card is built and drawn.
+    // until every card is shown, each that gets a view built, and drawn.
     void open(const QList<SpacePlacement>& cards, const SpaceViewport& viewport) {
         Space space{uuid::random(), std::nullopt, QStringLiteral("Large"), cards};
         space.viewport = viewport;
@@ -149,11 +153,12 @@ private:
         makeWindow(0);
         showAndLoad();
         QTRY_VERIFY(canvas().state().restoredSpaceID == space.id && !canvas().state().pendingViewport);
-        QTRY_VERIFY(layer().cards().size() == cards.size() && !layer().isBuilding());
+        QTRY_VERIFY(layer().shownCards() == cards.size() && !layer().isBuilding());
         test::grabInWindow(*canvas().viewport());
     }
     SpaceView& canvas() { return body().spaceLevel(); }
     SpaceCanvasCardLayer& layer() { return static_cast<SpaceCanvasCardLayer&>(canvas().cardLayer()); }
+    // The sticky of card `id`, which has a view.
     SpaceStickyCard* sticky(const QUuid& id) {
         QList<QGraphicsItem*> items{layer().card(id)->chrome().content()};
         while (!items.isEmpty()) {
@@ -163,8 +168,10 @@ private:
         }
         return nullptr;
     }
+    // Of the cards with views.
     int laidOut(const QList<SpacePlacement>& cards) {
-        return int(std::ranges::count_if(cards, [&](const SpacePlacement& p) { return sticky(p.id)->isLaidOut(); }));
+        return int(std::ranges::count_if(
+            cards, [&](const SpacePlacement& p) { return layer().card(p.id) && sticky(p.id)->isLaidOut(); }));
     }
     QRect areaOf(const QUuid& id) {
         return canvas().mapFromScene(layer().card(id)->mapRectToScene(QRectF(0, 0, cardWidth, cardHeight))).boundingRect();

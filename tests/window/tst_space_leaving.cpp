@@ -1,5 +1,7 @@
 // Leaving a large space in the window: the next space shows with nothing of the old one left in
-// the scene (no card drawn, none hit), and the large space comes back whole.
+// the scene (no card drawn, none hit), and the large space comes back whole. The large space
+// keeps views only for the cards near the view, so leaving it has few to take away, and its file
+// is read off the window thread.
 #include "BodyInWindow.h"
 #include "WindowLibraryFixture.h"
 
@@ -85,7 +87,7 @@ void SpaceLeavingTest::leavingALargeSpaceLeavesNothingOfItBehind() {
     QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished() && view_->isStorageReady(), 20000);
     const auto showing = [&](const Space& space, int cards) {
         return view_->space().id == space.id && !view_->isChangingLibrary() &&
-               canvas.state().restoredSpaceID == space.id && layer.cards().size() == cards && !layer.isBuilding();
+               canvas.state().restoredSpaceID == space.id && layer.shownCards() == cards && !layer.isBuilding();
     };
     // A switch takes timed steps on the manual clock.
     const auto until = [&](const Space& space, int cards) {
@@ -110,10 +112,14 @@ void SpaceLeavingTest::leavingALargeSpaceLeavesNothingOfItBehind() {
     const QImage emptyBefore = test::grabInWindow(*canvas.viewport()).copy(around);
     const qsizetype smallItems = scene.items().size();
 
-    // Over to the large space, every card built.
+    // Over to the large space, every card shown, few of them by views of their own. Its file is
+    // read apart: the window goes on while it is read, the switch begun only once it is in.
     (void)view_->openAdjacentSpace(1);
+    QVERIFY(view_->isChangingLibrary());
+    QVERIFY(!view_->isSwitchingSpace());
+    QCOMPARE(view_->space().id, small.id);
     QVERIFY(until(large, largeCards));
-    QVERIFY(scene.items().size() > largeCards);
+    QVERIFY(cardsInScene(scene).size() < largeCards / 10);
 
     if (deleted)
         (void)view_->deleteSpace(index.entries[1]);
@@ -142,15 +148,12 @@ void SpaceLeavingTest::leavingALargeSpaceLeavesNothingOfItBehind() {
     QTRY_COMPARE(canvas.state().selectedIDs, QSet<QUuid>{small.placements[1].id});
     if (deleted) return;
 
-    // Back to the large space: every card again, each where its placement puts it.
+    // Back to the large space: every card again, each with a view where its placement puts it.
     (void)view_->openAdjacentSpace(1);
     QVERIFY(until(large, largeCards));
-    QCOMPARE(cardsInScene(scene).size(), largeCards);
-    for (const SpacePlacement& placement : large.placements) {
-        const SpaceCardView* card = layer.card(placement.id);
-        QVERIFY(card);
-        QCOMPARE(card->shown().placement, placement);
-    }
+    QVERIFY(cardsInScene(scene).size() < largeCards / 10);
+    for (const SpacePlacement& placement : large.placements)
+        if (const SpaceCardView* card = layer.card(placement.id)) QCOMPARE(card->shown().placement, placement);
     const std::optional<QUuid> hit = layer.cardAt(below + cardLayerOrigin);
     QVERIFY(hit.has_value());
     QCOMPARE(*hit, large.placements[61].id);

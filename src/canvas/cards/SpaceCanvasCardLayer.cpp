@@ -12,6 +12,9 @@
 #include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "canvas/cards/SpaceCardViewLook.h"
+#include "canvas/cards/SpacePlacementFillLook.h"
+#include "canvas/cards/SpaceResizeSession.h"
+#include "canvas/SpaceLiveZoom.h"
 #include "canvas/cards/SpaceCanvasHints.h"
 #include "canvas/cards/SpaceSelectionBar.h"
 #include "canvas/cards/SpaceSnapGuideLayer.h"
@@ -29,6 +32,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <array>
@@ -58,6 +62,27 @@ constexpr int minFramesApartMs = 100;
 constexpr int maxFramesApartMs = 1000;
 // From this many cards going at once, they go with the scene cleared around what stays.
 constexpr qsizetype clearedLevelCards = 200;
+// Cards get views within this much of the view's size around it; views further than the second
+// margin go. Between the two a view made stays, so that a pan to and fro keeps its cards, and the
+// reach is looked at again once the view leaves the first margin's middle.
+constexpr double reachMargin = 0.25;
+constexpr double keepMargin = 0.75;
+// Views dropped a turn when the view moved; the rest go in the turns that follow.
+constexpr int dropSlice = 400;
+// The most cards in reach at the fill level that get views of their own (setFillViewLimit).
+constexpr int defaultFillViewLimit = 500;
+// A pass run by a move of the view builds for this long at most; the next slice follows.
+constexpr qint64 moveSliceNanoseconds = 8'000'000;
+
+// Closed rectangles meet when they touch: a card of no width at the edge of the view still counts.
+bool meets(const QRectF& a, const QRectF& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+QRectF grown(const QRectF& rect, double share) {
+    const double dx = rect.width() * share, dy = rect.height() * share;
+    return rect.adjusted(-dx, -dy, dx, dy);
+}
 
 // The viewport point (screen points) under a scene point, fractions kept.
 QPointF viewportPoint(const SpaceView& view, QPointF scenePoint) { return view.viewportTransform().map(scenePoint); }
@@ -328,11 +353,58 @@ struct SpaceCanvasCardLayer::Private {
     QPointer<QWidget> heldViewport;  // whose frames wait while the level is built
     quint64 shownTitles = 0;  // the view's titles revision the cards read
     quint64 pass = 0;
+
+    // The view, in canvas points, at the last pass, and the reach worked out for it (see lookAtView).
+    QRectF visible;
+    QRectF reachFor;  // the view the reach was made for
+    QRectF reach;
+    QRectF keep;
+    bool reachAtFill = false;
+    bool crowd = false;
+    int fillViewLimit = defaultFillViewLimit;
+    qint64 sliceLimit = maxSliceNanoseconds;  // of the pass running now
+    QSet<QUuid> shownHeld;  // the views wanted wherever they lie at the last pass
+    bool dropsLeft = false;  // views out of reach still to go
+    // The cards near the pointer (makeViewsNear), their placements' indices and the area asked.
+    QSet<QUuid> nearPointer;
+    QList<qsizetype> nearIndices;
+    QRectF nearArea;
+    // What the fill batch draws from the placements: one flag per placement, and what they were
+    // read for as a whole.
+    struct FillShape {
+        std::optional<QUuid> hidden;
+        QUuid spreadPile;
+        bool openButtons = false;
+        bool operator==(const FillShape&) const = default;
+    };
+    std::vector<char> fillDrawn;
+    FillShape fillShape;
+    bool fillAnew = false;  // read whole at the end of this pass: nothing is told place by place
+    QHash<QUuid, qsizetype> viewIndex;  // each view's placement
+    QPointer<SpaceCardFillBatch> batch;
+};
+
+struct SpaceCanvasCardLayer::ViewWants {
+    QSet<QUuid> held;  // wherever they lie
+    std::optional<QUuid> keysCard;  // the card holding the keys, among them
+    QRectF reach;
+    QRectF keep;
+    bool crowd = false;
+    bool multiSelecting = false;
+    const QSet<QUuid>* selected = nullptr;
+    const std::optional<SpaceSpreadState>* spread = nullptr;
+
+    // Whether the card of `placement`, drawn in `rect`, gets a view.
+    bool wants(const SpacePlacement& placement, const QRectF& rect, bool hasView) const {
+        if (!held.isEmpty() && held.contains(placement.id)) return true;
+        if (!meets(reach, rect)) return hasView && !crowd && meets(keep, rect);
+        if (!crowd) return true;
+        // In a crowd only what the batch cannot draw: a selection's rings, a closed pile's layers.
+        return (multiSelecting && selected->contains(placement.id)) || isInClosedPile(placement, *spread);
+    }
 };
 
 namespace {
-
-QRectF placementRect(const SpacePlacement& p) { return {p.x, p.y, p.width, p.height}; }
 
 // Whether the inputs differ in anything but the placements of the space.
 bool differBesidesPlacements(const SpaceViewInputs& a, const SpaceViewInputs& b) {
@@ -364,6 +436,7 @@ SpaceCanvasCardLayer::SpaceCanvasCardLayer()
       hover_(std::make_unique<SpaceCardHover>()), checklistHits_(std::make_unique<StickyChecklistHits>()) {}
 
 SpaceCanvasCardLayer::~SpaceCanvasCardLayer() {
+    if (d_->batch) d_->batch->setSource(nullptr);
     if (QWidget* viewport = d_->heldViewport) viewport->setUpdatesEnabled(true);
     // Cards first: they hold on to the hover and the drag.
     d_->zoomFollowers.clear();
@@ -401,6 +474,25 @@ void SpaceCanvasCardLayer::attach(SpaceView& view) {
     for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{d_->backdrop, d_->hint, d_->levelHint, d_->marquee, d_->scrim,
                                                                       d_->guides})
         scene->addItem(item);
+    // The batch draws the cards without views of their own from the start.
+    d_->batch = SpaceCardFillBatch::forScene(scene);
+    if (d_->batch) d_->batch->setSource(this);
+    const auto moved = [this] { viewMoved(); };
+    QObject::connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, d_->guard, moved);
+    QObject::connect(view.verticalScrollBar(), &QScrollBar::valueChanged, d_->guard, moved);
+    QObject::connect(&view.liveZoom(), &SpaceLiveZoom::scaleChanged, d_->guard, moved);
+    QObject::connect(&view, &SpaceView::viewPlaced, d_->guard, moved);
+    // A card the pointer or the keys held may go once they leave it.
+    QObject::connect(hover_.get(), &SpaceCardHover::cardIDChanged, d_->guard, [this] { lookAgainLater(); });
+}
+
+void SpaceCanvasCardLayer::lookAgainLater() {
+    if (d_->sliceScheduled) return;
+    d_->sliceScheduled = true;
+    QTimer::singleShot(0, d_->guard, [this] {
+        d_->sliceScheduled = false;
+        pass(PassKind::reach);
+    });
 }
 
 QGraphicsObject* SpaceCanvasCardLayer::backdrop() const { return d_->backdrop; }
@@ -423,6 +515,198 @@ bool SpaceCanvasCardLayer::isMultiSelecting() const {
 void SpaceCanvasCardLayer::setBuildSlice(int cards) { d_->buildSlice = std::max(1, cards); }
 
 bool SpaceCanvasCardLayer::isBuilding() const { return d_->missingCards; }
+
+void SpaceCanvasCardLayer::setFillViewLimit(int cards) {
+    d_->fillViewLimit = std::max(0, cards);
+    d_->reachFor = QRectF();  // the crowd is counted again
+    update();
+}
+
+bool SpaceCanvasCardLayer::isCrowded() const { return d_->crowd; }
+
+QRectF SpaceCanvasCardLayer::reach() const { return d_->reach; }
+
+qsizetype SpaceCanvasCardLayer::shownCards() const {
+    return cards_.size() + std::count(d_->fillDrawn.cbegin(), d_->fillDrawn.cend(), char(1));
+}
+
+QRectF SpaceCanvasCardLayer::visibleArea() const {
+    return view_->mapToScene(view_->viewport()->rect()).boundingRect().translated(-cardLayerOrigin);
+}
+
+bool SpaceCanvasCardLayer::reachHolds(const QRectF& visible, bool atFill) const {
+    // While the view stays within the middle of the reach's margin and has not shrunk to less than
+    // half the view the reach was made for.
+    const QRectF& madeFor = d_->reachFor;
+    return !madeFor.isNull() && atFill == d_->reachAtFill && grown(madeFor, reachMargin / 2).contains(visible) &&
+           visible.width() * 2 >= madeFor.width() && visible.height() * 2 >= madeFor.height();
+}
+
+bool SpaceCanvasCardLayer::lookAtView(bool placementsChanged) {
+    const QRectF visible = visibleArea();
+    d_->visible = visible;
+    const bool atFill = cardDetail(view_->liveZoomScale()) == SpaceCardDetail::fill;
+    // At the fill level new cards are counted again.
+    if (reachHolds(visible, atFill) && !(placementsChanged && atFill)) return false;
+    const QRectF reach = grown(visible, reachMargin);
+    bool crowd = false;
+    if (atFill) {
+        // More cards in reach than the fill level keeps views for: a crowd, until it is much smaller.
+        const int limit = d_->fillViewLimit;
+        const int enough = d_->crowd ? limit * 3 / 4 : limit;
+        const auto& placements = view_->inputs().space.placements;
+        const auto& spread = view_->state().spread;
+        const std::optional<QUuid>& hidden = view_->inputs().hiddenPlacementID;
+        int inReach = 0;
+        for (const SpacePlacement& p : placements) {
+            if (p.id == hidden || !meets(reach, view_->displayedRect(p)) || isCoveredInPile(p, piles_, spread)) continue;
+            if (++inReach > enough) {
+                crowd = true;
+                break;
+            }
+        }
+    }
+    const bool changed = reach != d_->reach || crowd != d_->crowd || atFill != d_->reachAtFill;
+    d_->reachFor = visible;
+    d_->reachAtFill = atFill;
+    d_->reach = reach;
+    d_->keep = grown(visible, keepMargin);
+    d_->crowd = crowd;
+    return changed;
+}
+
+void SpaceCanvasCardLayer::viewMoved() {
+    if (!view_ || view_->isPlacingView() || !d_->shownState) return;
+    if (reachHolds(visibleArea(), cardDetail(view_->liveZoomScale()) == SpaceCardDetail::fill)) return;
+    // A frame is on its way: this pass builds for a part of one, the rest in the turns after.
+    d_->sliceLimit = moveSliceNanoseconds;
+    pass(PassKind::reach);
+    d_->sliceLimit = maxSliceNanoseconds;
+}
+
+SpaceCanvasCardLayer::ViewWants SpaceCanvasCardLayer::viewWants(bool multiSelecting) const {
+    const SpaceViewState& state = view_->state();
+    ViewWants wants;
+    wants.reach = d_->reach;
+    wants.keep = d_->keep;
+    wants.crowd = d_->crowd;
+    wants.multiSelecting = multiSelecting;
+    wants.selected = &state.selectedIDs;
+    wants.spread = &state.spread;
+    QSet<QUuid>& held = wants.held;
+    held = d_->nearPointer;
+    for (const std::optional<QUuid>& id : {state.focusedPlacementID, state.editingTitleID, state.dropTargetID,
+                                           hover_->cardID()})
+        if (id) held.insert(*id);
+    for (const QSet<QUuid>* ids :
+         {&state.draggingIDs, &state.removingIDs, &state.departingIDs, &state.arrivingIDs, &state.stackingIDs})
+        held.unite(*ids);
+    if (const auto* session = dynamic_cast<const SpaceResizeSession*>(state.resizeSession.get())) {
+        held.insert(session->start.id);
+        for (const SpaceResizeSession::Companion& companion : session->companions) held.insert(companion.start.id);
+    }
+    if (state.spread)
+        for (const SpacePlacement& member : piles_.members(state.spread->pileID)) held.insert(member.id);
+    // The card holding the pointer or the keys, by any part of it.
+    if (const QGraphicsScene* scene = view_->scene()) {
+        if (const auto id = heldCardOf(scene->mouseGrabberItem())) held.insert(*id);
+        wants.keysCard = heldCardOf(scene->focusItem());
+        if (wants.keysCard) held.insert(*wants.keysCard);
+    }
+    return wants;
+}
+
+std::optional<QUuid> SpaceCanvasCardLayer::heldCardOf(const QGraphicsItem* item) {
+    if (!item) return std::nullopt;
+    QGraphicsObject* top = const_cast<QGraphicsItem*>(item->topLevelItem())->toGraphicsObject();
+    const auto* card = qobject_cast<const SpaceCardView*>(top);
+    return card ? std::optional(card->id()) : std::nullopt;
+}
+
+void SpaceCanvasCardLayer::setFillDrawn(qsizetype index, bool drawn) {
+    if (d_->fillAnew || index < 0 || std::size_t(index) >= d_->fillDrawn.size()) return;
+    if (bool(d_->fillDrawn[std::size_t(index)]) == drawn) return;
+    d_->fillDrawn[std::size_t(index)] = drawn;
+    if (!d_->batch) return;
+    if (drawn)
+        d_->batch->sourcePlaceReturned(index);
+    else
+        d_->batch->sourcePlaceTaken(index);
+}
+
+void SpaceCanvasCardLayer::readFillDrawn(const QList<SpacePlacement>& placements) {
+    const SpaceViewState& state = view_->state();
+    const std::optional<QUuid>& hidden = view_->inputs().hiddenPlacementID;
+    d_->fillDrawn.assign(std::size_t(placements.size()), 0);
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const SpacePlacement& p = placements[i];
+        d_->fillDrawn[std::size_t(i)] = p.id != hidden && !isCoveredInPile(p, piles_, state.spread) &&
+                                        !cards_.contains(p.id) && !d_->gliding.contains(p.id);
+    }
+}
+
+void SpaceCanvasCardLayer::forgetView(const QUuid& id, const QList<SpacePlacement>& placements) {
+    const qsizetype index = d_->viewIndex.take(id);
+    if (index < 0 || index >= placements.size() || placements[index].id != id) return;
+    const SpacePlacement& p = placements[index];
+    if (p.id == view_->inputs().hiddenPlacementID || isCoveredInPile(p, piles_, view_->state().spread)) return;
+    setFillDrawn(index, true);
+}
+
+void SpaceCanvasCardLayer::dropViews(const QList<SpaceCardView*>& going, const QList<SpacePlacement>& placements) {
+    if (going.isEmpty()) return;
+    QList<QUuid> ids;
+    ids.reserve(going.size());
+    for (const SpaceCardView* card : going) ids.append(card->id());
+    dropCards(going);
+    // Their placements are drawn by the batch from now on, where they show.
+    for (const QUuid& id : std::as_const(ids)) forgetView(id, placements);
+}
+
+const QList<SpacePlacement>& SpaceCanvasCardLayer::fillPlacements() const {
+    static const QList<SpacePlacement> none;
+    return view_ ? view_->inputs().space.placements : none;
+}
+
+bool SpaceCanvasCardLayer::fillsFromPlacement(qsizetype index) const {
+    return index >= 0 && std::size_t(index) < d_->fillDrawn.size() && d_->fillDrawn[std::size_t(index)];
+}
+
+quint64 SpaceCanvasCardLayer::fillLookKey(qsizetype index) const {
+    return placementFillLookKey(fillPlacements()[index], d_->fillShape.openButtons);
+}
+
+void SpaceCanvasCardLayer::paintFillLook(QPainter& painter, qsizetype index, const QSizeF& size) const {
+    paintPlacementFillLook(painter, fillPlacements()[index], size, d_->fillShape.openButtons);
+}
+
+void SpaceCanvasCardLayer::makeViewsNear(const QRectF& area) {
+    if (!view_ || !d_->shownState || area == d_->nearArea) return;
+    d_->nearArea = area;
+    const QRectF around = area.translated(-cardLayerOrigin);
+    const auto& placements = view_->inputs().space.placements;
+    const auto& spread = view_->state().spread;
+    const std::optional<QUuid>& hidden = view_->inputs().hiddenPlacementID;
+    QSet<QUuid> near;
+    QList<qsizetype> indices;
+    bool unbuilt = false;
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const SpacePlacement& p = placements[i];
+        if (p.id == hidden || !meets(around, view_->displayedRect(p)) || isCoveredInPile(p, piles_, spread)) continue;
+        near.insert(p.id);
+        indices.append(i);
+        unbuilt = unbuilt || !cards_.contains(p.id);
+    }
+    if (near == d_->nearPointer) return;
+    d_->nearPointer = near;
+    d_->nearIndices = indices;
+    if (unbuilt) {
+        pass(PassKind::pointer);
+    } else {
+        // Those left behind go in a turn of their own.
+        lookAgainLater();
+    }
+}
 
 void SpaceCanvasCardLayer::resetCardDrag() {
     drag_->reset();
@@ -449,10 +733,12 @@ std::optional<QUuid> SpaceCanvasCardLayer::cardAt(QPointF layerPoint) const {
 
 void SpaceCanvasCardLayer::clearHover() { hover_->setHoveredCard(std::nullopt); }
 
-void SpaceCanvasCardLayer::update() {
+void SpaceCanvasCardLayer::update() { pass(PassKind::whole); }
+
+void SpaceCanvasCardLayer::pass(PassKind kind) {
     SpaceView* view = view_;
     if (!view || !view->scene()) return;
-    const quint64 pass = ++d_->pass;
+    const quint64 passNumber = ++d_->pass;
     const SpaceViewInputs& inputs = view->inputs();
     const QList<SpacePlacement>& placements = inputs.space.placements;
     const bool placementsChanged = !d_->hasPiles || placements != d_->pilesFor;
@@ -471,13 +757,15 @@ void SpaceCanvasCardLayer::update() {
     if (d_->followedSelection != view->state().selectedIDs || placementsChanged) {
         d_->followedSelection = view->state().selectedIDs;
         followPilesInSelection(*view, piles_);
-        if (d_->pass != pass) return;
+        if (d_->pass != passNumber) return;
     }
     closeShrunkSpread(*view, piles_);
-    if (d_->pass != pass) return;
+    if (d_->pass != passNumber) return;
 
     const SpaceViewState& state = view->state();
-    if (!placementsChanged && onlyDropTargetMoved()) return;
+    // Where the views go: the view's reach, looked at again when the view moved out of it.
+    const bool reachMoved = lookAtView(placementsChanged);
+    if (!placementsChanged && !reachMoved && kind == PassKind::whole && onlyDropTargetMoved()) return;
     // Titles are read again when the library behind them changed, or for a card whose placement did.
     const bool readTitles = d_->shownTitles != view->titlesRevision();
     const double zoom = state.zoom.scale > 0 ? state.zoom.scale : 1;
@@ -515,10 +803,23 @@ void SpaceCanvasCardLayer::update() {
 
     const qsizetype count = placements.size();
     const auto& cardTitle = view->callbacks().cardTitle;
+    // The placements the batch draws, read anew as a whole when the cards stand in another order or
+    // another way than it read them; else told card by card.
+    const Private::FillShape fillShape{inputs.hiddenPlacementID, state.spread ? state.spread->pileID : QUuid(),
+                              inputs.isReady && !state.editingTitleID};
+    d_->fillAnew = !onlyChanged && (placementsChanged || fillShape != d_->fillShape ||
+                                    d_->fillDrawn.size() != std::size_t(count));
+    d_->fillShape = fillShape;
+    if (d_->fillAnew) {
+        // Other cards: the pointer's are found again at its next move.
+        d_->nearArea = QRectF();
+        d_->nearIndices.clear();
+    }
+    const ViewWants wants = viewWants(multiSelecting);
     int budget = d_->buildSlice;
     bool missing = false;       // a card to draw is not built yet
     bool afterVisible = false;  // the cards in view are built; the others may come
-    const QRectF visible = view->mapToScene(view->viewport()->rect()).boundingRect().translated(-cardLayerOrigin);
+    const QRectF visible = d_->visible;
     // Hands card `i` what it shows; false when it is not drawn.
     const auto showCard = [&](qsizetype i) {
         const SpacePlacement& placement = placements[i];
@@ -527,10 +828,12 @@ void SpaceCanvasCardLayer::update() {
         if (!card) card = d_->gliding.take(placement.id);
         const bool isNew = !card;
         if (isNew) {
-            // A large level is built a slice at a time, the cards in view first: the rest come in
-            // the passes that follow, with the window's events and frames between them.
-            if (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > d_->slice) ||
-                (!afterVisible && !visible.intersects(placementRect(view->displayedPlacement(placement))))) {
+            // Many cards are built a slice at a time, the cards in view first: the rest come in
+            // the passes that follow, with the window's events and frames between them. The
+            // pointer's cards come at once: its event goes to them next.
+            const bool atOnce = d_->nearPointer.contains(placement.id);
+            if (!atOnce && (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > std::min(d_->slice, d_->sliceLimit)) ||
+                            (!afterVisible && !meets(visible, view->displayedRect(placement))))) {
                 missing = true;
                 return false;
             }
@@ -541,10 +844,9 @@ void SpaceCanvasCardLayer::update() {
             card = new SpaceCardView(*this, placement.id);
             view->scene()->addItem(card);
             if (firstOfTurn) {
-                // The first card a turn adds after a frame has the scene sort all its items again
-                // (a tenth of a second with a hundred thousand cards). The slice is counted from
-                // there and lasts as long, within bounds, so that each turn builds as much as it
-                // costs besides: a slice eaten by the sort built one card a turn.
+                // The first card a turn adds after a frame has the scene sort all its items again.
+                // The slice is counted from there and lasts as long, within bounds, so that each
+                // turn builds as much as it costs besides.
                 d_->sort = adding.nsecsElapsed();
                 // With the frames held back, a longer slice spends less on the pass around it.
                 d_->slice = d_->heldViewport ? maxSliceNanoseconds
@@ -554,6 +856,8 @@ void SpaceCanvasCardLayer::update() {
             }
         }
         cards_.insert(placement.id, card);
+        d_->viewIndex.insert(placement.id, i);
+        if (isNew) setFillDrawn(i, false);
         // Made from the placements, not defaulted: a default placement draws a random id.
         SpaceCardView::Shown shown{.placement = placement, .displayed = view->displayedPlacement(placement)};
         shown.look = cardViewLook(state, shown.displayed, multiSelecting, reduceMotion);
@@ -571,23 +875,76 @@ void SpaceCanvasCardLayer::update() {
         const bool wasInSpread = !oldSpreadPile.isNull() && placement.pileID == oldSpreadPile;
         shown.springs = (spreadChanged && (inSpread || wasInSpread)) ||
                         state.stackingIDs.contains(placement.id) != d_->shownStacking.contains(placement.id);
+        // A new card takes its place in the stacking before it shows, as its placement was drawn.
+        const double z = inSpread ? spreadCardZ : double(i) / double(count);
+        if (isNew) card->setZValue(z);
         card->show(shown);
-        card->setZValue(inSpread ? spreadCardZ : double(i) / double(count));
+        card->setZValue(z);
         return true;
     };
+    // Whether placement `i` gets a view now.
+    const auto wanted = [&](qsizetype i) {
+        const SpacePlacement& placement = placements[i];
+        return wants.wants(placement, view->displayedRect(placement), cards_.contains(placement.id));
+    };
+    QList<SpaceCardView*> leaving;
     if (onlyChanged) {
         // Hidden before and after alike: the same hidden id and no pile among them.
-        for (const qsizetype i : *onlyChanged) showCard(i);
+        for (const qsizetype i : *onlyChanged) {
+            const SpacePlacement& was = d_->shownPlacements[i];
+            if (wanted(i))
+                showCard(i);
+            else if (SpaceCardView* card = cards_.value(placements[i].id))
+                leaving.append(card);
+            if (d_->batch && !d_->fillAnew) d_->batch->sourcePlaceChanged(i, QRectF(was.x, was.y, was.width, was.height));
+        }
         missing = missing || d_->missingCards;
         // The other cards read the new zoom when they draw.
         if (zoomChanged)
             for (SpaceCardView* card : std::as_const(d_->zoomFollowers)) card->zoomChanged();
+        // The view moved, or the cards the pointer or a gesture needs changed: views out of reach go
+        // (a bounded number a pass), those come into it are built below.
+        if (reachMoved || kind != PassKind::whole || wants.held != d_->shownHeld) {
+            // The pointer's own pass only adds: its event is on its way to the cards there.
+            int going = kind == PassKind::pointer ? 0 : dropSlice;
+            d_->dropsLeft = false;
+            for (auto it = cards_.cbegin(); it != cards_.cend(); ++it) {
+                SpaceCardView* card = it.value();
+                if (leaving.contains(card)) continue;
+                const SpacePlacement& shown = card->shown().displayed;
+                if (wants.wants(card->shown().placement, QRectF(shown.x, shown.y, shown.width, shown.height), true))
+                    continue;
+                if (going-- <= 0) {
+                    d_->dropsLeft = true;
+                    break;
+                }
+                leaving.append(card);
+            }
+            // New cards are looked for only where some may now be wanted.
+            QSet<QUuid> gained = wants.held;
+            if (reachMoved || kind == PassKind::pointer || !gained.subtract(d_->shownHeld).isEmpty()) {
+                missing = true;
+                d_->buildFrom = {0, 0};
+            }
+        }
+        for (SpaceCardView* card : std::as_const(leaving)) {
+            d_->zoomFollowers.remove(card);
+            cards_.remove(card->id());
+        }
+        // The card under the pointer may be in the middle of its own event: it goes once that is over.
+        QGraphicsItem* grabber = view->scene()->mouseGrabberItem();
+        leaving.removeIf([&](SpaceCardView* card) {
+            if (card != grabber) return false;
+            card->retire();
+            forgetView(card->id(), placements);
+            return true;
+        });
+        dropViews(leaving, placements);
     } else {
-        QList<SpaceCardView*> leaving;
         QSet<QUuid> drawn;
-        drawn.reserve(count);
+        drawn.reserve(cards_.size() + 64);
         for (qsizetype i = 0; i < count; ++i)
-            if (showCard(i)) drawn.insert(placements[i].id);
+            if (wanted(i) && showCard(i)) drawn.insert(placements[i].id);
         // Cards that fold back into a closed pile glide onto it before they go.
         QHash<QUuid, qsizetype> positions;
         if (spreadChanged && !reduceMotion && !oldSpreadPile.isNull()) {
@@ -603,21 +960,29 @@ void SpaceCanvasCardLayer::update() {
             if (position < 0) {
                 d_->zoomFollowers.remove(it.value());
                 // The card under the pointer may be in the middle of its own event.
-                if (it.value() == view->scene()->mouseGrabberItem())
+                if (it.value() == view->scene()->mouseGrabberItem()) {
                     it.value()->retire();
-                else
+                    forgetView(it.key(), placements);
+                } else {
                     leaving.append(it.value());
+                }
             } else {
+                d_->viewIndex.remove(it.key());
                 glide(it.value(), placements[position]);
             }
             it = cards_.erase(it);
         }
-        dropCards(leaving);
+        dropViews(leaving, placements);
+        d_->dropsLeft = false;
     }
     if (missing) {
-        // The cards left out above, those in view first, as far as the slice reaches. Each round
-        // goes on from where it stopped in the last pass: the placements before are built or not
-        // drawn, and a pass that builds a hundred cards of a hundred thousand reads no more.
+        // The cards left out above: those the pointer is over, then those in view, then the rest of
+        // the reach and those a gesture needs, as far as the slice reaches. Each round goes on from
+        // where it stopped in the last pass: the placements before are built or not drawn, and a
+        // pass that builds a hundred cards of a hundred thousand reads no more.
+        for (const qsizetype i : std::as_const(d_->nearIndices))
+            if (i < count && !cards_.contains(placements[i].id) && d_->nearPointer.contains(placements[i].id))
+                showCard(i);
         if (!onlyChanged) d_->buildFrom = {0, 0};
         if (visible != d_->buildVisible) d_->buildFrom[0] = 0;
         d_->buildVisible = visible;
@@ -629,24 +994,30 @@ void SpaceCanvasCardLayer::update() {
                 if (cards_.contains(placement.id) || placement.id == inputs.hiddenPlacementID ||
                     isCoveredInPile(placement, piles_, state.spread))
                     continue;
-                if (!second && !visible.intersects(placementRect(view->displayedPlacement(placement)))) continue;
+                const QRectF rect = view->displayedRect(placement);
+                if (!second && !meets(visible, rect)) continue;
+                if (!wants.wants(placement, rect, false)) continue;
                 if (!showCard(i)) break;  // the slice is over
             }
         }
         missing = d_->buildFrom[1] < count;
     }
     d_->missingCards = missing;
+    d_->shownHeld = wants.held;
     holdFrames(missing);
-    if (missing && !d_->sliceScheduled) {
-        d_->sliceScheduled = true;
-        QTimer::singleShot(0, d_->guard, [this] {
-            d_->sliceScheduled = false;
-            if (d_->missingCards) update();
-        });
-    }
+    if (missing || d_->dropsLeft) lookAgainLater();
     d_->shownPlacements = placements;
     d_->shownReduceMotion = reduceMotion;
     d_->shownTitles = view->titlesRevision();
+    // What the batch draws from the placements.
+    if (d_->fillAnew) readFillDrawn(placements);
+    if (d_->batch) {
+        if (d_->fillAnew) d_->batch->sourceChanged();
+        d_->batch->settleHandovers();
+        // Above the fill level, cards in view still to come are drawn from their placements meanwhile.
+        d_->batch->setBuildingInView(missing && d_->buildFrom[0] < count);
+    }
+    d_->fillAnew = false;
 
     d_->scrim->setCanvas(canvas);
     if (spreadChanged && state.spread.has_value() != d_->shownSpread.has_value())
@@ -676,6 +1047,8 @@ void SpaceCanvasCardLayer::update() {
     }
     if (board && state.isCanvasFocused && !state.focusedPlacementID && !editorHasKeys && !d_->backdrop->hasFocus())
         d_->backdrop->setFocus(Qt::OtherFocusReason);
+    // The keys went to another card: the one that held them may go.
+    if (heldCardOf(view->scene()->focusItem()) != wants.keysCard) lookAgainLater();
 
     d_->shownSpread = state.spread;
     d_->shownStacking = state.stackingIDs;
@@ -690,6 +1063,8 @@ bool SpaceCanvasCardLayer::onlyDropTargetMoved() {
     if (!d_->shownState || !d_->shownInputs || *d_->shownState == state) return false;
     SpaceViewState shown = *d_->shownState;
     const std::optional<QUuid> previous = shown.dropTargetID;
+    // A target without a view gets one in a whole pass.
+    if (state.dropTargetID && !cards_.contains(*state.dropTargetID)) return false;
     shown.dropTargetID = state.dropTargetID;
     shown.isExitTargeted = state.isExitTargeted;
     if (shown != state || *d_->shownInputs != view_->inputs()) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/SpaceCardLayer.h"
+#include "canvas/cards/SpaceCardFillBatch.h"
 #include "canvas/cards/SpaceCardPiles.h"
 
 #include <QHash>
@@ -31,7 +32,15 @@ class StickyChecklistHits;
 // the marquee, the scrim of an open pile spread (z 1000), the snap guides (z 1500) and the cards
 // of the open spread (z 2000). Each pass touches only what changed: cards are kept by id, and
 // a drag or a hover reaches only the cards involved through their own objects.
-class SpaceCanvasCardLayer : public SpaceCardLayer {
+//
+// Card views are made only for the cards the user can reach from the view: those within a margin
+// around it, and those that the pointer, the keys, a gesture or a motion needs wherever they lie
+// (focused, edited, dragged, resized, a drop target, flying, in the open spread). They are made
+// and dropped as the view moves, a bounded number a turn. At the fill level, where a card is a
+// few pixels, the cards of a crowded view have no views of their own: the fill batch draws every
+// card without a view from its placement, and a card gets one as the pointer comes over it.
+// Everything that looks for a card reads the placements, never the views.
+class SpaceCanvasCardLayer : public SpaceCardLayer, public SpaceCardFillSource {
 public:
     SpaceCanvasCardLayer();
     ~SpaceCanvasCardLayer() override;
@@ -56,8 +65,24 @@ public:
     // The most cards one pass builds (unlimited, but a pass stops building after 40 ms); the
     // rest follow in passes of their own.
     void setBuildSlice(int cards);
-    // Whether some card to draw is not built yet.
+    // Whether some card that gets a view has none yet.
     bool isBuilding() const;
+    // The most cards in the view's reach at the fill level that get views of their own (500); a
+    // larger crowd is drawn from its placements.
+    void setFillViewLimit(int cards);
+    // Whether the fill level shows more cards than get views (see setFillViewLimit).
+    bool isCrowded() const;
+    // The area around the view whose cards get views, in canvas points.
+    QRectF reach() const;
+    // The cards the level shows now: by their views, or drawn by the fill batch from their placements.
+    qsizetype shownCards() const;
+
+    // SpaceCardFillSource: the placements drawn by the fill batch, where no view draws them.
+    const QList<SpacePlacement>& fillPlacements() const override;
+    bool fillsFromPlacement(qsizetype index) const override;
+    quint64 fillLookKey(qsizetype index) const override;
+    void paintFillLook(QPainter& painter, qsizetype index, const QSizeF& size) const override;
+    void makeViewsNear(const QRectF& area) override;
     // The settled zoom the cards show. A card reads it when it draws; only a card with parts
     // that follow the zoom (resize zones, drop ring, pile layers) asks to hear of each new one.
     double cardZoom() const;
@@ -81,6 +106,30 @@ public:
     static QString emptySpaceHintText();
 
 private:
+    // A whole pass over the inputs and the state, one after the view moved (its reach), or one
+    // for the cards under the pointer, which are built at once and drop nothing.
+    enum class PassKind { whole, reach, pointer };
+    void pass(PassKind kind);
+    // Looks where the view is: true when the reach (and the views it wants) changed.
+    bool lookAtView(bool placementsChanged);
+    // The view's area in canvas points, and whether the reach made last still serves it.
+    QRectF visibleArea() const;
+    bool reachHolds(const QRectF& visible, bool atFill) const;
+    // The view moved (a scroll, a zoom, a new size): the reach is looked at again.
+    void viewMoved();
+    // A pass for what the reach wants, in a turn of its own.
+    void lookAgainLater();
+    // The card whose view `item` is part of, when it is one.
+    static std::optional<QUuid> heldCardOf(const QGraphicsItem* item);
+    struct ViewWants;
+    ViewWants viewWants(bool multiSelecting) const;
+    // Whether the batch draws placement `index` from its placement, and the batch told so.
+    void setFillDrawn(qsizetype index, bool drawn);
+    void readFillDrawn(const QList<SpacePlacement>& placements);
+    // `going` deleted, their placements drawn by the batch again.
+    void dropViews(const QList<SpaceCardView*>& going, const QList<SpacePlacement>& placements);
+    // The view of `id` is no longer the layer's.
+    void forgetView(const QUuid& id, const QList<SpacePlacement>& placements);
     void glide(SpaceCardView* card, const SpacePlacement& placement);
     // Holds the canvas's frames back for a while when `building` a large level; lets them go
     // when not (or when the while is over).

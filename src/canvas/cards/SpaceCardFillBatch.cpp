@@ -5,6 +5,7 @@
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceCardViewLook.h"
 #include "canvas/cards/SpaceFillLook.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -133,6 +134,175 @@ void SpaceCardFillBatch::followZoom() {
     revealUnlessPlacing();
 }
 
+bool SpaceCardFillBatch::draws() const { return atFillLevel_ || !pending_.empty() || buildingInView_; }
+
+void SpaceCardFillBatch::setSource(SpaceCardFillSource* source) {
+    if (source == source_) return;
+    source_ = source;
+    sourceChanged();
+}
+
+void SpaceCardFillBatch::sourceChanged() {
+    handedIn_.clear();
+    handedOut_.clear();
+    sourceRead_ = false;
+    readSource();
+    stale_ = true;
+    if (!atFillLevel_) changedAway_ = true;
+    update();
+}
+
+void SpaceCardFillBatch::readSource() {
+    if (sourceRead_) return;
+    sourceRead_ = true;
+    unbuilt_.clear();
+    if (!source_) return;
+    const QList<SpacePlacement>& placements = source_->fillPlacements();
+    unbuilt_.resize(std::size_t(placements.size()));
+    QRectF all;
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const SpacePlacement& p = placements[i];
+        const QRectF rect = QRectF(p.x, p.y, p.width, p.height).translated(cardLayerOrigin);
+        unbuilt_[std::size_t(i)].rect = rect;
+        if (rect.isValid()) all = all.isNull() ? rect : all.united(rect);
+    }
+    if (!all.isNull() && !bounds_.contains(all)) {
+        prepareGeometryChange();
+        bounds_ = bounds_.isNull() ? all : bounds_.united(all);
+    }
+}
+
+void SpaceCardFillBatch::sourcePlaceChanged(qsizetype index, const QRectF& was) {
+    if (!source_ || !sourceRead_ || index < 0 || std::size_t(index) >= unbuilt_.size()) return sourceChanged();
+    const SpacePlacement& p = source_->fillPlacements()[index];
+    Unbuilt& place = unbuilt_[std::size_t(index)];
+    place.rect = QRectF(p.x, p.y, p.width, p.height).translated(cardLayerOrigin);
+    place.styled = false;
+    if (place.rect.isValid() && !bounds_.contains(place.rect)) {
+        prepareGeometryChange();
+        bounds_ = bounds_.isNull() ? place.rect : bounds_.united(place.rect);
+    }
+    if (!source_->fillsFromPlacement(index)) return;
+    if (!draws()) {
+        changedAway_ = true;
+        return;
+    }
+    dirty_.push_back(was.translated(cardLayerOrigin));
+    dirty_.push_back(place.rect);
+    if (stale_ || dirty_.size() > 64) {
+        stale_ = true;
+        dirty_.clear();
+    }
+    update();
+}
+
+void SpaceCardFillBatch::sourcePlaceTaken(qsizetype index) {
+    if (!source_ || !sourceRead_ || std::size_t(index) >= unbuilt_.size()) return;
+    // A whole picture comes anyway.
+    if (stale_) return;
+    const Unbuilt& place = unbuilt_[std::size_t(index)];
+    // Drawn in the picture in the look found for it: its view's chrome may draw the same there,
+    // now or back at the fill level.
+    if (place.styled && place.styledDark == pictureDark_ && place.styledReduceTransparency == pictureReduceTransparency_)
+        handedIn_.insert(source_->fillPlacements()[index].id, {place.rect, place.style});
+    else if (draws())
+        dirty_.push_back(place.rect);
+    else
+        changedAway_ = true;
+}
+
+void SpaceCardFillBatch::sourcePlaceReturned(qsizetype index) {
+    if (!source_ || !sourceRead_ || std::size_t(index) >= unbuilt_.size()) return;
+    const QUuid id = source_->fillPlacements()[index].id;
+    handedIn_.remove(id);
+    if (stale_) {
+        handedOut_.remove(id);
+        return;
+    }
+    const Unbuilt& place = unbuilt_[std::size_t(index)];
+    if (const auto handed = handedOut_.constFind(id); handed != handedOut_.cend()) {
+        const Handed was = *handed;
+        handedOut_.erase(handed);
+        // Drawn by the chrome's stamp as the placement draws it: nothing changes in the picture.
+        if (was.rect == place.rect && was.style == placementStyle(index, pictureDark_, pictureReduceTransparency_))
+            return;
+        if (draws()) dirty_.push_back(was.rect);
+    }
+    if (!draws()) {
+        changedAway_ = true;
+        return;
+    }
+    dirty_.push_back(place.rect);
+    update();
+}
+
+void SpaceCardFillBatch::settleHandovers() {
+    // Away from the fill level, the chromes that took over places join the batch as it comes back
+    // (followZoom); a chrome gone without its placement drawing the same leaves the picture behind.
+    if (!draws()) {
+        if (!handedOut_.isEmpty()) changedAway_ = true;
+        handedOut_.clear();
+        return;
+    }
+    for (const Handed& handed : std::as_const(handedIn_)) dirty_.push_back(handed.rect);
+    for (const Handed& handed : std::as_const(handedOut_)) dirty_.push_back(handed.rect);
+    const bool some = !handedIn_.isEmpty() || !handedOut_.isEmpty();
+    handedIn_.clear();
+    handedOut_.clear();
+    if (stale_ || dirty_.size() > 64) {
+        stale_ = true;
+        dirty_.clear();
+    }
+    if (some || stale_ || !dirty_.empty()) update();
+}
+
+void SpaceCardFillBatch::setBuildingInView(bool building) {
+    if (building == buildingInView_) return;
+    buildingInView_ = building;
+    if (atFillLevel_) return;
+    // Above the fill level the picture is of another moment: made again when it is next drawn.
+    stale_ = true;
+    update();
+}
+
+SpaceCardFillBatch::PlacementStyle SpaceCardFillBatch::cardStyle(const SpaceCard& card, bool dark,
+                                                                 bool reduceTransparency) const {
+    return {cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba(), lookKey(card)};
+}
+
+SpaceCardFillBatch::PlacementStyle SpaceCardFillBatch::placementStyle(qsizetype index, bool dark,
+                                                                      bool reduceTransparency) {
+    Unbuilt& place = unbuilt_[std::size_t(index)];
+    if (place.styled && place.styledDark == dark && place.styledReduceTransparency == reduceTransparency)
+        return place.style;
+    const SpacePlacement& p = source_->fillPlacements()[index];
+    // As lookKey keys a chrome: the tint, then what the content shows over the fill.
+    const Sticky* sticky = p.content.as<Sticky>();
+    const quint64 tint = sticky && sticky->color && stickyTintGradient(p) ? qHash(*sticky->color) : 0;
+    place.style = {cardBackgroundStyle(p, dark, reduceTransparency).color.rgba(),
+                   qHashMulti(0, tint, source_->fillLookKey(index))};
+    place.styled = true;
+    place.styledDark = dark;
+    place.styledReduceTransparency = reduceTransparency;
+    return place.style;
+}
+
+template <typename Card, typename Placement>
+void SpaceCardFillBatch::forEachBackToFront(Card&& card, Placement&& placement) {
+    // A placement at index i lies at i / count among the views, as its view would (see SpaceCanvasCardLayer).
+    const qsizetype count = source_ ? qsizetype(unbuilt_.size()) : 0;
+    std::size_t next = 0;
+    qsizetype index = 0;
+    while (next < order_.size() || index < count) {
+        if (index < count && (next >= order_.size() || double(index) / double(count) < order_[next].z)) {
+            if (source_->fillsFromPlacement(index)) placement(index);
+            ++index;
+        } else {
+            card(order_[next++]);
+        }
+    }
+}
+
 void SpaceCardFillBatch::askAtCrossing() {
     crossing_ = true;
     const QList<SpaceCard*> cards(askedAtCrossing_.cbegin(), askedAtCrossing_.cend());
@@ -229,6 +399,10 @@ void SpaceCardFillBatch::showPending(SpaceCard* card) {
     update();
 }
 
+bool SpaceCardFillBatch::drawsPlacement(qsizetype index) const {
+    return draws() && source_ && source_->fillsFromPlacement(index);
+}
+
 bool SpaceCardFillBatch::drawsFill(const SpaceCard* card) const {
     if (!atFillLevel_ && pending_.empty()) return false;
     const auto at = placed_.find(card);
@@ -259,10 +433,12 @@ bool SpaceCardFillBatch::eventFilter(QObject* watched, QEvent* event) {
 void SpaceCardFillBatch::rouseAt(QPointF point) {
     if (!view_) return;
     std::vector<QPointer<SpaceCardView>> near;
+    // A few points around it on screen, for what a card holds beyond its edge.
+    const double margin = 16 / std::max(view_->liveZoom().scale(), 1e-6);
+    const QRectF around(point.x() - margin, point.y() - margin, 2 * margin, 2 * margin);
+    // The cards drawn from their placements there get views first, to be found as every other.
+    if (source_) source_->makeViewsNear(around);
     if (atFillLevel_) {
-        // A few points around it on screen, for what a card holds beyond its edge.
-        const double margin = 16 / std::max(view_->liveZoom().scale(), 1e-6);
-        const QRectF around(point.x() - margin, point.y() - margin, 2 * margin, 2 * margin);
         for (const auto& [card, place] : placed_) {
             if (!place.hidden || !place.shown || !place.rect.intersects(around)) continue;
             if (auto* view = qobject_cast<SpaceCardView*>(const_cast<SpaceCard*>(card)->parentObject()))
@@ -272,8 +448,6 @@ void SpaceCardFillBatch::rouseAt(QPointF point) {
         // Above the fill level only cards out of the view's reach sleep, and those still to come
         // in it: the pointer finds these at once.
         reveal();
-        const double margin = 16 / std::max(view_->liveZoom().scale(), 1e-6);
-        const QRectF around(point.x() - margin, point.y() - margin, 2 * margin, 2 * margin);
         for (std::size_t i = pendingDone_; i < pending_.size(); ++i) {
             SpaceCard* card = pending_[i].card;
             if (!card) continue;
@@ -305,7 +479,6 @@ void SpaceCardFillBatch::followHiding(SpaceCard* card) {
 void SpaceCardFillBatch::leave(SpaceCard* card) {
     if (std::exchange(card->askedAtCrossing_, false)) askedAtCrossing_.remove(card);
     if (!cards_.remove(card)) return;
-    if (!atFillLevel_) changedAway_ = true;
     if (!pending_.empty()) {
         for (std::size_t i = pendingDone_; i < pending_.size(); ++i)
             if (pending_[i].card == card) pending_[i].card = nullptr;
@@ -313,7 +486,16 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
         stale_ = true;
     }
     if (const auto at = placed_.find(card); at != placed_.end()) {
-        if (at->second.hidden) dirty_.push_back(at->second.rect);
+        const Place& place = at->second;
+        // Drawn in the picture by its stamp: its placement, drawn from now on, may draw the same
+        // there (sourcePlaceReturned), at the fill level or back at it.
+        if (source_ && !stale_ && !place.arrived && place.styled && place.styledDark == pictureDark_ &&
+            place.styledReduceTransparency == pictureReduceTransparency_) {
+            handedOut_.insert(card->placement().id, {place.rect, {place.color, place.look}});
+        } else {
+            if (!atFillLevel_) changedAway_ = true;
+            if (place.hidden) dirty_.push_back(place.rect);
+        }
         // Those that came since the last picture are drawn in a whole new one, with the order.
         if (at->second.arrived) stale_ = true;
         placed_.erase(at);
@@ -325,13 +507,15 @@ void SpaceCardFillBatch::leave(SpaceCard* card) {
 
 void SpaceCardFillBatch::stackingChanged(const SpaceCard* card) {
     orderRead_ = false;
+    // Only a card the batch hides is in a picture.
+    const auto at = placed_.find(card);
+    if (at == placed_.end()) return;
     if (!atFillLevel_) changedAway_ = true;
     // A stale picture has its frame asked for already: a card brought to the top restacks every
     // card after it.
     if (stale_) return;
     // One that arrived since the picture is drawn in its place in the order when it is read.
-    if (const auto at = placed_.find(card); at != placed_.end() && at->second.hidden && !at->second.arrived)
-        cardChanged();
+    if (at->second.hidden && !at->second.arrived) cardChanged();
 }
 
 void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
@@ -379,7 +563,7 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         }
         // Above the fill level nothing of the batch is drawn, but the cards still to come.
         if (!atFillLevel_) {
-            if (!pending_.empty() && !crossing_) {
+            if ((!pending_.empty() || buildingInView_) && !crossing_) {
                 stale_ = true;
                 update();
             }
@@ -393,6 +577,24 @@ void SpaceCardFillBatch::cardChanged(const SpaceCard* card) {
         // The places already read keep their order; the new one joins it at the next read.
         if (!order_.empty()) joined_.push_back(card);
         if (!atFillLevel_) return;
+        // A card its placement drew until its view came: drawn there in the same look, its stamp
+        // takes over with nothing to draw.
+        if (drawn && !handedIn_.isEmpty()) {
+            if (const auto handed = handedIn_.constFind(card->placement().id); handed != handedIn_.cend()) {
+                const Handed was = *handed;
+                handedIn_.erase(handed);
+                const PlacementStyle style = cardStyle(*card, pictureDark_, pictureReduceTransparency_);
+                if (!stale_ && was.rect == rect && was.style == style) {
+                    place.styled = true;
+                    place.styledDark = pictureDark_;
+                    place.styledReduceTransparency = pictureReduceTransparency_;
+                    place.color = style.color;
+                    place.look = style.look;
+                    return;
+                }
+                dirty_.push_back(was.rect);
+            }
+        }
         // Thousands come while a large space is built: each is stamped over the picture when
         // nothing drawn lies above it, rather than making the whole picture again for each batch.
         if (drawn) {
@@ -437,7 +639,8 @@ void SpaceCardFillBatch::paint(QPainter* painter, const QStyleOptionGraphicsItem
     // The view tells of every new area before the frame; this is the last chance before a chrome
     // goes undrawn (the card views come after this item), at the cost of a second frame.
     if (!atFillLevel_) reveal();
-    if ((!atFillLevel_ && pending_.empty()) || !view_ || cards_.isEmpty()) return;
+    readSource();
+    if (!draws() || !view_ || (cards_.isEmpty() && unbuilt_.empty())) return;
     const QSize area = view_->viewport()->size();
     if (area.isEmpty()) return;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
@@ -582,13 +785,21 @@ void SpaceCardFillBatch::makePicture(const QTransform& device, bool dark, bool r
     // are passed over there, without mapping each to the screen.
     const bool turned = device.type() > QTransform::TxScale;
     const QRectF near = device.inverted().mapRect(QRectF(area).adjusted(-4, -4, 4, 4));
-    for (Drawn& drawn : order_) {
-        const QRectF& rect = drawn.place->rect;
-        if (!drawn.place->hidden || (!turned && !near.intersects(rect))) continue;
-        const QRect at = stampRect(rect, device);
-        if (!turned && !at.intersects(area)) continue;
-        drawCard(into, drawn, rect, at, device, dark, reduceTransparency, &picture_);
-    }
+    forEachBackToFront(
+        [&](Drawn& drawn) {
+            const QRectF& rect = drawn.place->rect;
+            if (!drawn.place->hidden || (!turned && !near.intersects(rect))) return;
+            const QRect at = stampRect(rect, device);
+            if (!turned && !at.intersects(area)) return;
+            drawCard(into, drawn, rect, at, device, dark, reduceTransparency, &picture_);
+        },
+        [&](qsizetype index) {
+            const QRectF& rect = unbuilt_[std::size_t(index)].rect;
+            if (!turned && !near.intersects(rect)) return;
+            const QRect at = stampRect(rect, device);
+            if (!turned && !at.intersects(area)) return;
+            drawPlacement(into, index, at, device, dark, reduceTransparency, &picture_);
+        });
     into.end();
     picture_.setDevicePixelRatio(ratio);
     ++picturesMade_;
@@ -599,14 +810,19 @@ bool SpaceCardFillBatch::stampArrivals(const QTransform& device, bool dark, bool
     // Back to front, the first that arrived: every card after it must have arrived too (or not be
     // drawn), so that stamping them in turn over the picture gives the pixels of a whole new one.
     std::size_t first = order_.size();
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        const Place& place = *order_[i].place;
-        if (place.arrived) {
-            first = std::min(first, i);
-        } else if (first < order_.size() && place.hidden && place.shown) {
-            return false;
-        }
-    }
+    bool overArrivals = false;  // a card drawn before, above one that arrived
+    std::size_t read = 0;
+    forEachBackToFront(
+        [&](Drawn& drawn) {
+            const Place& place = *drawn.place;
+            if (place.arrived)
+                first = std::min(first, read);
+            else if (first < order_.size() && place.hidden && place.shown)
+                overArrivals = true;
+            ++read;
+        },
+        [&](qsizetype) { overArrivals = overArrivals || first < order_.size(); });
+    if (overArrivals) return false;
     opacityKnown_ = false;
     const qreal ratio = picture_.devicePixelRatio();
     picture_.setDevicePixelRatio(1);
@@ -647,13 +863,21 @@ void SpaceCardFillBatch::patchPicture(const QTransform& device, bool dark, bool 
         // The same bounds on the canvas, wider than any stamp's rounding: most of thousands of
         // cards are passed over there, without mapping each to the screen.
         const QRectF near = device.inverted().mapRect(QRectF(bounds).adjusted(-4, -4, 4, 4));
-        for (Drawn& drawn : order_) {
-            const QRectF& rect = drawn.place->rect;
-            if (!drawn.place->hidden || !near.intersects(rect)) continue;
-            const QRect covers = stampRect(rect, device);
-            if (!covers.intersects(bounds) || !region.intersects(covers)) continue;
-            drawCard(into, drawn, rect, covers, device, dark, reduceTransparency);
-        }
+        forEachBackToFront(
+            [&](Drawn& drawn) {
+                const QRectF& rect = drawn.place->rect;
+                if (!drawn.place->hidden || !near.intersects(rect)) return;
+                const QRect covers = stampRect(rect, device);
+                if (!covers.intersects(bounds) || !region.intersects(covers)) return;
+                drawCard(into, drawn, rect, covers, device, dark, reduceTransparency);
+            },
+            [&](qsizetype index) {
+                const QRectF& rect = unbuilt_[std::size_t(index)].rect;
+                if (!near.intersects(rect)) return;
+                const QRect covers = stampRect(rect, device);
+                if (!covers.intersects(bounds) || !region.intersects(covers)) return;
+                drawPlacement(into, index, covers, device, dark, reduceTransparency, nullptr);
+            });
     }
     picture_.setDevicePixelRatio(ratio);
     ++picturesPatched_;
@@ -718,8 +942,9 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
     if (into.opacity() != opacity) into.setOpacity(opacity);
     Place& place = *drawn.place;
     if (!place.styled || place.styledDark != dark || place.styledReduceTransparency != reduceTransparency) {
-        place.look = lookKey(card);
-        place.color = cardBackgroundStyle(card.placement(), dark, reduceTransparency).color.rgba();
+        const PlacementStyle style = cardStyle(card, dark, reduceTransparency);
+        place.look = style.look;
+        place.color = style.color;
         place.styled = true;
         place.styledDark = dark;
         place.styledReduceTransparency = reduceTransparency;
@@ -734,8 +959,38 @@ void SpaceCardFillBatch::drawCard(QPainter& into, const Drawn& drawn, const QRec
         into.restore();
         return;
     }
-    const Stamp& stamp = stampFor(card, rect.size(), rect.size() * device.m11(), place, dark, reduceTransparency);
+    const Stamp& stamp = stampFor(rect.size(), rect.size() * device.m11(), place.color, place.look, [&](QPainter& p) {
+        card.paintFill(p, dark, reduceTransparency);
+        card.paintFillLook(p, rect.size());
+    });
     if (direct && opacity == 1 && direct->rect().contains(QRect(at.topLeft(), stamp.image.size())))
+        blendOver(*direct, stamp.image, stamp.opaque, at.topLeft());
+    else
+        into.drawImage(at.topLeft(), stamp.image);
+}
+
+void SpaceCardFillBatch::drawPlacement(QPainter& into, qsizetype index, const QRect& at, const QTransform& device,
+                                       bool dark, bool reduceTransparency, QImage* direct) {
+    const QRectF& rect = unbuilt_[std::size_t(index)].rect;
+    // A top-level card of the canvas, at full opacity.
+    if (into.opacity() != 1) into.setOpacity(1);
+    opacityKnown_ = false;
+    const auto paint = [&](QPainter& p) {
+        const SpacePlacement& placement = source_->fillPlacements()[index];
+        paintCardFill(p, QRectF(QPointF(0, 0), rect.size()), placement, dark, reduceTransparency);
+        source_->paintFillLook(p, index, rect.size());
+    };
+    if (device.type() > QTransform::TxScale) {
+        into.save();
+        into.setTransform(device);
+        into.translate(rect.topLeft());
+        paint(into);
+        into.restore();
+        return;
+    }
+    const PlacementStyle style = placementStyle(index, dark, reduceTransparency);
+    const Stamp& stamp = stampFor(rect.size(), rect.size() * device.m11(), style.color, style.look, paint);
+    if (direct && direct->rect().contains(QRect(at.topLeft(), stamp.image.size())))
         blendOver(*direct, stamp.image, stamp.opaque, at.topLeft());
     else
         into.drawImage(at.topLeft(), stamp.image);
@@ -748,12 +1003,12 @@ quint64 SpaceCardFillBatch::lookKey(const SpaceCard& card) {
     return qHashMulti(0, tint, card.fillLookKey());
 }
 
-const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& card, const QSizeF& cardSize,
-                                                              const QSizeF& size, const Place& place, bool dark,
-                                                              bool reduceTransparency) {
+const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const QSizeF& cardSize, const QSizeF& size, QRgb color,
+                                                              quint64 look,
+                                                              const std::function<void(QPainter&)>& paint) {
     if (stamps_.size() > 256) stamps_.clear();
     for (const Stamp& stamp : stamps_)
-        if (stamp.size == size && stamp.color == place.color && stamp.look == place.look) return stamp;
+        if (stamp.size == size && stamp.color == color && stamp.look == look) return stamp;
     QImage image(int(std::ceil(size.width())) + 2, int(std::ceil(size.height())) + 2,
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -761,8 +1016,7 @@ const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& c
     into.setRenderHint(QPainter::Antialiasing);
     into.translate(1, 1);
     into.scale(size.width() / cardSize.width(), size.height() / cardSize.height());
-    card.paintFill(into, dark, reduceTransparency);
-    card.paintFillLook(into, cardSize);
+    paint(into);
     into.end();
     std::vector<std::pair<int, int>> opaque(std::size_t(image.height()), {0, 0});
     for (int y = 0; y < image.height(); ++y) {
@@ -773,7 +1027,7 @@ const SpaceCardFillBatch::Stamp& SpaceCardFillBatch::stampFor(const SpaceCard& c
         while (end < image.width() && pixels[end] >> 24 == 255) ++end;
         opaque[std::size_t(y)] = {begin, end};
     }
-    stamps_.push_back({size, place.color, place.look, std::move(image), std::move(opaque)});
+    stamps_.push_back({size, color, look, std::move(image), std::move(opaque)});
     return stamps_.back();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/space/SpacePlacement.h"
+
 #include <QGraphicsObject>
 #include <QHash>
 #include <QImage>
@@ -9,6 +11,8 @@
 #include <QSet>
 #include <QTimer>
 #include <QTransform>
+#include <QUuid>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -21,6 +25,25 @@ class SpaceCard;
 class SpaceCardView;
 class KitClock;
 class SpaceView;
+
+// The cards of a level that have no view of their own: a large level keeps views only for the
+// cards near the view and those a gesture, the keys or a motion needs (SpaceCanvasCardLayer),
+// and the fill level's batch draws the others from their placements.
+class SpaceCardFillSource {
+public:
+    virtual ~SpaceCardFillSource() = default;
+    // The level's placements, in drawing order (the last on top).
+    virtual const QList<SpacePlacement>& fillPlacements() const = 0;
+    // Whether the batch draws placement `index` from its placement: drawn on the level, and no
+    // view of its own draws it.
+    virtual bool fillsFromPlacement(qsizetype index) const = 0;
+    // What such a card shows over its fill (see SpacePlacementFillLook).
+    virtual quint64 fillLookKey(qsizetype index) const = 0;
+    virtual void paintFillLook(QPainter& painter, qsizetype index, const QSizeF& size) const = 0;
+    // Gives views to the cards drawn from their placements that meet `area` (content points),
+    // for the pointer there.
+    virtual void makeViewsNear(const QRectF& area) = 0;
+};
 
 // At the fill level of detail a quiet card is only its rounded fill. Drawing thousands of them
 // as items costs more than the fills themselves, so one item under every card of a canvas draws
@@ -67,11 +90,32 @@ public:
     static constexpr int costlyChrome = 6;
     // Whether the batch's picture draws the card now (the card's own items do not).
     bool drawsFill(const SpaceCard* card) const;
+    // Whether it draws placement `index` of its source now, a card without a view of its own.
+    bool drawsPlacement(qsizetype index) const;
 
     // How often the whole picture was made, and how often only places in it were drawn again
     // (the cost a frame saves is in not making it).
     int picturesMade() const { return picturesMade_; }
     int picturesPatched() const { return picturesPatched_; }
+
+    // The cards drawn from their placements, where no view of their own draws them; none until set.
+    void setSource(SpaceCardFillSource* source);
+    // The source's placements changed as a whole (another order, other cards): every place is read again.
+    void sourceChanged();
+    // Placement `index` of the source moved or changed in place, from `was` (content points).
+    void sourcePlaceChanged(qsizetype index, const QRectF& was);
+    // A view came for placement `index`, which the picture drew from its placement until now: when
+    // its chrome joins the batch looking as drawn, the picture stays as it is.
+    void sourcePlaceTaken(qsizetype index);
+    // The view of placement `index` went and the placement draws the card again: when it looked
+    // as its placement draws it, the picture stays as it is.
+    void sourcePlaceReturned(qsizetype index);
+    // Ends a pass of views coming and going: the places handed over in another look are drawn anew.
+    void settleHandovers();
+    // Whether cards in view still wait for their views: above the fill level the batch draws them
+    // from their placements meanwhile, as it does the chromes still to come.
+    void setBuildingInView(bool building);
+    bool isBuildingInView() const { return buildingInView_; }
 
     QRectF boundingRect() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,10 +187,30 @@ private:
     // `at` is the card's stamp rectangle in device pixels.
     void drawCard(QPainter& into, const Drawn& drawn, const QRectF& rect, const QRect& at, const QTransform& device,
                   bool dark, bool reduceTransparency, QImage* direct = nullptr);
-    const Stamp& stampFor(const SpaceCard& card, const QSizeF& cardSize, const QSizeF& size, const Place& place,
-                          bool dark, bool reduceTransparency);
     // The tint and the content's look of `card`, as one key.
     static quint64 lookKey(const SpaceCard& card);
+    // Whether the batch draws anything at all now.
+    bool draws() const;
+    // The places of the source's placements read again when they changed.
+    void readSource();
+    // Placement `index` drawn from its placement: its look found, then stamped.
+    void drawPlacement(QPainter& into, qsizetype index, const QRect& at, const QTransform& device, bool dark,
+                       bool reduceTransparency, QImage* direct);
+    // Every place to draw, back to front: the batched cards (order_) and the placements drawn from
+    // their places, each by its stacking; `card` gets one of order_, `placement` an index.
+    template <typename Card, typename Placement>
+    void forEachBackToFront(Card&& card, Placement&& placement);
+    const Stamp& stampFor(const QSizeF& cardSize, const QSizeF& size, QRgb color, quint64 look,
+                          const std::function<void(QPainter&)>& paint);
+    // The style of a place drawn from its placement, for the appearance given.
+    struct PlacementStyle {
+        QRgb color = 0;
+        quint64 look = 0;
+        bool operator==(const PlacementStyle&) const = default;
+    };
+    PlacementStyle placementStyle(qsizetype index, bool dark, bool reduceTransparency);
+    // The style of `card`'s chrome, as its stamp draws it.
+    PlacementStyle cardStyle(const SpaceCard& card, bool dark, bool reduceTransparency) const;
 
     QPointer<SpaceView> view_;
     KitClock& clock_;
@@ -209,6 +273,26 @@ private:
     std::vector<std::size_t> unfollowed_;  // in order_, the cards whose stacking is read each time
     // Fills of one size on screen and one colour, each drawn once per scale.
     std::vector<Stamp> stamps_;
+    // The source's places, by placement index: each rectangle in content points, and its style for
+    // the appearance it was found in.
+    struct Unbuilt {
+        QRectF rect;
+        bool styled = false;
+        bool styledDark = false;
+        bool styledReduceTransparency = false;
+        PlacementStyle style;
+    };
+    SpaceCardFillSource* source_ = nullptr;
+    std::vector<Unbuilt> unbuilt_;
+    bool sourceRead_ = false;
+    bool buildingInView_ = false;
+    // Places handed between a placement and a view within a pass, as the picture drew them.
+    struct Handed {
+        QRectF rect;
+        PlacementStyle style;
+    };
+    QHash<QUuid, Handed> handedIn_;   // to a view, drawn from the placement before
+    QHash<QUuid, Handed> handedOut_;  // back to the placement, drawn by the view's chrome before
     // The opacity of what holds the card views, found once a pass.
     std::pair<const QGraphicsItem*, double> opacityOf_{nullptr, 1.0};
     bool opacityKnown_ = false;

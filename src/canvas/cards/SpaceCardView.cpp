@@ -320,6 +320,9 @@ void SpaceCardView::show(const Shown& shown) {
         prepareGeometryChange();
         if (scaled_) setTransformOriginPoint(d.width / 2, d.height / 2);
     }
+    // A new card stands in its place before its chrome and content come: the fill batch finds it
+    // where its placement was drawn.
+    if (first) setPos(QPointF(d.x, d.y) + cardLayerOrigin + shown_.look.offset);
     chrome_->setPlacement(d);
     SpaceCardFlags flags = shown_.look.flags;
     flags.isHovered = hoverReader_->isHovered();

@@ -510,16 +510,21 @@ void SpaceFolderCard::releaseMiniature(int index, QSizeF translation) {
     lastTap_ = Tap{id, now};
 }
 
-quint64 SpaceFolderCard::fillLookKey() const {
-    const auto& gradient = fields_.gradient;
+quint64 SpaceFolderCard::fillLookKey() const { return fillLookKeyIn(fields_.gradient); }
+
+void SpaceFolderCard::paintFillLook(QPainter& painter, const QSizeF& size) const {
+    paintFillLookIn(painter, size, fields_.gradient);
+}
+
+quint64 SpaceFolderCard::fillLookKeyIn(const std::optional<FolderGradient>& gradient) {
     return qHashMulti(0, gradient.has_value(), gradient ? gradient->start : 0, gradient ? gradient->end : 0,
                       Appearance::current().isDark());
 }
 
-void SpaceFolderCard::paintFillLook(QPainter& painter, const QSizeF& size) const {
+void SpaceFolderCard::paintFillLookIn(QPainter& painter, const QSizeF& size,
+                                      const std::optional<FolderGradient>& gradient) {
     const double W = size.width(), H = size.height();
     if (W <= 0 || H <= 0) return;
-    const auto& gradient = fields_.gradient;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath back = folder_card::backShape(size);
@@ -646,18 +651,25 @@ void SpaceFolderOpenButton::paint(QPainter* painter, const QStyleOptionGraphicsI
 }
 
 void SpaceFolderOpenButton::paintButton(QPainter& painter, double hover, bool pressed) const {
-    const QRectF circle = boundingRect();
+    paintButton(painter, size_, colored_, isEnabled(), hover, pressed);
+}
+
+void SpaceFolderOpenButton::paintButton(QPainter& painter, QSizeF cardSize, bool isColored, bool enabled,
+                                        double hover, bool pressed) {
+    const double diameter = folder_card::openButtonDiameter(cardSize.width());
+    const QPointF centre = folder_card::openButtonCenter(cardSize);
+    const QRectF circle(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(PressableButtonStyle::opacityFor(pressed, isEnabled()));
+    painter.setOpacity(PressableButtonStyle::opacityFor(pressed, enabled));
     if (pressed && !Appearance::current().reduceMotion()) {
         painter.translate(circle.center());
         painter.scale(0.94, 0.94);
         painter.translate(-circle.center());
     }
     const Appearance& look = Appearance::current();
-    const QColor face = colored_ ? QColor::fromRgbF(1, 1, 1, float(lerp(0.16, 0.28, hover))) : look.primary(lerp(0.07, 0.16, hover));
-    const QColor symbol = colored_ ? QColor::fromRgbF(1, 1, 1, float(lerp(0.70, 0.95, hover))) : look.primary(lerp(0.28, 0.75, hover));
+    const QColor face = isColored ? QColor::fromRgbF(1, 1, 1, float(lerp(0.16, 0.28, hover))) : look.primary(lerp(0.07, 0.16, hover));
+    const QColor symbol = isColored ? QColor::fromRgbF(1, 1, 1, float(lerp(0.70, 0.95, hover))) : look.primary(lerp(0.28, 0.75, hover));
     painter.setPen(Qt::NoPen);
     painter.setBrush(face);
     painter.drawEllipse(circle);
@@ -683,11 +695,17 @@ bool SpaceFolderOpenButton::restsInFill() const {
     return SpaceCardView::showsOnCanvas(this) && isEnabled() && !pressed_ && hover_->value() == 0;
 }
 
-quint64 SpaceFolderOpenButton::fillCompanionKey() const {
-    return qHashMulti(1, colored_, colored_ ? 0 : Appearance::current().primary(1).rgba());
-}
+quint64 SpaceFolderOpenButton::fillCompanionKey() const { return fillCompanionKeyOf(colored_); }
 
 void SpaceFolderOpenButton::paintInFill(QPainter& painter) const { paintButton(painter, 0, false); }
+
+quint64 SpaceFolderOpenButton::fillCompanionKeyOf(bool isColored) {
+    return qHashMulti(1, isColored, isColored ? 0 : Appearance::current().primary(1).rgba());
+}
+
+void SpaceFolderOpenButton::paintAtRest(QPainter& painter, QSizeF cardSize, bool isColored) {
+    paintButton(painter, cardSize, isColored, true, 0, false);
+}
 
 void SpaceFolderOpenButton::setDrawnByFill(bool drawn) {
     if (drawn == drawnByFill_) return;

@@ -57,6 +57,9 @@ public:
     // Its back and its pocket in its colours, without the miniatures, the shadow and the words.
     quint64 fillLookKey() const override;
     void paintFillLook(QPainter& painter, const QSizeF& size) const override;
+    // The same of any folder in `gradient`, with or without its card.
+    static quint64 fillLookKeyIn(const std::optional<FolderGradient>& gradient);
+    static void paintFillLookIn(QPainter& painter, const QSizeF& size, const std::optional<FolderGradient>& gradient);
     static constexpr double dragDistance = 4;
 
     struct Fields {
@@ -138,6 +141,9 @@ public:
     bool restsInFill() const override;
     quint64 fillCompanionKey() const override;
     void paintInFill(QPainter& painter) const override;
+    // The same of the button of any folder card of `cardSize`, coloured or not.
+    static quint64 fillCompanionKeyOf(bool isColored);
+    static void paintAtRest(QPainter& painter, QSizeF cardSize, bool isColored);
     void setDrawnByFill(bool drawn) override;
     bool isDrawnByFill() const { return drawnByFill_; }
 
@@ -164,6 +170,7 @@ protected:
 private:
     void setPressed(bool pressed);
     void paintButton(QPainter& painter, double hover, bool pressed) const;
+    static void paintButton(QPainter& painter, QSizeF cardSize, bool isColored, bool enabled, double hover, bool pressed);
     // Tells the chrome when the button comes to rest or leaves it.
     void restMayHaveChanged();
 

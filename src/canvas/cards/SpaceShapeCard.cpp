@@ -150,16 +150,22 @@ QRectF SpaceShapeCard::boundingRect() const {
     return QRectF(QPointF(0, 0), size()).adjusted(-12, -12, 12, 16);
 }
 
-quint64 SpaceShapeCard::fillLookKey() const {
-    const DiagramShapeColors colors = DiagramShapeColors::of(shape_);
-    return qHashMulti(0, int(shape_.kind), colors.isColored, colors.start.rgba(), colors.end.rgba(), colors.stroke.rgba());
-}
+quint64 SpaceShapeCard::fillLookKey() const { return fillLookKeyOf(shape_); }
 
 void SpaceShapeCard::paintFillLook(QPainter& painter, const QSizeF& size) const {
+    paintFillLookOf(painter, size, shape_);
+}
+
+quint64 SpaceShapeCard::fillLookKeyOf(const DiagramShape& shape) {
+    const DiagramShapeColors colors = DiagramShapeColors::of(shape);
+    return qHashMulti(0, int(shape.kind), colors.isColored, colors.start.rgba(), colors.end.rgba(), colors.stroke.rgba());
+}
+
+void SpaceShapeCard::paintFillLookOf(QPainter& painter, const QSizeF& size, const DiagramShape& shape) {
     const QRectF card(QPointF(0, 0), size);
     if (card.isEmpty()) return;
-    const DiagramShapeColors colors = DiagramShapeColors::of(shape_);
-    const QPainterPath fill = DiagramOutline::path(shape_.kind, card);
+    const DiagramShapeColors colors = DiagramShapeColors::of(shape);
+    const QPainterPath fill = DiagramOutline::path(shape.kind, card);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (colors.isColored) {
@@ -172,7 +178,7 @@ void SpaceShapeCard::paintFillLook(QPainter& painter, const QSizeF& size) const 
     }
     painter.setPen(QPen(colors.stroke, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(DiagramOutline::path(shape_.kind, card, 1));
+    painter.drawPath(DiagramOutline::path(shape.kind, card, 1));
     painter.restore();
 }
 

@@ -57,6 +57,9 @@ public:
     // Its outline filled and stroked, without the soft shadow and the words.
     quint64 fillLookKey() const override;
     void paintFillLook(QPainter& painter, const QSizeF& size) const override;
+    // The same of any shape, with or without its card.
+    static quint64 fillLookKeyOf(const DiagramShape& shape);
+    static void paintFillLookOf(QPainter& painter, const QSizeF& size, const DiagramShape& shape);
     explicit SpaceShapeCard(const DiagramShape& shape, QGraphicsItem* parent = nullptr);
 
     const DiagramShape& diagram() const { return shape_; }

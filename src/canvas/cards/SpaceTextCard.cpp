@@ -28,12 +28,18 @@ SpaceTextCard::SpaceTextCard(const QString& text, double fontSize, QGraphicsItem
 
 // At the fill level the words would be a pixel high: a faint block of their colour shows where
 // they are, the same for every text card.
-quint64 SpaceTextCard::fillLookKey() const {
-    return qHashMulti(0, Appearance::current().primary(textFillLookOpacity).rgba(), textCardPadding(fontSize_));
-}
+quint64 SpaceTextCard::fillLookKey() const { return fillLookKeyAt(fontSize_); }
 
 void SpaceTextCard::paintFillLook(QPainter& painter, const QSizeF& size) const {
-    const double padding = textCardPadding(fontSize_);
+    paintFillLookAt(painter, size, fontSize_);
+}
+
+quint64 SpaceTextCard::fillLookKeyAt(double fontSize) {
+    return qHashMulti(0, Appearance::current().primary(textFillLookOpacity).rgba(), textCardPadding(fontSize));
+}
+
+void SpaceTextCard::paintFillLookAt(QPainter& painter, const QSizeF& size, double fontSize) {
+    const double padding = textCardPadding(fontSize);
     const QRectF box = QRectF(QPointF(0, 0), size).adjusted(padding, padding, -padding, -padding);
     if (box.width() <= 0 || box.height() <= 0) return;
     painter.save();

@@ -23,6 +23,9 @@ class SpaceTextCard : public QGraphicsWidget, public SpaceFillLook {
 public:
     quint64 fillLookKey() const override;
     void paintFillLook(QPainter& painter, const QSizeF& size) const override;
+    // The same of any free text at `fontSize`, with or without its card.
+    static quint64 fillLookKeyAt(double fontSize);
+    static void paintFillLookAt(QPainter& painter, const QSizeF& size, double fontSize);
     SpaceTextCard(const QString& text, double fontSize, QGraphicsItem* parent = nullptr);
 
     const QString& text() const { return text_; }

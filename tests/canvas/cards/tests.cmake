@@ -45,3 +45,8 @@ quillory_test(NAME tst_chrome_in_window LABEL desktop-fit-three SOURCES tst_chro
 quillory_test(NAME tst_fill_arrivals LABEL performance-four SOURCES tst_fill_arrivals.cpp DEPS ${card_deps})
 # Leaving the fill level, the chromes in view come a slice a turn, the fill picture drawing the rest.
 quillory_test(NAME tst_fill_catch_up LABEL performance-four SOURCES tst_fill_catch_up.cpp DEPS ${card_deps})
+# A huge level keeps views only for the cards near the view; the rest are drawn, found and
+# revealed through their placements.
+quillory_test(NAME tst_huge_canvas LABEL performance-five SOURCES tst_huge_canvas.cpp DEPS ${card_deps})
+set_tests_properties(tst_card_detail PROPERTIES LABELS "performance-two;performance-three;performance-five")
+set_tests_properties(tst_fill_arrivals tst_fill_catch_up PROPERTIES LABELS "performance-four;performance-five")

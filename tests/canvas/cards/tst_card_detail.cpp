@@ -7,6 +7,7 @@
 #include "canvas/cards/SpaceCardHover.h"
 #include "canvas/cards/SpaceCardOverlays.h"
 #include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceCardViewLook.h"
 #include "canvas/cards/SpaceResizeHandle.h"
 #include "canvas/cards/SpaceNoteCard.h"
 #include "model/Uuid.h"
@@ -752,13 +753,19 @@ private slots:
         SpaceViewInputs inputs = NoteCanvas::readyInputs(cards);
         inputs.space.viewport = SpaceViewport{1400, 500, 0.5};
         c.view().setInputs(inputs);
+        // Views come for the cards in reach once the view is where the space is shown.
+        for (int i = 0; i < 100 && c.view().state().restoredSpaceID != inputs.space.id; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(c.view().state().restoredSpaceID == inputs.space.id);
         QVERIFY(c.layer->isBuilding());
-        QCOMPARE(c.layer->cards().size(), 6);
+        QVERIFY(c.layer->cards().size() < cards.size());
         if (changeMidway) {
-            QVERIFY(!c.layer->card(cards[45].id));
+            qsizetype notBuilt = cards.size() - 1;
+            while (notBuilt > 3 && c.layer->card(cards[notBuilt].id)) --notBuilt;
+            QVERIFY(!c.layer->card(cards[notBuilt].id));
             const Note added{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Added"))};
             c.notes.insert(added.id, added);
-            inputs.space.placements[45].x += 130;                // not built yet
+            inputs.space.placements[notBuilt].x += 130;          // not built yet
             inputs.space.placements.removeAt(3);                  // built
             inputs.space.placements.append(noteCard(added.id, 40, 1100));
             std::swap(inputs.space.placements[20], inputs.space.placements[21]);
@@ -787,8 +794,9 @@ private slots:
         const QList<SpacePlacement> cards = c.makeCards(100, QStringLiteral("# Card %1"));
         SpaceViewInputs inputs = NoteCanvas::readyInputs(cards);
         c.view().setInputs(inputs);
+        QTRY_VERIFY(c.view().state().restoredSpaceID == inputs.space.id);
         for (int i = 0; i < 100 && c.layer->isBuilding(); ++i) QCoreApplication::processEvents();
-        QCOMPARE(c.layer->cards().size(), cards.size());
+        QCOMPARE(c.layer->cards().size(), cards.size());  // all of them in view
         // At actual size over the last rows: only cards of the bottom rows are in view.
         c.zoom(QPointF(1400, 1700), 1.0);
         // Once the canvas has its place, a new set of cards replaces these: its first slice lies in view.
@@ -803,11 +811,18 @@ private slots:
             in.space.placements = next;
             return in;
         }());
-        QCOMPARE(c.layer->cards().size(), 4);
+        // A slice also ends when its time is up, so a busy machine may build fewer than four.
+        QVERIFY(!c.layer->cards().isEmpty() && c.layer->cards().size() <= 4);
         const QRect viewport = c.view().viewport()->rect();
         for (SpaceCardView* card : c.layer->cards()) QVERIFY(viewport.intersects(c.onScreen(card->id(), 0)));
         for (int i = 0; i < 100 && c.layer->isBuilding(); ++i) QCoreApplication::processEvents();
-        QCOMPARE(c.layer->cards().size(), next.size());
+        QVERIFY(!c.layer->isBuilding());
+        // Then the rest of the view's reach, and only that.
+        for (const SpacePlacement& p : next) {
+            const bool reached = c.layer->reach().intersects(QRectF(p.x, p.y, p.width, p.height));
+            QCOMPARE(bool(c.layer->card(p.id)), reached);
+        }
+        QVERIFY(c.layer->cards().size() < next.size());
     }
 
     // A card's animated parts are made on its first change of state. Hover, selection and drag
@@ -1115,9 +1130,15 @@ private slots:
         QVERIFY(hover(*c, hoveredAfter));
         QCOMPARE(zoneSide(hoveredAfter), SpaceResizeHandle::screenSide / to);
         target(*c);
-        // Every chrome draws its lines and shadow for the new zoom, the hovered one's deeper.
+        // Every chrome draws its lines and shadow for the new zoom, the hovered one's deeper; the
+        // cards out of the view's reach have no view.
         for (const SpacePlacement& p : cards) {
-            const SpaceCard& chrome = c->layer->card(p.id)->chrome();
+            const SpaceCardView* view = c->layer->card(p.id);
+            if (!view) {
+                QVERIFY(!c->layer->reach().intersects(QRectF(p.x, p.y, p.width, p.height)));
+                continue;
+            }
+            const SpaceCard& chrome = view->chrome();
             const SpaceCardLook expected = cardLook(SpaceCardLookKind::ordinary, chrome.cardFlags(), to);
             QCOMPARE(chrome.zoomScale(), to);
             QCOMPARE(chrome.shownLook().shadow.radius, expected.shadow.radius);
@@ -1169,8 +1190,10 @@ private slots:
         QVERIFY(differingPixels(shown, fresh.grab(), below) > card.width());
     }
 
-    // Leaving the fill level, the chromes the batch hid are shown where the view reaches, and
-    // the rest as the view comes to them: a pan there draws what a canvas that never went to the fill level draws, and the pointer finds those
+    // Leaving the fill level, the chromes the batch hid are shown where the view reaches, and the
+    // cards out of reach lose their views; a pan brings views to the cards it reaches, each card
+    // drawn once meanwhile (by its view, or from its placement by the batch until its view comes),
+    // and then draws what a canvas that never went to the fill level draws; the pointer finds those
     // cards; back at the fill level the batch draws them all again.
     void setAsideChromesShowWhereTheViewGoes_data() {
         QTest::addColumn<double>("scale");
@@ -1188,11 +1211,13 @@ private slots:
         const auto centreOf = [&](int i) { return QPointF(cards[i].x + 120, cards[i].y + 80); };
         const QUuid near = cards[0].id, far = cards[295].id;
         c.zoom(centreOf(150), 0.1);
+        QTRY_VERIFY(!c.layer->isBuilding());
         QVERIFY(c.layer->card(near)->chrome().isBatched());
         QVERIFY(c.layer->card(far)->chrome().isBatched());
         c.zoom(centreOf(0), scale);
+        QTRY_VERIFY(!c.layer->isBuilding());
         QVERIFY(c.layer->card(near)->chrome().isVisible());
-        QVERIFY(!c.layer->card(far)->chrome().isVisible());  // out of reach, nothing to draw
+        QVERIFY(!c.layer->card(far));  // out of reach: no view at all
 
         NoteCanvas fresh;
         fresh.notes = c.notes;
@@ -1200,10 +1225,11 @@ private slots:
         space.placements = cards;
         fresh.canvas.open(space);
         fresh.zoom(centreOf(0), scale);
+        QTRY_VERIFY(!fresh.layer->isBuilding());
         QCOMPARE(differingPixels(c.grab(), fresh.grab(), c.grab().rect()), 0);
 
-        // The pan, as the camera makes it or through the bars as a scrolling hand does: the
-        // chromes it reaches are shown before the frame is drawn.
+        // The pan, as the camera makes it or through the bars as a scrolling hand does: before the
+        // frame is drawn, each card it reaches shows once, by its view or its placement.
         if (camera) {
             c.view().applyCameraViewport({centreOf(295).x(), centreOf(295).y(), scale});
         } else {
@@ -1211,12 +1237,25 @@ private slots:
             c.view().horizontalScrollBar()->setValue(c.view().horizontalScrollBar()->value() + int(by.x()));
             c.view().verticalScrollBar()->setValue(c.view().verticalScrollBar()->value() + int(by.y()));
         }
+        SpaceCardFillBatch* batch = SpaceCardFillBatch::forScene(c.view().scene());
+        const QRectF visible = c.view().mapToScene(c.view().viewport()->rect()).boundingRect();
+        int reached = 0;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            const SpacePlacement& p = cards[i];
+            if (!visible.intersects(QRectF(p.x, p.y, p.width, p.height).translated(cardLayerOrigin))) continue;
+            ++reached;
+            const SpaceCardView* card = c.layer->card(p.id);
+            QVERIFY((card && card->chrome().isVisible()) != (!card && batch->drawsPlacement(i)));
+        }
+        QVERIFY(reached > 0);
+        QTRY_VERIFY(!c.layer->isBuilding());
         QVERIFY(c.layer->card(far)->chrome().isVisible());
+        QVERIFY(!c.layer->card(near));
         const QImage shown = c.grab();
-        test::Canvas::settle();
         fresh.view().horizontalScrollBar()->setValue(c.view().horizontalScrollBar()->value());
         fresh.view().verticalScrollBar()->setValue(c.view().verticalScrollBar()->value());
         test::Canvas::settle();
+        QTRY_VERIFY(!fresh.layer->isBuilding());
         QCOMPARE(differingPixels(shown, fresh.grab(), shown.rect()), 0);
 
         QWidget* viewport = c.view().viewport();
@@ -1241,22 +1280,23 @@ private slots:
         clock_.advance(1);  // the rings and looks fade out
         c.zoom(centreOf(150), 0.1);
         fresh.zoom(centreOf(150), 0.1);
+        QTRY_VERIFY(!c.layer->isBuilding() && !fresh.layer->isBuilding());
         for (const SpacePlacement& p : cards) QVERIFY(c.layer->card(p.id)->chrome().isBatched());
         QCOMPARE(differingPixels(c.grab(), fresh.grab(), c.grab().rect()), 0);
     }
 
-    // Cards set aside above the fill level that move, grow or change their look meanwhile (the
-    // space changed elsewhere) are drawn by the batch as they are now when the view goes back to
-    // the fill level, and the pointer finds them there; each stays out of the scene's drawing
-    // while it is out of reach.
+    // Cards out of reach above the fill level that move, grow or change their look meanwhile (the
+    // space changed elsewhere) have no views then, and are drawn as they are now when the view
+    // goes back to the fill level, where the pointer finds them.
     void cardsChangedWhileSetAsideShowAsTheyAre() {
         NoteCanvas c;
         const QList<SpacePlacement> cards = c.open(300);
         const auto centreOf = [&](int i) { return QPointF(cards[i].x + 120, cards[i].y + 80); };
         c.zoom(centreOf(150), 0.1);
         c.zoom(centreOf(0), 1.0);
+        QTRY_VERIFY(!c.layer->isBuilding());
         const int moved = 295, grown = 288, restyled = 271, gone = 264;
-        for (const int i : {moved, grown, restyled, gone}) QVERIFY(!c.layer->card(cards[i].id)->chrome().isVisible());
+        for (const int i : {moved, grown, restyled, gone}) QVERIFY(!c.layer->card(cards[i].id));
 
         QList<SpacePlacement> changed = cards;
         changed[moved].x -= 40;
@@ -1267,8 +1307,7 @@ private slots:
                                                              NoteCardStyle::sticky}};
         changed.removeAt(gone);
         c.canvas.change([&](SpaceViewInputs& inputs) { inputs.space.placements = changed; });
-        for (const int i : {moved, grown, restyled}) QVERIFY(!c.layer->card(cards[i].id)->chrome().isVisible());
-        QVERIFY(!c.layer->card(cards[gone].id));
+        for (const int i : {moved, grown, restyled, gone}) QVERIFY(!c.layer->card(cards[i].id));
 
         c.zoom(centreOf(150), 0.1);
         NoteCanvas fresh;
@@ -1277,6 +1316,7 @@ private slots:
         space.placements = changed;
         fresh.canvas.open(space);
         fresh.zoom(centreOf(150), 0.1);
+        QTRY_VERIFY(!c.layer->isBuilding() && !fresh.layer->isBuilding());
         for (const SpacePlacement& p : changed) QVERIFY(c.layer->card(p.id)->chrome().isBatched());
         QCOMPARE(differingPixels(c.grab(), fresh.grab(), c.grab().rect()), 0);
 

@@ -1,6 +1,7 @@
 // A space opened at the fill level is built a slice of cards per turn, with a frame between the
-// slices: the fill picture is made once, each slice's cards are stamped over it, and the frames
-// are those of a canvas that built every card at once.
+// slices: the cards without views yet are drawn from their placements, so that the first frame
+// shows every card; the fill picture is made once, the views taking over leave it as it is, and
+// the frames are those of a canvas that built every card at once.
 #include "canvas/SpaceViewFixture.h"
 
 #include "canvas/cards/SpaceCanvasCardLayer.h"
@@ -78,25 +79,37 @@ private slots:
         QFETCH(int, slice);
         QFETCH(bool, overlapping);
         const Space space = stickies(360, overlapping);
+        // The same space built in one turn.
+        SlicedCanvas whole(1'000'000);
+        whole.canvas.open(space);
+        QVERIFY(!whole.layer->isBuilding());
+        const QImage reference = whole.canvas.grab();
 
         SlicedCanvas sliced(slice);
         sliced.canvas.open(space);
-        // Frames come between the turns, each showing the cards built so far.
+        // Frames come between the turns, each showing every card.
         QTRY_VERIFY(!sliced.layer->isBuilding());
         QCOMPARE(sliced.layer->cards().size(), space.placements.size());
         SpaceCardFillBatch* batch = sliced.batch();
         QVERIFY(batch && batch->atFillLevel());
         // The picture of the fill level made once for the view being placed and once where it
-        // is placed; every later slice only stamped over it.
+        // is placed; the views that came later drew what the picture had already.
         QVERIFY2(batch->picturesMade() <= 2, qPrintable(QString::number(batch->picturesMade())));
-        QVERIFY(batch->picturesPatched() >= 2);
-        const QImage shown = sliced.canvas.grab();
+        QCOMPARE(batch->picturesPatched(), 0);
+        QCOMPARE(sliced.canvas.grab(), reference);
 
-        // The same space built in one turn.
-        SlicedCanvas whole(1'000'000);
-        whole.canvas.open(space);
-        QVERIFY(!whole.layer->isBuilding());
-        QCOMPARE(whole.canvas.grab(), shown);
+        // Caught in the middle of building, the canvas shows what the one built at once does.
+        SlicedCanvas early(slice);
+        SpaceViewInputs inputs;
+        inputs.space = space;
+        inputs.isReady = inputs.isVisible = true;
+        early.canvas.view->setInputs(inputs);
+        for (int i = 0; i < 100 && early.canvas.view->state().restoredSpaceID != space.id; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(early.canvas.view->state().restoredSpaceID == space.id);
+        QVERIFY(early.layer->isBuilding());
+        QVERIFY(early.layer->cards().size() < space.placements.size());
+        QCOMPARE(early.canvas.grab(), reference);
     }
 
 private:

@@ -1,12 +1,14 @@
 // Leaving the fill level, the chromes the view reaches are shown a slice per turn with frames
-// between: until its turn a card is drawn by the fill picture, so that each frame shows every
-// card once, and once all are shown the canvas is the one that showed them all at once.
+// between: until its turn a card is drawn by the fill picture (from its chrome, or from its
+// placement while it has no view yet), so that each frame shows every card once, and once all are
+// shown the canvas is the one that showed them all at once.
 #include "canvas/SpaceViewFixture.h"
 
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardFillBatch.h"
 #include "canvas/cards/SpaceCardView.h"
+#include "canvas/cards/SpaceCardViewLook.h"
 #include "canvas/cards/SpaceStickyCard.h"
 #include "model/Uuid.h"
 #include "platform/HapticFeedback.h"
@@ -67,19 +69,35 @@ struct StickyCanvas {
         canvas.view->applyCameraViewport({middle().x(), middle().y(), scale});
         canvas.view->settleZoomNow();
     }
-    // The cards whose chrome the view shows some of.
+    // The cards with views whose chrome the view shows some of.
     QList<const SpaceCard*> inView() {
         const QRectF visible = canvas.view->mapToScene(canvas.view->viewport()->rect()).boundingRect();
         QList<const SpaceCard*> found;
         for (const SpacePlacement& p : cards) {
-            const SpaceCard& chrome = layer->card(p.id)->chrome();
-            if (chrome.sceneBoundingRect().intersects(visible)) found.append(&chrome);
+            const SpaceCardView* card = layer->card(p.id);
+            if (card && card->chrome().sceneBoundingRect().intersects(visible)) found.append(&card->chrome());
         }
         return found;
     }
+    // Whether each card in view is drawn once: by its chrome, by the picture from its chrome, or
+    // by the picture from its placement while it has no view. `pending` counts those the picture draws.
+    bool eachInViewOnce(int* pending = nullptr) {
+        SpaceCardFillBatch* batch = this->batch();
+        const QRectF visible = canvas.view->mapToScene(canvas.view->viewport()->rect()).boundingRect();
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            const SpacePlacement& p = cards[i];
+            if (!visible.intersects(QRectF(p.x, p.y, p.width, p.height).translated(cardLayerOrigin))) continue;
+            const SpaceCardView* card = layer->card(p.id);
+            const bool own = card && card->chrome().isVisible();
+            const bool picture = card ? batch->drawsFill(&card->chrome()) : batch->drawsPlacement(i);
+            if (own == picture) return false;
+            if (pending && picture) ++*pending;
+        }
+        return true;
+    }
     // A point of card `p`, in its own points, on screen.
     QPoint onScreen(const SpacePlacement& p, QPointF within = {120, 80}) {
-        return canvas.view->mapFromScene(layer->card(p.id)->chrome().mapToScene(within));
+        return canvas.view->mapFromScene(QPointF(p.x, p.y) + within + cardLayerOrigin);
     }
 };
 
@@ -117,11 +135,7 @@ private slots:
         int frames = 0;
         while (batch->isCatchingUp()) {
             int pending = 0;
-            for (const SpaceCard* card : sliced.inView()) {
-                const bool own = card->isVisible();
-                QVERIFY2(own != batch->drawsFill(card), qPrintable(card->placement().id.toString()));
-                pending += own ? 0 : 1;
-            }
+            QVERIFY(sliced.eachInViewOnce(&pending));
             if (frames == 0) QVERIFY(pending > 0);
             // Nowhere is there a hole where a card waits: each card's fill shows where the canvas
             // that showed every chrome at once shows it, away from its words.
@@ -144,11 +158,14 @@ private slots:
         QVERIFY2(frames >= 3, qPrintable(QString::number(frames)));
         test::Canvas::settle();
 
+        QVERIFY(!sliced.layer->isBuilding());
         for (qsizetype i = 0; i < sliced.cards.size(); ++i) {
-            const SpaceCard& a = sliced.layer->card(sliced.cards[i].id)->chrome();
-            const SpaceCard& b = whole.layer->card(whole.cards[i].id)->chrome();
-            QCOMPARE(a.isVisible(), b.isVisible());
-            QVERIFY(!batch->drawsFill(&a));
+            const SpaceCardView* a = sliced.layer->card(sliced.cards[i].id);
+            const SpaceCardView* b = whole.layer->card(whole.cards[i].id);
+            QCOMPARE(bool(a), bool(b));
+            if (!a) continue;
+            QCOMPARE(a->chrome().isVisible(), b->chrome().isVisible());
+            QVERIFY(!batch->drawsFill(&a->chrome()));
         }
         QCOMPARE(sliced.canvas.grab(), reference);
 
@@ -156,6 +173,7 @@ private slots:
         sliced.zoomTo(0.1);
         test::Canvas::settle();
         for (const SpaceCard* card : sliced.inView()) QVERIFY(batch->drawsFill(card) && !card->isVisible());
+        QVERIFY(sliced.eachInViewOnce());
     }
 
     // A frame slower than the one aimed at makes the next slice smaller, and quick frames grow
@@ -165,7 +183,8 @@ private slots:
         SpaceCardFillBatch* batch = sliced.batch();
         const auto shownNow = [&] {
             int shown = 0;
-            for (const SpacePlacement& p : sliced.cards) shown += sliced.layer->card(p.id)->chrome().isVisible() ? 1 : 0;
+            for (const SpacePlacement& p : sliced.cards)
+                if (const SpaceCardView* card = sliced.layer->card(p.id)) shown += card->chrome().isVisible() ? 1 : 0;
             return shown;
         };
         sliced.zoomTo(0.2);
@@ -177,8 +196,7 @@ private slots:
             for (int turns = 0; shown == before && turns < 50; ++turns) {
                 QCoreApplication::processEvents();
                 shown = shownNow();
-                for (const SpaceCard* card : sliced.inView())
-                    if (card->isVisible() == batch->drawsFill(card)) return -1;
+                if (!sliced.eachInViewOnce()) return -1;
             }
             return shown - before;
         };
@@ -213,11 +231,14 @@ private slots:
         }
         QVERIFY(corner);
         const QPoint at = sliced.onScreen(*corner);
-        const SpaceCard& chrome = sliced.layer->card(corner->id)->chrome();
-        QVERIFY(!chrome.isVisible());
+        // Still to come: its chrome waits, or it has no view yet.
+        const SpaceCardView* before = sliced.layer->card(corner->id);
+        QVERIFY(!before || !before->chrome().isVisible());
         QTest::mouseMove(sliced.canvas.view->viewport(), at);
-        QVERIFY(chrome.isVisible());
-        QVERIFY(!batch->drawsFill(&chrome));
+        const SpaceCardView* card = sliced.layer->card(corner->id);
+        QVERIFY(card);
+        QVERIFY(card->chrome().isVisible());
+        QVERIFY(!batch->drawsFill(&card->chrome()));
         QVERIFY(batch->isCatchingUp());
     }
 
