@@ -308,6 +308,7 @@ void paletteAtRest(benchmark::State& state) {
         state.counters["rest_rss_mb"] = statusMB("VmRSS");
         state.counters["rest_peak_mb"] = statusMB("VmHWM");
         state.counters["rest_heap_mb"] = heapInUseMB();
+        state.counters["rest_holds_entries"] = view.holdsSearchEntries() ? 1 : 0;
 
         Watch watch;
         watch.view = &view;
