@@ -62,20 +62,12 @@ private slots:
         QCOMPARE(view.lastSearchUpdate().entriesMade, 6);
         QVERIFY(view.searchEntries().isEmpty() && !view.isBuildingSearch());
 
-        const auto found = [&](SearchPalette* palette, const QString& query) {
-            palette->queryField()->clear();
-            QTest::keyClicks(palette->queryField(), query);
-            QStringList titles;
-            for (const PaletteRow& row : palette->model().rows())
-                if (row.result()) titles.append(row.result()->entry.title);
-            return titles;
-        };
         SearchPalette* palette = test::openSearchPalette(*window);
         QVERIFY(palette);
         QCOMPARE(view.lastSearchUpdate().spacesDecoded, 0);
         QCOMPARE(view.lastSearchUpdate().entriesMade, 0);
-        QCOMPARE(found(palette, QStringLiteral("grandmother")), QStringList{QStringLiteral("Letters")});
-        QCOMPARE(found(palette, QStringLiteral("brass")), QStringList{QStringLiteral("Old lamp")});
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("grandmother")), QStringList{QStringLiteral("Letters")});
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("brass")), QStringList{QStringLiteral("Old lamp")});
         QTest::keyClick(palette->queryField(), Qt::Key_Escape);
         QVERIFY(!view.showSearch());
 
@@ -87,8 +79,8 @@ private slots:
         QVERIFY(palette);
         QCOMPARE(view.lastSearchUpdate().spacesDecoded, 0);
         QCOMPARE(view.lastSearchUpdate().entriesMade, 1);
-        QCOMPARE(found(palette, QStringLiteral("medlar")), QStringList{QStringLiteral("Garden")});
-        QCOMPARE(found(palette, QStringLiteral("quince")), QStringList());
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("medlar")), QStringList{QStringLiteral("Garden")});
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("quince")), QStringList());
         const QList<SearchEntry> kept = view.searchEntries();
         QTest::keyClick(palette->queryField(), Qt::Key_Escape);
         window.reset();
