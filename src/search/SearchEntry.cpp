@@ -238,8 +238,6 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
     });
 }
 
-void foldSearchEntry(SearchEntry& entry) { fold(entry); }
-
 void foldSearchEntriesNow(QList<SearchEntry>& entries) {
     SearchEntry* const cells = entries.data();
     auto runs = foldRuns(entries);

@@ -125,8 +125,6 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
 QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries);
 // The same in place, side by side, returning when done; fields already filled are kept.
 void foldSearchEntriesNow(QList<SearchEntry>& entries);
-// One entry's searchable fields filled where they are empty.
-void foldSearchEntry(SearchEntry& entry);
 
 // One command row of the palette, identified by "command-" and its title.
 struct PaletteCommand {

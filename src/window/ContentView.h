@@ -286,24 +286,17 @@ public:
     QFuture<void> openSearch(const QString& query);
     // The entries of the whole library: the space on screen as it is in memory, the others from disk.
     QFuture<QList<SearchEntry>> loadSearchEntries();
-    // A moment after the load, on a thread below the window's priority: reads the other spaces'
-    // files and makes the entries of the whole library, and keeps them for the palette, whose
-    // opening then makes only what changed since (notes edited, spaces written). The entries
-    // share what the notes hold, so keeping them costs little more than their titles. Nothing
-    // once the palette has read the library; an opening meanwhile stops it.
+    // Reads the other spaces' files a moment after the load, on a thread below the window's
+    // priority, and keeps them (their bytes and what they hold) for the palette's first opening,
+    // which then decodes only the files written since. Nothing of the entries or their folded
+    // text is made ahead: a library's would stay in memory for a palette that may never open.
+    // Nothing once the palette has read the library; an opening meanwhile stops it.
     void prepareSearch();
     // How long after the load the window waits before it reads ahead.
     static constexpr double searchAheadDelay = 0.2;
     // Whether the window holds the entries a build made (with their folded text), for the next
     // opening to keep.
     bool holdsSearchEntries() const;
-    // What the last build of the entries had to do: the space files it decoded and the entries it
-    // made; a build that finds nothing changed since the one before makes none.
-    struct SearchUpdate {
-        int spacesDecoded = 0;
-        int entriesMade = 0;
-    };
-    const SearchUpdate& lastSearchUpdate() const { return lastSearchUpdate_; }
     // The palette's commands as they stand now; `openSettings` is the Settings row's action.
     QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
     // Where the palette's commands reach the application: asked each time the list is built.
@@ -640,14 +633,6 @@ private:
     std::function<PaletteDelegate()> paletteDelegate_;
     // What the last build of the search entries read and folded, for the next one to keep.
     std::shared_ptr<const SearchKept> searchKept_;
-    SearchUpdate lastSearchUpdate_;
-    // What the entries are made from besides the spaces and notes: the records of the files the
-    // cards show (the missing ones loaded) and the PDFs' texts.
-    struct SearchInputs {
-        QHash<QUuid, FileAsset> assets;
-        QHash<QUuid, QString> pdfTexts;
-    };
-    QFuture<SearchInputs> searchInputs(const QList<QUuid>& fileIDs);
     std::shared_ptr<std::atomic_bool> searchReadAhead_;  // set when the palette reads for itself
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;

@@ -26,39 +26,22 @@
 
 namespace quillory {
 
-namespace {
-
-size_t bytesHash(const QByteArray& bytes) { return qHashBits(bytes.constData(), size_t(bytes.size()), 0x51a7e); }
-
-}  // namespace
-
-// What the search made and read last: the next build reads, decodes and makes only what changed.
+// What one build of the entries read and folded: the next build keeps what is the same.
 struct SearchKept {
-    // A space file as it was read: its stamp (unchanged means unread), its bytes' size and hash
-    // (the same bytes written again need no decoding) and what it holds.
     struct SpaceFile {
-        std::optional<FileStamp> stamp;
-        qsizetype size = 0;
-        size_t hash = 0;
+        QByteArray bytes;
         Space space;
     };
-    QHash<QString, SpaceFile> spaces;  // other spaces' files, by file name
-    // The entries of one space: from what index entry and space they were made, and where they
-    // lie in `entries`.
-    struct Made {
-        SpaceEntry entry;
-        Space space;
-        qsizetype start = 0;
-        qsizetype count = 0;
-    };
-    QHash<QUuid, Made> made;  // by space id
-    // What every entry was made from besides its space. Held, so an edit to any of it must
-    // detach from it.
+    QHash<QString, SpaceFile> spaces;  // by file name
+    // What the entries were built from: when none of it changed, the next build hands the same
+    // entries back without making them again. Held, so an edit to any of it must detach from it.
+    QList<SpaceEntry> index;
+    Space current;
     QList<Note> noteList;
     QHash<QUuid, FileAsset> assets;
     QHash<QUuid, QString> pdfTexts;
     QList<SearchEntry> entries;
-    bool built = false;  // false while it holds only the files read ahead of the entries
+    bool built = false;  // false while it holds only the files read ahead of the palette
 };
 
 namespace {
@@ -69,42 +52,32 @@ struct SearchLibrary {
     QList<SpaceEntry> index;
     Space current;
     QList<Note> notes;
+    bool filesKept = false;  // every other space's file is the one the last build read
     QList<QUuid> fileIDs;  // every file shown by a card, once
     QHash<QString, SearchKept::SpaceFile> files;  // as read this time
-    int decoded = 0;  // space files decoded
 };
 
 using SpaceFile = SearchKept::SpaceFile;
 
-struct SpaceRead {
-    StorageResult<Space> space;
-    std::optional<SpaceFile> file;  // none when it was not read from a file
-    bool decoded = false;
-};
-
-// A space as its file holds it. A file unchanged since the last read (by its stamp, or by its
-// bytes) hands back what that read decoded.
-SpaceRead readSpaceFile(const SpaceStorage& storage, const SpaceEntry& entry, const SpaceFile* kept) {
+// A space as its file holds it, decoded again only when the file's bytes changed since the last
+// build; with the bytes it was decoded from, when they were read.
+std::pair<StorageResult<Space>, std::optional<SpaceFile>> readSpaceFile(const SpaceStorage& storage,
+                                                                        const SpaceEntry& entry,
+                                                                        const SpaceFile* kept) {
     const auto path = storage.spaceFilePath(entry.file);
     if (!path) return {ContentView::readSpace(storage, entry), std::nullopt};
-    const auto named = [&entry](Space space) {
-        space.id = entry.id;
-        space.name = entry.name;
-        return space;
-    };
-    const auto stamp = FileStamp::of(*path);
-    if (kept && stamp && kept->stamp == stamp) return {named(kept->space), *kept};
     auto bytes = files::read(*path);
     if (!bytes) return {ContentView::spaceFromFile(bytes, entry), std::nullopt};
-    SpaceFile file{stamp, bytes->size(), bytesHash(*bytes), {}};
-    if (kept && kept->size == file.size && kept->hash == file.hash) {
-        file.space = kept->space;
-        return {named(kept->space), std::move(file)};
+    if (kept && kept->bytes == *bytes) {
+        Space space = kept->space;
+        space.id = entry.id;
+        space.name = entry.name;
+        return {std::move(space), *kept};
     }
     auto space = ContentView::spaceFromFile(bytes, entry);
     if (!space) return {std::move(space), std::nullopt};
-    file.space = *space;
-    return {std::move(space), std::move(file), true};
+    SpaceFile file{std::move(*bytes), *space};
+    return {std::move(space), std::move(file)};
 }
 
 // Reads every space but the one on screen from its file. A space that cannot be read is found by
@@ -114,7 +87,7 @@ SpaceRead readSpaceFile(const SpaceStorage& storage, const SpaceEntry& entry, co
 SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEntry>& index, const Space& current,
                                 const QList<Note>& notes, const std::shared_ptr<const SearchKept>& kept,
                                 const std::atomic_bool* stop = nullptr) {
-    using Read = std::optional<SpaceRead>;
+    using Read = std::optional<std::pair<StorageResult<Space>, std::optional<SpaceFile>>>;
     const auto read = [&storage, &kept, currentID = current.id](const SpaceEntry& entry) -> Read {
         if (entry.id == currentID) return std::nullopt;
         const SpaceFile* old = nullptr;
@@ -138,16 +111,23 @@ SearchLibrary readSearchLibrary(const SpaceStorage& storage, const QList<SpaceEn
     library.index = index;
     library.current = current;
     library.notes = notes;
+    library.filesKept = bool(kept);
     for (qsizetype i = 0; i < index.size(); ++i) {
         const SpaceEntry& entry = index[i];
         if (entry.id == current.id) {
             library.spaces.append({entry, current});  // unsaved edits included
-        } else if (auto& read = files[i]->space) {
+        } else if (auto& read = files[i]->first) {
             library.spaces.append({entry, std::move(*read)});
-            if (const auto& file = files[i]->file) library.files.insert(entry.file, *file);
-            library.decoded += files[i]->decoded ? 1 : 0;
+            const auto& file = files[i]->second;
+            if (file) library.files.insert(entry.file, *file);
+            // A file whose bytes equal the last build's hands back that build's bytes.
+            if (library.filesKept) {
+                const auto old = kept->spaces.constFind(entry.file);
+                library.filesKept = file && old != kept->spaces.cend() && old->bytes.constData() == file->bytes.constData();
+            }
         } else {
             library.spaces.append({entry, Space{entry.id, std::nullopt, entry.name, {}}});
+            library.filesKept = false;
         }
     }
     QSet<QUuid> seen;
@@ -186,183 +166,58 @@ QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const Q
     return all;
 }
 
+// Carries the folded text of the last build's entries over to the entries of the same card with
+// the same text, so that only what changed since is folded again. A note's body compares at once
+// while it still shares its blocks with the document the last build read.
+void keepFolding(QList<SearchEntry>& entries, const QList<SearchEntry>& previous) {
+    if (previous.isEmpty()) return;
+    QHash<QUuid, const SearchEntry*> byID;
+    byID.reserve(previous.size());
+    for (const SearchEntry& entry : previous) byID.insert(entry.id, &entry);
+    for (SearchEntry& entry : entries) {
+        const SearchEntry* old = byID.value(entry.id);
+        if (!old || old->title != entry.title || old->body != entry.body) continue;
+        entry.searchableTitle = old->searchableTitle;
+        entry.searchableBody = old->searchableBody;
+    }
+}
+
 struct BuiltSearch {
     QList<SearchEntry> entries;
     std::shared_ptr<const SearchKept> kept;
-    ContentView::SearchUpdate update;
 };
 
-// The ids of the notes that differ between two lists of the library's notes (changed, come or
-// gone). Notes that still share their blocks compare at once.
-QSet<QUuid> changedNotes(const QList<Note>& before, const QList<Note>& now) {
-    QSet<QUuid> changed;
-    if (before.constData() == now.constData() && before.size() == now.size()) return changed;
-    QHash<QUuid, const Note*> old;
-    old.reserve(before.size());
-    for (const Note& note : before) old.insert(note.id, &note);
-    for (const Note& note : now) {
-        const Note* was = old.take(note.id);
-        if (!was || was->document != note.document) changed.insert(note.id);
-    }
-    for (auto gone = old.cbegin(); gone != old.cend(); ++gone) changed.insert(gone.key());
-    return changed;
-}
-
-// The ids of the files whose record or search text differs between two builds.
-QSet<QUuid> changedFiles(const QHash<QUuid, FileAsset>& assetsBefore, const QHash<QUuid, QString>& textsBefore,
-                         const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QString>& texts) {
-    QSet<QUuid> changed;
-    const auto compare = [&changed](const auto& before, const auto& now) {
-        if (before.isSharedWith(now)) return;
-        for (auto it = now.cbegin(); it != now.cend(); ++it) {
-            const auto was = before.constFind(it.key());
-            if (was == before.cend() || *was != it.value()) changed.insert(it.key());
-        }
-        for (auto it = before.cbegin(); it != before.cend(); ++it)
-            if (!now.contains(it.key())) changed.insert(it.key());
-    };
-    compare(assetsBefore, assets);
-    compare(textsBefore, texts);
-    return changed;
-}
-
-// The note or file a card shows, whose change changes its entry.
-std::optional<QUuid> shownID(const SpacePlacement& card) {
-    if (const auto* note = card.content.as<PlacedNote>()) return note->id;
-    if (const auto* file = card.content.as<PlacedFile>()) return file->id;
-    return std::nullopt;
-}
-
-// The entries of the library, folded. What the last build made from the same space, notes and
-// files is kept: a space is made again when it changed, and an entry alone when only what its
-// card shows changed.
-BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAsset>& assets,
-                        const QHash<QUuid, QString>& pdfTexts, const std::shared_ptr<const SearchKept>& kept) {
+// The entries of the library, folded, keeping what the last build made where it is the same.
+BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QString>& pdfTexts,
+                        const QList<SearchEntry>& previous,
+                        const std::shared_ptr<const SearchKept>& kept) {
     auto next = std::make_shared<SearchKept>();
     next->built = true;
     next->spaces = library.files;
+    next->index = library.index;
+    next->current = library.current;
     next->noteList = library.notes;
     next->assets = assets;
     next->pdfTexts = pdfTexts;
-    BuiltSearch built;
-    built.update.spacesDecoded = library.decoded;
-    const bool keeps = kept && kept->built;
-    const QSet<QUuid> changed = keeps ? changedNotes(kept->noteList, library.notes) + changedFiles(kept->assets, kept->pdfTexts, assets, pdfTexts)
-                                      : QSet<QUuid>();
-    // The notes by id, made only when some entry is made.
-    std::optional<QHash<QUuid, Note>> notes;
-    const auto notesByID = [&]() -> const QHash<QUuid, Note>& {
-        if (!notes) {
-            notes.emplace();
-            notes->reserve(library.notes.size());
-            for (const Note& note : library.notes)
-                if (!notes->contains(note.id)) notes->insert(note.id, note);
-        }
-        return *notes;
-    };
-
-    // Each space's entries: the kept run of them, or entries of its own (some made again, or all).
-    struct Part {
-        qsizetype start = -1, count = 0;  // the kept run, when `entries` are none
-        QList<SearchEntry> entries;
-    };
-    QList<Part> parts;
-    QList<qsizetype> makeSpaces;
-    for (qsizetype s = 0; s < library.spaces.size(); ++s) {
-        const auto& [entry, space] = library.spaces[s];
-        const SearchKept::Made* old = nullptr;
-        if (keeps) {
-            if (const auto found = kept->made.constFind(entry.id); found != kept->made.cend()) old = &*found;
-        }
-        // The saved view moves as the user looks around; the entries do not show it.
-        if (!old || old->entry != entry || old->space.name != space.name || old->space.placements != space.placements) {
-            makeSpaces.append(s);
-            parts.append(Part{});
-            continue;
-        }
-        // The space is as it was: only the entries of cards whose note or file changed, unless
-        // one gains or loses its entry, which moves the others.
-        QList<SearchEntry> patched;
-        bool remake = false;
-        if (!changed.isEmpty()) {
-            QHash<QUuid, qsizetype> at;  // the kept entries by card
-            for (qsizetype i = old->start + 1; i < old->start + old->count; ++i) at.insert(kept->entries[i].id, i);
-            QSet<QUuid> cards;
-            for (const SpacePlacement& card : space.placements) {
-                const auto id = shownID(card);
-                if (!id || !changed.contains(*id) || cards.contains(card.id)) continue;
-                cards.insert(card.id);
-                auto text = cardSearchEntry(card, notesByID(), assets, pdfTexts);
-                const auto keptAt = at.constFind(card.id);
-                if (bool(text) != (keptAt != at.cend())) {
-                    remake = true;
-                    break;
-                }
-                if (!text) continue;
-                if (patched.isEmpty()) patched = kept->entries.mid(old->start, old->count);
-                SearchEntry& item = patched[*keptAt - old->start];
-                item.title = std::move(text->title);
-                item.body = std::move(text->body);
-                item.symbol = std::move(text->symbol);
-                item.searchableTitle.clear();
-                item.searchableBody.clear();
-                foldSearchEntry(item);
-                ++built.update.entriesMade;
-            }
-        }
-        if (remake) {
-            makeSpaces.append(s);
-            parts.append(Part{});
-        } else if (patched.isEmpty()) {
-            parts.append({old->start, old->count, {}});
-        } else {
-            parts.append({-1, 0, std::move(patched)});
-        }
-    }
-    if (!makeSpaces.isEmpty()) {
-        SearchSpaces spaces;
-        for (const qsizetype s : std::as_const(makeSpaces)) spaces.append(library.spaces[s]);
-        QList<SearchEntry> made = buildSearchEntries(spaces, notesByID(), assets, pdfTexts, false);
-        foldSearchEntriesNow(made);
-        built.update.entriesMade += int(made.size());
-        // Back into their spaces' places: each space's entries begin with its own.
-        qsizetype from = 0;
-        for (const qsizetype s : std::as_const(makeSpaces)) {
-            qsizetype to = from + 1;
-            while (to < made.size() && made[to].kind != SearchEntry::Kind::space) ++to;
-            parts[s].entries = made.mid(from, to - from);
-            from = to;
-        }
-    }
-    // Every space kept, in the same order: the last build's entries are these.
-    const bool same = keeps && kept->made.size() == library.spaces.size() &&
-                      std::ranges::all_of(parts, [](const Part& part) { return part.start >= 0; }) &&
-                      std::ranges::is_sorted(parts, {}, &Part::start) && (parts.isEmpty() || parts.first().start == 0);
-    if (same) {
+    // Nothing the entries are made from changed: the last build's entries are these.
+    if (kept && kept->built && library.filesKept && kept->index == library.index && kept->current == library.current &&
+        kept->noteList == library.notes && kept->assets == assets && kept->pdfTexts == pdfTexts) {
         next->entries = kept->entries;
-    } else {
-        qsizetype count = 0;
-        for (const Part& part : std::as_const(parts)) count += part.start >= 0 ? part.count : part.entries.size();
-        next->entries.reserve(count);
-        for (const Part& part : std::as_const(parts)) {
-            if (part.start < 0) {
-                next->entries.append(part.entries);
-                continue;
-            }
-            for (qsizetype i = part.start; i < part.start + part.count; ++i) next->entries.append(kept->entries.at(i));
-        }
+        return {kept->entries, std::move(next)};
     }
-    qsizetype start = 0;
-    for (qsizetype s = 0; s < library.spaces.size(); ++s) {
-        const auto& [entry, space] = library.spaces[s];
-        qsizetype count = 1;
-        while (start + count < next->entries.size() && next->entries[start + count].kind != SearchEntry::Kind::space) ++count;
-        next->made.insert(entry.id, SearchKept::Made{entry, space, start, count});
-        start += count;
+    QHash<QUuid, Note> notes;
+    notes.reserve(library.notes.size());
+    for (const Note& note : library.notes) {
+        if (!notes.contains(note.id)) notes.insert(note.id, note);
     }
-    built.entries = next->entries;
-    built.kept = std::move(next);
-    return built;
+    QList<SearchEntry> entries = buildSearchEntries(library.spaces, notes, assets, pdfTexts, false);
+    keepFolding(entries, kept && kept->built ? kept->entries : previous);
+    foldSearchEntriesNow(entries);
+    // The same entries as last time are handed back as those, which the window takes without
+    // comparing them again.
+    if (entries == previous) entries = previous;
+    next->entries = entries;
+    return {std::move(entries), std::move(next)};
 }
 
 // One thread for reading the library ahead of the palette, below the window's priority. It lives
@@ -396,7 +251,7 @@ StorageResult<Space> ContentView::readSpaceAsKept(const SpaceEntry& entry) const
     if (searchKept_) {
         if (const auto found = searchKept_->spaces.constFind(entry.file); found != searchKept_->spaces.cend()) kept = &*found;
     }
-    return readSpaceFile(spaceStorage_, entry, kept).space;
+    return readSpaceFile(spaceStorage_, entry, kept).first;
 }
 
 // MARK: Opening the palette
@@ -422,60 +277,21 @@ void ContentView::prepareSearch() {
     if (!isStorageReady_ || searchKept_ || searchReadAhead_) return;
     auto stop = std::make_shared<std::atomic_bool>(false);
     searchReadAhead_ = stop;
-    // Once the window has settled after its load; a window closed meanwhile never starts it. The
-    // files are read and the entries made on the thread below the window's, in turn; the palette
-    // opening meanwhile stops it where it is and makes them itself.
+    // Once the window has settled after its load; a window closed meanwhile never starts it.
     after(searchAheadDelay, [this, stop] {
-        if (*stop) return;
+        if (*stop) return;  // the palette has read the library itself meanwhile
         auto reading = QtConcurrent::run(readAheadPool(), [stop, storage = spaceStorage_, index = spaceIndex_.entries,
-                                                           current = space_, notes = notes_] {
+                                                           current = space_] {
             lowerThisThread();
-            return readSearchLibrary(storage, index, current, notes, nullptr, stop.get());
+            return readSearchLibrary(storage, index, current, {}, nullptr, stop.get());
         });
         thenOn(reading, this, [this, stop](const SearchLibrary& library) {
             if (*stop || searchKept_) return;
-            auto files = std::make_shared<SearchKept>();
-            files->spaces = library.files;
-            searchKept_ = files;
-            thenOn(searchInputs(library.fileIDs), this, [this, stop, library](const SearchInputs& inputs) {
-                if (*stop) return;
-                auto making = QtConcurrent::run(readAheadPool(), [stop, library, inputs, kept = searchKept_] {
-                    lowerThisThread();
-                    return *stop ? BuiltSearch{} : buildSearch(library, inputs.assets, inputs.pdfTexts, kept);
-                });
-                thenOn(making, this, [this, stop](const BuiltSearch& built) {
-                    if (*stop || !built.kept) return;
-                    searchKept_ = built.kept;
-                    lastSearchUpdate_ = built.update;
-                });
-            });
+            auto kept = std::make_shared<SearchKept>();
+            kept->spaces = library.files;
+            searchKept_ = std::move(kept);
         });
     });
-}
-
-QFuture<ContentView::SearchInputs> ContentView::searchInputs(const QList<QUuid>& fileIDs) {
-    QList<QUuid> missing;
-    for (const QUuid& id : fileIDs) {
-        if (!fileAssets_.contains(id)) missing.append(id);
-    }
-    auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
-    return unwrapOn(thenOn(loaded, this, [this, fileIDs](const FileAssets& records) {
-               FileAssets assets = fileAssets_;
-               if (!records.isEmpty()) {
-                   for (auto it = records.begin(); it != records.end(); ++it) {
-                       if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
-                   }
-                   setFileAssets(assets);
-               }
-               QList<FileAsset> pdfs;
-               for (const QUuid& id : fileIDs) {
-                   const auto asset = assets.constFind(id);
-                   if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
-               }
-               return thenOn(pdfSearchTexts(*assetStorage_, pdfs, this), this, [assets](const QHash<QUuid, QString>& texts) {
-                   return SearchInputs{assets, texts};
-               });
-           }), this);
 }
 
 QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
@@ -488,15 +304,34 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
         return readSearchLibrary(storage, index, current, notes, kept);
     });
     const QFuture<BuiltSearch> building = unwrapOn(thenOn(reading, this, [this](const SearchLibrary& library) {
-        // On the pool: a ready future would otherwise build on the window thread.
-        const auto build = [library, kept = searchKept_](const SearchInputs& inputs) {
-            return buildSearch(library, inputs.assets, inputs.pdfTexts, kept);
-        };
-        return thenOnPool(searchInputs(library.fileIDs), this, build, searchPool());
+        QList<QUuid> missing;
+        for (const QUuid& id : library.fileIDs) {
+            if (!fileAssets_.contains(id)) missing.append(id);
+        }
+        auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
+        return unwrapOn(thenOn(loaded, this, [this, library](const FileAssets& records) {
+                   FileAssets assets = fileAssets_;
+                   if (!records.isEmpty()) {
+                       for (auto it = records.begin(); it != records.end(); ++it) {
+                           if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+                       }
+                       setFileAssets(assets);
+                   }
+                   QList<FileAsset> pdfs;
+                   for (const QUuid& id : library.fileIDs) {
+                       const auto asset = assets.constFind(id);
+                       if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
+                   }
+                   // On the pool: a ready future would otherwise build on the window thread.
+                   const auto build = [library, assets, previous = searchEntries_,
+                                       kept = searchKept_](const QHash<QUuid, QString>& texts) {
+                       return buildSearch(library, assets, texts, previous, kept);
+                   };
+                   return thenOnPool(pdfSearchTexts(*assetStorage_, pdfs, this), this, build, searchPool());
+               }), this);
     }), this);
     return thenOn(building, this, [this](const BuiltSearch& built) {
         searchKept_ = built.kept;
-        lastSearchUpdate_ = built.update;
         return built.entries;
     });
 }

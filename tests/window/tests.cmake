@@ -202,12 +202,9 @@ quillory_test(NAME tst_long_note_window LABEL performance-four
 # The palette opened again finds what changed since the last opening and keeps the rest.
 quillory_test(NAME tst_palette_reopen LABEL performance-three
     SOURCES tst_palette_reopen.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
-# A window at rest makes the search's entries ahead; the palette finds them ready, and an edit
-# since makes its own entry again.
+# A window at rest holds nothing of the search; the palette's first opening builds it.
 quillory_test(NAME tst_palette_at_rest LABEL performance-four
     SOURCES tst_palette_at_rest.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
-set_tests_properties(tst_palette_at_rest PROPERTIES LABELS "performance-four;performance-five")
-set_tests_properties(tst_palette_reopen PROPERTIES LABELS "performance-three;performance-five")
 
 # The palette's glass and shadow laid down in slices, and the window's screen as rows come and go.
 quillory_test(NAME tst_palette_panel_look LABEL performance-three

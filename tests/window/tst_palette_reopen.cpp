@@ -22,7 +22,7 @@ using namespace quillory;
 // a note edited since, a note card added since and another space's file written since (together
 // or each alone) are found as they are now, what did not change is still found, and the entries equal those a window
 // opened afresh over the same library builds. The same holds for a first opening that follows
-// the changes made after the window built its entries ahead, at rest.
+// the changes, the window having built nothing before it.
 class PaletteReopenTest : public QObject {
     Q_OBJECT
 
@@ -83,10 +83,12 @@ private slots:
             return test::foundTitles(window->body().searchOverlay()->palette(), query);
         };
         if (atRest) {
-            // The window at rest makes the entries ahead of the palette, which keeps them.
+            // Nothing of the search is built before the palette asks for it, however long the
+            // window stays open.
             clock.advance(1.0);
-            QTRY_VERIFY_WITH_TIMEOUT(view.holdsSearchEntries(), 20000);
-            QVERIFY(view.searchEntries().isEmpty() && !view.isBuildingSearch());
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QVERIFY(!view.holdsSearchEntries() && view.searchEntries().isEmpty() && !view.isBuildingSearch());
         } else {
             QVERIFY(test::openSearchPalette(*window));
             QCOMPARE(found(QStringLiteral("ferry")), QStringList{QStringLiteral("Harbour")});
