@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <memory>
 #include <ctime>
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +84,13 @@ double statusMB(const char* field) {
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// The bytes the allocator has handed out and not had back, in MB: what the process holds, apart
+// from what the allocator keeps for later.
+double heapInUseMB() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // The one-minute load average of the machine now.
@@ -299,6 +307,8 @@ void paletteAtRest(benchmark::State& state) {
         state.counters["rest_after_load_ms"] = untilAtRest(2000);
         state.counters["rest_rss_mb"] = statusMB("VmRSS");
         state.counters["rest_peak_mb"] = statusMB("VmHWM");
+        state.counters["rest_heap_mb"] = heapInUseMB();
+        state.counters["rest_holds_entries"] = view.holdsSearchEntries() ? 1 : 0;
 
         Watch watch;
         watch.view = &view;
@@ -316,6 +326,7 @@ void paletteAtRest(benchmark::State& state) {
         view.setShowSearch(false);
         state.counters["closed_rest_ms"] = untilAtRest(1000);
         state.counters["closed_rss_mb"] = statusMB("VmRSS");
+        state.counters["closed_heap_mb"] = heapInUseMB();
     }
     state.counters["load1"] = loadAverage();
 }

@@ -20,6 +20,8 @@
 #   LIBRARIES     where the benches keep their generated libraries between sittings
 #                 (default $OUT/libraries; the benches make them on first use)
 #   RUN_TIMEOUT   seconds one bench process may take before it is stopped (default 1800)
+#   LOAD          1: every bench process runs beside one spinning process per core it is given,
+#                 started for that process and stopped after it (default 0: quiet)
 #
 #   OUT           where libraries and results go (default ./bench-runs)
 #
@@ -44,6 +46,7 @@ OUT=${OUT:-$PWD/bench-runs}
 LIBRARIES=${LIBRARIES:-$OUT/libraries}
 RUN_TIMEOUT=${RUN_TIMEOUT:-1800}
 ONLY=${ONLY:-}
+LOAD=${LOAD:-0}
 
 # Group order: cheap first, so a sitting cut short still has most rows.
 ALL_GROUPS=(nested markdown editor paste cards glass pdffind startup palette corpus import paste28 editor10 huge)
@@ -424,7 +427,7 @@ load_start=$(load)
 sitting_start=$(date +%s)
 {
     echo "started $(date -u '+%F %T') UTC; load $load_start"
-    echo "ROUNDS=$ROUNDS HEAVY_ROUNDS=$HEAVY_ROUNDS CPUS=$CPUS STARTUP_CPUS=$STARTUP_CPUS PALETTE_CPUS=$PALETTE_CPUS"
+    echo "ROUNDS=$ROUNDS HEAVY_ROUNDS=$HEAVY_ROUNDS CPUS=$CPUS STARTUP_CPUS=$STARTUP_CPUS PALETTE_CPUS=$PALETTE_CPUS LOAD=$LOAD"
     echo "groups: ${selected[*]}; libraries: $LIBRARIES"
     for side in before after; do
         echo "$side: ${dir[$side]}"
@@ -445,17 +448,31 @@ present() {
 
 # run GROUP.RUN SIDE ROUND CPUS PROGRAM ARGS...: one process, its output kept; Google Benchmark
 # programs get their JSON written beside the log.
+# spin CPUS: starts one spinning process pinned to each core of the list (e.g. "0,1" or "0-7")
+# and prints their ids.
+spin() {
+    local part core
+    for part in ${1//,/ }; do
+        for core in $(seq "${part%-*}" "${part#*-}"); do
+            taskset -c "$core" bash -c 'while :; do :; done' >/dev/null 2>&1 &
+            echo $!
+        done
+    done
+}
+
 bench() {
     local key=$1 side=$2 round=$3 cpus=$4 program=$5
     shift 5
     local base=$out/$key.$side.r$round
     local path=${dir[$side]}/$program
     present "$key.$side.r$round" "$path" || return
-    local t0 t1 rc
+    local t0 t1 rc spinners=()
+    [ "$LOAD" = 1 ] && spinners=($(spin "$cpus"))
     t0=$(date +%s%N)
     timeout --kill-after=30 "$RUN_TIMEOUT" taskset -c "$cpus" "$path" "$@" \
         --benchmark_out="$base.json" --benchmark_out_format=json >"$base.log" 2>&1
     rc=$?
+    [ ${#spinners[@]} -gt 0 ] && kill "${spinners[@]}" 2>/dev/null
     t1=$(date +%s%N)
     printf '  %-22s %-6s round %s: %6.1f s%s\n' "$key" "$side" "$round" "$(((t1 - t0) / 1000000))e-3" \
         "$([ $rc -ne 0 ] && echo "  (exit $rc, see $(basename "$base").log)")"

@@ -69,9 +69,20 @@ SystemDesktopMotion::~SystemDesktopMotion() {
     }
 }
 
+namespace {
+
+// How far below the application its helper processes run (the nice value's scale): they start
+// with the window, and on a machine of two cores their own start would take its time.
+constexpr int helperNiceness = 10;
+
+}  // namespace
+
 void SystemDesktopMotion::startGnome(const QString& gsettings) {
     // The first reading, without waiting: the window starts while gsettings answers.
     auto* get = new QProcess(this);
+#ifdef Q_OS_LINUX
+    get->setChildProcessModifier([] { (void)::nice(helperNiceness); });
+#endif
     connect(get, &QProcess::finished, this, [this, get] {
         if (const auto enabled = gnomeAnimationsEnabled(QString::fromUtf8(get->readAllStandardOutput())))
             update(!*enabled, kdeOff_);
@@ -85,6 +96,7 @@ void SystemDesktopMotion::startGnome(const QString& gsettings) {
     monitor_ = new QProcess(this);
 #ifdef Q_OS_LINUX
     monitor_->setChildProcessModifier([parent = ::getpid()] {
+        (void)::nice(helperNiceness);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The app may have died before the signal was asked for.
         if (::getppid() != parent) ::_exit(0);

@@ -48,7 +48,7 @@ void PaletteSearch::indexTitles() {
         titles.starts.append(titles.text.size());
         titles.text += entry.searchableTitle;
         titles.bodySizes.append(entry.searchableBody.size());
-        titles.bodies.append(QByteArrayView(entry.searchableBody));
+        titles.bodies.append(&entry.searchableBody);
         titles.spaces.append(entry.kind == SearchEntry::Kind::space);
         titles.bodyBytes += entry.searchableBody.size();
     }
@@ -151,7 +151,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
             for (qsizetype w = 0; w < words; ++w)
                 if (plan[w] >= 0) from[w] = known[plan[w]];
         }
-        return matchSearchEntry(query, titles.title(i), titles.bodies[i], titles.spaces[i], i, from.constData(),
+        return matchSearchEntry(query, titles.title(i), *titles.bodies[i], titles.spaces[i], i, from.constData(),
                                 learns ? exact : 0, cells + i * words);
     };
 

@@ -53,7 +53,7 @@ private:
         QList<qsizetype> bodySizes;
         // Each entry's folded body, where the entries hold it: side by side, the views are read
         // without reaching into every entry.
-        QList<QByteArrayView> bodies;
+        QList<const SearchableBody*> bodies;
         QList<bool> spaces;  // whether each entry is a space
         qsizetype bodyBytes = 0;
 

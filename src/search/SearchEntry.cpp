@@ -2,6 +2,7 @@
 
 #include "model/space/SpaceIcons.h"
 #include "model/space/StickyDocument.h"
+#include "search/BodyLines.h"
 #include "search/SearchPool.h"
 #include "search/SearchTextFolding.h"
 
@@ -12,24 +13,6 @@
 namespace quillory {
 
 namespace {
-
-// Hands every block's line after the first block's to `line`, in order, as a QStringView or a
-// QLatin1StringView: a table's plain text, else its runs' texts. A line is valid only during its
-// call.
-template <class Line>
-void forEachLine(const QList<NoteBlock>& blocks, Line line) {
-    QString scratch;  // one buffer for every table
-    for (qsizetype i = 1; i < blocks.size(); ++i) {
-        const NoteBlock& block = blocks[i];
-        if (const auto* table = block.kind.as<NoteBlockKind::Table>()) {
-            scratch.resize(0);
-            table->table().appendPlainTextTo(scratch);
-            line(QStringView(scratch));
-            continue;
-        }
-        block.runs.visitText(line);
-    }
-}
 
 // About how many characters the lines hold, without making them.
 qsizetype linesLength(const QList<NoteBlock>& blocks) {
@@ -81,7 +64,7 @@ Containers containers(const SpacePlacement& card, const QHash<QUuid, const Space
 // folding of the same text); only empty ones are folded.
 void fold(SearchEntry& entry) {
     if (entry.searchableTitle.isEmpty()) entry.searchableTitle = searchFoldedText(entry.title);
-    if (entry.searchableBody.isEmpty()) entry.body.appendFolded(entry.searchableBody);
+    if (entry.searchableBody.isEmpty()) entry.searchableBody = entry.body.searchable();
 }
 
 // About a megabyte of text a run: a library's text is tens of megabytes, and every entry folds
@@ -164,7 +147,7 @@ QString SearchBody::text() const {
     QString text;
     text.reserve(linesLength(*blocks_));
     bool first = true;
-    forEachLine(*blocks_, [&](auto line) {
+    forEachBodyLine(*blocks_, [&](auto line) {
         if (!std::exchange(first, false)) text += u'\n';
         text += line;
     });
@@ -179,15 +162,8 @@ bool SearchBody::isEmpty() const {
 
 qsizetype SearchBody::lengthHint() const { return blocks_ ? linesLength(*blocks_) : text_.size(); }
 
-void SearchBody::appendFolded(QByteArray& out) const {
-    if (!blocks_) return appendSearchFolded(out, text_);
-    // Folding never reaches across a line feed, so the lines fold one by one.
-    out.reserve(out.size() + linesLength(*blocks_));
-    bool first = true;
-    forEachLine(*blocks_, [&](auto line) {
-        if (!std::exchange(first, false)) out += '\n';
-        appendSearchFolded(out, line);
-    });
+SearchableBody SearchBody::searchable() const {
+    return blocks_ ? SearchableBody::ofLines(*blocks_) : SearchableBody::ofText(text_);
 }
 
 bool operator==(const SearchBody& a, const SearchBody& b) {

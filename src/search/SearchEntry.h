@@ -3,6 +3,7 @@
 #include "model/note/NoteDocument.h"
 #include "model/space/Space.h"
 #include "model/space/SpaceIndex.h"
+#include "search/SearchableBody.h"
 #include "storage/FileAsset.h"
 
 #include <QByteArray>
@@ -62,8 +63,9 @@ public:
     bool isEmpty() const;
     // About how many characters the text holds, without making it.
     qsizetype lengthHint() const;
-    // The text folded for search (searchFolded), appended to `out`.
-    void appendFolded(QByteArray& out) const;
+    // The text folded for search (searchFolded), as the search reads it: a document's ASCII
+    // lines where the document holds them.
+    SearchableBody searchable() const;
 
     friend bool operator==(const SearchBody& a, const SearchBody& b);
 
@@ -82,7 +84,7 @@ struct SearchEntry {
     SearchBody body;
     // `title` and `body` folded as UTF-8 (searchFolded); empty until folding has run.
     QByteArray searchableTitle;
-    QByteArray searchableBody;
+    SearchableBody searchableBody;
     QString symbol;
     QUuid spaceID;      // the space holding the card, or the space itself
     QString spaceName;  // as the library index names it

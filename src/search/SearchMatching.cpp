@@ -76,6 +76,12 @@ qint32 firstAt(QByteArrayView word, QByteArrayView text, qint32 from) {
     return at ? qint32(start + *at) : SearchWordAt::absent;
 }
 
+qint32 firstAt(QByteArrayView word, const SearchableBody& body, qint32 from) {
+    if (from == SearchWordAt::absent) return SearchWordAt::absent;
+    const auto at = body.find(word, std::max<qint32>(from, 0));
+    return at ? qint32(*at) : SearchWordAt::absent;
+}
+
 }  // namespace
 
 QStringList searchWords(QStringView text) {
@@ -165,7 +171,7 @@ std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const Sear
                             index, from, 0, found);
 }
 
-std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArrayView title, QByteArrayView body,
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArrayView title, const SearchableBody& body,
                                             bool isSpace, qsizetype index, const SearchWordAt* from, quint64 exact,
                                             SearchWordAt* found) {
     SearchMatch match{index, 0, -1};

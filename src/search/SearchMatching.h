@@ -65,7 +65,7 @@ std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, const Sear
                                             const SearchWordAt* from = nullptr, SearchWordAt* found = nullptr);
 // The same from the entry's folded title and body alone; bit w of `exact` says from[w] is where
 // word w is (as far as it was looked for), not only where to look from.
-std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArrayView title, QByteArrayView body,
+std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArrayView title, const SearchableBody& body,
                                             bool isSpace, qsizetype index, const SearchWordAt* from, quint64 exact,
                                             SearchWordAt* found);
 // The match of entry `index` when every word is in its title, which needs no look at the body.

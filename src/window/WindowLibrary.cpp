@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace quillory {
@@ -98,9 +99,12 @@ struct WindowLibrary::LoadRun {
     NoteStorage::Listing listing;
     // Per listed file, its note once read (none while unread or when unreadable).
     QList<std::optional<Note>> read;
-    // The listed files of the notes the active space's cards name, read and shown first, and
-    // the others.
-    QList<qsizetype> first;
+    // The files of the notes the active space's cards name, under their usual names, read and
+    // shown before the Notes folder is listed (a library holds tens of thousands), and each one's
+    // note once read.
+    QList<std::pair<QString, QUuid>> firstFiles;
+    QList<std::optional<Note>> firstRead;
+    // The listed files not read first.
     QList<qsizetype> rest;
     QList<QList<qsizetype>> chunks;  // of the files being read
     // A library from before the space list: its one space is made of every note once all are read.
@@ -119,8 +123,9 @@ struct WindowLibrary::LoadRun {
     SpaceFormatMemo formats;
 };
 
-// Reads the listed files `indices` into the run's cells, in parallel, in chunks.
-QFuture<void> WindowLibrary::readNotes(const std::shared_ptr<LoadRun>& run, const QList<qsizetype>& indices) {
+// Reads the files `indices` of `files` into the same cells of `cells`, in parallel, in chunks.
+QFuture<void> WindowLibrary::readNotes(const std::shared_ptr<LoadRun>& run, const QList<std::pair<QString, QUuid>>& files,
+                                       QList<std::optional<Note>>& cells, const QList<qsizetype>& indices) {
     // Nothing to read (an empty library, a space without note cards) costs no trip to the pool.
     if (indices.isEmpty()) return QtFuture::makeReadyFuture();
     constexpr qsizetype chunkSize = 64;
@@ -128,10 +133,9 @@ QFuture<void> WindowLibrary::readNotes(const std::shared_ptr<LoadRun>& run, cons
     run->chunks.clear();
     for (qsizetype start = 0; start < indices.size(); start += chunkSize) run->chunks.append(indices.mid(start, chunkSize));
     // Each chunk writes only its own cells, and nothing else touches them until all are done.
-    // The readers only read the listing, through const access, so no copy of it detaches there.
-    std::optional<Note>* const cells = run->read.data();
-    const auto* const files = std::as_const(run->listing.files).constData();
-    return QtConcurrent::map(&noteReaders(), run->chunks, [run, cells, files](const QList<qsizetype>& chunk) {
+    // The readers only read the files, through const access, so no copy of them detaches there.
+    return QtConcurrent::map(&noteReaders(), run->chunks,
+                             [run, cells = cells.data(), files = files.constData()](const QList<qsizetype>& chunk) {
         for (const qsizetype i : chunk) {
             const auto& [path, id] = files[i];
             cells[i] = NoteStorage::readFile(path, id);
@@ -441,7 +445,7 @@ QFuture<void> WindowLibrary::loadLibrary() {
     const QFuture<void> listed = unwrapOn(thenOn(repaired, this, [this, run] {
                                      if (!isCurrent(run)) return QtFuture::makeReadyFuture();
                                      view_.setDeletedRecords(run->kept);
-                                     return readListingAndSpace(run);
+                                     return readSpaceAndFirstFiles(run);
                                  }), this);
     const QFuture<void> shown =
         unwrapOn(thenOn(listed, this, [this, run] {
@@ -452,20 +456,54 @@ QFuture<void> WindowLibrary::loadLibrary() {
                 failLoad(*run->failure);
                 return QtFuture::makeReadyFuture();
             }
-            return unwrapOn(thenOn(readNotes(run, run->first), this, [this, run] { return showSpace(run); }), this);
+            if (run->spaceFromNotes) return QtFuture::makeReadyFuture();
+            QList<qsizetype> all(run->firstFiles.size());
+            std::iota(all.begin(), all.end(), qsizetype(0));
+            return unwrapOn(thenOn(readNotes(run, run->firstFiles, run->firstRead, all), this, [this, run] { return showSpace(run); }),
+                            this);
         }), this);
-    return unwrapOn(thenOn(shown, this,
+    const QFuture<void> rest = unwrapOn(thenOn(shown, this, [this, run] {
+                                   if (!isCurrent(run) || run->failure) return QtFuture::makeReadyFuture();
+                                   return listNotes(run);
+                               }), this);
+    return unwrapOn(thenOn(rest, this,
                   [this, run] {
-                      if (!isCurrent(run)) return QtFuture::makeReadyFuture();
-                      return unwrapOn(thenOn(readNotes(run, run->rest), this, [this, run] { return finishLoad(run); }), this);
+                      if (!isCurrent(run) || run->failure) return QtFuture::makeReadyFuture();
+                      return unwrapOn(thenOn(readNotes(run, run->listing.files, run->read, run->rest), this,
+                                             [this, run] { return finishLoad(run); }), this);
                   }), this);
 }
 
-// Lists the note files and reads and decodes the active space's file on a reader thread, so a
-// large space never holds the window still; the run is the window's again once this is done.
-QFuture<void> WindowLibrary::readListingAndSpace(const std::shared_ptr<LoadRun>& run) {
+// Reads and decodes the active space's file on a reader thread, so a large space never holds the
+// window still, and finds the files of the notes its cards name; the run is the window's again
+// once this is done.
+QFuture<void> WindowLibrary::readSpaceAndFirstFiles(const std::shared_ptr<LoadRun>& run) {
     run->formats = spaceFormats_;
     return QtConcurrent::run(&noteReaders(), [run, notes = storage_, spaces = view_.spaceStorage()] {
+        chooseSpace(*run, spaces);
+        if (!run->failure && !run->spaceFromNotes) findFirstFiles(*run, notes);
+    });
+}
+
+// The notes the active space's cards name (on every level) whose files have the usual name; a
+// note under another name (another letter case, a legacy note still to convert) comes with the
+// listing. A space still to be made of the notes names none.
+void WindowLibrary::findFirstFiles(LoadRun& run, const NoteStorage& notes) {
+    QSet<QUuid> named;
+    for (const SpacePlacement& placement : std::as_const(run.space.placements)) {
+        const auto* note = placement.content.as<PlacedNote>();
+        if (!note || named.contains(note->id)) continue;
+        named.insert(note->id);
+        const auto path = notes.usualFilePath(note->id);
+        if (path && files::exists(*path)) run.firstFiles.append({*path, note->id});
+    }
+    run.firstRead.resize(run.firstFiles.size());
+}
+
+// Converts the legacy notes and lists the note files on a reader thread; the notes read first
+// keep their place, and the others are left to read.
+QFuture<void> WindowLibrary::listNotes(const std::shared_ptr<LoadRun>& run) {
+    return QtConcurrent::run(&noteReaders(), [run, notes = storage_] {
         auto listing = notes.listAll();
         if (!listing) {
             run->failure = listing.error().text();
@@ -473,34 +511,24 @@ QFuture<void> WindowLibrary::readListingAndSpace(const std::shared_ptr<LoadRun>&
         }
         run->listing = std::move(*listing);
         run->read.resize(run->listing.files.size());
-        chooseSpace(*run, spaces);
-        if (!run->failure) splitNotes(*run);
+        QHash<QString, qsizetype> readFirst;
+        readFirst.reserve(run->firstFiles.size());
+        for (qsizetype i = 0; i < run->firstFiles.size(); ++i) readFirst.insert(run->firstFiles[i].first, i);
+        for (qsizetype i = 0; i < run->listing.files.size(); ++i) {
+            const auto first = readFirst.constFind(run->listing.files[i].first);
+            if (first == readFirst.cend()) run->rest.append(i);
+            else run->read[i] = std::move(run->firstRead[*first]);
+        }
+        run->firstRead.clear();
     });
-}
-
-// The notes the active space's cards name (on every level) come first; a space still to be
-// made of the notes needs them all.
-void WindowLibrary::splitNotes(LoadRun& run) {
-    QSet<QUuid> named;
-    for (const SpacePlacement& placement : std::as_const(run.space.placements))
-        if (const auto* note = placement.content.as<PlacedNote>()) named.insert(note->id);
-    for (qsizetype i = 0; i < run.listing.files.size(); ++i)
-        (run.spaceFromNotes || named.contains(run.listing.files[i].second) ? run.first : run.rest).append(i);
 }
 
 // Puts the active space on screen with the notes read so far, the file records it needs first.
 QFuture<void> WindowLibrary::showSpace(const std::shared_ptr<LoadRun>& run) {
     if (!isCurrent(run) || run->spaceFromNotes) return QtFuture::makeReadyFuture();
     QList<Note> notes;
-    QSet<QUuid> readIDs;
-    for (const qsizetype i : std::as_const(run->first))
-        if (const auto& note = run->read[i]) {
-            notes.append(*note);
-            readIDs.insert(note->id);
-        }
-    // A Markdown file wins over a converted legacy note of its id, as in the whole report.
-    for (const Note& note : std::as_const(run->listing.leftOver))
-        if (!readIDs.contains(note.id)) notes.append(note);
+    for (const auto& note : std::as_const(run->firstRead))
+        if (note) notes.append(*note);
     NoteStorage::sortNotes(notes);
     return thenOn(view_.assetStorage().loadAssets(fileIDsToShow(run->space, notes)), this,
                   [this, run, notes](const ContentView::FileAssets& assets) {

@@ -105,9 +105,11 @@ private:
     QFuture<void> repairTrash(const std::shared_ptr<LoadRun>& run);
     static void chooseSpace(LoadRun& run, const SpaceStorage& spaces);
     static std::optional<QString> listSpace(LoadRun& run, const SpaceStorage& spaces);
-    static void splitNotes(LoadRun& run);
-    QFuture<void> readListingAndSpace(const std::shared_ptr<LoadRun>& run);
-    QFuture<void> readNotes(const std::shared_ptr<LoadRun>& run, const QList<qsizetype>& indices);
+    static void findFirstFiles(LoadRun& run, const NoteStorage& notes);
+    QFuture<void> readSpaceAndFirstFiles(const std::shared_ptr<LoadRun>& run);
+    QFuture<void> listNotes(const std::shared_ptr<LoadRun>& run);
+    QFuture<void> readNotes(const std::shared_ptr<LoadRun>& run, const QList<std::pair<QString, QUuid>>& files,
+                            QList<std::optional<Note>>& cells, const QList<qsizetype>& indices);
     QFuture<void> showSpace(const std::shared_ptr<LoadRun>& run);
     QFuture<void> finishLoad(const std::shared_ptr<LoadRun>& run);
     void makeSpaceOfNotes(const std::shared_ptr<LoadRun>& run);

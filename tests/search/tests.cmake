@@ -19,6 +19,7 @@ quillory_test(NAME tst_search_motions LABEL desktop-fit-two SOURCES tst_search_m
 
 # A library's text folded a stretch at a time, and note bodies read from their blocks.
 quillory_test(NAME tst_search_text_folding LABEL performance-four SOURCES tst_search_text_folding.cpp DEPS quillory_search)
+set_tests_properties(tst_search_text_folding PROPERTIES LABELS "performance-four;performance-five")
 
 # Typed over megabytes of bodies: each key's list is the whole search, a backspace shows one at once,
 # a new row's miniature is made after its first frame.

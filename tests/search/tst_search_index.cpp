@@ -278,7 +278,7 @@ private slots:
         for (const SearchEntry& entry : entries) QVERIFY(entry.searchableTitle.isEmpty() && entry.searchableBody.isEmpty());
         const QList<SearchEntry> folded = build({{first, home}}, true);
         QCOMPARE(folded[2].searchableTitle, QByteArray("cafe"));
-        QCOMPARE(folded[1].searchableBody, QByteArray("milk\na b\n1 2"));
+        QCOMPARE(folded[1].searchableBody.bytes(), QByteArray("milk\na b\n1 2"));
     }
 
     void containers() {
@@ -352,7 +352,7 @@ private slots:
             QCOMPARE(folded[i], expected);
         }
         QCOMPARE(folded.first().searchableTitle, QByteArray("unicode"));
-        QCOMPARE(folded.last().searchableBody, QByteArray("milk\na b\n1 2"));
+        QCOMPARE(folded.last().searchableBody.bytes(), QByteArray("milk\na b\n1 2"));
     }
 
     // --- Recent cards ---

@@ -1,9 +1,11 @@
 #include "model/SearchFolding.h"
 #include "model/note/NoteMarkdown.h"
 #include "search/SearchEntry.h"
+#include "search/SearchMatching.h"
 #include "search/SearchTextFolding.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quillory;
@@ -45,7 +47,7 @@ private slots:
     void bodyReadsAsItsLines_data() {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("lines");
-        QTest::addColumn<bool>("squeezed");
+        QTest::addColumn<bool>("read");
         const QList<std::tuple<const char*, QString, QString>> notes{
             {"title only", QStringLiteral("# Title"), QString()},
             {"one line", QStringLiteral("# Title\n\nThe ferry leaves at *noon*."),
@@ -57,15 +59,24 @@ private slots:
             {"wide, narrow and an empty cell",
              QStringLiteral("# T\n\nΑθήνα and Zürich\n\nPLAIN ascii line\n\n| A | B |\n|---|---|\n|  | x |"),
              QStringLiteral("Αθήνα and Zürich\nPLAIN ascii line\nA B\n x")},
+            {"ascii lines in a row, then others",
+             QStringLiteral("# Plan\n\nFirst LINE here\n\n- Second Item\n- third item\n\n```\nlet X = 1\nprint(X)\n```\n\n"
+                            "Café list\n\nLast ASCII line\n\n- \n- Again Ascii"),
+             QString()},
+            {"the ascii before a mark",
+             QStringLiteral("# T\n\nPlain words\n\ncafe\u0301 and NE\u0301E\n\nMore PLAIN words"), QString()},
         };
-        for (const bool squeezed : {false, true})
+        // As the editor makes a document, and as the library reads a note file (its short texts
+        // packed one after another).
+        for (const bool read : {false, true})
             for (const auto& [name, markdown, lines] : notes)
-                QTest::addRow("%s%s", name, squeezed ? ", squeezed" : "") << markdown << lines << squeezed;
+                QTest::addRow("%s%s", name, read ? ", read from a file" : "") << markdown << lines << read;
     }
     void bodyReadsAsItsLines() {
         QFETCH(QString, markdown);
         QFETCH(QString, lines);
-        const NoteDocument document = NoteMarkdown::parse(markdown);
+        QFETCH(bool, read);
+        const NoteDocument document = read ? *NoteMarkdown::parseUtf8(markdown.toUtf8()) : NoteMarkdown::parse(markdown);
         const SearchBody body = SearchBody::lines(document.blocks);
         // Every block after the first, a table as its plain text, joined by line feeds.
         QString expected;
@@ -79,9 +90,36 @@ private slots:
         QCOMPARE(body.text(), expected);
         QCOMPARE(body.isEmpty(), expected.isEmpty());
         QCOMPARE(body, SearchBody(expected));
-        QByteArray folded;
-        body.appendFolded(folded);
-        QCOMPARE(folded, searchFolded(expected));
+        const QByteArray folded = searchFolded(expected);
+        const SearchableBody searchable = body.searchable();
+        QCOMPARE(searchable.bytes(), folded);
+        QCOMPARE(searchable.size(), folded.size());
+        QCOMPARE(searchable, SearchableBody(folded));
+        // A note's lines in ASCII are read where the note holds them: the body holds only the
+        // others' folded bytes.
+        const bool allASCII = std::ranges::all_of(expected, [](QChar c) { return c.unicode() < 0x80; });
+        const bool tables = std::ranges::any_of(document.blocks, [](const NoteBlock& block) {
+            return block.kind.is<NoteBlockKind::Table>();
+        });
+        if (allASCII && !tables && expected.contains(QRegularExpression(QStringLiteral("\\S"))))
+            QCOMPARE(searchable.heldBytes(), 0);
+        else if (!allASCII)
+            QVERIFY(searchable.heldBytes() > 0);
+        // Every word, and every piece of one, is found first where the folded text has it, from
+        // any place on; words that are not there (one holding a zero byte, which the note's own
+        // text has between its lines) are found nowhere.
+        QList<QByteArray> needles{QByteArrayLiteral("zz"), QByteArrayLiteral("e\0s"), QByteArray("\0", 1)};
+        for (const QString& word : searchWords(expected)) {
+            const QByteArray needle = searchFolded(word);
+            needles += {needle, needle.left(2), needle.right(2), needle.mid(1, 1)};
+        }
+        for (const QByteArray& needle : std::as_const(needles)) {
+            if (needle.isEmpty()) continue;
+            for (qsizetype from = 0; from <= folded.size() + 1; ++from) {
+                const qsizetype at = from > folded.size() ? -1 : folded.indexOf(needle, from);
+                QCOMPARE(searchable.find(needle, from), at < 0 ? std::nullopt : std::optional<qsizetype>(at));
+            }
+        }
     }
 };
 

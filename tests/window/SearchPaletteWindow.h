@@ -47,4 +47,14 @@ inline SearchPalette* openSearchPalette(MainWindow& window) {
     return &body.searchOverlay()->palette();
 }
 
+// The titles of the results the palette lists once `query` is typed into its emptied field.
+inline QStringList foundTitles(SearchPalette& palette, const QString& query) {
+    palette.queryField()->clear();
+    QTest::keyClicks(palette.queryField(), query);
+    QStringList titles;
+    for (const PaletteRow& row : palette.model().rows())
+        if (row.result()) titles.append(row.result()->entry.title);
+    return titles;
+}
+
 }  // namespace quillory::test

@@ -156,6 +156,8 @@ quillory_test(NAME tst_note_card_detail LABEL performance-two
 # The library load shows the active space first and loses nothing; saves touch only their own files.
 quillory_test(NAME tst_library_load_save LABEL performance-two
     SOURCES tst_library_load_save.cpp WindowLibraryFixture.h DEPS quillory_window)
+# The active space shows before the Notes folder is listed.
+set_tests_properties(tst_library_load_save PROPERTIES LABELS "performance-two;performance-five")
 
 # The gate's feedback layer, its board sync and the shipped notice.
 quillory_test(NAME tst_feedback_gate LABEL feedback-panel

@@ -21,6 +21,10 @@
 #include <QTest>
 #include <memory>
 
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace quillory;
 
 namespace {
@@ -56,6 +60,7 @@ private slots:
     void cleanup();
 
     void activeSpaceShowsFirstAndNothingIsLost();
+    void activeSpaceShowsBeforeTheNotesAreListed();
     void libraryWithoutSpaceListWaitsForEveryNote();
     void failedLoadSavesNothing_data();
     void failedLoadSavesNothing();
@@ -142,6 +147,44 @@ void LibraryLoadSaveTest::activeSpaceShowsFirstAndNothingIsLost() {
     QCOMPARE(view_->space(), work);
     QCOMPARE(view_->savedSpace(), std::optional<Space>(work));
     QCOMPARE(view_->note(), whole->notes.first());
+}
+
+void LibraryLoadSaveTest::activeSpaceShowsBeforeTheNotesAreListed() {
+    // A library's Notes folder holds tens of thousands of files: the active space's notes are
+    // read under their own names, and the folder is listed for the rest once the space shows.
+    Space work;
+    const QList<Note> written = writeLibrary(60, 5, work);
+    QCOMPARE(written.size(), 60);
+    // Each opening of a folder right inside the library, as the kernel reports it.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(root()).constData(), IN_OPEN | IN_ONLYDIR) >= 0);
+    QStringList opened;
+    const auto drain = [&] {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t size; (size = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_ISDIR) && event->len > 0) opened.append(QFile::decodeName(event->name));
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    };
+    bool listedBeforeShown = true;
+    int notesShown = 0;
+    connect(view_.get(), &ContentView::spaceChanged, this, [&] {
+        drain();
+        listedBeforeShown = opened.contains(QStringLiteral("Notes"));
+        notesShown = int(view_->notes().size());
+    });
+    load();
+    drain();
+    ::close(watch);
+    QVERIFY(view_->isStorageReady());
+    QCOMPARE(notesShown, 5);
+    QVERIFY(!listedBeforeShown);
+    QVERIFY(opened.contains(QStringLiteral("Notes")));
+    QCOMPARE(view_->notes().size(), 60);
 }
 
 void LibraryLoadSaveTest::libraryWithoutSpaceListWaitsForEveryNote() {

@@ -80,13 +80,7 @@ private slots:
         QVERIFY(window);
         ContentView& view = window->contentView();
         const auto found = [&](const QString& query) {
-            SearchPalette* palette = &window->body().searchOverlay()->palette();
-            palette->queryField()->clear();
-            QTest::keyClicks(palette->queryField(), query);
-            QStringList titles;
-            for (const PaletteRow& row : palette->model().rows())
-                if (row.result()) titles.append(row.result()->entry.title);
-            return titles;
+            return test::foundTitles(window->body().searchOverlay()->palette(), query);
         };
         if (atRest) {
             // Nothing of the search is built before the palette asks for it, however long the

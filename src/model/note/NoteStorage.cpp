@@ -229,6 +229,12 @@ FileResult<NoteStorage::Listing> NoteStorage::listAll() const {
     return listing;
 }
 
+FileResult<QString> NoteStorage::usualFilePath(const QUuid& id) const {
+    const auto base = baseDirectory();
+    if (!base) return std::unexpected(base.error());
+    return notesFolder(*base) + u'/' + noteFileName(id);
+}
+
 std::optional<Note> NoteStorage::readFile(const QString& path, const QUuid& id) {
     finishWrites();
     return readNote(path, id);

@@ -85,6 +85,9 @@ struct NoteStorage {
     // read, given in the listing's order (none for an unreadable one).
     FileResult<Listing> listAll() const;
     static std::optional<Note> readFile(const QString& path, const QUuid& id);
+    // The path a note's file has under its usual (upper-case) name, as a listing gives it; the
+    // file may not exist.
+    FileResult<QString> usualFilePath(const QUuid& id) const;
     static LoadReport report(const Listing& listing, QList<std::optional<Note>> read);
     // Notes in the order of a load's report.
     static void sortNotes(QList<Note>& notes);
