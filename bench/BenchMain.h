@@ -9,8 +9,20 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 namespace quillory::bench {
+
+// Under callgrind started with --instr-atstart=no, only what runs while one of these lives is
+// counted: the rows' own spans, not the set-up before them (a long note's open and layout).
+struct Instrumented {
+#if __has_include(<valgrind/callgrind.h>)
+    Instrumented() { CALLGRIND_START_INSTRUMENTATION; }
+    ~Instrumented() { CALLGRIND_STOP_INSTRUMENTATION; }
+#endif
+};
 
 // The longest time the event loop did not turn while this lived and the loop ran.
 class EventLoopStalls {

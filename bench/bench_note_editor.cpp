@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QImage>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QElapsedTimer>
@@ -33,7 +34,10 @@
 #include <QWheelEvent>
 #include <QAbstractTextDocumentLayout>
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <benchmark/benchmark.h>
 
@@ -215,6 +219,7 @@ void typeSteadily(benchmark::State& state, QTextEdit& view, int intervalMs, doub
     Samples keys;
     QElapsedTimer pace, timer;
     const bench::EventLoopStalls stalls;
+    const bench::Instrumented counted;
     pace.start();
     qint64 due = 0;
     for (auto _ : state) {
@@ -255,7 +260,10 @@ void typingMidNote(benchmark::State& state) {
     NoteTextView* view = openAtMidNote(state, window);
     if (!view) return;
     typeSteadily(state, *view, 100, 2.0);
-    if (!fileHoldsTyping(window.notePath(), int(state.iterations()))) state.SkipWithError("the typing was not saved");
+    // A long note on a busy machine may take longer than the pause to be read, handed out and
+    // written: what counts is that it is.
+    if (!bench::runUntil([&] { return fileHoldsTyping(window.notePath(), int(state.iterations())); }, 120))
+        state.SkipWithError("the typing was not saved");
 }
 BENCHMARK(typingMidNote)->Args({1024, 0})->Args({1024, 1})->Args({20, 0})->Args({20, 1})->Args({10240, 0})->Args({10240, 1})
     ->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -271,6 +279,131 @@ void typingMidNoteQTextEdit(benchmark::State& state) {
 }
 BENCHMARK(typingMidNoteQTextEdit)->Args({1024, 0})->Args({1024, 1})->Args({20, 0})->Args({20, 1})->Args({10240, 0})
     ->Args({10240, 1})->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A typist faster than the window at times: a thread of its own posts a key every `intervalMs` in
+// bursts of `burst` keys, `pauseMs` apart, as the window system queues the keys it receives while
+// the window is busy; the window takes all those that came in its next turn. Each key is timed from
+// its post to the first paint of the view after the view took it (the `key_` figures, the median
+// the row's time); `stall_ms` is the window thread's longest turn from the first key until the
+// last is painted, `pause_stall_ms` the longest in the `settle` seconds after (the hand-out and the
+// save); `changes` counts the text's reports of a change meanwhile, each of which Qt lays out by
+// walking every paragraph below it.
+class BurstTypist {
+public:
+    static constexpr int bursts = 3;
+    static constexpr int burst = 12;
+    static constexpr int pauseMs = 1500;
+
+    BurstTypist(QTextEdit& view, int intervalMs) : view_(view), intervalMs_(intervalMs), posted_(bursts * burst) {}
+
+    void run(benchmark::State& state, double settle) {
+        Samples keys;
+        std::vector<qint64> painted(posted_.size(), -1);
+        size_t taken = 0;  // keys the view took, in their order
+        size_t shown = 0;  // keys painted
+        int changes = 0;
+        const QMetaObject::Connection counting = QObject::connect(view_.document(), &QTextDocument::contentsChange,
+                                                                  [&] { ++changes; });
+        EventWatch watch([&](QObject* watched, QEvent* event) {
+            if (watched == &view_ && event->type() == QEvent::KeyPress) ++taken;
+            if (watched == view_.viewport() && event->type() == QEvent::Paint)
+                for (; shown < taken; ++shown) painted[shown] = clock_.nsecsElapsed();
+        });
+        const bench::EventLoopStalls stalls;
+        clock_.start();
+        QInputDevice::primaryKeyboard();  // made here, on the window's thread, not by the typist's first key
+        std::optional<bench::Instrumented> counted(std::in_place);
+        std::thread typist([this] { type(); });
+        while (shown < posted_.size()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        typist.join();
+        const double stall = stalls.longest();
+        counted.reset();
+        double pause = 0;
+        {
+            const bench::EventLoopStalls stillness;
+            bench::runFor(settle);
+            pause = stillness.longest();
+        }
+        QObject::disconnect(counting);
+        for (size_t i = 0; i < posted_.size(); ++i) keys.milliseconds.push_back(double(painted[i] - posted_[i]) / 1e6);
+        std::vector<double> sorted = keys.milliseconds;
+        std::ranges::sort(sorted);
+        for (auto _ : state) state.SetIterationTime(sorted[sorted.size() / 2] / 1e3);
+        keys.report(state, "key_");
+        state.counters["stall_ms"] = stall;
+        state.counters["pause_stall_ms"] = pause;
+        state.counters["changes"] = changes;
+        state.counters["keys"] = double(posted_.size());
+        state.counters["blocks"] = view_.document()->blockCount();
+        state.counters["load_1min"] = bench::loadAverage();
+    }
+
+private:
+    class EventWatch final : public QObject {
+    public:
+        explicit EventWatch(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {
+            qApp->installEventFilter(this);
+        }
+        ~EventWatch() override { qApp->removeEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            seen_(watched, event);
+            return false;
+        }
+
+    private:
+        std::function<void(QObject*, QEvent*)> seen_;
+    };
+
+    void type() {
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
+        auto due = start;
+        size_t next = 0;
+        for (int b = 0; b < bursts; ++b) {
+            for (int k = 0; k < burst; ++k) {
+                std::this_thread::sleep_until(due);
+                // Read before the post: the window cannot take the key earlier.
+                posted_[next++] = clock_.nsecsElapsed();
+                QCoreApplication::postEvent(&view_, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+                QCoreApplication::postEvent(&view_, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+                due += milliseconds(intervalMs_);
+            }
+            due += milliseconds(pauseMs);
+        }
+    }
+
+    QTextEdit& view_;
+    const int intervalMs_;
+    QElapsedTimer clock_;
+    std::vector<qint64> posted_;
+};
+
+// Bursts of keys mid-note in the window, the note opened from its card and laid out first. The
+// arguments: kilobytes, generated (0) or documentation (1), the milliseconds between keys.
+void typingBurstsMidNote(benchmark::State& state) {
+    bench::NoteWindow window(rowMarkdown(state));
+    NoteTextView* view = openAtMidNote(state, window);
+    if (!view) return;
+    const int typed = view->document()->characterCount();
+    BurstTypist(*view, int(state.range(2))).run(state, 3.0);
+    if (view->document()->characterCount() - typed != BurstTypist::bursts * BurstTypist::burst)
+        state.SkipWithError("keys went missing");
+}
+BENCHMARK(typingBurstsMidNote)->Args({10240, 0, 40})->Args({10240, 1, 40})->Args({1024, 0, 40})->Args({1024, 1, 40})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void typingBurstsMidNoteQTextEdit(benchmark::State& state) {
+    QTextEdit view;
+    view.setMarkdown(rowMarkdown(state));
+    view.resize(1000, 800);
+    view.show();
+    if (!showMidNote(view)) return state.SkipWithError("the text did not lay out");
+    BurstTypist(view, int(state.range(2))).run(state, 3.0);
+}
+BENCHMARK(typingBurstsMidNoteQTextEdit)->Args({10240, 0, 40})->Args({10240, 1, 40})->Args({1024, 0, 40})->Args({1024, 1, 40})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From the open to the first paint of the text (the row's time), then the text used while the rest
 // goes in and lays out: `stall_ms` is the longest the window thread kept away from its loop from
@@ -597,7 +730,8 @@ BENCHMARK(pasteLargeNoteQTextEdit)->Arg(28)->Iterations(1)->UseManualTime()->Uni
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is chosen (xcb under a real or virtual display).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ManualClock clock;
     KitClock::setCurrent(&clock);

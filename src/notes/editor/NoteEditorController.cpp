@@ -308,6 +308,7 @@ void NoteEditorController::textDidChange(std::optional<std::pair<int, int>> edit
     if (!range) return;
     reader_->forget(range->first - 1, range->second + 1);
     restyleEditedParagraphs(range->first, range->second - range->first);
+    if (isInFocusMode_ && textView_) textView_->followFocusDimming(range);
     handleTextChange();
 }
 
@@ -392,7 +393,8 @@ void NoteEditorController::handOutWhenRead() {
 }
 
 bool NoteEditorController::handOut(NoteDocument document) {
-    if (isInFocusMode_) setWordCount(textView_->countWords());
+    if (isInFocusMode_)
+        recountWords([blocks = document.blocks] { return NoteTextView::countWords(blocks); }, textView_->textLength());
     if (sameNoteBlocks(document.blocks, lastEmitted_.blocks)) return false;
     // The note before goes when its owner lets go of it, and its blocks are freed elsewhere.
     NoteDocument previous = std::exchange(lastEmitted_, std::move(document));

@@ -92,6 +92,10 @@ public:
     static inline qsizetype slicedLoadCharacters = 96 * 1024;
     static inline qsizetype firstLoadCharacters = 12 * 1024;
     static inline double loadSliceTime = 0.008;
+    // In focus mode the words of a text of more characters than this are counted on another
+    // thread, the last count shown until the new one comes: the window never waits for a count
+    // of a whole long note.
+    static inline qsizetype threadWordCountCharacters = 256 * 1024;
     static constexpr double outlineDelay = 0.15;  // seconds after the last change
     static constexpr double activityInterval = 0.5;  // `activity` rises at most this often
     static constexpr Animation outlineScroll = Animation::easeInOut(0.35);
@@ -318,6 +322,9 @@ private:
     void refreshAppearance();
     void handleSelectionChange();
     void setWordCount(int count);
+    // Counts the words now, or on another thread when the text is long.
+    void recountWords(std::function<int()> count, qsizetype characters);
+    int wordCountSerial_ = 0;
     void keepScrollBarOfLongText();
     void setActiveOutlineIndex(std::optional<int> index);
     // Whether the text, without the room left below it, ends above `y`.

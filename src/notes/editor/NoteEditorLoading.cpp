@@ -73,6 +73,7 @@ void NoteEditorController::loadSlice() {
     const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-4);
     const double added = double(text->characterCount() - before);
     load.sliceCharacters = qsizetype(std::clamp(added * loadSliceTime / seconds, 1024.0, 512.0 * 1024));
+    if (isInFocusMode_) textView_->followFocusDimming(std::pair{at, after});
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
     if (load.isDone()) {
         finishLoad();

@@ -6,8 +6,10 @@
 #include "notes/editor/NoteTextView.h"
 #include "ui/kit/KitClock.h"
 
+#include <QFuture>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillory {
 
@@ -35,12 +37,26 @@ void NoteEditorController::setWordCount(int count) {
     assign(this, wordCount_, count, &NoteEditorController::wordCountChanged);
 }
 
+void NoteEditorController::recountWords(std::function<int()> count, qsizetype characters) {
+    const int serial = ++wordCountSerial_;
+    if (characters <= threadWordCountCharacters) return setWordCount(count());
+    // The last count stays shown until this one comes; a later count or leaving focus mode
+    // meanwhile makes it stale.
+    // The count is shown in a later turn of the event loop even when it is ready at once, so that
+    // what the window does with a long note never depends on how fast the other thread was.
+    QtConcurrent::run(std::move(count)).then(this, [this, serial](int words) {
+        QMetaObject::invokeMethod(this, [this, serial, words] {
+            if (serial == wordCountSerial_ && isInFocusMode_) setWordCount(words);
+        }, Qt::QueuedConnection);
+    });
+}
+
 void NoteEditorController::handleSelectionChange() {
     if (!textView_) return;
     if (NoteCodeBlockHeaders* headers = textView_->existingCodeBlockHeaders()) headers->closeOpen();
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->updateSelectedTables();
     if (isInFocusMode_) {
-        textView_->updateFocusDimming(true);
+        textView_->followFocusDimming();
         textView_->centerCaretLine();
     }
     refreshSelectionState();
@@ -118,7 +134,8 @@ void NoteEditorController::toggleFocusMode() {
     emit isInFocusModeChanged();
     textView_->updateFocusDimming(isInFocusMode_);
     if (!isInFocusMode_) return;
-    setWordCount(textView_->countWords());
+    recountWords([words = textView_->document()->toPlainText()] { return NoteTextView::countWords(words); },
+                 textView_->textLength());
     textView_->centerCaretLine();
 }
 

@@ -22,36 +22,42 @@ bool holdsLetterOrDigit(QStringView segment) {
 
 }  // namespace
 
-int NoteTextView::countWords() const {
-    const QString words = document()->toPlainText();
+int NoteTextView::countWords() const { return countWords(document()->toPlainText()); }
+
+int NoteTextView::countWords(QStringView words) {
     if (words.isEmpty()) return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, words);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, words.data(), int(words.size()));
     int count = 0;
     qsizetype start = 0;
     while (finder.toNextBoundary() >= 0) {
         const qsizetype end = finder.position();
-        if (holdsLetterOrDigit(QStringView(words).mid(start, end - start))) ++count;
+        if (holdsLetterOrDigit(words.mid(start, end - start))) ++count;
         start = end;
     }
     return count;
 }
 
-void NoteTextView::updateFocusDimming(bool on) {
-    const int length = textLength();
-    QTextBlock caretParagraph;
-    if (on && length > 1) caretParagraph = document()->findBlock(std::min(selectedRange().location, length - 1));
-    QList<QTextBlock> changed;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout* layout = block.layout();
-        if (!layout) continue;
-        QList<QTextLayout::FormatRange> formats = layout->formats();
-        const QList<QTextLayout::FormatRange> before = formats;
-        formats.removeIf(isNoteFocusDimming);
-        if (caretParagraph.isValid() && block != caretParagraph) formats.append(noteFocusDimming(block.length()));
-        if (formats == before) continue;
-        layout->setFormats(formats);
-        changed.append(block);
-    }
+int NoteTextView::countWords(const QList<NoteBlock>& blocks) {
+    int count = 0;
+    for (const NoteBlock& block : blocks)
+        if (!block.kind.isMedia()) count += countWords(block.plainText());
+    return count;
+}
+
+bool NoteTextView::setFocusDimming(const QTextBlock& paragraph, bool dimmed) {
+    ++dimmingExamined_;
+    QTextLayout* layout = paragraph.layout();
+    if (!layout) return false;
+    QList<QTextLayout::FormatRange> formats = layout->formats();
+    const QList<QTextLayout::FormatRange> before = formats;
+    formats.removeIf(isNoteFocusDimming);
+    if (dimmed) formats.append(noteFocusDimming(paragraph.length()));
+    if (formats == before) return false;
+    layout->setFormats(formats);
+    return true;
+}
+
+void NoteTextView::relayOutDimming(const QList<QTextBlock>& changed) {
     if (changed.isEmpty()) return;
     const auto relayout = [&] {
         for (const QTextBlock& block : changed) document()->markContentsDirty(block.position(), block.length());
@@ -59,6 +65,41 @@ void NoteTextView::updateFocusDimming(bool on) {
     if (controller_) controller_->changeLooksOnly(relayout);
     else relayout();
     viewport()->update();
+}
+
+void NoteTextView::updateFocusDimming(bool on) {
+    const int length = textLength();
+    QTextBlock caretParagraph;
+    if (on && length > 1) caretParagraph = document()->findBlock(std::min(selectedRange().location, length - 1));
+    QList<QTextBlock> changed;
+    dimmingExamined_ = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        if (setFocusDimming(block, caretParagraph.isValid() && block != caretParagraph)) changed.append(block);
+    litParagraph_.reset();
+    if (caretParagraph.isValid()) litParagraph_ = QTextCursor(caretParagraph);
+    relayOutDimming(changed);
+}
+
+void NoteTextView::followFocusDimming(std::optional<std::pair<int, int>> edited) {
+    const int length = textLength();
+    if (length <= 1) return;
+    const QTextBlock caret = document()->findBlock(std::min(selectedRange().location, length - 1));
+    QList<QTextBlock> changed;
+    dimmingExamined_ = 0;
+    const auto show = [&](const QTextBlock& paragraph) {
+        if (paragraph.isValid() && !changed.contains(paragraph) && setFocusDimming(paragraph, paragraph != caret))
+            changed.append(paragraph);
+    };
+    // Paragraphs an edit made or changed, the one the caret left and the one it is in: no other
+    // paragraph's look changes, however long the note.
+    if (edited)
+        for (QTextBlock block = document()->findBlock(edited->first); block.isValid() && block.position() <= edited->second;
+             block = block.next())
+            show(block);
+    if (litParagraph_) show(litParagraph_->block());
+    show(caret);
+    litParagraph_ = QTextCursor(caret);
+    relayOutDimming(changed);
 }
 
 void NoteTextView::centerCaretLine() {

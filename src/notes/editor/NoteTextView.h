@@ -128,7 +128,16 @@ public:
     // Focus mode: words in the text, every paragraph but the caret's drawn faint, and the
     // caret line kept a little above the middle.
     int countWords() const;
+    // The words of a text: the stretches between word boundaries that hold a letter or a digit.
+    // No word reaches over a paragraph's end, so a note's blocks count as the text holding them.
+    static int countWords(QStringView text);
+    static int countWords(const QList<NoteBlock>& blocks);
     void updateFocusDimming(bool on);
+    // The dimming after the caret moved or the text changed over `edited`: only the paragraphs
+    // whose look that changes are touched.
+    void followFocusDimming(std::optional<std::pair<int, int>> edited = std::nullopt);
+    // How many paragraphs the last dimming update looked at (for checking the work per move).
+    int lastDimmingExamined() const { return dimmingExamined_; }
     void centerCaretLine();
 
     bool toggleCheckboxAtPoint(const QPointF& point);
@@ -328,6 +337,12 @@ private:
     QPointF lastDoubleClickPoint_;
 
     QSizeF textInset_{0, 0};
+    // Focus mode: the paragraph shown undimmed, the caret's when it was last followed.
+    std::optional<QTextCursor> litParagraph_;
+    int dimmingExamined_ = 0;
+    // Whether the paragraph's dimming changed; `relayOutDimming` shows the paragraphs that did.
+    bool setFocusDimming(const QTextBlock& paragraph, bool dimmed);
+    void relayOutDimming(const QList<QTextBlock>& changed);
     NoteCodeBlockHeaders* codeBlockHeaders_ = nullptr;
 
     // Qt's text edit works the text's height out a hundred times over in an int: past about 21.5
