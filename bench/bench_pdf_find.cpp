@@ -13,7 +13,8 @@
 // Counters: pdftotext_ms (its whole process), ratio (ours ÷ pdftotext), warm_ms (the second
 // find), key_to_done_ms (the last key to the result, the 0.2 s wait included), stall_ms (the
 // longest time the window's thread did not return to its event loop, from Find… to the second
-// find's end), matches, load1 (the one-minute load average before the iteration).
+// find's end), open_stall_ms (its longest time from the double click on the card until the reader
+// shows its first pages), matches, load1 (the one-minute load average before the iteration).
 #include "BenchMain.h"
 #include "BenchPDF.h"
 
@@ -145,14 +146,16 @@ struct FindWindow {
     }
     PDFAssetPreview* reader() const { return qobject_cast<PDFAssetPreview*>(window->body().mediaViewer()); }
 
-    // Opens the card with a double click and waits until the reader shows its first pages.
-    PDFAssetPreview* openReader() {
+    // Opens the card with a double click and waits until the reader shows its first pages;
+    // `stallMs`: the window thread's longest turn from the click until then.
+    PDFAssetPreview* openReader(double* stallMs = nullptr) {
         SpaceView& canvas = window->body().spaceLevel();
         SpacePDFCard* pdfCard = nullptr;
         if (!runUntil([&] { return (pdfCard = card()) && canvas.inputs().isReady && canvas.inputs().isVisible; }))
             return nullptr;
         runFor(600);
         const QPoint at = canvas.mapFromScene(pdfCard->sceneBoundingRect().center());
+        std::optional<bench::EventLoopStalls> stall(std::in_place);
         QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
         PDFAssetPreview* page = nullptr;
@@ -163,6 +166,8 @@ struct FindWindow {
             return nullptr;
         ReaderPDFView& view = *page->model().pdfView();
         if (!runUntil([&] { return view.didLayout() && !view.isRendering(); })) return nullptr;
+        if (stallMs) *stallMs = stall->longest();
+        stall.reset();
         runFor(300);
         return page;
     }
@@ -256,11 +261,13 @@ double median(QList<double> values) {
 void findInReader(benchmark::State& state, const QString& query, int expected, bool paste = false) {
     FindWindow& fixture = sitting();
     if (!fixture.error.isEmpty()) return state.SkipWithError(qPrintable(fixture.error));
-    QList<double> references, ratios, warms, fromKeys, stalls, loads;
+    QList<double> references, ratios, warms, fromKeys, stalls, openStalls, loads;
     int matches = 0;
     for (auto _ : state) {
         loads.append(loadAverage());
-        PDFAssetPreview* page = fixture.openReader();
+        double openStall = -1;
+        PDFAssetPreview* page = fixture.openReader(&openStall);
+        openStalls.append(openStall);
         if (!page) return state.SkipWithError("the reader did not open");
         // The reference first, on the same file, while the reader rests.
         const double reference = pdftotext(fixture.pdf);
@@ -311,6 +318,7 @@ void findInReader(benchmark::State& state, const QString& query, int expected, b
     state.counters["warm_ms"] = median(warms);
     state.counters["key_to_done_ms"] = median(fromKeys);
     state.counters["stall_ms"] = *std::ranges::max_element(stalls);
+    state.counters["open_stall_ms"] = *std::ranges::max_element(openStalls);
     state.counters["matches"] = matches;
     state.counters["load1"] = median(loads);
 }

@@ -11,6 +11,9 @@ namespace quillory {
 
 ReaderDocument::ReaderDocument(QString path, PdfWorkerOptions options, QObject* parent)
     : QObject(parent), path_(std::move(path)), pictures_(new PdfWorker(options, 1, this)) {
+    // The user waits for what the text readers answer, so they take their turns as the window
+    // does; only pictures yield to every other program.
+    options.yields = false;
     for (int reader = 0; reader < textReaderCount; ++reader) text_.push_back(new PdfWorker(options, 1, this));
 }
 

@@ -200,8 +200,9 @@ bool PdfWorker::start(Slot& slot) {
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const rlim_t memory = rlim_t(std::max<qint64>(options_.memoryLimit, 0));
     const pid_t parent = ::getpid();
+    const bool yields = options_.yields;
     // In the child before the worker runs, so that no moment of it goes unbounded.
-    process->setChildProcessModifier([memory, parent] {
+    process->setChildProcessModifier([memory, parent, yields] {
         // Ended by the kernel when the thread that started it ends, however this process ends.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
@@ -211,7 +212,7 @@ bool PdfWorker::start(Slot& slot) {
         const rlimit core{0, 0};
         ::setrlimit(RLIMIT_CORE, &core);
         // Pages may wait a moment on a busy machine; the window's own thread may not.
-        ::setpriority(PRIO_PROCESS, 0, workerNiceness);
+        if (yields) ::setpriority(PRIO_PROCESS, 0, workerNiceness);
     });
     Slot* s = &slot;
     connect(process, &QProcess::readyReadStandardOutput, this, [this, s, process] {

@@ -17,6 +17,10 @@ struct PdfWorkerOptions {
     // The worker's address space (RLIMIT_AS): past it the engine's allocations fail and the
     // worker ends, the request with it.
     qint64 memoryLimit = qint64(1) << 30;
+    // Whether the worker yields the processor to every other program. Pictures and the search
+    // index's text may wait a moment on a busy machine; an answer the user waits for (a find, a
+    // selection) may not wait behind every other program's work.
+    bool yields = true;
 };
 
 // Where this build put the worker, for programs run from the build tree.

@@ -42,6 +42,7 @@ quillory_test(NAME tst_pdf_marked_copy_identifiers LABEL reliability-five
 # where it is drawn.
 quillory_test(NAME tst_pdf_find_turns LABEL performance-four
     SOURCES tst_pdf_find_turns.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_pdf)
+set_tests_properties(tst_pdf_find_turns PROPERTIES LABELS "performance-four;performance-five")
 
 # Requests queued for a worker that cannot run all fail with their sentence, however the worker
 # came to be missing; once its program starts again the next request is served.

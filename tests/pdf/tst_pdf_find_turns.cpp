@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 using namespace quillory;
 
 namespace {
@@ -31,6 +33,15 @@ QByteArray pagesWith(int count, const QByteArray& word, const QList<int>& on = {
         pages << fixtures::textPage("Page " + QByteArray::number(i + 1) + (has ? " of the " + word + " ledger" : " of the ledger"));
     }
     return fixtures::pdfPages(pages);
+}
+
+// How many of this process's PDF workers now running take the processor as readily as it does.
+int workersAtOurNiceness() {
+    const int ours = ::getpriority(PRIO_PROCESS, 0);
+    int count = 0;
+    for (const qint64 id : PdfWorker::runningProcesses())
+        if (::getpriority(PRIO_PROCESS, id_t(id)) == ours) ++count;
+    return count;
 }
 
 }  // namespace
@@ -99,6 +110,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), test::processWait);
         QCOMPARE(model.matchCount(), pages);
         QCOMPARE(model.matchIndex(), 0);
+        delete page;
+    }
+
+    // The user waits for a find's text: its readers do not yield to every other program on a busy
+    // machine, as the page pictures do.
+    void aFindsTextReadersTakeTheirTurnsAsTheWindowDoes() {
+        const FileAsset asset = import(pagesWith(8, "medlar"), QStringLiteral("Medlar.pdf"));
+        QWidget window;
+        window.resize(900, 760);
+        AssetPreviewFields fields;
+        fields.asset = asset;
+        fields.storage = storage.get();
+        auto* page = new PDFAssetPreview(fields, std::nullopt, nullptr, &window);
+        page->setGeometry(window.rect());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        PDFReaderModel& model = page->model();
+        QTRY_VERIFY_WITH_TIMEOUT(model.document(), test::processWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.pdfView()->isRendering(), test::processWait);
+        activePDFFind()();
+        QTRY_VERIFY(page->findBar() && page->findBar()->field()->hasFocus());
+        QTest::keyClicks(page->findBar()->field(), QStringLiteral("medlar"));
+        clock.advance(PDFReaderModel::findDelay);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSearching(), test::processWait);
+        QCOMPARE(model.matchCount(), 8);
+
+        // Both text readers have answered; the pictures' worker yields.
+        QTRY_COMPARE_WITH_TIMEOUT(workersAtOurNiceness(), ReaderDocument::textReaderCount, test::processWait);
+        QVERIFY(PdfWorker::runningProcesses().size() > ReaderDocument::textReaderCount);
         delete page;
     }
 
