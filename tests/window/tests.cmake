@@ -266,3 +266,4 @@ quillory_test(NAME tst_space_leaving LABEL performance-four
 # the write, and a failed write is reported.
 quillory_test(NAME tst_space_drop_writes LABEL performance-four
     SOURCES tst_space_drop_writes.cpp MainWindowFixture.h WindowTestSupport.h DEPS quillory_window)
+quillory_long_tests(tst_long_lists_window)
