@@ -52,7 +52,6 @@ private slots:
         QVERIFY(body);
         SpaceView& canvas = (*body)->spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-        QTest::qWait(50);  // the space's own viewport is restored first
         canvas.applyCameraViewport({400, 160, 1.0});
         canvas.settleZoomNow();
         QTRY_COMPARE(canvas.state().zoom.scale, 1.0);
@@ -98,7 +97,6 @@ private slots:
         QVERIFY(body);
         SpaceView& canvas = (*body)->spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-        QTest::qWait(50);
         canvas.applyCameraViewport({160, 120, 0.1});
         canvas.settleZoomNow();
         QTRY_COMPARE(canvas.state().zoom.scale, 0.1);
@@ -138,7 +136,6 @@ private slots:
         const auto body = show(cards);
         QVERIFY(body);
         SpaceView& canvas = (*body)->spaceLevel();
-        QTest::qWait(50);
         const auto drawnAnew = [&] {
             for (QGraphicsItem* item : canvas.scene()->items()) item->update();
             return test::grabInWindow(*canvas.viewport());
@@ -157,7 +154,8 @@ private slots:
     }
 
 private:
-    // The cards in a shown window, once all are built; null if they never are.
+    // The cards in a shown window, once all are built and the space's own viewport is restored
+    // (a camera set before would be replaced by it); null if they never are.
     std::unique_ptr<test::BodyInWindow> show(const QList<SpacePlacement>& cards) {
         if (!window_.start(cards)) return nullptr;
         auto body = std::make_unique<test::BodyInWindow>(*window_.view, *window_.library, QSize(900, 600));
@@ -168,7 +166,8 @@ private:
                 if (!layer.card(card.id)) return false;
             return true;
         };
-        if (!QTest::qWaitFor(built)) return nullptr;
+        if (!QTest::qWaitFor([&] { return built() && test::showsRestoredViewport((*body)->spaceLevel()); }, test::workWait))
+            return nullptr;
         return body;
     }
 
