@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProcessWait.h"
+
 #include "platform/AppSettings.h"
 #include "search/SearchPalette.h"
 #include "ui/kit/GlassRoundButton.h"
@@ -17,7 +19,7 @@ namespace quillory::test {
 // A main window over the library in `folder`, shown at `size` and done loading; null when it
 // did not get there within `timeout` milliseconds.
 inline std::unique_ptr<MainWindow> loadedWindow(const QString& folder, AppSettings& settings, KitClock& clock,
-                                                QSize size, int timeout = 5000) {
+                                                QSize size, int timeout = workWait) {
     MainWindowEnvironment environment;
     environment.content.libraryDirectory = folder;
     environment.content.settings = &settings;
@@ -39,7 +41,7 @@ inline SearchPalette* openSearchPalette(MainWindow& window) {
     if (!body.searchButton()) return nullptr;
     QTest::mouseClick(body.searchButton(), Qt::LeftButton);
     const ContentView& view = window.contentView();
-    if (!QTest::qWaitFor([&] { return body.searchOverlay() && !view.isBuildingSearch(); })) return nullptr;
+    if (!QTest::qWaitFor([&] { return body.searchOverlay() && !view.isBuildingSearch(); }, workWait)) return nullptr;
     return &body.searchOverlay()->palette();
 }
 

@@ -13,6 +13,7 @@
 #include "media/MediaOpeningModel.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFReaderModel.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"
@@ -100,7 +101,7 @@ class GlassInWindowTest : public QObject {
         auto window = test::loadedWindow(folder_.path(), *settings_, clock_, size);
         // The menus the application gives the window: the canvas lies below them.
         if (window) window->menuBar()->addMenu(QStringLiteral("File"));
-        if (window) QTest::qWaitFor([&] { return window->body().spaceLevel().inputs().isReady; });
+        if (window) QTest::qWaitFor([&] { return window->body().spaceLevel().inputs().isReady; }, test::workWait);
         return window;
     }
     void settle() {
@@ -250,7 +251,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         auto* page = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
         QVERIFY(page);
-        QTRY_VERIFY(page->model().document());
+        QTRY_VERIFY_WITH_TIMEOUT(page->model().document(), test::workWait);
         for (int i = 0; i < 200 && !page->opening().hasLanded(); ++i) clock_.advance(0.01);
         QVERIFY(page->opening().hasLanded());
         settle();

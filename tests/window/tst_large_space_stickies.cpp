@@ -11,6 +11,7 @@
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/Uuid.h"
 #include "model/space/StickyDocument.h"
+#include "support/ProcessWait.h"
 
 #include <QImage>
 #include <QSet>
@@ -69,7 +70,7 @@ private slots:
         canvas().applyCameraViewport(detail);
         canvas().settleZoomNow();
         QTRY_COMPARE(canvas().state().zoom.scale, 1.0);
-        QTRY_VERIFY(!layer().isBuilding());
+        QTRY_VERIFY_WITH_TIMEOUT(!layer().isBuilding(), test::workWait);
         const QImage zoomed = test::grabInWindow(*canvas().viewport());
         QVERIFY(sticky(shown.id)->isLaidOut());
         QVERIFY(!sticky(far.id)->isLaidOut());
@@ -149,7 +150,7 @@ private:
         makeWindow(0);
         showAndLoad();
         QTRY_VERIFY(canvas().state().restoredSpaceID == space.id && !canvas().state().pendingViewport);
-        QTRY_VERIFY(layer().cards().size() == cards.size() && !layer().isBuilding());
+        QTRY_VERIFY_WITH_TIMEOUT(layer().cards().size() == cards.size() && !layer().isBuilding(), test::workWait);
         test::grabInWindow(*canvas().viewport());
     }
     SpaceView& canvas() { return body().spaceLevel(); }

@@ -5,6 +5,7 @@
 #include "pdf/PDFReaderModel.h"
 #include "pdf/PDFReaderToolbar.h"
 #include "pdf/ReaderPDFView.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/ClampedText.h"
 #include "window/LibraryBanners.h"
@@ -24,7 +25,7 @@ PDFAssetPreview* openReader(test::PDFWindow& pdf, ManualClock& clock) {
     test::doubleClickCard(*pdf.window, clock, *card);
     PDFAssetPreview* reader = nullptr;
     if (!QTest::qWaitFor([&] { return (reader = qobject_cast<PDFAssetPreview*>(pdf.window->body().mediaViewer())); }) ||
-        !QTest::qWaitFor([&] { return reader->model().document() && reader->model().currentPosition(); }, 20000))
+        !QTest::qWaitFor([&] { return reader->model().document() && reader->model().currentPosition(); }, test::processWait))
         return nullptr;
     clock.advance(1);
     QCoreApplication::processEvents();
@@ -65,7 +66,7 @@ void WindowFitThreeTest::loadErrorBannerReadsWhole() {
     window_->resize(width, 700);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view().didAttemptInitialLoad() && !view().isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view().didAttemptInitialLoad() && !view().isLoadingLibrary(), test::workWait);
     LibraryBanners& banners = body().banners();
     QTRY_VERIFY(banners.errorRow());
 
