@@ -337,9 +337,15 @@ private:
         QLineEdit* field = overlay->palette().queryField();
         QTRY_VERIFY(field->hasFocus());
         typeText(typedWord_);
+        // Return opens the row listed first, as the user sees it: the palette reads the library
+        // off the window's thread, so the note's row may come a while after the typing.
+        const SearchPaletteModel& palette = overlay->palette().model();
+        QTRY_VERIFY_WITH_TIMEOUT(!palette.rows().isEmpty() && palette.selection() == 0 && palette.rows().first().result() &&
+                                     palette.rows().first().result()->entry.noteID == noteID_,
+                                 test::workWait);
         grab(QStringLiteral("journey-palette"));
         pressKey(Qt::Key_Return);
-        QTRY_VERIFY(view().isShowingEditor());
+        QTRY_VERIFY_WITH_TIMEOUT(view().isShowingEditor(), test::workWait);
         QCOMPARE(view().note().id, noteID_);
         closeNote();
     }

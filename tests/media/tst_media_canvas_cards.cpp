@@ -7,6 +7,7 @@
 #include "media/SpaceImageCard.h"
 #include "media/SpaceVideoCard.h"
 #include "media/VideoPlaybackCenter.h"
+#include "model/Continuation.h"
 #include "model/Uuid.h"
 #include "model/space/SpacePlacement.h"
 #include "storage/AssetError.h"
@@ -111,13 +112,14 @@ class MediaCanvasCardsTest : public QObject {
         flags.isHovered = on;
         chrome.setCardFlags(flags);
     }
-    // Lets the store answer and its answer reach the main thread.
+    // Waits until every answer the store owes has been heard on this thread: the store answers
+    // one call at a time in the order asked, and its answers come back in that order, so once a
+    // call asked now is answered here, every earlier one has been.
     void settle() {
-        for (int i = 0; i < 5; ++i) {
-            QTest::qWait(0);
-            QCoreApplication::processEvents();
-        }
-        QTRY_VERIFY(true);
+        bool answered = false;
+        QObject here;
+        thenLaterOn(storage_->loadAssets({}), &here, [&answered](const QHash<QUuid, FileAsset>&) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, test::workWait);
     }
     FileAsset video(double duration = 3725) {
         return writeAsset(root(), mp4, {QByteArray("movie"), fixtures::png(QSize(64, 36), Qt::darkGreen), duration});
@@ -397,7 +399,7 @@ private slots:
         card.resize(side, side / 2);
         paintAt(card, zoom, ratio);
         QCOMPARE(card.needsLargePreview(), large);
-        QTRY_VERIFY(!card.loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!card.loader().image().isNull(), test::workWait);
         QCOMPARE(card.loader().image().width(), large ? 2560 : 300);
     }
 
@@ -407,7 +409,7 @@ private slots:
         SpaceImageCard card(asset, *storage_);
         card.resize(400, 300);
         paintAt(card, 1, 1);
-        QTRY_VERIFY(!card.loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!card.loader().image().isNull(), test::workWait);
         QCOMPARE(card.loader().storeRequests(), 1);
 
         paintAt(card, 4, 1);  // over the threshold
@@ -417,9 +419,10 @@ private slots:
         QVERIFY(!card.needsLargePreview());
         clock_.advance(0.1);
         QCOMPARE(card.loader().storeRequests(), 1);
+        QSignalSpy answered(&card.loader(), &AssetImageLoader::changed);
         clock_.advance(0.06);
         QCOMPARE(card.loader().storeRequests(), 2);
-        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, test::workWait);  // the thumbnail again
         QCOMPARE(card.loader().image().width(), 300);
 
         // Across and staying: the large picture replaces the thumbnail after the wait.
@@ -428,7 +431,7 @@ private slots:
         QCOMPARE(card.loader().storeRequests(), 2);
         clock_.advance(0.02);
         QCOMPARE(card.loader().storeRequests(), 3);
-        QTRY_COMPARE(card.loader().image().width(), 2560);
+        QTRY_COMPARE_WITH_TIMEOUT(card.loader().image().width(), 2560, test::workWait);
         QCOMPARE(card.loader().imageOpacity(), 1.0);  // a sharper picture does not fade again
     }
 
@@ -437,12 +440,12 @@ private slots:
         SpaceImageCard card(asset, *storage_);
         card.resize(400, 300);
         paintAt(card, 1, 1);
-        QTRY_VERIFY(!card.loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!card.loader().image().isNull(), test::workWait);
         clock_.advance(0.3);  // faded in
         const QImage before = rendered(card);
         paintAt(card, 4, 1);
         clock_.advance(0.2);
-        QTRY_VERIFY(card.loader().failure());
+        QTRY_VERIFY_WITH_TIMEOUT(card.loader().failure(), test::workWait);
         QCOMPARE(card.loader().image().width(), 300);
         QCOMPARE(rendered(card), before);  // the failure stays behind the picture
     }
@@ -452,7 +455,7 @@ private slots:
         AssetImage view(asset, *storage_, true);
         view.resize(400, 300);
         view.show();
-        QTRY_COMPARE(view.loader().failure(), std::optional(AssetError(AssetError::missingOriginal).message()));
+        QTRY_COMPARE_WITH_TIMEOUT(view.loader().failure(), std::optional(AssetError(AssetError::missingOriginal).message()), test::workWait);
         QCOMPARE(*view.loader().failure(), QStringLiteral("The imported file could not be found."));
         QVERIFY(view.loader().image().isNull());
         // The symbol and the sentence are drawn above and below the middle.
@@ -475,7 +478,7 @@ private slots:
         SpaceImageCard card(asset, *storage_);
         card.resize(200, 200);
         paintAt(card, 1, 1);
-        QTRY_COMPARE(card.loader().failure(), std::optional(QStringLiteral("A preview could not be created for this file.")));
+        QTRY_COMPARE_WITH_TIMEOUT(card.loader().failure(), std::optional(QStringLiteral("A preview could not be created for this file.")), test::workWait);
         QVERIFY(!card.loader().isLoading());
     }
 
@@ -502,7 +505,7 @@ private slots:
         AssetImageLoader loader(asset, *storage_);
         QVERIFY(loader.isLoading());
         loader.appear();
-        QTRY_VERIFY(!loader.image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.image().isNull(), test::workWait);
         QCOMPARE(loader.imageOpacity(), 0.0);
         clock_.advance(0.1);
         QVERIFY(loader.imageOpacity() > 0.3 && loader.imageOpacity() < 1);

@@ -1,3 +1,4 @@
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include "media/PaletteSwatches.h"
@@ -84,7 +85,7 @@ private slots:
             file.write(*LinkPreview{QStringLiteral("From disk"), std::nullopt, std::nullopt}.encode());
         });
         scene.addItem(card);
-        QTRY_VERIFY(card->preview().has_value() && !card->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(card->preview().has_value() && !card->isLoading(), test::workWait);
         QCOMPARE(fetcher->calls, 1);
         QCOMPARE(card->titleText(), QStringLiteral("Fetched"));
     }

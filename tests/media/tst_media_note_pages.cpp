@@ -1,3 +1,4 @@
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include "../storage/MediaFixtures.h"
@@ -133,7 +134,7 @@ class MediaNotePagesTest : public QObject {
         file.write(fixtures::png(fixtures::landscape()));
         file.close();
         auto imported = storage->importFile(path);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), test::workWait); }();
         return imported.result() ? *imported.result() : FileAsset();
     }
 
@@ -277,7 +278,7 @@ private slots:
         type(*panel, QStringLiteral("First"));
         clock.advance(0.6);
         QCOMPARE(saves.texts.size(), 1);
-        QTRY_COMPARE(panel->failure(), QStringLiteral("The note could not be saved."));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->failure(), QStringLiteral("The note could not be saved."), test::workWait);
         QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("noteFailure"))->palette().color(QPalette::WindowText),
                  Appearance::current().destructiveRed());
         QCOMPARE(panel->savedText(), QString());
@@ -291,7 +292,7 @@ private slots:
         QTest::mouseClick(panel.get(), Qt::LeftButton, {}, QPoint(200, 80));
         type(*panel, QStringLiteral(" try"));
         escape(*panel);
-        QTRY_VERIFY(panel->failure().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->failure().isEmpty(), test::workWait);
         QCOMPARE(panel->savedText().trimmed(), QStringLiteral("First try"));
     }
 
@@ -308,11 +309,11 @@ private slots:
         // The newer save waits for the older one to answer.
         QCOMPARE(saves.texts.size(), 1);
         saves.answer(0);
-        QTRY_COMPARE(saves.texts.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(saves.texts.size(), 2, test::workWait);
         QCOMPARE(saves.texts.last(), QStringLiteral("Older newer"));
         QCOMPARE(panel->savedText().trimmed(), QStringLiteral("Older"));
         saves.answer(1);
-        QTRY_COMPARE(panel->savedText().trimmed(), QStringLiteral("Older newer"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->savedText().trimmed(), QStringLiteral("Older newer"), test::workWait);
     }
 
     void imagePageRowsAndPicture() {
@@ -329,9 +330,9 @@ private slots:
         QCOMPARE(page.shownPanel()->rows(),
                  (QList<AssetInfoPanel::Row>{{"Resolution", "4032 x 3024"}, {"Filename", asset.fileName()}, {"Date", "—"}}));
         // The thumbnail while flying.
-        QTRY_VERIFY_WITH_TIMEOUT(!page.picture()->loader().image().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.picture()->loader().image().isNull(), test::workWait);
         QVERIFY(!page.picture()->loader().highResolution());
-        QTRY_VERIFY_WITH_TIMEOUT(page.date().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.date().has_value(), test::workWait);
         QCOMPARE(page.shownPanel()->rows().last().value,
                  createdOnCaption(*page.date(), clock.now().toLocalTime()));
         QVERIFY(page.shownPanel()->rows().last().value.startsWith(QStringLiteral("Created on ")));
@@ -345,7 +346,7 @@ private slots:
         QCOMPARE(page.picture()->accessibleName(), asset.displayName());
         QCOMPARE(page.hero()->finalRadius(), 0.0);
         // The swatch column hangs 60 points left of the picture.
-        QTRY_VERIFY_WITH_TIMEOUT(!page.palette().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.palette().isEmpty(), test::workWait);
         MediaEmerges* column = page.mediaWithNote()->swatchColumn();
         QVERIFY(column->isVisible());
         const QRectF media = page.mediaWithNote()->mediaFrame().translated(page.mediaWithNote()->pos());
@@ -386,7 +387,7 @@ private slots:
         window.resize(1000, 760);
         ImageAssetPreview page({.asset = asset, .storage = storage.get()}, nullptr, &window);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.palette().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.palette().isEmpty(), test::workWait);
         window.resize(window.width() + bodyWidth - pageBody(page)->width(), 760);
         QCOMPARE(pageBody(page)->width(), bodyWidth);
         QCOMPARE(page.isWide(), wide);
@@ -416,7 +417,7 @@ private slots:
         auto* opening = new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 500, 160, 90), 1});
         VideoAssetPreview page({.asset = asset, .storage = storage.get()}, opening, &window, players.factory());
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(players.last(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(players.last(), test::workWait);
         QVERIFY(!opening->hasLanded());
         QCOMPARE(players.last()->plays, 0);  // made, but the page is still flying
         QVERIFY(!players.last()->muted);
@@ -449,7 +450,7 @@ private slots:
                                new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 500, 160, 90), 1}), &window,
                                players.factory());
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(players.last(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(players.last(), test::workWait);
         QCOMPARE(players.last()->plays, 1);
     }
 
@@ -471,11 +472,11 @@ private slots:
         page.close();
         release.dismiss();
         gate->release();
-        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, test::workWait);
         // The file's URL, asked for once loaded, is back before work queued after it.
         bool urlBack = false;
         thenOn(storage->perform([] {}), &page, [&] { urlBack = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(urlBack, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(urlBack, test::workWait);
         clock.advance(1);
         QVERIFY(players.players.isEmpty());
     }
@@ -507,9 +508,9 @@ private slots:
         QCOMPARE(rows[2], (AssetInfoPanel::Row{"Filename", asset.fileName()}));
         QCOMPARE(rows[3].label, QStringLiteral("Date"));
         // The original is missing: the sentence over the poster, no player; rows and note stay.
-        QTRY_COMPARE_WITH_TIMEOUT(page.failure(), QStringLiteral("The imported file could not be found."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page.failure(), QStringLiteral("The imported file could not be found."), test::workWait);
         QVERIFY(players.players.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!page.poster()->loader().image().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.poster()->loader().image().isNull(), test::workWait);
         QVERIFY(page.mediaWithNote()->notePanel()->isVisible());
         QCOMPARE(page.mediaWithNote()->notePanel()->text(), QStringLiteral("Shot at dawn"));
         QVERIFY(page.shownPanel()->isVisible());
@@ -532,7 +533,7 @@ private slots:
         window.resize(1100, 760);
         VideoAssetPreview page({.asset = shown, .storage = storage.get()}, nullptr, &window);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(page.player(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.player(), test::workWait);
         QVERIFY(page.playerView()->isVisible());
         QVERIFY(page.playButton()->isVisible());
         QCOMPARE(page.playerView()->geometry(),

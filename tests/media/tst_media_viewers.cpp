@@ -157,7 +157,7 @@ private slots:
         // The load can end while the window is still being shown, and a page may first show a
         // passing message: what counts is the message it settles on.
         // Every page names what is wrong with the file.
-        QTRY_COMPARE_WITH_TIMEOUT(viewer->message(), QStringLiteral("The imported file could not be found."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->message(), QStringLiteral("The imported file could not be found."), test::workWait);
         QVERIFY(viewer->image().isNull());
         clock.advance(1);
         test::saveGrab(window, "media_viewer_missing_" + kind);
@@ -172,7 +172,7 @@ private slots:
                                  new MediaOpeningModel(SpaceCardGeometry{QRectF(40, 400, 120, 80), 1}), &window);
         QSignalSpy loaded(&viewer, &AssetPreviewBase::contentChanged);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, test::workWait);
         QCOMPARE(viewer.image().size(), QSize(960, 640));
         QVERIFY(viewer.message().isEmpty());
         clock.advance(0.08);
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(viewer.message().isEmpty());
         QVERIFY(viewer.model().document());
         QCOMPARE(viewer.model().pageCount(), 1);
-        QTRY_COMPARE(viewer.model().currentPage(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(viewer.model().currentPage(), 1, test::processWait);
         QVERIFY(!viewer.model().pdfView()->isHidden());
         clock.advance(1);
         test::saveGrab(window, "media_viewer_pdf");

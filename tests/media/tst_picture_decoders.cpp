@@ -1,3 +1,4 @@
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include "../storage/MediaFixtures.h"
@@ -81,7 +82,7 @@ private slots:
         // The stored bytes come back through the window thread, which hands them to a decoder:
         // taken from here on, the global pool would never decode them.
         const BusyGlobalPool busy;
-        QTRY_VERIFY(!card.loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!card.loader().image().isNull(), test::workWait);
         QCOMPARE(card.loader().image().size(), QSize(300, 200));
     }
 };

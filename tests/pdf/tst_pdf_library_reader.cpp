@@ -193,7 +193,7 @@ private slots:
         clock.advance(0.3);
         QCOMPARE(model.currentPosition()->zoom, std::optional(fitted * 2));
         clock.advance(1);
-        QTRY_COMPARE(await(storage->pdfReadingPosition(asset.id))->zoom, std::optional(fitted * 2));
+        QTRY_COMPARE_WITH_TIMEOUT(await(storage->pdfReadingPosition(asset.id))->zoom, std::optional(fitted * 2), test::workWait);
         model.close();
     }
 

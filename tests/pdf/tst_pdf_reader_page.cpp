@@ -93,7 +93,8 @@ class PDFReaderPageTest : public QObject {
         // Focus goes only into the active window (under X11 too, with no window manager).
         window.activateWindow();
         if (!QTest::qWaitForWindowActive(&window)) return nullptr;
-        for (int i = 0; i < 2000 && !page->model().document() && !page->model().failure(); ++i) QTest::qWait(10);
+        // The worker opens the document; the page is handed back either way.
+        QTest::qWaitFor([&] { return page->model().document() || page->model().failure(); }, test::processWait);
         QCoreApplication::processEvents();
         return page;
     }
@@ -352,7 +353,7 @@ private slots:
         };
         QSignalSpy finished(page, &PDFAssetPreview::copyFinished);
         page->saveCopy();
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, test::workWait);
         QVERIFY(page->message().startsWith(QStringLiteral("Nothing was saved to Downloads. ")));
         QVERIFY(page->message().size() > QStringLiteral("Nothing was saved to Downloads. ").size());
         QVERIFY(page->messageRow()->isVisible());
@@ -361,7 +362,7 @@ private slots:
         QDir().mkpath(folder.filePath("Downloads"));
         downloads = folder.filePath("Downloads");
         page->saveCopy();
-        QTRY_COMPARE(finished.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, test::workWait);
         QCOMPARE(page->message(), QString());
         QCOMPARE(notices, QStringList{QStringLiteral("Saved “Report (marked up).pdf” to Downloads")});
         QCOMPARE(saved.first().toLocalFile(), folder.filePath("Downloads/Report (marked up).pdf"));
@@ -370,14 +371,14 @@ private slots:
         RecordingPicker picker;
         SharePicker::install(&picker);
         page->shareCopy();
-        QTRY_COMPARE(finished.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, test::workWait);
         QCOMPARE(picker.shown.size(), 1);
         QVERIFY(picker.shown.first().first.first().isLocalFile());
         QCOMPARE(picker.shown.first().second, page->shareAnchor().view()->mapToGlobal(QPoint(0, 0)));
         delete page->shareAnchor().view();
         QVERIFY(!page->shareAnchor().view());
         page->shareCopy();
-        QTRY_COMPARE(finished.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 4, test::workWait);
         QCOMPARE(picker.shown.size(), 1);
         QCOMPARE(page->message(), QString());
     }
@@ -394,7 +395,7 @@ private slots:
         SharePicker::install(&picker);
         QSignalSpy finished(page, &PDFAssetPreview::copyFinished);
         page->shareCopy();
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, test::workWait);
         QVERIFY2(page->message().startsWith(QStringLiteral("The copy couldn't be prepared. ")), qPrintable(page->message()));
         QVERIFY(picker.shown.isEmpty());
     }

@@ -429,7 +429,7 @@ private slots:
         clock.advance(0.7);
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved[0][0].value<PDFReadingPosition>().page, 5);
-        QTRY_COMPARE(await(storage->pdfReadingPosition(asset.id))->page, qint64(5));
+        QTRY_COMPARE_WITH_TIMEOUT(await(storage->pdfReadingPosition(asset.id))->page, qint64(5), test::workWait);
         model->close();
     }
 
@@ -508,7 +508,7 @@ private slots:
         QCOMPARE(saved[1][0].value<PDFReadingPosition>().page, 2);
         clock.advance(1);
         QCOMPARE(saved.size(), 2);
-        QTRY_COMPARE(await(storage->pdfReadingPosition(asset.id))->page, qint64(2));
+        QTRY_COMPARE_WITH_TIMEOUT(await(storage->pdfReadingPosition(asset.id))->page, qint64(2), test::workWait);
     }
 
     // MARK: Model: loading

@@ -2,6 +2,7 @@
 #include "platform/LinkMetadataFetcher.h"
 #include "platform/LinkPageParser.h"
 #include "storage/LinkPreviewStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "storage/MediaFixtures.h"
 
@@ -33,7 +34,7 @@ Url url(const QUrl& address) { return *Url::parse(address.toString()); }
 
 LinkFetchResult fetched(LinkMetadataFetcher& fetcher, const Url& link) {
     QFuture<LinkFetchResult> future = fetcher.fetch(link);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), test::workWait); }();
     if (future.resultCount() == 0) return std::unexpected(LinkFetchError{LinkFetchError::Kind::failed, QStringLiteral("cancelled")});
     return future.result();
 }
@@ -119,7 +120,7 @@ void LinkMetadataTest::fetchFromLocalFixture() {
     LinkPreviewStorage storage(dir.path(), fetcher);
     const Url link = url(server.url("/page"));
     QFuture<LinkFetchResult> future = storage.loadOrFetch(link);
-    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), test::workWait);
     const LinkFetchResult result = future.result();
     QVERIFY2(result, qPrintable(result ? QString() : result.error().message));
     QCOMPARE(result->title, std::optional(QStringLiteral("Fixture Page")));
@@ -128,11 +129,11 @@ void LinkMetadataTest::fetchFromLocalFixture() {
 
     // Saved under the link's hash; the next showing reads the file, not the network.
     QFuture<std::optional<LinkPreview>> cached = storage.load(link);
-    QTRY_VERIFY(cached.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(cached.isFinished(), test::workWait);
     QCOMPARE(cached.result(), std::optional(*result));
     const qsizetype requests = server.requested.size();
     QFuture<LinkFetchResult> again = storage.loadOrFetch(link);
-    QTRY_VERIFY(again.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(again.isFinished(), test::workWait);
     QCOMPARE(again.result(), *result);
     QCOMPARE(server.requested.size(), requests);
 }

@@ -6,6 +6,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/ErrorsShownTracking.h"
 #include "platform/UsageAnalytics.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -577,7 +578,7 @@ void UsageEventsTest::crashReportSentOnceWhenSharing() {
     test::LocalIngestServer server;
     setUpAgainst(server.url());
     QVERIFY(CrashReporter::isInstalled());
-    QTRY_VERIFY(!QFile::exists(reportPath()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(reportPath()), test::workWait);
     if (!sharing) {
         QCoreApplication::processEvents();
         QVERIFY(AnalyticsClient::shared().pendingEvents().isEmpty());

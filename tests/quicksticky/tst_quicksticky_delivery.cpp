@@ -5,6 +5,7 @@
 #include "model/space/Sticky.h"
 #include "platform/AppSettings.h"
 #include "quicksticky/QuickStickyController.h"
+#include "support/ProcessWait.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
@@ -139,7 +140,7 @@ void QuickStickyDeliveryTest::makeWindow() {
     window_->resize(900, 600);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view().didAttemptInitialLoad() && !view().isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view().didAttemptInitialLoad() && !view().isLoadingLibrary(), test::workWait);
 }
 
 Space QuickStickyDeliveryTest::onDisk(const SpaceEntry& entry) const {
@@ -227,7 +228,7 @@ void QuickStickyDeliveryTest::withoutASpaceTheDraftsWaitOnDisk() {
     writeIndex(desk.id);
     makeDelegate();
     makeWindow();
-    QTRY_COMPARE(stickyTexts(view().space()), QList<QString>{QStringLiteral("Buy milk")});
+    QTRY_COMPARE_WITH_TIMEOUT(stickyTexts(view().space()), QList<QString>{QStringLiteral("Buy milk")}, test::workWait);
     QCOMPARE(stickyTexts(onDisk(desk)), QList<QString>{QStringLiteral("Buy milk")});
     QVERIFY(delegate_->pendingQuickStickies().isEmpty());
     QVERIFY(!QFile::exists(QDir(folder_->path()).filePath(pendingFile)));
@@ -321,7 +322,7 @@ void QuickStickyDeliveryTest::draftFollowsTheSpaceItWasSavedFor() {
     }
     QCOMPARE(view().space().id, a.id);
     clock_->advance(1);  // the switch settles
-    QTRY_VERIFY(view().canChangeLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view().canChangeLibrary(), test::workWait);
     QCOMPARE(model().targetSpace(), std::optional(a));
     installDelegateHooks(*delegate_, *window_);
     QVERIFY(delegate_->pendingQuickStickies().isEmpty());
@@ -408,7 +409,7 @@ void QuickStickyDeliveryTest::droppedFilesIntoTheShownSpace() {
     model().receiveFiles(urls);
     QVERIFY(model().didAddFiles());
     QCOMPARE(model().phase(), Phase::saved);
-    QTRY_VERIFY(!view().isImportingFile());
+    QTRY_VERIFY_WITH_TIMEOUT(!view().isImportingFile(), test::workWait);
     const Space stored = onDisk(desk);
     QCOMPARE(stored.placements.size(), 3);
     QCOMPARE(QPointF(stored.placements[0].x, stored.placements[0].y), QPointF(-29500, -23500));

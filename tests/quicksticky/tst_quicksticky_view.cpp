@@ -3,6 +3,7 @@
 #include "model/Uuid.h"
 #include "quicksticky/QuickStickyController.h"
 #include "quicksticky/QuickStickyView.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -304,7 +305,7 @@ void QuickStickyViewTest::openFocusesTheEditor() {
     model_->pointerEntered();
     QTest::mouseClick(view_->plusButton(), Qt::LeftButton, {}, QPoint(11, 11));
     QCOMPARE(model_->phase(), Phase::open);
-    QTRY_VERIFY(view_->isWriting());
+    QTRY_VERIFY_WITH_TIMEOUT(view_->isWriting(), test::workWait);
     QTest::keyClick(view_->editor(), Qt::Key_Escape);
     QVERIFY(!view_->isWriting());
 }
@@ -411,7 +412,7 @@ void QuickStickyViewTest::drops() {
     drag(QEvent::Drop, fileData, view_->shapeRect().center(), &accepted);
     QVERIFY(accepted);
     QVERIFY(model_->isReceivingDrop);
-    QTRY_COMPARE(received_.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(received_.size(), 1, test::workWait);
     QCOMPARE(received_.front(), files);
     QCOMPARE(model_->phase(), Phase::saved);
     QVERIFY(model_->didAddFiles());
@@ -424,7 +425,7 @@ void QuickStickyViewTest::dropOfImageData() {
     QMimeData data;
     data.setImageData(picture);
     QVERIFY(view_->handleDrop(data));
-    QTRY_COMPARE(received_.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(received_.size(), 1, test::workWait);
     QCOMPARE(received_.front().size(), 1);
     const QFileInfo file(received_.front().front().toLocalFile());
     QVERIFY(file.exists());
@@ -445,7 +446,7 @@ void QuickStickyViewTest::dropRefusedByTheApplication() {
     drag(QEvent::DragEnter, data, view_->shapeRect().center(), &accepted);
     drag(QEvent::Drop, data, view_->shapeRect().center(), &accepted);
     QVERIFY(accepted);
-    QTRY_COMPARE(received_.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(received_.size(), 1, test::workWait);
     // Not taken: no "Added", back to rest.
     QVERIFY(!model_->didAddFiles());
     QCOMPARE(model_->phase(), Phase::idle);

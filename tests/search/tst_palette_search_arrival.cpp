@@ -5,6 +5,7 @@
 #include "search/SearchMatching.h"
 #include "search/SearchPalette.h"
 #include "search/SearchPaletteModel.h"
+#include "support/ProcessWait.h"
 #include "ui/kit/KitClock.h"
 
 #include <QLineEdit>
@@ -78,7 +79,7 @@ private slots:
         QVERIFY(model.rows().size() < 1 + whole.size());
 
         QSignalSpy grew(&model, &SearchPaletteModel::rowsChanged);
-        QTRY_VERIFY(model.isSearchComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(model.isSearchComplete(), test::workWait);
         QVERIFY(grew.size() >= 1);
         QCOMPARE(resultRows(model), identities(whole));
         QStringList wholeSnippets;
@@ -108,9 +109,9 @@ private slots:
                 else QTest::keyClicks(palette->queryField(), QString(c));
             }
             // Now and then the bodies are read to the end before the next key.
-            if (steps.indexOf(step) % 2 == 0) QTRY_VERIFY(model.isSearchComplete());
+            if (steps.indexOf(step) % 2 == 0) QTRY_VERIFY_WITH_TIMEOUT(model.isSearchComplete(), test::workWait);
         }
-        QTRY_VERIFY(model.isSearchComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(model.isSearchComplete(), test::workWait);
         const QList<SearchResult> whole = searchEntries(palette->query(), entries_, SearchPaletteModel::resultLimit);
         QCOMPARE(resultRows(model), identities(whole));
         if (whole.isEmpty()) QCOMPARE(model.emptyText(), SearchPaletteModel::emptyPhrases()[SearchPaletteModel::emptyPhraseIndex(palette->query())]);
@@ -127,7 +128,7 @@ private slots:
         QTest::keyClick(palette->queryField(), Qt::Key_Down);
         QTest::keyClick(palette->queryField(), Qt::Key_Down);
         const QString chosen = model.rows()[2].identity();
-        QTRY_VERIFY(model.isSearchComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(model.isSearchComplete(), test::workWait);
         QCOMPARE(model.rows()[model.selection()].identity(), chosen);
     }
 };

@@ -6,6 +6,7 @@
 #include "search/SearchMatching.h"
 #include "search/SearchPalette.h"
 #include "search/SearchPaletteModel.h"
+#include "support/ProcessWait.h"
 #include "ui/kit/KitClock.h"
 
 #include <QLineEdit>
@@ -82,7 +83,7 @@ private slots:
         const SearchPaletteModel& model = palette->model();
         for (const QChar c : keys) {
             type(palette->queryField(), QString(c));
-            QTRY_VERIFY(model.isSearchComplete());
+            QTRY_VERIFY_WITH_TIMEOUT(model.isSearchComplete(), test::workWait);
             QCOMPARE(shown(model), whole(palette->query(), entries_));
         }
     }
@@ -103,7 +104,7 @@ private slots:
         const SearchPaletteModel& model = palette->model();
         for (const QChar c : typed) {
             type(palette->queryField(), QString(c));
-            QTRY_VERIFY(model.isSearchComplete());
+            QTRY_VERIFY_WITH_TIMEOUT(model.isSearchComplete(), test::workWait);
         }
         for (const QChar c : back) {
             type(palette->queryField(), QString(c));
@@ -111,7 +112,7 @@ private slots:
             QCOMPARE(shown(model), whole(palette->query(), entries_));
         }
         type(palette->queryField(), QStringLiteral("o"));
-        QTRY_VERIFY(model.isSearchComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(model.isSearchComplete(), test::workWait);
         QCOMPARE(shown(model), whole(palette->query(), entries_));
     }
 

@@ -320,7 +320,7 @@ void FileAssetStorageTest::cancelledImportsLeaveNothing() {
     library.frames->answer = [frame](double) { return frame->future(); };
     const QString movie = library.source(QStringLiteral("clip.mp4"), fixtures::movie());
     auto late = library.store->importFile(movie);
-    QVERIFY(QTest::qWaitFor([&] { return !library.frames->asked().isEmpty(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return !library.frames->asked().isEmpty(); }, test::workWait));
     // The store serves other calls meanwhile.
     QCOMPARE(await(library.store->loadAssets({uuid::random()})).size(), 0);
     late.cancel();

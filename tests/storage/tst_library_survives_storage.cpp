@@ -1,6 +1,7 @@
 #include "model/Files.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/MediaProbe.h"
+#include "support/ProcessWait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -44,7 +45,7 @@ void LibrarySurvivesStorageTest::pictureMentioningPDFIsAPicture() {
 
     FileAssetStorage assets(dir_.path());
     QFuture<StorageResult<FileAsset>> imported = assets.importFile(picture);
-    QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), test::workWait);
     QVERIFY2(imported.result().has_value(), qPrintable(failure(imported.result())));
     QCOMPARE(imported.result()->contentType, QStringView(contenttypes::png).toString());
     QCOMPARE(imported.result()->pixelWidth, 40);
@@ -71,14 +72,14 @@ void LibrarySurvivesStorageTest::fileNamesThatAreNotUTF8() {
     QCOMPARE(files::read(listed).value(), png);
     FileAssetStorage assets(dir_.path());
     QFuture<StorageResult<FileAsset>> imported = assets.importFile(listed);
-    QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), test::workWait);
     QVERIFY2(imported.result().has_value(), qPrintable(failure(imported.result())));
     QCOMPARE(imported.result()->pixelWidth, 12);
 
     // A file that is not there is named in the message, never the folder it was to be copied to.
     const QString missing = dir_.filePath(u"nowhere.png"_qs);
     QFuture<StorageResult<FileAsset>> refused = assets.importFile(missing);
-    QTRY_VERIFY_WITH_TIMEOUT(refused.isFinished(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(refused.isFinished(), test::workWait);
     const QString message = failure(refused.result());
     QVERIFY2(message.startsWith(missing), qPrintable(message));
     QVERIFY(!message.contains(u".import-"_qs));

@@ -1,4 +1,5 @@
 #include "storage/LinkPreviewStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "MediaFixtures.h"
 
@@ -24,7 +25,7 @@ QSize imageSize(const QByteArray& bytes) {
 
 template <class T>
 T awaitPreview(QFuture<T> future) {
-    [&] { QTRY_VERIFY(future.isFinished()); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), test::workWait); }();
     if constexpr (!std::is_void_v<T>) return future.result();
 }
 

@@ -2,6 +2,7 @@
 #include "model/Uuid.h"
 #include "storage/DeletedRecord.h"
 #include "storage/TrashStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ struct Library {
     StorageResult<void> deleteForever(const DeletedRecord& record, FileAssetStorage& assets) {
         QObject context;
         QFuture<StorageResult<void>> future = trash.deleteForever(record, noteRemover(), assets, spaces, &context);
-        [&] { QTRY_VERIFY(future.isFinished()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), test::workWait); }();
         if (future.resultCount() == 0) return std::unexpected(StorageError::file(0, QStringLiteral("cancelled")));
         return future.result();
     }

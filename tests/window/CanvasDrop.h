@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProcessWait.h"
+
 #include "canvas/SpaceView.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
@@ -16,12 +18,13 @@ namespace quillory::test {
 
 // Drags the files over the middle of the window's canvas and drops them there, then waits until
 // the import has ended with a summary or an error.
-inline void dropOnCanvas(MainWindow& window, const QStringList& files, int timeout = 20000) {
+inline void dropOnCanvas(MainWindow& window, const QStringList& files, int timeout = workWait) {
     SpaceView& canvas = window.body().spaceLevel();
     const ContentView& view = window.contentView();
     // The canvas takes drops once it shows the loaded library where it was left.
-    QTRY_VERIFY(canvas.inputs().isReady && canvas.state().restoredSpaceID == view.space().id &&
-                !canvas.state().pendingViewport);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas.inputs().isReady && canvas.state().restoredSpaceID == view.space().id &&
+                                 !canvas.state().pendingViewport,
+                             workWait);
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));

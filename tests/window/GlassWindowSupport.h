@@ -106,7 +106,7 @@ struct GlassWindowFixture {
         auto window = loadedWindow(folder.path(), *settings, clock, size);
         if (!window) return nullptr;
         window->menuBar()->addMenu(QStringLiteral("File"));
-        if (!QTest::qWaitFor([&] { return window->body().spaceLevel().inputs().isReady; })) return nullptr;
+        if (!QTest::qWaitFor([&] { return window->body().spaceLevel().inputs().isReady; }, workWait)) return nullptr;
         return window;
     }
 };

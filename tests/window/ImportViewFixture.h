@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowTestSupport.h"
+#include "support/ProcessWait.h"
 
 #include "platform/AppSettings.h"
 #include "ui/kit/KitClock.h"
@@ -80,7 +81,7 @@ protected:
         QList<QUrl> urls;
         for (const QString& file : paths) urls.append(QUrl::fromLocalFile(file));
         QFuture<void> run = view_->importFiles(urls, point, parent);
-        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), workWait);
         QVERIFY(!view_->isImportingFile());
     }
 
@@ -104,7 +105,8 @@ protected:
         auto* model = qobject_cast<QFileSystemModel*>(list->model());
         QVERIFY(model);
         // The dialog lists a folder off its own thread.
-        QTRY_VERIFY(model->index(entry).isValid() && !list->visualRect(model->index(entry)).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(model->index(entry).isValid() && !list->visualRect(model->index(entry)).isEmpty(),
+                                 workWait);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(entry)).center());
     }
 

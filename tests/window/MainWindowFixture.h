@@ -59,10 +59,9 @@ protected:
     void showAndLoad() {
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QTRY_VERIFY(view().isStorageReady());
-        QTRY_VERIFY(!view().isLoadingLibrary());
+        QTRY_VERIFY_WITH_TIMEOUT(view().isStorageReady() && !view().isLoadingLibrary(), workWait);
         // The canvas shows a space before it takes input: wait until it takes it.
-        QTRY_VERIFY(body().spaceLevel().inputs().isReady);
+        QTRY_VERIFY_WITH_TIMEOUT(body().spaceLevel().inputs().isReady, workWait);
     }
     ContentView& view() { return window_->contentView(); }
     WindowBody& body() { return window_->body(); }

@@ -54,7 +54,7 @@ struct NoteWindow {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) return false;
         ContentView& view = window->contentView();
-        if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); })) return false;
+        if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, workWait)) return false;
         const Note note{uuid::random(), makeDocument(*window)};
         view.setNotes({note});
         Space space = view.space();
@@ -64,7 +64,8 @@ struct NoteWindow {
         view.openCard(placement, std::nullopt);
         clock.advance(1);
         surface = window->body().noteSlot();
-        if (!surface || !QTest::qWaitFor([&] { return surface->editor() && surface->editor()->isVisible(); })) return false;
+        if (!surface || !QTest::qWaitFor([&] { return surface->editor() && surface->editor()->isVisible(); }, workWait))
+            return false;
         editor = qobject_cast<NoteTextEditor*>(surface->editor());
         return editor != nullptr;
     }

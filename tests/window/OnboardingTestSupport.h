@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProcessWait.h"
+
 #include "onboarding/OnboardingPrompts.h"
 #include "onboarding/OnboardingView.h"
 #include "ui/kit/KitClock.h"
@@ -26,7 +28,7 @@ inline bool storyHandedOff(ContentView& view, ManualClock& clock) {
     return QTest::qWaitFor([&] {
         clock.advance(0.05);
         return !view.showingOnboarding() && !view.isChangingLibrary();
-    }, 30000);
+    }, workWait);
 }
 
 // Types `name` into the story's name field, as the user would, and skips the rest with Escape.

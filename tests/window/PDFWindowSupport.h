@@ -48,7 +48,7 @@ inline std::unique_ptr<PDFWindow> windowWithPDF(KitClock& clock, const QString& 
     pdf->settings->setHasCompletedOnboarding(true);
     const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {}};
     if (!writeOneSpaceLibrary(pdf->folder.path(), space)) return nullptr;
-    pdf->window = loadedWindow(pdf->folder.path(), *pdf->settings, clock, QSize(1000, 760), 5000, std::move(pdfWorker));
+    pdf->window = loadedWindow(pdf->folder.path(), *pdf->settings, clock, QSize(1000, 760), workWait, std::move(pdfWorker));
     if (!pdf->window) return nullptr;
     const QString source = QDir(pdf->folder.path()).filePath(name);
     QFile file(source);
@@ -81,7 +81,7 @@ inline SpacePDFCard* pdfCard(MainWindow& window) { return firstCard<SpacePDFCard
 
 // Opens a card as a user does, once the canvas takes input: a click, then a double click.
 inline void doubleClickCard(MainWindow& window, ManualClock& clock, const QGraphicsItem& card) {
-    QTRY_VERIFY(window.body().spaceLevel().inputs().isReady && window.body().spaceLevel().inputs().isVisible);
+    QTRY_VERIFY_WITH_TIMEOUT(window.body().spaceLevel().inputs().isReady && window.body().spaceLevel().inputs().isVisible, workWait);
     clock.advance(0.5);
     QCoreApplication::processEvents();
     SpaceView& canvas = window.body().spaceLevel();
@@ -94,11 +94,11 @@ inline void doubleClickCard(MainWindow& window, ManualClock& clock, const QGraph
 // `untilLanded`, until its opening has landed); null when it did not.
 inline PDFAssetPreview* openReader(MainWindow& window, ManualClock& clock, bool untilLanded = false) {
     SpacePDFCard* card = nullptr;
-    if (!QTest::qWaitFor([&] { return (card = pdfCard(window)) != nullptr; })) return nullptr;
+    if (!QTest::qWaitFor([&] { return (card = pdfCard(window)) != nullptr; }, workWait)) return nullptr;
     doubleClickCard(window, clock, *card);
     PDFAssetPreview* reader = nullptr;
     if (!QTest::qWaitFor([&] { return (reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer())); }) ||
-        !QTest::qWaitFor([&] { return reader->model().document() && reader->model().currentPosition(); }, 20000))
+        !QTest::qWaitFor([&] { return reader->model().document() && reader->model().currentPosition(); }, processWait))
         return nullptr;
     for (int i = 0; untilLanded && i < 200 && !reader->opening().hasLanded(); ++i) clock.advance(0.01);
     if (untilLanded && !reader->opening().hasLanded()) return nullptr;

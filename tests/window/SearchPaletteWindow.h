@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProcessWait.h"
+
 #include "platform/AppSettings.h"
 #include "storage/PdfWorker.h"
 #include "search/SearchPalette.h"
@@ -19,7 +21,7 @@ namespace quillory::test {
 // did not get there within `timeout` milliseconds. Its PDFs are read under `pdfWorker`'s limits
 // when given.
 inline std::unique_ptr<MainWindow> loadedWindow(const QString& folder, AppSettings& settings, KitClock& clock,
-                                                QSize size, int timeout = 5000,
+                                                QSize size, int timeout = workWait,
                                                 PdfWorkerOptions pdfWorker = {}) {
     MainWindowEnvironment environment;
     environment.content.libraryDirectory = folder;
@@ -43,7 +45,7 @@ inline SearchPalette* openSearchPalette(MainWindow& window) {
     if (!body.searchButton()) return nullptr;
     QTest::mouseClick(body.searchButton(), Qt::LeftButton);
     const ContentView& view = window.contentView();
-    if (!QTest::qWaitFor([&] { return body.searchOverlay() && !view.isBuildingSearch(); })) return nullptr;
+    if (!QTest::qWaitFor([&] { return body.searchOverlay() && !view.isBuildingSearch(); }, workWait)) return nullptr;
     return &body.searchOverlay()->palette();
 }
 

@@ -14,7 +14,7 @@ inline bool chooseUndoOrRedo(LibraryWindow& window, bool undo) {
     const auto to = [&history, undo] { return undo ? history.redoStack().size() : history.undoStack().size(); };
     const qsizetype before = to();
     undo ? history.registry().undo() : history.registry().redo();
-    return QTest::qWaitFor([&] { return to() == before + 1; }, 5000);
+    return QTest::qWaitFor([&] { return to() == before + 1; }, workWait);
 }
 
 // The names of the steps, in the stack's order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProcessWait.h"
+
 #include "model/Files.h"
 #include "platform/AppSettings.h"
 #include "ui/kit/KitClock.h"
@@ -51,10 +53,9 @@ protected:
         view_ = std::make_unique<ContentView>(environment);
         library_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
     }
-    // Large libraries read slowly on a busy machine: the wait is generous.
     void load() {
         QFuture<void> loading = library_->loadLibrary();
-        QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), workWait);
     }
     QString root() const { return folder_->path(); }
     QString path(const QString& name) const { return QDir(root()).filePath(name); }

@@ -2,7 +2,9 @@
 
 #include "platform/AnalyticsClient.h"
 #include "support/AnalyticsTestSupport.h"
+#include "support/ProcessWait.h"
 #include "platform/AppSettings.h"
+#include "canvas/SpaceView.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 #include "window/LibraryActions.h"
@@ -15,6 +17,12 @@
 #include <memory>
 
 namespace quillory::test {
+
+// Whether the canvas shows its space where it was left: until then a camera set by hand would be
+// replaced by the space's own.
+inline bool showsRestoredViewport(const SpaceView& canvas) {
+    return canvas.state().restoredSpaceID == canvas.inputs().space.id && !canvas.state().pendingViewport;
+}
 
 // A 240 × 160 card at (x, 40), on the top level or inside `parent`.
 inline SpacePlacement card(PlacedContent content, std::optional<QUuid> parent = std::nullopt, double x = 40) {
@@ -129,7 +137,7 @@ struct LibraryWindow {
     // Loads the empty library and puts these cards into its space, saved; false when that failed.
     bool start(const QList<SpacePlacement>& placements) {
         QFuture<void> loading = library->loadLibrary();
-        if (!QTest::qWaitFor([&] { return loading.isFinished(); }, 5000) || !view->isStorageReady()) return false;
+        if (!QTest::qWaitFor([&] { return loading.isFinished(); }, workWait) || !view->isStorageReady()) return false;
         Space space = view->space();
         space.placements = placements;
         view->setSpace(space);

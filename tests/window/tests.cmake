@@ -292,3 +292,5 @@ quillory_test(NAME tst_pdf_refused_page_window LABEL parts-window
 
 # A huge space keeps views only for the cards near the view: opening, leaving and coming back.
 set_tests_properties(tst_large_space_stickies tst_far_cards_sleep tst_space_leaving PROPERTIES LABELS "performance-four;performance-five")
+
+quillory_long_tests(tst_long_lists_window)

@@ -108,7 +108,7 @@ bool BasicsWelcomeWindowTest::settle(const std::function<bool()>& done) {
         if (done()) return true;
         clock_->advance(0.05);
         return false;
-    }, 30000);
+    }, test::workWait);
 }
 
 void BasicsWelcomeWindowTest::handOffShowsTheWelcomeSpace() {

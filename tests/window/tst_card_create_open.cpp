@@ -139,7 +139,7 @@ FileAsset CardCreateOpenTest::importPicture() {
     const QString source = path(QStringLiteral("beach.png"));
     if (!picture.save(source)) qFatal("could not write a picture");
     QFuture<StorageResult<FileAsset>> imported = view_->importImage(source);
-    if (!QTest::qWaitFor([&] { return imported.isFinished(); }, 30000) || !imported.result())
+    if (!QTest::qWaitFor([&] { return imported.isFinished(); }, test::workWait) || !imported.result())
         qFatal("could not import a picture");
     return *imported.result();
 }
@@ -551,7 +551,7 @@ void CardCreateOpenTest::renameAndNote() {
     view_->setOpenedFile(picture);
     eventsBefore_ = AnalyticsClient::shared().pendingEvents().size();
     const auto finish = [](const QFuture<StorageResult<void>>& future) {
-        return QTest::qWaitFor([&] { return future.isFinished(); }, 30000) ? future.result()
+        return QTest::qWaitFor([&] { return future.isFinished(); }, test::workWait) ? future.result()
                                                                           : StorageResult<void>();
     };
 
@@ -650,7 +650,7 @@ void CardCreateOpenTest::grabOfCreatedCards() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ContentView& view = window.contentView();
-    QVERIFY(QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }));
+    QVERIFY(QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, test::workWait));
 
     const auto canvas = window.findChild<SpaceView*>();
     QVERIFY(canvas);
@@ -673,8 +673,7 @@ void CardCreateOpenTest::grabOfCreatedCards() {
 
     calls.onCreate(NoteCardStyle::document, {0, 0});
     clock_->advance(1);
-    QTest::qWait(50);
-    QVERIFY(view.isShowingEditor());
+    QTRY_VERIFY_WITH_TIMEOUT(view.isShowingEditor(), test::workWait);
     test::saveGrab(window, QStringLiteral("created-note"));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/AnalyticsEvent.h"
 #include "platform/AppSettings.h"
 #include "model/space/SpaceCards.h"
+#include "support/ProcessWait.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
@@ -299,7 +300,7 @@ void ContentViewTest::switchOpensTheSpaceAsItsFileHoldsIt() {
     QVERIFY(view->spaceStorage().saveSpace(stored, entries[1].file));
 
     QFuture<void> opening = view->openSearch(QString());
-    QVERIFY(QTest::qWaitFor([&] { return opening.isFinished(); }, 10'000));
+    QVERIFY(QTest::qWaitFor([&] { return opening.isFinished(); }, test::workWait));
     QVERIFY(view->holdsSearchEntries());
     view->setShowSearch(false);
     if (writtenSince) {
@@ -309,7 +310,7 @@ void ContentViewTest::switchOpensTheSpaceAsItsFileHoldsIt() {
 
     opening = view->openSpace(entries[1].id);
     clock_->advance(1);
-    QVERIFY(QTest::qWaitFor([&] { return opening.isFinished(); }, 10'000));
+    QVERIFY(QTest::qWaitFor([&] { return opening.isFinished(); }, test::workWait));
     QCOMPARE(view->space().id, entries[1].id);
     const auto read = view->readSpace(entries[1]);
     QVERIFY(read);
@@ -390,7 +391,7 @@ void ContentViewTest::switchRunsItsSteps() {
     QVERIFY(view->isSwitchingSpace() && view->isChangingLibrary());
     QVERIFY(!opening.isFinished());
     clock_->advance(0.02);
-    QTRY_VERIFY(!view->isSwitchingSpace() && !view->isChangingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isSwitchingSpace() && !view->isChangingLibrary(), test::workWait);
     QVERIFY(opening.isFinished());
     QCOMPARE(sentEventNames(), QStringList{QStringLiteral("quillory_space_switched")});
 }
@@ -511,7 +512,7 @@ void ContentViewTest::missingFileRecordsAreLoaded() {
     QCOMPARE(view->fileAssets().value(known.id), knownAsItWas);
     clock_->advance(1);
     QCOMPARE(view->space().placements.size(), 3);
-    QTRY_VERIFY(!view->isChangingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isChangingLibrary(), test::workWait);
 }
 
 void ContentViewTest::viewCommandsAreWithdrawn() {
@@ -572,7 +573,7 @@ void ContentViewTest::createdSpaceIsWrittenAndShown() {
     QVERIFY(!QDir(root()).exists(QStringLiteral("spaces-index.json")));
 
     clock_->advance(1);
-    QTRY_VERIFY(creating.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(creating.isFinished(), test::workWait);
     QVERIFY(!view->isChangingLibrary());
     QCOMPARE(view->space().id, created.id);
     QVERIFY(view->space().placements.isEmpty());
@@ -773,7 +774,7 @@ void ContentViewTest::failedListWriteIsRetried() {
     test::StdoutCapture output;
     view->openSpace(entries[1].id);
     clock_->advance(1);
-    QTRY_VERIFY(!view->isChangingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isChangingLibrary(), test::workWait);
     const bool flushedWhileBlocked = view->flushAndSaveIfNeeded();
     const QString printed = output.text();
 

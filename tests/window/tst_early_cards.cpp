@@ -117,7 +117,7 @@ void EarlyCardsTest::cardsShowBeforeTheLibraryIsReadyAndTakeNoEdit() {
     const SpaceViewport placed = canvas.currentViewport();
 
     gate.release(1);
-    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), test::workWait);
     QVERIFY(view_->isStorageReady());
     QCOMPARE(view_->notes().size(), 203);
     // The view stays where it was, and the space now holds that viewport.

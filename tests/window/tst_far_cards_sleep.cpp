@@ -52,7 +52,6 @@ private slots:
         QVERIFY(body);
         SpaceView& canvas = (*body)->spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-        QTest::qWait(50);  // the space's own viewport is restored first
         canvas.applyCameraViewport({400, 160, 1.0});
         canvas.settleZoomNow();
         QTRY_COMPARE(canvas.state().zoom.scale, 1.0);
@@ -100,7 +99,6 @@ private slots:
         QVERIFY(body);
         SpaceView& canvas = (*body)->spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-        QTest::qWait(50);
         canvas.applyCameraViewport({160, 120, 0.1});
         canvas.settleZoomNow();
         QTRY_COMPARE(canvas.state().zoom.scale, 0.1);
@@ -140,7 +138,6 @@ private slots:
         const auto body = show(cards);
         QVERIFY(body);
         SpaceView& canvas = (*body)->spaceLevel();
-        QTest::qWait(50);
         const auto drawnAnew = [&] {
             for (QGraphicsItem* item : canvas.scene()->items()) item->update();
             return test::grabInWindow(*canvas.viewport());
@@ -171,7 +168,8 @@ private:
             return canvas.state().restoredSpaceID == window_.view->space().id &&
                    layer.shownCards() == cards.size() && !layer.isBuilding();
         };
-        if (!QTest::qWaitFor(built)) return nullptr;
+        if (!QTest::qWaitFor([&] { return built() && test::showsRestoredViewport((*body)->spaceLevel()); }, test::workWait))
+            return nullptr;
         return body;
     }
 

@@ -13,6 +13,7 @@
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFReaderModel.h"
 #include "support/PixelTestSupport.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"

@@ -7,6 +7,7 @@
 #include "media/SpaceImageCard.h"
 #include "model/Uuid.h"
 #include "storage/FileAssetStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "window/ImportSupport.h"
 #include "window/MainWindow.h"
@@ -101,7 +102,7 @@ void HeicImportTest::drop(const QStringList& files) { test::dropOnCanvas(*window
 
 QImage HeicImportTest::stored(const FileAsset& asset, QByteArray* head) {
     QFuture<StorageResult<QString>> original = view().assetStorage().originalURL(asset);
-    [&] { QTRY_VERIFY(original.isFinished()); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(original.isFinished(), test::workWait); }();
     const StorageResult<QString> file = original.result();
     if (!file) return {};
     QFile in(*file);
@@ -225,7 +226,7 @@ void HeicImportTest::showsAsAPictureCard() {
     // The card waits, decodes off the window's thread and fades in on the window's clock.
     QTRY_VERIFY_WITH_TIMEOUT(imageCard() && (clock_.advance(0.1), grab = window_->grab().toImage(),
                                              fixtures::nearColor(grabbed(grab, QPointF(0.5, 0.5)), Qt::magenta)),
-                             20000);
+                             test::workWait);
     QVERIFY(fixtures::nearColor(grabbed(grab, QPointF(0.15, 0.15)), Qt::red));
     QVERIFY(fixtures::nearColor(grabbed(grab, QPointF(0.85, 0.85)), Qt::yellow));
     test::saveGrab(*window_, QStringLiteral("heic-dropped-on-canvas"));

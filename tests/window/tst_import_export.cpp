@@ -5,6 +5,7 @@
 #include "model/note/NoteStorage.h"
 #include "platform/AppSettings.h"
 #include "storage/FileAssetStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
 #include "window/DownloadsWriter.h"
@@ -89,7 +90,7 @@ void ImportExportTest::cleanup() { stopView(); }
 
 FileAsset ImportExportTest::importAsset(const QString& file) {
     QFuture<StorageResult<FileAsset>> imported = view_->assetStorage().importFile(file);
-    [&] { QTRY_VERIFY(imported.isFinished()); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(imported.isFinished(), test::workWait); }();
     const FileAsset asset = imported.result().value_or(FileAsset{});
     ContentView::FileAssets assets = view_->fileAssets();
     assets.insert(asset.id, asset);
@@ -390,7 +391,7 @@ void ImportExportTest::dropPlacement() {
     view_->setSpace(space);
     view_->importDroppedFiles({QUrl::fromLocalFile(png), QUrl::fromLocalFile(other)}, QPointF(5, 5), boardCard.id, std::nullopt);
     QTRY_VERIFY(view_->space().placements.size() == 7);
-    QTRY_VERIFY(!view_->isImportingFile());
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->isImportingFile(), test::workWait);
     const SpacePlacement first = view_->space().placements[5];
     const SpacePlacement second = view_->space().placements[6];
     QCOMPARE(first.parentID, std::optional(boardCard.id));
@@ -410,7 +411,7 @@ void ImportExportTest::pickerFailureIsShown() {
 void ImportExportTest::documentsToDownloads() {
     const ExportDocument trip{QStringLiteral("Trip"), noteTitled(QStringLiteral("Trip")).document, {}};
     QFuture<void> one = view_->saveDocumentsToDownloads({trip});
-    QTRY_VERIFY(one.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(one.isFinished(), test::workWait);
     QCOMPARE(view_->exportNotice()->message, QStringLiteral("Saved “Trip” to Downloads"));
     QCOMPARE(view_->exportNotice()->urls, QList<QUrl>{QUrl::fromLocalFile(downloads() + QStringLiteral("/Trip.md"))});
 
@@ -420,18 +421,18 @@ void ImportExportTest::documentsToDownloads() {
     withImage.blocks.append(NoteBlock{NoteBlockKind::image(photo.id), {}});
     withImage.blocks.append(NoteBlock{NoteBlockKind::image(photo.id), {}});
     QFuture<ExportDocument> made = view_->makeExportDocument(withImage, QStringLiteral("Untitled Note"));
-    QTRY_VERIFY(made.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(made.isFinished(), test::workWait);
     QCOMPARE(made.result().images.size(), 1);
     QCOMPARE(made.result().images.first().filename, QStringLiteral("photo.png"));
     QFuture<void> three = view_->saveDocumentsToDownloads({trip, made.result(), trip});
-    QTRY_VERIFY(three.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(three.isFinished(), test::workWait);
     QCOMPARE(view_->exportNotice()->message, QStringLiteral("Saved 3 files to Downloads"));
     QCOMPARE(downloadNames(), (QStringList{"Trip", "Trip 2.md", "Trip 3.md", "Trip.md"}));
 
     // No Downloads folder: the sentence, nothing written.
     view_->setDownloadsFolderSource([] { return std::optional<QString>(); });
     QFuture<void> none = view_->saveDocumentsToDownloads({trip});
-    QTRY_VERIFY(none.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(none.isFinished(), test::workWait);
     QCOMPARE(view_->exportError(), std::optional(QStringLiteral("Your Downloads folder could not be found.")));
 }
 
@@ -441,13 +442,13 @@ void ImportExportTest::deletedRecords() {
     writeFile(QStringLiteral("Downloads/Photo 2.png"), "x");
     const FileAsset photo = importAsset(picture(QStringLiteral("Photo.png")));
     QFuture<StorageResult<void>> trashed = view_->assetStorage().moveToTrash(photo.id);
-    QTRY_VERIFY(trashed.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(trashed.isFinished(), test::workWait);
     DeletedRecord record;
     record.title = QStringLiteral("Photo");
     record.placement = test::card({PlacedFile{photo.id}});
     record.fileID = photo.id;
     QFuture<void> exported = view_->exportDeletedRecord(record);
-    QTRY_VERIFY(exported.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(exported.isFinished(), test::workWait);
     QCOMPARE(view_->exportNotice()->message, QStringLiteral("Saved “Photo 3.png” to Downloads"));
     QCOMPARE(view_->recentlyDeletedNotice(), std::optional(QStringLiteral("Saved “Photo 3.png” to Downloads")));
     QVERIFY(QFileInfo(downloads() + QStringLiteral("/Photo 3.png")).isFile());
@@ -468,7 +469,7 @@ void ImportExportTest::deletedRecords() {
     text.title = QStringLiteral("t");
     text.placement = test::card({PlacedText{QString(57, u'w')}});
     QFuture<void> written = view_->exportDeletedRecord(text);
-    QTRY_VERIFY(written.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(written.isFinished(), test::workWait);
     QCOMPARE(view_->recentlyDeletedNotice(), std::optional(QStringLiteral("Saved “") + QString(40, u'w') + QStringLiteral("” to Downloads")));
 
     // A note that is neither in the trash nor live.
@@ -497,13 +498,13 @@ void ImportExportTest::cardsAsMarkdown() {
     view_->setDownloadsFolderSource([this] { return std::optional(path(QStringLiteral("missing/file.md"))); });
     writeFile(QStringLiteral("missing"), "a file where a folder should be");
     QFuture<void> failed = view_->exportCardsAsMarkdown({noteCard.id, stickyCard.id, linkCard.id});
-    QTRY_VERIFY(failed.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(failed.isFinished(), test::workWait);
     QVERIFY(view_->exportError()->startsWith(QStringLiteral("Nothing was saved to Downloads. ")));
     QCOMPARE(sentEventNames().count(QStringLiteral("quillory_notes_exported")), 1);
 
     view_->setDownloadsFolderSource([folder = downloads()] { return std::optional(folder); });
     QFuture<void> done = view_->exportCardsAsMarkdown({noteCard.id, stickyCard.id, linkCard.id});
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), test::workWait);
     QCOMPARE(view_->exportNotice()->message, QStringLiteral("Saved 2 files to Downloads"));
     QCOMPARE(downloadNames(), (QStringList{"Plan.md", "first.md"}));
     QCOMPARE(sentEventNames().count(QStringLiteral("quillory_notes_exported")), 2);
@@ -522,7 +523,7 @@ void ImportExportTest::spaceExport() {
     SpaceEntry entry = view_->spaceIndex().entries.first();
     entry.name = QStringLiteral("Trip");
     QFuture<void> exported = view_->exportSpace(entry);
-    QTRY_VERIFY(exported.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(exported.isFinished(), test::workWait);
 
     const QString root = downloads() + QStringLiteral("/Trip 2");
     QCOMPARE(view_->exportNotice()->message, QStringLiteral("Exported “Trip” to Downloads"));
@@ -555,7 +556,7 @@ void ImportExportTest::spaceExportFailureRemovesTheFolder() {
     view_->setSpace(space);
     SpaceEntry entry = view_->spaceIndex().entries.first();
     QFuture<void> exported = view_->exportSpace(entry);
-    QTRY_VERIFY(exported.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(exported.isFinished(), test::workWait);
     QVERIFY(view_->exportError()->startsWith(QStringLiteral("Nothing was saved to Downloads. ")));
     QCOMPARE(view_->exportNotice(), std::nullopt);
     QCOMPARE(downloadNames(), QStringList());

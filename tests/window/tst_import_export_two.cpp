@@ -7,6 +7,7 @@
 #include "platform/AnalyticsEvent.h"
 #include "platform/AppSettings.h"
 #include "storage/FileAssetStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
 #include "window/FileImportPicker.h"
@@ -220,8 +221,8 @@ void ImportExportTwoTest::importFolderNeedsASelection() {
     test::saveGrab(*dialog, QStringLiteral("import-picker-folder-selected"));
     QTest::mouseClick(importFolder, Qt::LeftButton);
     QTRY_VERIFY(!view_->showingFileImporter());
-    QTRY_VERIFY_WITH_TIMEOUT(view_->importSummary(), 20000);
-    QTRY_VERIFY(!view_->isImportingFile());
+    QTRY_VERIFY_WITH_TIMEOUT(view_->importSummary(), test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->isImportingFile(), test::workWait);
     QCOMPARE(view_->importSummary(), std::optional(QStringLiteral("Imported 1 file, 1 folder")));
     const SpacePlacement folder = view_->space().placements.last();
     QCOMPARE(folder.content.as<Folder>()->name, QStringLiteral("Sub"));
@@ -263,8 +264,8 @@ void ImportExportTwoTest::pickerOffersOnlyImportableTypes() {
     QTest::keyClicks(name, QStringLiteral("notes.md"));
     QTRY_VERIFY(open->isEnabled());
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_VERIFY(view_->importSummary());
-    QTRY_VERIFY(!view_->isImportingFile());
+    QTRY_VERIFY_WITH_TIMEOUT(view_->importSummary(), test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->isImportingFile(), test::workWait);
     QCOMPARE(view_->importSummary(), std::optional(QStringLiteral("Imported 1 note")));
     QCOMPARE(view_->importError(), std::nullopt);
 
@@ -276,8 +277,8 @@ void ImportExportTwoTest::pickerOffersOnlyImportableTypes() {
     name->setFocus();
     QTest::keyClicks(name, QStringLiteral("archive.zip"));
     QTest::keyClick(name, Qt::Key_Return);
-    QTRY_VERIFY(view_->importError());
-    QTRY_VERIFY(!view_->isImportingFile());
+    QTRY_VERIFY_WITH_TIMEOUT(view_->importError(), test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->isImportingFile(), test::workWait);
     QCOMPARE(view_->importError(), std::optional(ImportSupport::skippedSentence(1)));
     QCOMPARE(view_->space().placements.size(), 1);
 }
@@ -295,8 +296,8 @@ void ImportExportTwoTest::otherTypesAreRefused() {
     QFETCH(QString, name);
     const QString file = writeFile(name, "x");
     view_->importDroppedFiles({QUrl::fromLocalFile(file)}, QPointF(5, 5), std::nullopt, std::nullopt);
-    QTRY_VERIFY(view_->importError());
-    QTRY_VERIFY(!view_->isImportingFile());
+    QTRY_VERIFY_WITH_TIMEOUT(view_->importError(), test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->isImportingFile(), test::workWait);
     QCOMPARE(view_->importError(), std::optional(ImportSupport::skippedSentence(1)));
     QCOMPARE(view_->importSummary(), std::nullopt);
     QVERIFY(view_->space().placements.isEmpty());
@@ -343,7 +344,7 @@ void ImportExportTwoTest::convertedPictures() {
     QCOMPARE(QSize(asset.pixelWidth, asset.pixelHeight), kept);
 
     QFuture<StorageResult<QString>> original = view_->assetStorage().originalURL(asset);
-    QTRY_VERIFY(original.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(original.isFinished(), test::workWait);
     QVERIFY(original.result());
     QImageReader reader(*original.result());
     QCOMPARE(reader.size(), kept);
@@ -409,7 +410,7 @@ void ImportExportTwoTest::notesExportedCountsTheRequest() {
     QFuture<void> run = openNote ? view_->exportOpenNoteAsMarkdown() : view_->exportCardsAsMarkdown(selected);
     const QList<QJsonObject> sent = AnalyticsClient::shared().pendingEvents().mid(eventsBefore_);
     QCOMPARE(test::eventNamesSince(eventsBefore_).count(QStringLiteral("quillory_notes_exported")), counted ? 1 : 0);
-    QTRY_VERIFY(run.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), test::workWait);
     QCOMPARE(test::eventNamesSince(eventsBefore_).count(QStringLiteral("quillory_notes_exported")), counted ? 1 : 0);
     QCOMPARE(view_->exportNotice().has_value(), counted && writes);
     QCOMPARE(view_->exportError().has_value(), counted && !writes);

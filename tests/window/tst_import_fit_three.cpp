@@ -1,5 +1,6 @@
 #include "ImportViewFixture.h"
 
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "window/FileImportPicker.h"
 #include "window/ImportSupport.h"
@@ -42,8 +43,8 @@ void ImportFitThreeTest::largeFolderComesInWithoutAQuestion() {
     // The picker closes with the folder at once: nothing stands between the click and the import.
     QVERIFY(!view_->showingFileImporter());
     QVERIFY(!dialog || !dialog->findChild<QMessageBox*>());
-    QVERIFY(summary.wait(60000));
-    QTRY_VERIFY(!view_->isImportingFile());
+    QVERIFY(summary.wait(test::workWait));
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->isImportingFile(), test::workWait);
     QCOMPARE(view_->importSummary(), std::optional(QStringLiteral("Imported 501 notes, 1 folder")));
 }
 

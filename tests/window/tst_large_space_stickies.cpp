@@ -13,6 +13,7 @@
 #include "canvas/cards/StickyTextLayout.h"
 #include "model/Uuid.h"
 #include "model/space/StickyDocument.h"
+#include "support/ProcessWait.h"
 
 #include <QImage>
 #include <QSet>
@@ -73,7 +74,7 @@ private slots:
         canvas().applyCameraViewport(detail);
         canvas().settleZoomNow();
         QTRY_COMPARE(canvas().state().zoom.scale, 1.0);
-        QTRY_VERIFY(!layer().isBuilding());
+        QTRY_VERIFY_WITH_TIMEOUT(!layer().isBuilding(), test::workWait);
         const QImage zoomed = test::grabInWindow(*canvas().viewport());
         QVERIFY(sticky(shown.id)->isLaidOut());
         QVERIFY(!layer().card(far.id));
@@ -153,7 +154,7 @@ private:
         makeWindow(0);
         showAndLoad();
         QTRY_VERIFY(canvas().state().restoredSpaceID == space.id && !canvas().state().pendingViewport);
-        QTRY_VERIFY(layer().shownCards() == cards.size() && !layer().isBuilding());
+        QTRY_VERIFY_WITH_TIMEOUT(layer().shownCards() == cards.size() && !layer().isBuilding(), test::workWait);
         test::grabInWindow(*canvas().viewport());
     }
     SpaceView& canvas() { return body().spaceLevel(); }

@@ -102,7 +102,7 @@ QString LibraryPlumbingTest::markdown(const QString& name, const QByteArray& tex
     return path;
 }
 
-void LibraryPlumbingTest::waitForImportEnd() { QTRY_VERIFY_WITH_TIMEOUT(!view().isImportingFile(), 10000); }
+void LibraryPlumbingTest::waitForImportEnd() { QTRY_VERIFY_WITH_TIMEOUT(!view().isImportingFile(), test::workWait); }
 
 // MARK: Import steps
 

@@ -5,6 +5,7 @@
 #include "app/WindowHooks.h"
 #include "platform/AppSettings.h"
 #include "platform/Workspace.h"
+#include "support/ProcessWait.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
@@ -161,7 +162,7 @@ void LibraryPlumbingWindowTest::makeWindow(bool damaged) {
 void LibraryPlumbingWindowTest::showAndWait() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view().didAttemptInitialLoad() && !view().isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view().didAttemptInitialLoad() && !view().isLoadingLibrary(), test::workWait);
 }
 
 QStringList LibraryPlumbingWindowTest::markdownFiles(const QStringList& names) {
@@ -249,7 +250,7 @@ void LibraryPlumbingWindowTest::retryLoadAsksOverUnsavedChanges() {
     click(QStringLiteral("Retry Load"));
     QVERIFY(loadStarted);
     QVERIFY2(rowsWhileLoading.isEmpty(), qPrintable(rowsWhileLoading.join(u" / ")));
-    QTRY_VERIFY(view().isStorageReady());
+    QTRY_VERIFY_WITH_TIMEOUT(view().isStorageReady(), test::workWait);
     QVERIFY2(!banners().showsError(), qPrintable(shownRows()));
     QVERIFY2(!banners().isVisible(), qPrintable(shownRows()));
 }
@@ -273,8 +274,8 @@ void LibraryPlumbingWindowTest::retryRightAfterAFailedLoad() {
     });
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(retried);
-    QTRY_VERIFY(view().isStorageReady() && !view().isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(retried, test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(view().isStorageReady() && !view().isLoadingLibrary(), test::workWait);
     QCOMPARE(view().space().id, desk.id);
     QCOMPARE(view().space().placements.size(), 1);
     QVERIFY2(!view().libraryWarning(), qPrintable(shownRows()));
@@ -365,7 +366,7 @@ void LibraryPlumbingWindowTest::importToastFromThreeNotes() {
     for (const QString& path : markdownFiles({QStringLiteral("One.md"), QStringLiteral("Two.md"), QStringLiteral("Three.md")}))
         urls.append(QUrl::fromLocalFile(path));
     QFuture<void> run = view().importFiles(urls, QPointF(0, 0), std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), test::workWait);
     QCOMPARE(view().importSummary(), std::optional<QString>(QStringLiteral("Imported 3 notes")));
     Toast* toast = body().importToast();
     QVERIFY(toast);
@@ -458,8 +459,8 @@ void LibraryPlumbingWindowTest::recentlyDeletedPanel() {
     view().setSpace(space);
     QVERIFY(view().save());
     QFuture<QList<DeletedPlacement>> deletion = view().deletePlacements({gone.id}, false);
-    QTRY_VERIFY(deletion.isFinished());
-    QTRY_COMPARE(view().deletedRecords().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(deletion.isFinished(), test::workWait);
+    QTRY_COMPARE_WITH_TIMEOUT(view().deletedRecords().size(), 1, test::workWait);
 
     // A click on the dimmed surroundings closes it, as "Close" does.
     view().setShowRecentlyDeleted(true);
@@ -477,7 +478,7 @@ void LibraryPlumbingWindowTest::recentlyDeletedPanel() {
     list->fields().onRestore(view().deletedRecords().first());
     QVERIFY(view().isChangingLibrary());
     view().setShowRecentlyDeleted(false);
-    QTRY_VERIFY(!view().isChangingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(!view().isChangingLibrary(), test::workWait);
     QTRY_COMPARE(view().space().placements.size(), 2);
     QVERIFY(view().deletedRecords().isEmpty());
 
@@ -486,13 +487,13 @@ void LibraryPlumbingWindowTest::recentlyDeletedPanel() {
     for (const SpacePlacement& card : view().space().placements)
         if (card.id != kept.id) back.insert(card.id);
     QFuture<QList<DeletedPlacement>> again = view().deletePlacements(back, false);
-    QTRY_VERIFY(again.isFinished());
-    QTRY_COMPARE(view().deletedRecords().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(again.isFinished(), test::workWait);
+    QTRY_COMPARE_WITH_TIMEOUT(view().deletedRecords().size(), 1, test::workWait);
     clock_->advance(0.3);
     view().setShowRecentlyDeleted(true);
     list = qobject_cast<RecentlyDeletedView*>(body().recentlyDeletedPanel()->panel());
     list->fields().onEmpty();
-    QTRY_VERIFY(!view().isChangingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(!view().isChangingLibrary(), test::workWait);
     QVERIFY(view().showRecentlyDeleted());
     QVERIFY(body().recentlyDeletedPanel());
     QVERIFY(view().deletedRecords().isEmpty());
@@ -518,7 +519,7 @@ void LibraryPlumbingWindowTest::quickFilesThroughTheDelegate() {
     QCOMPARE(body().progressText()->fields().lines, importingLines);
     clock_->advance(0.3);
     test::saveGrab(*window_, QStringLiteral("library-importing-overlay"));
-    QTRY_VERIFY_WITH_TIMEOUT(!view().isImportingFile(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view().isImportingFile(), test::workWait);
     QCOMPARE(view().space().placements.size(), 3);
     QCOMPARE(view().importSummary(), std::optional<QString>(QStringLiteral("Imported 3 notes")));
 
@@ -528,7 +529,7 @@ void LibraryPlumbingWindowTest::quickFilesThroughTheDelegate() {
     QVERIFY(delegate_->enqueueQuickSticky({QStringLiteral("Later"), std::nullopt}));
     QCOMPARE(delegate_->pendingQuickStickies().size(), 1);
     view().setImportingFile(false);
-    QTRY_VERIFY(delegate_->pendingQuickStickies().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(delegate_->pendingQuickStickies().isEmpty(), test::workWait);
     QCOMPARE(view().space().placements.size(), 4);
 
     // A sticky whose space cannot be written to stays queued, with the cause on the console.

@@ -2,6 +2,7 @@
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "storage/TrashStorage.h"
+#include "support/ProcessWait.h"
 #include "support/StdoutCapture.h"
 #include "window/LibraryBanners.h"
 #include "WindowTestSupport.h"
@@ -93,7 +94,7 @@ void LibrarySurvivesFilesTest::verifyUntouched(const Snapshot& before, const QSt
 
 void LibrarySurvivesFilesTest::load() {
     QFuture<void> loading = window_->library->loadLibrary();
-    QTRY_VERIFY(loading.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), test::workWait);
 }
 
 QUuid LibrarySurvivesFilesTest::editAndQuit() {
@@ -214,7 +215,7 @@ void LibrarySurvivesFilesTest::trashWithoutRecordsIsRepaired() {
 
     // Recently Deleted brings the note back.
     QFuture<void> restoring = view().restoreDeletedRecord(repaired);
-    QTRY_VERIFY(restoring.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(restoring.isFinished(), test::workWait);
     QVERIFY(files::exists(path(u"Notes/"_qs + uuid::text(orphan) + u".md"_qs)));
     QVERIFY(std::ranges::any_of(view().space().placements, [&](const SpacePlacement& card) {
         const auto* note = card.content.as<PlacedNote>();

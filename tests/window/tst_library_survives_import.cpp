@@ -9,6 +9,7 @@
 #include "model/space/MimePasteboard.h"
 #include "model/space/SpaceCardCopy.h"
 #include "storage/FileAssetStorage.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "window/ImportSupport.h"
 #include "window/SpaceLevelCanvas.h"
@@ -29,7 +30,7 @@ namespace {
 
 template <class T>
 bool settles(const QFuture<T>& future) {
-    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+    return QTest::qWaitFor([&] { return future.isFinished(); }, test::workWait);
 }
 
 QStringList entries(const QString& folder) {
@@ -165,12 +166,12 @@ void LibrarySurvivesImportTest::nonRegularFilesAreRefused() {
         auto data = std::make_unique<QMimeData>();
         data->setUrls({QUrl::fromLocalFile(file)});
         quillory::paste(canvas, QSizeF(800, 600), MimePasteboard(std::move(data)));
-        QTRY_VERIFY(view_->importError().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(view_->importError().has_value(), test::workWait);
     } else {
         const QFuture<void> run = view_->importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt);
         QVERIFY(settles(run));
     }
-    QTRY_VERIFY(!view_->isImportingFile());
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->isImportingFile(), test::workWait);
     QCOMPARE(view_->importError(), std::optional(ImportSupport::skippedSentence(1)));
     QVERIFY(view_->notes().isEmpty());
     QVERIFY(view_->space().placements.isEmpty());
@@ -239,7 +240,7 @@ void LibrarySurvivesImportTest::startSweepsAnInterruptedImport() {
     view_ = std::make_unique<ContentView>(std::move(environment));
     actions_ = std::make_unique<WindowLibrary>(*view_, clock_.get());
     QVERIFY(settles(actions_->loadLibrary()));
-    QTRY_VERIFY(!QFileInfo::exists(stale));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(stale), test::workWait);
     QVERIFY(QFileInfo::exists(asset + u"/original.png"_qs));
 }
 
@@ -256,7 +257,7 @@ void LibrarySurvivesImportTest::sweepLeavesAnImportInFlight() {
 
     // The movie import waits for its frame with its staging folder made.
     const auto importing = store.importFile(movie);
-    QVERIFY(QTest::qWaitFor([&] { return frames->asked.load(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return frames->asked.load(); }, test::workWait));
     QCOMPARE(entries(files).size(), 2);
     QVERIFY(settles(store.sweepStaleImports()));
     const QStringList left = entries(files);

@@ -6,6 +6,7 @@
 #include "model/Uuid.h"
 #include "search/SpaceSwitcher.h"
 #include "storage/DeletedRecord.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/MenuRow.h"
 #include "window/ImportSupport.h"
@@ -26,6 +27,10 @@ namespace {
 
 // Far more items than the stack has room for frames: a walk that takes a frame per item dies.
 constexpr int longList = 50'000;
+
+// A run over such a list is tens of thousands of steps on the window's thread and the pool's: a
+// loaded machine takes minutes over it, and a passing wait ends as soon as the run has.
+constexpr int longListWait = 5 * test::workWait;
 
 // Writes the file the quickest way there is: tens of thousands of them are made for each case.
 bool writeBytes(const QString& path, const QByteArray& bytes) {
@@ -99,7 +104,7 @@ void LongListsWindowTest::openWindow(const QList<Space>& spaces) {
     }
     index.activeID = spaces.first().id;
     QVERIFY(storage.saveIndex(index).has_value());
-    window_ = test::loadedWindow(libraryFolder(), *settings_, clock_, QSize(1000, 760), 60000);
+    window_ = test::loadedWindow(libraryFolder(), *settings_, clock_, QSize(1000, 760), longListWait);
     QVERIFY(window_);
     view().setDownloadsFolderSource([folder = downloads()] { return std::optional(folder); });
 }
@@ -126,7 +131,7 @@ void LongListsWindowTest::exportsASpaceOfManyTextCards() {
     QVERIFY(exportRow);
     QTest::mouseClick(exportRow, Qt::LeftButton, {}, exportRow->rect().center());
 
-    QTRY_VERIFY_WITH_TIMEOUT(view().exportNotice() || view().exportError(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view().exportNotice() || view().exportError(), longListWait);
     QCOMPARE(view().exportError(), std::optional<QString>());
     QCOMPARE(view().exportNotice()->message, QStringLiteral("Exported “Cards” to Downloads"));
     const QDir exported(downloads() + QStringLiteral("/Cards"));
@@ -148,7 +153,7 @@ void LongListsWindowTest::importsAFolderOfManyUnsupportedFiles() {
     // In the middle of the list: the walk waits for the store there and goes on after.
     QVERIFY(writePicture(many + QStringLiteral("/item %1.png").arg(longList / 2)));
 
-    test::dropOnCanvas(*window_, {many}, 60000);
+    test::dropOnCanvas(*window_, {many}, longListWait);
     QCOMPARE(view().importError(), std::optional(ImportSupport::skippedSentence(longList)));
     QCOMPARE(view().importSummary(), std::optional(QStringLiteral("Imported 1 file, 1 folder")));
     const QList<SpacePlacement>& placements = view().space().placements;
@@ -175,7 +180,7 @@ void LongListsWindowTest::importsANoteOfManyMissingPictures() {
     QVERIFY(writeBytes(note, text));
     QVERIFY(writePicture(path(QStringLiteral("Notes/last.png"))));
 
-    test::dropOnCanvas(*window_, {note}, 60000);
+    test::dropOnCanvas(*window_, {note}, longListWait);
     QCOMPARE(view().importError(), std::optional<QString>());
     QCOMPARE(view().importSummary(), std::optional(QStringLiteral("Imported 1 note, with 1 picture from the notes")));
     QCOMPARE(view().notes().size(), 1);

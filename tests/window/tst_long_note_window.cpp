@@ -4,6 +4,7 @@
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 #include "support/KitTestEnvironment.h"
+#include "support/ProcessWait.h"
 #include "support/SmallLoadSlices.h"
 #include "support/StdoutCapture.h"
 #include "ui/kit/GlassRoundButton.h"
@@ -79,10 +80,10 @@ private slots:
         QVERIFY(controller.isLoading());
         QCOMPARE(text->document()->toPlainText().mid(caret, 6), QStringLiteral("typed "));
 
-        QTRY_VERIFY(!controller.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.isLoading(), test::workWait);
         kit_->clock.advance(1);  // handed out, then saved
         ContentView& view = note_->window->contentView();
-        QTRY_VERIFY(!view.hasUnsavedChanges());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.hasUnsavedChanges(), test::workWait);
         const std::optional<Note> stored = note_->window->library().noteStorage().load(view.note().id);
         QVERIFY(stored);
         QCOMPARE(stored->document.blocks.size(), note.normalized().blocks.size());
@@ -179,14 +180,14 @@ private slots:
             QVERIFY(controller.isLoading());
             QCOMPARE(textOf(view.note().document), lines.join(u'\n'));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60'000);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, test::workWait);
             QCOMPARE(document.blockCount(), 3001);
             QCOMPARE(document.lastBlock().previous().text(), QStringLiteral("Paragraph 2999 of a long note.X"));
             QCOMPARE(document.toPlainText(), lines.join(u'\n'));
         }
 
         kit_->clock.advance(1);  // handed out, then saved
-        QTRY_VERIFY(!view.hasUnsavedChanges());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.hasUnsavedChanges(), test::workWait);
         const std::optional<Note> stored = note_->window->library().noteStorage().load(id);
         QVERIFY(stored);
         QCOMPARE(textOf(stored->document), lines.join(u'\n'));
@@ -206,7 +207,7 @@ private slots:
         QVERIFY(open(NoteMarkdown::parse(markdown + QStringLiteral("The last words."))));
         NoteEditorController& controller = note_->editor->controller();
         NoteTextView* text = controller.textView();
-        QTRY_VERIFY(!controller.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.isLoading(), test::workWait);
         QTRY_VERIFY(text->hasFocus());  // at the end
         ContentView& view = note_->window->contentView();
         const NoteDocument before = view.note().document;
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(view.note().document.blocks.size(), before.blocks.size());
 
         kit_->clock.advance(1);
-        QTRY_VERIFY(!view.hasUnsavedChanges());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.hasUnsavedChanges(), test::workWait);
         const std::optional<Note> stored = note_->window->library().noteStorage().load(view.note().id);
         QVERIFY(stored);
         QCOMPARE(stored->document, view.note().document);
@@ -245,7 +246,7 @@ private slots:
         QVERIFY(library.isWritingNote());
         QVERIFY(view.hasUnsavedChanges());
         QVERIFY(view.savedNote() != view.note());
-        QTRY_VERIFY(!library.isWritingNote());
+        QTRY_VERIFY_WITH_TIMEOUT(!library.isWritingNote(), test::workWait);
         QCOMPARE(view.savedNote(), view.note());
         QCOMPARE(view.statusMessage(), QStringLiteral("Saved"));
 
@@ -253,7 +254,7 @@ private slots:
         const std::optional<Note> stored = library.noteStorage().load(view.note().id);
         QVERIFY(stored);
         QCOMPARE(textOf(stored->document), QStringLiteral("Draftx") + QString(12, u'y'));
-        QTRY_VERIFY(!library.isWritingNote());
+        QTRY_VERIFY_WITH_TIMEOUT(!library.isWritingNote(), test::workWait);
         QCOMPARE(view.savedNote(), view.note());
     }
 
@@ -288,7 +289,7 @@ private slots:
         test::StdoutCapture output;
         typeAndAutosave(text, Qt::Key_X);
         QVERIFY(library.isWritingNote());
-        QTRY_VERIFY(!library.isWritingNote());
+        QTRY_VERIFY_WITH_TIMEOUT(!library.isWritingNote(), test::workWait);
         QVERIFY(view.saveFailed());
         QCOMPARE(view.statusMessage(), QStringLiteral("Could not save note or space"));
         QVERIFY(output.text().startsWith(QStringLiteral("Could not save note: ")));
@@ -296,7 +297,7 @@ private slots:
 
         QVERIFY(QDir(file).removeRecursively());
         typeAndAutosave(text, Qt::Key_Y);
-        QTRY_VERIFY(!library.isWritingNote());
+        QTRY_VERIFY_WITH_TIMEOUT(!library.isWritingNote(), test::workWait);
         QVERIFY(!view.saveFailed());
         QCOMPARE(view.statusMessage(), QStringLiteral("Saved"));
         QCOMPARE(textOf(library.noteStorage().load(view.note().id).value_or(Note{}).document), QStringLiteral("Draftxy"));

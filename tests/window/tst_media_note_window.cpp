@@ -75,7 +75,7 @@ private slots:
                 return QJsonDocument::fromJson(file.readAll()).object().value(u"note").toString() ==
                        QStringLiteral("Sunset at the lake");
             }(),
-            20000);
+            test::workWait);
         QCOMPARE(image->view().fileAssets().value(image->asset.id).note, std::optional<QString>(QStringLiteral("Sunset at the lake")));
     }
 

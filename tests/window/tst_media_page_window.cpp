@@ -7,6 +7,7 @@
 #include "media/InlineImageTitle.h"
 #include "media/MediaOpeningPieces.h"
 #include "media/SpaceImageCard.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/GlassRoundButton.h"
 
@@ -38,7 +39,7 @@ private slots:
         auto* page = qobject_cast<ImageAssetPreview*>(window.body().mediaViewer());
         QVERIFY(page);
         QTRY_COMPARE(page->opening().phase(), MediaOpeningModel::Phase::closed);
-        QTRY_VERIFY(!page->image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->image().isNull(), test::workWait);
 
         // At the card: the hero's drawn frame is the card's frame in the window body.
         const QRect cardInBody(canvas.viewport()->mapTo(&window.body(), canvas.mapFromScene(card->sceneBoundingRect()).boundingRect().topLeft()),

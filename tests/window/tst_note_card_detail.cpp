@@ -34,7 +34,6 @@ private slots:
         const SpacePlacement &card = cards[0], &second = cards[1];
         SpaceView& canvas = (*body)->spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-        QTest::qWait(50);  // the space's own viewport is restored first
         canvas.applyCameraViewport({340, 120, 0.3});
         canvas.settleZoomNow();
         QTRY_COMPARE(canvas.state().zoom.scale, 0.3);
@@ -110,7 +109,8 @@ private slots:
     }
 
 private:
-    // The two notes' cards side by side in a shown window, once both are built; null if they never are.
+    // The two notes' cards side by side in a shown window, once both are built and the space's own
+    // viewport is restored (a camera set before would be replaced by it); null if they never are.
     std::unique_ptr<test::BodyInWindow> showCards(const QList<Note>& notes, QList<SpacePlacement>& cards) {
         cards = {test::card(PlacedContent{PlacedNote{notes[0].id, NoteCardStyle::document}}),
                  test::card(PlacedContent{PlacedNote{notes[1].id, NoteCardStyle::document}}, {}, 320)};
@@ -119,7 +119,10 @@ private:
         auto body = std::make_unique<test::BodyInWindow>(*window_.view, *window_.library, QSize(900, 600));
         if (!body->exposed()) return nullptr;
         auto& layer = static_cast<SpaceCanvasCardLayer&>((*body)->spaceLevel().cardLayer());
-        if (!QTest::qWaitFor([&] { return layer.card(cards[0].id) && layer.card(cards[1].id); })) return nullptr;
+        const auto shown = [&] {
+            return layer.card(cards[0].id) && layer.card(cards[1].id) && test::showsRestoredViewport((*body)->spaceLevel());
+        };
+        if (!QTest::qWaitFor(shown, test::workWait)) return nullptr;
         return body;
     }
 

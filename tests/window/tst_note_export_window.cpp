@@ -12,6 +12,7 @@
 #include "storage/LinkPreview.h"
 #include "support/AnalyticsTestSupport.h"
 #include "support/KitTestEnvironment.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "window/ContentViewExports.h"
 
@@ -86,11 +87,11 @@ private slots:
 
         // Through the menu, as the user does: an untitled note twice.
         exportPDF->trigger();
-        QTRY_VERIFY(view.exportNotice());
+        QTRY_VERIFY_WITH_TIMEOUT(view.exportNotice(), test::workWait);
         QCOMPARE(view.exportNotice()->message, QStringLiteral("Saved “Untitled Note” to Downloads"));
         view.setExportNotice(std::nullopt);
         exportPDF->trigger();
-        QTRY_VERIFY(view.exportNotice());
+        QTRY_VERIFY_WITH_TIMEOUT(view.exportNotice(), test::workWait);
         const QString second = downloads_.filePath(QStringLiteral("Untitled Note 2.pdf"));
         QCOMPARE(view.exportNotice()->message, QStringLiteral("Saved “Untitled Note 2” to Downloads"));
         QCOMPARE(view.exportNotice()->urls, QList<QUrl>{QUrl::fromLocalFile(second)});
@@ -108,7 +109,7 @@ private slots:
         openNote(NoteDocument{{plain(QStringLiteral("///"))}});
         ContentView& view = note_->window->contentView();
         view.exportOpenNoteAsPDF().waitForFinished();
-        QTRY_VERIFY(view.exportNotice());
+        QTRY_VERIFY_WITH_TIMEOUT(view.exportNotice(), test::workWait);
         QVERIFY(QFile::exists(downloads_.filePath(QStringLiteral("Untitled Note.pdf"))));
 
         // A folder that cannot take the file.
@@ -116,12 +117,12 @@ private slots:
         view.setExportNotice(std::nullopt);
         view.setDownloadsFolderSource([this] { return std::optional(downloads_.filePath(QStringLiteral("gone/deeper"))); });
         view.exportOpenNoteAsPDF();
-        QTRY_COMPARE(view.exportError(), std::optional<QString>(QStringLiteral("Nothing was saved to Downloads.")));
+        QTRY_COMPARE_WITH_TIMEOUT(view.exportError(), std::optional<QString>(QStringLiteral("Nothing was saved to Downloads.")), test::workWait);
         QVERIFY(!view.exportNotice());
         view.setExportError(std::nullopt);
         view.setDownloadsFolderSource([] { return std::optional<QString>(); });
         view.exportOpenNoteAsPDF();
-        QTRY_COMPARE(view.exportError(), std::optional<QString>(QStringLiteral("Your Downloads folder could not be found.")));
+        QTRY_COMPARE_WITH_TIMEOUT(view.exportError(), std::optional<QString>(QStringLiteral("Your Downloads folder could not be found.")), test::workWait);
         QCOMPARE(test::eventNamesSince(events).count(QStringLiteral("quillory_notes_exported")), 0);
     }
 
@@ -148,7 +149,7 @@ private slots:
         note_->editor->view().show();
         QVERIFY(print->isEnabled() && exportPDF->isEnabled());
         print->trigger();
-        QTRY_COMPARE(printed, QStringList{QStringLiteral("Hidden")});
+        QTRY_COMPARE_WITH_TIMEOUT(printed, QStringList{QStringLiteral("Hidden")}, test::workWait);
     }
 
     void linkCardPrintsFromTheCacheOnly() {
@@ -161,7 +162,7 @@ private slots:
         QTRY_COMPARE(fetcher->calls, 1);  // the card on screen fetches for itself
         ContentView& view = note_->window->contentView();
         auto made = view.makeOpenNotePrintView();
-        QTRY_VERIFY(made.isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(made.isFinished(), test::workWait);
         QVERIFY(made.result());
         QCOMPARE(fetcher->calls, 1);
         QCOMPARE(made.result()->title, QStringLiteral("Links"));
@@ -197,7 +198,7 @@ private slots:
 
         const qsizetype events = AnalyticsClient::shared().pendingEvents().size();
         view.exportOpenNoteAsMarkdown();
-        QTRY_VERIFY(view.exportNotice());
+        QTRY_VERIFY_WITH_TIMEOUT(view.exportNotice(), test::workWait);
         QCOMPARE(view.exportNotice()->message, QStringLiteral("Saved “Trip notes” to Downloads"));
         const QString markdown = downloads_.filePath(QStringLiteral("Trip notes/Trip notes.md"));
         QFile file(markdown);
@@ -213,7 +214,7 @@ private slots:
         view.setDownloadsFolderSource([blocked] { return std::optional(blocked); });
         const qsizetype later = AnalyticsClient::shared().pendingEvents().size();
         view.exportOpenNoteAsMarkdown();
-        QTRY_VERIFY(view.exportError());
+        QTRY_VERIFY_WITH_TIMEOUT(view.exportError(), test::workWait);
         QVERIFY(view.exportError()->startsWith(QStringLiteral("Nothing was saved to Downloads. ")));
         QVERIFY(view.exportError()->size() > 32);
         QCOMPARE(test::eventNamesSince(later).count(QStringLiteral("quillory_notes_exported")), 1);

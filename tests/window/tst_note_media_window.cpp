@@ -8,6 +8,7 @@
 #include "storage/FileAssetStorage.h"
 #include "storage/LinkPreviewStorage.h"
 #include "support/KitTestEnvironment.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/AssetImage.h"
 #include "ui/kit/Colors.h"
@@ -109,7 +110,7 @@ private slots:
         auto* image = qobject_cast<NoteImageBlock*>(views[0]->block());
         auto* card = qobject_cast<NoteLinkCardBlock*>(views[1]->block());
         QVERIFY(image && image->image() && card && qobject_cast<NoteDividerBlock*>(views[2]->block()));
-        QTRY_VERIFY(!image->image()->loader().image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!image->image()->loader().image().isNull(), test::workWait);
         QTRY_VERIFY(card->preview());
         kit_->clock.advance(1);  // the picture's fade-in
         QCOMPARE(card->titleText(), QStringLiteral("A cached article title"));

@@ -63,7 +63,7 @@ std::unique_ptr<MainWindow> OnboardingWindowTest::showWindow() {
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
     ContentView& view = window->contentView();
-    if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, 30000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, test::workWait)) return nullptr;
     return window;
 }
 

@@ -107,7 +107,7 @@ private slots:
         QTest::keyClick(reader, Qt::Key_Escape);
         clock_.advance(1);
         QTRY_VERIFY(!pdf_->window->body().mediaViewer());
-        QTRY_VERIFY(QFile::exists(pdf_->assetFile(QStringLiteral("reading.json"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf_->assetFile(QStringLiteral("reading.json"))), test::workWait);
 
         reader = openByDoubleClick();
         QVERIFY(reader);

@@ -84,7 +84,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ContentView& view = window.contentView();
-        QTRY_VERIFY(view.isStorageReady() && !view.isLoadingLibrary());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isStorageReady() && !view.isLoadingLibrary(), test::workWait);
         SpaceView& canvas = window.body().spaceLevel();
         QTRY_VERIFY(canvas.inputs().isReady && canvas.inputs().isVisible);
 
@@ -109,7 +109,7 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(window.windowHandle(), &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_VERIFY(view.isImportingFile());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isImportingFile(), test::workWait);
         // The import has asked for its read once the store's queue has passed it.
         const QString files = folder.filePath(QStringLiteral("Files"));
         const auto staging = [&] {

@@ -4,6 +4,7 @@
 #include "account/ProfileSidebar.h"
 #include "feedback/FeedbackBoard.h"
 #include "platform/Workspace.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/ScaleFade.h"
 #include "window/SignInGate.h"
@@ -85,7 +86,7 @@ void ProfileSidebarGateTest::opensAndClosesWithItsMotions() {
     }
     kit.clock.advance(1);
     QVERIFY(g.gate.profileSidebar()->hasFocus());
-    QTRY_VERIFY(g.gate.profileSidebar()->library().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(g.gate.profileSidebar()->library().has_value(), test::workWait);
     QCoreApplication::processEvents();
     test::saveGrab(g.gate, QStringLiteral("profile-sidebar-gate"));
 

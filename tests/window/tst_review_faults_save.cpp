@@ -50,7 +50,7 @@ bool ReviewFaultsSaveTest::runUntil(const std::function<bool()>& done) {
             window_->clock->advance(0.05);
             return done();
         },
-        10000);
+        test::workWait);
 }
 
 void ReviewFaultsSaveTest::unwritableListIsShownAndNotesStillOpenAndClose() {

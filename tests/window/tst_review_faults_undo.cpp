@@ -6,6 +6,7 @@
 #include "canvas/cards/SpaceCardMoves.h"
 #include "canvas/cards/SpaceFolderCard.h"
 #include "model/space/SpaceClipboard.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -82,7 +83,7 @@ bool ReviewFaultsUndoTest::runUntil(const std::function<bool()>& done) {
             window_->clock->advance(0.05);
             return done();
         },
-        10000);
+        test::workWait);
 }
 
 void ReviewFaultsUndoTest::settle() {
@@ -178,7 +179,7 @@ void ReviewFaultsUndoTest::folderFanDragOutIsOneUndoableMove() {
     dragItemOut();
     QCOMPARE(window_->placement(inside.id).parentID, std::nullopt);
     QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{QStringLiteral("Move")});
-    QTRY_VERIFY(!view_->hasUnsavedChanges());  // once the space is written
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->hasUnsavedChanges(), test::workWait);  // once the space is written
 
     QVERIFY(chooseUndoOrRedo(*window_, true));
     QCOMPARE(window_->placement(inside.id), inside);
@@ -253,7 +254,7 @@ void ReviewFaultsUndoTest::groupAndStackLandAfterTheLevelCloses() {
         QVERIFY(window_->placement(a.id).pileID.has_value());
         QCOMPARE(window_->placement(b.id).pileID, window_->placement(a.id).pileID);
     }
-    QTRY_VERIFY(!view_->hasUnsavedChanges());
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->hasUnsavedChanges(), test::workWait);
 }
 
 QUILLORY_TEST_MAIN(ReviewFaultsUndoTest)

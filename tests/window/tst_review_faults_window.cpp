@@ -46,7 +46,7 @@ struct Level {
 
 bool reload(test::LibraryWindow& window) {
     QFuture<void> loading = window.library->loadLibrary();
-    return QTest::qWaitFor([&] { return loading.isFinished(); }, 10000) && window.view->isStorageReady();
+    return QTest::qWaitFor([&] { return loading.isFinished(); }, test::workWait) && window.view->isStorageReady();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "model/Uuid.h"
 #include "model/space/Sticky.h"
 #include "search/SearchPalette.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "window/LibraryBanners.h"
 #include "window/MainWindow.h"
@@ -91,7 +92,7 @@ bool SearchPaletteOpeningTest::typeUntilListed(SearchPalette& palette, const QSt
     return QTest::qWaitFor([&] {
         clock_->advance(0.05);
         return palette.rowIdentifiers().contains(uuid::text(id));
-    });
+    }, test::workWait);
 }
 
 void SearchPaletteOpeningTest::searchIsLearnedWhenAResultOpens_data() {
@@ -139,7 +140,7 @@ void SearchPaletteOpeningTest::unreadableSpaceIsFoundByItsName() {
     // Opening it says why it does not open, and the window stays where it was.
     QTest::keyClick(palette->queryField(), Qt::Key_Return);
     QVERIFY(!view.showSearch());
-    QTRY_VERIFY(banners.showsError());
+    QTRY_VERIFY_WITH_TIMEOUT(banners.showsError(), test::workWait);
     QCOMPARE(banners.errorText(), QStringLiteral("Could not open that space"));
     QCOMPARE(view.space().id, home_.id);
     clock_->advance(0.5);

@@ -3,6 +3,7 @@
 
 #include "model/Uuid.h"
 #include "search/SearchPalette.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/GlassRoundButton.h"
@@ -59,7 +60,7 @@ private slots:
         QVERIFY(opened);
         clock.advance(0.5);  // the palette's entrance
         SearchPalette& palette = *opened;
-        QTRY_VERIFY(!palette.rowIdentifiers().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!palette.rowIdentifiers().isEmpty(), test::workWait);
         clock.advance(0.3);  // the panel eases to its new height
         const SearchPaletteModel& model = palette.model();
         QCOMPARE(palette.rowIdentifiers().mid(0, 2), (QStringList{uuid::text(weekendCard.id), uuid::text(tripCard.id)}));

@@ -3,6 +3,7 @@
 #include "canvas/SpaceView.h"
 #include "model/OrderedWrites.h"
 #include "storage/SpaceStorage.h"
+#include "support/ProcessWait.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "window/WindowLibrary.h"
@@ -99,7 +100,7 @@ void SpaceDropWritesTest::dropIsWrittenAfterTheWindowMovedOn() {
     QVERIFY(library().isWritingSpace());
     QVERIFY(view().hasUnsavedChanges());
     releaseWriter();
-    QTRY_VERIFY(!library().isWritingSpace());
+    QTRY_VERIFY_WITH_TIMEOUT(!library().isWritingSpace(), test::workWait);
     QCOMPARE(storedX(), shownX());
     QVERIFY(!view().hasUnsavedChanges());
     QVERIFY(!view().saveFailed());
@@ -133,7 +134,7 @@ void SpaceDropWritesTest::quickDropsLandInOrder() {
     const double second = shownX();
     QVERIFY(second > first);
     releaseWriter();
-    QTRY_VERIFY(!library().isWritingSpace());
+    QTRY_VERIFY_WITH_TIMEOUT(!library().isWritingSpace(), test::workWait);
     QCOMPARE(storedX(), second);
     QVERIFY(!view().hasUnsavedChanges());
     QCOMPARE(view().statusMessage(), QStringLiteral("Saved"));
@@ -148,7 +149,7 @@ void SpaceDropWritesTest::failedWriteIsReported() {
     test::StdoutCapture output;
     const QPoint middle = canvas().viewport()->rect().center();
     drag(middle, QPoint(80, 0));
-    QTRY_VERIFY(!library().isWritingSpace());
+    QTRY_VERIFY_WITH_TIMEOUT(!library().isWritingSpace(), test::workWait);
     QVERIFY(view().saveFailed());
     QCOMPARE(view().statusMessage(), QStringLiteral("Could not save note or space"));
     QVERIFY(output.text().startsWith(QStringLiteral("Could not save note: ")));

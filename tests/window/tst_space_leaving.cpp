@@ -84,7 +84,7 @@ void SpaceLeavingTest::leavingALargeSpaceLeavesNothingOfItBehind() {
     auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
     QGraphicsScene& scene = *canvas.scene();
     QFuture<void> loading = library_->loadLibrary();
-    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished() && view_->isStorageReady(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished() && view_->isStorageReady(), test::workWait);
     const auto showing = [&](const Space& space, int cards) {
         return view_->space().id == space.id && !view_->isChangingLibrary() &&
                canvas.state().restoredSpaceID == space.id && layer.shownCards() == cards && !layer.isBuilding();
@@ -97,7 +97,7 @@ void SpaceLeavingTest::leavingALargeSpaceLeavesNothingOfItBehind() {
                 clock_->advance(0.05);
                 return false;
             },
-            30000);
+            test::workWait);
     };
     QVERIFY(until(small, 3));
     // The small space fits its row in view with room below it, where the large space has cards

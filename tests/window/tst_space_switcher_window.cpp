@@ -5,6 +5,7 @@
 #include "platform/AppSettings.h"
 #include "search/LibraryMenu.h"
 #include "search/SpaceSwitcher.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/KitClock.h"
@@ -104,8 +105,8 @@ void SpaceSwitcherWindowTest::openWindow(int spaces, std::optional<QString> icon
     window_->resize(1000, 700);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view().isStorageReady());
-    QTRY_VERIFY(!view().isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view().isStorageReady(), test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view().isLoadingLibrary(), test::workWait);
     view().setSwitcherOpen(true);
     clock_->advance(1);
 }

@@ -9,6 +9,7 @@
 #include "model/space/SystemPasteboard.h"
 #include "platform/AppSettings.h"
 #include "storage/FileAssetStorage.h"
+#include "support/ProcessWait.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
@@ -40,11 +41,11 @@ QRectF frameOf(const SpacePlacement& placement) { return {placement.x, placement
 
 template <class T>
 T result(QFuture<T> future) {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000)) return T();
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, test::workWait)) return T();
     return future.result();
 }
 
-void wait(QFuture<void> future) { QVERIFY(QTest::qWaitFor([&] { return future.isFinished(); }, 5000)); }
+void wait(QFuture<void> future) { QVERIFY(QTest::qWaitFor([&] { return future.isFinished(); }, test::workWait)); }
 
 }  // namespace
 
@@ -331,8 +332,8 @@ void TrashClipboardTest::redoAfterDeleteForGood() {
 
     test::StdoutCapture output;
     view_->undo().registry().redo();
-    QTRY_COMPARE(view_->unavailableContentMessage(), QStringLiteral("2 deleted items could not be restored."));
-    QTRY_VERIFY(!view_->isChangingLibrary());
+    QTRY_COMPARE_WITH_TIMEOUT(view_->unavailableContentMessage(), QStringLiteral("2 deleted items could not be restored."), test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view_->isChangingLibrary(), test::workWait);
     // The used-up step's Undo entry goes on the turn after the library is free again.
     QTRY_VERIFY(!view_->undo().registry().canUndo());
     QVERIFY(view_->undo().undoStack().isEmpty());
@@ -449,13 +450,13 @@ void TrashClipboardTest::recentlyDeletedSheetRestores() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ContentView& view = window.contentView();
-    QTRY_VERIFY(view.isStorageReady() && !view.isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view.isStorageReady() && !view.isLoadingLibrary(), test::workWait);
     Space space = view.space();
     space.placements = {trashTextAt(100, 100), trashTextAt(500, 100)};
     view.setSpace(space);
     QVERIFY(view.save());
 
-    QVERIFY(QTest::qWaitFor([&] { return view.canChangeLibrary(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return view.canChangeLibrary(); }, test::workWait));
     const auto deleted = result(view.deletePlacements({space.placements[0].id}, true));
     QCOMPARE(deleted.size(), 1);
     view.setShowRecentlyDeleted(true);

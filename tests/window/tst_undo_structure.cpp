@@ -2,6 +2,7 @@
 #include "WindowTestSupport.h"
 
 #include "platform/AppSettings.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -262,7 +263,7 @@ void UndoStructureTest::updateFrames() {
         QCOMPARE(frames.keys(), QList<QUuid>{other.id});
         return;
     }
-    QTRY_VERIFY(saved());  // once the space is written
+    QTRY_VERIFY_WITH_TIMEOUT(saved(), test::workWait);  // once the space is written
     QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{"Move"});
     QCOMPARE(undoFrameOf(placement(text.id)), QRectF(reported.x, reported.y, reported.width, reported.height));
     // A text card takes the reported scale and records its earlier one; a sticky does neither.
@@ -462,7 +463,7 @@ void UndoStructureTest::connectors() {
     calls.onDeleteConnector(twice);
     QCOMPARE(lines(), QList<Connector>{boardContent.connectors[1]});
     QCOMPARE(test::stepNames(view_->undo().undoStack()), QStringList{"Line Change"});
-    QTRY_VERIFY(saved());
+    QTRY_VERIFY_WITH_TIMEOUT(saved(), test::workWait);
 
     const Connector added = connector(QString());
     calls.onAddConnector(added);

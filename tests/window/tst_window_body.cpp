@@ -13,6 +13,7 @@
 #include "search/LibraryMenu.h"
 #include "search/SpaceSwitcher.h"
 #include "storage/FileAsset.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"
@@ -134,8 +135,8 @@ void WindowBodyTest::makeWindow(int spaces, std::optional<QString> color) {
 void WindowBodyTest::showAndLoad() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view().isStorageReady());
-    QTRY_VERIFY(!view().isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view().isStorageReady(), test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view().isLoadingLibrary(), test::workWait);
 }
 
 void WindowBodyTest::minimumSizeAndLayers() {
@@ -359,7 +360,7 @@ void WindowBodyTest::loadConfirmation() {
     button(body().alert(), QStringLiteral("Discard and Load"))->click();
     QVERIFY(!view().showingLoadConfirmation());
     QTRY_VERIFY(loading.count() >= 2);
-    QTRY_VERIFY(view().isStorageReady());
+    QTRY_VERIFY_WITH_TIMEOUT(view().isStorageReady(), test::workWait);
 }
 
 void WindowBodyTest::secondAppearanceLoadsOnce() {
@@ -542,7 +543,7 @@ void WindowBodyTest::failedLoadClosesWithoutSaving() {
     file.write("{ not json");
     file.close();
     window_->show();
-    QTRY_VERIFY(view().didAttemptInitialLoad() && !view().isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view().didAttemptInitialLoad() && !view().isLoadingLibrary(), test::workWait);
     QVERIFY(!view().isStorageReady());
     QVERIFY(view().loadFailed());
     QVERIFY(body().banners().showsError());

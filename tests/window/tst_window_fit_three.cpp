@@ -5,6 +5,7 @@
 #include "pdf/PDFReaderModel.h"
 #include "pdf/PDFReaderToolbar.h"
 #include "pdf/ReaderPDFView.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/ClampedText.h"
 #include "window/LibraryBanners.h"
@@ -47,7 +48,7 @@ void WindowFitThreeTest::loadErrorBannerReadsWhole() {
     window_->resize(width, 700);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view().didAttemptInitialLoad() && !view().isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view().didAttemptInitialLoad() && !view().isLoadingLibrary(), test::workWait);
     LibraryBanners& banners = body().banners();
     QTRY_VERIFY(banners.errorRow());
 

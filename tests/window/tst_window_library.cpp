@@ -1,6 +1,7 @@
 #include "model/Files.h"
 #include "model/note/NoteMarkdown.h"
 #include "platform/AppSettings.h"
+#include "support/ProcessWait.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "ui/kit/KitClock.h"
@@ -255,7 +256,7 @@ void WindowLibraryTest::secondLoadChangesNothing() {
     QFuture<void> second = library_->loadLibrary();
     QVERIFY(second.isFinished());
     QCOMPARE(resets.count(), 0);
-    QTRY_VERIFY(first.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished(), test::workWait);
     QCOMPARE(view_->statusMessage(), QStringLiteral("Library Loaded"));
 }
 

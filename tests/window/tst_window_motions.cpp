@@ -6,6 +6,7 @@
 #include "onboarding/OnboardingAnswers.h"
 #include "platform/AppSettings.h"
 #include "search/SearchPalette.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/DimmedPanel.h"
@@ -124,7 +125,7 @@ void WindowMotionsTest::noSlideOnTheWelcomeHandOff() {
     showAndLoad();
     const QUuid before = view().space().id;
     QFuture<void> finishing = view().finishOnboarding(OnboardingAnswers{});
-    QTRY_VERIFY(finishing.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(finishing.isFinished(), test::workWait);
     QVERIFY(view().space().id != before);
     QVERIFY(!snapshot()->isPlaying());
     QCOMPARE(body().spaceLevel().x(), 0);

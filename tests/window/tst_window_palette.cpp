@@ -10,6 +10,7 @@
 #include "notes/editor/NoteEditorController.h"
 #include "search/RecentCards.h"
 #include "search/SearchPalette.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/GlassRoundButton.h"
@@ -342,7 +343,7 @@ void WindowPaletteTest::openSearchSetsState() {
     // Opening it teaches nothing yet: the basics step is learned once a result is opened.
     QVERIFY(!view().learnedBasicsSaved().contains(QStringLiteral("search")));
     QVERIFY(building.count() >= 1);
-    QTRY_VERIFY(opened.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(opened.isFinished(), test::workWait);
     QCOMPARE(building.count(), 2);  // on while the entries were built, then off
     QVERIFY(!view().isBuildingSearch());
     QCOMPARE(view().searchEntries().size(), 2);  // the two spaces
@@ -367,7 +368,7 @@ void WindowPaletteTest::searchEntries() {
     later.placements.append(paletteCard({PlacedText{QStringLiteral("not saved")}}));  // never written
 
     auto loading = view().loadSearchEntries();
-    QTRY_VERIFY(loading.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), test::workWait);
     const QList<SearchEntry> entries = loading.result();
     QCOMPARE(entries.size(), 2 + 1 + 3);
     const SearchEntry* found = findEntry(entries, unsaved.id);
@@ -383,7 +384,7 @@ void WindowPaletteTest::searchEntries() {
     // An empty index has no entries, not even for the space on screen.
     view().setSpaceIndex({});
     auto empty = view().loadSearchEntries();
-    QTRY_VERIFY(empty.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(empty.isFinished(), test::workWait);
     QVERIFY(empty.result().isEmpty());
 
     const QString recent = uuid::text(uuid::random()) + u',' + uuid::text(inner.id) + u',' + uuid::text(unsaved.id) +
@@ -449,7 +450,7 @@ void WindowPaletteTest::openingResults() {
     space.placements = {folder, board, placed, image};
     view().setSpace(space);
     auto loading = view().loadSearchEntries();
-    QTRY_VERIFY(loading.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), test::workWait);
     const QList<SearchEntry> entries = loading.result();
 
     // A space entry of the space on screen only closes the palette.
@@ -518,7 +519,7 @@ void WindowPaletteTest::resultInAnotherSpace() {
             clock_->advance(0.1);
             return view().isShowingEditor();
         },
-        10000));
+        test::workWait));
     QCOMPARE(view().space().id, there.id);
     QVERIFY(view().isShowingEditor());
     QCOMPARE(view().note().id, idea.id);
@@ -595,7 +596,7 @@ void WindowPaletteTest::linkedNoteMessages() {
     QCOMPARE(view().importSummary(), std::optional(QStringLiteral("That note no longer exists.")));
     view().setImportSummary(std::nullopt);
     auto following = view().openLinkedNote(loose.id);
-    QTRY_VERIFY(following.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(following.isFinished(), test::workWait);
     QCOMPARE(view().importSummary(), std::optional(QStringLiteral("That note isn\u2019t on any space yet.")));
 }
 
@@ -619,7 +620,7 @@ void WindowPaletteTest::linkedNotePrefersSpaceOnScreen() {
     view().setSpace(here);
 
     auto following = view().openLinkedNote(target.id);
-    QTRY_VERIFY(following.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(following.isFinished(), test::workWait);
     QVERIFY(!view().isShowingEditor());
     QCOMPARE(view().revealRequest()->placementID, local.id);
     clock_->advance(0.45);
@@ -718,7 +719,7 @@ void WindowPaletteTest::closeNoteAndWaitGivesUp() {
     for (int pass = 1; pass < ContentView::closeNotePolls; ++pass) clock_->advance(ContentView::closeNotePollInterval);
     QVERIFY(!closing.isFinished());
     clock_->advance(ContentView::closeNotePollInterval);
-    QTRY_VERIFY(closing.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(closing.isFinished(), test::workWait);
     QVERIFY(!closing.result());
     QVERIFY(view().isShowingEditor());
 }
@@ -729,7 +730,7 @@ void WindowPaletteTest::searchTagNeedsTheNoteClosed() {
     openNote(note(QStringLiteral("Idea")), std::nullopt);
     view().setRenamingFile(true);
     auto refused = view().searchTag(QStringLiteral("plan"));
-    QTRY_VERIFY(refused.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(refused.isFinished(), test::workWait);
     QVERIFY(view().isShowingEditor() && !view().showSearch());
     view().setRenamingFile(false);
     view().searchTag(QStringLiteral("plan"));
@@ -759,7 +760,7 @@ void WindowPaletteTest::signOut() {
     environment.signOutLocally = [succeeds] { return QtFuture::makeReadyFuture(succeeds); };
     ContentView view(std::move(environment));
     auto done = view.signOut();
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), test::workWait);
     const auto events = AnalyticsClient::shared().pendingEvents().mid(before);
     const bool sent = std::ranges::any_of(events, [](const QJsonObject& event) {
         return event[u"event"].toString() == u"signed_out" || event[u"event"].toString().contains(u"ign");
@@ -808,7 +809,7 @@ void WindowPaletteTest::hookUpOrder() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QCOMPARE(delegate.pendingQuickStickies().size(), 1);
-    QTRY_VERIFY(view.isStorageReady());
+    QTRY_VERIFY_WITH_TIMEOUT(view.isStorageReady(), test::workWait);
 
     // Handing the sticky over (step 7) sees steps 1 to 6 done and step 8 not yet.
     delegate.addQuickSticky = [](const QuickStickyDraft&) { return false; };
@@ -838,7 +839,7 @@ void WindowPaletteTest::hookedCommands() {
     ContentView& view = window_->contentView();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view.isStorageReady());
+    QTRY_VERIFY_WITH_TIMEOUT(view.isStorageReady(), test::workWait);
 
     // Recently Deleted does nothing while the first-run story shows.
     view.setShowingOnboarding(true);
@@ -877,8 +878,8 @@ void WindowPaletteTest::hookedCommands() {
     NoteEditorController::setOpenNoteEditorController(&editor);
     delegate.commands.printNote();
     delegate.commands.exportNoteAsPDF();
-    QTRY_COMPARE(printed, QStringList{QStringLiteral("Untitled Note")});
-    QTRY_VERIFY(view.exportNotice());
+    QTRY_COMPARE_WITH_TIMEOUT(printed, QStringList{QStringLiteral("Untitled Note")}, test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(view.exportNotice(), test::workWait);
     QCOMPARE(view.exportNotice()->message, QStringLiteral("Saved “Untitled Note” to Downloads"));
     NoteEditorController::clearOpenNoteEditorController(&editor);
 
@@ -897,8 +898,8 @@ void WindowPaletteTest::bodyShowsPaletteAndSurface() {
     WindowBody& body = window_->body();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(view.isStorageReady());
-    QTRY_VERIFY(!view.isLoadingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(view.isStorageReady(), test::workWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isLoadingLibrary(), test::workWait);
     QVERIFY(body.searchButton());
     QCOMPARE(body.searchButton()->geometry().topLeft(), QPoint(24, 24));
     QVERIFY(!body.searchOverlay());
@@ -908,7 +909,7 @@ void WindowPaletteTest::bodyShowsPaletteAndSurface() {
     QVERIFY(!body.searchButton());
     const QList<QWidget*> layers = body.layers();
     QVERIFY(layers.indexOf(body.searchOverlay()) < layers.indexOf(static_cast<QWidget*>(&body.banners())));
-    QTRY_VERIFY(!view.isBuildingSearch());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isBuildingSearch(), test::workWait);
     SearchPalette& palette = body.searchOverlay()->palette();
     QCOMPARE(palette.geometry().top(), SearchOverlay::topInset);
     palette.setQuery(QStringLiteral("space 2"));
@@ -923,7 +924,7 @@ void WindowPaletteTest::bodyShowsPaletteAndSurface() {
     // The note surface takes the note slot and shows the editor with its two buttons.
     clock_->advance(1);
     QTRY_COMPARE(view.space().id, spaces_[1].id);
-    QTRY_VERIFY(!view.isChangingLibrary());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isChangingLibrary(), test::workWait);
     const Note idea = note(QStringLiteral("An idea worth keeping"));
     view.setNotes({idea});
     Space space = view.space();

@@ -178,7 +178,7 @@ void WindowSpaceChangesTest::finish(const QFuture<void>& future) {
         if (future.isFinished()) return true;
         clock_->advance(0.05);
         return false;
-    }, 30000));
+    }, test::workWait));
 }
 
 std::unique_ptr<MainWindow> WindowSpaceChangesTest::showWindow() {
@@ -193,7 +193,7 @@ std::unique_ptr<MainWindow> WindowSpaceChangesTest::showWindow() {
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
     ContentView& view = window->contentView();
-    if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); })) return nullptr;
+    if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, test::workWait)) return nullptr;
     return window;
 }
 

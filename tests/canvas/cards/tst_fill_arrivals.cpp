@@ -9,6 +9,7 @@
 #include "canvas/cards/SpaceStickyCard.h"
 #include "model/Uuid.h"
 #include "platform/HapticFeedback.h"
+#include "support/ProcessWait.h"
 #include "ui/kit/KitClock.h"
 
 #include <QImage>
@@ -88,7 +89,7 @@ private slots:
         SlicedCanvas sliced(slice);
         sliced.canvas.open(space);
         // Frames come between the turns, each showing every card.
-        QTRY_VERIFY(!sliced.layer->isBuilding());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.layer->isBuilding(), test::workWait);
         QCOMPARE(sliced.layer->cards().size(), space.placements.size());
         SpaceCardFillBatch* batch = sliced.batch();
         QVERIFY(batch && batch->atFillLevel());

@@ -5,6 +5,7 @@
 #include "notes/editor/NoteTextView.h"
 #include "notes/editor/ParagraphAtHeight.h"
 #include "support/KitTestEnvironment.h"
+#include "support/ProcessWait.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScopedValueRollback>
@@ -136,7 +137,7 @@ private slots:
             if (ranges.last() != scroll->maximum()) ranges.append(scroll->maximum());
         });
         turns.start();
-        QTRY_COMPARE(laidTo(), text.characterCount());
+        QTRY_COMPARE_WITH_TIMEOUT(laidTo(), text.characterCount(), test::workWait);
         turns.stop();
         QVERIFY2(largest < text.characterCount() / 5,
                  qPrintable(QStringLiteral("%1 of %2 characters in one turn").arg(largest).arg(text.characterCount())));
@@ -148,7 +149,7 @@ private slots:
         for (const int i : {0, 1, 7000, 12345, text.blockCount() - 1})
             QCOMPARE(text.documentLayout()->blockBoundingRect(editor.paragraph(i)),
                      atOnce->blockBoundingRect(laidOutAtOnce.paragraph(i)));
-        QTRY_COMPARE(scroll->maximum(), laidOutAtOnce.view().verticalScrollBar()->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(scroll->maximum(), laidOutAtOnce.view().verticalScrollBar()->maximum(), test::workWait);
     }
 
     // List numbers asked for after an edit are those of the whole text numbered from the top.
@@ -195,7 +196,7 @@ private slots:
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
         const int last = editor.paragraph(editor.text().blockCount() - 2).position();
-        QTRY_COMPARE(bars->blocks().last().start, last);
+        QTRY_COMPARE_WITH_TIMEOUT(bars->blocks().last().start, last, test::workWait);
         QVERIFY(bars->views().size() < 40);
         const QRectF box = bars->blocks().last().frame;
         const QRect bar = bars->views().last()->geometry();
@@ -248,11 +249,11 @@ private slots:
         view.setTextInset(QSizeF(0, 25'000'000));
         QAbstractTextDocumentLayout* layout = editor.text().documentLayout();
         const QTextBlock last = editor.text().lastBlock();
-        QTRY_VERIFY(last.layout()->lineCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(last.layout()->lineCount() > 0, test::workWait);
         const double height = layout->documentSize().height();
         QVERIFY2(height > 25'000'000, qPrintable(QString::number(height)));
         QScrollBar* scroll = view.verticalScrollBar();
-        QTRY_COMPARE(scroll->maximum(), qRound(height) - view.viewport()->height());
+        QTRY_COMPARE_WITH_TIMEOUT(scroll->maximum(), qRound(height) - view.viewport()->height(), test::workWait);
         QCOMPARE(scroll->pageStep(), view.viewport()->height());
 
         const auto showsLast = [&] {

@@ -12,6 +12,7 @@
 #include "storage/FileAssetStorage.h"
 #include "storage/LinkPreviewStorage.h"
 #include "support/KitTestEnvironment.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/AssetImage.h"
@@ -327,14 +328,14 @@ private slots:
         auto* image = qobject_cast<NoteImageBlock*>(editor.hostingOf(0)->block());
         QVERIFY(image && image->image());
         AssetImage& picture = *image->image();
-        QTRY_VERIFY(picture.loader().failure());
+        QTRY_VERIFY_WITH_TIMEOUT(picture.loader().failure(), test::workWait);
         QCOMPARE(picture.loader().storeRequests(), 1);
         const QRectF retry = picture.retryRect();
         QVERIFY(!retry.isEmpty() && image->rect().contains(retry.toRect()));
         test::saveGrab(*image, QStringLiteral("note_media_image_failure"));
         QTest::mouseClick(image, Qt::LeftButton, {}, picture.mapTo(image, retry.center().toPoint()));
         QCOMPARE(picture.loader().storeRequests(), 2);
-        QTRY_VERIFY(picture.loader().failure());
+        QTRY_VERIFY_WITH_TIMEOUT(picture.loader().failure(), test::workWait);
     }
 
     // MARK: Link card
@@ -368,7 +369,7 @@ private slots:
         MediaEditor editor(test::document({plain("Text"), linkCardBlock(address)}), {}, links);
         auto* card = qobject_cast<NoteLinkCardBlock*>(editor.hostingOf(0)->block());
         QVERIFY(card);
-        if (cached || fetches) QTRY_VERIFY(card->preview() || fetchFails);
+        if (cached || fetches) QTRY_VERIFY_WITH_TIMEOUT(card->preview() || fetchFails, test::workWait);
         QTest::qWait(0);
         links->fileURL(url).waitForFinished();
         QCoreApplication::processEvents();
@@ -643,7 +644,7 @@ private slots:
         QVERIFY(!editor.hosting().dropLine());
         QDropEvent drop(editor.paragraphPoint(0), Qt::CopyAction, &files, Qt::LeftButton, {});
         QApplication::sendEvent(editor.view().viewport(), &drop);
-        QTRY_COMPARE(imported, QStringList{QStringLiteral("picture.png")});
+        QTRY_COMPARE_WITH_TIMEOUT(imported, QStringList{QStringLiteral("picture.png")}, test::workWait);
     }
 
     // MARK: Settle

@@ -3,6 +3,7 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextView.h"
 #include "support/KitTestEnvironment.h"
+#include "support/ProcessWait.h"
 #include "support/SmallLoadSlices.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -58,9 +59,9 @@ private slots:
         QSignalSpy slices(sliced.controller.get(), &NoteEditorController::loadProgressed);
         QVERIFY(sliced.controller->isLoading());
         QVERIFY(sliced.text().characterCount() < atOnce.text().characterCount() / 2);
-        QTRY_VERIFY(!sliced.controller->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isLoading(), test::workWait);
         QVERIFY2(slices.count() > 5, qPrintable(QString::number(slices.count())));
-        QTRY_VERIFY(laidOutToEnd(sliced.text()) && laidOutToEnd(atOnce.text()));
+        QTRY_VERIFY_WITH_TIMEOUT(laidOutToEnd(sliced.text()) && laidOutToEnd(atOnce.text()), test::workWait);
         QCOMPARE(shape(sliced.text()), shape(atOnce.text()));
         QCOMPARE(sliced.controller->lastEmitted(), atOnce.controller->lastEmitted());
         QCOMPARE(sliced.text().documentLayout()->documentSize(), atOnce.text().documentLayout()->documentSize());
@@ -114,7 +115,7 @@ private slots:
             QCOMPARE(editor.emitted.size(), 1);
             QCOMPARE(editor.emitted.last(), expected);
         }
-        QTRY_VERIFY(!editor.controller->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isLoading(), test::workWait);
         QCOMPARE(editor.emitted.size(), 1);
         QCOMPARE(editor.emitted.last(), expected);
         QCOMPARE(editor.read(), expected);

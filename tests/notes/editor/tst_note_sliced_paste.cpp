@@ -5,6 +5,7 @@
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
 #include "support/KitTestEnvironment.h"
+#include "support/ProcessWait.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -108,7 +109,7 @@ private slots:
         paste(sliced);
         QVERIFY(sliced.controller->isPasting());
         QCOMPARE(shape(sliced.text()), before);  // read on another thread first
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QVERIFY2(slices > 2, qPrintable(QString::number(slices)));
 
         QCOMPARE(shape(sliced.text()), shape(whole.text()));
@@ -122,7 +123,7 @@ private slots:
 
         // One undo step takes all of it away, and redo brings all of it back.
         QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier);
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QCOMPARE(shape(sliced.text()), before);
         QCOMPARE(sliced.read(), shortNote().normalized());
         QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -146,7 +147,7 @@ private slots:
         Editor editor(shortNote());
         editor.caretAt(29);
         paste(editor);
-        QTRY_VERIFY(!editor.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         QVERIFY(editor.text().blockCount() > 3 * 128);  // several stretches of 128 paragraphs
         kit_->clock.advance(1);
         QVERIFY(editor.emitted.isEmpty());  // a first stretch only
@@ -155,7 +156,7 @@ private slots:
             kit_->clock.advance(1);
         }
         const NoteDocument expected = noteDocumentFromText(editor.text());
-        QTRY_COMPARE(editor.emitted.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.emitted.size(), 1, test::workWait);
         QCOMPARE(editor.emitted.first(), expected);
         QVERIFY(!editor.controller->isDocumentDirty());
         if (typeMeanwhile) QVERIFY(expected.plainText().contains(QStringLiteral("xy")));
@@ -175,7 +176,7 @@ private slots:
         const int length = sliced.view().textLength();
         QSignalSpy changes(&sliced.text(), &QTextDocument::contentsChange);
         paste(sliced);
-        QVERIFY(changes.wait());  // the first slice is in
+        QVERIFY(changes.wait(test::workWait));  // the first slice is in
         QVERIFY(sliced.view().textLength() > length);
         QVERIFY(sliced.controller->isPasting());
         QTest::keyClicks(&sliced.view(), QStringLiteral("xy"));
@@ -215,11 +216,11 @@ private slots:
         QSignalSpy changes(&sliced.text(), &QTextDocument::contentsChange);
         paste(sliced);
         for (int slice = 0; slice < 3; ++slice) {
-            QVERIFY(changes.wait());
+            QVERIFY(changes.wait(test::workWait));
             QVERIFY(sliced.controller->isPasting());
             QCOMPARE(sliced.view().selectedRange(), (NoteTextRange{waits, 0}));
         }
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QCOMPARE(sliced.view().selectedRange(), after);
         QTest::keyClicks(&sliced.view(), QStringLiteral("xy"));
         QCOMPARE(shape(sliced.text()), shape(whole.text()));
@@ -257,7 +258,7 @@ private slots:
         QTest::keyClick(&text, Qt::Key_V, Qt::ControlModifier);
         QVERIFY(controller.isPasting());
         if (afterFirstSlice) {
-            QVERIFY(changes.wait());
+            QVERIFY(changes.wait(test::workWait));
             QVERIFY(text.textLength() > length);
             QVERIFY(controller.isPasting());
         }
@@ -274,7 +275,7 @@ private slots:
         editor.caretAt(29);
         QSignalSpy changes(&editor.text(), &QTextDocument::contentsChange);
         paste(editor);
-        QVERIFY(changes.wait());
+        QVERIFY(changes.wait(test::workWait));
         QVERIFY(editor.controller->isPasting());
         const NoteDocument other = test::document({test::plain(QStringLiteral("Another note"))});
         editor.controller->setDocument(other);
@@ -291,10 +292,10 @@ private slots:
         NoteEditorController::largePasteCharacters = 2000;
         Editor editor(shortNote());
         editor.caretAt(29);
-        QTRY_VERIFY(!editor.view().verticalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.view().verticalScrollBar()->isVisible(), test::workWait);
         ResizeCount resizes(editor.view().viewport());
         paste(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         QVERIFY(editor.text().characterCount() > NoteEditorController::steadyScrollBarCharacters);
         QVERIFY(editor.view().verticalScrollBar()->isVisible());
         editor.view().resize(700, 400);
@@ -317,10 +318,10 @@ private slots:
         Editor editor(shortNote());
         editor.caretAt(29);
         paste(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
-        QTRY_VERIFY(!editor.view().verticalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.view().verticalScrollBar()->isVisible(), test::workWait);
 
         QScrollBar& bar = *editor.view().verticalScrollBar();
         int longBefore = 0, unheld = 0, length = editor.text().characterCount();
@@ -332,7 +333,7 @@ private slots:
             length = editor.text().characterCount();
         });
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         QVERIFY2(longBefore > 0, "the text was never long mid-redo");
         QCOMPARE(unheld, 0);
         QVERIFY(bar.isVisible());
@@ -370,7 +371,7 @@ private slots:
         Editor sliced(shortNote());
         sliced.caretAt(caret);
         paste(sliced);
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QCOMPARE(shape(sliced.text()), pasted);
         kit_->clock.advance(1);
         QCOMPARE(sliced.emitted.size(), 0);
@@ -381,9 +382,9 @@ private slots:
         QVERIFY(sliced.controller->isPasting());  // more to take out in the next turns
         QVERIFY(sliced.view().textLength() < length);
         QVERIFY(sliced.view().textLength() > whole.view().textLength());
-        QVERIFY(changes.wait());
+        QVERIFY(changes.wait(test::workWait));
         QVERIFY(sliced.controller->isPasting());
-        QVERIFY(changes.wait());
+        QVERIFY(changes.wait(test::workWait));
         QVERIFY(sliced.controller->isPasting());
         kit_->clock.advance(1);
         QCOMPARE(sliced.emitted.size(), 0);  // nothing handed out half way
@@ -399,7 +400,7 @@ private slots:
             QCOMPARE(sliced.read(), shortNote().normalized());
             QVERIFY(!sliced.controller->isPasting());
         }
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QCOMPARE(shape(sliced.text()), before);
         QCOMPARE(sliced.view().selectedRange(), undone);
         QCOMPARE(sliced.read(), shortNote().normalized());
@@ -411,7 +412,7 @@ private slots:
         QVERIFY(sliced.controller->isPasting());
         QVERIFY(sliced.view().textLength() > undoneLength);  // part of it back, the rest to come
         QVERIFY(sliced.view().textLength() < length);
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QCOMPARE(shape(sliced.text()), pasted);
         QCOMPARE(sliced.view().selectedRange(), whole.view().selectedRange());
         QCOMPARE(sliced.read(), whole.read());
@@ -442,15 +443,15 @@ private slots:
         QCOMPARE(hostedRects(sliced), before);
         atWordsEnd(sliced, QStringLiteral("Middle."));
         paste(sliced);
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QCOMPARE(hostedRects(sliced), pasted);
         QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(sliced.controller->isPasting());
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QCOMPARE(hostedRects(sliced), before);
         QTest::keyClick(&sliced.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(sliced.controller->isPasting());
-        QTRY_VERIFY(!sliced.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!sliced.controller->isPasting(), test::workWait);
         QCOMPARE(hostedRects(sliced), pasted);
 
         for (Editor* editor : {&whole, &sliced}) {
@@ -484,11 +485,11 @@ private slots:
                 QVERIFY2(ticksAtStretches[i] > ticksAtStretches[i - 1], qPrintable(QString::number(i)));
         };
         paste(editor);
-        QTRY_VERIFY(!editor.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         noTwoStretchesInARow();
         ticksAtStretches.clear();
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
-        QTRY_VERIFY(!editor.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         noTwoStretchesInARow();
         QCOMPARE(editor.read(), shortNote().normalized());
     }
@@ -504,11 +505,11 @@ private slots:
         editor.caretAt(29);
         const QString before = shape(editor.text());
         paste(editor);
-        QTRY_VERIFY(!editor.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         const QString pasted = shape(editor.text());
         const NoteDocument pastedNote = editor.read();
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
-        QTRY_VERIFY(!editor.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         QCOMPARE(shape(editor.text()), before);
 
         int ticks = 0;
@@ -523,7 +524,7 @@ private slots:
                 [&](int position, int removed, int added) { reports.append({ticks, position, removed, added}); });
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(editor.controller->isPasting());
-        QTRY_VERIFY(!editor.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         frames.stop();
         QVERIFY2(reports.size() > 3, qPrintable(QString::number(reports.size())));
         for (qsizetype i = 1; i < reports.size(); ++i) {
@@ -539,7 +540,7 @@ private slots:
         QCOMPARE(editor.read(), pastedNote);  // nothing read before the undo is taken for it
 
         QTest::keyClick(&editor.view(), Qt::Key_Z, Qt::ControlModifier);
-        QTRY_VERIFY(!editor.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         QCOMPARE(shape(editor.text()), before);
         QCOMPARE(editor.read(), shortNote().normalized());
     }
@@ -552,7 +553,7 @@ private slots:
         const QString before = shape(editor.text());
         editor.caretAt(29);
         paste(editor);
-        QTRY_VERIFY(!editor.controller->isPasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         const QString pasted = shape(editor.text());
         const auto choose = [&](const char* name) {
             QWidget* viewport = editor.view().viewport();
@@ -566,7 +567,7 @@ private slots:
             QVERIFY(action->isEnabled());
             action->trigger();
             menus.last()->close();
-            QTRY_VERIFY(!editor.controller->isPasting());
+            QTRY_VERIFY_WITH_TIMEOUT(!editor.controller->isPasting(), test::workWait);
         };
         choose("edit-undo");
         QCOMPARE(shape(editor.text()), before);
