@@ -71,17 +71,9 @@ private slots:
         constexpr int pages = 60;
         const FileAsset asset = import(pagesWith(pages, "orchard"), QStringLiteral("Ledger.pdf"));
         QWidget window;
-        window.resize(900, 760);
-        AssetPreviewFields fields;
-        fields.asset = asset;
-        fields.storage = storage.get();
-        auto* page = new PDFAssetPreview(fields, std::nullopt, nullptr, &window);
-        page->setGeometry(window.rect());
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        PDFAssetPreview* page = showReader(window, asset);
+        QVERIFY(page);
         PDFReaderModel& model = page->model();
-        QTRY_VERIFY_WITH_TIMEOUT(model.document(), test::processWait);
 
         // Find… and a word typed into the bar, as the user does.
         QVERIFY(activePDFFind());
@@ -118,17 +110,9 @@ private slots:
     void aFindsTextReadersTakeTheirTurnsAsTheWindowDoes() {
         const FileAsset asset = import(pagesWith(8, "medlar"), QStringLiteral("Medlar.pdf"));
         QWidget window;
-        window.resize(900, 760);
-        AssetPreviewFields fields;
-        fields.asset = asset;
-        fields.storage = storage.get();
-        auto* page = new PDFAssetPreview(fields, std::nullopt, nullptr, &window);
-        page->setGeometry(window.rect());
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        PDFAssetPreview* page = showReader(window, asset);
+        QVERIFY(page);
         PDFReaderModel& model = page->model();
-        QTRY_VERIFY_WITH_TIMEOUT(model.document(), test::processWait);
         QTRY_VERIFY_WITH_TIMEOUT(!model.pdfView()->isRendering(), test::processWait);
         activePDFFind()();
         QTRY_VERIFY(page->findBar() && page->findBar()->field()->hasFocus());
@@ -183,6 +167,22 @@ private slots:
                                  .normalized();
         QVERIFY(QRectF(view.viewport()->rect()).contains(shown));
         QTRY_VERIFY_WITH_TIMEOUT(!view.highlightedSelections().last().rects.isEmpty(), test::processWait);
+    }
+private:
+    // The reader of `asset` filling a shown window, once it has its document; null if it never does.
+    PDFAssetPreview* showReader(QWidget& window, const FileAsset& asset) {
+        window.resize(900, 760);
+        AssetPreviewFields fields;
+        fields.asset = asset;
+        fields.storage = storage.get();
+        auto* page = new PDFAssetPreview(fields, std::nullopt, nullptr, &window);
+        page->setGeometry(window.rect());
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window) ||
+            !QTest::qWaitFor([&] { return page->model().document() != nullptr; }, test::processWait))
+            return nullptr;
+        return page;
     }
 };
 
