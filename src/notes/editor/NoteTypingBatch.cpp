@@ -69,6 +69,8 @@ void NoteTypingBatch::close() {
     if (controller) controller->restyleWhileReported([&] { edit.endEditBlock(); });
     else edit.endEditBlock();
     if (controller && controller->hasPendingChange()) controller->textDidChange(std::nullopt);
+    // The caret's state was read with each key, before the batch was styled.
+    if (controller) controller->refreshSelectionState();
     // Taken once the batch is restyled: typing on from here finds the text as it is now.
     if (view_.document()->characterCount() > charactersAtOpen_) lastTyped_ = typedNow();
     else lastTyped_.reset();
