@@ -476,7 +476,7 @@ void NoteTextView::keepTypedTextPlain(std::pair<int, int> range, bool joinsPrevi
     cursor.endEditBlock();
 }
 
-bool NoteTextView::groupsKey(QKeyEvent* event) const {
+bool NoteTextView::groupsKey(const QKeyEvent* event) const {
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection() || cursor.block().length() <= 2) return true;
     switch (event->key()) {
@@ -638,7 +638,6 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         const bool batched = typesIntoBatch(*event);
         const int ownEdits = ownEdits_;
         const int caret = selectedRange().location;
-        const bool alone = !groupsKey(event);  // not in an edit block of its own
         handleTypedText(typed, [&] {
             if (!batched) return platformKey(event);
             typingBatch_->open();
@@ -649,8 +648,8 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
             if (std::ranges::any_of(typed, [](QChar c) { return QStringView(u"[`*_~=)/").contains(c); }))
                 typingBatch_->close();
         });
-        // Typed alone and nothing else: the batch typing on from here joins its undo step.
-        if (!batched) typingBatch_->remember(ownEdits_ == ownEdits, caret, int(typed.size()), alone);
+        // Typed outside a batch: the typing on from here goes in as this key did.
+        if (!batched) typingBatch_->remember(ownEdits_ == ownEdits, caret, int(typed.size()));
         event->accept();
         return;
     }
@@ -698,10 +697,10 @@ bool NoteTextView::typesIntoBatch(const QKeyEvent& key) const {
     if ((key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || noteKeyCommand(key)) return false;
     const QString typed = key.text();
     if (typed.isEmpty() || !std::ranges::all_of(typed, [](QChar c) { return c.isPrint(); })) return false;
-    // Typing over a selection, out of a media block's paragraph or into marked text is an edit
-    // of its own.
+    // Typing over a selection, into an empty paragraph (a step of its own with the paragraph's
+    // new spacing), out of a media block's paragraph or into marked text is an edit of its own.
     const QTextCursor caret = textCursor();
-    return !caret.hasSelection() && !hasMarkedText() && !isMediaParagraph(paragraphRange(caret.position()));
+    return !groupsKey(&key) && !hasMarkedText() && !isMediaParagraph(paragraphRange(caret.position()));
 }
 
 void NoteTextView::finishTypingBatch() { typingBatch_->close(); }
@@ -725,9 +724,9 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
         const int ownEdits = ownEdits_;
         const int caret = selectedRange().location;
         handleTypedText(event->commitString(), [&] { userEdit(false, [&] { QTextEdit::inputMethodEvent(event); }); });
-        // Qt commits in an edit block, which the keys typed after it join.
+        // The keys typed on from a commit go in as they would after it one by one.
         if (event->preeditString().isEmpty())
-            typingBatch_->remember(ownEdits_ == ownEdits, caret, int(event->commitString().size()), false);
+            typingBatch_->remember(ownEdits_ == ownEdits, caret, int(event->commitString().size()));
         return;
     }
     // The input method replaces text beside the caret: that text is selected and typed over (or

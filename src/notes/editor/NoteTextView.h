@@ -291,7 +291,7 @@ private:
     // Qt types text over a selection in the format of the first character it replaces: text that
     // took a block's character's place would name the block. It becomes plain text here.
     void keepTypedTextPlain(std::pair<int, int> range, bool joinsPrevious);
-    bool groupsKey(QKeyEvent* event) const;
+    bool groupsKey(const QKeyEvent* event) const;
     bool handleCommandKey(QKeyEvent* event);
     // Copy, Cut and Paste keys; false for other keys.
     bool handleClipboardKey(QKeyEvent* event);

@@ -24,12 +24,12 @@ NoteTypingBatch::Typed NoteTypingBatch::typedNow() const {
     return {text->revision(), view_.textCursor().position(), text->availableUndoSteps(), view_.currentCharFormat()};
 }
 
-void NoteTypingBatch::remember(bool typedAlone, int caret, int typed, bool alone) {
+void NoteTypingBatch::remember(bool typedAlone, int caret, int typed) {
     if (isOpen()) return;
     Typed now = typedNow();
     // Anything more than the text typed (a shortcut's own step) ends the typing here.
     if (!typedAlone || now.caret != caret + typed) return lastTyped_.reset();
-    now.alone = alone;
+    now.alone = true;
     lastTyped_ = now;
 }
 

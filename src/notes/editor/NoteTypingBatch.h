@@ -33,13 +33,13 @@ public:
     void setInsideKey(bool inside) { insideKey_ = inside; }
     // Ends the batch: the text reports the batch's change, restyles and lays it out once.
     void close();
-    // Text typed outside a batch, the caret at `caret` before: if typing was all it did
-    // (`typedAlone`, no shortcut's edit after it), a batch typing on from it joins its step.
-    // `alone`: it went in as an undo step of its own (not an edit block), which Qt merges only
-    // with characters typed after it one by one, never with a batch.
-    void remember(bool typedAlone, int caret, int typed, bool alone);
-    // Whether the next key types on from a key typed alone, and so must go in alone too to share
-    // its undo step.
+    // Text typed outside a batch, the caret at `caret` before, and typing was all it did
+    // (`typedAlone`, no shortcut's edit after it). Whether Qt merges the characters typed on
+    // from it into its undo step depends on what its step ended with, and a batch (an edit block)
+    // merges where one-by-one keys would not, or the other way round: the typing on from it goes
+    // in key by key too.
+    void remember(bool typedAlone, int caret, int typed);
+    // Whether the next key types on from text typed outside a batch, and so must go in as it did.
     bool typesOnAlone() const;
 
 protected:

@@ -37,6 +37,7 @@ void press(NoteTextView& view, const QStringList& keys) {
         {QStringLiteral("<Return>"), {Qt::Key_Return, Qt::NoModifier}},
         {QStringLiteral("<Backspace>"), {Qt::Key_Backspace, Qt::NoModifier}},
         {QStringLiteral("<Home>"), {Qt::Key_Home, Qt::NoModifier}},
+        {QStringLiteral("<Up>"), {Qt::Key_Up, Qt::NoModifier}},
         {QStringLiteral("<Shift+Left>"), {Qt::Key_Left, Qt::ShiftModifier}},
         {QStringLiteral("<Undo>"), {Qt::Key_Z, Qt::ControlModifier}},
     };
@@ -98,6 +99,7 @@ private slots:
         QTest::newRow("undo in the middle") << QStringList{QStringLiteral("gone"), QStringLiteral("<Undo>"), QStringLiteral("kept")};
         QTest::newRow("a table begun with its mark")
             << QStringList{QStringLiteral("<Return>"), QStringLiteral("| first cell")};
+        QTest::newRow("typed into an empty paragraph") << QStringList{QStringLiteral("<Return>"), QStringLiteral("<Return>"), QStringLiteral("<Up>"), QStringLiteral("new")};
         QTest::newRow("typed over a selection")
             << QStringList{QStringLiteral("<Shift+Left>"), QStringLiteral("<Shift+Left>"), QStringLiteral("new words")};
         QTest::newRow("an input method's text between keys")
