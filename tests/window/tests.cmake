@@ -204,7 +204,7 @@ quillory_test(NAME tst_note_long_opening_window LABEL performance-three
 # A long note opens in slices and is used meanwhile; its file is written off the window's thread.
 quillory_test(NAME tst_long_note_window LABEL performance-four
     SOURCES tst_long_note_window.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
-set_tests_properties(tst_long_note_window PROPERTIES LABELS "performance-four;mends-six")
+set_tests_properties(tst_long_note_window PROPERTIES LABELS "performance-four;mends-six;performance-five")
 
 # The palette opened again finds what changed since the last opening and keeps the rest.
 quillory_test(NAME tst_palette_reopen LABEL performance-three

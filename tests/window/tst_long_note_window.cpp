@@ -258,6 +258,38 @@ private slots:
         QCOMPARE(view.savedNote(), view.note());
     }
 
+    // Keys that reach the window together in a long note go into its text as one change, which
+    // Qt lays out once, not once per key; the note handed out and saved holds them where typed.
+    void keysTypedTogetherGoInAsOneChange() {
+        const QScopedValueRollback together(NoteTextView::typingBatchParagraphs, 100);
+        QStringList lines;
+        for (int i = 0; i < 400; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
+        const NoteDocument note = NoteMarkdown::parse(lines.join(QStringLiteral("\n\n")));
+        QVERIFY(open(note));
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        QTRY_VERIFY(!controller.isLoading());
+        const int at = text->document()->findBlockByNumber(200).position() + 9;
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(cursorAt(*text, at)).center());
+        QTRY_VERIFY(text->hasFocus());
+        const int caret = text->textCursor().position();
+        int changes = 0;
+        connect(text->document(), &QTextDocument::contentsChange, this, [&changes] { ++changes; });
+        QTest::keyClicks(text, QStringLiteral(" typed together"));  // all in one turn of the event loop
+        QCoreApplication::processEvents();
+        QCOMPARE(changes, 1);
+        QCOMPARE(text->document()->toPlainText().mid(caret, 15), QStringLiteral(" typed together"));
+
+        kit_->clock.advance(1);  // handed out, then saved
+        ContentView& view = note_->window->contentView();
+        QTRY_VERIFY(!view.hasUnsavedChanges());
+        const std::optional<Note> stored = note_->window->library().noteStorage().load(view.note().id);
+        QVERIFY(stored);
+        QString expected = textOf(note.normalized());
+        expected.insert(caret, QStringLiteral(" typed together"));
+        QCOMPARE(textOf(stored->document), expected);
+    }
+
     // Closing the window (and so quitting) while the note is being written waits for the write
     // and reports it saved, the file holding the last key.
     void closingWaitsForTheNotesWrite() {

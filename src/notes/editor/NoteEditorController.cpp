@@ -104,6 +104,7 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
 }
 
 NoteEditorController::~NoteEditorController() {
+    if (textView_) textView_->finishTypingBatch();
     if (isPasting()) QCoreApplication::instance()->removeEventFilter(this);
     if (emitTask_) clock_.cancel(emitTask_);
     if (outlineTask_) clock_.cancel(outlineTask_);
@@ -166,6 +167,7 @@ void NoteEditorController::installContextCallbacks() {
 
 void NoteEditorController::setDocument(const NoteDocument& document) {
     if (!textView_) return;
+    textView_->finishTypingBatch();
     ++loadGeneration_;
     // A paste into the text being replaced goes with it, and so does the history.
     if (isPasting()) {
@@ -344,6 +346,7 @@ void NoteEditorController::keepScrollBarOfLongText() {
 }
 
 void NoteEditorController::flushDocumentChange() {
+    if (textView_) textView_->finishTypingBatch();  // what is handed out holds every key typed
     finishPaste();  // what is handed out holds the whole paste
     if (emitTask_) clock_.cancel(std::exchange(emitTask_, 0));
     ++readSerial_;

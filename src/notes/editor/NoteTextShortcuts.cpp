@@ -139,7 +139,8 @@ bool NoteTextView::applyBlockShortcut(int caret, NoteTextRange paragraph) {
     const bool isNote = controller_ && controller_->style().kind == NoteEditorStyle::Kind::note;
 
     if (prefix == QStringLiteral("|") && paragraph.length == 2 && !info.list && !info.heading && !info.isCode && isNote) {
-        // The mark goes and the table comes in one undo step.
+        // The mark goes and the table comes in one undo step, apart from the typing before.
+        finishTypingBatch();
         QTextCursor group(document());
         group.beginEditBlock();
         removeOwnText({paragraph.location, 1});

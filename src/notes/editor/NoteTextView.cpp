@@ -9,6 +9,7 @@
 #include "notes/editor/NoteLayoutPacing.h"
 #include "notes/editor/NoteMediaHostingView.h"
 #include "notes/editor/NoteTextBridge.h"
+#include "notes/editor/NoteTypingBatch.h"
 #include "notes/editor/ParagraphAtHeight.h"
 #include "platform/Workspace.h"
 #include "ui/kit/Appearance.h"
@@ -46,7 +47,7 @@ QChar characterAt(const QTextDocument& text, int index) {
 
 }  // namespace
 
-NoteTextView::NoteTextView(QWidget* parent) : QTextEdit(parent) {
+NoteTextView::NoteTextView(QWidget* parent) : QTextEdit(parent), typingBatch_(new NoteTypingBatch(*this)) {
     // The decorations reach past a paragraph's own bounds: every repaint of a paragraph is widened
     // to the whole line of the view and the boxes' margins.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, &NoteTextView::widenRepaint);
@@ -89,7 +90,7 @@ void NoteTextView::keepScrollRange() {
     bar->setPageStep(viewportHeight);
 }
 
-NoteTextView::~NoteTextView() = default;
+NoteTextView::~NoteTextView() { typingBatch_->close(); }
 
 NoteEditorController* NoteTextView::controller() const { return controller_; }
 
@@ -164,6 +165,8 @@ bool NoteTextView::allowsChange(NoteTextRange range, const std::optional<QString
 
 bool NoteTextView::applyOwnEdit(NoteTextRange range, const std::optional<QString>& replacement,
                                 const std::function<void(QTextCursor&)>& change, bool joinsPrevious) {
+    typingBatch_->close();  // an own edit is a step of its own, after the typing before it
+    ++ownEdits_;
     isApplyingOwnEdit_ = true;
     const bool allowed = allowsChange(range, replacement);
     if (allowed) {
@@ -403,6 +406,7 @@ void NoteTextView::placeFindField() {
 }
 
 void NoteTextView::undo() {
+    typingBatch_->close();
     if (controller_ && controller_->undoOrRedoPaste(true)) return;
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history == document()) QTextEdit::undo();
@@ -411,6 +415,7 @@ void NoteTextView::undo() {
 }
 
 void NoteTextView::redo() {
+    typingBatch_->close();
     if (controller_ && controller_->undoOrRedoPaste(false)) return;
     QTextDocument* history = controller_ ? controller_->undoManager() : document();
     if (history == document()) QTextEdit::redo();
@@ -471,7 +476,7 @@ void NoteTextView::keepTypedTextPlain(std::pair<int, int> range, bool joinsPrevi
     cursor.endEditBlock();
 }
 
-bool NoteTextView::groupsKey(QKeyEvent* event) const {
+bool NoteTextView::groupsKey(const QKeyEvent* event) const {
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection() || cursor.block().length() <= 2) return true;
     switch (event->key()) {
@@ -630,7 +635,21 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     const bool types = !command && !typed.isEmpty() && typed.at(0).isPrint() &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (types) {
-        handleTypedText(typed, [&] { platformKey(event); });
+        const bool batched = typesIntoBatch(*event);
+        const int ownEdits = ownEdits_;
+        const int caret = selectedRange().location;
+        handleTypedText(typed, [&] {
+            if (!batched) return platformKey(event);
+            typingBatch_->open();
+            typingBatch_->setInsideKey(true);
+            platformKey(event);
+            typingBatch_->setInsideKey(false);
+            // A Markdown shortcut this character may end works on the text as laid out.
+            if (std::ranges::any_of(typed, [](QChar c) { return QStringView(u"[`*_~=)/").contains(c); }))
+                typingBatch_->close();
+        });
+        // Typed outside a batch: the typing on from here goes in as this key did.
+        if (!batched) typingBatch_->remember(ownEdits_ == ownEdits, caret, int(typed.size()));
         event->accept();
         return;
     }
@@ -672,6 +691,20 @@ void NoteTextView::platformKey(QKeyEvent* event) {
     userEdit(groupsKey(event), [&] { QTextEdit::keyPressEvent(event); });
 }
 
+bool NoteTextView::typesIntoBatch(const QKeyEvent& key) const {
+    if (!controller_ || document()->blockCount() <= typingBatchParagraphs || typingBatch_->typesOnAlone()) return false;
+    if (controller_->selectsCells || controller_->isInFocusMode() || controller_->isPasting() || keysForCell_) return false;
+    if ((key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || noteKeyCommand(key)) return false;
+    const QString typed = key.text();
+    if (typed.isEmpty() || !std::ranges::all_of(typed, [](QChar c) { return c.isPrint(); })) return false;
+    // Typing over a selection, into an empty paragraph (a step of its own with the paragraph's
+    // new spacing), out of a media block's paragraph or into marked text is an edit of its own.
+    const QTextCursor caret = textCursor();
+    return !groupsKey(&key) && !hasMarkedText() && !isMediaParagraph(paragraphRange(caret.position()));
+}
+
+void NoteTextView::finishTypingBatch() { typingBatch_->close(); }
+
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
     if (passedToCell(event)) return;
     if (event->commitString().isEmpty() && event->replacementLength() == 0) {
@@ -688,7 +721,12 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event) {
         return;
     }
     if (event->replacementStart() == 0 && event->replacementLength() == 0) {
+        const int ownEdits = ownEdits_;
+        const int caret = selectedRange().location;
         handleTypedText(event->commitString(), [&] { userEdit(false, [&] { QTextEdit::inputMethodEvent(event); }); });
+        // The keys typed on from a commit go in as they would after it one by one.
+        if (event->preeditString().isEmpty())
+            typingBatch_->remember(ownEdits_ == ownEdits, caret, int(event->commitString().size()));
         return;
     }
     // The input method replaces text beside the caret: that text is selected and typed over (or

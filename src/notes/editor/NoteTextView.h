@@ -31,6 +31,7 @@ class NoteEditorController;
 class NoteLayoutFragment;
 class NoteMediaContext;
 class NoteMediaHosting;
+class NoteTypingBatch;
 struct NoteMedia;
 enum class NoteTextCommand;
 
@@ -57,6 +58,14 @@ public:
 
     // What Escape does when nothing else claims it.
     std::function<void()> onCancel;
+
+    // In a text of more paragraphs than this, the keys typed in one turn of the event loop go in
+    // as one change, which Qt then lays out once (NoteTypingBatch).
+    static inline int typingBatchParagraphs = 4096;
+    // Whether the typed key can go into the batch of keys typed in this turn.
+    bool typesIntoBatch(const QKeyEvent& key) const;
+    // Ends the batch of keys typed in this turn, if one is open: the text reports and lays it out.
+    void finishTypingBatch();
     bool isApplyingOwnEdit() const { return isApplyingOwnEdit_; }
 
     int textLength() const;
@@ -282,7 +291,7 @@ private:
     // Qt types text over a selection in the format of the first character it replaces: text that
     // took a block's character's place would name the block. It becomes plain text here.
     void keepTypedTextPlain(std::pair<int, int> range, bool joinsPrevious);
-    bool groupsKey(QKeyEvent* event) const;
+    bool groupsKey(const QKeyEvent* event) const;
     bool handleCommandKey(QKeyEvent* event);
     // Copy, Cut and Paste keys; false for other keys.
     bool handleClipboardKey(QKeyEvent* event);
@@ -291,6 +300,8 @@ private:
     // The platform's part of a key: Qt's text edit under the change rule.
     void platformKey(QKeyEvent* event);
     QKeyEvent* currentKey_ = nullptr;  // the key being handled, for the platform's part
+    NoteTypingBatch* typingBatch_ = nullptr;
+    int ownEdits_ = 0;  // edits of the view's own rules so far: a key that made one did more than type
     // Sends a key or input-method event to the cell `passKeysToCell` named, which takes the
     // keyboard; false (and the cell forgotten) when no cell of it takes keys.
     bool passedToCell(QEvent* event);

@@ -56,6 +56,7 @@ quillory_test(NAME tst_note_print_text_layer LABEL desktop-fit-three SOURCES tst
 # A code block keeps its whole info text; its language is the first word, its grammar named exactly.
 quillory_test(NAME tst_code_block_language LABEL desktop-fit-three SOURCES tst_code_block_language.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
 
-# In focus mode a long note costs what an edit touches: the caret is followed paragraph by
-# paragraph and the words are counted off the window thread.
+# Typing into a long note costs what the edit touches: keys typed together go in as one change, as
+# they would one by one; focus mode follows the caret paragraph by paragraph and counts the words
+# off the window thread.
 quillory_test(NAME tst_long_note_typing LABEL performance-five SOURCES tst_long_note_typing.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})

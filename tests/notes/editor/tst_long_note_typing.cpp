@@ -1,8 +1,10 @@
 #include "NoteEditorTestSupport.h"
 #include "notes/editor/NoteStyling.h"
+#include "notes/editor/NoteTextBridge.h"
 #include "support/KitTestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QScopedValueRollback>
 #include <QTest>
 #include <QTextBlock>
@@ -10,6 +12,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 using namespace quillory;
 
@@ -17,7 +20,7 @@ using test::Editor;
 
 namespace {
 
-// A note of many paragraphs, so that work over every paragraph shows against work over a few.
+// A note long enough for the keys typed in one turn to go in together once the limit is lowered.
 NoteDocument longNote() {
     NoteDocument note;
     for (int i = 0; i < 300; ++i) {
@@ -26,6 +29,40 @@ NoteDocument longNote() {
     }
     return note;
 }
+
+// Keys as the user presses them: text typed a character at a time, named keys in angle
+// brackets, and text an input method commits in braces.
+void press(NoteTextView& view, const QStringList& keys) {
+    const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
+        {QStringLiteral("<Return>"), {Qt::Key_Return, Qt::NoModifier}},
+        {QStringLiteral("<Backspace>"), {Qt::Key_Backspace, Qt::NoModifier}},
+        {QStringLiteral("<Home>"), {Qt::Key_Home, Qt::NoModifier}},
+        {QStringLiteral("<Up>"), {Qt::Key_Up, Qt::NoModifier}},
+        {QStringLiteral("<Shift+Left>"), {Qt::Key_Left, Qt::ShiftModifier}},
+        {QStringLiteral("<Undo>"), {Qt::Key_Z, Qt::ControlModifier}},
+    };
+    for (const QString& key : keys) {
+        if (const auto found = named.constFind(key); found != named.cend()) {
+            QTest::keyClick(&view, found->first, found->second);
+        } else if (key.startsWith(u'{')) {
+            QInputMethodEvent commit;
+            commit.setCommitString(key.mid(1, key.size() - 2));
+            QCoreApplication::sendEvent(&view, &commit);
+        } else {
+            QTest::keyClicks(&view, key);
+        }
+    }
+}
+
+// The keys one at a time: each named key, commit or character alone.
+QStringList oneByOne(const QStringList& keys) {
+    QStringList each;
+    for (const QString& key : keys)
+        each.append(key.startsWith(u'<') || key.startsWith(u'{') ? QStringList{key} : key.split(QString(), Qt::SkipEmptyParts));
+    return each;
+}
+
+}  // namespace
 
 // Whether every paragraph but the caret's is drawn faint, and the caret's is not.
 bool dimsAllButTheCaretParagraph(const NoteTextView& view) {
@@ -37,15 +74,90 @@ bool dimsAllButTheCaretParagraph(const NoteTextView& view) {
     return true;
 }
 
-}  // namespace
-
-// In focus mode a long note costs what the edit or the caret's move touches: the caret is followed
-// paragraph by paragraph, and the words are counted off the window's thread.
+// Typing into a long note costs what the edit touches. The keys that reach the window in one
+// turn go into the text as one change, so that Qt lays the text out once for them, not once per
+// key, and do what they would one by one: the same text, styling, caret, hand-out and undo steps. In
+// focus mode the caret is followed paragraph by paragraph, and the words are counted off the
+// window's thread.
 class LongNoteTypingTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { kit_ = std::make_unique<test::KitTestEnvironment>(); }
     void cleanup() { kit_.reset(); }
+
+    void keysTypedInOneTurnGoInAsOneByOne_data() {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("words") << QStringList{QStringLiteral("quick brown fox")};
+        QTest::newRow("a list begun at a paragraph's start")
+            << QStringList{QStringLiteral("<Return>"), QStringLiteral("- item one"), QStringLiteral("<Return>"), QStringLiteral("two")};
+        QTest::newRow("emphasis closed by its marks") << QStringList{QStringLiteral(" so **very** much")};
+        QTest::newRow("a heading's mark") << QStringList{QStringLiteral("<Return>"), QStringLiteral("## Title words")};
+        QTest::newRow("deleting and typing on")
+            << QStringList{QStringLiteral("one"), QStringLiteral("<Backspace>"), QStringLiteral("<Backspace>"), QStringLiteral("ld ways")};
+        QTest::newRow("the caret moved between") << QStringList{QStringLiteral("end"), QStringLiteral("<Home>"), QStringLiteral("start ")};
+        QTest::newRow("a hashtag") << QStringList{QStringLiteral(" #idea and more")};
+        QTest::newRow("undo in the middle") << QStringList{QStringLiteral("gone"), QStringLiteral("<Undo>"), QStringLiteral("kept")};
+        QTest::newRow("a table begun with its mark")
+            << QStringList{QStringLiteral("<Return>"), QStringLiteral("| first cell")};
+        QTest::newRow("typed into an empty paragraph") << QStringList{QStringLiteral("<Return>"), QStringLiteral("<Return>"), QStringLiteral("<Up>"), QStringLiteral("new")};
+        QTest::newRow("typed over a selection")
+            << QStringList{QStringLiteral("<Shift+Left>"), QStringLiteral("<Shift+Left>"), QStringLiteral("new words")};
+        QTest::newRow("an input method's text between keys")
+            << QStringList{QStringLiteral("ab"), QStringLiteral("{\u00e9t\u00e9}"), QStringLiteral("cd")};
+    }
+    // The same keys typed one turn each and all in one turn leave the same text, styled alike, the
+    // caret in the same place, hand the same note out and undo in the same steps, the caret where
+    // each step puts it; in one turn the text reports (and Qt lays out) fewer changes: one for
+    // plain typing.
+    void keysTypedInOneTurnGoInAsOneByOne() {
+        QFETCH(QStringList, keys);
+        const NoteDocument note = longNote();
+        struct Typed {
+            QString shape;
+            NoteDocument handedOut;
+            QStringList undone;
+            int changes = 0;
+            int caret = 0;
+        };
+        const auto typeInto = [&](bool oneTurn) {
+            const QScopedValueRollback limit(NoteTextView::typingBatchParagraphs, oneTurn ? 100 : std::numeric_limits<int>::max());
+            Editor editor(note);
+            NoteTextView& view = editor.view();
+            view.setFocus();
+            editor.caretAt(editor.paragraph(301).position() + 10);
+            int changes = 0;
+            QObject::connect(&editor.text(), &QTextDocument::contentsChange, [&changes] { ++changes; });
+            if (oneTurn) {
+                press(view, keys);
+            } else {
+                for (const QString& one : oneByOne(keys)) {
+                    press(view, {one});
+                    QCoreApplication::processEvents();
+                }
+            }
+            // The hand-out asked for at once holds every key, before the event loop turns.
+            const NoteDocument handedOut = editor.read();
+            QCoreApplication::processEvents();
+            Typed typed{test::shape(editor.text()), handedOut, {}, changes, view.textCursor().position()};
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+                QCoreApplication::processEvents();
+                typed.undone.append(editor.text().findBlockByNumber(301).text() + u'|' +
+                                    editor.text().findBlockByNumber(302).text() + u'|' +
+                                    QString::number(view.textCursor().position()));
+            }
+            return typed;
+        };
+        const Typed oneByOne = typeInto(false);
+        const Typed together = typeInto(true);
+        QCOMPARE(together.handedOut, oneByOne.handedOut);
+        QVERIFY(together.shape == oneByOne.shape);
+        QCOMPARE(together.caret, oneByOne.caret);
+        QCOMPARE(together.undone, oneByOne.undone);
+        QVERIFY2(together.changes <= oneByOne.changes,
+                 qPrintable(QStringLiteral("%1 changes in one turn, %2 one by one").arg(together.changes).arg(oneByOne.changes)));
+        if (keys.size() == 1 && !keys.first().contains(u'*')) QCOMPARE(together.changes, 1);
+    }
 
     // Typing, a new paragraph and the caret moved in focus mode look at the paragraphs they
     // touch, not at every paragraph of the note, and leave all but the caret's faint.
