@@ -8,7 +8,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -47,22 +49,45 @@ protected:
         if (look.isInPlace() || !stage) {
             if (stage) stage->forget(&piece_);
             if (look.isInPlace() && look.opacity >= 1 && look.cornerRadius <= 0) {
+                // At rest: the pictures of the motion are let go.
+                pictures_ = {};
                 drawSource(painter);
                 return;
             }
         }
-        QPoint offset;
-        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPixmap picture = drawn(*painter);
         if (picture.isNull()) return;
         if (!look.isInPlace() && stage) {
-            stage->present(&piece_, picture, offset);
+            stage->present(&piece_, picture, QPoint());
             return;
         }
-        paintLook(*painter, picture, offset, piece_.rect(), look);
+        paintLook(*painter, picture, QPoint(), piece_.rect(), look);
     }
 
 private:
+    // The piece drawn afresh, as the effect's own picture of its source is, into one of two
+    // pictures kept from frame to frame (the stage holds the last one while the next is drawn):
+    // a new page-sized picture at every frame is fresh memory handed over page by page, which
+    // makes a long frame on a busy machine.
+    QPixmap drawn(const QPainter& painter) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+        const QSize size = piece_.size() * ratio;
+        if (size.isEmpty()) return {};
+        QPixmap& picture = pictures_[std::exchange(next_, 1 - next_)];
+        // One still held elsewhere would be copied before it is drawn into: a new one costs less.
+        if (picture.size() != size || picture.devicePixelRatio() != ratio || !picture.isDetached()) {
+            picture = QPixmap(size);
+            picture.setDevicePixelRatio(ratio);
+            ++piece_.picturesMade_;
+        }
+        picture.fill(Qt::transparent);
+        piece_.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    }
+
     MediaPiece& piece_;
+    std::array<QPixmap, 2> pictures_;
+    int next_ = 0;
 };
 
 // MARK: Host and stage

@@ -58,6 +58,9 @@ public:
     // The look drawn now, mid-motion included, and where it is heading.
     MediaPieceLook look() const;
     const MediaPieceLook& targetLook() const { return to_; }
+    // The pictures of itself it has had to make (fresh memory each) to be drawn away from its
+    // place or faded; those of one size are drawn into again frame after frame.
+    int picturesMade() const { return picturesMade_; }
 
 signals:
     void lookChanged();
@@ -103,6 +106,8 @@ private:
     bool holding_ = false;
     QList<QPointer<QWidget>> watched_;
     std::optional<QRectF> lastReport_;
+    int picturesMade_ = 0;
+    friend class MediaPieceEffect;
 };
 
 // The media itself: flies between the card's frame and its own place, and reports that place.

@@ -28,3 +28,6 @@ quillory_test(NAME tst_media_note_pages LABEL media-note-pages
 # Swatches that come back and link cards that miss the cache.
 quillory_test(NAME tst_media_card_mends LABEL pdf-library SOURCES tst_media_card_mends.cpp DEPS quillory_media)
 set_tests_properties(tst_media_canvas_cards PROPERTIES LABELS "media-canvas-cards;pdf-library")
+
+# The page flying out of its card draws every frame into the pictures it already has.
+quillory_test(NAME tst_media_opening_pictures LABEL performance-five SOURCES tst_media_opening_pictures.cpp DEPS quillory_media)

@@ -333,7 +333,15 @@ bool BlurredBackdrop::paint(QPainter& painter, const QRectF& exact, const QPaint
     // change (the palette as keys come) costs one image draw. The shape lies on the pixel grid as
     // the surface does: moved by a fraction of a pixel, it is the same shape.
     const QPainterPath local = painter.deviceTransform().map(shape).translated(-exact.topLeft());
-    if (mask_.alpha.size() != size_ || mask_.shape != local) {
+    QPainterPath whole;
+    whole.addRect(QRectF(QPointF(), QSizeF(size_)));
+    if (local == whole) {
+        // The whole surface (a backdrop behind a page) cuts nothing: no mask, no pass through one.
+        if (!mask_.alpha.isNull()) {
+            mask_ = Mask{};
+            shaped_ = QImage();
+        }
+    } else if (mask_.alpha.size() != size_ || mask_.shape != local) {
         mask_.alpha = QImage(size_, QImage::Format_ARGB32_Premultiplied);
         mask_.alpha.fill(Qt::transparent);
         QPainter into(&mask_.alpha);
@@ -354,7 +362,7 @@ bool BlurredBackdrop::paint(QPainter& painter, const QRectF& exact, const QPaint
         shaped_ = QImage();
     }
     if (shaped_.isNull() || shapedOf_ != generation_) {
-        shaped_ = spread(shown_, step_, size_, &mask_);
+        shaped_ = spread(shown_, step_, size_, mask_.alpha.isNull() ? nullptr : &mask_);
         shapedOf_ = generation_;
     }
     drawOnDevice(painter, surface, shaped_);

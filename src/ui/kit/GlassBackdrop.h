@@ -108,6 +108,8 @@ public:
     bool isKnown() const { return behind_.isKnown(); }
     // The blurred picture in device pixels of the widget's rectangle (null while nothing was read).
     QImage blurred() const { return behind_.picture(); }
+    // The memory it holds, in bytes.
+    qsizetype heldBytes() const { return behind_.heldBytes(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

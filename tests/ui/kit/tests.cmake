@@ -6,3 +6,4 @@ quillory_test(NAME tst_recently_deleted LABEL interface-kit SOURCES tst_recently
 quillory_test(NAME tst_paint_bands LABEL performance-three SOURCES tst_paint_bands.cpp DEPS quillory_ui_kit)
 # Glass that shows what lies behind it blurred, read from the window where it paints.
 quillory_test(NAME tst_glass_backdrop LABEL desktop-fit-three SOURCES tst_glass_backdrop.cpp DEPS quillory_ui_kit)
+set_tests_properties(tst_glass_backdrop PROPERTIES LABELS "desktop-fit-three;performance-five")

@@ -119,6 +119,19 @@ private slots:
         QVERIFY(meanGrey(shown, middle) < 250);
     }
 
+    // A pane whose glass is its whole rectangle (a backdrop behind a page) keeps one picture of
+    // its size and the small one it spreads, and makes no mask to cut nothing out.
+    void aWholePaneKeepsNoMask() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTRY_VERIFY(w.pane->backdrop->isKnown());
+        w.pane->repaint();
+        const qreal ratio = w.window.devicePixelRatio();
+        const qsizetype picture = qsizetype(w.pane->width() * ratio) * qsizetype(w.pane->height() * ratio) * 4;
+        QVERIFY2(w.pane->backdrop->heldBytes() < 2 * picture,
+                 qPrintable(QStringLiteral("%1 bytes for a %2-byte picture").arg(w.pane->backdrop->heldBytes()).arg(picture)));
+    }
+
     // Other words behind a small part of the pane: the screen, painted only where things changed,
     // shows what the whole window drawn afresh shows, the blur's spread past the change included.
     void readsAgainWhereThingsChange() {
