@@ -2,13 +2,14 @@ quillory_test(NAME tst_main_window LABEL foundation SOURCES tst_main_window.cpp 
 quillory_test(NAME tst_content_view LABEL window-spaces
     SOURCES tst_content_view.cpp WindowTestSupport.h
     DEPS quillory_window)
-set_tests_properties(tst_content_view PROPERTIES LABELS "window-spaces;performance-four")
+set_tests_properties(tst_content_view PROPERTIES LABELS "window-spaces;performance-four;performance-five")
 quillory_test(NAME tst_window_library LABEL library-save-load
     SOURCES tst_window_library.cpp WindowLibraryFixture.h
     DEPS quillory_window)
 quillory_test(NAME tst_window_body LABEL window-layout
     SOURCES tst_window_body.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)
+set_tests_properties(tst_window_body PROPERTIES LABELS "window-layout;performance-five")
 quillory_test(NAME tst_window_palette LABEL window-palette
     SOURCES tst_window_palette.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)

@@ -392,7 +392,8 @@ void ContentViewTest::switchRunsItsSteps() {
     QVERIFY(!opening.isFinished());
     clock_->advance(0.02);
     QTRY_VERIFY_WITH_TIMEOUT(!view->isSwitchingSpace() && !view->isChangingLibrary(), test::workWait);
-    QVERIFY(opening.isFinished());
+    // The opening's future passes its end on through continuations, each a turn of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(opening.isFinished(), test::workWait);
     QCOMPARE(sentEventNames(), QStringList{QStringLiteral("quillory_space_switched")});
 }
 

@@ -4,6 +4,8 @@
 #include "account/Account.h"
 #include "app/AppDelegate.h"
 #include "app/WindowHooks.h"
+#include "canvas/SpaceCanvasMenus.h"
+#include "canvas/SpaceCreationMenu.h"
 #include "canvas/SpaceView.h"
 #include "media/AssetPreview.h"
 #include "media/MediaNotePages.h"
@@ -69,6 +71,7 @@ private slots:
     void viewerChoice_data();
     void viewerChoice();
     void folderLevelTiming();
+    void rightClickWhileAFolderShrinks();
     void colorSchemes_data();
     void colorSchemes();
     void accountName();
@@ -485,6 +488,42 @@ void WindowBodyTest::folderLevelTiming() {
     QVERIFY(view().revealedFolderIDs().contains(a.id));
     view().closeFolderLevel();
     QVERIFY(view().openFolderIDs().isEmpty());
+}
+
+// A folder level that has closed takes no more pointer input while it shrinks away: a right click
+// there opens the space's own menu, not one on the leaving level.
+void WindowBodyTest::rightClickWhileAFolderShrinks() {
+    makeWindow();
+    showAndLoad();
+    Space space = view().space();
+    const SpacePlacement a = folder(QStringLiteral("A"));
+    space.placements = {a};
+    view().setSpace(space);
+    view().openFolderLevel(a.id);
+    QCOMPARE(body().folderLevels().size(), 1);
+    QPointer<FolderLevelView> level = body().folderLevels().first();
+    for (int i = 0; i < 8; ++i) clock_->advance(0.1);
+    QTRY_VERIFY(level->canvas() && level->canvas()->inputs().isVisible);
+    const QPointer<SpaceView> leaving = level->canvas();
+
+    // The level leaves the open list as its canvas fades out; the right click comes before the
+    // window has gone back to its event loop.
+    view().closeFolderLevel();
+    while (!view().openFolderIDs().isEmpty()) clock_->advance(0.01);
+    QVERIFY(level && level->isMoving());
+    QVERIFY(leaving);
+
+    SpaceView& canvas = body().spaceLevel();
+    QVERIFY(canvas.inputs().isReady && canvas.inputs().isVisible);
+    // Inside the shrinking level, away from the folder's card.
+    const QRect over = level->geometry();
+    const QPoint at = over.topLeft() + QPoint(12, 12);
+    QVERIFY(!canvasCardAt(canvas, canvas.viewport()->mapFrom(&body(), at)));
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, body().mapTo(window_.get(), at));
+
+    QVERIFY(canvas.state().rightClickPoint);
+    QVERIFY(canvas.menus().creationMenu() && canvas.menus().creationMenu()->isVisible());
+    QVERIFY(!leaving || !leaving->state().rightClickPoint);
 }
 
 void WindowBodyTest::colorSchemes_data() {

@@ -19,6 +19,9 @@ bool SpaceRightClickReader::eventFilter(QObject* watched, QEvent* event) {
     // The press also reaches the window (QWindow) first; only the widget delivery counts.
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || target->window() != area_->window() || !area_->isVisible()) return false;
+    // An area the pointer passes through (a level on its way out) is not what the click meets.
+    for (QWidget* w = area_; w; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
     const QPointF point = area_->mapFromGlobal(mouse.globalPosition());
     if (!QRectF(area_->rect()).contains(point)) return false;
     // A menu panel over the area keeps its own right clicks (also as they travel up to the area).
