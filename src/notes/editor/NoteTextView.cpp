@@ -170,9 +170,7 @@ bool NoteTextView::applyOwnEdit(NoteTextRange range, const std::optional<QString
     isApplyingOwnEdit_ = true;
     const bool allowed = allowsChange(range, replacement);
     if (allowed) {
-        QTextCursor cursor(document());
-        if (joinsPrevious) cursor.joinPreviousEditBlock();
-        else cursor.beginEditBlock();
+        QTextCursor cursor = beginEditAtCaret(joinsPrevious);
         change(cursor);
         if (controller_)
             controller_->restyleEditedParagraphs(range.location, replacement ? int(replacement->size()) : range.length);
@@ -184,6 +182,14 @@ bool NoteTextView::applyOwnEdit(NoteTextRange range, const std::optional<QString
     }
     isApplyingOwnEdit_ = false;
     return allowed;
+}
+
+QTextCursor NoteTextView::beginEditAtCaret(bool joinsPrevious) {
+    QTextCursor cursor(document());
+    cursor.setPosition(textCursor().position());
+    if (joinsPrevious) cursor.joinPreviousEditBlock();
+    else cursor.beginEditBlock();
+    return cursor;
 }
 
 void NoteTextView::writeParagraphInfo(QTextCursor& cursor, const NoteParagraphInfo& info, NoteTextRange range) {
@@ -442,8 +448,7 @@ void NoteTextView::userEdit(bool grouped, const std::function<void()>& edit) {
     const int length = textLength();
     const bool replacesSelection = textCursor().hasSelection();
     const QString paragraph = document()->findBlock(before).text();
-    QTextCursor group(document());
-    group.beginEditBlock();
+    QTextCursor group = beginEditAtCaret();
     edit();
     keepTypedTextPlain(hint(), false);
     const bool changed = textLength() != length || replacesSelection || document()->findBlock(before).text() != paragraph;
@@ -465,9 +470,7 @@ void NoteTextView::keepTypedTextPlain(std::pair<int, int> range, bool joinsPrevi
         }
     if (stray.isEmpty()) return;
     // Part of the edit's own undo step.
-    QTextCursor cursor(document());
-    if (joinsPrevious) cursor.joinPreviousEditBlock();
-    else cursor.beginEditBlock();
+    QTextCursor cursor = beginEditAtCaret(joinsPrevious);
     for (const auto& [where, format] : stray) {
         cursor.setPosition(where.location);
         cursor.setPosition(where.end(), QTextCursor::KeepAnchor);
