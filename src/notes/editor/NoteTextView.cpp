@@ -641,14 +641,18 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         const bool batched = typesIntoBatch(*event);
         const int ownEdits = ownEdits_;
         const int caret = selectedRange().location;
+        const bool intoEmpty = textCursor().block().length() <= 1;
         handleTypedText(typed, [&] {
             if (!batched) return platformKey(event);
             typingBatch_->open();
             typingBatch_->setInsideKey(true);
             platformKey(event);
             typingBatch_->setInsideKey(false);
+            // The first character of an empty paragraph is an undo step of its own, with the
+            // paragraph's new spacing: the typing on from it does not join it.
+            if (intoEmpty) typingBatch_->closeStep();
             // A Markdown shortcut this character may end works on the text as laid out.
-            if (std::ranges::any_of(typed, [](QChar c) { return QStringView(u"[`*_~=)/").contains(c); }))
+            else if (std::ranges::any_of(typed, [](QChar c) { return QStringView(u"[`*_~=)/").contains(c); }))
                 typingBatch_->close();
         });
         // Typed outside a batch: the typing on from here goes in as this key did.
@@ -700,10 +704,10 @@ bool NoteTextView::typesIntoBatch(const QKeyEvent& key) const {
     if ((key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || noteKeyCommand(key)) return false;
     const QString typed = key.text();
     if (typed.isEmpty() || !std::ranges::all_of(typed, [](QChar c) { return c.isPrint(); })) return false;
-    // Typing over a selection, into an empty paragraph (a step of its own with the paragraph's
-    // new spacing), out of a media block's paragraph or into marked text is an edit of its own.
+    // Typing over a selection, out of a media block's paragraph or into marked text is an edit of
+    // its own.
     const QTextCursor caret = textCursor();
-    return !groupsKey(&key) && !hasMarkedText() && !isMediaParagraph(paragraphRange(caret.position()));
+    return !caret.hasSelection() && !hasMarkedText() && !isMediaParagraph(paragraphRange(caret.position()));
 }
 
 void NoteTextView::finishTypingBatch() { typingBatch_->close(); }

@@ -75,6 +75,11 @@ void NoteTypingBatch::close() {
     if (view_.hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
 }
 
+void NoteTypingBatch::closeStep() {
+    close();
+    lastTyped_.reset();
+}
+
 bool NoteTypingBatch::keepsOpen(QObject* watched, QEvent* event) const {
     // What the key being typed sends on its way (queries of the input method, its own signals'
     // events) belongs to it.
