@@ -2,6 +2,7 @@
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteTextView.h"
 #include "support/KitTestEnvironment.h"
+#include "support/TypedKeys.h"
 
 #include <QApplication>
 #include <QTest>
@@ -15,21 +16,6 @@ namespace {
 NoteDocument twoParagraphs() {
     const auto paragraph = [](const QString& text) { return NoteBlock{NoteBlockKind::paragraph(), {NoteRun{text, {}, {}}}}; };
     return NoteDocument{{paragraph(QStringLiteral("Opening words")), paragraph(QStringLiteral("Middle words here"))}};
-}
-
-// Keys as the user presses them: text typed a character at a time, named keys in angle brackets.
-void press(QWidget& view, const QStringList& keys) {
-    const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
-        {QStringLiteral("<Return>"), {Qt::Key_Return, Qt::NoModifier}},
-        {QStringLiteral("<Ctrl+End>"), {Qt::Key_End, Qt::ControlModifier}},
-        {QStringLiteral("<Home>"), {Qt::Key_Home, Qt::NoModifier}},
-        {QStringLiteral("<Right>"), {Qt::Key_Right, Qt::NoModifier}},
-        {QStringLiteral("<Shift+Right>"), {Qt::Key_Right, Qt::ShiftModifier}},
-    };
-    for (const QString& key : keys) {
-        if (const auto found = named.constFind(key); found != named.cend()) QTest::keyClick(&view, found->first, found->second);
-        else QTest::keyClicks(&view, key);
-    }
 }
 
 // Where the caret is, told as its paragraph's number, its offset in it and the paragraph's text.
@@ -101,8 +87,8 @@ private slots:
         text->setFocus();
         QTRY_VERIFY(text->hasFocus());
 
-        press(*text, reach);
-        press(*text, keys);
+        test::pressKeys(*text, reach);
+        test::pressKeys(*text, keys);
         const QString edited = text->document()->toPlainText();
         QCOMPARE(caretPlace(*text), redone);  // where the edit itself left it
         QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);

@@ -2,6 +2,7 @@
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "support/KitTestEnvironment.h"
+#include "support/TypedKeys.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -28,31 +29,6 @@ NoteDocument longNote() {
         note.blocks.append(test::plain(QStringLiteral("A paragraph of part %1 with a #tag and words.").arg(i)));
     }
     return note;
-}
-
-// Keys as the user presses them: text typed a character at a time, named keys in angle
-// brackets, and text an input method commits in braces.
-void press(NoteTextView& view, const QStringList& keys) {
-    const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
-        {QStringLiteral("<Return>"), {Qt::Key_Return, Qt::NoModifier}},
-        {QStringLiteral("<Backspace>"), {Qt::Key_Backspace, Qt::NoModifier}},
-        {QStringLiteral("<Home>"), {Qt::Key_Home, Qt::NoModifier}},
-        {QStringLiteral("<Up>"), {Qt::Key_Up, Qt::NoModifier}},
-        {QStringLiteral("<Down>"), {Qt::Key_Down, Qt::NoModifier}},
-        {QStringLiteral("<Shift+Left>"), {Qt::Key_Left, Qt::ShiftModifier}},
-        {QStringLiteral("<Undo>"), {Qt::Key_Z, Qt::ControlModifier}},
-    };
-    for (const QString& key : keys) {
-        if (const auto found = named.constFind(key); found != named.cend()) {
-            QTest::keyClick(&view, found->first, found->second);
-        } else if (key.startsWith(u'{')) {
-            QInputMethodEvent commit;
-            commit.setCommitString(key.mid(1, key.size() - 2));
-            QCoreApplication::sendEvent(&view, &commit);
-        } else {
-            QTest::keyClicks(&view, key);
-        }
-    }
 }
 
 // The keys one at a time: each named key, commit or character alone.
@@ -138,10 +114,10 @@ private slots:
             int changes = 0;
             QObject::connect(&editor.text(), &QTextDocument::contentsChange, [&changes] { ++changes; });
             if (oneTurn) {
-                press(view, keys);
+                test::pressKeys(view, keys);
             } else {
                 for (const QString& one : oneByOne(keys)) {
-                    press(view, {one});
+                    test::pressKeys(view, {one});
                     QCoreApplication::processEvents();
                 }
             }
