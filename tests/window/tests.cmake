@@ -295,3 +295,8 @@ quillory_test(NAME tst_pdf_refused_page_window LABEL parts-window
 set_tests_properties(tst_large_space_stickies tst_far_cards_sleep tst_space_leaving PROPERTIES LABELS "performance-four;performance-five")
 
 quillory_long_tests(tst_long_lists_window)
+
+# Undo puts the caret back at the edit it takes back, typed text or a typed mark's conversion.
+quillory_test(NAME tst_note_undo_caret LABEL performance-five
+    SOURCES tst_note_undo_caret.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
+set_tests_properties(tst_note_undo_caret PROPERTIES LABELS "note-typing-clipboard;performance-five")

@@ -245,10 +245,7 @@ void NoteEditorController::restyleParagraphs(int position, int length, bool inRe
     // Qt's report of a change no group is opened: its end would lay the text out on its own,
     // while the new looks are laid out with the change once the report is over.
     std::optional<QTextCursor> step;
-    if (!inReport) {
-        step.emplace(text);
-        step->beginEditBlock();
-    }
+    if (!inReport) step.emplace(textView_->beginEditAtCaret());
     restyleNoteParagraphs(*text, position, length, styleMode(),
                           [this](const QTextBlock& block) { return isStickyTitle(block); }, true, looksOnly);
     if (!looksOnly) applyCellAlignment();

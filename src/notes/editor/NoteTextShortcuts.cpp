@@ -86,6 +86,18 @@ void clearTypingKeys(NoteTextView& view, std::initializer_list<int> keys) {
     view.setCurrentCharFormat(typing);
 }
 
+// Takes away the marks around `inner` within `full`: the leading ones first, so that the step
+// ends after the kept text and redoing it leaves the caret there.
+void removeMarks(QTextCursor& cursor, NoteTextRange full, NoteTextRange inner) {
+    cursor.setPosition(full.location);
+    cursor.setPosition(inner.location, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    const int lead = inner.location - full.location;
+    cursor.setPosition(inner.end() - lead);
+    cursor.setPosition(full.end() - lead, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
 }  // namespace
 
 bool NoteTextView::hasMarkedText() const {
@@ -141,8 +153,7 @@ bool NoteTextView::applyBlockShortcut(int caret, NoteTextRange paragraph) {
     if (prefix == QStringLiteral("|") && paragraph.length == 2 && !info.list && !info.heading && !info.isCode && isNote) {
         // The mark goes and the table comes in one undo step, apart from the typing before.
         finishTypingBatch();
-        QTextCursor group(document());
-        group.beginEditBlock();
+        QTextCursor group = beginEditAtCaret();
         removeOwnText({paragraph.location, 1});
         if (controller_) controller_->insertTable();
         group.endEditBlock();
@@ -208,10 +219,7 @@ void NoteTextView::applyBacktickShortcut(int location, int length) {
     const int before = selectedRange().location;
     applyOwnEdit(rule->range, QString(rule->content.length, u' '), [&](QTextCursor& cursor) {
         changeCharacterFormats(cursor, rule->content, [](QTextCharFormat& format) { format.setProperty(NoteTextKey::code, true); });
-        cursor.setPosition(rule->range.end() - 1);
-        cursor.deleteChar();
-        cursor.setPosition(rule->range.location);
-        cursor.deleteChar();
+        removeMarks(cursor, rule->range, rule->content);
     });
     setSelectedRange({std::max(rule->range.location + rule->content.length, before - 2), 0});
     clearTypingKeys(*this, {NoteTextKey::code, QTextFormat::BackgroundBrush});
@@ -232,12 +240,7 @@ void NoteTextView::applyEmphasisShortcut() {
         if (holdsInlineCode(*document(), full)) return;
         applyOwnEdit(full, QString(inner.length, u' '), [&](QTextCursor& cursor) {
             changeCharacterFormats(cursor, inner, [&](QTextCharFormat& format) { format.setProperty(rule.key, true); });
-            cursor.setPosition(inner.end());
-            cursor.setPosition(full.end(), QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-            cursor.setPosition(full.location);
-            cursor.setPosition(inner.location, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+            removeMarks(cursor, full, inner);
         });
         setSelectedRange({full.location + inner.length, 0});
         if (rule.key == NoteTextKey::highlight) clearTypingKeys(*this, {rule.key, QTextFormat::BackgroundBrush});
@@ -265,11 +268,7 @@ void NoteTextView::applyLinkShortcut() {
             format.setProperty(QTextFormat::IsAnchor, true);
             format.setProperty(QTextFormat::AnchorHref, link->text());
         });
-        cursor.setPosition(words.end());
-        cursor.setPosition(full.end(), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        cursor.setPosition(full.location);
-        cursor.deleteChar();
+        removeMarks(cursor, full, words);
     });
     setSelectedRange({full.location + words.length, 0});
     clearTypingKeys(*this, {QTextFormat::IsAnchor, QTextFormat::AnchorHref});
@@ -322,8 +321,7 @@ bool NoteTextView::applyDividerShortcut(NoteTextRange paragraph) {
     if (!NoteParagraphInfo::ofParagraph(block).isBody()) return false;
     const QString line = block.text();
     if (line != QStringLiteral("---") && line != QStringLiteral("***") && line != QStringLiteral("___")) return false;
-    QTextCursor group(document());
-    group.beginEditBlock();
+    QTextCursor group = beginEditAtCaret();
     removeOwnText({paragraph.location, 3});
     insertMedia({NoteMedia{NoteMedia::Divider{}}}, controller_->sharedContext());
     group.endEditBlock();

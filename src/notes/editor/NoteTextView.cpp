@@ -170,9 +170,7 @@ bool NoteTextView::applyOwnEdit(NoteTextRange range, const std::optional<QString
     isApplyingOwnEdit_ = true;
     const bool allowed = allowsChange(range, replacement);
     if (allowed) {
-        QTextCursor cursor(document());
-        if (joinsPrevious) cursor.joinPreviousEditBlock();
-        else cursor.beginEditBlock();
+        QTextCursor cursor = beginEditAtCaret(joinsPrevious);
         change(cursor);
         if (controller_)
             controller_->restyleEditedParagraphs(range.location, replacement ? int(replacement->size()) : range.length);
@@ -184,6 +182,14 @@ bool NoteTextView::applyOwnEdit(NoteTextRange range, const std::optional<QString
     }
     isApplyingOwnEdit_ = false;
     return allowed;
+}
+
+QTextCursor NoteTextView::beginEditAtCaret(bool joinsPrevious) {
+    QTextCursor cursor(document());
+    cursor.setPosition(textCursor().position());
+    if (joinsPrevious) cursor.joinPreviousEditBlock();
+    else cursor.beginEditBlock();
+    return cursor;
 }
 
 void NoteTextView::writeParagraphInfo(QTextCursor& cursor, const NoteParagraphInfo& info, NoteTextRange range) {
@@ -442,8 +448,7 @@ void NoteTextView::userEdit(bool grouped, const std::function<void()>& edit) {
     const int length = textLength();
     const bool replacesSelection = textCursor().hasSelection();
     const QString paragraph = document()->findBlock(before).text();
-    QTextCursor group(document());
-    group.beginEditBlock();
+    QTextCursor group = beginEditAtCaret();
     edit();
     keepTypedTextPlain(hint(), false);
     const bool changed = textLength() != length || replacesSelection || document()->findBlock(before).text() != paragraph;
@@ -465,9 +470,7 @@ void NoteTextView::keepTypedTextPlain(std::pair<int, int> range, bool joinsPrevi
         }
     if (stray.isEmpty()) return;
     // Part of the edit's own undo step.
-    QTextCursor cursor(document());
-    if (joinsPrevious) cursor.joinPreviousEditBlock();
-    else cursor.beginEditBlock();
+    QTextCursor cursor = beginEditAtCaret(joinsPrevious);
     for (const auto& [where, format] : stray) {
         cursor.setPosition(where.location);
         cursor.setPosition(where.end(), QTextCursor::KeepAnchor);
@@ -638,14 +641,18 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         const bool batched = typesIntoBatch(*event);
         const int ownEdits = ownEdits_;
         const int caret = selectedRange().location;
+        const bool intoEmpty = textCursor().block().length() <= 1;
         handleTypedText(typed, [&] {
             if (!batched) return platformKey(event);
             typingBatch_->open();
             typingBatch_->setInsideKey(true);
             platformKey(event);
             typingBatch_->setInsideKey(false);
+            // The first character of an empty paragraph is an undo step of its own, with the
+            // paragraph's new spacing: the typing on from it does not join it.
+            if (intoEmpty) typingBatch_->closeStep();
             // A Markdown shortcut this character may end works on the text as laid out.
-            if (std::ranges::any_of(typed, [](QChar c) { return QStringView(u"[`*_~=)/").contains(c); }))
+            else if (std::ranges::any_of(typed, [](QChar c) { return QStringView(u"[`*_~=)/").contains(c); }))
                 typingBatch_->close();
         });
         // Typed outside a batch: the typing on from here goes in as this key did.
@@ -697,10 +704,10 @@ bool NoteTextView::typesIntoBatch(const QKeyEvent& key) const {
     if ((key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || noteKeyCommand(key)) return false;
     const QString typed = key.text();
     if (typed.isEmpty() || !std::ranges::all_of(typed, [](QChar c) { return c.isPrint(); })) return false;
-    // Typing over a selection, into an empty paragraph (a step of its own with the paragraph's
-    // new spacing), out of a media block's paragraph or into marked text is an edit of its own.
+    // Typing over a selection, out of a media block's paragraph or into marked text is an edit of
+    // its own.
     const QTextCursor caret = textCursor();
-    return !groupsKey(&key) && !hasMarkedText() && !isMediaParagraph(paragraphRange(caret.position()));
+    return !caret.hasSelection() && !hasMarkedText() && !isMediaParagraph(paragraphRange(caret.position()));
 }
 
 void NoteTextView::finishTypingBatch() { typingBatch_->close(); }

@@ -85,6 +85,9 @@ public:
     // `joinsPrevious`: the edit joins the undo step of the one before.
     bool applyOwnEdit(NoteTextRange range, const std::optional<QString>& replacement,
                       const std::function<void(QTextCursor&)>& change, bool joinsPrevious = false);
+    // An edit block begun (or the step before joined) at the caret: Qt's undo of the step puts
+    // the caret back where its block began, and a fresh cursor begins at the note's start.
+    QTextCursor beginEditAtCaret(bool joinsPrevious = false);
 
     void writeParagraphInfo(QTextCursor& cursor, const NoteParagraphInfo& info, NoteTextRange range);
     bool setParagraphInfo(const NoteParagraphInfo& info, NoteTextRange range);

@@ -44,12 +44,8 @@ bool NoteTypingBatch::typesOnAlone() const { return !edit_ && typesOn() && lastT
 
 void NoteTypingBatch::open() {
     if (edit_) return;
-    // Begun at the caret: a block begun elsewhere would record a move of the caret there, and undo
-    // would leave the caret where the block began.
-    edit_.emplace(view_.textCursor());
     // Typing on from where the last batch stopped, with nothing done in between, joins its step.
-    if (typesOn()) edit_->joinPreviousEditBlock();
-    else edit_->beginEditBlock();
+    edit_.emplace(view_.beginEditAtCaret(typesOn()));
     charactersAtOpen_ = view_.document()->characterCount();
     QCoreApplication::instance()->installEventFilter(this);
     // The next turn of the event loop ends it at the latest, before it paints.
@@ -77,6 +73,11 @@ void NoteTypingBatch::close() {
     view_.ensureCursorVisible();
     // The input method asked where the caret was while the text was not laid out yet.
     if (view_.hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+}
+
+void NoteTypingBatch::closeStep() {
+    close();
+    lastTyped_.reset();
 }
 
 bool NoteTypingBatch::keepsOpen(QObject* watched, QEvent* event) const {

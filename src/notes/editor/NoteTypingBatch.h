@@ -33,6 +33,8 @@ public:
     void setInsideKey(bool inside) { insideKey_ = inside; }
     // Ends the batch: the text reports the batch's change, restyles and lays it out once.
     void close();
+    // Ends the batch as an undo step that the typing after it does not join.
+    void closeStep();
     // Text typed outside a batch, the caret at `caret` before, and typing was all it did
     // (`typedAlone`, no shortcut's edit after it). Whether Qt merges the characters typed on
     // from it into its undo step depends on what its step ended with, and a batch (an edit block)

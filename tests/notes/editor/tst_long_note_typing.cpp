@@ -2,6 +2,7 @@
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "support/KitTestEnvironment.h"
+#include "support/TypedKeys.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -28,30 +29,6 @@ NoteDocument longNote() {
         note.blocks.append(test::plain(QStringLiteral("A paragraph of part %1 with a #tag and words.").arg(i)));
     }
     return note;
-}
-
-// Keys as the user presses them: text typed a character at a time, named keys in angle
-// brackets, and text an input method commits in braces.
-void press(NoteTextView& view, const QStringList& keys) {
-    const QHash<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named{
-        {QStringLiteral("<Return>"), {Qt::Key_Return, Qt::NoModifier}},
-        {QStringLiteral("<Backspace>"), {Qt::Key_Backspace, Qt::NoModifier}},
-        {QStringLiteral("<Home>"), {Qt::Key_Home, Qt::NoModifier}},
-        {QStringLiteral("<Up>"), {Qt::Key_Up, Qt::NoModifier}},
-        {QStringLiteral("<Shift+Left>"), {Qt::Key_Left, Qt::ShiftModifier}},
-        {QStringLiteral("<Undo>"), {Qt::Key_Z, Qt::ControlModifier}},
-    };
-    for (const QString& key : keys) {
-        if (const auto found = named.constFind(key); found != named.cend()) {
-            QTest::keyClick(&view, found->first, found->second);
-        } else if (key.startsWith(u'{')) {
-            QInputMethodEvent commit;
-            commit.setCommitString(key.mid(1, key.size() - 2));
-            QCoreApplication::sendEvent(&view, &commit);
-        } else {
-            QTest::keyClicks(&view, key);
-        }
-    }
 }
 
 // The keys one at a time: each named key, commit or character alone.
@@ -87,28 +64,37 @@ private slots:
 
     void keysTypedInOneTurnGoInAsOneByOne_data() {
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("words") << QStringList{QStringLiteral("quick brown fox")};
+        QTest::addColumn<bool>("fewerChanges");  // in one turn the text reports fewer changes
+        QTest::newRow("words") << QStringList{QStringLiteral("quick brown fox")} << true;
         QTest::newRow("a list begun at a paragraph's start")
-            << QStringList{QStringLiteral("<Return>"), QStringLiteral("- item one"), QStringLiteral("<Return>"), QStringLiteral("two")};
-        QTest::newRow("emphasis closed by its marks") << QStringList{QStringLiteral(" so **very** much")};
-        QTest::newRow("a heading's mark") << QStringList{QStringLiteral("<Return>"), QStringLiteral("## Title words")};
+            << QStringList{QStringLiteral("<Return>"), QStringLiteral("- item one"), QStringLiteral("<Return>"), QStringLiteral("two")} << false;
+        QTest::newRow("emphasis closed by its marks") << QStringList{QStringLiteral(" so **very** much")} << false;
+        QTest::newRow("a heading's mark") << QStringList{QStringLiteral("<Return>"), QStringLiteral("## Title words")} << false;
         QTest::newRow("deleting and typing on")
-            << QStringList{QStringLiteral("one"), QStringLiteral("<Backspace>"), QStringLiteral("<Backspace>"), QStringLiteral("ld ways")};
-        QTest::newRow("the caret moved between") << QStringList{QStringLiteral("end"), QStringLiteral("<Home>"), QStringLiteral("start ")};
-        QTest::newRow("a hashtag") << QStringList{QStringLiteral(" #idea and more")};
-        QTest::newRow("undo in the middle") << QStringList{QStringLiteral("gone"), QStringLiteral("<Undo>"), QStringLiteral("kept")};
+            << QStringList{QStringLiteral("one"), QStringLiteral("<Backspace>"), QStringLiteral("<Backspace>"), QStringLiteral("ld ways")} << false;
+        QTest::newRow("the caret moved between") << QStringList{QStringLiteral("end"), QStringLiteral("<Home>"), QStringLiteral("start ")} << false;
+        QTest::newRow("a hashtag") << QStringList{QStringLiteral(" #idea and more")} << false;
+        QTest::newRow("undo in the middle") << QStringList{QStringLiteral("gone"), QStringLiteral("<Undo>"), QStringLiteral("kept")} << false;
         QTest::newRow("a table begun with its mark")
-            << QStringList{QStringLiteral("<Return>"), QStringLiteral("| first cell")};
-        QTest::newRow("typed into an empty paragraph") << QStringList{QStringLiteral("<Return>"), QStringLiteral("<Return>"), QStringLiteral("<Up>"), QStringLiteral("new")};
+            << QStringList{QStringLiteral("<Return>"), QStringLiteral("| first cell")} << false;
+        // An empty paragraph opened in the middle of the note, the caret in it.
+        const QStringList empty{QStringLiteral("<Return>"), QStringLiteral("<Return>"), QStringLiteral("<Up>")};
+        QTest::newRow("typed into an empty paragraph") << empty + QStringList{QStringLiteral("new words")} << true;
+        QTest::newRow("typed on from a paragraph's one character")
+            << empty + QStringList{QStringLiteral("x"), QStringLiteral("<Up>"), QStringLiteral("<Down>"), QStringLiteral("yz and on")} << true;
+        QTest::newRow("emphasis begun in an empty paragraph") << empty + QStringList{QStringLiteral("**bold** words")} << true;
+        QTest::newRow("a list begun in an empty paragraph") << empty + QStringList{QStringLiteral("- item")} << true;
+        QTest::newRow("an empty paragraph's typing undone and typed again")
+            << empty + QStringList{QStringLiteral("gone"), QStringLiteral("<Undo>"), QStringLiteral("kept words")} << true;
         QTest::newRow("typed over a selection")
-            << QStringList{QStringLiteral("<Shift+Left>"), QStringLiteral("<Shift+Left>"), QStringLiteral("new words")};
+            << QStringList{QStringLiteral("<Shift+Left>"), QStringLiteral("<Shift+Left>"), QStringLiteral("new words")} << false;
         QTest::newRow("an input method's text between keys")
-            << QStringList{QStringLiteral("ab"), QStringLiteral("{\u00e9t\u00e9}"), QStringLiteral("cd")};
+            << QStringList{QStringLiteral("ab"), QStringLiteral("{\u00e9t\u00e9}"), QStringLiteral("cd")} << false;
     }
     // The same keys typed one turn each and all in one turn leave the same text, styled alike, the
     // caret in the same place, hand the same note out and undo in the same steps, the caret where
-    // each step puts it; in one turn the text reports (and Qt lays out) fewer changes: one for
-    // plain typing.
+    // each step puts it; in one turn the text reports (and Qt lays out) no more changes, fewer
+    // where the row says so, and one for plain typing.
     void keysTypedInOneTurnGoInAsOneByOne() {
         QFETCH(QStringList, keys);
         const NoteDocument note = longNote();
@@ -128,10 +114,10 @@ private slots:
             int changes = 0;
             QObject::connect(&editor.text(), &QTextDocument::contentsChange, [&changes] { ++changes; });
             if (oneTurn) {
-                press(view, keys);
+                test::pressKeys(view, keys);
             } else {
                 for (const QString& one : oneByOne(keys)) {
-                    press(view, {one});
+                    test::pressKeys(view, {one});
                     QCoreApplication::processEvents();
                 }
             }
@@ -154,6 +140,9 @@ private slots:
         QVERIFY(together.shape == oneByOne.shape);
         QCOMPARE(together.caret, oneByOne.caret);
         QCOMPARE(together.undone, oneByOne.undone);
+        QFETCH(bool, fewerChanges);
+        if (fewerChanges) QVERIFY2(together.changes < oneByOne.changes,
+                                   qPrintable(QStringLiteral("%1 changes in one turn, %2 one by one").arg(together.changes).arg(oneByOne.changes)));
         QVERIFY2(together.changes <= oneByOne.changes,
                  qPrintable(QStringLiteral("%1 changes in one turn, %2 one by one").arg(together.changes).arg(oneByOne.changes)));
         if (keys.size() == 1 && !keys.first().contains(u'*')) QCOMPARE(together.changes, 1);
