@@ -18,14 +18,10 @@ namespace {
 
 constexpr int startGridColumns = 80;
 
+// A note card at (x, y), on the top level or inside `parent`.
 SpacePlacement startNoteCard(const QUuid& noteID, double x, double y, std::optional<QUuid> parent = std::nullopt) {
-    SpacePlacement placement;
-    placement.content.value = PlacedNote{noteID, NoteCardStyle::document};
-    placement.x = x;
+    SpacePlacement placement = test::card(PlacedContent{PlacedNote{noteID, NoteCardStyle::document}}, parent, x);
     placement.y = y;
-    placement.width = 240;
-    placement.height = 180;
-    placement.parentID = parent;
     return placement;
 }
 
@@ -63,14 +59,9 @@ void HugeSpaceStartTest::notesNearTheViewShowFirstAndTheRestFollow() {
         placements.append(startNoteCard(ids.last(), double(i % startGridColumns) * 300, double(i / startGridColumns) * 220));
     }
     const double middleX = double(startGridColumns - 1) * 300 / 2, middleY = double(rows - 1) * 220 / 2;
-    SpacePlacement folder;
-    Folder content;
-    content.name = QStringLiteral("Middle");
-    folder.content.value = content;
+    SpacePlacement folder = test::folderCard(QStringLiteral("Middle"));
     folder.x = middleX;
     folder.y = middleY;
-    folder.width = 240;
-    folder.height = 180;
     placements.append(folder);
     QList<QUuid> inside;
     for (int i = 0; i < 2; ++i) {
