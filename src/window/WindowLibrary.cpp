@@ -6,6 +6,7 @@
 #include "model/Log.h"
 #include "model/space/SpaceCardCopy.h"
 #include "model/space/SpacePiles.h"
+#include "model/space/SpaceViewport.h"
 #include "notes/editor/NoteRelease.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KitClock.h"
@@ -21,6 +22,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -487,17 +490,61 @@ QFuture<void> WindowLibrary::readSpaceAndFirstFiles(const std::shared_ptr<LoadRu
 
 // The notes the active space's cards name (on every level) whose files have the usual name; a
 // note under another name (another letter case, a legacy note still to convert) comes with the
-// listing. A space still to be made of the notes names none.
+// listing. A space still to be made of the notes names none. Of a space with more note cards
+// than `notesReadBeforeShowing`, only those nearest the view it opens at are read first: a
+// view at a scale that draws notes holds far fewer cards, and one that holds more draws them
+// without their notes; the rest come with the listing.
 void WindowLibrary::findFirstFiles(LoadRun& run, const NoteStorage& notes) {
     QSet<QUuid> named;
-    for (const SpacePlacement& placement : std::as_const(run.space.placements)) {
-        const auto* note = placement.content.as<PlacedNote>();
+    QList<qsizetype> noteCards;
+    const QList<SpacePlacement>& placements = run.space.placements;
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const auto* note = placements[i].content.as<PlacedNote>();
         if (!note || named.contains(note->id)) continue;
         named.insert(note->id);
-        const auto path = notes.usualFilePath(note->id);
-        if (path && files::exists(*path)) run.firstFiles.append({*path, note->id});
+        noteCards.append(i);
+    }
+    if (noteCards.size() > notesReadBeforeShowing) {
+        const QList<double> distances = distancesFromOpeningView(run.space);
+        std::ranges::nth_element(noteCards, noteCards.begin() + notesReadBeforeShowing, std::ranges::less{},
+                                 [&distances](qsizetype i) { return distances[i]; });
+        noteCards.resize(notesReadBeforeShowing);
+        std::ranges::sort(noteCards);  // read in stored order, as before
+    }
+    for (const qsizetype i : std::as_const(noteCards)) {
+        const QUuid& id = placements[i].content.as<PlacedNote>()->id;
+        const auto path = notes.usualFilePath(id);
+        if (path && files::exists(*path)) run.firstFiles.append({*path, id});
     }
     run.firstRead.resize(run.firstFiles.size());
+}
+
+// Per card, how far the card (or, inside a folder or board, the top-level card holding it) lies
+// from the centre of the view the space opens at: its saved view, else the view of all its cards.
+QList<double> WindowLibrary::distancesFromOpeningView(const Space& space) {
+    const QList<SpacePlacement>& placements = space.placements;
+    QHash<QUuid, qsizetype> byID;
+    byID.reserve(placements.size());
+    for (qsizetype i = 0; i < placements.size(); ++i) byID.insert(placements[i].id, i);
+    // The view size only decides whether a saved view is kept; any window's does for a centre.
+    const SpaceViewport view = SpaceViewport::restored(
+        space.viewport, Space::containerLevel(space, std::nullopt).placements, false, QSizeF(1280, 800));
+    const QPointF centre(view.centerX, view.centerY);
+    QList<double> distances(placements.size());
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        qsizetype top = i;
+        // A chain of parents is at most as long as the list (the decode breaks cycles).
+        for (qsizetype steps = 0; placements[top].parentID && steps < placements.size(); ++steps) {
+            const auto parent = byID.constFind(*placements[top].parentID);
+            if (parent == byID.cend()) break;
+            top = *parent;
+        }
+        const SpacePlacement& card = placements[top];
+        const QPointF offset = QPointF(card.x, card.y) - centre;
+        distances[i] = std::isfinite(offset.x()) && std::isfinite(offset.y()) ? QPointF::dotProduct(offset, offset)
+                                                                                : std::numeric_limits<double>::infinity();
+    }
+    return distances;
 }
 
 // Converts the legacy notes and lists the note files on a reader thread; the notes read first

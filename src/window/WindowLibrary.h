@@ -36,6 +36,8 @@ public:
     // no save holds. With the editor's own longest wait before it hands out its typing, a key
     // reaches the file within 2 s.
     static constexpr double autosaveLongestWaitSeconds = 1.5;
+    // The most notes a load reads before it shows the active space.
+    static constexpr qsizetype notesReadBeforeShowing = 5000;
 
     // Installs itself as `view`'s library actions; `clock` times the idle poll and the autosave
     // and dates the purge (none: the kit's current clock). `view` must outlive it.
@@ -106,6 +108,7 @@ private:
     static void chooseSpace(LoadRun& run, const SpaceStorage& spaces);
     static std::optional<QString> listSpace(LoadRun& run, const SpaceStorage& spaces);
     static void findFirstFiles(LoadRun& run, const NoteStorage& notes);
+    static QList<double> distancesFromOpeningView(const Space& space);
     QFuture<void> readSpaceAndFirstFiles(const std::shared_ptr<LoadRun>& run);
     QFuture<void> listNotes(const std::shared_ptr<LoadRun>& run);
     QFuture<void> readNotes(const std::shared_ptr<LoadRun>& run, const QList<std::pair<QString, QUuid>>& files,

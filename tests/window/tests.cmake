@@ -291,6 +291,10 @@ quillory_test(NAME tst_pdf_refused_page_window LABEL parts-window
         ../storage/MediaFixtures.cpp ../pdf/PDFFixtures.cpp ../pdf/PDFFixtures.h ../pdf/PDFTestSupport.h
     DEPS quillory_window)
 
+# A space of more note cards than the load reads first shows with the notes nearest its view; the rest follow.
+quillory_test(NAME tst_huge_space_start LABEL performance-five
+    SOURCES tst_huge_space_start.cpp MainWindowFixture.h WindowTestSupport.h DEPS quillory_window)
+
 # A huge space keeps views only for the cards near the view: opening, leaving and coming back.
 set_tests_properties(tst_large_space_stickies tst_far_cards_sleep tst_space_leaving PROPERTIES LABELS "performance-four;performance-five")
 
