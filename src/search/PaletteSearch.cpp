@@ -56,22 +56,24 @@ void PaletteSearch::indexTitles() {
 }
 
 QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizetype>>& among,
-                                               SearchWordAt* learning) const {
+                                               Learnt& learning) const {
     // Every title holding the query's longest word is looked at whole; the others cannot hold
     // every word. Only the titles laid side by side are read, never the entries.
     const QByteArray& word = *std::ranges::max_element(query_->folded, {}, &QByteArray::size);
     const qsizetype words = query_->folded.size();
     QList<SearchMatch> found;
-    const auto look = [&](qsizetype i) {
-        if (const auto match = matchSearchTitle(*query_, titles_.title(i), titles_.spaces[i], i, learning + i * words))
+    const auto look = [&](qsizetype place, qsizetype i) {
+        SearchWordAt* cells = place < 0 ? nullptr : learning.at.data() + place * words;
+        if (const auto match = matchSearchTitle(*query_, titles_.title(i), titles_.spaces[i], i, cells))
             found.append(*match);
     };
     const QByteArrayView text(titles_.text);
     if (among && among->size() * 8 < entries_.size()) {
         // Few entries left to look among: their titles alone, in the same order a pass over all
         // of them meets them.
-        for (const qsizetype i : *among) {
-            if (utf8Offset(word, titles_.title(i))) look(i);
+        for (qsizetype place = 0; place < among->size(); ++place) {
+            const qsizetype i = (*among)[place];
+            if (utf8Offset(word, titles_.title(i))) look(place, i);
         }
         return found;
     }
@@ -81,7 +83,8 @@ QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizety
         if (!at) break;
         const qsizetype hit = from + *at;
         const auto next = std::ranges::upper_bound(titles_.starts, hit);
-        look((next - titles_.starts.cbegin()) - 1);
+        const qsizetype i = (next - titles_.starts.cbegin()) - 1;
+        look(learning.place(i), i);
         from = next == titles_.starts.cend() ? text.size() : *next;
     }
     return found;
@@ -126,8 +129,10 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     const qsizetype words = query_->folded.size();
     auto learning = std::make_shared<Learnt>();
     learning->words = query_->folded;
-    learning->at.resize(entries_.size() * words);
-    SearchWordAt* const cells = learning->at.data();  // each entry's cells are written by one thread
+    learning->among = among;
+    placesLookedAmong_ = among ? among->size() : entries_.size();
+    learning->at.resize(placesLookedAmong_ * words);
+    SearchWordAt* const cells = learning->at.data();  // each place's cells are written by one thread
     learning_ = learning;
     QList<qsizetype> plan(words, -1);  // for each word, the learnt word it begins with
     quint64 exact = 0;                 // the words learnt as they are
@@ -144,20 +149,21 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     }
     const bool learns = std::ranges::any_of(plan, [](qsizetype k) { return k >= 0; });
     const auto match = [learnt, learns, plan, exact, words, cells](const SearchQuery& query, const Titles& titles,
-                                                                  qsizetype i) {
+                                                                  qsizetype place, qsizetype i) {
         QVarLengthArray<SearchWordAt, 8> from(words);
-        if (learns) {
-            const SearchWordAt* known = learnt->at.constData() + i * learnt->words.size();
+        // An entry the learnt search did not look at is read from the start.
+        const SearchWordAt* known = learns ? learnt->cells(i) : nullptr;
+        if (known) {
             for (qsizetype w = 0; w < words; ++w)
                 if (plan[w] >= 0) from[w] = known[plan[w]];
         }
         return matchSearchEntry(query, titles.title(i), *titles.bodies[i], titles.spaces[i], i, from.constData(),
-                                learns ? exact : 0, cells + i * words);
+                                known ? exact : 0, cells + place * words);
     };
 
     // Titles first: an entry holding every word in its title is a match without its body. Those
     // are among the entries the last query leaves, as every match is.
-    QList<SearchMatch> found = titleMatches(among, cells);
+    QList<SearchMatch> found = titleMatches(among, *learning);
     QList<qsizetype> titled;
     titled.reserve(found.size());
     for (const SearchMatch& match : std::as_const(found)) titled.append(match.entry);
@@ -180,13 +186,13 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
             const qsizetype i = entryAt(place);
             while (t < titled.size() && titled[t] < i) ++t;
             if ((t < titled.size() && titled[t] == i) || bodySizes[i] == 0) continue;
-            if (!read(i)) return;
+            if (!read(place, i)) return;
         }
     };
     // Few bodies are read at once: the results are whole before the key is painted.
     if (unreadBytes <= bodiesReadAtOnce) {
-        unread(0, places, [&](qsizetype i) {
-            if (const auto matched = match(*query_, titles_, i)) found.append(*matched);
+        unread(0, places, [&](qsizetype place, qsizetype i) {
+            if (const auto matched = match(*query_, titles_, place, i)) found.append(*matched);
             return true;
         });
         add(found);
@@ -195,8 +201,10 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
         finish();
         return;
     }
+    // Most often a short query whose titles alone fill the list: its list is final now, and the
+    // bodies are read behind it only for what the next query learns.
+    complete_ = titlesDecide(found);
     add(found);
-    complete_ = false;
     publish(true);
 
     // The rest on the search's threads, each taking the next stretch of the walk until none is
@@ -241,12 +249,12 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
             bool stopped = false;
             for (qsizetype stretch = next->fetch_add(1); stretch < stretches && !stopped; stretch = next->fetch_add(1)) {
                 const qsizetype from = stretch * placesAStretch;
-                unread(from, std::min(places, from + placesAStretch), [&](qsizetype i) {
+                unread(from, std::min(places, from + placesAStretch), [&](qsizetype place, qsizetype i) {
                     if (stop->load(std::memory_order_relaxed)) {
                         stopped = true;
                         return false;
                     }
-                    if (const auto found = match(query, titles, i)) {
+                    if (const auto found = match(query, titles, place, i)) {
                         matched.append(i);
                         batch.append(*found);
                     }
@@ -261,8 +269,19 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     }
 }
 
+bool PaletteSearch::titlesDecide(const QList<SearchMatch>& titled) const {
+    const int bodyBest = searchBestBodyScore(query_->folded.size());
+    const auto above = std::ranges::count_if(titled, [bodyBest](const SearchMatch& match) { return match.score > bodyBest; });
+    return above >= limit_;
+}
+
 void PaletteSearch::take(quint64 run, const QList<qsizetype>& matched, QList<SearchMatch> best, bool last) {
     if (run != run_) return;
+    if (complete_ && !last) {
+        // The list is final: the bodies only tell where the next query may look.
+        matched_ += matched;
+        return;
+    }
     addRanked(matched, std::move(best));
     if (last) {
         complete_ = true;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -37,8 +38,12 @@ public:
     void start(const QString& query, const QList<SearchEntry>& entries);
     // The results so far, best first, at most the limit.
     const QList<SearchResult>& results() const { return results_; }
-    // Every body has been read: the results are final.
+    // The results are final: every body has been read, or no body can change them. The bodies
+    // may still be read after that, for what the next query learns from this one.
     bool isComplete() const { return complete_; }
+    // The entries the last search looked among and made room to learn about: a query that
+    // narrows the one before looks among that one's matches alone.
+    qsizetype placesLookedAmong() const { return placesLookedAmong_; }
 
 signals:
     // More results came in (or the last bodies were read).
@@ -69,9 +74,24 @@ private:
     };
     // Where the words of a search were found in each entry it looked at (entries × words): a
     // later query whose words begin with those looks on from there, and not where they are not.
+    // Only the entries a search looked among have cells: a query that narrows the last one
+    // makes room for its few entries, not for the whole library at every key.
     struct Learnt {
         QList<QByteArray> words;
-        QList<SearchWordAt> at;
+        std::optional<QList<qsizetype>> among;  // the entries with cells, in order; none: all
+        QList<SearchWordAt> at;                 // places × words
+
+        // The place of an entry's cells; -1 for an entry the search did not look at.
+        qsizetype place(qsizetype entry) const {
+            if (!among) return entry;
+            const auto found = std::lower_bound(among->cbegin(), among->cend(), entry);
+            return found != among->cend() && *found == entry ? found - among->cbegin() : -1;
+        }
+        // The cells of an entry; none for one the search did not look at.
+        const SearchWordAt* cells(qsizetype entry) const {
+            const qsizetype at = place(entry);
+            return at < 0 ? nullptr : this->at.constData() + at * words.size();
+        }
     };
     // A search that read every body, kept so that a query typed again (a backspace back to it)
     // has its results at once.
@@ -91,7 +111,7 @@ private:
     void finish();
     // The entries whose titles hold every word, in the entries' order; among `among` only when
     // given (all the entries a narrower query can match).
-    QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among, SearchWordAt* found) const;
+    QList<SearchMatch> titleMatches(const std::optional<QList<qsizetype>>& among, Learnt& learning) const;
     // `best` are the best of `matched`, in order, at most the limit.
     void take(quint64 run, const QList<qsizetype>& matched, QList<SearchMatch> best, bool last);
     void add(const QList<SearchMatch>& matches);
@@ -99,6 +119,9 @@ private:
     void addRanked(const QList<qsizetype>& matched, QList<SearchMatch> best);
     // Every match is in: the entries the next query may match, in the entries' order.
     void settlePossible();
+    // Whether the best title matches alone are the results: at least the limit of them rank
+    // above any entry a word of the query is found in the body of.
+    bool titlesDecide(const QList<SearchMatch>& titled) const;
     // Hands the results to the list when they changed (or `always`, for a new query).
     void publish(bool always = false);
     void cancel();
@@ -123,6 +146,7 @@ private:
     std::shared_ptr<Learnt> learning_;     // this search's, filled as it looks
     std::shared_ptr<const Learnt> learnt_;  // the last finished search's
     QList<Finished> finished_;              // most recent first
+    qsizetype placesLookedAmong_ = 0;
     quint64 run_ = 0;
     std::shared_ptr<std::atomic_bool> stop_;
     QElapsedTimer started_;  // since the key

@@ -39,8 +39,12 @@ bool followsWordBoundary(QByteArrayView title, qsizetype offset) {
     return isWordBoundary(text::firstScalar(QStringView(before).sliced(start)));
 }
 
+constexpr int wholeTitlePoints = 120;  // the most a word scores: the whole title
+constexpr int bodyPoints = 30;
+constexpr int spacePoints = 5;
+
 int titlePoints(QByteArrayView word, QByteArrayView title, qsizetype offset) {
-    if (offset == 0) return title.size() == word.size() ? 120 : 100;
+    if (offset == 0) return title.size() == word.size() ? wholeTitlePoints : 100;
     return followsWordBoundary(title, offset) ? 80 : 60;
 }
 
@@ -187,14 +191,14 @@ std::optional<SearchMatch> matchSearchEntry(const SearchQuery& query, QByteArray
         } else {
             at.body = known && start.body != SearchWordAt::unknown ? start.body : firstAt(word, body, start.body);
             if (at.body >= 0) {
-                match.score += 30;
+                match.score += bodyPoints;
                 if (match.snippetWord < 0) match.snippetWord = w;
             }
         }
         if (found) found[w] = at;
         if (at.title < 0 && at.body < 0) return std::nullopt;
     }
-    if (isSpace) match.score += 5;
+    if (isSpace) match.score += spacePoints;
     return match;
 }
 
@@ -212,8 +216,12 @@ std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, QByteArray
         if (at < 0) return std::nullopt;
         match.score += titlePoints(word, title, at);
     }
-    if (isSpace) match.score += 5;
+    if (isSpace) match.score += spacePoints;
     return match;
+}
+
+int searchBestBodyScore(qsizetype words) {
+    return int(std::max<qsizetype>(words - 1, 0)) * wholeTitlePoints + bodyPoints + spacePoints;
 }
 
 bool searchRanksBefore(const SearchMatch& a, const SearchMatch& b, const QList<SearchEntry>& entries) {

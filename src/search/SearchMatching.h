@@ -74,6 +74,9 @@ std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, const Sear
 // found[w].title gets where word w is, as far as the look went.
 std::optional<SearchMatch> matchSearchTitle(const SearchQuery& query, QByteArrayView title, bool isSpace,
                                             qsizetype index, SearchWordAt* found = nullptr);
+// The most an entry can score for a query of `words` words when one of them is found in its body
+// only: any entry holding every word in its title and scoring more ranks above every such entry.
+int searchBestBodyScore(qsizetype words);
 // The search's order: score, then folded title, then place in the entries.
 bool searchRanksBefore(const SearchMatch& a, const SearchMatch& b, const QList<SearchEntry>& entries);
 // The same, given the two entries' folded titles.

@@ -83,6 +83,7 @@ public:
     const QList<PaletteRow>& rows() const { return rows_; }
     // Every result of the query is in the rows (the bodies have all been read).
     bool isSearchComplete() const;
+    const PaletteSearch& search() const { return *search_; }
     int selection() const { return selection_; }
     bool picked() const { return picked_; }
 

@@ -25,3 +25,8 @@ set_tests_properties(tst_search_text_folding PROPERTIES LABELS "performance-four
 # a new row's miniature is made after its first frame.
 quillory_test(NAME tst_palette_search_learning LABEL performance-four
     SOURCES tst_palette_search_learning.cpp BodyLibrary.h FoldedEntries.h DEPS quillory_search)
+
+# A list that titles alone decide is final at the key; a narrowing key looks among the last matches
+# alone; whatever is typed ends at the whole search.
+quillory_test(NAME tst_palette_key_work LABEL performance-five
+    SOURCES tst_palette_key_work.cpp BodyLibrary.h FoldedEntries.h DEPS quillory_search)
