@@ -1115,12 +1115,19 @@ void SpaceCanvasCardLayer::dropCards(const QList<SpaceCardView*>& going) {
     // its cards (a hundred thousand: many seconds). Cleared, the scene lets go of its items in
     // one sweep; what stays (the layer's own items, the cards of the next level, others' items)
     // steps out meanwhile and comes back in its order, each step costing what a card going one
-    // by one does: the sweep serves when fewer stay than go. A grab in progress stays put.
+    // by one does: the sweep serves when fewer stay than go. A grab in progress stays put, and so
+    // do the keys held by what stays (a board's canvas): stepping out, it would lose them and run
+    // its handlers midway (in a closing canvas, with the layer half gone).
     if (!scene || going.size() < clearedLevelCards || scene->mouseGrabberItem()) {
         qDeleteAll(going);
         return;
     }
     const QSet<QGraphicsItem*> gone(going.cbegin(), going.cend());
+    const QGraphicsItem* focus = scene->focusItem();
+    if (focus && !gone.contains(focus->topLevelItem())) {
+        qDeleteAll(going);
+        return;
+    }
     QList<QGraphicsItem*> staying;
     for (QGraphicsItem* item : scene->items())
         if (!item->parentItem() && !gone.contains(item)) staying.append(item);
@@ -1128,15 +1135,12 @@ void SpaceCanvasCardLayer::dropCards(const QList<SpaceCardView*>& going) {
         qDeleteAll(going);
         return;
     }
-    QGraphicsItem* focus = scene->focusItem();
-    if (focus && gone.contains(focus->topLevelItem())) focus = nullptr;
     // Back in their stacking order: among items of the same z, the first added is drawn first.
     std::stable_sort(staying.begin(), staying.end(),
                      [](const QGraphicsItem* a, const QGraphicsItem* b) { return a->zValue() < b->zValue(); });
     for (QGraphicsItem* item : std::as_const(staying)) scene->removeItem(item);
     scene->clear();
     for (QGraphicsItem* item : std::as_const(staying)) scene->addItem(item);
-    if (focus) focus->setFocus(Qt::OtherFocusReason);
 }
 
 void SpaceCanvasCardLayer::holdFrames(bool building) {

@@ -263,6 +263,39 @@ private slots:
     // At the fill level a crowd drawn from its placements looks as the same cards with views of
     // their own: fills, tints, a free text's block, a shape's outline, a folder's back and pocket
     // with its open button, a note's card.
+    // A board whose empty canvas holds the keys lets its many card views go with the canvas, as
+    // the window closes, without the canvas hearing of the keys leaving halfway.
+    void aBoardHoldingTheKeysClosesWithItsViews() {
+        HugeCanvas c;
+        // 300 small cards, every one in view at actual size.
+        Space space{uuid::random(), std::nullopt, QStringLiteral("Board"), {}};
+        for (int i = 0; i < 300; ++i) {
+            Sticky sticky;
+            sticky.text = QString::number(i);
+            space.placements.append(placedAt(PlacedContent{sticky}, (i % 20) * 40, (i / 20) * 30, {30, 20}));
+        }
+        QVERIFY(c.open(space));
+        c.canvas.change([](SpaceViewInputs& in) {
+            SpaceFolderLevel board;
+            board.name = QStringLiteral("Board");
+            board.isBoard = true;
+            in.folder = board;
+        });
+        QVERIFY(c.look({400, 225, 1.0}));
+        QCOMPARE(c.layer->cards().size(), space.placements.size());
+
+        // A click on the empty canvas right of the cards gives the board the keys.
+        c.view().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c.view().window()));
+        const QPoint empty = c.onScreen(space.placements[19]) + QPoint(120, 0);
+        QVERIFY(c.viewport()->rect().contains(empty));
+        QVERIFY(!c.layer->cardAt(c.view().mapToScene(empty)));
+        QTest::mouseClick(c.viewport(), Qt::LeftButton, {}, empty);
+        QTRY_VERIFY(c.layer->backdrop()->hasFocus());
+
+        c.canvas.view.reset();
+    }
+
     void aCrowdLooksAsItsViews_data() {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
