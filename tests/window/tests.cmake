@@ -294,3 +294,7 @@ quillory_test(NAME tst_pdf_refused_page_window LABEL parts-window
 set_tests_properties(tst_large_space_stickies tst_far_cards_sleep tst_space_leaving PROPERTIES LABELS "performance-four;performance-five")
 
 quillory_long_tests(tst_long_lists_window)
+
+# A zoom out of the fill level of a large space makes its views a few a turn.
+quillory_test(NAME tst_views_each_turn LABEL performance-five
+    SOURCES tst_views_each_turn.cpp WindowLibraryFixture.h DEPS quillory_window)

@@ -73,6 +73,12 @@ constexpr int dropSlice = 400;
 constexpr int defaultFillViewLimit = 500;
 // A pass run by a move of the view builds for this long at most; the next slice follows.
 constexpr qint64 moveSliceNanoseconds = 8'000'000;
+// Where the fill batch draws the cards still to come from their placements, looking as their views
+// will, a turn builds no more than fits beside a frame: this long, and this many views at most.
+// A zoom leaving the fill level or a large space opening would otherwise build every card in
+// view before the first frame.
+constexpr qint64 frameSliceNanoseconds = 4'000'000;
+constexpr int viewsPerTurn = 32;
 
 // Closed rectangles meet when they touch: a card of no width at the edge of the view still counts.
 bool meets(const QRectF& a, const QRectF& b) {
@@ -348,6 +354,7 @@ struct SpaceCanvasCardLayer::Private {
     QRectF buildVisible;
     bool sliceScheduled = false;
     QElapsedTimer turn;  // since this turn's first card was built; invalid while none was
+    int turnViews = 0;  // the views built this turn
     qint64 slice = sliceNanoseconds;  // how long this turn builds
     qint64 sort = 0;  // what the scene's sort cost this turn's first card
     QPointer<QWidget> heldViewport;  // whose frames wait while the level is built
@@ -832,12 +839,17 @@ void SpaceCanvasCardLayer::pass(PassKind kind) {
             // the passes that follow, with the window's events and frames between them. The
             // pointer's cards come at once: its event goes to them next.
             const bool atOnce = d_->nearPointer.contains(placement.id);
-            if (!atOnce && (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > std::min(d_->slice, d_->sliceLimit)) ||
+            // Frames held back while a huge scene builds come apart anyway: those turns build long.
+            const bool batchDrawsRest = d_->batch && !d_->heldViewport;
+            const qint64 slice = batchDrawsRest ? frameSliceNanoseconds : std::min(d_->slice, d_->sliceLimit);
+            if (!atOnce && (budget <= 0 || (batchDrawsRest && d_->turnViews >= viewsPerTurn) ||
+                            (d_->turn.isValid() && d_->turn.nsecsElapsed() > slice) ||
                             (!afterVisible && !meets(visible, view->displayedRect(placement))))) {
                 missing = true;
                 return false;
             }
             --budget;
+            ++d_->turnViews;
             const bool firstOfTurn = !d_->turn.isValid();
             QElapsedTimer adding;
             adding.start();
@@ -852,7 +864,10 @@ void SpaceCanvasCardLayer::pass(PassKind kind) {
                 d_->slice = d_->heldViewport ? maxSliceNanoseconds
                                              : std::clamp(d_->sort, sliceNanoseconds, maxSliceNanoseconds);
                 d_->turn.start();
-                QTimer::singleShot(0, d_->guard, [this] { d_->turn.invalidate(); });
+                QTimer::singleShot(0, d_->guard, [this] {
+                    d_->turn.invalidate();
+                    d_->turnViews = 0;
+                });
             }
         }
         cards_.insert(placement.id, card);
