@@ -2,6 +2,7 @@
 // their views a few at a time over the turns that follow, the fill picture drawing the others
 // meanwhile, never all of them in the turn of the gesture.
 #include "BodyInWindow.h"
+#include "StickyRows.h"
 #include "WindowLibraryFixture.h"
 
 #include "canvas/SpaceView.h"
@@ -27,23 +28,6 @@ constexpr int cards = 3000;
 // above the fill level reaches.
 constexpr qsizetype viewsInATurn = 40;
 
-// Stickies in rows of 60, 280 × 220 apart, from the canvas origin.
-Space stickySpace(int count) {
-    Space space{uuid::random(), std::nullopt, QStringLiteral("Large"), {}};
-    for (int i = 0; i < count; ++i) {
-        SpacePlacement card;
-        Sticky sticky;
-        sticky.text = QStringLiteral("Sticky %1").arg(i);
-        card.content.value = sticky;
-        card.x = 280 * (i % 60);
-        card.y = 220 * (i / 60);
-        card.width = 240;
-        card.height = 180;
-        space.placements.append(card);
-    }
-    return space;
-}
-
 }  // namespace
 
 class ViewsEachTurnTest : public QObject, private test::WindowLibraryFixture {
@@ -56,7 +40,7 @@ private slots:
 };
 
 void ViewsEachTurnTest::aZoomOutOfTheFillLevelMakesViewsAFewATurn() {
-    const Space large = stickySpace(cards);
+    const Space large = test::stickyRows(QStringLiteral("Large"), cards);
     SpaceIndex index;
     index.entries.append(SpaceEntry{large.id, large.name, SpaceEntry::fileName(large.id), std::nullopt, std::nullopt});
     QVERIFY(view_->spaceStorage().saveSpace(large, index.entries.last().file).has_value());
