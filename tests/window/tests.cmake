@@ -264,7 +264,7 @@ quillory_test(NAME tst_far_cards_sleep LABEL performance-four
 
 # Leaving a large space: the next space shows with nothing of the old one left in the scene.
 quillory_test(NAME tst_space_leaving LABEL performance-four
-    SOURCES tst_space_leaving.cpp WindowLibraryFixture.h DEPS quillory_window)
+    SOURCES tst_space_leaving.cpp WindowLibraryFixture.h StickyRows.h DEPS quillory_window)
 
 # A card dropped on the canvas is written off the window's thread in order; quitting waits for
 # the write, and a failed write is reported.
@@ -304,3 +304,6 @@ quillory_long_tests(tst_long_lists_window)
 quillory_test(NAME tst_note_undo_caret LABEL performance-five
     SOURCES tst_note_undo_caret.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
 set_tests_properties(tst_note_undo_caret PROPERTIES LABELS "note-typing-clipboard;performance-five")
+# A zoom out of the fill level of a large space makes its views a few a turn.
+quillory_test(NAME tst_views_each_turn LABEL performance-five
+    SOURCES tst_views_each_turn.cpp WindowLibraryFixture.h StickyRows.h DEPS quillory_window)

@@ -3,6 +3,7 @@
 // keeps views only for the cards near the view, so leaving it has few to take away, and its file
 // is read off the window thread.
 #include "BodyInWindow.h"
+#include "StickyRows.h"
 #include "WindowLibraryFixture.h"
 
 #include "canvas/SpaceView.h"
@@ -20,23 +21,6 @@ using namespace quillory;
 namespace {
 
 constexpr int largeCards = 3000;
-
-// Stickies in rows of 60, 280 × 220 apart, from the canvas origin.
-Space stickySpace(const QString& name, int count) {
-    Space space{uuid::random(), std::nullopt, name, {}};
-    for (int i = 0; i < count; ++i) {
-        SpacePlacement card;
-        Sticky sticky;
-        sticky.text = QStringLiteral("Sticky %1").arg(i);
-        card.content.value = sticky;
-        card.x = 280 * (i % 60);
-        card.y = 220 * (i / 60);
-        card.width = 240;
-        card.height = 180;
-        space.placements.append(card);
-    }
-    return space;
-}
 
 // The placement ids of the cards in the scene, each once per card item.
 QList<QUuid> cardsInScene(QGraphicsScene& scene) {
@@ -68,8 +52,8 @@ void SpaceLeavingTest::leavingALargeSpaceLeavesNothingOfItBehind() {
     QFETCH(bool, deleted);
     // A small space of three stickies in a row, then a large one whose cards also fill the rows
     // below them.
-    const Space small = stickySpace(QStringLiteral("Small"), 3);
-    const Space large = stickySpace(QStringLiteral("Large"), largeCards);
+    const Space small = test::stickyRows(QStringLiteral("Small"), 3);
+    const Space large = test::stickyRows(QStringLiteral("Large"), largeCards);
     SpaceIndex index;
     for (const Space& space : {small, large}) {
         index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});

@@ -34,12 +34,12 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <array>
 #include <limits>
 #include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
+#include <ctime>
 
 namespace quillory {
 
@@ -73,6 +73,21 @@ constexpr int dropSlice = 400;
 constexpr int defaultFillViewLimit = 500;
 // A pass run by a move of the view builds for this long at most; the next slice follows.
 constexpr qint64 moveSliceNanoseconds = 8'000'000;
+// Where the fill batch draws the cards still to come from their placements, looking as their views
+// will, a turn builds no more than fits beside a frame: this long, and this many views at most.
+// A zoom leaving the fill level or a large space opening would otherwise build every card in
+// view before the first frame.
+constexpr qint64 frameSliceNanoseconds = 4'000'000;
+constexpr int viewsPerTurn = 32;
+
+// The window thread's own working time: what the scene's sort and a slice of building cost,
+// whatever else the machine runs meanwhile (by a wall clock a busy machine would build a few cards
+// a turn, and hold frames back for a small scene).
+qint64 threadNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Closed rectangles meet when they touch: a card of no width at the edge of the view still counts.
 bool meets(const QRectF& a, const QRectF& b) {
@@ -347,7 +362,9 @@ struct SpaceCanvasCardLayer::Private {
     std::array<qsizetype, 2> buildFrom{0, 0};
     QRectF buildVisible;
     bool sliceScheduled = false;
-    QElapsedTimer turn;  // since this turn's first card was built; invalid while none was
+    // The window thread's working time when this turn's first card was built; none while none was.
+    std::optional<qint64> turn;
+    int turnViews = 0;  // the views built this turn
     qint64 slice = sliceNanoseconds;  // how long this turn builds
     qint64 sort = 0;  // what the scene's sort cost this turn's first card
     QPointer<QWidget> heldViewport;  // whose frames wait while the level is built
@@ -832,27 +849,34 @@ void SpaceCanvasCardLayer::pass(PassKind kind) {
             // the passes that follow, with the window's events and frames between them. The
             // pointer's cards come at once: its event goes to them next.
             const bool atOnce = d_->nearPointer.contains(placement.id);
-            if (!atOnce && (budget <= 0 || (d_->turn.isValid() && d_->turn.nsecsElapsed() > std::min(d_->slice, d_->sliceLimit)) ||
+            // Frames held back while a huge scene builds come apart anyway: those turns build long.
+            const bool batchDrawsRest = d_->batch && !d_->heldViewport;
+            const qint64 slice = batchDrawsRest ? frameSliceNanoseconds : std::min(d_->slice, d_->sliceLimit);
+            if (!atOnce && (budget <= 0 || (batchDrawsRest && d_->turnViews >= viewsPerTurn) ||
+                            (d_->turn && threadNanoseconds() - *d_->turn > slice) ||
                             (!afterVisible && !meets(visible, view->displayedRect(placement))))) {
                 missing = true;
                 return false;
             }
             --budget;
-            const bool firstOfTurn = !d_->turn.isValid();
-            QElapsedTimer adding;
-            adding.start();
+            ++d_->turnViews;
+            const bool firstOfTurn = !d_->turn;
+            const qint64 addingFrom = threadNanoseconds();
             card = new SpaceCardView(*this, placement.id);
             view->scene()->addItem(card);
             if (firstOfTurn) {
                 // The first card a turn adds after a frame has the scene sort all its items again.
                 // The slice is counted from there and lasts as long, within bounds, so that each
                 // turn builds as much as it costs besides.
-                d_->sort = adding.nsecsElapsed();
+                d_->sort = threadNanoseconds() - addingFrom;
                 // With the frames held back, a longer slice spends less on the pass around it.
                 d_->slice = d_->heldViewport ? maxSliceNanoseconds
                                              : std::clamp(d_->sort, sliceNanoseconds, maxSliceNanoseconds);
-                d_->turn.start();
-                QTimer::singleShot(0, d_->guard, [this] { d_->turn.invalidate(); });
+                d_->turn = threadNanoseconds();
+                QTimer::singleShot(0, d_->guard, [this] {
+                    d_->turn.reset();
+                    d_->turnViews = 0;
+                });
             }
         }
         cards_.insert(placement.id, card);

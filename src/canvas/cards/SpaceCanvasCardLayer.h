@@ -62,8 +62,9 @@ public:
     // placements, the moving set or the spread change).
     const SpaceCardDragSession& dragSession(const QSet<QUuid>& moving);
     bool isMultiSelecting() const;
-    // The most cards one pass builds (unlimited, but a pass stops building after 40 ms); the
-    // rest follow in passes of their own.
+    // The most cards one pass builds (unlimited, but a turn stops building after a slice of the
+    // window thread's time, and after a few cards where the fill batch draws the rest meanwhile);
+    // the rest follow in passes of their own.
     void setBuildSlice(int cards);
     // Whether some card that gets a view has none yet.
     bool isBuilding() const;

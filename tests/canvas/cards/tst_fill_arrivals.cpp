@@ -80,10 +80,10 @@ private slots:
         QFETCH(int, slice);
         QFETCH(bool, overlapping);
         const Space space = stickies(360, overlapping);
-        // The same space built in one turn.
+        // The same space with every view built, as many a turn as the layer builds by itself.
         SlicedCanvas whole(1'000'000);
         whole.canvas.open(space);
-        QVERIFY(!whole.layer->isBuilding());
+        QTRY_VERIFY_WITH_TIMEOUT(!whole.layer->isBuilding(), test::workWait);
         const QImage reference = whole.canvas.grab();
 
         SlicedCanvas sliced(slice);
