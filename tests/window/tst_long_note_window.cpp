@@ -194,15 +194,24 @@ private slots:
         QCOMPARE(NoteMarkdown::markdown(stored->document), lines.join(QStringLiteral("\n\n")) + u'\n');
     }
 
+    void longNoteHandsOutOverTurnsAndReadsBackWhole_data() {
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<int>("longRead");
+        QTest::newRow("a long note, the limit lowered") << 3000 << 100;
+        // Some hundreds of kilobytes: read at once, such a note held the window in every pause.
+        QTest::newRow("some thousands of paragraphs") << 6000 << NoteEditorController::longReadParagraphs;
+    }
+
     // A long note's hand-out after typing walks the note a stretch per turn, its comparisons with
     // what was handed out and with what the window holds included (the window's own comparison
     // then finds the answer): the window turns between the stretches, and the note it gets reads
     // as the text does and is saved so.
     void longNoteHandsOutOverTurnsAndReadsBackWhole() {
-        const QScopedValueRollback longRead(NoteEditorController::longReadParagraphs, 100);
+        QFETCH(int, paragraphs);
+        QFETCH(int, longRead);
+        const QScopedValueRollback longReadLimit(NoteEditorController::longReadParagraphs, longRead);
         const QScopedValueRollback stretch(NoteEditorController::readStretchTime, 0.0);
         QString markdown;
-        const int paragraphs = 3000;
         for (int i = 0; i < paragraphs; ++i) markdown += QStringLiteral("Paragraph %1 of a long note.\n\n").arg(i);
         QVERIFY(open(NoteMarkdown::parse(markdown + QStringLiteral("The last words."))));
         NoteEditorController& controller = note_->editor->controller();
@@ -213,6 +222,7 @@ private slots:
         const NoteDocument before = view.note().document;
 
         QTest::keyClicks(text, QStringLiteral(" typed"));
+        QTRY_VERIFY(controller.isDocumentDirty());  // keys typed together are in at the next turn
         kit_->clock.advance(0.3);  // the hand-out starts
         // Each turn reads 128 paragraphs or compares 256 blocks at the most.
         const int readTurns = (paragraphs + 127) / 128;

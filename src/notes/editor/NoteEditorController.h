@@ -73,8 +73,10 @@ public:
     static constexpr double emitLongestWait = 0.5;
     // A text of more paragraphs than this is read for handing out a stretch per turn of the
     // event loop, about this many seconds each, so the pause after an edit never holds the
-    // window for long (the outline is read alike, in the same turns).
-    static inline int longReadParagraphs = 32768;
+    // window for long (the outline is read alike, in the same turns). A note of a megabyte has
+    // some tens of thousands of paragraphs: read at once, it held the window for tens of
+    // milliseconds in every pause of the typing.
+    static inline int longReadParagraphs = 4096;
     static inline double readStretchTime = 0.01;
     // Qt guesses the height of a text being laid out from the part done, but only once 1 % of it
     // is: a text whose first screen is less than that loses its scroll bar at each relayout, which
