@@ -294,3 +294,7 @@ quillory_test(NAME tst_pdf_refused_page_window LABEL parts-window
 set_tests_properties(tst_large_space_stickies tst_far_cards_sleep tst_space_leaving PROPERTIES LABELS "performance-four;performance-five")
 
 quillory_long_tests(tst_long_lists_window)
+
+# A reader flying out of its card makes pictures only of the pieces that show.
+quillory_test(NAME tst_reader_opening_memory LABEL performance-five
+    SOURCES tst_reader_opening_memory.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
