@@ -55,6 +55,9 @@ protected:
                 return;
             }
         }
+        // Unseen (a page measuring its place, chrome before it fades in): no picture is made,
+        // since each is fresh memory that a first frame pays for page by page.
+        if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
         const QPixmap picture = drawn(*painter);
         if (picture.isNull()) return;
         if (!look.isInPlace() && stage) {

@@ -1,0 +1,77 @@
+#include "PDFWindowSupport.h"
+
+#include "media/MediaOpeningPieces.h"
+#include "pdf/PDFAssetPreview.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace quillory;
+
+// A reader flying out of its card makes pictures only of the pieces that show: each picture is
+// fresh memory handed over page by page, and the first frame of the opening paid for the whole
+// window's backdrop and the toolbar while they were still invisible.
+class ReaderOpeningMemoryTest : public QObject {
+    Q_OBJECT
+
+    ManualClock clock_;
+    std::unique_ptr<test::PDFWindow> pdf_;
+
+private slots:
+    void init() {
+        KitClock::setCurrent(&clock_);
+        pdf_ = test::windowWithLedger(clock_);
+        QVERIFY(pdf_);
+    }
+
+    void cleanup() {
+        pdf_.reset();
+        KitClock::setCurrent(nullptr);
+    }
+
+    void unseenPiecesMakeNoPictures() {
+        MainWindow& window = *pdf_->window;
+        SpaceView& canvas = window.body().spaceLevel();
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)));
+        QTRY_VERIFY(canvas.inputs().isReady && canvas.inputs().isVisible);
+        const QPoint at = canvas.mapFromScene(card->sceneBoundingRect().center());
+        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
+        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        QVERIFY(reader);
+        QVERIFY(reader->opening().animated());
+        const QList<MediaPiece*> pieces = reader->findChildren<MediaPiece*>();
+        QVERIFY(pieces.size() >= 3);
+
+        // The first frames: the page stands at the card, everything else is still invisible.
+        window.repaint();
+        window.repaint();
+        int unseen = 0;
+        for (const MediaPiece* piece : pieces) {
+            if (!piece->isVisible() || piece->look().opacity > 0) continue;
+            ++unseen;
+            QVERIFY2(piece->picturesMade() == 0, piece->metaObject()->className());
+        }
+        QVERIFY(unseen >= 2);
+        MediaHero* hero = reader->findChild<MediaHero*>();
+        QVERIFY(hero && hero->look().opacity > 0 && hero->picturesMade() >= 1);
+
+        // As they fade in, they are drawn through their pictures, mid-flight included.
+        bool sawMidFlight = false;
+        for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
+            clock_.advance(1.0 / 60);
+            window.repaint();
+            const MediaPieceLook look = hero->look();
+            if (look.scale > 0.5 && look.scale < 0.95) sawMidFlight = true;
+        }
+        QVERIFY(reader->opening().hasLanded());
+        QVERIFY(sawMidFlight);
+        for (const MediaPiece* piece : pieces)
+            if (piece->isVisible()) QVERIFY2(piece->picturesMade() <= 2, piece->metaObject()->className());
+    }
+};
+
+QUILLORY_TEST_MAIN(ReaderOpeningMemoryTest)
+#include "tst_reader_opening_memory.moc"
