@@ -81,6 +81,8 @@ private slots:
 private:
     void makeWindow(int spaces = 2, std::optional<QString> color = std::nullopt);
     void showAndLoad();
+    // A shown window whose space holds one folder, "A", opening as a level.
+    SpacePlacement openOneFolder();
     ContentView& view() { return window_->contentView(); }
     WindowBody& body() { return window_->body(); }
 
@@ -440,15 +442,19 @@ void WindowBodyTest::viewerChoice() {
     QVERIFY(!view().openedFile());
 }
 
-void WindowBodyTest::folderLevelTiming() {
+SpacePlacement WindowBodyTest::openOneFolder() {
     makeWindow();
     showAndLoad();
     Space space = view().space();
     const SpacePlacement a = folder(QStringLiteral("A"));
     space.placements = {a};
     view().setSpace(space);
-
     view().openFolderLevel(a.id);
+    return a;
+}
+
+void WindowBodyTest::folderLevelTiming() {
+    const SpacePlacement a = openOneFolder();
     QCOMPARE(view().openFolderIDs(), QList<QUuid>{a.id});
     QCOMPARE(body().folderLevels().size(), 1);
     FolderLevelView* level = body().folderLevels().first();
@@ -493,13 +499,7 @@ void WindowBodyTest::folderLevelTiming() {
 // A folder level that has closed takes no more pointer input while it shrinks away: a right click
 // there opens the space's own menu, not one on the leaving level.
 void WindowBodyTest::rightClickWhileAFolderShrinks() {
-    makeWindow();
-    showAndLoad();
-    Space space = view().space();
-    const SpacePlacement a = folder(QStringLiteral("A"));
-    space.placements = {a};
-    view().setSpace(space);
-    view().openFolderLevel(a.id);
+    openOneFolder();
     QCOMPARE(body().folderLevels().size(), 1);
     QPointer<FolderLevelView> level = body().folderLevels().first();
     for (int i = 0; i < 8; ++i) clock_->advance(0.1);
