@@ -8,6 +8,7 @@
 #include "app/QuilloryApp.h"
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "model/ThreadTime.h"
 #include "platform/AppSettings.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
@@ -24,7 +25,6 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -46,11 +46,7 @@ inline void useBenchHome() {
 }
 
 // The window thread's processor time so far, in ms.
-inline double threadMilliseconds() {
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
-}
+inline double threadMilliseconds() { return double(threadCpuNanoseconds()) / 1e6; }
 
 // The `fraction` (0 to 1) percentile of `values`.
 inline double percentileOf(QList<double> values, double fraction) {

@@ -13,6 +13,7 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCardFillBatch.h"
+#include "model/ThreadTime.h"
 #include "platform/AppSettings.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -43,12 +43,6 @@ constexpr qint64 giveUpNs = 180'000'000'000;
 constexpr qint64 sampleMs = 20;
 
 QString hugeSpace(int cards) { return generatedLargeSpace(cards, QStringLiteral("huge-space-%1").arg(cards)); }
-
-qint64 threadCpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Counts the paints of a widget, the time of each kept.
 class FrameCount final : public QObject {
@@ -97,7 +91,7 @@ Opening openUntilIdle(const QString& folder, BenchSettings& settings, bool expec
     Opening result;
     QElapsedTimer clock;
     clock.start();
-    const qint64 cpuStart = threadCpuNs();
+    const qint64 cpuStart = threadCpuNanoseconds();
     EventLoopStalls stalls;
     FrameCount frames(clock);
     // The thread's working time at each sample, to find the first quiet second.
@@ -119,7 +113,7 @@ Opening openUntilIdle(const QString& folder, BenchSettings& settings, bool expec
     QTimer sampler;
     sampler.setInterval(int(sampleMs));
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNs();
+        const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNanoseconds();
         if (result.cardsShownS < 0 && layer.shownCards() > 0 && frames.lastNs >= 0 &&
             canvas.state().restoredSpaceID == window.contentView().space().id && !canvas.state().pendingViewport)
             result.cardsShownS = double(frames.lastNs) / 1e9;
@@ -141,7 +135,7 @@ Opening openUntilIdle(const QString& folder, BenchSettings& settings, bool expec
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     result.idle = idleAt.has_value();
     result.idleS = double(idleAt.value_or(clock.nsecsElapsed())) / 1e9;
-    result.busyS = double((idleAt ? cpuAtIdle : threadCpuNs()) - cpuStart) / 1e9;
+    result.busyS = double((idleAt ? cpuAtIdle : threadCpuNanoseconds()) - cpuStart) / 1e9;
     result.stallMs = stalls.longest();
     result.frames = frames.frames;
     if (const SpaceCardFillBatch* batch = SpaceCardFillBatch::forScene(canvas.scene())) {

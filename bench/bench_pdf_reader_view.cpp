@@ -1,5 +1,6 @@
 #include "BenchMain.h"
 #include "BenchPDF.h"
+#include "model/ThreadTime.h"
 #include "pdf/MarkAnnotation.h"
 #include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <ctime>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -85,11 +85,7 @@ void BM_ReaderScrollFrame(benchmark::State& state) {
 BENCHMARK(BM_ReaderScrollFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The main thread's own processor time, which a busy machine's other work does not add to.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + now.tv_nsec / 1e9;
-}
+double threadSeconds() { return double(threadCpuNanoseconds()) / 1e9; }
 
 // A 300-page PDF scrolled from top to bottom a screenful at a time, as a reader's flick does,
 // with the window's events handled after each step. The counters are the longest the main

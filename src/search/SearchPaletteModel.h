@@ -81,7 +81,7 @@ public:
     // results from the bodies come in after it, and the rows grow as they do.
     void buildRows();
     const QList<PaletteRow>& rows() const { return rows_; }
-    // Every result of the query is in the rows (the bodies have all been read).
+    // The rows are the query's final results (every body read, or none that could change them).
     bool isSearchComplete() const;
     const PaletteSearch& search() const { return *search_; }
     int selection() const { return selection_; }

@@ -19,6 +19,7 @@
 #include "canvas/cards/SpaceSelectionBar.h"
 #include "canvas/cards/SpaceSnapGuideLayer.h"
 #include "canvas/cards/StickyChecklistHits.h"
+#include "model/ThreadTime.h"
 #include "ui/kit/AnimationCurves.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -39,7 +40,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
-#include <ctime>
 
 namespace quillory {
 
@@ -79,15 +79,6 @@ constexpr qint64 moveSliceNanoseconds = 8'000'000;
 // view before the first frame.
 constexpr qint64 frameSliceNanoseconds = 4'000'000;
 constexpr int viewsPerTurn = 32;
-
-// The window thread's own working time: what the scene's sort and a slice of building cost,
-// whatever else the machine runs meanwhile (by a wall clock a busy machine would build a few cards
-// a turn, and hold frames back for a small scene).
-qint64 threadNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Closed rectangles meet when they touch: a card of no width at the edge of the view still counts.
 bool meets(const QRectF& a, const QRectF& b) {
@@ -363,6 +354,8 @@ struct SpaceCanvasCardLayer::Private {
     QRectF buildVisible;
     bool sliceScheduled = false;
     // The window thread's working time when this turn's first card was built; none while none was.
+    // Its own time, not the wall clock's: by that, a busy machine would build a few cards a turn
+    // and hold frames back for a small scene.
     std::optional<qint64> turn;
     int turnViews = 0;  // the views built this turn
     qint64 slice = sliceNanoseconds;  // how long this turn builds
@@ -853,7 +846,7 @@ void SpaceCanvasCardLayer::pass(PassKind kind) {
             const bool batchDrawsRest = d_->batch && !d_->heldViewport;
             const qint64 slice = batchDrawsRest ? frameSliceNanoseconds : std::min(d_->slice, d_->sliceLimit);
             if (!atOnce && (budget <= 0 || (batchDrawsRest && d_->turnViews >= viewsPerTurn) ||
-                            (d_->turn && threadNanoseconds() - *d_->turn > slice) ||
+                            (d_->turn && threadCpuNanoseconds() - *d_->turn > slice) ||
                             (!afterVisible && !meets(visible, view->displayedRect(placement))))) {
                 missing = true;
                 return false;
@@ -861,18 +854,18 @@ void SpaceCanvasCardLayer::pass(PassKind kind) {
             --budget;
             ++d_->turnViews;
             const bool firstOfTurn = !d_->turn;
-            const qint64 addingFrom = threadNanoseconds();
+            const qint64 addingFrom = threadCpuNanoseconds();
             card = new SpaceCardView(*this, placement.id);
             view->scene()->addItem(card);
             if (firstOfTurn) {
                 // The first card a turn adds after a frame has the scene sort all its items again.
                 // The slice is counted from there and lasts as long, within bounds, so that each
                 // turn builds as much as it costs besides.
-                d_->sort = threadNanoseconds() - addingFrom;
+                d_->sort = threadCpuNanoseconds() - addingFrom;
                 // With the frames held back, a longer slice spends less on the pass around it.
                 d_->slice = d_->heldViewport ? maxSliceNanoseconds
                                              : std::clamp(d_->sort, sliceNanoseconds, maxSliceNanoseconds);
-                d_->turn = threadNanoseconds();
+                d_->turn = threadCpuNanoseconds();
                 QTimer::singleShot(0, d_->guard, [this] {
                     d_->turn.reset();
                     d_->turnViews = 0;

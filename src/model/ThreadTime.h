@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtGlobal>
+#include <ctime>
+
+namespace quillory {
+
+// The calling thread's own processor time, in ns: what its work costs, whatever else the machine
+// runs meanwhile.
+inline qint64 threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace quillory
