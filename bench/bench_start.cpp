@@ -82,13 +82,14 @@ protected:
     }
 
 private:
-    // Every note card of the active space has its note, and the canvas has built its cards.
+    // Every note card of the active space has its note, and the canvas shows its cards (by their
+    // views, or drawn by the fill batch when the space opens at the fill level).
     bool cardsShown(MainWindow& window) const {
         const ContentView& view = window.contentView();
         if (view.space().id != *activeID_) return false;
         SpaceView& canvas = window.body().spaceLevel();
         if (canvas.state().restoredSpaceID != *activeID_) return false;
-        if (static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer()).cards().isEmpty()) return false;
+        if (static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer()).shownCards() == 0) return false;
         QSet<QUuid> loaded;
         for (const Note& note : view.notes()) loaded.insert(note.id);
         return std::ranges::all_of(view.space().placements, [&](const SpacePlacement& placement) {
