@@ -16,10 +16,14 @@ QThreadPool* searchPool();
 // otherwise leave the work one thread short.
 template <class Wait>
 decltype(auto) whileWaitingOnSearch(Wait&& wait) {
-    searchPool()->releaseThread();
+    // The thread goes back to the pool it was taken from, even one the application's end has
+    // already replaced.
+    QThreadPool* const pool = searchPool();
+    pool->releaseThread();
     struct Back {
-        ~Back() { searchPool()->reserveThread(); }
-    } back;
+        QThreadPool* pool;
+        ~Back() { pool->reserveThread(); }
+    } back{pool};
     return std::forward<Wait>(wait)();
 }
 

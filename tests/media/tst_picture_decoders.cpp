@@ -77,8 +77,8 @@ char threadState(pid_t thread) {
 std::atomic_bool applicationGoing = false;
 void markApplicationGoing() { applicationGoing = true; }
 
-// A picture decode held in the read of its file, a pipe, until the tests are over and the window
-// thread waits: only then do the picture's bytes go in. Whether the decode still reads as the
+// A picture decode held in the read of its file, a pipe, until the application is going and the
+// window thread waits: only then do the picture's bytes go in. Whether the decode still reads as the
 // program's exit begins tells whether the application waited for it.
 class HeldDecode {
 public:
