@@ -4,6 +4,7 @@
 #include "account/ActivityGrid.h"
 #include "model/Continuation.h"
 #include "model/LibraryRoot.h"
+#include "model/WorkerPool.h"
 #include "platform/AnalyticsEvent.h"
 #include "platform/Workspace.h"
 #include "ui/kit/AnimationCurves.h"
@@ -42,14 +43,9 @@ namespace quillory {
 namespace {
 
 // Counts run here, below the window's own work; they are few and never cancelled.
-QThreadPool& countingPool() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        created->setThreadPriority(QThread::LowPriority);
-        return created;
-    }();
-    return *pool;
+QThreadPool* countingPool() {
+    static WorkerPool pool({.maxThreads = 1, .priority = QThread::LowPriority});
+    return pool.get();
 }
 
 // A label in one of the appearance's tones, kept in step with it.
@@ -503,7 +499,7 @@ void ProfileSidebar::loadLibrary() {
         watcher->deleteLater();
         setLibrary(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&countingPool(), [given] {
+    watcher->setFuture(QtConcurrent::run(countingPool(), [given] {
         if (!given) return LibrarySummary::count();
         return *given ? LibrarySummary::count(**given) : LibrarySummary{};
     }));

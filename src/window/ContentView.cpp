@@ -49,7 +49,11 @@ ContentView::ContentView(ContentViewEnvironment environment, QObject* parent)
     watchCover();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView() {
+    // A reading ahead for a window that is gone stops where it is: the application's end waits
+    // for the one under way.
+    if (searchReadAhead_) *searchReadAhead_ = true;
+}
 
 void ContentView::setNotes(const QList<Note>& notes) {
     // The same list shared is the one change a cheap look can rule out.

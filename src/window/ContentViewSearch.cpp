@@ -4,6 +4,7 @@
 
 #include "model/Continuation.h"
 #include "model/Uuid.h"
+#include "model/WorkerPool.h"
 #include "platform/EditorHooks.h"
 #include "platform/MakerPages.h"
 #include "search/SearchPool.h"
@@ -221,15 +222,11 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
     return {std::move(entries), std::move(next)};
 }
 
-// One thread for reading the library ahead of the palette, below the window's priority. It lives
-// as long as the process: nothing ever waits for work done ahead of need.
+// One thread for reading the library ahead of the palette, below the window's priority. Nothing
+// waits for work done ahead of need: a reading not begun when the application goes is dropped.
 QThreadPool* readAheadPool() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        return made;
-    }();
-    return pool;
+    static WorkerPool pool({.maxThreads = 1});
+    return pool.get();
 }
 
 // How far below the window the thread that reads ahead runs (the nice value's scale).

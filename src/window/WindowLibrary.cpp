@@ -4,6 +4,7 @@
 #include "model/Continuation.h"
 #include "model/Files.h"
 #include "model/Log.h"
+#include "model/WorkerPool.h"
 #include "model/space/SpaceCardCopy.h"
 #include "model/space/SpacePiles.h"
 #include "model/space/SpaceViewport.h"
@@ -76,13 +77,9 @@ std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage&
 // The load's own workers for reading notes, apart from the pool that file records and imports
 // use: one core fewer than there are, so the window builds and paints the shown space while
 // the rest of the notes are read, but never fewer than two.
-QThreadPool& noteReaders() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
-        return made;
-    }();
-    return *pool;
+QThreadPool* noteReaders() {
+    static WorkerPool pool({.maxThreads = std::max(2, QThread::idealThreadCount() - 1)});
+    return pool.get();
 }
 
 // The write under way when it is the one of `serial`: a later write or a save waiting for it
@@ -137,7 +134,7 @@ QFuture<void> WindowLibrary::readNotes(const std::shared_ptr<LoadRun>& run, cons
     for (qsizetype start = 0; start < indices.size(); start += chunkSize) run->chunks.append(indices.mid(start, chunkSize));
     // Each chunk writes only its own cells, and nothing else touches them until all are done.
     // The readers only read the files, through const access, so no copy of them detaches there.
-    return QtConcurrent::map(&noteReaders(), run->chunks,
+    return QtConcurrent::map(noteReaders(), run->chunks,
                              [run, cells = cells.data(), files = files.constData()](const QList<qsizetype>& chunk) {
         for (const qsizetype i : chunk) {
             const auto& [path, id] = files[i];
@@ -482,7 +479,7 @@ QFuture<void> WindowLibrary::loadLibrary() {
 // once this is done.
 QFuture<void> WindowLibrary::readSpaceAndFirstFiles(const std::shared_ptr<LoadRun>& run) {
     run->formats = spaceFormats_;
-    return QtConcurrent::run(&noteReaders(), [run, notes = storage_, spaces = view_.spaceStorage()] {
+    return QtConcurrent::run(noteReaders(), [run, notes = storage_, spaces = view_.spaceStorage()] {
         chooseSpace(*run, spaces);
         if (!run->failure && !run->spaceFromNotes) findFirstFiles(*run, notes);
     });
@@ -550,7 +547,7 @@ QList<double> WindowLibrary::distancesFromOpeningView(const Space& space) {
 // Converts the legacy notes and lists the note files on a reader thread; the notes read first
 // keep their place, and the others are left to read.
 QFuture<void> WindowLibrary::listNotes(const std::shared_ptr<LoadRun>& run) {
-    return QtConcurrent::run(&noteReaders(), [run, notes = storage_] {
+    return QtConcurrent::run(noteReaders(), [run, notes = storage_] {
         auto listing = notes.listAll();
         if (!listing) {
             run->failure = listing.error().text();

@@ -9,6 +9,8 @@ quillory_test(NAME tst_media_canvas_cards LABEL media-canvas-cards
 # Pictures decode apart from the pool that the raster engine's fills wait on.
 quillory_test(NAME tst_picture_decoders LABEL performance-four
     SOURCES tst_picture_decoders.cpp ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h DEPS quillory_media)
+# A decode under way when the application ends is waited for, not left running into the exit.
+set_tests_properties(tst_picture_decoders PROPERTIES LABELS "performance-four;performance-five")
 
 # The PDF card on the canvas and the page image it shares with the reader.
 quillory_test(NAME tst_pdf_card LABEL pdf-files-card

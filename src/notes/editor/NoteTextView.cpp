@@ -90,7 +90,12 @@ void NoteTextView::keepScrollRange() {
     bar->setPageStep(viewportHeight);
 }
 
-NoteTextView::~NoteTextView() { typingBatch_->close(); }
+NoteTextView::~NoteTextView() {
+    typingBatch_->close();
+    // The viewport goes after this view's own parts: its last events must not reach the hosting,
+    // which would ask this half-gone view about them.
+    viewport()->removeEventFilter(mediaHosting_);
+}
 
 NoteEditorController* NoteTextView::controller() const { return controller_; }
 
@@ -918,8 +923,15 @@ void NoteTextView::paintEvent(QPaintEvent* event) {
 
 void NoteTextView::widenRepaint(const QRectF& rect) {
     if (rect.isNull()) return;
-    const double top = rect.top() - verticalScrollBar()->value();
-    viewport()->update(QRect(0, int(std::floor(top)) - 12, viewport()->width(), int(std::ceil(rect.height())) + 24));
+    constexpr double margin = 12;
+    // A change to the end of the text comes with a height past any screen (Qt's INT_MAX, or no
+    // bound at all): only what the viewport shows is asked for, in pixels that fit an int.
+    const double scroll = verticalScrollBar()->value();
+    const double reach = viewport()->height() + margin;
+    const auto onScreen = [&](double y, double unknown) { return std::isnan(y) ? unknown : std::clamp(y, -margin, reach); };
+    const double top = onScreen(std::floor(rect.top() - scroll) - margin, -margin);
+    const double bottom = onScreen(std::ceil(rect.bottom() - scroll) + margin, reach);
+    if (bottom > top) viewport()->update(QRect(0, int(top), viewport()->width(), int(bottom - top)));
 }
 
 void NoteTextView::resizeEvent(QResizeEvent* event) {

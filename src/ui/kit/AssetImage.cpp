@@ -1,6 +1,7 @@
 #include "ui/kit/AssetImage.h"
 
 #include "model/Continuation.h"
+#include "model/WorkerPool.h"
 #include "storage/AssetError.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/ImageDecoding.h"
@@ -36,14 +37,11 @@ QString previewFailed() { return AssetError(AssetError::previewFailed).message()
 // Pictures decode on workers of their own. The global pool is where the raster engine hands the
 // strips of a large fill or blend while a frame paints, and waits for them: behind a queue of
 // decodes, one frame waited for the whole queue. One core fewer than there are, so that the
-// window keeps one to build and paint with while a space full of pictures decodes.
-QThreadPool& imageDecoders() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return made;
-    }();
-    return *pool;
+// window keeps one to build and paint with while a space full of pictures decodes. Pictures
+// asked for and not begun when the application goes are dropped.
+QThreadPool* imageDecoders() {
+    static WorkerPool pool({.maxThreads = QThread::idealThreadCount() - 1});
+    return pool.get();
 }
 }  // namespace
 
@@ -131,7 +129,7 @@ void AssetImageLoader::load(int run) {
     // Each step comes back to this loader's thread on a later turn, while it lives, and goes on
     // only while its run is current.
     auto decode = [this, run](auto work) {
-        thenLaterOn(QtConcurrent::run(&imageDecoders(), std::move(work)), this, [this, run](const std::optional<DecodedImage>& image) {
+        thenLaterOn(QtConcurrent::run(imageDecoders(), std::move(work)), this, [this, run](const std::optional<DecodedImage>& image) {
             decoded(run, image ? std::optional(image->image) : std::nullopt);
         });
     };

@@ -60,3 +60,6 @@ quillory_test(NAME tst_code_block_language LABEL desktop-fit-three SOURCES tst_c
 # they would one by one; focus mode follows the caret paragraph by paragraph and counts the words
 # off the window thread.
 quillory_test(NAME tst_long_note_typing LABEL performance-five SOURCES tst_long_note_typing.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
+
+# The text view at its bounds: a change to the end of the text repaints the view; a shown view goes cleanly.
+quillory_test(NAME tst_note_view_bounds LABEL performance-five SOURCES tst_note_view_bounds.cpp NoteEditorTestSupport.h DEPS ${note_editor_deps})
