@@ -173,13 +173,12 @@ qsizetype movedBy(QList<NoteBlock>& blocks, Append append) {
 NoteDocument NoteTextReader::read() {
     NoteDocument document;
     lastConverted_ = 0;
-    lastMoved_ = 0;
     if (!text_) return document;
     // Every paragraph reads as one block at least (one without media as exactly one): the list
     // is made for them at once, not moved and copied whole again and again as it grows.
     document.blocks.reserve(text_->blockCount());
     for (QTextBlock paragraph = text_->begin(); paragraph.isValid(); paragraph = paragraph.next())
-        lastMoved_ += movedBy(document.blocks, [&] { document.blocks.append(readParagraph(paragraph, lastConverted_)); });
+        movedBlocks_ += movedBy(document.blocks, [&] { document.blocks.append(readParagraph(paragraph, lastConverted_)); });
     return normalizedInPlace(std::move(document));
 }
 
@@ -216,7 +215,7 @@ NoteDocument NoteTextReader::takeRead() {
     }
     NoteDocument document = std::move(reading_->document);
     lastConverted_ = reading_->converted;
-    lastMoved_ = reading_->moved;
+    movedBlocks_ += reading_->moved;
     reading_.reset();
     NoteBlockNormalizer::finish(document.blocks);
     return document;
@@ -225,12 +224,12 @@ NoteDocument NoteTextReader::takeRead() {
 void NoteTextReader::readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer, int end) {
     int converted = 0;
     for (; paragraph.isValid() && paragraph.position() <= end; paragraph = paragraph.next()) {
-        if (end >= paragraph.position() + paragraph.length() - 1) {
-            readParagraphInto(paragraph, blocks, normalizer, converted);
-            continue;
-        }
-        appendNormalized(blocks, noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph), paragraph.position(), end),
-                         normalizer);
+        movedBlocks_ += movedBy(blocks, [&] {
+            if (end >= paragraph.position() + paragraph.length() - 1) readParagraphInto(paragraph, blocks, normalizer, converted);
+            else
+                appendNormalized(blocks, noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph), paragraph.position(), end),
+                                 normalizer);
+        });
     }
 }
 

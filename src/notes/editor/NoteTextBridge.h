@@ -57,9 +57,9 @@ public:
                 int end = std::numeric_limits<int>::max());
     // How many paragraphs the last read converted (for checking the reuse).
     int lastConverted() const { return lastConverted_; }
-    // How many blocks the last read copied because its list had to move to grow (for checking
-    // that a long note's list is made once: each move copies all the blocks read before it).
-    qsizetype lastMoved() const { return lastMoved_; }
+    // How many blocks the reads so far copied because a list they read into had to move to grow
+    // (for checking that a long note's list is made once: each move copies all read before it).
+    qsizetype movedBlocks() const { return movedBlocks_; }
 
     // Reads a text too long to read at once over several calls: each goes on from where the
     // last stopped for about `seconds`, and says whether the whole text has been read; a change
@@ -89,7 +89,7 @@ private:
 
     QPointer<QTextDocument> text_;
     int lastConverted_ = 0;
-    qsizetype lastMoved_ = 0;
+    qsizetype movedBlocks_ = 0;
     int changes_ = 0;
     std::optional<Reading> reading_;
 };
