@@ -205,7 +205,9 @@ private slots:
     // A long note's hand-out after typing walks the note a stretch per turn, its comparisons with
     // what was handed out and with what the window holds included (the window's own comparison
     // then finds the answer): the window turns between the stretches, and the note it gets reads
-    // as the text does and is saved so.
+    // as the text does and is saved so. The blocks read, going in and for the hand-out, go into
+    // one list made for the whole note: a stretch that moved a growing list would copy every
+    // block read before it.
     void longNoteHandsOutOverTurnsAndReadsBackWhole() {
         QFETCH(int, paragraphs);
         QFETCH(int, longRead);
@@ -237,6 +239,7 @@ private slots:
         QCOMPARE(view.note().document, noteDocumentFromText(*text->document()));
         QCOMPARE(view.note().document.blocks.constLast().plainText(), QStringLiteral("The last words. typed"));
         QCOMPARE(view.note().document.blocks.size(), before.blocks.size());
+        QCOMPARE(controller.textReader().movedBlocks(), 0);
 
         kit_->clock.advance(1);
         QTRY_VERIFY_WITH_TIMEOUT(!view.hasUnsavedChanges(), test::workWait);

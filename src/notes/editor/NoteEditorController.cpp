@@ -209,7 +209,9 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
         load->end = QTextCursor(text);
         load->end.movePosition(QTextCursor::End);
         load->end.setKeepPositionOnInsert(true);
-        // Read back as it goes in; until then what the owner holds is the note as given.
+        // Read back as it goes in; until then what the owner holds is the note as given. Its list
+        // is made for the whole note at once, never moved and copied whole by a slice.
+        load->read.reserve(load->source.size());
         reader_->readOn(text->begin(), load->read, load->readNormalizer);
         lastEmitted_ = document;
     } else {

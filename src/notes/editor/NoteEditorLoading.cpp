@@ -113,6 +113,7 @@ NoteDocument NoteEditorController::readWhileLoading() {
     // The loaded part, then the rest of the note as it will go in where that ends: what was typed
     // right there joins the note's last block, and the paragraphs typed below follow it.
     const int end = load.end.position();
+    document.blocks.reserve(text->blockCount() + load.source.size() - load.next);
     reader_->readOn(text->begin(), document.blocks, normalizer, end);
     const QTextBlock joined = text->findBlock(end);
     // A load under way has blocks to come: the one that goes in last ends it.

@@ -159,14 +159,26 @@ void readParagraphInto(QTextBlock& paragraph, QList<NoteBlock>& blocks, NoteBloc
     appendNormalized(blocks, readParagraph(paragraph, converted), normalizer);
 }
 
+// Runs `append` on `blocks`, and says how many blocks it copied by moving the list to grow it.
+template <class Append>
+qsizetype movedBy(QList<NoteBlock>& blocks, Append append) {
+    const NoteBlock* before = blocks.constData();
+    const qsizetype size = blocks.size();
+    append();
+    return size > 0 && blocks.constData() != before ? size : 0;
+}
+
 }  // namespace
 
 NoteDocument NoteTextReader::read() {
     NoteDocument document;
     lastConverted_ = 0;
     if (!text_) return document;
+    // Every paragraph reads as one block at least (one without media as exactly one): the list
+    // is made for them at once, not moved and copied whole again and again as it grows.
+    document.blocks.reserve(text_->blockCount());
     for (QTextBlock paragraph = text_->begin(); paragraph.isValid(); paragraph = paragraph.next())
-        document.blocks.append(readParagraph(paragraph, lastConverted_));
+        movedBlocks_ += movedBy(document.blocks, [&] { document.blocks.append(readParagraph(paragraph, lastConverted_)); });
     return normalizedInPlace(std::move(document));
 }
 
@@ -178,11 +190,16 @@ bool NoteTextReader::readSome(double seconds) {
     if (!text_) return true;
     if (!reading_ || reading_->at != mark()) {
         dropReading();  // what was read before the text changed
-        reading_ = Reading{mark(), {}, text_->begin(), 0, {}};
+        reading_ = Reading{mark(), {}, text_->begin(), 0, 0, {}};
+        // Made once for the whole text, as `read` makes its list: a stretch that had to move it
+        // would copy all the blocks read so far in one turn.
+        reading_->document.blocks.reserve(text_->blockCount());
     }
     Reading& reading = *reading_;
     return forParagraphsWithin(reading.next, seconds, 128, [&reading](QTextBlock& paragraph) {
-        readParagraphInto(paragraph, reading.document.blocks, reading.normalizer, reading.converted);
+        reading.moved += movedBy(reading.document.blocks, [&] {
+            readParagraphInto(paragraph, reading.document.blocks, reading.normalizer, reading.converted);
+        });
     });
 }
 
@@ -198,6 +215,7 @@ NoteDocument NoteTextReader::takeRead() {
     }
     NoteDocument document = std::move(reading_->document);
     lastConverted_ = reading_->converted;
+    movedBlocks_ += reading_->moved;
     reading_.reset();
     NoteBlockNormalizer::finish(document.blocks);
     return document;
@@ -206,12 +224,12 @@ NoteDocument NoteTextReader::takeRead() {
 void NoteTextReader::readOn(QTextBlock paragraph, QList<NoteBlock>& blocks, NoteBlockNormalizer& normalizer, int end) {
     int converted = 0;
     for (; paragraph.isValid() && paragraph.position() <= end; paragraph = paragraph.next()) {
-        if (end >= paragraph.position() + paragraph.length() - 1) {
-            readParagraphInto(paragraph, blocks, normalizer, converted);
-            continue;
-        }
-        appendNormalized(blocks, noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph), paragraph.position(), end),
-                         normalizer);
+        movedBlocks_ += movedBy(blocks, [&] {
+            if (end >= paragraph.position() + paragraph.length() - 1) readParagraphInto(paragraph, blocks, normalizer, converted);
+            else
+                appendNormalized(blocks, noteBlocksFromParagraph(paragraph, NoteParagraphInfo::ofParagraph(paragraph), paragraph.position(), end),
+                                 normalizer);
+        });
     }
 }
 

@@ -57,6 +57,9 @@ public:
                 int end = std::numeric_limits<int>::max());
     // How many paragraphs the last read converted (for checking the reuse).
     int lastConverted() const { return lastConverted_; }
+    // How many blocks the reads so far copied because a list they read into had to move to grow
+    // (for checking that a long note's list is made once: each move copies all read before it).
+    qsizetype movedBlocks() const { return movedBlocks_; }
 
     // Reads a text too long to read at once over several calls: each goes on from where the
     // last stopped for about `seconds`, and says whether the whole text has been read; a change
@@ -80,11 +83,13 @@ private:
         NoteDocument document;
         QTextBlock next;
         int converted = 0;
+        qsizetype moved = 0;
         NoteBlockNormalizer normalizer;  // the blocks read so far are normalised as they come
     };
 
     QPointer<QTextDocument> text_;
     int lastConverted_ = 0;
+    qsizetype movedBlocks_ = 0;
     int changes_ = 0;
     std::optional<Reading> reading_;
 };
