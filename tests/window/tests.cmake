@@ -310,3 +310,7 @@ quillory_test(NAME tst_views_each_turn LABEL performance-five
 # A reader flying out of its card makes pictures only of the pieces that show.
 quillory_test(NAME tst_reader_opening_memory LABEL performance-five
     SOURCES tst_reader_opening_memory.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+
+# The frames of a note's opening fade draw into one picture of the editor.
+quillory_test(NAME tst_note_opening_frames LABEL performance-five
+    SOURCES tst_note_opening_frames.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)

@@ -49,7 +49,7 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     // The picture is drawn apart from the window: its glass reads what lies behind it here.
     if (widget_) GlassBackdrop::takeWithin(*widget_, *painter);
     QPoint offset;
-    QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    QPixmap picture = widgetPicture(*painter, offset);
     if (blur_ > 0) {
         const double ratio = picture.devicePixelRatio();
         QImage blurred = boxBlurred(picture.toImage(), blur_ * ratio);
@@ -66,6 +66,28 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     painter->translate(-pivot);
     painter->drawPixmap(offset, picture);
     painter->restore();
+}
+
+QPixmap ScaleFadeEffect::widgetPicture(const QPainter& painter, QPoint& offset) {
+    if (!widget_) {
+        ++picturesMade_;
+        return sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    }
+    // One picture for the whole motion, drawn anew each frame: a fresh one would be fresh memory
+    // every frame, and the first touch of its pages costs more than painting a window into it.
+    const QRect area = boundingRectFor(QRectF(widget_->rect())).toAlignedRect();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1;
+    const QSize size = (QSizeF(area.size()) * ratio).toSize();
+    if (picture_.size() != size || picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap(size);
+        picture_.setDevicePixelRatio(ratio);
+        ++picturesMade_;
+    }
+    picture_.fill(Qt::transparent);
+    // Drawn from inside this effect, the widget draws itself plainly, its parts' effects included.
+    widget_->render(&picture_, -area.topLeft(), QRegion(), QWidget::DrawChildren);
+    offset = area.topLeft();
+    return picture_;
 }
 
 namespace scale_fade {

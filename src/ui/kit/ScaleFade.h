@@ -3,6 +3,7 @@
 #include "ui/kit/AnimationCurves.h"
 
 #include <QGraphicsEffect>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <functional>
@@ -34,13 +35,20 @@ public:
 
     // The effect on `widget`, if it is one of these.
     static ScaleFadeEffect* of(const QWidget* widget);
+    // Pictures of the widget this effect has made memory for.
+    int picturesMade() const { return picturesMade_; }
 
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override;
     void draw(QPainter* painter) override;
 
 private:
+    // The widget and its parts as they stand, at `offset` in the widget's coordinates.
+    QPixmap widgetPicture(const QPainter& painter, QPoint& offset);
+
     QPointF anchor_;
+    QPixmap picture_;
+    int picturesMade_ = 0;
     QPointer<QWidget> widget_;
     double scale_ = 1;
     double opacity_ = 1;
