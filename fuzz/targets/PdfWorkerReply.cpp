@@ -10,7 +10,13 @@ QUILLORY_FUZZ_TARGET(pdf_worker_reply) {
     QByteArray stream = data;
     bool broken = false;
     while (auto payload = pdfworker::takeFrame(stream, broken)) {
-        if (const auto reply = pdfworker::decodeReply(*payload)) {
+        // Read where it lies in its whole frame, as the app reads it, a reply reads the same.
+        const auto inFrame = pdfworker::decodeReply(pdfworker::frame(*payload), 4);
+        const auto alone = pdfworker::decodeReply(*payload);
+        if (inFrame.has_value() != alone.has_value() ||
+            (inFrame && pdfworker::encode(*inFrame) != pdfworker::encode(*alone)))
+            fuzz::fail("pdf_worker_reply", "a reply reads differently in its frame");
+        if (const auto& reply = alone) {
             const QByteArray written = pdfworker::encode(*reply);
             const auto again = pdfworker::decodeReply(written);
             if (!again) fuzz::fail("pdf_worker_reply", "a written reply does not read back");

@@ -415,7 +415,8 @@ void ReaderPDFView::pictureRendered(const ReaderPageRenderer::Job& job, const QI
     if (job.page < 0 || job.page >= pageCount()) return;
     QList<Picture>& list = pictures_[job.page];
     list.removeIf([&](const Picture& picture) { return picture.job == job; });
-    // Marked with the screen's density once, so that drawing it never copies it.
+    // Marked with the screen's density (already so unless the screen changed meanwhile), so that
+    // drawing it never copies it.
     QImage picture = image;
     picture.setDevicePixelRatio(devicePixelRatioF());
     list.prepend({job, picture});
@@ -451,6 +452,7 @@ void ReaderPDFView::requestPictures(const QList<int>& shown, const QRectF& visib
             if (pictures.size() == 1 && !hasPicture(pictures.first().first)) wanted.append(pictures.first().first);
         }
     }
+    renderer_->setPictureRatio(devicePixelRatioF());
     renderer_->request(wanted);
 }
 

@@ -58,7 +58,12 @@ void ReaderPageRenderer::next() {
                    drawing_.reset();
                    const bool answered = !drawn.isCanceled() && drawn.resultCount() > 0 && drawn.result();
                    if (answered) {
-                       emit rendered(job, drawn.result()->picture);
+                       // Taken rather than copied, and marked with the screen's density while it is
+                       // the only reference to its rows, so that nothing on this thread copies them.
+                       QFuture<PdfWorker::Result> taken = drawn;
+                       QImage picture = std::move(taken.takeResult()->picture);
+                       picture.setDevicePixelRatio(pictureRatio_);
+                       emit rendered(job, picture);
                    } else {
                        failedPages_.insert(job.page);
                        waiting_.removeIf([&](const Job& other) { return other.page == job.page; });

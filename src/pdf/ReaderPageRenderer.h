@@ -48,6 +48,8 @@ public:
     void setDocument(ReaderDocument* document);
     // Replaces the waiting pictures with `jobs`, in order; one being drawn is not asked twice.
     void request(const QList<Job>& jobs);
+    // The density pictures come back marked with: the screen's, so that showing them copies nothing.
+    void setPictureRatio(double ratio) { pictureRatio_ = ratio; }
     // Pictures are waiting or being drawn.
     bool isBusy() const;
     // The engine could not draw `page` within its limits (0-based), for this document.
@@ -75,6 +77,7 @@ private:
     std::optional<Job> drawing_;
     quint64 generation_ = 0;  // raised by setDocument: pictures of an older document are dropped
     QSet<int> failedPages_;  // the engine could not draw them within its limits
+    double pictureRatio_ = 1;
 };
 
 }  // namespace quillory

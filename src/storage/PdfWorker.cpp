@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <csignal>
@@ -245,16 +246,36 @@ bool PdfWorker::start(Slot& slot) {
 }
 
 void PdfWorker::received(Slot& slot) {
-    slot.inbox += slot.process->readAllStandardOutput();
-    bool broken = false;
-    while (auto payload = pdfworker::takeFrame(slot.inbox, broken)) {
-        const auto reply = pdfworker::decodeReply(*payload);
+    // Each reply is read into one buffer made for its whole frame once its length is known, and
+    // decoded where it lies: a page's picture is never copied after it is read, since every copy
+    // is fresh memory of a whole page that this thread's turn pays for.
+    QProcess* process = slot.process;
+    while (process && slot.process == process && process->bytesAvailable() > 0) {
+        qsizetype wanted = 4;
+        const bool lengthKnown = slot.inbox.size() >= 4;
+        if (lengthKnown) {
+            const quint32 length = qFromBigEndian<quint32>(slot.inbox.constData());
+            // A length no frame of ours has: no worker of ours talking.
+            if (length > pdfworker::maxFrameLength) return endProcess(slot);
+            wanted += qsizetype(length);
+            if (slot.inbox.capacity() < wanted) slot.inbox.reserve(wanted);
+        }
+        const qsizetype had = slot.inbox.size();
+        const qint64 asked = std::min<qint64>(process->bytesAvailable(), wanted - had);
+        if (asked > 0) {
+            slot.inbox.resize(had + qsizetype(asked));
+            const qint64 got = process->read(slot.inbox.data() + had, asked);
+            slot.inbox.resize(had + qsizetype(std::max<qint64>(got, 0)));
+            if (got <= 0) break;
+        }
+        if (!lengthKnown || slot.inbox.size() < wanted) continue;
+        const QByteArray frame = std::exchange(slot.inbox, QByteArray());
+        const auto reply = pdfworker::decodeReply(frame, 4);
         // A reply nobody asked for, or one that does not read, is no worker of ours talking.
         if (!reply || !slot.job) return endProcess(slot);
         if (reply->error) finishJob(slot, std::unexpected(StorageError::asset(*reply->error)));
         else finishJob(slot, std::move(*reply));
     }
-    if (broken) return endProcess(slot);
     dispatch();
 }
 

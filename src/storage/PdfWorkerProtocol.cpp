@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <atomic>
 #include <cmath>
 
 namespace quillory {
@@ -74,25 +75,56 @@ bool readGeometry(QDataStream& in, PdfPageGeometry& geometry) {
     return finite && box.width() > 0 && box.height() > 0 && rotation >= 0 && rotation < 360 && rotation % 90 == 0;
 }
 
-// A picture travels as its size and rows, without any encoding to spend time on.
+// A picture travels as its size and rows, without any encoding to spend time on. The rows start
+// on a 16-byte boundary of the frame, so that the receiver can show them where they were read.
+constexpr int rowAlignment = 16;
 void writePicture(QDataStream& out, const QImage& picture) {
     const QImage rows = picture.isNull() || picture.format() == QImage::Format_RGB32
                             ? picture
                             : picture.convertToFormat(QImage::Format_RGB32);
     out << rows.size();
+    if (rows.isNull()) return;
+    // The frame's length comes before the payload.
+    const qint64 at = 4 + out.device()->pos() + 1;
+    const int pad = int((rowAlignment - at % rowAlignment) % rowAlignment);
+    out << quint8(pad);
+    const char zeros[rowAlignment] = {};
+    out.writeRawData(zeros, pad);
     for (int y = 0; y < rows.height(); ++y)
         out.writeRawData(reinterpret_cast<const char*>(rows.constScanLine(y)), rows.width() * 4);
 }
-bool readPicture(QDataStream& in, QImage& picture) {
+// Reads the picture of `in`, a stream over `bytes`: in place, sharing `bytes`, when its rows lie
+// aligned as QImage wants them; else copied.
+bool readPicture(QDataStream& in, const QByteArray& bytes, QImage& picture) {
     QSize size;
     in >> size;
     if (in.status() != QDataStream::Ok) return false;
     if (size.isEmpty()) return size.width() >= 0 && size.height() >= 0;
     if (size.width() > largestSide || size.height() > largestSide) return false;
+    quint8 pad = 0;
+    in >> pad;
+    if (in.status() != QDataStream::Ok || pad >= rowAlignment || in.skipRawData(pad) != pad) return false;
     const qint64 rowBytes = qint64(size.width()) * 4;
-    if (rowBytes * size.height() > left(in)) return false;
+    const qint64 length = rowBytes * size.height();
+    if (length > left(in)) return false;
+    const qint64 at = in.device()->pos();
+    const char* rows = bytes.constData() + at;
+    if (at + length <= bytes.size() && reinterpret_cast<quintptr>(rows) % alignof(quint32) == 0) {
+        // The image keeps the bytes alive; nothing else writes them once the reply is read.
+        auto* owner = new QByteArray(bytes);
+        QImage image(reinterpret_cast<uchar*>(const_cast<char*>(rows)), size.width(), size.height(), rowBytes,
+                     QImage::Format_RGB32, [](void* kept) { delete static_cast<QByteArray*>(kept); }, owner);
+        if (image.isNull()) {
+            delete owner;
+            return false;
+        }
+        if (in.skipRawData(int(length)) != length) return false;
+        picture = std::move(image);
+        return true;
+    }
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) return false;
+    pdfworker::countReplyBytesCopied(length);
     for (int y = 0; y < size.height(); ++y)
         if (in.readRawData(reinterpret_cast<char*>(image.scanLine(y)), int(rowBytes)) != rowBytes) return false;
     picture = std::move(image);
@@ -102,6 +134,13 @@ bool readPicture(QDataStream& in, QImage& picture) {
 }  // namespace
 
 namespace pdfworker {
+
+namespace {
+std::atomic<qint64> copiedReplyBytes{0};
+}  // namespace
+
+qint64 replyBytesCopied() { return copiedReplyBytes.load(std::memory_order_relaxed); }
+void countReplyBytesCopied(qint64 bytes) { copiedReplyBytes.fetch_add(bytes, std::memory_order_relaxed); }
 
 QByteArray encode(const PdfWorkerRequest& request) {
     QByteArray payload;
@@ -152,9 +191,13 @@ QByteArray encode(const PdfWorkerReply& reply) {
     return payload;
 }
 
-std::optional<PdfWorkerReply> decodeReply(const QByteArray& payload) {
-    QDataStream in(payload);
+std::optional<PdfWorkerReply> decodeReply(const QByteArray& payload) { return decodeReply(payload, 0); }
+
+std::optional<PdfWorkerReply> decodeReply(const QByteArray& bytes, qsizetype from) {
+    if (from < 0 || from > bytes.size()) return std::nullopt;
+    QDataStream in(bytes);
     in.setVersion(streamVersion);
+    if (in.skipRawData(int(from)) != from) return std::nullopt;
     PdfWorkerReply reply;
     quint8 error = 0;
     qint32 pageCount = 0;
@@ -165,7 +208,7 @@ std::optional<PdfWorkerReply> decodeReply(const QByteArray& payload) {
     reply.pages.assign(pages.begin(), pages.end());
     in >> reply.clippedPicturesShrink;
     if (!readList(in, reply.selections, selectionBytes, readSelection)) return std::nullopt;
-    if (in.status() != QDataStream::Ok || !readPicture(in, reply.picture)) return std::nullopt;
+    if (in.status() != QDataStream::Ok || !readPicture(in, bytes, reply.picture)) return std::nullopt;
     qint32 nextPage = 0;
     in >> nextPage;
     if (in.status() != QDataStream::Ok) return std::nullopt;

@@ -129,6 +129,15 @@ QByteArray encode(const PdfWorkerRequest& request);
 QByteArray encode(const PdfWorkerReply& reply);
 std::optional<PdfWorkerRequest> decodeRequest(const QByteArray& payload);
 std::optional<PdfWorkerReply> decodeReply(const QByteArray& payload);
+// The reply whose payload is `bytes` from `from` on (a whole frame read into one buffer: `from`
+// is past its length). Its picture shares `bytes` rather than copying them.
+std::optional<PdfWorkerReply> decodeReply(const QByteArray& bytes, qsizetype from);
+
+// Bytes of the worker's replies copied in this process after they were read from the worker:
+// a page's picture copied on the window thread is fresh memory that the turn of its arrival
+// pays for.
+qint64 replyBytesCopied();
+void countReplyBytesCopied(qint64 bytes);
 
 // The payload in a frame.
 QByteArray frame(const QByteArray& payload);

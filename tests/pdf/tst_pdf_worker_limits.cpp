@@ -367,6 +367,12 @@ private slots:
             out << qint32(-1) << qint32(0);
         }
         out << picture;
+        if (reads) {
+            // The rows start on a 16-byte boundary of the frame, whose length comes first.
+            const int pad = int((16 - (4 + payload.size() + 1) % 16) % 16);
+            out << quint8(pad);
+            out.writeRawData(QByteArray(pad, '\0').constData(), pad);
+        }
         if (reads) out.writeRawData(QByteArray(picture.width() * picture.height() * 4, '\x7f').constData(), picture.width() * picture.height() * 4);
         out << qint32(0);
         const auto reply = pdfworker::decodeReply(payload);

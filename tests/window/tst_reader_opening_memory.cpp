@@ -2,6 +2,8 @@
 
 #include "media/MediaOpeningPieces.h"
 #include "pdf/PDFAssetPreview.h"
+#include "pdf/ReaderPDFView.h"
+#include "storage/PdfWorkerProtocol.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -11,7 +13,9 @@ using namespace quillory;
 
 // A reader flying out of its card makes pictures only of the pieces that show: each picture is
 // fresh memory handed over page by page, and the first frame of the opening paid for the whole
-// window's backdrop and the toolbar while they were still invisible.
+// window's backdrop and the toolbar while they were still invisible. A page's picture comes from
+// the worker as its rows, and the window keeps those very bytes: a copy on the window thread is
+// fresh memory of a whole page that the turn of its arrival pays for.
 class ReaderOpeningMemoryTest : public QObject {
     Q_OBJECT
 
@@ -70,6 +74,18 @@ private slots:
         QVERIFY(sawMidFlight);
         for (const MediaPiece* piece : pieces)
             if (piece->isVisible()) QVERIFY2(piece->picturesMade() <= 2, piece->metaObject()->className());
+    }
+
+    void pagePicturesAreNotCopiedOnArrival() {
+        const qint64 copiedBefore = pdfworker::replyBytesCopied();
+        PDFAssetPreview* reader = test::openReader(*pdf_->window, clock_, true);
+        QVERIFY(reader);
+        ReaderPDFView& view = *reader->model().pdfView();
+        QTRY_VERIFY_WITH_TIMEOUT(view.didLayout() && !view.isRendering() && !view.renderedPictures(0).isEmpty(),
+                                 test::processWait);
+        const ReaderPageRenderer::Job shown = view.renderedPictures(0).first();
+        QVERIFY(shown.pageSize.width() * shown.pageSize.height() >= 100'000);
+        QCOMPARE(pdfworker::replyBytesCopied() - copiedBefore, qint64(0));
     }
 };
 
