@@ -46,12 +46,10 @@ SpaceResult<Space> Space::decode(const QJsonValue& value) {
         return std::unexpected(SpaceDecodeError{SpaceDecodeError::Kind::unsupportedVersion, versionKey, versionKey,
                                                 QString::fromUtf16(spacemessages::unsupportedVersion)});
 
-    Space space;
     QUILLORY_TRY(id, required<QUuid>(object, QStringLiteral("id")));
     QUILLORY_TRY(name, required<QString>(object, QStringLiteral("name")));
     QUILLORY_TRY(placements, requiredList<SpacePlacement>(object, QStringLiteral("placements")));
-    space.id = id;
-    space.name = name;
+    Space space{.id = id, .viewport = {}, .name = name, .placements = {}};
 
     placements = repairBoardConnectors(repairPlacementParents(std::move(placements)));
     SpacePiles::normalize(placements);
