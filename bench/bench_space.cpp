@@ -3,6 +3,7 @@
 #include "model/space/SpaceSnapGuide.h"
 
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +71,19 @@ void decodeAndNormalize(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * file.size());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(decodeAndNormalize)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeAndNormalize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same file read as the library's load reads it: in pieces, on the calling thread and a pool's.
+void readInPieces(benchmark::State& state) {
+    const QByteArray file = spaceFile(int(state.range(0)));
+    QThreadPool helpers;
+    if (!Space::read(file, &helpers)) state.SkipWithError("the generated space does not read");
+    for (auto _ : state) benchmark::DoNotOptimize(Space::read(file, &helpers));
+    state.SetBytesProcessed(state.iterations() * file.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["threads"] = helpers.maxThreadCount() + 1;
+}
+BENCHMARK(readInPieces)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,14 +1,23 @@
 #include "model/Uuid.h"
 
+#include <atomic>
+
 namespace quillory::uuid {
 
 namespace {
 bool isHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
+
+std::atomic<quint64> made{0};
 }  // namespace
 
-QUuid random() { return QUuid::createUuid(); }
+QUuid random() {
+    made.fetch_add(1, std::memory_order_relaxed);
+    return QUuid::createUuid();
+}
+
+quint64 randomMade() { return made.load(std::memory_order_relaxed); }
 
 std::optional<QUuid> parse(QStringView text) {
     if (text.size() != 36) return std::nullopt;

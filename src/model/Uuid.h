@@ -9,6 +9,8 @@ namespace quillory::uuid {
 
 // A new random (version 4) identifier.
 QUuid random();
+// How many `random` has made in this process so far: reading stored records makes none.
+quint64 randomMade();
 
 // Reads exactly the canonical 36-character 8-4-4-4-12 form, in either letter case.
 // Braces, surrounding spaces and the nil-looking garbage QUuid would accept are refused.

@@ -248,7 +248,8 @@ StorageResult<void> SpaceStorage::writeSpace(const Space& space, const QString& 
     return {};
 }
 
-StorageResult<std::optional<Space>> SpaceStorage::readSpaceFile(const QString& file, SpaceFormatMemo* memo) const {
+StorageResult<std::optional<Space>> SpaceStorage::readSpaceFile(const QString& file, SpaceFormatMemo* memo,
+                                                                QThreadPool* helpers) const {
     finishWrites();
     const auto path = spaceFilePath(file);
     if (!path) return std::unexpected(path.error());
@@ -258,17 +259,13 @@ StorageResult<std::optional<Space>> SpaceStorage::readSpaceFile(const QString& f
         if (bytes.error().code == FileError::readNoSuchFile) return std::optional<Space>();
         return std::unexpected(fileError(bytes.error()));
     }
-    // One parse serves the space and its format; a text that is no JSON object is decoded again
-    // only for the space's own error.
-    const auto object = json::parseObject(*bytes);
-    auto decoded = object ? Space::decode(QJsonValue(*object)) : Space::decode(*bytes);
+    auto decoded = Space::read(*bytes, helpers);
     if (!decoded) return std::unexpected(StorageError::decoding(decoded.error().text()));
     if (memo && stamp) {
-        const auto version = json::optional<qint64>(*object, QStringLiteral("schemaVersion"));
-        if (version && isCurrentFormat(*version)) memo->remember(*path, *stamp);
+        if (isCurrentFormat(decoded->version)) memo->remember(*path, *stamp);
         else memo->forget(*path);
     }
-    return std::optional<Space>(std::move(*decoded));
+    return std::optional<Space>(std::move(decoded->space));
 }
 
 StorageResult<void> SpaceStorage::backUpLegacyFile(const QString& root, const QString& file, const QByteArray& bytes) const {

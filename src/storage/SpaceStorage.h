@@ -122,7 +122,8 @@ struct SpaceStorage {
     static void finishWrites();
     // A stored space file: none when the file does not exist. Remembers a file of the current
     // format in `memo` (when given).
-    StorageResult<std::optional<Space>> readSpaceFile(const QString& file, SpaceFormatMemo* memo = nullptr) const;
+    StorageResult<std::optional<Space>> readSpaceFile(const QString& file, SpaceFormatMemo* memo = nullptr,
+                                                      QThreadPool* helpers = nullptr) const;
 
     bool isSpaceInTrash(const QUuid& id) const;
     StorageResult<void> moveSpaceToTrash(const QString& file, const QUuid& id) const;

@@ -66,20 +66,21 @@ QString trashedSpaceText(const SpaceEntry& entry) {
            + QStringLiteral("” is missing and the space lies in Recently Deleted.");
 }
 
-// A stored space file: none when the file does not exist; any other failure is an error text.
-std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage& spaces, const QString& file,
-                                                              SpaceFormatMemo& formats) {
-    auto stored = spaces.readSpaceFile(file, &formats);
-    if (!stored) return std::unexpected(stored.error().text());
-    return std::move(*stored);
-}
-
 // The load's own workers for reading notes, apart from the pool that file records and imports
 // use: one core fewer than there are, so the window builds and paints the shown space while
 // the rest of the notes are read, but never fewer than two.
 QThreadPool* noteReaders() {
     static WorkerPool pool({.maxThreads = std::max(2, QThread::idealThreadCount() - 1)});
     return pool.get();
+}
+
+// A stored space file: none when the file does not exist; any other failure is an error text. A
+// large file is parsed and decoded in pieces on the load's readers: nothing else is read yet.
+std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage& spaces, const QString& file,
+                                                              SpaceFormatMemo& formats) {
+    auto stored = spaces.readSpaceFile(file, &formats, &noteReaders());
+    if (!stored) return std::unexpected(stored.error().text());
+    return std::move(*stored);
 }
 
 // The write under way when it is the one of `serial`: a later write or a save waiting for it

@@ -1,6 +1,7 @@
 #include "model/space/Space.h"
 
 #include "model/space/SpaceCoding.h"
+#include "model/space/SpaceFilePieces.h"
 #include "model/space/SpaceLayout.h"
 #include "model/space/SpacePiles.h"
 #include "model/space/SpaceRepairs.h"
@@ -8,7 +9,11 @@
 #include <QHash>
 #include <QPointF>
 #include <QSizeF>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <memory>
 
 namespace quillory {
 
@@ -33,25 +38,28 @@ void Space::write(JsonWriter& writer) const {
     writer.endObject();
 }
 
-SpaceResult<Space> Space::decode(const QByteArray& json) {
-    QUILLORY_TRY(value, parseObject(json));
-    return decode(value);
-}
+namespace {
 
-SpaceResult<Space> Space::decode(const QJsonValue& value) {
-    QUILLORY_TRY(object, asObject(value));
+// The space of a file's outer object; its placements are `read` when given (a file read in pieces),
+// else decoded from the object.
+SpaceResult<Space> decodeObject(const QJsonObject& object, std::optional<QList<SpacePlacement>> read) {
     const QString versionKey = QStringLiteral("schemaVersion");
     QUILLORY_TRY(version, optional<qint64>(object, versionKey));
-    if (version && (*version < 0 || *version > schemaVersion))
+    if (version && (*version < 0 || *version > Space::schemaVersion))
         return std::unexpected(SpaceDecodeError{SpaceDecodeError::Kind::unsupportedVersion, versionKey, versionKey,
                                                 QString::fromUtf16(spacemessages::unsupportedVersion)});
 
-    Space space;
     QUILLORY_TRY(id, required<QUuid>(object, QStringLiteral("id")));
     QUILLORY_TRY(name, required<QString>(object, QStringLiteral("name")));
-    QUILLORY_TRY(placements, requiredList<SpacePlacement>(object, QStringLiteral("placements")));
-    space.id = id;
-    space.name = name;
+    const QString placementsKey = QStringLiteral("placements");
+    if (read) {
+        // The outline's list must be the one emptied for the pieces, not a repeated key's.
+        QUILLORY_TRY(outlined, required<QJsonArray>(object, placementsKey));
+        if (!outlined.isEmpty()) return std::unexpected(SpaceDecodeError::damage(placementsKey, QString()));
+    }
+    QUILLORY_TRY(placements, read ? SpaceResult<QList<SpacePlacement>>(std::move(*read))
+                                  : requiredList<SpacePlacement>(object, placementsKey));
+    Space space{.id = id, .viewport = {}, .name = name, .placements = {}};
 
     placements = repairBoardConnectors(repairPlacementParents(std::move(placements)));
     SpacePiles::normalize(placements);
@@ -59,6 +67,89 @@ SpaceResult<Space> Space::decode(const QJsonValue& value) {
 
     space.viewport = SpaceViewport::decodeUsable(object.value(QStringLiteral("viewport")));
     return space;
+}
+
+// Runs `work` for every index below `count`, on the calling thread and on whichever of `pool`'s
+// threads are free; returns once every index has run. A helper that starts late finds nothing
+// left and ends, so the caller never waits for work that is not under way.
+void shareOut(qsizetype count, QThreadPool& pool, const std::function<void(qsizetype)>& work) {
+    struct Shared {
+        std::atomic<qsizetype> next{0};
+        std::atomic<qsizetype> done{0};
+        qsizetype count = 0;
+        std::function<void(qsizetype)> work;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->work = work;
+    const auto take = [shared] {
+        for (qsizetype i = shared->next.fetch_add(1); i < shared->count; i = shared->next.fetch_add(1)) {
+            shared->work(i);
+            if (shared->done.fetch_add(1) + 1 == shared->count) shared->done.notify_all();
+        }
+    };
+    const qsizetype helpers = std::min<qsizetype>(count - 1, pool.maxThreadCount());
+    for (qsizetype i = 0; i < helpers; ++i) pool.start(take);
+    take();
+    for (qsizetype seen = shared->done.load(); seen < count; seen = shared->done.load()) shared->done.wait(seen);
+}
+
+// The placements of a file cut in pieces, each piece parsed and decoded on its own; none when a
+// piece is not what its cut promised or holds a bad placement (the whole decode then says why).
+std::optional<QList<SpacePlacement>> decodePieces(const SpaceFilePieces& cut, QThreadPool& pool) {
+    QList<std::optional<QList<SpacePlacement>>> decoded(cut.pieces.size());
+    shareOut(cut.pieces.size(), pool, [&cut, &decoded](qsizetype i) {
+        const auto array = json::parseArray(cut.pieces[i]);
+        if (!array || array->size() != cut.counts[i]) return;
+        QList<SpacePlacement> placements;
+        placements.reserve(array->size());
+        for (const QJsonValue& value : *array) {
+            auto placement = SpacePlacement::decode(value);
+            if (!placement) return;
+            placements.append(std::move(*placement));
+        }
+        decoded[i] = std::move(placements);
+    });
+    qsizetype total = 0;
+    for (const auto& piece : std::as_const(decoded)) {
+        if (!piece) return std::nullopt;
+        total += piece->size();
+    }
+    QList<SpacePlacement> placements;
+    placements.reserve(total);
+    for (auto& piece : decoded) std::move(piece->begin(), piece->end(), std::back_inserter(placements));
+    return placements;
+}
+
+}  // namespace
+
+SpaceResult<Space> Space::decode(const QByteArray& json) {
+    QUILLORY_TRY(value, parseObject(json));
+    return decode(value);
+}
+
+SpaceResult<Space> Space::decode(const QJsonValue& value) {
+    QUILLORY_TRY(object, asObject(value));
+    return decodeObject(object, std::nullopt);
+}
+
+SpaceResult<SpaceFileRead> Space::read(const QByteArray& json, QThreadPool* helpers, qsizetype pieceBytes) {
+    const auto versionOf = [](const QJsonObject& object) {
+        return json::optional<qint64>(object, QStringLiteral("schemaVersion")).value_or(std::nullopt);
+    };
+    if (helpers && json.size() > pieceBytes) {
+        if (const auto cut = SpaceFilePieces::cut(json, pieceBytes)) {
+            if (const auto outline = json::parseObject(cut->outline)) {
+                if (auto placements = decodePieces(*cut, *helpers)) {
+                    auto space = decodeObject(*outline, std::move(placements));
+                    if (space) return SpaceFileRead{std::move(*space), versionOf(*outline), cut->pieces.size()};
+                }
+            }
+        }
+    }
+    QUILLORY_TRY(value, parseObject(json));
+    QUILLORY_TRY(space, decode(value));
+    return SpaceFileRead{std::move(space), versionOf(value.toObject())};
 }
 
 bool sameCardsInOrder(const QList<SpacePlacement>& a, const QList<SpacePlacement>& b) {

@@ -15,7 +15,11 @@
 #include <functional>
 #include <optional>
 
+class QThreadPool;
+
 namespace quillory {
+
+struct SpaceFileRead;
 
 // One canvas of the library; a space file holds exactly one.
 struct Space {
@@ -36,6 +40,12 @@ struct Space {
     // unreadable gives `damaged`.
     static SpaceResult<Space> decode(const QByteArray& json);
     static SpaceResult<Space> decode(const QJsonValue& value);
+    // As decode, for a whole file; with `helpers`, a file of more than one piece of `pieceBytes`
+    // has its placements parsed and decoded a piece at a time on the calling thread and the
+    // helpers' free threads. The space (or error) is the same either way.
+    static constexpr qsizetype filePieceBytes = qsizetype(1) << 20;
+    static SpaceResult<SpaceFileRead> read(const QByteArray& json, QThreadPool* helpers = nullptr,
+                                           qsizetype pieceBytes = filePieceBytes);
 
     // One level of the space as a space of its own: the direct children of the folder or board
     // `container` (of the top level without one), named and viewed as that container. A container
@@ -52,6 +62,14 @@ struct Space {
     void appendPlacementsInRows(const QList<SpacePlacement>& cards, const QList<SpacePlacement>& inside);
 
     bool operator==(const Space& other) const;
+};
+
+// A space file as read: the space, the format version it names (none in the earliest files) and
+// how many pieces its placements were read in (1 when read whole).
+struct SpaceFileRead {
+    Space space;
+    std::optional<qint64> version;
+    qsizetype pieces = 1;
 };
 
 // Whether two lists hold the same cards in the same order (ids only), as every edit but adding,

@@ -25,19 +25,16 @@ void SpacePlacement::write(JsonWriter& writer) const {
 
 SpaceResult<SpacePlacement> SpacePlacement::decode(const QJsonValue& value) {
     QUILLORY_TRY(object, asObject(value));
-    SpacePlacement placement;
     QUILLORY_TRY(id, required<QUuid>(object, QStringLiteral("id")));
     QUILLORY_TRY(x, required<double>(object, QStringLiteral("x")));
     QUILLORY_TRY(y, required<double>(object, QStringLiteral("y")));
     QUILLORY_TRY(width, required<double>(object, QStringLiteral("width")));
     QUILLORY_TRY(height, required<double>(object, QStringLiteral("height")));
     QUILLORY_TRY(parentID, optional<QUuid>(object, QStringLiteral("parentID")));
-    placement.id = id;
-    placement.x = x;
-    placement.y = y;
-    placement.width = width;
-    placement.height = height;
-    placement.parentID = parentID;
+    // Made with the stored id: a default card draws a random one, a system call per card of a
+    // space that may hold a hundred thousand.
+    SpacePlacement placement{.id = id, .content = {}, .x = x, .y = y, .width = width, .height = height,
+                             .parentID = parentID, .page = {}, .textScale = {}, .pileID = {}, .pileIndex = {}};
 
     if (const auto page = json::lenient<qint64>(object, QStringLiteral("page")); page && *page >= 1)
         placement.page = page;

@@ -21,11 +21,10 @@ SpaceResult<Sticky> Sticky::decode(const QJsonValue& value) {
     QUILLORY_TRY(text, required<QString>(object, QStringLiteral("text")));
     QUILLORY_TRY(usesMarkdown, optional<bool>(object, QStringLiteral("usesMarkdown")));
     QUILLORY_TRY(color, optional<QString>(object, QStringLiteral("color")));
-    // Filled field by field: copying the optional colour in one initialiser trips a false
-    // "may be used uninitialised" in GCC 12.
-    Sticky sticky;
-    sticky.id = id;
-    sticky.text = text;
+    // Made with the stored id, never drawing a random one first. The optionals are filled after:
+    // copying the optional colour in one initialiser trips a false "may be used uninitialised"
+    // in GCC 12.
+    Sticky sticky{.id = id, .text = text, .usesMarkdown = {}, .color = {}};
     sticky.usesMarkdown = usesMarkdown;
     sticky.color = std::move(color);
     return sticky;

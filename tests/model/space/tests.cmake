@@ -16,3 +16,7 @@ quillory_test(NAME tst_space_export LABEL note-files SOURCES tst_space_export.cp
 # The one reading of a plain sticky's text, and saved viewports handed back and stored as given.
 quillory_test(NAME tst_sticky_document LABEL desktop-fit-two SOURCES tst_sticky_document.cpp DEPS quillory_model_space)
 set_tests_properties(tst_space_viewport tst_space_levels PROPERTIES LABELS "canvas-geometry;desktop-fit-two")
+
+# A large space file parsed and decoded in pieces on several threads; no ids drawn while reading.
+quillory_test(NAME tst_space_file_pieces LABEL performance-five SOURCES tst_space_file_pieces.cpp SpaceCards.h
+    DEPS quillory_model_space)

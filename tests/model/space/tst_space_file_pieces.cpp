@@ -1,0 +1,111 @@
+// A space file read in pieces on several threads gives the space (or the error) the whole read
+// gives, and reading a stored space draws no new ids.
+#include "SpaceCards.h"
+
+#include "model/Uuid.h"
+#include "model/space/Space.h"
+
+#include <QTest>
+#include <QThreadPool>
+
+using namespace quillory;
+
+namespace {
+
+// Cards of every common kind, a folder and a board holding some, and a pile: enough text for
+// several pieces of a few hundred bytes.
+QByteArray mixedSpaceFile(int count) {
+    test::SpaceCards cards;
+    const QUuid folder = cards.add(0, 0, 200, 100, std::nullopt, test::folderContent());
+    const QUuid board = cards.add(300, 0, 200, 100, std::nullopt, test::boardContent());
+    for (int i = 0; i < count; ++i) {
+        const std::optional<QUuid> parent = i % 7 == 0 ? std::optional(folder) : i % 11 == 0 ? std::optional(board) : std::nullopt;
+        cards.add(10.5 * i, 20.25 * i, 240, 180, parent,
+                  i % 3 == 0 ? test::stickyContent(QStringLiteral("Sticky, \"%1\" [x]\n{y}").arg(i)) : test::noteContent());
+    }
+    const QUuid pile = uuid::random();
+    for (int i = 0; i < 3; ++i) {
+        cards.placements[4 + i].pileID = pile;
+        cards.placements[4 + i].pileIndex = i;
+    }
+    Space space;
+    space.name = QStringLiteral("Pieces, [\"quoted\"]");
+    space.placements = cards.placements;
+    space.viewport = SpaceViewport{10.25, -3, 1.5};
+    // As the app writes it back once read (its piles normalised), so a read gives these bytes again.
+    return *Space::decode(*space.encode())->encode();
+}
+
+// The same bytes with `from` replaced, once, by `to`.
+QByteArray edited(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
+    const qsizetype at = bytes.indexOf(from, bytes.size() / 2);
+    return at < 0 ? QByteArray() : bytes.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+class SpaceFilePiecesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readingAStoredSpaceDrawsNoIds();
+    void piecesReadTheSameSpace_data();
+    void piecesReadTheSameSpace();
+};
+
+void SpaceFilePiecesTest::readingAStoredSpaceDrawsNoIds() {
+    const QByteArray file = mixedSpaceFile(300);
+    QThreadPool pool;
+    const quint64 before = uuid::randomMade();
+    const auto whole = Space::decode(file);
+    QVERIFY(whole);
+    QCOMPARE(whole->placements.size(), 302);
+    const auto inPieces = Space::read(file, &pool, 512);
+    QVERIFY(inPieces);
+    QCOMPARE_GT(inPieces->pieces, 1);
+    QCOMPARE(uuid::randomMade(), before);
+}
+
+void SpaceFilePiecesTest::piecesReadTheSameSpace_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("inPieces");
+    const QByteArray file = mixedSpaceFile(400);
+    QTest::newRow("a whole space") << file << true;
+    QTest::newRow("spaces around the list") << QByteArray(file).replace("\"placements\":[", " \"placements\" :\n [ ") + "\n"
+                                            << true;
+    QTest::newRow("a card without x") << edited(file, "\"x\":", "\"z\":") << false;
+    QTest::newRow("a card of the wrong kind") << edited(file, "\"kind\":\"note\"", "\"kind\":\"nothing\"") << false;
+    QTest::newRow("a bracket too many") << edited(file, "},{", "}},{") << false;
+    QTest::newRow("an empty element") << edited(file, "},{", "},,{") << false;
+    QTest::newRow("a comma at the end") << QByteArray(file).replace("}]", "},]") << false;
+    QTest::newRow("the list twice") << QByteArray(file).replace("\"placements\":", "\"placements\":[],\"placements\":")
+                                    << false;
+    QTest::newRow("the list then a number") << file.trimmed().chopped(1) + ",\"placements\":5}" << false;
+    QTest::newRow("an escaped key") << QByteArray(file).replace("\"placements\"", "\"placem\\u0065nts\"") << false;
+    QTest::newRow("a newer version") << QByteArray(file).replace("\"schemaVersion\":3", "\"schemaVersion\":9") << false;
+    QTest::newRow("text after the object") << file + "x" << false;
+    QTest::newRow("an array") << '[' + file + ']' << false;
+}
+
+void SpaceFilePiecesTest::piecesReadTheSameSpace() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, inPieces);
+    QVERIFY(!file.isEmpty());
+    QThreadPool pool;
+    const auto whole = Space::decode(file);
+    const auto read = Space::read(file, &pool, 512);
+    QCOMPARE(bool(read), bool(whole));
+    if (!whole) {
+        QCOMPARE(read.error().kind, whole.error().kind);
+        QCOMPARE(read.error().text(), whole.error().text());
+        return;
+    }
+    QCOMPARE(read->pieces > 1, inPieces);
+    QCOMPARE(read->space, *whole);
+    QCOMPARE(*read->space.encode(), *whole->encode());
+    if (QByteArrayView(QTest::currentDataTag()) == "a whole space") QCOMPARE(*read->space.encode(), file);
+    QCOMPARE(read->version, std::optional<qint64>(Space::schemaVersion));
+}
+
+QTEST_MAIN(SpaceFilePiecesTest)
+#include "tst_space_file_pieces.moc"
