@@ -8,6 +8,7 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/SpaceCardFillBatch.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "model/Uuid.h"
@@ -356,6 +357,7 @@ void pinchFrame(benchmark::State& state) {
     window.frames.runFor(300);
     window.pinch(Qt::BeginNativeGesture);
     window.restartStalls();
+    const CardDrawings drawnBefore = cardDrawings();
     QList<double> frames;
     double magnification = 1;
     double phase = 0;
@@ -370,8 +372,14 @@ void pinchFrame(benchmark::State& state) {
         state.SetIterationTime(frames.last() / 1e3);
         window.frames.runFor(std::max(0.0, 16.7 - frames.last()));
     }
+    const CardDrawings drawn = cardDrawings();
     window.pinch(Qt::EndNativeGesture);
     frameCounters(state, frames, window.longestStall());
+    // What the frames drew anew: counts, not times, and alike on a busy machine.
+    if (!frames.isEmpty()) {
+        state.counters["stamps_per_frame"] = double(drawn.stamps - drawnBefore.stamps) / double(frames.size());
+        state.counters["contents_per_frame"] = double(drawn.contents - drawnBefore.contents) / double(frames.size());
+    }
 }
 BENCHMARK(pinchFrame)->Args({10000, 0})->Args({10000, 1})->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -307,6 +307,9 @@ set_tests_properties(tst_note_undo_caret PROPERTIES LABELS "note-typing-clipboar
 # A zoom out of the fill level of a large space makes its views a few a turn.
 quillory_test(NAME tst_views_each_turn LABEL performance-five
     SOURCES tst_views_each_turn.cpp WindowLibraryFixture.h StickyRows.h DEPS quillory_window)
+# A pinch draws shapes, boards and stickies from pictures made once; the settle draws them anew.
+quillory_test(NAME tst_pinch_pictures LABEL performance-five
+    SOURCES tst_pinch_pictures.cpp WindowLibraryFixture.h DEPS quillory_window)
 # A reader flying out of its card makes pictures only of the pieces that show.
 quillory_test(NAME tst_reader_opening_memory LABEL performance-five
     SOURCES tst_reader_opening_memory.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)

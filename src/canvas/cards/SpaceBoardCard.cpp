@@ -1,5 +1,6 @@
 #include "canvas/cards/SpaceBoardCard.h"
 
+#include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -78,8 +79,21 @@ double blockRadius(const QRectF& block) { return std::min(block.height() / 3, 6.
 
 }  // namespace board_card
 
+namespace {
+
+size_t keyOf(const SpaceBoardCard::Fields& fields) {
+    size_t key = qHashMulti(0, fields.name, fields.itemCount, fields.elements.size());
+    for (const SpaceBoardElement& element : fields.elements) {
+        const QRectF& f = element.frame;
+        key = qHashMulti(key, int(element.kind), f.x(), f.y(), f.width(), f.height());
+    }
+    return key;
+}
+
+}  // namespace
+
 SpaceBoardCard::SpaceBoardCard(Fields fields, QGraphicsItem* parent)
-    : QGraphicsWidget(parent), fields_(std::move(fields)) {
+    : QGraphicsWidget(parent), fields_(std::move(fields)), fieldsKey_(keyOf(fields_)) {
     setAcceptedMouseButtons(Qt::NoButton);
     connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
 }
@@ -87,6 +101,19 @@ SpaceBoardCard::SpaceBoardCard(Fields fields, QGraphicsItem* parent)
 void SpaceBoardCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const QSizeF size = this->size();
     if (size.isEmpty()) return;
+    if (!zoomPassesOver(this, *painter)) return paintBoard(*painter);
+    // While the zoom passes, boards that look alike share one picture, drawn to scale.
+    const Appearance& look = Appearance::current();
+    paintStamped(*painter, QRectF(QPointF(0, 0), size), 0,
+                 {boardStamp, double(quint32(fieldsKey_ >> 32)), double(quint32(fieldsKey_)), double(look.primary().rgba()),
+                  double(look.secondary().rgba()), double(look.tertiary().rgba()), 0},
+                 [this](QPainter& into) { paintBoard(into); }, std::nullopt, true);
+}
+
+void SpaceBoardCard::paintBoard(QPainter& into) const {
+    ++cardDrawings().contents;
+    QPainter* painter = &into;
+    const QSizeF size = this->size();
     const Appearance& look = Appearance::current();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

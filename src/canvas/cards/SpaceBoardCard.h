@@ -56,7 +56,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    void paintBoard(QPainter& painter) const;
+
     Fields fields_;
+    size_t fieldsKey_;  // tells boards that look alike apart from the others, colours aside
 };
 
 }  // namespace quillory

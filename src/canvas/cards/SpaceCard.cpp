@@ -304,10 +304,7 @@ void SpaceCard::paintChrome(QPainter& painter) {
         shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
     }
-    // Drawn at another scale than the settled zoom's (with the card's own): the zoom is passing.
-    const double resting = zoomScale() * std::sqrt(std::abs(sceneTransform().determinant()));
-    const bool passing =
-        passingShadowsStepped && std::abs(painterScale(painter) - resting) > 1e-9 * resting;
+    const bool passing = passingShadowsStepped && zoomPassesOver(this, painter);
     const auto draw = [&](QPainter& p) {
         paintCardShadow(p, cardRect(), shadow, passing);
         paintCardFill(p, shape_, placement_, dark, reduceTransparency);
@@ -563,6 +560,13 @@ SpaceCard* enclosingSpaceCard(const QGraphicsItem* item) {
         if (auto* card = qobject_cast<SpaceCard*>(object)) return card;
     }
     return nullptr;
+}
+
+bool zoomPassesOver(const QGraphicsItem* item, const QPainter& painter) {
+    const SpaceCard* card = enclosingSpaceCard(item);
+    if (!card) return false;
+    const double resting = card->zoomScale() * std::sqrt(std::abs(item->sceneTransform().determinant()));
+    return std::abs(painterScale(painter) - resting) > 1e-9 * resting;
 }
 
 bool spaceCardIsExpanded(const QGraphicsItem* item) {

@@ -173,6 +173,9 @@ private:
 // Read by a card's content: whether its chrome is expanded (focused, not dragged) or hovered.
 // Outside a chrome both are false.
 SpaceCard* enclosingSpaceCard(const QGraphicsItem* item);
+// Whether `painter` draws `item`, inside a card's chrome, at a scale the zoom only passes through
+// (a pinch, a flight) and not at the settled zoom.
+bool zoomPassesOver(const QGraphicsItem* item, const QPainter& painter);
 bool spaceCardIsExpanded(const QGraphicsItem* item);
 bool spaceCardIsHovered(const QGraphicsItem* item);
 // Where a sticky's text records its checklist rows, under the enclosing card's placement id;

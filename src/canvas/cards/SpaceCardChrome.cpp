@@ -206,8 +206,13 @@ qreal paintedPixelRatio(const QPainter& painter) {
 
 bool cardLooksStamped = true;
 
+CardDrawings& cardDrawings() {
+    static CardDrawings counted;
+    return counted;
+}
+
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
-                  const std::function<void(QPainter&)>& draw, std::optional<double> lines) {
+                  const std::function<void(QPainter&)>& draw, std::optional<double> lines, bool passing) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
     if (!cardLooksStamped || device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() ||
@@ -215,43 +220,65 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         draw(painter);
         return;
     }
+    // A scale the zoom only passes through draws the picture of the nearest of four steps per
+    // doubling, scaled: each frame of a pinch would otherwise draw every picture anew.
+    const double made = passing ? std::exp2(std::round(std::log2(scale) * 4) / 4) : scale;
     constexpr std::size_t placing = 5;
-    static QCache<PictureKey<placing + std::tuple_size_v<StampedLook>>, Stamp> stamps(16 * 1024);  // kilobytes
-    const int pixelMargin = int(std::ceil(margin * scale)) + 1;
-    const QSizeF onScreen = rect.size() * scale;
+    using Key = PictureKey<placing + std::tuple_size_v<StampedLook>>;
+    static QCache<Key, Stamp> settledStamps(16 * 1024);  // kilobytes
+    // Apart, so that a pinch over pictures of many cards' own looks lets the settled ones be.
+    static QCache<Key, Stamp> passingStamps(32 * 1024);  // kilobytes
+    QCache<Key, Stamp>& stamps = made == scale ? settledStamps : passingStamps;
+    const int pixelMargin = int(std::ceil(margin * made)) + 1;
+    const QSizeF onScreen = rect.size() * made;
     const qreal ratio = paintedPixelRatio(painter);
-    PictureKey<placing + std::tuple_size_v<StampedLook>> fullKey{
-        {onScreen.width(), onScreen.height(), scale, double(pixelMargin), ratio}};
+    Key fullKey{{onScreen.width(), onScreen.height(), made, double(pixelMargin), ratio}};
     std::copy(look.begin(), look.end(), fullKey.values.begin() + placing);
     const Stamp* stamp = stamps.object(fullKey);
-    Stamp made;
+    Stamp fresh;
     if (!stamp) {
-        made.image = QImage(QSize(int(std::ceil(onScreen.width())), int(std::ceil(onScreen.height()))) +
-                                QSize(2 * pixelMargin, 2 * pixelMargin),
-                            QImage::Format_ARGB32_Premultiplied);
-        made.image.fill(Qt::transparent);
-        QPainter into(&made.image);
+        fresh.image = QImage(QSize(int(std::ceil(onScreen.width())), int(std::ceil(onScreen.height()))) +
+                                 QSize(2 * pixelMargin, 2 * pixelMargin),
+                             QImage::Format_ARGB32_Premultiplied);
+        fresh.image.fill(Qt::transparent);
+        QPainter into(&fresh.image);
         into.setRenderHints(painter.renderHints());
         const auto drawAtScale = [&](QPainter& at) {
             at.translate(pixelMargin, pixelMargin);
-            at.scale(scale, scale);
+            at.scale(made, made);
             at.translate(-rect.topLeft());
             draw(at);
         };
         // The raster engine draws a line of a pixel or less apart from shapes (a little above: not
         // by what the engine rounds).
-        if (lines && (*lines == 0 || *lines * scale > 1.01)) {
-            paintInBands(into, QRectF(made.image.rect()), drawAtScale);
+        if (lines && (*lines == 0 || *lines * made > 1.01)) {
+            paintInBands(into, QRectF(fresh.image.rect()), drawAtScale);
         } else {
             drawAtScale(into);
         }
         into.end();
-        made.image.setDevicePixelRatio(ratio);
-        made.plain = plainMiddle(made.image);
-        if (!made.plain.isEmpty())
-            made.plainPixel = reinterpret_cast<const QRgb*>(made.image.constScanLine(made.plain.top()))[made.plain.left()];
-        stamps.insert(fullKey, new Stamp(made), int(made.image.sizeInBytes() / 1024) + 1);
-        stamp = &made;
+        fresh.image.setDevicePixelRatio(ratio);
+        fresh.plain = plainMiddle(fresh.image);
+        if (!fresh.plain.isEmpty())
+            fresh.plainPixel =
+                reinterpret_cast<const QRgb*>(fresh.image.constScanLine(fresh.plain.top()))[fresh.plain.left()];
+        ++cardDrawings().stamps;
+        stamps.insert(fullKey, new Stamp(fresh), int(fresh.image.sizeInBytes() / 1024) + 1);
+        stamp = &fresh;
+    }
+    if (made != scale) {
+        // Stretched over the card and its margin, smoothly: it moves on, so no pixel grid holds it.
+        const double around = pixelMargin / made;
+        const QRectF over(rect.left() - around, rect.top() - around, stamp->image.width() / made,
+                          stamp->image.height() / made);
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        if (!smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // In bands for the same reason as below; a scaled picture's rows have soft edges, a few
+        // spans each.
+        paintInBands(painter, over,
+                     [&](QPainter& p) { p.drawImage(over, stamp->image, QRectF(stamp->image.rect())); });
+        if (!smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        return;
     }
     // On the pixel grid, in device pixels.
     const QPointF corner = device.map(rect.topLeft());

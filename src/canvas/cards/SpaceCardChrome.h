@@ -117,15 +117,26 @@ qreal paintedPixelRatio(const QPainter& painter);
 // colours as rgba) its drawing depends on.
 using StampedLook = std::array<double, 7>;
 // Which picture: the first number of every stamped look, one apiece.
-inline constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2, folderPocketStamp = 3;
+inline constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2, folderPocketStamp = 3,
+                        shapeStamp = 4, boardStamp = 5;
 // What `draw` paints over `rect` and `margin` around it (item points), drawn from a picture kept
 // under `look`: made once at the painter's scale and laid on the pixel grid. Cards of one size
 // and look then cost one image each. Under a painter that turns or skews, `draw` paints directly.
 // Given `lines`, the picture is made in bands of rows (see paintInBands): `draw` paints fills and
 // images, and lines no thinner than `lines` points (0: none). A line a pixel wide or less on
 // screen is drawn by a path whose pixels shift where a band's edge cuts it: then it is made whole.
+// `passing`: the painter's scale is one the zoom only passes through; the picture is made at the
+// nearest of four steps per doubling and drawn to size.
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
-                  const std::function<void(QPainter&)>& draw, std::optional<double> lines = std::nullopt);
+                  const std::function<void(QPainter&)>& draw, std::optional<double> lines = std::nullopt,
+                  bool passing = false);
+// How much drawing the cards did so far: contents drawn anew (onto the canvas or into a picture)
+// by the kinds that count them, and stamped pictures made.
+struct CardDrawings {
+    int contents = 0;
+    int stamps = 0;
+};
+CardDrawings& cardDrawings();
 // Whether paintStamped keeps its pictures (the default) or draws each time: the frames the tests
 // compare with.
 extern bool cardLooksStamped;

@@ -199,7 +199,7 @@ public:
             paintStamped(*painter, QRectF(0, 0, W, H), blur * 1.5 + drop + 1,
                          {folderPocketStamp, hover, gradient ? double(gradient->start) : double(plain.rgba()),
                           gradient ? double(gradient->end) : -1.0, double(edge.rgba())},
-                         drawPocket);
+                         drawPocket, std::nullopt, zoomPassesOver(this, *painter));
         }
 
         // The count above the name, 0.8 W wide, 0.1 W in, its bottom 0.1 H above the card's.

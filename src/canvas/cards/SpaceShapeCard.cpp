@@ -1,5 +1,7 @@
 #include "canvas/cards/SpaceShapeCard.h"
 
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "model/space/FolderGradient.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Colors.h"
@@ -51,6 +53,8 @@ LabelFractions fractions(DiagramShapeKind kind) {
 }
 
 constexpr int labelFlags = Qt::AlignCenter | Qt::TextWordWrap;
+// How far the soft shadow reaches beyond the outline (downward, the farthest).
+constexpr double shadowReach = 16;
 
 }  // namespace
 
@@ -140,14 +144,15 @@ void paintDiagramShapeGlyph(QPainter& painter, DiagramShapeKind kind, const QPoi
 }
 
 SpaceShapeCard::SpaceShapeCard(const DiagramShape& shape, QGraphicsItem* parent)
-    : QGraphicsWidget(parent), shape_(shape) {
+    : QGraphicsWidget(parent), shape_(shape),
+      shapeKey_(qHashMulti(0, int(shape.kind), shape.text, shape.color.value_or(QString()), shape.color.has_value())) {
     setAcceptedMouseButtons(Qt::NoButton);
     connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
 }
 
 QRectF SpaceShapeCard::boundingRect() const {
     // Room for the shadow below and around.
-    return QRectF(QPointF(0, 0), size()).adjusted(-12, -12, 12, 16);
+    return QRectF(QPointF(0, 0), size()).adjusted(-12, -12, 12, shadowReach);
 }
 
 quint64 SpaceShapeCard::fillLookKey() const { return fillLookKeyOf(shape_); }
@@ -185,6 +190,19 @@ void SpaceShapeCard::paintFillLookOf(QPainter& painter, const QSizeF& size, cons
 void SpaceShapeCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const QRectF card(QPointF(0, 0), size());
     if (card.isEmpty()) return;
+    if (!zoomPassesOver(this, *painter)) return paintShape(*painter);
+    // While the zoom passes, shapes of one look and size share one picture, drawn to scale.
+    const DiagramShapeColors colors = DiagramShapeColors::of(shape_);
+    paintStamped(*painter, card, shadowReach,
+                 {shapeStamp, double(quint32(shapeKey_ >> 32)), double(quint32(shapeKey_)), double(colors.start.rgba()),
+                  double(colors.end.rgba()), double(colors.stroke.rgba()), double(colors.label.rgba())},
+                 [this](QPainter& into) { paintShape(into); }, std::nullopt, true);
+}
+
+void SpaceShapeCard::paintShape(QPainter& into) const {
+    ++cardDrawings().contents;
+    QPainter* painter = &into;
+    const QRectF card(QPointF(0, 0), size());
     const DiagramShapeColors colors = DiagramShapeColors::of(shape_);
     const QPainterPath fill = DiagramOutline::path(shape_.kind, card);
     painter->save();

@@ -68,7 +68,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    void paintShape(QPainter& painter) const;
+
     DiagramShape shape_;
+    size_t shapeKey_;  // tells shapes of one look apart from the others, colours aside
 };
 
 // A shape's label edited in place: every keystroke goes out through `onText`, so there is no

@@ -2,6 +2,7 @@
 
 #include "canvas/cards/PlayfulPlaceholder.h"
 #include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/StickyChecklistHits.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -14,6 +15,11 @@
 #include <cmath>
 
 namespace quillory {
+
+namespace {
+// Which picture a sticky's text is among the stamped looks: one apiece, after the others.
+constexpr double stickyStamp = boardStamp + 1;
+}  // namespace
 
 namespace {
 constexpr double cornerRadius = 16;
@@ -54,6 +60,8 @@ const StickyTextLayout& SpaceStickyCard::textLayout() {
     if (!layout_ || layoutDark_ != Appearance::current().isDark() || layoutWidth_ != width) {
         const StickyTextColors colors = StickyTextColors::current();
         layout_ = std::make_shared<const StickyTextLayout>(stickyDocument(sticky_), width, colors);
+        static quint64 layoutsMade = 0;
+        layoutSerial_ = ++layoutsMade;
         layoutDark_ = colors.dark;
         layoutWidth_ = width;
         blank_ = layout_->isBlank();
@@ -141,6 +149,16 @@ void SpaceStickyCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     if (placementID_ && spaceCardChecklistHits(this) != hits_) recordRows();
     const StickyTextLayout& layout = textLayout();
     if (layout.isBlank()) return;
+    if (!zoomPassesOver(this, *painter)) return paintText(*painter, layout);
+    // While the zoom passes, the text is one picture of its layout, drawn to scale.
+    paintStamped(*painter, QRectF(QPointF(0, 0), area), 0, {stickyStamp, double(layoutSerial_), 0, 0, 0, 0, 0},
+                 [this, &layout](QPainter& into) { paintText(into, layout); }, std::nullopt, true);
+}
+
+void SpaceStickyCard::paintText(QPainter& into, const StickyTextLayout& layout) const {
+    ++cardDrawings().contents;
+    QPainter* painter = &into;
+    const QSizeF area = size();
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(0, 0), area), cornerRadius, cornerRadius);
     const double fadeTop = area.height() - clearBand - fadeHeight;

@@ -57,11 +57,13 @@ private:
     void recordRows();
     void recordRowsNow() override { textLayout(); }
     void clearRows();
+    void paintText(QPainter& painter, const StickyTextLayout& layout) const;
 
     Sticky sticky_;
     std::optional<bool> blank_;  // the text's, known once read
     std::optional<QUuid> placementID_;
     std::shared_ptr<const StickyTextLayout> layout_;
+    quint64 layoutSerial_ = 0;  // which layout it is, of every one made: what a picture of it shows
     bool layoutDark_ = false;
     double layoutWidth_ = -1;
     QGraphicsProxyWidget* placeholder_ = nullptr;
