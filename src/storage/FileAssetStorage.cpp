@@ -318,6 +318,7 @@ QFuture<StorageResult<FileAsset>> FileAssetStorage::setNote(const QUuid& id, con
 }
 
 QFuture<QString> FileAssetStorage::pdfSearchText(const FileAsset& record) {
+    pdfSearchTextsAsked_.fetch_add(1, std::memory_order_relaxed);
     return queue_.start<QString>([this, record](const std::shared_ptr<QPromise<QString>>& promise) {
         if (!record.isPDF()) return finishWith(*promise, QString());
         const auto files = resolveFiles();

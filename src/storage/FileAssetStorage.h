@@ -18,6 +18,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -120,6 +121,8 @@ public:
     // of UTF-8, else the document's text cut to `pdfSearchTextLength` characters and written
     // there atomically. Empty for a file that is not a PDF or a document that cannot be read.
     QFuture<QString> pdfSearchText(const FileAsset& asset);
+    // How many PDF search texts this store was asked for.
+    int pdfSearchTextsAsked() const { return pdfSearchTextsAsked_.load(std::memory_order_relaxed); }
     // One page (1-based) as PNG, its longer side `pixelSize` pixels, from the process-wide page
     // cache or rendered into it. unsupportedFile for a file that is no PDF, missingOriginal for
     // a document that does not open or a page it does not have.
@@ -175,6 +178,7 @@ private:
     SerialExecutor queue_;
     // Lives on the store's thread.
     PdfWorker* pdfWorker_;
+    std::atomic<int> pdfSearchTextsAsked_{0};
 };
 
 }  // namespace quillory

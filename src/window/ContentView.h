@@ -49,6 +49,7 @@ namespace quillory {
 
 class AppSettings;
 struct SearchKept;
+struct SearchFiles;
 class FileAssetStorage;
 class KitClock;
 class LibraryActions;
@@ -292,7 +293,8 @@ public:
     QFuture<QList<SearchEntry>> loadSearchEntries();
     // Reads the other spaces' files a moment after the load, on a thread below the window's
     // priority, and keeps them (their bytes and what they hold) for the palette's first opening,
-    // which then decodes only the files written since. Nothing of the entries or their folded
+    // which then decodes only the files written since; then the PDFs' texts, which a worker
+    // process reads. Nothing of the entries or their folded
     // text is made ahead: a library's would stay in memory for a palette that may never open.
     // Nothing once the palette has read the library; an opening meanwhile stops it.
     void prepareSearch();
@@ -638,6 +640,11 @@ private:
     // What the last build of the search entries read and folded, for the next one to keep.
     std::shared_ptr<const SearchKept> searchKept_;
     std::shared_ptr<std::atomic_bool> searchReadAhead_;  // set when the palette reads for itself
+    // The PDFs' texts read ahead of the palette, until a build keeps them.
+    QFuture<QHash<QUuid, QByteArray>> pdfTextsAhead_;
+    // The records of the files shown by cards (`fileIDs`) and the search texts of the PDFs among
+    // them; with `keepRecords`, records read for it join the window's.
+    QFuture<SearchFiles> searchFiles(const QList<QUuid>& fileIDs, bool keepRecords);
     LibraryActions* actions_ = nullptr;
     bool isCanvasCovered_ = false;
     std::function<std::optional<QString>()> downloadsFolder_;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace quillory {
@@ -44,6 +45,12 @@ struct SearchKept {
     QHash<QUuid, QString> pdfTexts;
     QList<SearchEntry> entries;
     bool built = false;  // false while it holds only the files read ahead of the palette
+};
+
+// The file records the entries are built with, and the PDFs' search texts.
+struct SearchFiles {
+    QHash<QUuid, FileAsset> assets;
+    QHash<QUuid, QString> pdfTexts;
 };
 
 namespace {
@@ -295,6 +302,21 @@ void ContentView::prepareSearch() {
             auto kept = std::make_shared<SearchKept>();
             kept->spaces = library.files;
             searchKept_ = std::move(kept);
+            // Reading a PDF's text starts a worker process, longer than all the rest of an
+            // opening on a busy machine: done now, an opening takes the texts as they are.
+            pdfTextsAhead_ = thenOn(searchFiles(library.fileIDs, false), this, [](const SearchFiles& files) {
+                // Held as UTF-8 until the palette opens: a quarter of what the texts take as read.
+                QHash<QUuid, QByteArray> texts;
+                for (auto it = files.pdfTexts.cbegin(); it != files.pdfTexts.cend(); ++it) {
+                    QByteArray text = it.value().toUtf8();
+                    text.squeeze();  // made with room for three bytes a character
+                    texts.insert(it.key(), std::move(text));
+                }
+                // The worker's replies passed through buffers of megabytes, now free: the window at
+                // rest gives them back rather than holding them for a palette that may never open.
+                malloc_trim(0);
+                return texts;
+            });
         });
     });
 }
@@ -309,36 +331,67 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
         return readSearchLibrary(storage, index, current, notes, kept);
     });
     const QFuture<BuiltSearch> building = unwrapOn(thenOn(reading, this, [this](const SearchLibrary& library) {
-        QList<QUuid> missing;
-        for (const QUuid& id : library.fileIDs) {
-            if (!fileAssets_.contains(id)) missing.append(id);
-        }
-        auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
-        return unwrapOn(thenOn(loaded, this, [this, library](const FileAssets& records) {
-                   FileAssets assets = fileAssets_;
-                   if (!records.isEmpty()) {
-                       for (auto it = records.begin(); it != records.end(); ++it) {
-                           if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
-                       }
-                       setFileAssets(assets);
-                   }
-                   QList<FileAsset> pdfs;
-                   for (const QUuid& id : library.fileIDs) {
-                       const auto asset = assets.constFind(id);
-                       if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
-                   }
-                   // On the pool: a ready future would otherwise build on the window thread.
-                   const auto build = [library, assets, previous = searchEntries_,
-                                       kept = searchKept_](const QHash<QUuid, QString>& texts) {
-                       return buildSearch(library, assets, texts, previous, kept);
-                   };
-                   return thenOnPool(pdfSearchTexts(*assetStorage_, pdfs, this), this, build, searchPool());
-               }), this);
+        // On the pool: a ready future would otherwise build on the window thread.
+        const auto build = [library, previous = searchEntries_, kept = searchKept_](const SearchFiles& files) {
+            return buildSearch(library, files.assets, files.pdfTexts, previous, kept);
+        };
+        return thenOnPool(searchFiles(library.fileIDs, true), this, build, searchPool());
     }), this);
     return thenOn(building, this, [this](const BuiltSearch& built) {
         searchKept_ = built.kept;
+        pdfTextsAhead_ = {};  // the build holds them now
         return built.entries;
     });
+}
+
+QFuture<SearchFiles> ContentView::searchFiles(const QList<QUuid>& fileIDs, bool keepRecords) {
+    QList<QUuid> missing;
+    for (const QUuid& id : fileIDs) {
+        if (!fileAssets_.contains(id)) missing.append(id);
+    }
+    auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
+    // A PDF's text never changes once read: the texts read ahead (perhaps still on their way), or
+    // those of the last build, are taken as they are, and only the others are read. A read ahead
+    // that ended without texts leaves them all to read.
+    const QFuture<QHash<QUuid, QString>> known =
+        pdfTextsAhead_.isValid()
+            ? thenOn(pdfTextsAhead_, this,
+                     [](const QFuture<QHash<QUuid, QByteArray>>& ahead) {
+                         QHash<QUuid, QString> texts;
+                         if (ahead.resultCount() == 0) return texts;
+                         const QHash<QUuid, QByteArray> read = ahead.result();
+                         for (auto it = read.cbegin(); it != read.cend(); ++it) texts.insert(it.key(), QString::fromUtf8(it.value()));
+                         return texts;
+                     })
+            : QtFuture::makeReadyFuture(searchKept_ ? searchKept_->pdfTexts : QHash<QUuid, QString>());
+    return unwrapOn(thenOn(loaded, this, [this, fileIDs, keepRecords, known](const FileAssets& records) {
+        FileAssets assets = fileAssets_;
+        if (!records.isEmpty()) {
+            for (auto it = records.begin(); it != records.end(); ++it) {
+                if (!assets.contains(it.key())) assets.insert(it.key(), it.value());
+            }
+            if (keepRecords) setFileAssets(assets);
+        }
+        QList<FileAsset> pdfs;
+        for (const QUuid& id : fileIDs) {
+            const auto asset = assets.constFind(id);
+            if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
+        }
+        return unwrapOn(thenOn(known, this, [this, pdfs, assets](const QHash<QUuid, QString>& texts) {
+            QHash<QUuid, QString> have;
+            QList<FileAsset> unread;
+            for (const FileAsset& pdf : pdfs) {
+                // An empty text may be a read that failed: it is asked for again.
+                if (const auto text = texts.constFind(pdf.id); text != texts.cend() && !text->isEmpty()) have.insert(pdf.id, *text);
+                else unread.append(pdf);
+            }
+            return thenOn(pdfSearchTexts(*assetStorage_, unread, this), this,
+                          [have, assets](QHash<QUuid, QString> read) {
+                              read.insert(have);
+                              return SearchFiles{assets, std::move(read)};
+                          });
+        }), this);
+    }), this);
 }
 
 // MARK: Commands

@@ -213,6 +213,10 @@ quillory_test(NAME tst_palette_reopen LABEL performance-three
 # A window at rest holds nothing of the search; the palette's first opening builds it.
 quillory_test(NAME tst_palette_at_rest LABEL performance-four
     SOURCES tst_palette_at_rest.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
+# A PDF's text is read once, ahead of the palette; its openings do not ask for it again.
+quillory_test(NAME tst_palette_pdf_texts LABEL performance-five
+    SOURCES tst_palette_pdf_texts.cpp SearchPaletteWindow.h WindowTestSupport.h ../storage/MediaFixtures.cpp
+    DEPS quillory_window)
 
 # The palette's glass and shadow laid down in slices, and the window's screen as rows come and go.
 quillory_test(NAME tst_palette_panel_look LABEL performance-three

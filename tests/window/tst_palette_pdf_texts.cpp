@@ -1,0 +1,84 @@
+#include "../storage/MediaFixtures.h"
+#include "SearchPaletteWindow.h"
+#include "WindowTestSupport.h"
+
+#include "model/Uuid.h"
+#include "storage/FileAssetStorage.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+using namespace quillory;
+
+// A PDF's text is read by a worker process, which on a busy machine takes longer than the rest of
+// the palette's opening. The window reads it once, ahead of the palette, while it is at rest; the
+// palette's openings find the PDF's words without asking for its text again.
+class PalettePdfTextsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
+
+    void aPdfsTextIsReadOnceAheadOfThePalette() {
+        QTemporaryDir folder;
+        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
+        settings.setHasCompletedOnboarding(true);
+        ManualClock clock;
+        KitClock::setCurrent(&clock);
+
+        const QString source = folder.filePath(QStringLiteral("Orchard.pdf"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fixtures::pdfPages({fixtures::textPage("Quince harvest ledger")}));
+        }
+        FileAsset imported;
+        {
+            FileAssetStorage files(folder.path());
+            const auto made = files.importFile(source).result();
+            QVERIFY(made.has_value());
+            imported = *made;
+        }
+        const SpacePlacement pdfCard = test::card({PlacedFile{imported.id}});
+        const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), {pdfCard}};
+        QVERIFY(test::writeOneSpaceLibrary(folder.path(), desk));
+
+        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
+        QVERIFY(window);
+        ContentView& view = window->contentView();
+        const FileAssetStorage& storage = view.assetStorage();
+        // The window at rest reads the text ahead.
+        clock.advance(5.0);
+        QTRY_COMPARE_WITH_TIMEOUT(storage.pdfSearchTextsAsked(), 1, test::processWait);
+
+        const auto findsThePdf = [&](SearchPalette& palette) {
+            palette.queryField()->clear();
+            QTest::keyClicks(palette.queryField(), QStringLiteral("ledger"));
+            return QTest::qWaitFor(
+                [&] {
+                    const QList<PaletteRow>& rows = palette.model().rows();
+                    return palette.model().isSearchComplete() &&
+                           std::ranges::any_of(rows, [&](const PaletteRow& row) {
+                               return row.result() && row.result()->entry.placementID == pdfCard.id;
+                           });
+                },
+                test::workWait);
+        };
+        // Opened twice: neither opening asks for the text again.
+        for (int opening = 0; opening < 2; ++opening) {
+            SearchPalette* palette = test::openSearchPalette(*window);
+            QVERIFY(palette);
+            QVERIFY(findsThePdf(*palette));
+            QCOMPARE(storage.pdfSearchTextsAsked(), 1);
+            QTest::keyClick(palette->queryField(), Qt::Key_Escape);
+            QTRY_VERIFY(!view.showSearch());
+        }
+        window.reset();
+        KitClock::setCurrent(nullptr);
+    }
+};
+
+QUILLORY_TEST_MAIN(PalettePdfTextsTest)
+#include "tst_palette_pdf_texts.moc"
