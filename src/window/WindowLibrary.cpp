@@ -78,7 +78,7 @@ QThreadPool* noteReaders() {
 // large file is parsed and decoded in pieces on the load's readers: nothing else is read yet.
 std::expected<std::optional<Space>, QString> readStoredSpace(const SpaceStorage& spaces, const QString& file,
                                                               SpaceFormatMemo& formats) {
-    auto stored = spaces.readSpaceFile(file, &formats, &noteReaders());
+    auto stored = spaces.readSpaceFile(file, &formats, noteReaders());
     if (!stored) return std::unexpected(stored.error().text());
     return std::move(*stored);
 }
