@@ -294,8 +294,8 @@ public:
     // Reads the other spaces' files a moment after the load, on a thread below the window's
     // priority, and keeps them (their bytes and what they hold) for the palette's first opening,
     // which then decodes only the files written since; then the PDFs' texts, which a worker
-    // process reads. Nothing of the entries or their folded
-    // text is made ahead: a library's would stay in memory for a palette that may never open.
+    // process reads. Nothing of the entries or their folded text is made ahead: a library's would
+    // stay in memory for a palette that may never open.
     // Nothing once the palette has read the library; an opening meanwhile stops it.
     void prepareSearch();
     // How long after the load the window waits before it reads ahead.

@@ -304,7 +304,8 @@ void ContentView::prepareSearch() {
             searchKept_ = std::move(kept);
             // Reading a PDF's text starts a worker process, longer than all the rest of an
             // opening on a busy machine: done now, an opening takes the texts as they are.
-            pdfTextsAhead_ = thenOn(searchFiles(library.fileIDs, false), this, [](const SearchFiles& files) {
+            // Turned into UTF-8 on the reading's own thread, below the window's priority.
+            pdfTextsAhead_ = thenOnPool(searchFiles(library.fileIDs, false), this, [](const SearchFiles& files) {
                 // Held as UTF-8 until the palette opens: a quarter of what the texts take as read.
                 QHash<QUuid, QByteArray> texts;
                 for (auto it = files.pdfTexts.cbegin(); it != files.pdfTexts.cend(); ++it) {
@@ -316,7 +317,7 @@ void ContentView::prepareSearch() {
                 // rest gives them back rather than holding them for a palette that may never open.
                 malloc_trim(0);
                 return texts;
-            });
+            }, readAheadPool());
         });
     });
 }
@@ -352,17 +353,19 @@ QFuture<SearchFiles> ContentView::searchFiles(const QList<QUuid>& fileIDs, bool 
     auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
     // A PDF's text never changes once read: the texts read ahead (perhaps still on their way), or
     // those of the last build, are taken as they are, and only the others are read. A read ahead
-    // that ended without texts leaves them all to read.
+    // that ended without texts leaves them all to read. Turned back into text on the search's pool,
+    // not in the turn that opens the palette.
     const QFuture<QHash<QUuid, QString>> known =
         pdfTextsAhead_.isValid()
-            ? thenOn(pdfTextsAhead_, this,
-                     [](const QFuture<QHash<QUuid, QByteArray>>& ahead) {
-                         QHash<QUuid, QString> texts;
-                         if (ahead.resultCount() == 0) return texts;
-                         const QHash<QUuid, QByteArray> read = ahead.result();
-                         for (auto it = read.cbegin(); it != read.cend(); ++it) texts.insert(it.key(), QString::fromUtf8(it.value()));
-                         return texts;
-                     })
+            ? thenOnPool(pdfTextsAhead_, this,
+                         [](const QFuture<QHash<QUuid, QByteArray>>& ahead) {
+                             QHash<QUuid, QString> texts;
+                             if (ahead.resultCount() == 0) return texts;
+                             const QHash<QUuid, QByteArray> read = ahead.result();
+                             for (auto it = read.cbegin(); it != read.cend(); ++it) texts.insert(it.key(), QString::fromUtf8(it.value()));
+                             return texts;
+                         },
+                         searchPool())
             : QtFuture::makeReadyFuture(searchKept_ ? searchKept_->pdfTexts : QHash<QUuid, QString>());
     return unwrapOn(thenOn(loaded, this, [this, fileIDs, keepRecords, known](const FileAssets& records) {
         FileAssets assets = fileAssets_;

@@ -36,13 +36,9 @@ private slots:
 
     void unseenPiecesMakeNoPictures() {
         MainWindow& window = *pdf_->window;
-        SpaceView& canvas = window.body().spaceLevel();
         SpacePDFCard* card = nullptr;
         QTRY_VERIFY((card = test::pdfCard(window)));
-        QTRY_VERIFY(canvas.inputs().isReady && canvas.inputs().isVisible);
-        const QPoint at = canvas.mapFromScene(card->sceneBoundingRect().center());
-        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
+        test::doubleClickCard(window, clock_, *card);
         auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
         QVERIFY(reader);
         QVERIFY(reader->opening().animated());

@@ -118,7 +118,7 @@ qreal paintedPixelRatio(const QPainter& painter);
 using StampedLook = std::array<double, 7>;
 // Which picture: the first number of every stamped look, one apiece.
 inline constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2, folderPocketStamp = 3,
-                        shapeStamp = 4, boardStamp = 5;
+                        shapeStamp = 4, boardStamp = 5, stickyStamp = 6;
 // What `draw` paints over `rect` and `margin` around it (item points), drawn from a picture kept
 // under `look`: made once at the painter's scale and laid on the pixel grid. Cards of one size
 // and look then cost one image each. Under a painter that turns or skews, `draw` paints directly.

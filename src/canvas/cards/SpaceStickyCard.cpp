@@ -17,11 +17,6 @@
 namespace quillory {
 
 namespace {
-// Which picture a sticky's text is among the stamped looks: one apiece, after the others.
-constexpr double stickyStamp = boardStamp + 1;
-}  // namespace
-
-namespace {
 constexpr double cornerRadius = 16;
 constexpr double sideInset = 6;
 constexpr double fadeHeight = 8;

@@ -10,10 +10,10 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <atomic>
 #include <iterator>
-#include <memory>
+#include <numeric>
 
 namespace quillory {
 
@@ -69,36 +69,15 @@ SpaceResult<Space> decodeObject(const QJsonObject& object, std::optional<QList<S
     return space;
 }
 
-// Runs `work` for every index below `count`, on the calling thread and on whichever of `pool`'s
-// threads are free; returns once every index has run. A helper that starts late finds nothing
-// left and ends, so the caller never waits for work that is not under way.
-void shareOut(qsizetype count, QThreadPool& pool, const std::function<void(qsizetype)>& work) {
-    struct Shared {
-        std::atomic<qsizetype> next{0};
-        std::atomic<qsizetype> done{0};
-        qsizetype count = 0;
-        std::function<void(qsizetype)> work;
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->count = count;
-    shared->work = work;
-    const auto take = [shared] {
-        for (qsizetype i = shared->next.fetch_add(1); i < shared->count; i = shared->next.fetch_add(1)) {
-            shared->work(i);
-            if (shared->done.fetch_add(1) + 1 == shared->count) shared->done.notify_all();
-        }
-    };
-    const qsizetype helpers = std::min<qsizetype>(count - 1, pool.maxThreadCount());
-    for (qsizetype i = 0; i < helpers; ++i) pool.start(take);
-    take();
-    for (qsizetype seen = shared->done.load(); seen < count; seen = shared->done.load()) shared->done.wait(seen);
-}
-
 // The placements of a file cut in pieces, each piece parsed and decoded on its own; none when a
 // piece is not what its cut promised or holds a bad placement (the whole decode then says why).
 std::optional<QList<SpacePlacement>> decodePieces(const SpaceFilePieces& cut, QThreadPool& pool) {
     QList<std::optional<QList<SpacePlacement>>> decoded(cut.pieces.size());
-    shareOut(cut.pieces.size(), pool, [&cut, &decoded](qsizetype i) {
+    QList<qsizetype> pieces(cut.pieces.size());
+    std::iota(pieces.begin(), pieces.end(), 0);
+    // The calling thread decodes too, with whichever of the pool's threads are free: it never
+    // waits for work that is not under way.
+    QtConcurrent::blockingMap(&pool, pieces, [&cut, &decoded](qsizetype i) {
         const auto array = json::parseArray(cut.pieces[i]);
         if (!array || array->size() != cut.counts[i]) return;
         QList<SpacePlacement> placements;
