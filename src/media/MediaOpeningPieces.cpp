@@ -8,8 +8,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace quillory {
@@ -18,7 +20,7 @@ namespace {
 
 // Draws `picture` (at `offset` in a piece of `rect`) the way `look` says: clipped to the
 // rounded rectangle, scaled about the centre, moved and faded.
-void paintLook(QPainter& painter, const QPixmap& picture, QPoint offset, const QRectF& rect,
+void paintLook(QPainter& painter, const QImage& picture, QPoint offset, const QRectF& rect,
                const MediaPieceLook& look) {
     if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
     painter.save();
@@ -31,7 +33,7 @@ void paintLook(QPainter& painter, const QPixmap& picture, QPoint offset, const Q
     painter.translate(-centre);
     painter.setOpacity(painter.opacity() * std::min(1.0, look.opacity));
     if (look.cornerRadius > 0) painter.setClipPath(continuousRoundedRect(rect, look.cornerRadius), Qt::IntersectClip);
-    painter.drawPixmap(offset, picture);
+    painter.drawImage(offset, picture);
     painter.restore();
 }
 
@@ -49,16 +51,16 @@ protected:
         if (look.isInPlace() || !stage) {
             if (stage) stage->forget(&piece_);
             if (look.isInPlace() && look.opacity >= 1 && look.cornerRadius <= 0) {
-                // At rest: the pictures of the motion are let go.
-                pictures_ = {};
+                // At rest: the memory of the motion is let go.
+                memory_ = {};
                 drawSource(painter);
                 return;
             }
         }
-        // Unseen (a page measuring its place, chrome before it fades in): no picture is made,
-        // since each is fresh memory that a first frame pays for page by page.
+        // Unseen (a page measuring its place, chrome before it fades in): nothing is drawn, since
+        // a picture is fresh memory that a first frame pays for page by page.
         if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
-        const QPixmap picture = drawn(*painter);
+        const QImage picture = drawn(*painter, look.scale);
         if (picture.isNull()) return;
         if (!look.isInPlace() && stage) {
             stage->present(&piece_, picture, QPoint());
@@ -68,29 +70,45 @@ protected:
     }
 
 private:
-    // The piece drawn afresh, as the effect's own picture of its source is, into one of two
-    // pictures kept from frame to frame (the stage holds the last one while the next is drawn):
-    // a new page-sized picture at every frame is fresh memory handed over page by page, which
-    // makes a long frame on a busy machine.
-    QPixmap drawn(const QPainter& painter) {
+    // The piece drawn afresh at the size it is shown (`scale` of its own, at most whole) into the
+    // top left of one block of memory of its whole size, kept for the motion. A block's pages
+    // become real memory only as they are first written, so a page flying out of a small card
+    // pays for a small picture in its first frame, and for the rest as it grows; a fresh whole
+    // picture at once is a long frame on a busy machine. The stage reads the same memory: the
+    // picture handed to it is a view that keeps the block alive, and each frame's is drawn just
+    // before it is presented.
+    QImage drawn(const QPainter& painter, double scale) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-        const QSize size = piece_.size() * ratio;
-        if (size.isEmpty()) return {};
-        QPixmap& picture = pictures_[std::exchange(next_, 1 - next_)];
-        // One still held elsewhere would be copied before it is drawn into: a new one costs less.
-        if (picture.size() != size || picture.devicePixelRatio() != ratio || !picture.isDetached()) {
-            picture = QPixmap(size);
-            picture.setDevicePixelRatio(ratio);
+        const QSize whole = piece_.size() * ratio;
+        if (whole.isEmpty()) return {};
+        const double shown = std::clamp(scale, 1.0 / 64, 1.0);
+        const QSize size(std::min(whole.width(), int(std::ceil(whole.width() * shown))),
+                         std::min(whole.height(), int(std::ceil(whole.height() * shown))));
+        const qsizetype stride = qsizetype(whole.width()) * 4;
+        if (whole != memorySize_ || !memory_) {
+            memory_.reset(static_cast<uchar*>(std::malloc(size_t(stride) * size_t(whole.height()))), std::free);
+            if (!memory_) return {};
+            memorySize_ = whole;
+            written_ = 0;
             ++piece_.picturesMade_;
         }
+        if (size.height() > written_) {
+            piece_.freshPictureBytes_ += qint64(size.height() - written_) * stride;
+            written_ = size.height();
+        }
+        QImage picture(memory_.get(), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+                       [](void* held) { delete static_cast<std::shared_ptr<uchar>*>(held); },
+                       new std::shared_ptr<uchar>(memory_));
+        picture.setDevicePixelRatio(ratio * shown);
         picture.fill(Qt::transparent);
         piece_.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
         return picture;
     }
 
     MediaPiece& piece_;
-    std::array<QPixmap, 2> pictures_;
-    int next_ = 0;
+    std::shared_ptr<uchar> memory_;
+    QSize memorySize_;
+    int written_ = 0;  // rows of the memory written so far
 };
 
 // MARK: Host and stage
@@ -123,7 +141,7 @@ MediaOpeningStage* MediaOpeningStage::of(const QWidget* widget) {
     return nullptr;
 }
 
-void MediaOpeningStage::present(MediaPiece* piece, const QPixmap& picture, QPoint offset) {
+void MediaOpeningStage::present(MediaPiece* piece, const QImage& picture, QPoint offset) {
     for (Shown& shown : shown_) {
         if (shown.piece != piece) continue;
         if (shown.picture.cacheKey() == picture.cacheKey() && shown.offset == offset) return;

@@ -72,6 +72,33 @@ private slots:
             if (piece->isVisible()) QVERIFY2(piece->picturesMade() <= 2, piece->metaObject()->className());
     }
 
+    // The page flying out of its card is drawn at the size it shows: the first frame, in the turn
+    // after the double click, writes picture memory of about the card's size, not of the page's,
+    // and the whole opening no more than one picture of the page.
+    void theFlyingPageWritesMemoryAsItGrows() {
+        MainWindow& window = *pdf_->window;
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)));
+        test::doubleClickCard(window, clock_, *card);
+        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        QVERIFY(reader);
+        MediaHero* hero = reader->findChild<MediaHero*>();
+        QVERIFY(hero);
+        window.repaint();
+        const double start = hero->look().scale;
+        QVERIFY2(start > 0 && start < 0.6, qPrintable(QString::number(start)));
+        const qint64 whole = qint64(hero->width()) * hero->height() * 4;
+        QVERIFY(whole >= 400'000);
+        QVERIFY2(hero->freshPictureBytes() > 0 && hero->freshPictureBytes() <= whole * (start + 0.01),
+                 qPrintable(QStringLiteral("%1 of %2").arg(hero->freshPictureBytes()).arg(whole)));
+        for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
+            clock_.advance(1.0 / 60);
+            window.repaint();
+        }
+        QVERIFY(reader->opening().hasLanded());
+        QVERIFY2(hero->freshPictureBytes() <= whole, qPrintable(QString::number(hero->freshPictureBytes())));
+    }
+
     void pagePicturesAreNotCopiedOnArrival() {
         const qint64 copiedBefore = pdfworker::replyBytesCopied();
         PDFAssetPreview* reader = test::openReader(*pdf_->window, clock_, true);
