@@ -1,7 +1,10 @@
 #include "media/MediaOpeningPieces.h"
 
+#include "model/WorkerPool.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QEvent>
 #include <QGraphicsEffect>
@@ -11,12 +14,46 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 namespace quillory {
 
 namespace {
+
+// Memory for the pieces' pictures. A page of memory the system has just handed over costs far
+// more on its first write than ever after (some microseconds a page on a busy or virtual
+// machine, a page-sized picture tens of milliseconds), so a motion's block is written through
+// on a worker while the first frames draw small, and the block a motion lets go is kept for the
+// next one.
+struct PictureBlock {
+    std::shared_ptr<uchar> memory;
+    size_t bytes = 0;
+};
+
+PictureBlock freshBlock(size_t bytes) {
+    auto* memory = static_cast<uchar*>(std::malloc(bytes));
+    if (!memory) return {};
+    return {std::shared_ptr<uchar>(memory, std::free), bytes};
+}
+
+QThreadPool* pictureMemoryWorkers() {
+    static WorkerPool pool({.maxThreads = 1});
+    return pool.get();
+}
+
+// The block written through that the last motion let go; on the window thread only.
+PictureBlock& spareBlock() {
+    static PictureBlock spare;
+    return spare;
+}
+constexpr size_t spareLimit = size_t(32) << 20;
+
+void keepSpare(PictureBlock block) {
+    PictureBlock& spare = spareBlock();
+    if (block.memory && block.bytes <= spareLimit && block.bytes >= spare.bytes) spare = std::move(block);
+}
 
 // Draws `picture` (at `offset` in a piece of `rect`) the way `look` says: clipped to the
 // rounded rectangle, scaled about the centre, moved and faded.
@@ -43,6 +80,7 @@ void paintLook(QPainter& painter, const QImage& picture, QPoint offset, const QR
 class MediaPieceEffect : public QGraphicsEffect {
 public:
     explicit MediaPieceEffect(MediaPiece& piece) : QGraphicsEffect(&piece), piece_(piece) {}
+    ~MediaPieceEffect() override { letGo(); }
 
 protected:
     void draw(QPainter* painter) override {
@@ -51,8 +89,8 @@ protected:
         if (look.isInPlace() || !stage) {
             if (stage) stage->forget(&piece_);
             if (look.isInPlace() && look.opacity >= 1 && look.cornerRadius <= 0) {
-                // At rest: the memory of the motion is let go.
-                memory_ = {};
+                // At rest: the memory of the motion goes to the next one.
+                letGo();
                 drawSource(painter);
                 return;
             }
@@ -71,12 +109,12 @@ protected:
 
 private:
     // The piece drawn afresh at the size it is shown (`scale` of its own, at most whole) into the
-    // top left of one block of memory of its whole size, kept for the motion. A block's pages
-    // become real memory only as they are first written, so a page flying out of a small card
-    // pays for a small picture in its first frame, and for the rest as it grows; a fresh whole
-    // picture at once is a long frame on a busy machine. The stage reads the same memory: the
-    // picture handed to it is a view that keeps the block alive, and each frame's is drawn just
-    // before it is presented.
+    // top left of one block of memory of its whole size, kept for the motion: a block's pages are
+    // only paid for as they are first written, so a page flying out of a small card pays for a
+    // small picture in its first frame. Meanwhile a worker writes through a block of its own,
+    // which takes over once it is ready. The stage reads the same memory: the picture handed to
+    // it is a view that keeps the block alive, and each frame's is drawn just before it is
+    // presented.
     QImage drawn(const QPainter& painter, double scale) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
         const QSize whole = piece_.size() * ratio;
@@ -85,30 +123,59 @@ private:
         const QSize size(std::min(whole.width(), int(std::ceil(whole.width() * shown))),
                          std::min(whole.height(), int(std::ceil(whole.height() * shown))));
         const qsizetype stride = qsizetype(whole.width()) * 4;
-        if (whole != memorySize_ || !memory_) {
-            memory_.reset(static_cast<uchar*>(std::malloc(size_t(stride) * size_t(whole.height()))), std::free);
-            if (!memory_) return {};
-            memorySize_ = whole;
-            written_ = 0;
-            ++piece_.picturesMade_;
+        const size_t bytes = size_t(stride) * size_t(whole.height());
+        if (whole != blockSize_ || !block_.memory) {
+            letGo();
+            blockSize_ = whole;
+            if (spareBlock().bytes >= bytes) {
+                block_ = std::exchange(spareBlock(), {});
+                written_ = whole.height();
+            } else {
+                block_ = freshBlock(bytes);
+                if (!block_.memory) return {};
+                written_ = 0;
+                ++piece_.picturesMade_;
+                preparing_ = QtConcurrent::run(pictureMemoryWorkers(), [bytes] {
+                    PictureBlock block = freshBlock(bytes);
+                    if (block.memory) std::memset(block.memory.get(), 0, bytes);
+                    return block;
+                });
+            }
+        }
+        if (preparing_.isValid() && preparing_.isFinished()) {
+            if (PictureBlock ready = preparing_.result(); ready.memory && written_ < whole.height()) {
+                block_ = std::move(ready);
+                written_ = whole.height();
+            }
+            preparing_ = {};
         }
         if (size.height() > written_) {
             piece_.freshPictureBytes_ += qint64(size.height() - written_) * stride;
             written_ = size.height();
         }
-        QImage picture(memory_.get(), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+        QImage picture(block_.memory.get(), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
                        [](void* held) { delete static_cast<std::shared_ptr<uchar>*>(held); },
-                       new std::shared_ptr<uchar>(memory_));
+                       new std::shared_ptr<uchar>(block_.memory));
         picture.setDevicePixelRatio(ratio * shown);
         picture.fill(Qt::transparent);
         piece_.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
         return picture;
     }
 
+    // The block goes to the next motion once it is written through.
+    void letGo() {
+        if (block_.memory && written_ >= blockSize_.height()) keepSpare(std::move(block_));
+        block_ = {};
+        blockSize_ = {};
+        written_ = 0;
+        preparing_ = {};
+    }
+
     MediaPiece& piece_;
-    std::shared_ptr<uchar> memory_;
-    QSize memorySize_;
-    int written_ = 0;  // rows of the memory written so far
+    PictureBlock block_;
+    QSize blockSize_;                   // the piece's whole size in device pixels
+    int written_ = 0;                   // rows of the block written so far
+    QFuture<PictureBlock> preparing_;  // a block being written through
 };
 
 // MARK: Host and stage

@@ -84,6 +84,10 @@ private slots:
     // picture of the page, while it stands where, and as large as, its look says.
     void aFlyingPageIsDrawnAtTheSizeItShows() {
         Flight flight(QColor(200, 40, 40));
+        // Larger than the other flights here: no block a flight let go fits its page.
+        flight.window.resize(1200, 900);
+        flight.page->setGeometry(flight.window.rect());
+        flight.hero->setGeometry(flight.window.rect());
         flight.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&flight.window));
         flight.window.repaint();

@@ -1,5 +1,6 @@
 #include "PDFWindowSupport.h"
 
+#include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/ReaderPDFView.h"
@@ -77,6 +78,9 @@ private slots:
     // and the whole opening no more than one picture of the page.
     void theFlyingPageWritesMemoryAsItGrows() {
         MainWindow& window = *pdf_->window;
+        // Larger than the window of any other case here: no block a flight let go fits its page.
+        window.resize(1400, 1000);
+        QCoreApplication::processEvents();
         SpacePDFCard* card = nullptr;
         QTRY_VERIFY((card = test::pdfCard(window)));
         test::doubleClickCard(window, clock_, *card);
@@ -97,6 +101,39 @@ private slots:
         }
         QVERIFY(reader->opening().hasLanded());
         QVERIFY2(hero->freshPictureBytes() <= whole, qPrintable(QString::number(hero->freshPictureBytes())));
+    }
+
+    // The memory a flight has written is kept for the next one: the page opened a second time
+    // flies without writing fresh picture memory on the window thread.
+    void aSecondOpeningWritesNoFreshMemory() {
+        MainWindow& window = *pdf_->window;
+        for (int opening = 0; opening < 2; ++opening) {
+            SpacePDFCard* card = nullptr;
+            QTRY_VERIFY((card = test::pdfCard(window)));
+            test::doubleClickCard(window, clock_, *card);
+            auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+            QVERIFY(reader);
+            MediaHero* hero = reader->findChild<MediaHero*>();
+            QVERIFY(hero);
+            window.repaint();
+            for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
+                clock_.advance(1.0 / 60);
+                window.repaint();
+            }
+            QVERIFY(reader->opening().hasLanded());
+            clock_.advance(1);
+            window.repaint();
+            if (opening == 1) QCOMPARE(hero->freshPictureBytes(), qint64(0));
+            else QVERIFY(hero->freshPictureBytes() > 0 || hero->picturesMade() == 0);
+            // Escape flies the page back into its card.
+            QTest::keyClick(reader->frame(), Qt::Key_Escape);
+            for (int frame = 0; frame < 120 && window.body().mediaViewer(); ++frame) {
+                clock_.advance(1.0 / 60);
+                window.repaint();
+                QCoreApplication::processEvents();
+            }
+            QVERIFY(!window.body().mediaViewer());
+        }
     }
 
     void pagePicturesAreNotCopiedOnArrival() {
