@@ -23,6 +23,24 @@ class ReaderOpeningMemoryTest : public QObject {
     ManualClock clock_;
     std::unique_ptr<test::PDFWindow> pdf_;
 
+    // The window's PDF card opened with a double click, as a user does; null when no reader came.
+    PDFAssetPreview* doubleClickPDFCard() {
+        MainWindow& window = *pdf_->window;
+        SpacePDFCard* card = nullptr;
+        if (!QTest::qWaitFor([&] { return (card = test::pdfCard(window)) != nullptr; })) return nullptr;
+        test::doubleClickCard(window, clock_, *card);
+        return qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+    }
+
+    // The window painted a frame at a time of the kit's clock until the opening has landed.
+    bool flyUntilLanded(PDFAssetPreview& reader) {
+        for (int frame = 0; frame < 60 && !reader.opening().hasLanded(); ++frame) {
+            clock_.advance(1.0 / 60);
+            pdf_->window->repaint();
+        }
+        return reader.opening().hasLanded();
+    }
+
 private slots:
     void init() {
         KitClock::setCurrent(&clock_);
@@ -37,10 +55,7 @@ private slots:
 
     void unseenPiecesMakeNoPictures() {
         MainWindow& window = *pdf_->window;
-        SpacePDFCard* card = nullptr;
-        QTRY_VERIFY((card = test::pdfCard(window)));
-        test::doubleClickCard(window, clock_, *card);
-        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        PDFAssetPreview* reader = doubleClickPDFCard();
         QVERIFY(reader);
         QVERIFY(reader->opening().animated());
         const QList<MediaPiece*> pieces = reader->findChildren<MediaPiece*>();
@@ -81,10 +96,7 @@ private slots:
         // Larger than the window of any other case here: no block a flight let go fits its page.
         window.resize(1400, 1000);
         QCoreApplication::processEvents();
-        SpacePDFCard* card = nullptr;
-        QTRY_VERIFY((card = test::pdfCard(window)));
-        test::doubleClickCard(window, clock_, *card);
-        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        PDFAssetPreview* reader = doubleClickPDFCard();
         QVERIFY(reader);
         MediaHero* hero = reader->findChild<MediaHero*>();
         QVERIFY(hero);
@@ -95,11 +107,7 @@ private slots:
         QVERIFY(whole >= 400'000);
         QVERIFY2(hero->freshPictureBytes() > 0 && hero->freshPictureBytes() <= whole * (start + 0.01),
                  qPrintable(QStringLiteral("%1 of %2").arg(hero->freshPictureBytes()).arg(whole)));
-        for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
-            clock_.advance(1.0 / 60);
-            window.repaint();
-        }
-        QVERIFY(reader->opening().hasLanded());
+        QVERIFY(flyUntilLanded(*reader));
         QVERIFY2(hero->freshPictureBytes() <= whole, qPrintable(QString::number(hero->freshPictureBytes())));
     }
 
@@ -108,19 +116,12 @@ private slots:
     void aSecondOpeningWritesNoFreshMemory() {
         MainWindow& window = *pdf_->window;
         for (int opening = 0; opening < 2; ++opening) {
-            SpacePDFCard* card = nullptr;
-            QTRY_VERIFY((card = test::pdfCard(window)));
-            test::doubleClickCard(window, clock_, *card);
-            auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+            PDFAssetPreview* reader = doubleClickPDFCard();
             QVERIFY(reader);
             MediaHero* hero = reader->findChild<MediaHero*>();
             QVERIFY(hero);
             window.repaint();
-            for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
-                clock_.advance(1.0 / 60);
-                window.repaint();
-            }
-            QVERIFY(reader->opening().hasLanded());
+            QVERIFY(flyUntilLanded(*reader));
             clock_.advance(1);
             window.repaint();
             if (opening == 1) QCOMPARE(hero->freshPictureBytes(), qint64(0));
