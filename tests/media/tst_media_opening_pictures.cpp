@@ -93,7 +93,8 @@ private slots:
         flight.window.repaint();
         const double start = flight.hero->look().scale;
         QVERIFY(start > 0 && start < 0.5);  // over the card, before it flies
-        const qint64 whole = qint64(flight.hero->width()) * flight.hero->height() * 4;
+        const double ratio = flight.hero->devicePixelRatioF();
+        const qint64 whole = qint64(flight.hero->width() * ratio) * qint64(flight.hero->height() * ratio) * 4;
         QVERIFY2(flight.hero->freshPictureBytes() > 0 && flight.hero->freshPictureBytes() <= whole * (start + 0.01),
                  qPrintable(QString::number(flight.hero->freshPictureBytes())));
 
@@ -111,14 +112,15 @@ private slots:
             const QSizeF size = at.size() * look.scale;
             const QRectF shown(centre - QPointF(size.width() / 2, size.height() / 2), size);
             const QImage grab = flight.window.grab().toImage();
+            const auto pixel = [&](QPointF at) { return grab.pixel((at * ratio).toPoint()); };
             const double inset = look.cornerRadius * look.scale + 3;
             for (const QPointF& inside : {QPointF(shown.left() + 2, centre.y()), QPointF(shown.right() - 2, centre.y()),
                                           QPointF(centre.x(), shown.top() + 2), QPointF(centre.x(), shown.bottom() - 2),
                                           shown.topLeft() + QPointF(inset, inset)})
-                QCOMPARE(grab.pixel(inside.toPoint()), qRgb(200, 40, 40));
+                QCOMPARE(pixel(inside), qRgb(200, 40, 40));
             for (const QPointF& outside : {QPointF(shown.left() - 3, centre.y()), QPointF(shown.right() + 3, centre.y()),
                                            QPointF(centre.x(), shown.top() - 3)})
-                QVERIFY(grab.pixel(outside.toPoint()) != qRgb(200, 40, 40));
+                QVERIFY(pixel(outside) != qRgb(200, 40, 40));
         }
         QVERIFY(std::ranges::any_of(scales, [](double s) { return s >= 0.6 && s <= 0.8; }));
         QVERIFY2(flight.hero->freshPictureBytes() <= whole, qPrintable(QString::number(flight.hero->freshPictureBytes())));

@@ -103,7 +103,8 @@ private slots:
         window.repaint();
         const double start = hero->look().scale;
         QVERIFY2(start > 0 && start < 0.6, qPrintable(QString::number(start)));
-        const qint64 whole = qint64(hero->width()) * hero->height() * 4;
+        const double ratio = hero->devicePixelRatioF();
+        const qint64 whole = qint64(hero->width() * ratio) * qint64(hero->height() * ratio) * 4;
         QVERIFY(whole >= 400'000);
         QVERIFY2(hero->freshPictureBytes() > 0 && hero->freshPictureBytes() <= whole * (start + 0.01),
                  qPrintable(QStringLiteral("%1 of %2").arg(hero->freshPictureBytes()).arg(whole)));
