@@ -14,13 +14,15 @@
 // find), key_to_done_ms (the last key to the result, the 0.2 s wait included), stall_ms (the
 // longest time the window's thread did not return to its event loop, from Find… to the second
 // find's end), open_stall_ms (its longest time from the double click on the card until the reader
-// shows its first pages), matches, load1 (the one-minute load average before the iteration).
+// shows its first pages), open_cpu_ms (the window thread's processor time over that span, the
+// largest of the iterations), matches, load1 (the one-minute load average before the iteration).
 #include "BenchMain.h"
 #include "BenchPDF.h"
 
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningModel.h"
 #include "media/SpacePDFCard.h"
+#include "model/ThreadTime.h"
 #include "model/Uuid.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFFindBar.h"
@@ -147,8 +149,9 @@ struct FindWindow {
     PDFAssetPreview* reader() const { return qobject_cast<PDFAssetPreview*>(window->body().mediaViewer()); }
 
     // Opens the card with a double click and waits until the reader shows its first pages;
-    // `stallMs`: the window thread's longest turn from the click until then.
-    PDFAssetPreview* openReader(double* stallMs = nullptr) {
+    // `stallMs`: the window thread's longest turn from the click until then; `cpuMs`: the window
+    // thread's processor time over the same span.
+    PDFAssetPreview* openReader(double* stallMs = nullptr, double* cpuMs = nullptr) {
         SpaceView& canvas = window->body().spaceLevel();
         SpacePDFCard* pdfCard = nullptr;
         if (!runUntil([&] { return (pdfCard = card()) && canvas.inputs().isReady && canvas.inputs().isVisible; }))
@@ -156,6 +159,7 @@ struct FindWindow {
         runFor(600);
         const QPoint at = canvas.mapFromScene(pdfCard->sceneBoundingRect().center());
         std::optional<bench::EventLoopStalls> stall(std::in_place);
+        const qint64 cpuBefore = threadCpuNanoseconds();
         QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
         PDFAssetPreview* page = nullptr;
@@ -167,6 +171,7 @@ struct FindWindow {
         ReaderPDFView& view = *page->model().pdfView();
         if (!runUntil([&] { return view.didLayout() && !view.isRendering(); })) return nullptr;
         if (stallMs) *stallMs = stall->longest();
+        if (cpuMs) *cpuMs = double(threadCpuNanoseconds() - cpuBefore) / 1e6;
         stall.reset();
         runFor(300);
         return page;
@@ -261,13 +266,14 @@ double median(QList<double> values) {
 void findInReader(benchmark::State& state, const QString& query, int expected, bool paste = false) {
     FindWindow& fixture = sitting();
     if (!fixture.error.isEmpty()) return state.SkipWithError(qPrintable(fixture.error));
-    QList<double> references, ratios, warms, fromKeys, stalls, openStalls, loads;
+    QList<double> references, ratios, warms, fromKeys, stalls, openStalls, openCpus, loads;
     int matches = 0;
     for (auto _ : state) {
         loads.append(loadAverage());
-        double openStall = -1;
-        PDFAssetPreview* page = fixture.openReader(&openStall);
+        double openStall = -1, openCpu = -1;
+        PDFAssetPreview* page = fixture.openReader(&openStall, &openCpu);
         openStalls.append(openStall);
+        openCpus.append(openCpu);
         if (!page) return state.SkipWithError("the reader did not open");
         // The reference first, on the same file, while the reader rests.
         const double reference = pdftotext(fixture.pdf);
@@ -319,6 +325,7 @@ void findInReader(benchmark::State& state, const QString& query, int expected, b
     state.counters["key_to_done_ms"] = median(fromKeys);
     state.counters["stall_ms"] = *std::ranges::max_element(stalls);
     state.counters["open_stall_ms"] = *std::ranges::max_element(openStalls);
+    state.counters["open_cpu_ms"] = *std::ranges::max_element(openCpus);
     state.counters["matches"] = matches;
     state.counters["load1"] = median(loads);
 }

@@ -1,24 +1,63 @@
 #include "media/MediaOpeningPieces.h"
 
+#include "model/WorkerPool.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace quillory {
 
 namespace {
 
+// Memory for the pieces' pictures. A page of memory the system has just handed over costs far
+// more on its first write than ever after (some microseconds a page on a busy or virtual
+// machine, a page-sized picture tens of milliseconds), so a motion's block is written through
+// on a worker while the first frames draw small, and the block a motion lets go is kept for the
+// next one.
+struct PictureBlock {
+    std::shared_ptr<uchar> memory;
+    size_t bytes = 0;
+};
+
+PictureBlock freshBlock(size_t bytes) {
+    auto* memory = static_cast<uchar*>(std::malloc(bytes));
+    if (!memory) return {};
+    return {std::shared_ptr<uchar>(memory, std::free), bytes};
+}
+
+QThreadPool* pictureMemoryWorkers() {
+    static WorkerPool pool({.maxThreads = 1});
+    return pool.get();
+}
+
+// The block written through that the last motion let go; on the window thread only.
+PictureBlock& spareBlock() {
+    static PictureBlock spare;
+    return spare;
+}
+constexpr size_t spareLimit = size_t(32) << 20;
+
+void keepSpare(PictureBlock block) {
+    PictureBlock& spare = spareBlock();
+    if (block.memory && block.bytes <= spareLimit && block.bytes >= spare.bytes) spare = std::move(block);
+}
+
 // Draws `picture` (at `offset` in a piece of `rect`) the way `look` says: clipped to the
 // rounded rectangle, scaled about the centre, moved and faded.
-void paintLook(QPainter& painter, const QPixmap& picture, QPoint offset, const QRectF& rect,
+void paintLook(QPainter& painter, const QImage& picture, QPoint offset, const QRectF& rect,
                const MediaPieceLook& look) {
     if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
     painter.save();
@@ -31,7 +70,7 @@ void paintLook(QPainter& painter, const QPixmap& picture, QPoint offset, const Q
     painter.translate(-centre);
     painter.setOpacity(painter.opacity() * std::min(1.0, look.opacity));
     if (look.cornerRadius > 0) painter.setClipPath(continuousRoundedRect(rect, look.cornerRadius), Qt::IntersectClip);
-    painter.drawPixmap(offset, picture);
+    painter.drawImage(offset, picture);
     painter.restore();
 }
 
@@ -41,6 +80,7 @@ void paintLook(QPainter& painter, const QPixmap& picture, QPoint offset, const Q
 class MediaPieceEffect : public QGraphicsEffect {
 public:
     explicit MediaPieceEffect(MediaPiece& piece) : QGraphicsEffect(&piece), piece_(piece) {}
+    ~MediaPieceEffect() override { letGo(); }
 
 protected:
     void draw(QPainter* painter) override {
@@ -49,16 +89,16 @@ protected:
         if (look.isInPlace() || !stage) {
             if (stage) stage->forget(&piece_);
             if (look.isInPlace() && look.opacity >= 1 && look.cornerRadius <= 0) {
-                // At rest: the pictures of the motion are let go.
-                pictures_ = {};
+                // At rest: the memory of the motion goes to the next one.
+                letGo();
                 drawSource(painter);
                 return;
             }
         }
-        // Unseen (a page measuring its place, chrome before it fades in): no picture is made,
-        // since each is fresh memory that a first frame pays for page by page.
+        // Unseen (a page measuring its place, chrome before it fades in): nothing is drawn, since
+        // a picture is fresh memory that a first frame pays for page by page.
         if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
-        const QPixmap picture = drawn(*painter);
+        const QImage picture = drawn(*painter, look.scale);
         if (picture.isNull()) return;
         if (!look.isInPlace() && stage) {
             stage->present(&piece_, picture, QPoint());
@@ -68,29 +108,74 @@ protected:
     }
 
 private:
-    // The piece drawn afresh, as the effect's own picture of its source is, into one of two
-    // pictures kept from frame to frame (the stage holds the last one while the next is drawn):
-    // a new page-sized picture at every frame is fresh memory handed over page by page, which
-    // makes a long frame on a busy machine.
-    QPixmap drawn(const QPainter& painter) {
+    // The piece drawn afresh at the size it is shown (`scale` of its own, at most whole) into the
+    // top left of one block of memory of its whole size, kept for the motion: a block's pages are
+    // only paid for as they are first written, so a page flying out of a small card pays for a
+    // small picture in its first frame. Meanwhile a worker writes through a block of its own,
+    // which takes over once it is ready. The stage reads the same memory: the picture handed to
+    // it is a view that keeps the block alive, and each frame's is drawn just before it is
+    // presented.
+    QImage drawn(const QPainter& painter, double scale) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-        const QSize size = piece_.size() * ratio;
-        if (size.isEmpty()) return {};
-        QPixmap& picture = pictures_[std::exchange(next_, 1 - next_)];
-        // One still held elsewhere would be copied before it is drawn into: a new one costs less.
-        if (picture.size() != size || picture.devicePixelRatio() != ratio || !picture.isDetached()) {
-            picture = QPixmap(size);
-            picture.setDevicePixelRatio(ratio);
-            ++piece_.picturesMade_;
+        const QSize whole = piece_.size() * ratio;
+        if (whole.isEmpty()) return {};
+        const double shown = std::clamp(scale, 1.0 / 64, 1.0);
+        const QSize size(std::min(whole.width(), int(std::ceil(whole.width() * shown))),
+                         std::min(whole.height(), int(std::ceil(whole.height() * shown))));
+        const qsizetype stride = qsizetype(whole.width()) * 4;
+        const size_t bytes = size_t(stride) * size_t(whole.height());
+        if (whole != blockSize_ || !block_.memory) {
+            letGo();
+            blockSize_ = whole;
+            if (spareBlock().bytes >= bytes) {
+                block_ = std::exchange(spareBlock(), {});
+                written_ = whole.height();
+            } else {
+                block_ = freshBlock(bytes);
+                if (!block_.memory) return {};
+                written_ = 0;
+                ++piece_.picturesMade_;
+                preparing_ = QtConcurrent::run(pictureMemoryWorkers(), [bytes] {
+                    PictureBlock block = freshBlock(bytes);
+                    if (block.memory) std::memset(block.memory.get(), 0, bytes);
+                    return block;
+                });
+            }
         }
+        if (preparing_.isValid() && preparing_.isFinished()) {
+            if (PictureBlock ready = preparing_.result(); ready.memory && written_ < whole.height()) {
+                block_ = std::move(ready);
+                written_ = whole.height();
+            }
+            preparing_ = {};
+        }
+        if (size.height() > written_) {
+            piece_.freshPictureBytes_ += qint64(size.height() - written_) * stride;
+            written_ = size.height();
+        }
+        QImage picture(block_.memory.get(), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+                       [](void* held) { delete static_cast<std::shared_ptr<uchar>*>(held); },
+                       new std::shared_ptr<uchar>(block_.memory));
+        picture.setDevicePixelRatio(ratio * shown);
         picture.fill(Qt::transparent);
         piece_.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
         return picture;
     }
 
+    // The block goes to the next motion once it is written through.
+    void letGo() {
+        if (block_.memory && written_ >= blockSize_.height()) keepSpare(std::move(block_));
+        block_ = {};
+        blockSize_ = {};
+        written_ = 0;
+        preparing_ = {};
+    }
+
     MediaPiece& piece_;
-    std::array<QPixmap, 2> pictures_;
-    int next_ = 0;
+    PictureBlock block_;
+    QSize blockSize_;                   // the piece's whole size in device pixels
+    int written_ = 0;                   // rows of the block written so far
+    QFuture<PictureBlock> preparing_;  // a block being written through
 };
 
 // MARK: Host and stage
@@ -123,7 +208,7 @@ MediaOpeningStage* MediaOpeningStage::of(const QWidget* widget) {
     return nullptr;
 }
 
-void MediaOpeningStage::present(MediaPiece* piece, const QPixmap& picture, QPoint offset) {
+void MediaOpeningStage::present(MediaPiece* piece, const QImage& picture, QPoint offset) {
     for (Shown& shown : shown_) {
         if (shown.piece != piece) continue;
         if (shown.picture.cacheKey() == picture.cacheKey() && shown.offset == offset) return;

@@ -3,7 +3,7 @@
 #include "media/MediaOpeningModel.h"
 
 #include <QHash>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -30,7 +30,7 @@ public:
 
     // The stage over `widget`: the first one found among the children of its ancestors.
     static MediaOpeningStage* of(const QWidget* widget);
-    void present(MediaPiece* piece, const QPixmap& picture, QPoint offset);
+    void present(MediaPiece* piece, const QImage& picture, QPoint offset);
     void forget(MediaPiece* piece);
 
 protected:
@@ -40,7 +40,7 @@ protected:
 private:
     struct Shown {
         QPointer<MediaPiece> piece;
-        QPixmap picture;
+        QImage picture;
         QPoint offset;  // of the picture in the piece
     };
     QList<Shown> shown_;
@@ -58,9 +58,12 @@ public:
     // The look drawn now, mid-motion included, and where it is heading.
     MediaPieceLook look() const;
     const MediaPieceLook& targetLook() const { return to_; }
-    // The pictures of itself it has had to make (fresh memory each) to be drawn away from its
-    // place or faded; those of one size are drawn into again frame after frame.
+    // The pictures of itself it has had to make to be drawn away from its place or faded; one of
+    // a size is drawn into again frame after frame.
     int picturesMade() const { return picturesMade_; }
+    // The bytes of those pictures' memory written for the first time (a page of fresh memory
+    // costs most when it is first touched).
+    qint64 freshPictureBytes() const { return freshPictureBytes_; }
 
 signals:
     void lookChanged();
@@ -107,6 +110,7 @@ private:
     QList<QPointer<QWidget>> watched_;
     std::optional<QRectF> lastReport_;
     int picturesMade_ = 0;
+    qint64 freshPictureBytes_ = 0;
     friend class MediaPieceEffect;
 };
 

@@ -78,6 +78,53 @@ private slots:
         QVERIFY(flight.hero->look().scale < 1);
         QVERIFY(flight.hero->picturesMade() <= 2);
     }
+
+    // A page flying out of a small card is drawn at the size it shows: its first frame writes
+    // about as much picture memory as the card covers, and the whole flight no more than one
+    // picture of the page, while it stands where, and as large as, its look says.
+    void aFlyingPageIsDrawnAtTheSizeItShows() {
+        Flight flight(QColor(200, 40, 40));
+        // Larger than the other flights here: no block a flight let go fits its page.
+        flight.window.resize(1200, 900);
+        flight.page->setGeometry(flight.window.rect());
+        flight.hero->setGeometry(flight.window.rect());
+        flight.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&flight.window));
+        flight.window.repaint();
+        const double start = flight.hero->look().scale;
+        QVERIFY(start > 0 && start < 0.5);  // over the card, before it flies
+        const double ratio = flight.hero->devicePixelRatioF();
+        const qint64 whole = qint64(flight.hero->width() * ratio) * qint64(flight.hero->height() * ratio) * 4;
+        QVERIFY2(flight.hero->freshPictureBytes() > 0 && flight.hero->freshPictureBytes() <= whole * (start + 0.01),
+                 qPrintable(QString::number(flight.hero->freshPictureBytes())));
+
+        clock.advance(0.04);
+        QList<double> scales;
+        for (int frame = 0; frame < 30 && flight.hero->look().scale < 1; ++frame) {
+            clock.advance(1.0 / 60);
+            flight.window.repaint();
+            const MediaPieceLook look = flight.hero->look();
+            scales.append(look.scale);
+            if (look.scale < 0.6 || look.scale > 0.8) continue;
+            // Mid-flight: the page covers its rectangle scaled about its centre and moved, no more.
+            const QRectF at(flight.hero->mapTo(&flight.window, QPoint(0, 0)), QSizeF(flight.hero->size()));
+            const QPointF centre = at.center() + look.offset;
+            const QSizeF size = at.size() * look.scale;
+            const QRectF shown(centre - QPointF(size.width() / 2, size.height() / 2), size);
+            const QImage grab = flight.window.grab().toImage();
+            const auto pixel = [&](QPointF at) { return grab.pixel((at * ratio).toPoint()); };
+            const double inset = look.cornerRadius * look.scale + 3;
+            for (const QPointF& inside : {QPointF(shown.left() + 2, centre.y()), QPointF(shown.right() - 2, centre.y()),
+                                          QPointF(centre.x(), shown.top() + 2), QPointF(centre.x(), shown.bottom() - 2),
+                                          shown.topLeft() + QPointF(inset, inset)})
+                QCOMPARE(pixel(inside), qRgb(200, 40, 40));
+            for (const QPointF& outside : {QPointF(shown.left() - 3, centre.y()), QPointF(shown.right() + 3, centre.y()),
+                                           QPointF(centre.x(), shown.top() - 3)})
+                QVERIFY(pixel(outside) != qRgb(200, 40, 40));
+        }
+        QVERIFY(std::ranges::any_of(scales, [](double s) { return s >= 0.6 && s <= 0.8; }));
+        QVERIFY2(flight.hero->freshPictureBytes() <= whole, qPrintable(QString::number(flight.hero->freshPictureBytes())));
+    }
 };
 
 QTEST_MAIN(MediaOpeningPicturesTest)

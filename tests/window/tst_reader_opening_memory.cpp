@@ -1,5 +1,6 @@
 #include "PDFWindowSupport.h"
 
+#include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/ReaderPDFView.h"
@@ -22,6 +23,24 @@ class ReaderOpeningMemoryTest : public QObject {
     ManualClock clock_;
     std::unique_ptr<test::PDFWindow> pdf_;
 
+    // The window's PDF card opened with a double click, as a user does; null when no reader came.
+    PDFAssetPreview* doubleClickPDFCard() {
+        MainWindow& window = *pdf_->window;
+        SpacePDFCard* card = nullptr;
+        if (!QTest::qWaitFor([&] { return (card = test::pdfCard(window)) != nullptr; })) return nullptr;
+        test::doubleClickCard(window, clock_, *card);
+        return qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+    }
+
+    // The window painted a frame at a time of the kit's clock until the opening has landed.
+    bool flyUntilLanded(PDFAssetPreview& reader) {
+        for (int frame = 0; frame < 60 && !reader.opening().hasLanded(); ++frame) {
+            clock_.advance(1.0 / 60);
+            pdf_->window->repaint();
+        }
+        return reader.opening().hasLanded();
+    }
+
 private slots:
     void init() {
         KitClock::setCurrent(&clock_);
@@ -36,10 +55,7 @@ private slots:
 
     void unseenPiecesMakeNoPictures() {
         MainWindow& window = *pdf_->window;
-        SpacePDFCard* card = nullptr;
-        QTRY_VERIFY((card = test::pdfCard(window)));
-        test::doubleClickCard(window, clock_, *card);
-        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        PDFAssetPreview* reader = doubleClickPDFCard();
         QVERIFY(reader);
         QVERIFY(reader->opening().animated());
         const QList<MediaPiece*> pieces = reader->findChildren<MediaPiece*>();
@@ -70,6 +86,56 @@ private slots:
         QVERIFY(sawMidFlight);
         for (const MediaPiece* piece : pieces)
             if (piece->isVisible()) QVERIFY2(piece->picturesMade() <= 2, piece->metaObject()->className());
+    }
+
+    // The page flying out of its card is drawn at the size it shows: the first frame, in the turn
+    // after the double click, writes picture memory of about the card's size, not of the page's,
+    // and the whole opening no more than one picture of the page.
+    void theFlyingPageWritesMemoryAsItGrows() {
+        MainWindow& window = *pdf_->window;
+        // Larger than the window of any other case here: no block a flight let go fits its page.
+        window.resize(1400, 1000);
+        QCoreApplication::processEvents();
+        PDFAssetPreview* reader = doubleClickPDFCard();
+        QVERIFY(reader);
+        MediaHero* hero = reader->findChild<MediaHero*>();
+        QVERIFY(hero);
+        window.repaint();
+        const double start = hero->look().scale;
+        QVERIFY2(start > 0 && start < 0.6, qPrintable(QString::number(start)));
+        const double ratio = hero->devicePixelRatioF();
+        const qint64 whole = qint64(hero->width() * ratio) * qint64(hero->height() * ratio) * 4;
+        QVERIFY(whole >= 400'000);
+        QVERIFY2(hero->freshPictureBytes() > 0 && hero->freshPictureBytes() <= whole * (start + 0.01),
+                 qPrintable(QStringLiteral("%1 of %2").arg(hero->freshPictureBytes()).arg(whole)));
+        QVERIFY(flyUntilLanded(*reader));
+        QVERIFY2(hero->freshPictureBytes() <= whole, qPrintable(QString::number(hero->freshPictureBytes())));
+    }
+
+    // The memory a flight has written is kept for the next one: the page opened a second time
+    // flies without writing fresh picture memory on the window thread.
+    void aSecondOpeningWritesNoFreshMemory() {
+        MainWindow& window = *pdf_->window;
+        for (int opening = 0; opening < 2; ++opening) {
+            PDFAssetPreview* reader = doubleClickPDFCard();
+            QVERIFY(reader);
+            MediaHero* hero = reader->findChild<MediaHero*>();
+            QVERIFY(hero);
+            window.repaint();
+            QVERIFY(flyUntilLanded(*reader));
+            clock_.advance(1);
+            window.repaint();
+            if (opening == 1) QCOMPARE(hero->freshPictureBytes(), qint64(0));
+            else QVERIFY(hero->freshPictureBytes() > 0 || hero->picturesMade() == 0);
+            // Escape flies the page back into its card.
+            QTest::keyClick(reader->frame(), Qt::Key_Escape);
+            for (int frame = 0; frame < 120 && window.body().mediaViewer(); ++frame) {
+                clock_.advance(1.0 / 60);
+                window.repaint();
+                QCoreApplication::processEvents();
+            }
+            QVERIFY(!window.body().mediaViewer());
+        }
     }
 
     void pagePicturesAreNotCopiedOnArrival() {
