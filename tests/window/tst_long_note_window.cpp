@@ -277,16 +277,9 @@ private slots:
     // Qt lays out once, not once per key; the note handed out and saved holds them where typed.
     void keysTypedTogetherGoInAsOneChange() {
         const QScopedValueRollback together(NoteTextView::typingBatchParagraphs, 100);
-        QStringList lines;
-        for (int i = 0; i < 400; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
-        const NoteDocument note = NoteMarkdown::parse(lines.join(QStringLiteral("\n\n")));
-        QVERIFY(open(note));
-        NoteEditorController& controller = note_->editor->controller();
-        NoteTextView* text = controller.textView();
-        QTRY_VERIFY(!controller.isLoading());
-        const int at = text->document()->findBlockByNumber(200).position() + 9;
-        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(cursorAt(*text, at)).center());
-        QTRY_VERIFY(text->hasFocus());
+        const NoteDocument note = paragraphsNote();
+        NoteTextView* text = openAtParagraph200(note);
+        QVERIFY(text);
         const int caret = text->textCursor().position();
         int changes = 0;
         connect(text->document(), &QTextDocument::contentsChange, this, [&changes] { ++changes; });
@@ -311,15 +304,9 @@ private slots:
     // waiting keys finds them in the text.
     void keysComingWithQueuedWorkWaitForTheTimersAlreadyDue() {
         const QScopedValueRollback together(NoteTextView::typingBatchParagraphs, 100);
-        QStringList lines;
-        for (int i = 0; i < 400; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
-        QVERIFY(open(NoteMarkdown::parse(lines.join(QStringLiteral("\n\n")))));
+        NoteTextView* text = openAtParagraph200(paragraphsNote());
+        QVERIFY(text);
         NoteEditorController& controller = note_->editor->controller();
-        NoteTextView* text = controller.textView();
-        QTRY_VERIFY(!controller.isLoading());
-        const int at = text->document()->findBlockByNumber(200).position() + 9;
-        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(cursorAt(*text, at)).center());
-        QTRY_VERIFY(text->hasFocus());
         const int caret = text->textCursor().position();
         // Keys as the window's queue brings them when they come faster than it takes them.
         const auto typeLater = [text](const QString& keys) {
@@ -333,8 +320,11 @@ private slots:
         QString order;  // L: the text reports (and Qt lays out) a change; T: the timer runs
         QEventLoop loop;  // the window's own event loop, as the app runs it
         QObject watching;  // ends the watch with this case
+        bool quitting = false;
         const auto quitOnceBoth = [&] {
-            if (order.contains(u'L') && order.contains(u'T')) QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            if (quitting || !order.contains(u'L') || !order.contains(u'T')) return;
+            quitting = true;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
         };
         QTimer due;
         due.setSingleShot(true);
@@ -343,6 +333,7 @@ private slots:
         connect(text->document(), &QTextDocument::contentsChange, &watching, [&] { order += u'L'; quitOnceBoth(); });
         for (int burst = 0; burst < 2; ++burst) {
             order.clear();
+            quitting = false;
             due.start();  // due before the keys are taken
             typeLater(burst == 0 ? QStringLiteral("abcd") : QStringLiteral("efgh"));
             QMetaObject::invokeMethod(&watching, [] {}, Qt::QueuedConnection);  // the window's own work, behind the keys
@@ -420,6 +411,22 @@ private:
         QTest::keyClick(text, key);
         kit_->clock.advance(0.3);
         kit_->clock.advance(0.6);
+    }
+    // Four hundred short paragraphs.
+    static NoteDocument paragraphsNote() {
+        QStringList lines;
+        for (int i = 0; i < 400; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
+        return NoteMarkdown::parse(lines.join(QStringLiteral("\n\n")));
+    }
+    // The note opened, all in, and clicked into its paragraph 200; none when that did not come about.
+    NoteTextView* openAtParagraph200(const NoteDocument& note) {
+        if (!open(note)) return nullptr;
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        if (!QTest::qWaitFor([&] { return !controller.isLoading(); }, test::workWait)) return nullptr;
+        const int at = text->document()->findBlockByNumber(200).position() + 9;
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(cursorAt(*text, at)).center());
+        return QTest::qWaitFor([&] { return text->hasFocus(); }) ? text : nullptr;
     }
     static QTextCursor cursorAt(NoteTextView& text, int position) {
         QTextCursor cursor(text.document());
