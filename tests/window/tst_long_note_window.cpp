@@ -12,12 +12,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace quillory;
@@ -275,22 +277,14 @@ private slots:
     // Qt lays out once, not once per key; the note handed out and saved holds them where typed.
     void keysTypedTogetherGoInAsOneChange() {
         const QScopedValueRollback together(NoteTextView::typingBatchParagraphs, 100);
-        QStringList lines;
-        for (int i = 0; i < 400; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
-        const NoteDocument note = NoteMarkdown::parse(lines.join(QStringLiteral("\n\n")));
-        QVERIFY(open(note));
-        NoteEditorController& controller = note_->editor->controller();
-        NoteTextView* text = controller.textView();
-        QTRY_VERIFY(!controller.isLoading());
-        const int at = text->document()->findBlockByNumber(200).position() + 9;
-        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(cursorAt(*text, at)).center());
-        QTRY_VERIFY(text->hasFocus());
+        const NoteDocument note = paragraphsNote();
+        NoteTextView* text = openAtParagraph200(note);
+        QVERIFY(text);
         const int caret = text->textCursor().position();
         int changes = 0;
         connect(text->document(), &QTextDocument::contentsChange, this, [&changes] { ++changes; });
-        QTest::keyClicks(text, QStringLiteral(" typed together"));  // all in one turn of the event loop
-        QCoreApplication::processEvents();
-        QCOMPARE(changes, 1);
+        QTest::keyClicks(text, QStringLiteral(" typed together"));  // all before the window's next timers
+        QTRY_COMPARE(changes, 1);
         QCOMPARE(text->document()->toPlainText().mid(caret, 15), QStringLiteral(" typed together"));
 
         kit_->clock.advance(1);  // handed out, then saved
@@ -301,6 +295,55 @@ private slots:
         QString expected = textOf(note.normalized());
         expected.insert(caret, QStringLiteral(" typed together"));
         QCOMPARE(textOf(stored->document), expected);
+    }
+
+    // Keys that reach the window with its own queued work go into the text in its next round of
+    // timers, after the timers already due: a burst's layout never runs in the turn that brings
+    // the keys, so the window's timers (the caret's blink, the save's wait, a motion's frame) run
+    // between two layouts. Nothing typed is lost or moved, and an edit key that comes after
+    // waiting keys finds them in the text.
+    void keysComingWithQueuedWorkWaitForTheTimersAlreadyDue() {
+        const QScopedValueRollback together(NoteTextView::typingBatchParagraphs, 100);
+        NoteTextView* text = openAtParagraph200(paragraphsNote());
+        QVERIFY(text);
+        NoteEditorController& controller = note_->editor->controller();
+        const int caret = text->textCursor().position();
+        // Keys as the window's queue brings them when they come faster than it takes them.
+        const auto typeLater = [text](const QString& keys) {
+            for (const QChar c : keys) {
+                const auto key = c == u'\b' ? Qt::Key_Backspace : Qt::Key(c.toUpper().unicode());
+                const QString typed = c == u'\b' ? QString() : QString(c);
+                QCoreApplication::postEvent(text, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, typed));
+                QCoreApplication::postEvent(text, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, typed));
+            }
+        };
+        QString order;  // L: the text reports (and Qt lays out) a change; T: the timer runs
+        QEventLoop loop;  // the window's own event loop, as the app runs it
+        QObject watching;  // ends the watch with this case
+        bool quitting = false;
+        const auto quitOnceBoth = [&] {
+            if (quitting || !order.contains(u'L') || !order.contains(u'T')) return;
+            quitting = true;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        };
+        QTimer due;
+        due.setSingleShot(true);
+        due.setInterval(0);
+        connect(&due, &QTimer::timeout, &watching, [&] { order += u'T'; quitOnceBoth(); });
+        connect(text->document(), &QTextDocument::contentsChange, &watching, [&] { order += u'L'; quitOnceBoth(); });
+        for (int burst = 0; burst < 2; ++burst) {
+            order.clear();
+            quitting = false;
+            due.start();  // due before the keys are taken
+            typeLater(burst == 0 ? QStringLiteral("abcd") : QStringLiteral("efgh"));
+            QMetaObject::invokeMethod(&watching, [] {}, Qt::QueuedConnection);  // the window's own work, behind the keys
+            QTimer::singleShot(test::workWait, &loop, &QEventLoop::quit);  // only a guard against a hang
+            loop.exec();
+            QCOMPARE(order, QStringLiteral("TL"));
+        }
+        typeLater(QStringLiteral("ij\bk"));
+        QTRY_COMPARE(text->document()->toPlainText().mid(caret, 10), QStringLiteral("abcdefghik"));
+        QTRY_VERIFY(!controller.hasPendingChange());
     }
 
     // Closing the window (and so quitting) while the note is being written waits for the write
@@ -368,6 +411,22 @@ private:
         QTest::keyClick(text, key);
         kit_->clock.advance(0.3);
         kit_->clock.advance(0.6);
+    }
+    // Four hundred short paragraphs.
+    static NoteDocument paragraphsNote() {
+        QStringList lines;
+        for (int i = 0; i < 400; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
+        return NoteMarkdown::parse(lines.join(QStringLiteral("\n\n")));
+    }
+    // The note opened, all in, and clicked into its paragraph 200; none when that did not come about.
+    NoteTextView* openAtParagraph200(const NoteDocument& note) {
+        if (!open(note)) return nullptr;
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        if (!QTest::qWaitFor([&] { return !controller.isLoading(); }, test::workWait)) return nullptr;
+        const int at = text->document()->findBlockByNumber(200).position() + 9;
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->cursorRect(cursorAt(*text, at)).center());
+        return QTest::qWaitFor([&] { return text->hasFocus(); }) ? text : nullptr;
     }
     static QTextCursor cursorAt(NoteTextView& text, int position) {
         QTextCursor cursor(text.document());

@@ -644,15 +644,17 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
                        !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (types) {
         const bool batched = typesIntoBatch(*event);
+        if (batched && typingBatch_->hold(*event)) {
+            event->accept();
+            return;
+        }
         const int ownEdits = ownEdits_;
         const int caret = selectedRange().location;
         const bool intoEmpty = textCursor().block().length() <= 1;
         handleTypedText(typed, [&] {
             if (!batched) return platformKey(event);
             typingBatch_->open();
-            typingBatch_->setInsideKey(true);
             platformKey(event);
-            typingBatch_->setInsideKey(false);
             // The first character of an empty paragraph is an undo step of its own, with the
             // paragraph's new spacing: the typing on from it does not join it.
             if (intoEmpty) typingBatch_->closeStep();

@@ -59,12 +59,12 @@ public:
     // What Escape does when nothing else claims it.
     std::function<void()> onCancel;
 
-    // In a text of more paragraphs than this, the keys typed in one turn of the event loop go in
-    // as one change, which Qt then lays out once (NoteTypingBatch).
+    // In a text of more paragraphs than this, the keys typed before the window's next round of
+    // timers go in as one change, which Qt then lays out once (NoteTypingBatch).
     static inline int typingBatchParagraphs = 4096;
-    // Whether the typed key can go into the batch of keys typed in this turn.
+    // Whether the typed key can go into the batch of keys typed before the next round of timers.
     bool typesIntoBatch(const QKeyEvent& key) const;
-    // Ends the batch of keys typed in this turn, if one is open: the text reports and lays it out.
+    // Types the keys held for a batch and ends it: the text reports and lays it out.
     void finishTypingBatch();
     bool isApplyingOwnEdit() const { return isApplyingOwnEdit_; }
 
@@ -261,6 +261,7 @@ public:
     QPointF documentPoint(const QPointF& viewportPoint) const;
 
 protected:
+    friend class NoteTypingBatch;  // types the keys it held as they came
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

@@ -7,16 +7,20 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QTextDocument>
 #include <utility>
 
 namespace quillory {
 
-NoteTypingBatch::NoteTypingBatch(NoteTextView& view) : QObject(&view), view_(view) {}
+NoteTypingBatch::NoteTypingBatch(NoteTextView& view) : QObject(&view), view_(view) {
+    // A timer of its own, not a queued call: the window's timers due by then run before it.
+    timersRound_.setSingleShot(true);
+    timersRound_.setInterval(0);
+    connect(&timersRound_, &QTimer::timeout, this, &NoteTypingBatch::close);
+}
 
 NoteTypingBatch::~NoteTypingBatch() {
-    if (edit_) QCoreApplication::instance()->removeEventFilter(this);
+    if (!held_.empty()) QCoreApplication::instance()->removeEventFilter(this);
 }
 
 NoteTypingBatch::Typed NoteTypingBatch::typedNow() const {
@@ -42,23 +46,46 @@ bool NoteTypingBatch::typesOn() const {
 
 bool NoteTypingBatch::typesOnAlone() const { return !edit_ && typesOn() && lastTyped_->alone; }
 
+bool NoteTypingBatch::hold(const QKeyEvent& key) {
+    if (typing_) return false;
+    if (held_.empty()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        timersRound_.start();
+    }
+    held_.emplace_back(static_cast<QKeyEvent*>(key.clone()));
+    return true;
+}
+
 void NoteTypingBatch::open() {
     if (edit_) return;
     // Typing on from where the last batch stopped, with nothing done in between, joins its step.
     edit_.emplace(view_.beginEditAtCaret(typesOn()));
     charactersAtOpen_ = view_.document()->characterCount();
-    QCoreApplication::instance()->installEventFilter(this);
-    // The next turn of the event loop ends it at the latest, before it paints.
-    QMetaObject::invokeMethod(this, [self = QPointer(this)] {
-        if (self) self->close();
-    }, Qt::QueuedConnection);
+}
+
+void NoteTypingBatch::typeHeld() {
+    if (held_.empty() || typing_) return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    timersRound_.stop();
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = std::exchange(held_, {});
+    typing_ = true;
+    for (const std::unique_ptr<QKeyEvent>& key : keys) {
+        // A key that no longer goes into a batch (the caret in a media block's paragraph, say)
+        // is an edit of its own, after the keys before it.
+        if (!view_.typesIntoBatch(*key)) end();
+        view_.keyPressEvent(key.get());
+    }
+    typing_ = false;
 }
 
 void NoteTypingBatch::close() {
+    typeHeld();
+    end();
+}
+
+void NoteTypingBatch::end() {
     if (!edit_) return;
-    QCoreApplication::instance()->removeEventFilter(this);
     QTextCursor edit = *std::exchange(edit_, std::nullopt);
-    insideKey_ = false;
     NoteEditorController* controller = view_.controller();
     // The text reports the batch as one change now; the paragraphs it touched are restyled inside
     // that report, so that Qt lays them out with it, once.
@@ -80,24 +107,35 @@ void NoteTypingBatch::closeStep() {
     lastTyped_.reset();
 }
 
-bool NoteTypingBatch::keepsOpen(QObject* watched, QEvent* event) const {
-    // What the key being typed sends on its way (queries of the input method, its own signals'
-    // events) belongs to it.
-    if (insideKey_) return true;
+bool NoteTypingBatch::keepsHeld(QObject* watched, QEvent* event) const {
     switch (event->type()) {
-    case QEvent::KeyRelease:
-    case QEvent::InputMethodQuery: return true;
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
         // The next key on its way to this text, through the window first.
         return (watched == &view_ || watched->isWindowType()) && view_.typesIntoBatch(*static_cast<QKeyEvent*>(event));
-    default: return false;
+    case QEvent::KeyRelease:
+    case QEvent::InputMethodQuery: return true;
+    // What the user does next, or the view going: it finds the keys typed before it in the text.
+    case QEvent::InputMethod:
+    case QEvent::Shortcut:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::FocusAboutToChange:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+    case QEvent::Close: return false;
+    // The window at work on its own (painting, its timers, queued calls, the work its threads
+    // report) finds the text whole, as it was before the held keys came.
+    default: return !event->isInputEvent();
     }
 }
 
 bool NoteTypingBatch::eventFilter(QObject* watched, QEvent* event) {
-    // Anything else finds the text as it would without the batch: reported, styled and laid out.
-    if (edit_ && !keepsOpen(watched, event)) close();
+    // Any other input, and anything else, comes after the keys typed before it.
+    if (!held_.empty() && !typing_ && !keepsHeld(watched, event)) close();
     return false;
 }
 
