@@ -283,7 +283,7 @@ BENCHMARK(typingMidNoteQTextEdit)->Args({1024, 0})->Args({1024, 1})->Args({20, 0
 // A typist faster than the window at times: a thread of its own posts a key every `intervalMs` in
 // bursts of `burst` keys, `pauseMs` apart, as the window system queues the keys it receives while
 // the window is busy; the window takes all those that came in its next turn. Each key is timed from
-// its post to the first paint of the view after the view took it (the `key_` figures, the median
+// its post to the first paint of the view with its character in the text (the `key_` figures, the median
 // the row's time); `stall_ms` is the window thread's longest turn from the first key until the
 // last is painted, `pause_stall_ms` the longest in the `settle` seconds after (the hand-out and the
 // save); `changes` counts the text's reports of a change meanwhile, each of which Qt lays out by
@@ -299,15 +299,18 @@ public:
     void run(benchmark::State& state, double settle) {
         Samples keys;
         std::vector<qint64> painted(posted_.size(), -1);
-        size_t taken = 0;  // keys the view took, in their order
+        // A key counts as shown at the first paint with its character in the text: a view may take a
+        // key and type it a turn later, and a paint between shows the text without it.
+        const int atStart = view_.document()->characterCount();
         size_t shown = 0;  // keys painted
         int changes = 0;
         const QMetaObject::Connection counting = QObject::connect(view_.document(), &QTextDocument::contentsChange,
                                                                   [&] { ++changes; });
         EventWatch watch([&](QObject* watched, QEvent* event) {
-            if (watched == &view_ && event->type() == QEvent::KeyPress) ++taken;
             if (watched == view_.viewport() && event->type() == QEvent::Paint)
-                for (; shown < taken; ++shown) painted[shown] = clock_.nsecsElapsed();
+                for (const size_t typed = std::min(posted_.size(), size_t(std::max(0, view_.document()->characterCount() - atStart)));
+                     shown < typed; ++shown)
+                    painted[shown] = clock_.nsecsElapsed();
         });
         const bench::EventLoopStalls stalls;
         clock_.start();
