@@ -1,5 +1,7 @@
 #include "media/SpaceImageCard.h"
 
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
 
@@ -31,11 +33,24 @@ void SpaceImageCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     loader_->setHighResolution(wantsLargePreview(drawnDevicePixels(*painter, area.size())));
     // Drawn means shown: cards off screen never load.
     loader_->appear();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setClipPath(continuousRoundedRect(area, cornerRadius), Qt::IntersectClip);
-    loader_->paint(*painter, area, Qt::AlignCenter);
-    painter->restore();
+    paintCardPicture(*painter, this, *loader_, area, cornerRadius);
+}
+
+void paintCardPicture(QPainter& painter, const QGraphicsItem* item, const AssetImageLoader& loader, const QRectF& area,
+                      double cornerRadius) {
+    const auto draw = [&](QPainter& into) {
+        ++cardDrawings().contents;
+        into.save();
+        into.setRenderHint(QPainter::Antialiasing);
+        into.setClipPath(continuousRoundedRect(area, cornerRadius), Qt::IntersectClip);
+        loader.paint(into, area, Qt::AlignCenter);
+        into.restore();
+    };
+    // A wash, a failure or a fade on its way moves or is drawn rarely: only a picture at rest is kept.
+    const bool still = !loader.image().isNull() && loader.imageOpacity() >= 1;
+    if (!still || !zoomPassesOver(item, painter)) return draw(painter);
+    const auto [high, low] = stampedKeyHalves(quint64(loader.image().cacheKey()));
+    paintStamped(painter, area, 0, {pictureStamp, high, low, cornerRadius, 0, 0, 0}, draw, std::nullopt, true);
 }
 
 QVariant SpaceImageCard::itemChange(GraphicsItemChange change, const QVariant& value) {

@@ -36,6 +36,12 @@ private:
     AssetImageLoader* loader_;
 };
 
+// What a card of a stored file's picture draws over `area` of `item`: the loader's picture, clipped
+// to the card's rounded corners. While the zoom passes over the card, a shown picture is drawn from
+// a picture of it made at the nearest zoom step rather than scaled smoothly into the card every frame.
+void paintCardPicture(QPainter& painter, const QGraphicsItem* item, const AssetImageLoader& loader, const QRectF& area,
+                      double cornerRadius);
+
 // The card's longer side in device pixels as `painter` draws it: the size, times the zoom the
 // painter carries, times the device's pixel ratio.
 double drawnDevicePixels(const QPainter& painter, QSizeF size);

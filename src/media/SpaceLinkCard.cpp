@@ -1,5 +1,8 @@
 #include "media/SpaceLinkCard.h"
 
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
+
 #include "model/Continuation.h"
 #include "storage/LinkPreviewStorage.h"
 #include "ui/kit/AnimationCurves.h"
@@ -135,6 +138,25 @@ void SpaceLinkCard::setLoading(bool loading) {
 void SpaceLinkCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const QRectF area(QPointF(0, 0), size());
     if (area.isEmpty()) return;
+    // A spinner or a fade on its way moves: only a card at rest is kept as a picture.
+    const double fade = imageFade_->value();
+    if (spinner_->opacity() > 0 || (fade > 0 && fade < 1) || !zoomPassesOver(this, *painter))
+        return paintLink(*painter);
+    // While the zoom passes, the card is drawn from a picture of it made at the nearest zoom step.
+    const Appearance& look = Appearance::current();
+    const auto [high, low] = stampedKeyHalves(
+        qHashMulti(0, titleText(), hostText(), washSymbol().value_or(QString()), fade,
+                   images_.image ? images_.image->cacheKey() : 0, images_.icon ? images_.icon->cacheKey() : 0));
+    paintStamped(*painter, area, 0,
+                 {linkStamp, high, low, double(look.primary().rgba()), double(look.secondary().rgba()),
+                  double(look.isDark()), 0},
+                 [this](QPainter& into) { paintLink(into); }, std::nullopt, true);
+}
+
+void SpaceLinkCard::paintLink(QPainter& into) const {
+    ++cardDrawings().contents;
+    QPainter* painter = &into;
+    const QRectF area(QPointF(0, 0), size());
     const Appearance& look = Appearance::current();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -50,6 +50,7 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    void paintLink(QPainter& painter) const;
     void load();
     void setPreview(std::optional<LinkPreview> preview);
     void setLoading(bool loading);

@@ -1,5 +1,7 @@
 #include "media/SpacePDFCard.h"
 
+#include "media/SpaceImageCard.h"
+
 #include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardPointer.h"
 #include "ui/kit/Appearance.h"
@@ -74,16 +76,15 @@ void SpacePDFCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     if (area.isEmpty()) return;
     // Drawn means shown: cards off screen never load.
     loader_->appear();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setClipPath(continuousRoundedRect(area, cornerRadius), Qt::IntersectClip);
-    loader_->paint(*painter, area, Qt::AlignCenter);
-    const auto [track, fill] = pageBar();
-    if (!track.isEmpty()) {
+    paintCardPicture(*painter, this, *loader_, area, cornerRadius);
+    if (const auto [track, fill] = pageBar(); !track.isEmpty()) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setClipPath(continuousRoundedRect(area, cornerRadius), Qt::IntersectClip);
         painter->fillRect(track, QColor::fromRgbF(0, 0, 0, 0.18f));
         painter->fillRect(fill, AppAccent());
+        painter->restore();
     }
-    painter->restore();
     if (const auto text = pageLabel()) {
         const CardBadge::Fields fields{*text, std::nullopt, false};
         const QSizeF badge = CardBadge::size(fields);

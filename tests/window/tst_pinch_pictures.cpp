@@ -1,5 +1,6 @@
 // A pinch over cards whose drawing costs the most (shapes with their soft shadows, boards with
-// their dot maps, stickies with their text): each frame of the pinch draws them from pictures made once, and the zoom
+// their dot maps, stickies with their text, pictures scaled into their cards, folders' backs) and over
+// every card's chrome: each frame of the pinch draws them from pictures made once, and the zoom
 // settling draws them anew at its own scale.
 #include "BodyInWindow.h"
 #include "WindowLibraryFixture.h"
@@ -7,12 +8,19 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCardChrome.h"
+#include "media/SpaceImageCard.h"
+#include "media/SpaceLinkCard.h"
+#include "model/Url.h"
 #include "model/Uuid.h"
 #include "model/space/FolderGradient.h"
+#include "storage/FileAssetStorage.h"
 #include "storage/SpaceStorage.h"
 #include "window/WindowBody.h"
 
+#include <QGraphicsScene>
+#include <QImage>
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
 
@@ -22,14 +30,28 @@ namespace {
 
 constexpr int columns = 6;
 
-// Shapes of every kind, plain and coloured, boards and stickies, each with words of its own, in
-// rows of six.
-Space shapesAndBoards(int count) {
+enum class Cards { shapesAndBoards, picturesAndFolders };
+
+// In rows of six: shapes of every kind, plain and coloured, boards and stickies, each with words of
+// its own; or pictures (of `pictures`, in turn), links where nothing answers, and folders, plain and
+// coloured.
+Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}) {
     Space space{uuid::random(), std::nullopt, QStringLiteral("Diagram"), {}};
     const QList<FolderGradient>& colours = FolderGradient::presets();
     for (int i = 0; i < count; ++i) {
         SpacePlacement card;
-        if (i % 4 == 3) {
+        if (cards == Cards::picturesAndFolders) {
+            if (i % 6 == 4) {
+                card.content.value = PlacedLink{*Url::parse(QStringLiteral("http://127.0.0.1:9/page/%1").arg(i))};
+            } else if (i % 3 == 2) {
+                Folder folder;
+                folder.name = QStringLiteral("Folder %1").arg(i);
+                if (i % 2 == 0) folder.color = colours[i % colours.size()].id;
+                card.content.value = folder;
+            } else {
+                card.content.value = PlacedFile{pictures[i % pictures.size()]};
+            }
+        } else if (i % 4 == 3) {
             Sticky sticky;
             sticky.text = QStringLiteral("Call the printer %1\n- [ ] posters\n- [x] flyers").arg(i);
             if (i % 8 == 3) sticky.color = colours[i % colours.size()].id;
@@ -69,11 +91,33 @@ private slots:
     void init() { setUpLibraryOnClock(); }
     void cleanup() { tearDownLibraryOnClock(); }
 
+    void aPinchDrawsEachCardsContentOnceAndTheSettleAnew_data();
     void aPinchDrawsEachCardsContentOnceAndTheSettleAnew();
 };
 
+void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew_data() {
+    QTest::addColumn<Cards>("cards");
+    QTest::newRow("shapes, boards and stickies") << Cards::shapesAndBoards;
+    QTest::newRow("pictures, links and folders") << Cards::picturesAndFolders;
+}
+
 void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
-    const Space diagram = shapesAndBoards(24);
+    QFETCH(Cards, cards);
+    QList<QUuid> pictures;
+    if (cards == Cards::picturesAndFolders) {
+        FileAssetStorage files(root());
+        for (int i = 0; i < 2; ++i) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 120, 140, 220));
+            QPainter(&image).fillRect(QRect(80, 60, 300, 200), QColor::fromHsv(i * 120 + 60, 180, 160));
+            const QString source = path(QStringLiteral("picture-%1.png").arg(i));
+            QVERIFY(image.save(source));
+            const auto imported = files.importFile(source).result();
+            QVERIFY(imported.has_value());
+            pictures.append(imported->id);
+        }
+    }
+    const Space diagram = spaceOf(cards, 24, pictures);
     SpaceIndex index;
     index.entries.append(
         SpaceEntry{diagram.id, diagram.name, SpaceEntry::fileName(diagram.id), std::nullopt, std::nullopt});
@@ -112,12 +156,30 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
             return false;
         },
         test::workWait));
+    // Pictures shown, faded in; links done asking.
+    const auto picturesShown = [&] {
+        for (QGraphicsItem* item : canvas.scene()->items()) {
+            if (auto* card = dynamic_cast<SpaceImageCard*>(item))
+                if (card->loader().image().isNull() || card->loader().imageOpacity() < 1) return false;
+            if (auto* card = dynamic_cast<SpaceLinkCard*>(item))
+                if (card->isLoading()) return false;
+        }
+        return true;
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (picturesShown()) return true;
+            clock_->advance(0.05);
+            return false;
+        },
+        test::workWait));
     area->update();
     QVERIFY(nextFrame());
     QCOMPARE(cardDetail(canvas.state().zoom.scale), SpaceCardDetail::full);
     // Every card drawn at rest draws its content itself.
-    const int inView = cardDrawings().contents - beforeShown;
-    QVERIFY2(inView >= 12, qPrintable(QString::number(inView)));
+    const int drawnAtRest = cardDrawings().contents - beforeShown;
+    QVERIFY2(drawnAtRest >= 12, qPrintable(QString::number(drawnAtRest)));
+    const int inView = int(diagram.placements.size());
 
     const QPointF middle(area->width() / 2.0, area->height() / 2.0);
     const auto pinch = [&](Qt::NativeGestureType type, double value) {
@@ -129,15 +191,23 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     pinch(Qt::BeginNativeGesture, 0);
     const int pinchStart = cardDrawings().contents;
     const double steps[] = {0.02, 0.02, -0.01, 0.02, -0.02, 0.03, -0.01, 0.01};
+    int framesMakingPictures = 0;
     for (double step : steps) {
         const double before = canvas.transform().m11();
+        const int stampsBefore = cardDrawings().stamps;
         pinch(Qt::ZoomNativeGesture, step);
         QVERIFY(nextFrame());
         QVERIFY(canvas.transform().m11() != before);
+        if (cardDrawings().stamps > stampsBefore) ++framesMakingPictures;
     }
     const int duringPinch = cardDrawings().contents - pinchStart;
     // Each card's content at most once, for its picture; not once a frame.
     QVERIFY2(duringPinch <= inView, qPrintable(QStringLiteral("%1 drawn for %2 cards").arg(duringPinch).arg(inView)));
+    // The pictures (contents and chrome alike) are made in the frame that first needs their step,
+    // and the pinch above stays within two steps: not every frame.
+    QVERIFY2(framesMakingPictures <= 2, qPrintable(QStringLiteral("%1 of %2 frames made pictures")
+                                                       .arg(framesMakingPictures)
+                                                       .arg(std::size(steps))));
 
     // Settled, the cards draw their content again at the zoom they rest at.
     pinch(Qt::EndNativeGesture, 0);

@@ -104,8 +104,9 @@ void SpaceBoardCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     if (!zoomPassesOver(this, *painter)) return paintBoard(*painter);
     // While the zoom passes, boards that look alike share one picture, drawn to scale.
     const Appearance& look = Appearance::current();
+    const auto [high, low] = stampedKeyHalves(fieldsKey_);
     paintStamped(*painter, QRectF(QPointF(0, 0), size), 0,
-                 {boardStamp, double(quint32(fieldsKey_ >> 32)), double(quint32(fieldsKey_)), double(look.primary().rgba()),
+                 {boardStamp, high, low, double(look.primary().rgba()),
                   double(look.secondary().rgba()), double(look.tertiary().rgba()), 0},
                  [this](QPainter& into) { paintBoard(into); }, std::nullopt, true);
 }

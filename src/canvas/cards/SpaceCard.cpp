@@ -304,6 +304,8 @@ void SpaceCard::paintChrome(QPainter& painter) {
         shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
     }
+    // While the zoom passes, the chrome is laid from a picture at the nearest of the steps its
+    // shadow borrows from, so that its shadow is the one it would borrow.
     const bool passing = passingShadowsStepped && zoomPassesOver(this, painter);
     const auto draw = [&](QPainter& p) {
         paintCardShadow(p, cardRect(), shadow, passing);
@@ -319,7 +321,7 @@ void SpaceCard::paintChrome(QPainter& painter) {
                  {passing ? passingChromeStamp : chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset,
                   double(background.color.rgba()), tint ? double(tint->stops()[0].second.rgba()) : -1.0,
                   tint ? double(tint->stops()[1].second.rgba()) : -1.0},
-                 draw, 0);
+                 draw, 0, passing, passingShadowSteps);
 }
 
 void SpaceCard::paintBehindMaterial(QPainter& painter, bool passing) {
@@ -360,7 +362,8 @@ void SpaceCard::paintOutline(QPainter& painter) const {
     paintStamped(painter, rect, 0,
                  {outlineStamp, double(outline ? outlineColor.rgba() : 0), look.outlineWidth,
                   double(ring > 0 ? ringColor.rgba() : 0), ringWidth},
-                 draw, std::min(outline ? look.outlineWidth : ringWidth, ring > 0 ? ringWidth : look.outlineWidth));
+                 draw, std::min(outline ? look.outlineWidth : ringWidth, ring > 0 ? ringWidth : look.outlineWidth),
+                 passingShadowsStepped && zoomPassesOver(this, painter), passingShadowSteps);
 }
 
 const SpaceFillLook* SpaceCard::fillLook() const {

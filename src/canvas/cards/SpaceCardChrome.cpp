@@ -32,6 +32,9 @@ struct Stamp {
     QImage image;
     QRect plain;
     QRgb plainPixel = 0;
+    // Within the plain middle, the columns and rows that repeat to the picture's edges: the columns
+    // above and below it are alike, as are the rows beside it. Empty when the picture is not so made.
+    QRect stretch;
 };
 
 // The rectangle of pixels like the middle one around the middle, when it is clear or opaque and
@@ -55,6 +58,36 @@ QRect plainMiddle(const QImage& image) {
     while (bottom < height - 1 && plainRow(bottom + 1)) ++bottom;
     const QRect plain(QPoint(left, top), QPoint(right, bottom));
     return 4 * plain.width() * plain.height() >= width * height ? plain : QRect();
+}
+
+// The part of `plain` whose columns are alike above and below it and whose rows are alike beside it
+// (see Stamp::stretch): a card's shape with its shadow and outline is so made, its corners aside.
+QRect stretchOf(const QImage& image, const QRect& plain) {
+    if (plain.isEmpty()) return {};
+    const auto pixel = [&image](int x, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]; };
+    const int width = image.width(), height = image.height();
+    const int middleX = plain.center().x(), middleY = plain.center().y();
+    const auto columnAlike = [&](int x) {
+        for (int y = 0; y < height; ++y)
+            if ((y < plain.top() || y > plain.bottom()) && pixel(x, y) != pixel(middleX, y)) return false;
+        return true;
+    };
+    const auto rowAlike = [&](int y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const QRgb* middle = reinterpret_cast<const QRgb*>(image.constScanLine(middleY));
+        for (int x = 0; x < width; ++x)
+            if ((x < plain.left() || x > plain.right()) && row[x] != middle[x]) return false;
+        return true;
+    };
+    int left = middleX, right = middleX, top = middleY, bottom = middleY;
+    while (left > plain.left() && columnAlike(left - 1)) --left;
+    while (right < plain.right() && columnAlike(right + 1)) ++right;
+    while (top > plain.top() && rowAlike(top - 1)) --top;
+    while (bottom < plain.bottom() && rowAlike(bottom + 1)) ++bottom;
+    // Only a middle that is most of the picture: a shape that narrows toward its edges (a diamond,
+    // a label) would be widened, not scaled.
+    const QRect stretch(QPoint(left, top), QPoint(right, bottom));
+    return 3 * stretch.width() >= width && 3 * stretch.height() >= height ? stretch : QRect();
 }
 
 }  // namespace
@@ -166,7 +199,8 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
     // A scale the zoom only passes through borrows the shadow of the nearest of sixteen steps per
     // doubling, drawn to size: a soft shadow scaled by two hundredths at most differs by a few
     // levels of 255, and a pinch then blurs once per step instead of once per frame.
-    const double made = passing ? std::exp2(std::round(std::log2(scale) * 16) / 16) : scale;
+    const double made =
+        passing ? std::exp2(std::round(std::log2(scale) * passingShadowSteps) / passingShadowSteps) : scale;
     // Cards of one size at one zoom cast the same shadow: it is blurred once into a stamp, kept by
     // its size on screen and its look, and every card draws the stamp.
     static QCache<PictureKey<6>, QImage> stamps(8 * 1024);  // kilobytes
@@ -212,7 +246,8 @@ CardDrawings& cardDrawings() {
 }
 
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
-                  const std::function<void(QPainter&)>& draw, std::optional<double> lines, bool passing) {
+                  const std::function<void(QPainter&)>& draw, std::optional<double> lines, bool passing,
+                  int stepsPerDoubling) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
     if (!cardLooksStamped || device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() ||
@@ -220,9 +255,10 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         draw(painter);
         return;
     }
-    // A scale the zoom only passes through draws the picture of the nearest of four steps per
-    // doubling, scaled: each frame of a pinch would otherwise draw every picture anew.
-    const double made = passing ? std::exp2(std::round(std::log2(scale) * 4) / 4) : scale;
+    // A scale the zoom only passes through draws the picture of the nearest step, scaled: each
+    // frame of a pinch would otherwise draw every picture anew.
+    const double made =
+        passing ? std::exp2(std::round(std::log2(scale) * stepsPerDoubling) / stepsPerDoubling) : scale;
     constexpr std::size_t placing = 5;
     using Key = PictureKey<placing + std::tuple_size_v<StampedLook>>;
     static QCache<Key, Stamp> settledStamps(16 * 1024);  // kilobytes
@@ -262,11 +298,21 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         if (!fresh.plain.isEmpty())
             fresh.plainPixel =
                 reinterpret_cast<const QRgb*>(fresh.image.constScanLine(fresh.plain.top()))[fresh.plain.left()];
+        if (passing) fresh.stretch = stretchOf(fresh.image, fresh.plain);
         ++cardDrawings().stamps;
         stamps.insert(fullKey, new Stamp(fresh), int(fresh.image.sizeInBytes() / 1024) + 1);
         stamp = &fresh;
     }
-    if (made != scale) {
+    // On the pixel grid, in device pixels: the card's corner lands on the pixel its exact place rounds to.
+    const QPointF corner = device.map(rect.topLeft());
+    const QPoint at(int(std::round(corner.x())) - pixelMargin, int(std::round(corner.y())) - pixelMargin);
+    // A picture made at a nearby step whose middle stretches: its corners and edges are laid as made,
+    // and its middle moves them apart or together by what the card's size on screen differs by.
+    const QSize grown(int(std::round(corner.x() + rect.width() * scale - std::round(corner.x()) - rect.width() * made)),
+                      int(std::round(corner.y() + rect.height() * scale - std::round(corner.y()) - rect.height() * made)));
+    const bool stretched = made != scale && ratio == 1 && !stamp->stretch.isEmpty() &&
+                           stamp->stretch.width() + grown.width() > 0 && stamp->stretch.height() + grown.height() > 0;
+    if (made != scale && !stretched) {
         // Stretched over the card and its margin, smoothly: it moves on, so no pixel grid holds it.
         const double around = pixelMargin / made;
         const QRectF over(rect.left() - around, rect.top() - around, stamp->image.width() / made,
@@ -280,9 +326,6 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         if (!smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         return;
     }
-    // On the pixel grid, in device pixels.
-    const QPointF corner = device.map(rect.topLeft());
-    const QPointF at(std::round(corner.x()) - pixelMargin, std::round(corner.y()) - pixelMargin);
     // Only the transform changes: a whole saved state for each of thousands of cards costs more
     // than the stamp.
     const bool viewTransform = painter.viewTransformEnabled();
@@ -300,17 +343,55 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     const auto placed = [&](QPointF pixel) { return fromDevice.map(pixel); };
     // In bands: the raster engine hands a tall image's rows to its thread pool, and for images this
     // small waking the threads costs more than the blending.
-    const auto drawPart = [&](const QRect& part) {
+    const auto drawPartAt = [&](const QRect& part, const QPoint& to) {
         if (part.isEmpty()) return;  // an empty source would be taken for the whole picture
         constexpr int band = 64;
-        for (int y = part.top(); y <= part.bottom(); y += band) {
-            const QRect rows(part.left(), y, part.width(), std::min(band, part.bottom() + 1 - y));
-            painter.drawImage(placed(QPointF(at.x() + rows.left(), at.y() + y)), stamp->image, rows);
+        for (int y = 0; y < part.height(); y += band) {
+            const QRect rows(part.left(), part.top() + y, part.width(), std::min(band, part.height() - y));
+            painter.drawImage(placed(QPointF(to.x(), to.y() + y)), stamp->image, rows);
+        }
+    };
+    const auto drawPart = [&](const QRect& part) { drawPartAt(part, at + part.topLeft()); };
+    // A plain part is the same as a fill of its colour where nothing blends it with what is below.
+    const bool fills = painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const auto fillPlain = [&](const QRect& part, const QPoint& to) {
+        if (stamp->plainPixel == 0 || part.isEmpty()) return;
+        constexpr int band = 64;
+        for (int y = 0; y < part.height(); y += band) {
+            const QSizeF rows(part.width(), std::min(band, part.height() - y));
+            painter.fillRect(QRectF(placed(QPointF(to.x(), to.y() + y)), rows), QColor::fromRgb(stamp->plainPixel));
         }
     };
     // Parts that start within a row are drawn at whole device pixels only without a pixel ratio.
     const QRect whole = stamp->image.rect(), plain = ratio == 1 ? stamp->plain : QRect();
-    if (plain.isEmpty()) {
+    if (stretched) {
+        // Three spans a side: before the stretch, the stretch, after it. A part in the stretch is
+        // made of alike columns (or rows), so it is laid again side by side as far as it must reach.
+        const QRect& middle = stamp->stretch;
+        const int xs[] = {0, middle.left(), middle.right() + 1, whole.width()};
+        const int ys[] = {0, middle.top(), middle.bottom() + 1, whole.height()};
+        const int shiftX[] = {0, 0, grown.width()}, shiftY[] = {0, 0, grown.height()};
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const QRect source(QPoint(xs[column], ys[row]), QPoint(xs[column + 1] - 1, ys[row + 1] - 1));
+                if (source.isEmpty()) continue;
+                const QSize reach(source.width() + (column == 1 ? grown.width() : 0),
+                                  source.height() + (row == 1 ? grown.height() : 0));
+                const QPoint to = at + QPoint(source.left() + shiftX[column], source.top() + shiftY[row]);
+                if (row == 1 && column == 1 && (fills || stamp->plainPixel == 0)) {
+                    fillPlain(QRect(QPoint(0, 0), reach), to);
+                    continue;
+                }
+                for (int y = 0; y < reach.height(); y += source.height()) {
+                    for (int x = 0; x < reach.width(); x += source.width()) {
+                        const QRect piece(source.topLeft(), QSize(std::min(source.width(), reach.width() - x),
+                                                                  std::min(source.height(), reach.height() - y)));
+                        drawPartAt(piece, to + QPoint(x, y));
+                    }
+                }
+            }
+        }
+    } else if (plain.isEmpty()) {
         drawPart(whole);
     } else {
         // Around the plain middle, then the middle: a clear one draws nothing, an opaque one is
@@ -320,12 +401,10 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
         drawPart(QRect(plain.right() + 1, plain.top(), whole.width() - plain.right() - 1, plain.height()));
         drawPart(QRect(0, plain.bottom() + 1, whole.width(), whole.height() - plain.bottom() - 1));
         if (stamp->plainPixel != 0) {
-            if (painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
-                painter.fillRect(QRectF(placed(at + QPointF(plain.topLeft())), QSizeF(plain.size())),
-                                 QColor::fromRgb(stamp->plainPixel));
-            } else {
+            if (fills)
+                fillPlain(plain, at + plain.topLeft());
+            else
                 drawPart(plain);
-            }
         }
     }
     if (viewTransform)

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -106,6 +107,7 @@ void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlac
 // at every zoom. `passing`: the painter's scale is one the zoom only moves through (a pinch, a
 // flight), and the shadow is borrowed from the nearest of sixteen steps per doubling.
 void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow, bool passing = false);
+inline constexpr int passingShadowSteps = 16;
 // Whether cards drawn at a scale the zoom passes borrow their shadows (the default) or blur each
 // their own, as at a settled zoom: the frames the tests compare with.
 extern bool passingShadowsStepped;
@@ -118,7 +120,12 @@ qreal paintedPixelRatio(const QPainter& painter);
 using StampedLook = std::array<double, 7>;
 // Which picture: the first number of every stamped look, one apiece.
 inline constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2, folderPocketStamp = 3,
-                        shapeStamp = 4, boardStamp = 5, stickyStamp = 6;
+                        shapeStamp = 4, boardStamp = 5, stickyStamp = 6, pictureStamp = 7, folderBodyStamp = 8,
+                        linkStamp = 9;
+// Two numbers of a stamped look that together hold a 64-bit key exactly.
+inline std::pair<double, double> stampedKeyHalves(quint64 key) {
+    return {double(quint32(key >> 32)), double(quint32(key))};
+}
 // What `draw` paints over `rect` and `margin` around it (item points), drawn from a picture kept
 // under `look`: made once at the painter's scale and laid on the pixel grid. Cards of one size
 // and look then cost one image each. Under a painter that turns or skews, `draw` paints directly.
@@ -126,10 +133,12 @@ inline constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 
 // images, and lines no thinner than `lines` points (0: none). A line a pixel wide or less on
 // screen is drawn by a path whose pixels shift where a band's edge cuts it: then it is made whole.
 // `passing`: the painter's scale is one the zoom only passes through; the picture is made at the
-// nearest of four steps per doubling and drawn to size.
+// nearest of `stepsPerDoubling` steps per doubling and drawn to size: a picture whose plain middle
+// repeats to its edges (a card's chrome) keeps its corners and edges as made and lays them apart by
+// the difference, on the pixel grid; any other is scaled.
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw, std::optional<double> lines = std::nullopt,
-                  bool passing = false);
+                  bool passing = false, int stepsPerDoubling = 4);
 // How much drawing the cards did so far: contents drawn anew (onto the canvas or into a picture)
 // by the kinds that count them, and stamped pictures made.
 struct CardDrawings {

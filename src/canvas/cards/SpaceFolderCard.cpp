@@ -540,12 +540,23 @@ void SpaceFolderCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     if (card.isEmpty()) return;
     painter->setRenderHint(QPainter::Antialiasing);
     const auto& gradient = fields_.gradient;
-    const QPainterPath back = folder_card::backShape(card);
-    painter->fillPath(back, folderFill(gradient, QRectF(QPointF(0, 0), card)));
-    painter->fillPath(back, gradient ? QColor::fromRgbF(0, 0, 0, 0.22f) : Appearance::current().primary(0.06));
-    painter->setPen(QPen(gradient ? QColor::fromRgbF(1, 1, 1, 0.18f) : Appearance::current().primary(0.07), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(back);
+    const QColor shade = gradient ? QColor::fromRgbF(0, 0, 0, 0.22f) : Appearance::current().primary(0.06);
+    const QColor edge = gradient ? QColor::fromRgbF(1, 1, 1, 0.18f) : Appearance::current().primary(0.07);
+    const auto draw = [&](QPainter& into) {
+        ++cardDrawings().contents;
+        const QPainterPath back = folder_card::backShape(card);
+        into.fillPath(back, folderFill(gradient, QRectF(QPointF(0, 0), card)));
+        into.fillPath(back, shade);
+        into.setPen(QPen(edge, 1));
+        into.setBrush(Qt::NoBrush);
+        into.drawPath(back);
+    };
+    if (!zoomPassesOver(this, *painter)) return draw(*painter);
+    // While the zoom passes, folders that look alike share one picture of their back, drawn to scale.
+    paintStamped(*painter, QRectF(QPointF(0, 0), card), 1,
+                 {folderBodyStamp, gradient ? double(gradient->start) : double(cardBackground().rgba()),
+                  gradient ? double(gradient->end) : -1.0, double(shade.rgba()), double(edge.rgba()), 0, 0},
+                 draw, std::nullopt, true);
 }
 
 // MARK: Open button

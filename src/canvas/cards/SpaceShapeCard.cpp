@@ -193,8 +193,9 @@ void SpaceShapeCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     if (!zoomPassesOver(this, *painter)) return paintShape(*painter);
     // While the zoom passes, shapes of one look and size share one picture, drawn to scale.
     const DiagramShapeColors colors = DiagramShapeColors::of(shape_);
+    const auto [high, low] = stampedKeyHalves(shapeKey_);
     paintStamped(*painter, card, shadowReach,
-                 {shapeStamp, double(quint32(shapeKey_ >> 32)), double(quint32(shapeKey_)), double(colors.start.rgba()),
+                 {shapeStamp, high, low, double(colors.start.rgba()),
                   double(colors.end.rgba()), double(colors.stroke.rgba()), double(colors.label.rgba())},
                  [this](QPainter& into) { paintShape(into); }, std::nullopt, true);
 }

@@ -36,6 +36,7 @@ quillory_test(NAME tst_card_fit_two LABEL desktop-fit-two SOURCES tst_card_fit_t
 quillory_test(NAME tst_note_card_long_preview LABEL performance-three SOURCES tst_note_card_long_preview.cpp DEPS ${card_deps})
 # A pinch borrows the cards' shadows from nearby scales, within a few colour levels of their own.
 quillory_test(NAME tst_pinch_shadows LABEL performance-three SOURCES tst_pinch_shadows.cpp DEPS ${card_deps})
+set_tests_properties(tst_pinch_shadows PROPERTIES LABELS "performance-three;performance-five")
 # Note cards first seen as pictures make them together on several threads, drawing the same frames.
 quillory_test(NAME tst_note_card_pictures LABEL performance-three SOURCES tst_note_card_pictures.cpp DEPS ${card_deps})
 set_tests_properties(tst_card_detail PROPERTIES LABELS "performance-two;performance-three")

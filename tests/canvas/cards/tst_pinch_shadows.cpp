@@ -1,20 +1,25 @@
 // A pinch draws each frame at a scale the zoom only passes through. The cards' shadows are then
-// borrowed from sixteen steps per doubling, drawn to size, instead of blurred again every frame:
-// each such frame stays within a few colour levels (of 255) of the shadows blurred at its very scale, and
-// once the zoom settles the canvas draws exactly what a canvas opened at that zoom draws.
+// borrowed from sixteen steps per doubling, and their chrome is laid on whole pixels from a picture
+// of such a step, instead of blurred and drawn again every frame: each such frame stays within a
+// few colour levels (of 255) of the shadows blurred at its very scale, but for the cards' edges,
+// which may lie a pixel or two off, and once the zoom settles the canvas draws exactly what a canvas
+// opened at that zoom draws.
 #include "canvas/SpaceViewFixture.h"
 
 #include "canvas/cards/SpaceCanvasCardLayer.h"
+#include "canvas/cards/SpaceCard.h"
 #include "canvas/cards/SpaceCardChrome.h"
 #include "model/Uuid.h"
 #include "platform/HapticFeedback.h"
 #include "ui/kit/KitClock.h"
 
+#include <QGraphicsScene>
 #include <QImage>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 
 using namespace quillory;
 
@@ -47,19 +52,39 @@ struct PinchCanvas {
     QImage grab() { return canvas.grab(); }
 };
 
-// The largest difference of one colour channel between the frames, and how many pixels differ.
-std::pair<int, int> difference(const QImage& a, const QImage& b) {
+// The largest difference of one colour channel between the frames, and how many pixels differ;
+// the largest leaves out pixels `aside` says so of.
+std::pair<int, int> difference(const QImage& a, const QImage& b,
+                               const std::function<bool(int, int)>& aside = [](int, int) { return false; }) {
     int largest = 0, differing = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             if (p == q) continue;
             ++differing;
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (most > largest && !aside(x, y)) largest = most;
         }
     }
     return {largest, differing};
+}
+
+// Whether the pixel at `x`, `y` of the viewport lies within three pixels of a card's edge.
+bool nearACardsEdge(SpaceView& view, int x, int y) {
+    const QPointF middle(x + 0.5, y + 0.5);
+    for (QGraphicsItem* item : view.scene()->items()) {
+        const auto* card = qobject_cast<const SpaceCard*>(item->toGraphicsObject());
+        if (!card) continue;
+        const QPainterPath edge = view.viewportTransform().map(card->sceneTransform().map(cardShape(card->cardRect())));
+        const double reach = 3.5;
+        const bool inside = edge.contains(middle);
+        for (const QPointF& off : {QPointF(reach, 0), QPointF(-reach, 0), QPointF(0, reach), QPointF(0, -reach),
+                                   QPointF(reach, reach), QPointF(-reach, -reach), QPointF(reach, -reach),
+                                   QPointF(-reach, reach)})
+            if (edge.contains(middle + off) != inside) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -94,8 +119,10 @@ private slots:
             passingShadowsStepped = false;
             const QImage own = c.grab();
             passingShadowsStepped = true;
-            const auto [largest, differing] = difference(shown, own);
-            QVERIFY2(largest <= 6, qPrintable(QStringLiteral("frame %1: %2 levels").arg(frame).arg(largest)));
+            const auto [largest, differing] =
+                difference(shown, own, [&](int x, int y) { return nearACardsEdge(c.view(), x, y); });
+            // A shadow beside an edge laid half a pixel off differs by up to a dozen levels.
+            QVERIFY2(largest <= 12, qPrintable(QStringLiteral("frame %1: %2 levels").arg(frame).arg(largest)));
             borrowed += differing;
         }
         // The frames drew borrowed shadows (a scale between steps never matches to the pixel).
