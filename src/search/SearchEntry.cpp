@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -217,16 +218,21 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNo
         room += 1 + pair.second.placements.size();
     }
     starts.append(room);
-    QList<SearchEntry> entries(room);
-    SearchEntry* const cells = entries.data();
+    // The room is made ready where each stretch is written, on the thread that writes it: made
+    // ready all at once, its first touch of tens of megabytes ran on one thread.
+    QArrayDataPointer<SearchEntry> storage(QTypedArrayData<SearchEntry>::allocate(room));
+    SearchEntry* const cells = storage.data();
     QList<qsizetype> made(spaces.size());
     QList<qsizetype> order(spaces.size());
     std::iota(order.begin(), order.end(), 0);
     whileWaitingOnSearch([&] {
         QtConcurrent::blockingMap(searchPool(), order, [&](qsizetype s) {
+            std::uninitialized_default_construct(cells + starts[s], cells + starts[s + 1]);
             made[s] = spaceEntries(spaces[s].first, spaces[s].second, notes, fileAssets, pdfTexts, foldNow, cells + starts[s]);
         });
     });
+    storage.size = room;  // every cell is made now
+    QList<SearchEntry> entries(std::move(storage));
     // Cards without an entry leave room behind them: the entries after close up.
     qsizetype end = 0;
     for (qsizetype s = 0; s < spaces.size(); ++s) {
@@ -239,10 +245,20 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNo
 
 // MARK: Notes
 
+namespace {
+
+// Any order of ids does for finding them; QUuid's own looks at their variants first.
+bool idOrder(const std::pair<QUuid, qsizetype>& a, const std::pair<QUuid, qsizetype>& b) {
+    const int bytes = std::memcmp(&a.first, &b.first, sizeof(QUuid));
+    return bytes != 0 ? bytes < 0 : a.second < b.second;
+}
+
+}  // namespace
+
 SearchNotes::SearchNotes(const QList<Note>& notes) : list_(&notes) {
     sorted_.reserve(notes.size());
     for (qsizetype i = 0; i < notes.size(); ++i) sorted_.append({notes[i].id, i});
-    std::ranges::sort(sorted_);
+    std::ranges::sort(sorted_, idOrder);
 }
 
 const Note* SearchNotes::find(const QUuid& id) const {
@@ -251,7 +267,7 @@ const Note* SearchNotes::find(const QUuid& id) const {
         return found == byID_->cend() ? nullptr : &*found;
     }
     if (!list_) return nullptr;
-    const auto found = std::ranges::lower_bound(sorted_, id, {}, &std::pair<QUuid, qsizetype>::first);
+    const auto found = std::ranges::lower_bound(sorted_, std::pair(id, qsizetype(-1)), idOrder);
     return found != sorted_.cend() && found->first == id ? &list_->at(found->second) : nullptr;
 }
 
