@@ -8,7 +8,10 @@
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <numeric>
 
 namespace quillory {
 
@@ -85,13 +88,13 @@ QList<std::pair<qsizetype, qsizetype>> foldRuns(const QList<SearchEntry>& entrie
     return runs;
 }
 
-// The entries of one space: its own, then its cards'.
-QList<SearchEntry> spaceEntries(const SpaceEntry& spaceEntry, const Space& space, const QHash<QUuid, Note>& notes,
-                                const QHash<QUuid, FileAsset>& fileAssets, const QHash<QUuid, QString>& pdfTexts,
-                                bool foldNow) {
-    QList<SearchEntry> entries;
-    entries.reserve(1 + space.placements.size());  // growing would copy every entry made so far
-    SearchEntry spaceItem;
+// Writes the entries of one space into `cells`, which holds room for its own and one for each
+// of its cards: its own, then its cards'. The count written.
+qsizetype spaceEntries(const SpaceEntry& spaceEntry, const Space& space, const SearchNotes& notes,
+                       const QHash<QUuid, FileAsset>& fileAssets, const QHash<QUuid, QString>& pdfTexts, bool foldNow,
+                       SearchEntry* cells) {
+    SearchEntry* next = cells;
+    SearchEntry& spaceItem = *next++;
     spaceItem.id = spaceEntry.id;
     spaceItem.kind = SearchEntry::Kind::space;
     spaceItem.title = spaceEntry.name;
@@ -99,7 +102,6 @@ QList<SearchEntry> spaceEntries(const SpaceEntry& spaceEntry, const Space& space
     spaceItem.spaceID = spaceEntry.id;
     spaceItem.spaceName = spaceEntry.name;
     if (foldNow) spaceItem.searchableTitle = searchFoldedText(spaceItem.title);
-    entries.append(std::move(spaceItem));
 
     QHash<QUuid, const SpacePlacement*> byID;
     byID.reserve(space.placements.size());
@@ -113,7 +115,7 @@ QList<SearchEntry> spaceEntries(const SpaceEntry& spaceEntry, const Space& space
         auto text = cardSearchEntry(card, notes, fileAssets, pdfTexts);
         if (!text) continue;
         auto [path, names] = containers(card, byID);
-        SearchEntry item;
+        SearchEntry& item = *next++;
         item.id = card.id;
         item.kind = SearchEntry::Kind::card;
         item.title = std::move(text->title);
@@ -127,9 +129,8 @@ QList<SearchEntry> spaceEntries(const SpaceEntry& spaceEntry, const Space& space
         if (const auto* note = card.content.as<PlacedNote>()) item.noteID = note->id;
         item.placement = SearchPlacement(cards, c);
         if (foldNow) fold(item);
-        entries.append(std::move(item));
     }
-    return entries;
+    return next - cells;
 }
 
 }  // namespace
@@ -174,13 +175,13 @@ bool operator==(const SearchBody& a, const SearchBody& b) {
 
 // MARK: Entries
 
-std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const QHash<QUuid, Note>& notes,
+std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const SearchNotes& notes,
                                               const QHash<QUuid, FileAsset>& fileAssets,
                                               const QHash<QUuid, QString>& pdfTexts) {
     const PlacedContent& content = card.content;
     if (const auto* note = content.as<PlacedNote>()) {
-        const auto found = notes.constFind(note->id);
-        if (found == notes.cend()) return std::nullopt;
+        const Note* found = notes.find(note->id);
+        if (!found) return std::nullopt;
         return documentText(found->document, QStringLiteral("Untitled Note"), QStringLiteral("note.text"));
     }
     if (const auto* file = content.as<PlacedFile>()) {
@@ -203,22 +204,71 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
     return std::nullopt;
 }
 
-QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
+QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow) {
-    // Each space's entries are its own: a library's titles are read side by side.
-    QList<QList<SearchEntry>> made = whileWaitingOnSearch([&] {
-        return QtConcurrent::blockingMapped<QList<QList<SearchEntry>>>(
-            searchPool(), spaces, [&](const std::pair<SpaceEntry, Space>& pair) {
-                return spaceEntries(pair.first, pair.second, notes, fileAssets, pdfTexts, foldNow);
-            });
+    // One list with room for every space and card, each space's entries written into its own
+    // stretch side by side: entries made apart and joined after were made twice over, and a
+    // library has tens of thousands of them.
+    QList<qsizetype> starts;
+    starts.reserve(spaces.size() + 1);
+    qsizetype room = 0;
+    for (const auto& pair : spaces) {
+        starts.append(room);
+        room += 1 + pair.second.placements.size();
+    }
+    starts.append(room);
+    // The room is made ready where each stretch is written, on the thread that writes it: made
+    // ready all at once, its first touch of tens of megabytes ran on one thread.
+    QArrayDataPointer<SearchEntry> storage(QTypedArrayData<SearchEntry>::allocate(room));
+    SearchEntry* const cells = storage.data();
+    QList<qsizetype> made(spaces.size());
+    QList<qsizetype> order(spaces.size());
+    std::iota(order.begin(), order.end(), 0);
+    whileWaitingOnSearch([&] {
+        QtConcurrent::blockingMap(searchPool(), order, [&](qsizetype s) {
+            std::uninitialized_default_construct(cells + starts[s], cells + starts[s + 1]);
+            made[s] = spaceEntries(spaces[s].first, spaces[s].second, notes, fileAssets, pdfTexts, foldNow, cells + starts[s]);
+        });
     });
-    qsizetype count = 0;
-    for (const QList<SearchEntry>& part : std::as_const(made)) count += part.size();
-    QList<SearchEntry> entries;
-    entries.reserve(count);
-    for (QList<SearchEntry>& part : made) entries.append(std::move(part));
+    storage.size = room;  // every cell is made now
+    QList<SearchEntry> entries(std::move(storage));
+    // Cards without an entry leave room behind them: the entries after close up.
+    qsizetype end = 0;
+    for (qsizetype s = 0; s < spaces.size(); ++s) {
+        if (end != starts[s]) std::move(cells + starts[s], cells + starts[s] + made[s], cells + end);
+        end += made[s];
+    }
+    entries.resize(end);
     return entries;
+}
+
+// MARK: Notes
+
+namespace {
+
+// Any order of ids does for finding them; QUuid's own looks at their variants first.
+bool idOrder(const std::pair<QUuid, qsizetype>& a, const std::pair<QUuid, qsizetype>& b) {
+    const int bytes = std::memcmp(&a.first, &b.first, sizeof(QUuid));
+    return bytes != 0 ? bytes < 0 : a.second < b.second;
+}
+
+}  // namespace
+
+SearchNotes::SearchNotes(const QList<Note>& notes) : list_(&notes) {
+    sorted_.reserve(notes.size());
+    for (qsizetype i = 0; i < notes.size(); ++i) sorted_.append({notes[i].id, i});
+    std::ranges::sort(sorted_, idOrder);
+}
+
+const Note* SearchNotes::find(const QUuid& id) const {
+    if (byID_) {
+        const auto found = byID_->constFind(id);
+        return found == byID_->cend() ? nullptr : &*found;
+    }
+    if (!list_) return nullptr;
+    const auto found = std::ranges::lower_bound(sorted_, std::pair(id, qsizetype(-1)), idOrder);
+    return found != sorted_.cend() && found->first == id ? &list_->at(found->second) : nullptr;
 }
 
 QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries) {

@@ -108,15 +108,34 @@ struct CardSearchText {
 
 using SearchSpaces = QList<std::pair<SpaceEntry, Space>>;
 
+// The notes a build of the entries reads, by id, read where the caller holds them: a library
+// has tens of thousands, and copying them into a table of their own at every opening of the
+// palette cost more than finding them. The caller's notes outlive it. When two notes share an
+// id, the first in the list is found.
+class SearchNotes {
+public:
+    SearchNotes() = default;
+    SearchNotes(const QHash<QUuid, Note>& notes) : byID_(&notes) {}
+    // Only the ids and places are laid out, side by side, in one piece.
+    explicit SearchNotes(const QList<Note>& notes);
+
+    const Note* find(const QUuid& id) const;
+
+private:
+    const QHash<QUuid, Note>* byID_ = nullptr;
+    const QList<Note>* list_ = nullptr;
+    QList<std::pair<QUuid, qsizetype>> sorted_;  // by id, then by place
+};
+
 // One entry per space, then one per card of that space that has something to find, spaces in
 // the given order; the spaces are gone through side by side. With `foldNow` false the searchable
 // fields stay empty. Pure.
-QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const QHash<QUuid, Note>& notes,
+QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow);
 
 // The title, body and symbol of one card; none when the card gets no entry.
-std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const QHash<QUuid, Note>& notes,
+std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const SearchNotes& notes,
                                               const QHash<QUuid, FileAsset>& fileAssets,
                                               const QHash<QUuid, QString>& pdfTexts);
 

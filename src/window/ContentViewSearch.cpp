@@ -214,12 +214,7 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
         next->entries = kept->entries;
         return {kept->entries, std::move(next)};
     }
-    QHash<QUuid, Note> notes;
-    notes.reserve(library.notes.size());
-    for (const Note& note : library.notes) {
-        if (!notes.contains(note.id)) notes.insert(note.id, note);
-    }
-    QList<SearchEntry> entries = buildSearchEntries(library.spaces, notes, assets, pdfTexts, false);
+    QList<SearchEntry> entries = buildSearchEntries(library.spaces, SearchNotes(library.notes), assets, pdfTexts, false);
     keepFolding(entries, kept && kept->built ? kept->entries : previous);
     foldSearchEntriesNow(entries);
     // The same entries as last time are handed back as those, which the window takes without

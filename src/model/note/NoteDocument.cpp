@@ -322,8 +322,13 @@ bool isNormalizedAway(const QList<NoteBlock>& blocks) {
 std::optional<QString> NoteDocument::title() const {
     for (const NoteBlock& block : blocks) {
         if (!isTextKind(block)) continue;
-        const QString text = notetext::trimmedWhiteSpace(block.plainText()).toString();
-        if (!text.isEmpty()) return text::graphemePrefix(text, 200);
+        QString line = block.plainText();
+        const QStringView text = notetext::trimmedWhiteSpace(line);
+        if (text.isEmpty()) continue;
+        const qsizetype end = text::graphemeOffset(text, 200);
+        // Most titles are their whole line: handed back as made rather than copied again.
+        if (text.data() == line.constData() && end == line.size()) return line;
+        return text.first(end).toString();
     }
     return std::nullopt;
 }

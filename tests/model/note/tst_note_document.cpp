@@ -353,6 +353,12 @@ void NoteDocumentTest::titles() {
     QCOMPARE(doc({paragraph(longText)}).title(), longText.left(200));  // cut after trimming, not trimmed again
     QCOMPARE(doc({image(imageID), divider()}).title(), std::nullopt);
     QCOMPARE(doc({code(u"  let x"_qs)}).title(), u"let x"_qs);
+    // A line that is its own title, in Latin-1 and beyond it; a mark after the 200th character
+    // stays with it.
+    QCOMPARE(doc({heading(1, u"Garden design"_qs)}).title(), u"Garden design"_qs);
+    QCOMPARE(doc({paragraph(u"Caf\u00E9 \u2615 plan"_qs)}).title(), u"Caf\u00E9 \u2615 plan"_qs);
+    const QString marked = QString(200, u'a') + u"\u0301b"_qs;
+    QCOMPARE(doc({paragraph(marked)}).title(), marked.left(201));
 }
 
 void NoteDocumentTest::blankness_data() {
