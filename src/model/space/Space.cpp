@@ -88,7 +88,13 @@ std::optional<DecodedPieces> decodePieces(const SpaceFilePieces& cut, QThreadPoo
     if (inPool) pool.releaseThread();
     QtConcurrent::blockingMap(&pool, pieces, [&cut, &decoded, &decodedBy](qsizetype i) {
         decodedBy[i] = QThread::currentThreadId();
-        const auto array = json::parseArray(cut.pieces[i]);
+        // The piece's copy lives only while it is parsed, so the threads reuse its memory.
+        const auto array = [piece = cut.pieces[i]] {
+            QByteArray framed;
+            framed.reserve(piece.size() + 2);
+            framed.append('[').append(piece).append(']');
+            return json::parseArray(framed);
+        }();
         if (!array || array->size() != cut.counts[i]) return;
         QList<SpacePlacement> placements;
         placements.reserve(array->size());

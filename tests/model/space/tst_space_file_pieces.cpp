@@ -5,6 +5,7 @@
 
 #include "model/Uuid.h"
 #include "model/space/Space.h"
+#include "model/space/SpaceFilePieces.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -54,6 +55,7 @@ private slots:
     void piecesReadTheSameSpace_data();
     void piecesReadTheSameSpace();
     void aReadOnThePoolLeavesThePiecesEveryThread();
+    void theCutCopiesNoneOfThePlacements();
 };
 
 void SpaceFilePiecesTest::readingAStoredSpaceDrawsNoIds() {
@@ -134,6 +136,27 @@ void SpaceFilePiecesTest::aReadOnThePoolLeavesThePiecesEveryThread() {
     // The read took its place back: once all is done, the pool counts none at work.
     pool.waitForDone();
     QCOMPARE(pool.activeThreadCount(), 0);
+}
+
+void SpaceFilePiecesTest::theCutCopiesNoneOfThePlacements() {
+    // The reading thread cuts before any piece can be parsed: a copy of a large file there was
+    // the whole file's memory made anew on one thread.
+    const QByteArray file = mixedSpaceFile(400);
+    const auto cut = SpaceFilePieces::cut(file, 512);
+    QVERIFY(cut);
+    QCOMPARE_GT(cut->pieces.size(), 1);
+    qsizetype copied = 0;
+    QByteArray joined;
+    for (const auto& piece : cut->pieces) {
+        const bool inFile = piece.data() >= file.constData() && piece.data() + piece.size() <= file.constEnd();
+        if (!inFile) copied += piece.size();
+        if (!joined.isEmpty()) joined += ',';
+        joined += QByteArrayView(piece.data(), piece.size());
+    }
+    QCOMPARE(copied, 0);
+    // Side by side, the pieces are the list's text between its brackets.
+    const qsizetype open = file.indexOf("\"placements\":[") + qsizetype(sizeof("\"placements\":[") - 1);
+    QCOMPARE(joined, file.mid(open, file.lastIndexOf("}]") + 1 - open));
 }
 
 QTEST_MAIN(SpaceFilePiecesTest)
