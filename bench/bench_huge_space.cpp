@@ -44,6 +44,13 @@ constexpr qint64 sampleMs = 20;
 
 QString hugeSpace(int cards) { return generatedLargeSpace(cards, QStringLiteral("huge-space-%1").arg(cards)); }
 
+// The whole process's processor time, in ns: the work of every thread so far.
+qint64 processCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Counts the paints of a widget, the time of each kept.
 class FrameCount final : public QObject {
 public:
@@ -56,12 +63,14 @@ public:
     }
     int frames = 0;
     qint64 lastNs = -1;
+    qint64 lastCpuNs = -1;  // the process's processor time at that paint
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++frames;
             lastNs = since_.nsecsElapsed();
+            lastCpuNs = processCpuNanoseconds();
         }
         return false;
     }
@@ -74,6 +83,7 @@ private:
 struct Opening {
     double idleS = 0;         // from the window's making until it was idle (or the wait gave up)
     double cardsShownS = -1;  // until the first frame with cards on the canvas
+    double cardsCpuS = -1;    // every thread's processor time until then, from the window's making
     double builtS = -1;       // until every card to draw was built
     double busyS = 0;         // the window thread's working time until idle
     double stallMs = 0;
@@ -92,6 +102,7 @@ Opening openUntilIdle(const QString& folder, BenchSettings& settings, bool expec
     QElapsedTimer clock;
     clock.start();
     const qint64 cpuStart = threadCpuNanoseconds();
+    const qint64 processCpuStart = processCpuNanoseconds();
     EventLoopStalls stalls;
     FrameCount frames(clock);
     // The thread's working time at each sample, to find the first quiet second.
@@ -115,8 +126,10 @@ Opening openUntilIdle(const QString& folder, BenchSettings& settings, bool expec
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNanoseconds();
         if (result.cardsShownS < 0 && layer.shownCards() > 0 && frames.lastNs >= 0 &&
-            canvas.state().restoredSpaceID == window.contentView().space().id && !canvas.state().pendingViewport)
+            canvas.state().restoredSpaceID == window.contentView().space().id && !canvas.state().pendingViewport) {
             result.cardsShownS = double(frames.lastNs) / 1e9;
+            result.cardsCpuS = double(frames.lastCpuNs - processCpuStart) / 1e9;
+        }
         if (result.builtS < 0 && layer.shownCards() > 0 && !layer.isBuilding())
             result.builtS = double(now) / 1e9;
         samples.push_back({now, cpu});
@@ -151,6 +164,7 @@ void report(benchmark::State& state, const Opening& opening) {
     state.counters["idle_s"] = opening.idleS;
     state.counters["idle_reached"] = opening.idle ? 1 : 0;
     state.counters["cards_shown_s"] = opening.cardsShownS;
+    state.counters["cards_cpu_s"] = opening.cardsCpuS;
     state.counters["idle_after_cards_s"] = opening.cardsShownS >= 0 ? opening.idleS - opening.cardsShownS : -1;
     state.counters["built_s"] = opening.builtS;
     state.counters["busy_s"] = opening.busyS;

@@ -1,5 +1,6 @@
 #include "model/Uuid.h"
 #include "model/space/Space.h"
+#include "model/space/SpaceFilePieces.h"
 #include "model/space/SpaceSnapGuide.h"
 
 #include <QRandomGenerator>
@@ -84,6 +85,15 @@ void readInPieces(benchmark::State& state) {
     state.counters["threads"] = helpers.maxThreadCount() + 1;
 }
 BENCHMARK(readInPieces)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cut alone, on the reading thread before any piece can be decoded.
+void cutInPieces(benchmark::State& state) {
+    const QByteArray file = spaceFile(int(state.range(0)));
+    if (!SpaceFilePieces::cut(file, Space::filePieceBytes)) state.SkipWithError("the generated space does not cut");
+    for (auto _ : state) benchmark::DoNotOptimize(SpaceFilePieces::cut(file, Space::filePieceBytes));
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(cutInPieces)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "window/WindowLibrary.h"
 
 #include "account/Account.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "model/Continuation.h"
 #include "model/Files.h"
 #include "model/Log.h"
@@ -491,8 +492,11 @@ QFuture<void> WindowLibrary::readSpaceAndFirstFiles(const std::shared_ptr<LoadRu
 // listing. A space still to be made of the notes names none. Of a space with more note cards
 // than `notesReadBeforeShowing`, only those nearest the view it opens at are read first: a
 // view at a scale that draws notes holds far fewer cards, and one that holds more draws them
-// without their notes; the rest come with the listing.
+// without their notes; the rest come with the listing. A space that opens at the fill level has
+// none read first.
 void WindowLibrary::findFirstFiles(LoadRun& run, const NoteStorage& notes) {
+    // Drawn from their placements alone, the cards of such a view need no note to show.
+    if (opensAtFillLevel(run.space)) return;
     QSet<QUuid> named;
     QList<qsizetype> noteCards;
     const QList<SpacePlacement>& placements = run.space.placements;
@@ -515,6 +519,17 @@ void WindowLibrary::findFirstFiles(LoadRun& run, const NoteStorage& notes) {
         if (path && files::exists(*path)) run.firstFiles.append({*path, id});
     }
     run.firstRead.resize(run.firstFiles.size());
+}
+
+// Whether the view the space opens at draws its cards at the fill level in any window up to the
+// largest: its saved view's scale (kept or not) and the scale that fits all its cards in that
+// window both lie below it, and a smaller window fits them smaller still.
+bool WindowLibrary::opensAtFillLevel(const Space& space) {
+    const QList<SpacePlacement> top = Space::containerLevel(space, std::nullopt).placements;
+    if (top.isEmpty()) return false;
+    const double fitted = SpaceViewport::fitting(top, largestOpeningWindow).scale;
+    const double saved = space.viewport ? space.viewport->scale : 0;
+    return std::isfinite(fitted) && fitted < cardFillBelowScale && saved < cardFillBelowScale;
 }
 
 // Per card, how far the card (or, inside a folder or board, the top-level card holding it) lies

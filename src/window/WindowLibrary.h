@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -109,6 +110,9 @@ private:
     static std::optional<QString> listSpace(LoadRun& run, const SpaceStorage& spaces);
     static void findFirstFiles(LoadRun& run, const NoteStorage& notes);
     static QList<double> distancesFromOpeningView(const Space& space);
+    // A window larger than any screen in use: the scale at which a space opens grows with it.
+    static constexpr QSizeF largestOpeningWindow{7680, 4320};
+    static bool opensAtFillLevel(const Space& space);
     QFuture<void> readSpaceAndFirstFiles(const std::shared_ptr<LoadRun>& run);
     QFuture<void> listNotes(const std::shared_ptr<LoadRun>& run);
     QFuture<void> readNotes(const std::shared_ptr<LoadRun>& run, const QList<std::pair<QString, QUuid>>& files,

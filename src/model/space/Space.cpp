@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPointF>
 #include <QSizeF>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -69,16 +70,31 @@ SpaceResult<Space> decodeObject(const QJsonObject& object, std::optional<QList<S
     return space;
 }
 
+struct DecodedPieces {
+    QList<SpacePlacement> placements;
+    qsizetype decoders = 0;
+};
+
 // The placements of a file cut in pieces, each piece parsed and decoded on its own; none when a
 // piece is not what its cut promised or holds a bad placement (the whole decode then says why).
-std::optional<QList<SpacePlacement>> decodePieces(const SpaceFilePieces& cut, QThreadPool& pool) {
+std::optional<DecodedPieces> decodePieces(const SpaceFilePieces& cut, QThreadPool& pool) {
     QList<std::optional<QList<SpacePlacement>>> decoded(cut.pieces.size());
+    QList<Qt::HANDLE> decodedBy(cut.pieces.size(), nullptr);
     QList<qsizetype> pieces(cut.pieces.size());
     std::iota(pieces.begin(), pieces.end(), 0);
-    // The calling thread decodes too, with whichever of the pool's threads are free: it never
-    // waits for work that is not under way.
-    QtConcurrent::blockingMap(&pool, pieces, [&cut, &decoded](qsizetype i) {
-        const auto array = json::parseArray(cut.pieces[i]);
+    // The map runs on the pool's free threads while this one waits; a thread of the pool lends
+    // its place meanwhile, or the pieces would have one thread fewer (on two cores, one).
+    const bool inPool = pool.contains(QThread::currentThread());
+    if (inPool) pool.releaseThread();
+    QtConcurrent::blockingMap(&pool, pieces, [&cut, &decoded, &decodedBy](qsizetype i) {
+        decodedBy[i] = QThread::currentThreadId();
+        // The piece's copy lives only while it is parsed, so the threads reuse its memory.
+        const auto array = [piece = cut.pieces[i]] {
+            QByteArray framed;
+            framed.reserve(piece.size() + 2);
+            framed.append('[').append(piece).append(']');
+            return json::parseArray(framed);
+        }();
         if (!array || array->size() != cut.counts[i]) return;
         QList<SpacePlacement> placements;
         placements.reserve(array->size());
@@ -89,15 +105,18 @@ std::optional<QList<SpacePlacement>> decodePieces(const SpaceFilePieces& cut, QT
         }
         decoded[i] = std::move(placements);
     });
+    if (inPool) pool.reserveThread();
     qsizetype total = 0;
     for (const auto& piece : std::as_const(decoded)) {
         if (!piece) return std::nullopt;
         total += piece->size();
     }
-    QList<SpacePlacement> placements;
-    placements.reserve(total);
-    for (auto& piece : decoded) std::move(piece->begin(), piece->end(), std::back_inserter(placements));
-    return placements;
+    DecodedPieces result;
+    result.placements.reserve(total);
+    for (auto& piece : decoded) std::move(piece->begin(), piece->end(), std::back_inserter(result.placements));
+    std::ranges::sort(decodedBy);
+    result.decoders = std::ranges::distance(decodedBy.begin(), std::ranges::unique(decodedBy).begin());
+    return result;
 }
 
 }  // namespace
@@ -119,9 +138,10 @@ SpaceResult<SpaceFileRead> Space::read(const QByteArray& json, QThreadPool* help
     if (helpers && json.size() > pieceBytes) {
         if (const auto cut = SpaceFilePieces::cut(json, pieceBytes)) {
             if (const auto outline = json::parseObject(cut->outline)) {
-                if (auto placements = decodePieces(*cut, *helpers)) {
-                    auto space = decodeObject(*outline, std::move(placements));
-                    if (space) return SpaceFileRead{std::move(*space), versionOf(*outline), cut->pieces.size()};
+                if (auto decoded = decodePieces(*cut, *helpers)) {
+                    auto space = decodeObject(*outline, std::move(decoded->placements));
+                    if (space)
+                        return SpaceFileRead{std::move(*space), versionOf(*outline), cut->pieces.size(), decoded->decoders};
                 }
             }
         }

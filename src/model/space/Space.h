@@ -70,6 +70,7 @@ struct SpaceFileRead {
     Space space;
     std::optional<qint64> version;
     qsizetype pieces = 1;
+    qsizetype decoders = 1;  // the threads that decoded its pieces
 };
 
 // Whether two lists hold the same cards in the same order (ids only), as every edit but adding,

@@ -32,7 +32,7 @@ std::optional<SpaceFilePieces> SpaceFilePieces::cut(const QByteArray& text, qsiz
     qsizetype pieceStart = -1;
     qsizetype commas = 0;
     const auto endPiece = [&](qsizetype end) {
-        cut.pieces.append('[' + text.mid(pieceStart, end - pieceStart) + ']');
+        cut.pieces.append(QByteArrayView(data + pieceStart, end - pieceStart));
         cut.counts.append(commas + 1);
         commas = 0;
     };

@@ -1,12 +1,15 @@
 // A space file read in pieces on several threads gives the space (or the error) the whole read
-// gives, and reading a stored space draws no new ids.
+// gives, reading a stored space draws no new ids, and a read on one of the pool's threads leaves
+// the pieces every thread of the pool.
 #include "SpaceCards.h"
 
 #include "model/Uuid.h"
 #include "model/space/Space.h"
+#include "model/space/SpaceFilePieces.h"
 
 #include <QTest>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace quillory;
 
@@ -51,6 +54,8 @@ private slots:
     void readingAStoredSpaceDrawsNoIds();
     void piecesReadTheSameSpace_data();
     void piecesReadTheSameSpace();
+    void aReadOnThePoolLeavesThePiecesEveryThread();
+    void theCutCopiesNoneOfThePlacements();
 };
 
 void SpaceFilePiecesTest::readingAStoredSpaceDrawsNoIds() {
@@ -105,6 +110,53 @@ void SpaceFilePiecesTest::piecesReadTheSameSpace() {
     QCOMPARE(*read->space.encode(), *whole->encode());
     if (QByteArrayView(QTest::currentDataTag()) == "a whole space") QCOMPARE(*read->space.encode(), file);
     QCOMPARE(read->version, std::optional<qint64>(Space::schemaVersion));
+}
+
+void SpaceFilePiecesTest::aReadOnThePoolLeavesThePiecesEveryThread() {
+    // The load reads its space on a thread of the pool that decodes the pieces: on two cores the
+    // pool has two threads, and both are the pieces' while the read waits for them.
+    const QByteArray file = mixedSpaceFile(2000);
+    const auto whole = Space::decode(file);
+    QVERIFY(whole);
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    // Which free thread takes which piece is the scheduler's: of many reads, one uses both.
+    qsizetype most = 0;
+    for (int attempt = 0; attempt < 20 && most < 2; ++attempt) {
+        // Every read starts on a pool at rest, as the load's does.
+        pool.waitForDone();
+        const auto read = QtConcurrent::run(&pool, [&file, &pool] { return Space::read(file, &pool, 256); }).result();
+        QVERIFY(read);
+        QCOMPARE_GT(read->pieces, 100);
+        QCOMPARE_LE(read->decoders, 2);
+        QCOMPARE(read->space, *whole);
+        most = std::max(most, read->decoders);
+    }
+    QCOMPARE(most, 2);
+    // The read took its place back: once all is done, the pool counts none at work.
+    pool.waitForDone();
+    QCOMPARE(pool.activeThreadCount(), 0);
+}
+
+void SpaceFilePiecesTest::theCutCopiesNoneOfThePlacements() {
+    // The reading thread cuts before any piece can be parsed: a copy of a large file there was
+    // the whole file's memory made anew on one thread.
+    const QByteArray file = mixedSpaceFile(400);
+    const auto cut = SpaceFilePieces::cut(file, 512);
+    QVERIFY(cut);
+    QCOMPARE_GT(cut->pieces.size(), 1);
+    qsizetype copied = 0;
+    QByteArray joined;
+    for (const auto& piece : cut->pieces) {
+        const bool inFile = piece.data() >= file.constData() && piece.data() + piece.size() <= file.constEnd();
+        if (!inFile) copied += piece.size();
+        if (!joined.isEmpty()) joined += ',';
+        joined += QByteArrayView(piece.data(), piece.size());
+    }
+    QCOMPARE(copied, 0);
+    // Side by side, the pieces are the list's text between its brackets.
+    const qsizetype open = file.indexOf("\"placements\":[") + qsizetype(sizeof("\"placements\":[") - 1);
+    QCOMPARE(joined, file.mid(open, file.lastIndexOf("}]") + 1 - open));
 }
 
 QTEST_MAIN(SpaceFilePiecesTest)
