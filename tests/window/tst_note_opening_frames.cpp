@@ -2,11 +2,17 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCardView.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteTextView.h"
 #include "model/note/NoteMarkdown.h"
 #include "support/KitTestEnvironment.h"
 #include "ui/kit/ScaleFade.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <set>
 #include <memory>
 
 using namespace quillory;
@@ -14,24 +20,21 @@ using namespace quillory;
 namespace {
 
 // A note long enough to go in over several turns while its content fades in.
-QString longMarkdown() {
+QString longMarkdown(int parts = 400) {
     QString text;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < parts; ++i)
         text += QStringLiteral("## Part %1\n\nA paragraph of part %1 with **strong words** in it.\n\n- a point %1\n\n").arg(i);
     return text;
 }
 
-}  // namespace
+// A window over a library of one long note, its card on the canvas clicked as a user clicks it,
+// on the kit's manual clock.
+struct OpenedByClick {
+    test::KitTestEnvironment kit;
+    test::NoteWindow note;
 
-// A note opened from its card: the frames of its content's fade draw one picture of the editor
-// over and over, not fresh picture memory each frame (whose first touch cost more than the
-// drawing), and the fade still passes through its middle.
-class NoteOpeningFramesTest : public QObject {
-    Q_OBJECT
-private slots:
-    void contentFadeDrawsIntoOnePicture() {
-        test::KitTestEnvironment kit;
-        test::NoteWindow note;
+    // A note of `parts` parts; 3,000 of them go in over many turns.
+    bool open(int parts = 400) {
         note.settings = std::make_unique<AppSettings>(QDir(note.folder.path()).filePath(QStringLiteral("settings.ini")));
         note.settings->setHasCompletedOnboarding(true);
         MainWindowEnvironment environment;
@@ -43,10 +46,11 @@ private slots:
         MainWindow& window = *note.window;
         window.resize(1000, 800);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
         ContentView& view = window.contentView();
-        QTRY_VERIFY_WITH_TIMEOUT(view.isStorageReady() && !view.isLoadingLibrary(), test::workWait);
-        const Note stored{uuid::random(), NoteMarkdown::parse(longMarkdown())};
+        if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, test::workWait))
+            return false;
+        const Note stored{uuid::random(), NoteMarkdown::parse(longMarkdown(parts))};
         view.setNotes({stored});
         Space space = view.space();
         const SpacePlacement placement = test::card({PlacedNote{stored.id}});
@@ -55,20 +59,71 @@ private slots:
 
         SpaceView& canvas = window.body().spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-        QTRY_VERIFY(layer.card(placement.id) && canvas.inputs().isReady && canvas.inputs().isVisible);
+        if (!QTest::qWaitFor([&] { return layer.card(placement.id) && canvas.inputs().isReady && canvas.inputs().isVisible; }))
+            return false;
         const QPoint at = canvas.mapFromScene(layer.card(placement.id)->sceneBoundingRect().center());
         QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
-        QTRY_VERIFY(view.isShowingEditor());
+        return QTest::qWaitFor([&] { return view.isShowingEditor(); });
+    }
+    MainWindow& window() { return *note.window; }
+    // One frame of the kit's clock, painted.
+    void frame() {
+        kit.clock.advance(1.0 / 60);
+        QCoreApplication::processEvents();
+        note.window->repaint();
+    }
+    NoteTextView* text() {
+        NoteSurface* surface = note.window->body().noteSlot();
+        auto* editor = surface ? qobject_cast<NoteTextEditor*>(surface->editor()) : nullptr;
+        return editor ? editor->controller().textView() : nullptr;
+    }
+};
 
+// The widths at which a text view's first paragraph was laid out: each size the text's layout
+// reports while that paragraph has lines counts the width it was laid out at. Watches the first
+// note text view that comes up, from before its first layout.
+class FirstParagraphWidths final : public QObject {
+public:
+    FirstParagraphWidths() { qApp->installEventFilter(this); }
+    ~FirstParagraphWidths() override { qApp->removeEventFilter(this); }
+    std::set<double> widths;
+    QPointer<NoteTextView> view;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override {
+        auto* text = qobject_cast<NoteTextView*>(watched);
+        if (view || !text) return false;
+        view = text;
+        QTextDocument* document = text->document();
+        const auto seen = [this, document] {
+            const QTextLayout* first = document->firstBlock().layout();
+            if (first && first->lineCount() > 0) widths.insert(document->pageSize().width());
+        };
+        connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, seen);
+        connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, this, seen);
+        return false;
+    }
+};
+
+}  // namespace
+
+// A note opened from its card: the frames of its content's fade draw one picture of the editor
+// over and over, not fresh picture memory each frame (whose first touch cost more than the
+// drawing), and the fade still passes through its middle.
+class NoteOpeningFramesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void contentFadeDrawsIntoOnePicture() {
+        OpenedByClick opened;
+        QVERIFY(opened.open());
+        MainWindow& window = opened.window();
         // Frame by frame on the kit's clock until the content stands.
         int fadingFrames = 0;
         int midFlight = 0;
         const ScaleFadeEffect* fade = nullptr;
         NoteSurface* surface = nullptr;
         for (int frame = 0; frame < 120; ++frame) {
-            kit.clock.advance(1.0 / 60);
-            QCoreApplication::processEvents();
-            window.repaint();
+            opened.frame();
             surface = window.body().noteSlot();
             QWidget* editor = surface ? surface->editor() : nullptr;
             const ScaleFadeEffect* now = ScaleFadeEffect::of(editor);
@@ -88,6 +143,28 @@ private slots:
         QVERIFY(midFlight >= 1);
         QVERIFY(surface && surface->editor() && surface->editor()->isVisible());
         QVERIFY(!ScaleFadeEffect::of(surface->editor()));
+    }
+
+    // The first screen of a long note is laid out once, at the width it keeps: the editor's side
+    // margins are in place before its text is first laid out, not a turn after.
+    void firstTextIsLaidOutAtOneWidth() {
+        FirstParagraphWidths widths;
+        OpenedByClick opened;
+        QVERIFY(opened.open(3000));
+        bool wentInSlices = false;
+        for (int frame = 0; frame < 3000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            wentInSlices = wentInSlices || (text && text->controller()->isLoading());
+            if (text && !text->controller()->isLoading() && !ScaleFadeEffect::of(opened.window().body().noteSlot()->editor()))
+                break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && widths.view == text);
+        QVERIFY(wentInSlices);
+        QVERIFY(!text->controller()->isLoading());
+        QVERIFY2(widths.widths.size() == 1, qPrintable(QStringLiteral("laid out at %1 widths").arg(widths.widths.size())));
+        QCOMPARE(*widths.widths.begin(), text->document()->pageSize().width());
     }
 };
 
