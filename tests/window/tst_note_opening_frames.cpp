@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <functional>
 #include <set>
 #include <memory>
 
@@ -79,30 +80,65 @@ struct OpenedByClick {
     }
 };
 
-// The widths at which a text view's first paragraph was laid out: each size the text's layout
-// reports while that paragraph has lines counts the width it was laid out at. Watches the first
-// note text view that comes up, from before its first layout.
-class FirstParagraphWidths final : public QObject {
+// Calls `onText` once, with the first note text view that comes up, before it is first shown.
+class FirstNoteText final : public QObject {
 public:
-    FirstParagraphWidths() { qApp->installEventFilter(this); }
-    ~FirstParagraphWidths() override { qApp->removeEventFilter(this); }
-    std::set<double> widths;
+    explicit FirstNoteText(std::function<void(NoteTextView&)> onText) : onText_(std::move(onText)) {
+        qApp->installEventFilter(this);
+    }
+    ~FirstNoteText() override { qApp->removeEventFilter(this); }
     QPointer<NoteTextView> view;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent*) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Polished and shown only once made: the view is whole by then, its controller set.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::PolishRequest && type != QEvent::Polish && type != QEvent::Show) return false;
         auto* text = qobject_cast<NoteTextView*>(watched);
-        if (view || !text) return false;
+        if (view || !text || !text->controller()) return false;
         view = text;
-        QTextDocument* document = text->document();
+        onText_(*text);
+        return false;
+    }
+
+private:
+    std::function<void(NoteTextView&)> onText_;
+};
+
+// The widths at which a text view's first paragraph was laid out: each size the text's layout
+// reports while that paragraph has lines counts the width it was laid out at.
+struct FirstParagraphWidths {
+    std::set<double> widths;
+    FirstNoteText watch{[this](NoteTextView& text) {
+        QTextDocument* document = text.document();
         const auto seen = [this, document] {
             const QTextLayout* first = document->firstBlock().layout();
             if (first && first->lineCount() > 0) widths.insert(document->pageSize().width());
         };
-        connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, seen);
-        connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, this, seen);
-        return false;
-    }
+        QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &watch, seen);
+        QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, &watch, seen);
+    }};
+};
+
+// Whether a widget is drawn through a fade now: its own or one of its parents'.
+bool fades(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (ScaleFadeEffect::of(widget)) return true;
+    return false;
+}
+
+// The slices a long note's load put in, and those put in while its text was drawn through a fade.
+struct SlicesWhileFading {
+    int slices = 0;
+    int whileFading = 0;
+    FirstNoteText watch{[this](NoteTextView& text) {
+        const auto slice = [this, view = QPointer<NoteTextView>(&text)] {
+            ++slices;
+            if (fades(view)) ++whileFading;
+        };
+        QObject::connect(text.controller(), &NoteEditorController::loadProgressed, &watch, slice);
+        QObject::connect(text.controller(), &NoteEditorController::loadFinished, &watch, slice);
+    }};
 };
 
 }  // namespace
@@ -160,11 +196,32 @@ private slots:
                 break;
         }
         NoteTextView* text = opened.text();
-        QVERIFY(text && widths.view == text);
+        QVERIFY(text && widths.watch.view == text);
         QVERIFY(wentInSlices);
         QVERIFY(!text->controller()->isLoading());
         QVERIFY2(widths.widths.size() == 1, qPrintable(QStringLiteral("laid out at %1 widths").arg(widths.widths.size())));
         QCOMPARE(*widths.widths.begin(), text->document()->pageSize().width());
+    }
+
+    // A long note's first screen fades in alone: the rest of it goes in once the fade is over,
+    // never in the turns that draw the whole editor for a frame of it.
+    void noSliceGoesInWhileTheTextFadesIn() {
+        SlicesWhileFading slices;
+        OpenedByClick opened;
+        QVERIFY(opened.open(3000));
+        int fadingFrames = 0;
+        for (int frame = 0; frame < 3000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            if (text && fades(text)) ++fadingFrames;
+            if (text && !text->controller()->isLoading() && !fades(text)) break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && slices.watch.view == text);
+        QVERIFY(!text->controller()->isLoading());
+        QVERIFY(fadingFrames >= 4);
+        QVERIFY(slices.slices >= 2);
+        QCOMPARE(slices.whileFading, 0);
     }
 };
 

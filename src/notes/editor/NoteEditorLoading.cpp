@@ -5,6 +5,7 @@
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
+#include "ui/kit/ScaleFade.h"
 
 #include <QElapsedTimer>
 #include <QTextBlock>
@@ -42,8 +43,20 @@ void NoteEditorController::onLaterTurn(QTimer*& turn, std::function<void()> step
 
 void NoteEditorController::continueLoadLater() { onLaterTurn(loadTurn_, [this] { loadSlice(); }); }
 
+QGraphicsEffect* NoteEditorController::fadeOverText() const {
+    for (QWidget* widget = textView_; widget; widget = widget->parentWidget())
+        if (ScaleFadeEffect* fade = ScaleFadeEffect::of(widget)) return fade;
+    return nullptr;
+}
+
 void NoteEditorController::loadSlice() {
     if (!slicedLoad_ || !textView_) return;
+    // While the text fades in, each frame draws the whole editor: a slice in the same turn would
+    // double it. The rest goes in once the fade is over (its effect goes then).
+    if (QGraphicsEffect* fade = fadeOverText()) {
+        connect(fade, &QObject::destroyed, this, &NoteEditorController::continueLoadLater, Qt::UniqueConnection);
+        return;
+    }
     SlicedLoad& load = *slicedLoad_;
     QTextDocument* text = textView_->document();
     QElapsedTimer timer;
