@@ -120,6 +120,21 @@ struct FirstParagraphWidths {
     }};
 };
 
+// The characters each slice of a long note's load put in, in order.
+struct SliceSizes {
+    QList<int> added;
+    FirstNoteText watch{[this](NoteTextView& text) {
+        const auto slice = [this, view = QPointer<NoteTextView>(&text), before = std::make_shared<int>(-1)] {
+            if (!view) return;
+            const int now = view->document()->characterCount();
+            if (*before >= 0) added.append(now - *before);
+            *before = now;
+        };
+        slice();
+        QObject::connect(text.controller(), &NoteEditorController::loadProgressed, &watch, slice);
+    }};
+};
+
 // Whether a widget is drawn through a fade now: its own or one of its parents'.
 bool fades(const QWidget* widget) {
     for (; widget; widget = widget->parentWidget())
@@ -222,6 +237,28 @@ private slots:
         QVERIFY(fadingFrames >= 4);
         QVERIFY(slices.slices >= 2);
         QCOMPARE(slices.whileFading, 0);
+    }
+
+    // Each slice is sized from the work the one before it took: one that went fast (its text
+    // laid out in an earlier turn, the machine idle for once) never lets the next grow more
+    // than twofold, so no turn takes many times the time aimed at.
+    void aSliceAtMostDoublesTheOneBefore() {
+        SliceSizes sizes;
+        OpenedByClick opened;
+        QVERIFY(opened.open(6000));
+        for (int frame = 0; frame < 6000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            if (text && !text->controller()->isLoading()) break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && !text->controller()->isLoading());
+        QVERIFY(sizes.added.size() >= 3);
+        // A slice ends at the end of a paragraph: one more paragraph's room.
+        constexpr int paragraph = 80;
+        for (qsizetype i = 1; i < sizes.added.size(); ++i)
+            QVERIFY2(sizes.added[i] <= 2 * sizes.added[i - 1] + paragraph,
+                     qPrintable(QStringLiteral("slice %1: %2 characters after %3").arg(i).arg(sizes.added[i]).arg(sizes.added[i - 1])));
     }
 };
 
