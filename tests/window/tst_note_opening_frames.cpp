@@ -2,11 +2,18 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCardView.h"
+#include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteTextView.h"
 #include "model/note/NoteMarkdown.h"
 #include "support/KitTestEnvironment.h"
 #include "ui/kit/ScaleFade.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <functional>
+#include <set>
 #include <memory>
 
 using namespace quillory;
@@ -14,24 +21,21 @@ using namespace quillory;
 namespace {
 
 // A note long enough to go in over several turns while its content fades in.
-QString longMarkdown() {
+QString longMarkdown(int parts = 400) {
     QString text;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < parts; ++i)
         text += QStringLiteral("## Part %1\n\nA paragraph of part %1 with **strong words** in it.\n\n- a point %1\n\n").arg(i);
     return text;
 }
 
-}  // namespace
+// A window over a library of one long note, its card on the canvas clicked as a user clicks it,
+// on the kit's manual clock.
+struct OpenedByClick {
+    test::KitTestEnvironment kit;
+    test::NoteWindow note;
 
-// A note opened from its card: the frames of its content's fade draw one picture of the editor
-// over and over, not fresh picture memory each frame (whose first touch cost more than the
-// drawing), and the fade still passes through its middle.
-class NoteOpeningFramesTest : public QObject {
-    Q_OBJECT
-private slots:
-    void contentFadeDrawsIntoOnePicture() {
-        test::KitTestEnvironment kit;
-        test::NoteWindow note;
+    // A note of `parts` parts; 3,000 of them go in over many turns.
+    bool open(int parts = 400) {
         note.settings = std::make_unique<AppSettings>(QDir(note.folder.path()).filePath(QStringLiteral("settings.ini")));
         note.settings->setHasCompletedOnboarding(true);
         MainWindowEnvironment environment;
@@ -43,10 +47,11 @@ private slots:
         MainWindow& window = *note.window;
         window.resize(1000, 800);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
         ContentView& view = window.contentView();
-        QTRY_VERIFY_WITH_TIMEOUT(view.isStorageReady() && !view.isLoadingLibrary(), test::workWait);
-        const Note stored{uuid::random(), NoteMarkdown::parse(longMarkdown())};
+        if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, test::workWait))
+            return false;
+        const Note stored{uuid::random(), NoteMarkdown::parse(longMarkdown(parts))};
         view.setNotes({stored});
         Space space = view.space();
         const SpacePlacement placement = test::card({PlacedNote{stored.id}});
@@ -55,20 +60,121 @@ private slots:
 
         SpaceView& canvas = window.body().spaceLevel();
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
-        QTRY_VERIFY(layer.card(placement.id) && canvas.inputs().isReady && canvas.inputs().isVisible);
+        if (!QTest::qWaitFor([&] { return layer.card(placement.id) && canvas.inputs().isReady && canvas.inputs().isVisible; }))
+            return false;
         const QPoint at = canvas.mapFromScene(layer.card(placement.id)->sceneBoundingRect().center());
         QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
-        QTRY_VERIFY(view.isShowingEditor());
+        return QTest::qWaitFor([&] { return view.isShowingEditor(); });
+    }
+    MainWindow& window() { return *note.window; }
+    // One frame of the kit's clock, painted.
+    void frame() {
+        kit.clock.advance(1.0 / 60);
+        QCoreApplication::processEvents();
+        note.window->repaint();
+    }
+    NoteTextView* text() {
+        NoteSurface* surface = note.window->body().noteSlot();
+        auto* editor = surface ? qobject_cast<NoteTextEditor*>(surface->editor()) : nullptr;
+        return editor ? editor->controller().textView() : nullptr;
+    }
+};
 
+// Calls `onText` once, with the first note text view that comes up, before it is first shown.
+class FirstNoteText final : public QObject {
+public:
+    explicit FirstNoteText(std::function<void(NoteTextView&)> onText) : onText_(std::move(onText)) {
+        qApp->installEventFilter(this);
+    }
+    ~FirstNoteText() override { qApp->removeEventFilter(this); }
+    QPointer<NoteTextView> view;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Polished and shown only once made: the view is whole by then, its controller set.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::PolishRequest && type != QEvent::Polish && type != QEvent::Show) return false;
+        auto* text = qobject_cast<NoteTextView*>(watched);
+        if (view || !text || !text->controller()) return false;
+        view = text;
+        onText_(*text);
+        return false;
+    }
+
+private:
+    std::function<void(NoteTextView&)> onText_;
+};
+
+// The widths at which a text view's first paragraph was laid out: each size the text's layout
+// reports while that paragraph has lines counts the width it was laid out at.
+struct FirstParagraphWidths {
+    std::set<double> widths;
+    FirstNoteText watch{[this](NoteTextView& text) {
+        QTextDocument* document = text.document();
+        const auto seen = [this, document] {
+            const QTextLayout* first = document->firstBlock().layout();
+            if (first && first->lineCount() > 0) widths.insert(document->pageSize().width());
+        };
+        QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &watch, seen);
+        QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, &watch, seen);
+    }};
+};
+
+// The characters each slice of a long note's load put in, in order.
+struct SliceSizes {
+    QList<int> added;
+    FirstNoteText watch{[this](NoteTextView& text) {
+        const auto slice = [this, view = QPointer<NoteTextView>(&text), before = std::make_shared<int>(-1)] {
+            if (!view) return;
+            const int now = view->document()->characterCount();
+            if (*before >= 0) added.append(now - *before);
+            *before = now;
+        };
+        slice();
+        QObject::connect(text.controller(), &NoteEditorController::loadProgressed, &watch, slice);
+    }};
+};
+
+// Whether a widget is drawn through a fade now: its own or one of its parents'.
+bool fades(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (ScaleFadeEffect::of(widget)) return true;
+    return false;
+}
+
+// The slices a long note's load put in, and those put in while its text was drawn through a fade.
+struct SlicesWhileFading {
+    int slices = 0;
+    int whileFading = 0;
+    FirstNoteText watch{[this](NoteTextView& text) {
+        const auto slice = [this, view = QPointer<NoteTextView>(&text)] {
+            ++slices;
+            if (fades(view)) ++whileFading;
+        };
+        QObject::connect(text.controller(), &NoteEditorController::loadProgressed, &watch, slice);
+        QObject::connect(text.controller(), &NoteEditorController::loadFinished, &watch, slice);
+    }};
+};
+
+}  // namespace
+
+// A note opened from its card: the frames of its content's fade draw one picture of the editor
+// over and over, not fresh picture memory each frame (whose first touch cost more than the
+// drawing), and the fade still passes through its middle.
+class NoteOpeningFramesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void contentFadeDrawsIntoOnePicture() {
+        OpenedByClick opened;
+        QVERIFY(opened.open());
+        MainWindow& window = opened.window();
         // Frame by frame on the kit's clock until the content stands.
         int fadingFrames = 0;
         int midFlight = 0;
         const ScaleFadeEffect* fade = nullptr;
         NoteSurface* surface = nullptr;
         for (int frame = 0; frame < 120; ++frame) {
-            kit.clock.advance(1.0 / 60);
-            QCoreApplication::processEvents();
-            window.repaint();
+            opened.frame();
             surface = window.body().noteSlot();
             QWidget* editor = surface ? surface->editor() : nullptr;
             const ScaleFadeEffect* now = ScaleFadeEffect::of(editor);
@@ -88,6 +194,71 @@ private slots:
         QVERIFY(midFlight >= 1);
         QVERIFY(surface && surface->editor() && surface->editor()->isVisible());
         QVERIFY(!ScaleFadeEffect::of(surface->editor()));
+    }
+
+    // The first screen of a long note is laid out once, at the width it keeps: the editor's side
+    // margins are in place before its text is first laid out, not a turn after.
+    void firstTextIsLaidOutAtOneWidth() {
+        FirstParagraphWidths widths;
+        OpenedByClick opened;
+        QVERIFY(opened.open(3000));
+        bool wentInSlices = false;
+        for (int frame = 0; frame < 3000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            wentInSlices = wentInSlices || (text && text->controller()->isLoading());
+            if (text && !text->controller()->isLoading() && !ScaleFadeEffect::of(opened.window().body().noteSlot()->editor()))
+                break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && widths.watch.view == text);
+        QVERIFY(wentInSlices);
+        QVERIFY(!text->controller()->isLoading());
+        QVERIFY2(widths.widths.size() == 1, qPrintable(QStringLiteral("laid out at %1 widths").arg(widths.widths.size())));
+        QCOMPARE(*widths.widths.begin(), text->document()->pageSize().width());
+    }
+
+    // A long note's first screen fades in alone: the rest of it goes in once the fade is over,
+    // never in the turns that draw the whole editor for a frame of it.
+    void noSliceGoesInWhileTheTextFadesIn() {
+        SlicesWhileFading slices;
+        OpenedByClick opened;
+        QVERIFY(opened.open(3000));
+        int fadingFrames = 0;
+        for (int frame = 0; frame < 3000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            if (text && fades(text)) ++fadingFrames;
+            if (text && !text->controller()->isLoading() && !fades(text)) break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && slices.watch.view == text);
+        QVERIFY(!text->controller()->isLoading());
+        QVERIFY(fadingFrames >= 4);
+        QVERIFY(slices.slices >= 2);
+        QCOMPARE(slices.whileFading, 0);
+    }
+
+    // Each slice is sized from the work the one before it took: one that went fast (its text
+    // laid out in an earlier turn, the machine idle for once) never lets the next grow more
+    // than twofold, so no turn takes many times the time aimed at.
+    void aSliceAtMostDoublesTheOneBefore() {
+        SliceSizes sizes;
+        OpenedByClick opened;
+        QVERIFY(opened.open(6000));
+        for (int frame = 0; frame < 6000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            if (text && !text->controller()->isLoading()) break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && !text->controller()->isLoading());
+        QVERIFY(sizes.added.size() >= 3);
+        // A slice ends at the end of a paragraph: one more paragraph's room.
+        constexpr int paragraph = 80;
+        for (qsizetype i = 1; i < sizes.added.size(); ++i)
+            QVERIFY2(sizes.added[i] <= 2 * sizes.added[i - 1] + paragraph,
+                     qPrintable(QStringLiteral("slice %1: %2 characters after %3").arg(i).arg(sizes.added[i]).arg(sizes.added[i - 1])));
     }
 };
 

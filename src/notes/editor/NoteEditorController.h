@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+class QGraphicsEffect;
 class QKeyEvent;
 class QTimer;
 
@@ -307,6 +308,8 @@ private:
     std::unique_ptr<SlicedLoad> sliceLongDocument(const NoteDocument& document) const;
     void continueLoadLater();
     void loadSlice();
+    // The fade the text is drawn through while it enters, if one plays.
+    QGraphicsEffect* fadeOverText() const;
     void finishLoad();
     // The note while it goes in: the text read back, then the blocks still to come.
     NoteDocument readWhileLoading();

@@ -1,12 +1,13 @@
 // A long note loaded in slices: the first screen paints at once, the rest goes in behind it.
+#include "model/ThreadTime.h"
 #include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteSlicedLoad.h"
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextBridge.h"
 #include "notes/editor/NoteTextView.h"
+#include "ui/kit/ScaleFade.h"
 
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -42,12 +43,23 @@ void NoteEditorController::onLaterTurn(QTimer*& turn, std::function<void()> step
 
 void NoteEditorController::continueLoadLater() { onLaterTurn(loadTurn_, [this] { loadSlice(); }); }
 
+QGraphicsEffect* NoteEditorController::fadeOverText() const {
+    for (QWidget* widget = textView_; widget; widget = widget->parentWidget())
+        if (ScaleFadeEffect* fade = ScaleFadeEffect::of(widget)) return fade;
+    return nullptr;
+}
+
 void NoteEditorController::loadSlice() {
     if (!slicedLoad_ || !textView_) return;
+    // While the text fades in, each frame draws the whole editor: a slice in the same turn would
+    // double it. The rest goes in once the fade is over (its effect goes then).
+    if (QGraphicsEffect* fade = fadeOverText()) {
+        connect(fade, &QObject::destroyed, this, &NoteEditorController::continueLoadLater, Qt::UniqueConnection);
+        return;
+    }
     SlicedLoad& load = *slicedLoad_;
     QTextDocument* text = textView_->document();
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 startedAt = threadCpuNanoseconds();
     const int before = text->characterCount();
     const int at = load.end.position();
     int after = at;
@@ -69,10 +81,14 @@ void NoteEditorController::loadSlice() {
     reader_->readOn(text->findBlock(at + 1), load.read, load.readNormalizer, after);
     // Paragraphs typed below the loaded part moved: their list numbers are found anew.
     if (after < text->characterCount() - 1) textView_->invalidateListNumbers();
-    // The next slice sized for the time aimed at, from what this one took.
-    const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-4);
+    // The next slice sized for the time aimed at, from the work this one took (its layout and
+    // reading back included): the window thread's own time, which other programs on a busy
+    // machine do not stretch. One that went fast for once (its text laid out already) lets the
+    // next at most double, never jump to many times the time aimed at.
+    const double seconds = std::max(double(threadCpuNanoseconds() - startedAt) / 1e9, 1e-4);
     const double added = double(text->characterCount() - before);
-    load.sliceCharacters = qsizetype(std::clamp(added * loadSliceTime / seconds, 1024.0, 512.0 * 1024));
+    const double most = std::min(512.0 * 1024, 2.0 * double(load.sliceCharacters));
+    load.sliceCharacters = qsizetype(std::clamp(added * loadSliceTime / seconds, 1024.0, std::max(most, 1024.0)));
     if (isInFocusMode_) textView_->followFocusDimming(std::pair{at, after});
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
     if (load.isDone()) {

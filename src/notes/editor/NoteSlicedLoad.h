@@ -23,7 +23,7 @@ struct NoteEditorController::SlicedLoad {
     // The loaded part read back as each slice went in: what the finished load reads as.
     QList<NoteBlock> read;
     NoteBlockNormalizer readNormalizer;
-    // The characters of the next slice, adapted to the time a slice takes, layout included.
+    // The characters of the next slice, adapted to the work a slice takes, layout included.
     qsizetype sliceCharacters = 8 * 1024;
     // A flush handed the note out while it went in: its owner holds that, not the text as loaded.
     bool handedOut = false;

@@ -22,6 +22,9 @@ ParagraphAnchorReader::~ParagraphAnchorReader() { dismantle(); }
 void ParagraphAnchorReader::update(Fields fields) {
     attach(fields.textView);
     fields_ = std::move(fields);
+    // The inset now, not a turn later: a text that lays itself out in between would be laid out
+    // at a width it never keeps, and again at the right one.
+    keepInset();
     scheduleMeasurement();
 }
 
@@ -86,16 +89,20 @@ std::optional<QRectF> ParagraphAnchorReader::paragraphRect(const NoteTextView& t
     return QRectF(textView.cursorRect(start));
 }
 
+void ParagraphAnchorReader::keepInset() {
+    NoteTextView* textView = textView_;
+    if (!textView || !originalTextInsets_) return;
+    // Always from the recorded inset, so margins never pile up.
+    const QSizeF wanted(originalTextInsets_->width() + fields_.horizontalContentMargin,
+                        originalTextInsets_->height() + fields_.topContentMargin);
+    const QSizeF now = textView->textInset();
+    if (now.width() != wanted.width() || now.height() != wanted.height()) textView->setTextInset(wanted);
+}
+
 void ParagraphAnchorReader::measure() {
     ++measurements_;
     NoteTextView* textView = textView_;
-    if (textView && originalTextInsets_) {
-        // Always from the recorded inset, so margins never pile up.
-        const QSizeF wanted(originalTextInsets_->width() + fields_.horizontalContentMargin,
-                            originalTextInsets_->height() + fields_.topContentMargin);
-        const QSizeF now = textView->textInset();
-        if (now.width() != wanted.width() || now.height() != wanted.height()) textView->setTextInset(wanted);
-    }
+    keepInset();
     if (!fields_.onChange) return;
     std::optional<double> y;
     if (fields_.isActive && textView && window() && textView->window() == window() &&

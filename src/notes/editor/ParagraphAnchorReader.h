@@ -29,7 +29,8 @@ public:
     explicit ParagraphAnchorReader(QWidget* parent = nullptr);
     ~ParagraphAnchorReader() override;
 
-    // The host's update: watch the text view, take the fields, measure on the next turn.
+    // The host's update: watch the text view, take the fields, keep the inset, measure on the
+    // next turn.
     void update(Fields fields);
     using QWidget::update;
     // Clears the callback and stops watching.
@@ -51,6 +52,8 @@ private:
     void attach(NoteTextView* textView);
     void scheduleMeasurement();
     void measure();
+    // The text view's inset: its recorded one plus the host's margins.
+    void keepInset();
 
     Fields fields_;
     QPointer<NoteTextView> textView_;
