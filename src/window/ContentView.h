@@ -303,6 +303,13 @@ public:
     // Whether the window holds the entries a build made (with their folded text), for the next
     // opening to keep.
     bool holdsSearchEntries() const;
+    // Freed memory given back to the system after reading ahead, and how often that ran below
+    // the window's priority.
+    struct MemoryTrims {
+        int trims = 0;
+        int belowWindow = 0;
+    };
+    static MemoryTrims memoryTrims();
     // The palette's commands as they stand now; `openSettings` is the Settings row's action.
     QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
     // Where the palette's commands reach the application: asked each time the list is built.

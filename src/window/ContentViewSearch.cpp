@@ -244,7 +244,23 @@ void lowerThisThread() {
     if (errno == 0) (void)setpriority(PRIO_PROCESS, id_t(gettid()), std::min(own + readAheadNiceness, 19));
 }
 
+std::atomic_int trimsDone{0};
+std::atomic_int trimsBelowWindow{0};
+
+// Trimming takes every arena's lock in turn, the window's too: on a thread below the window's
+// priority a busy machine can hold it there, and the window's next allocation waits with it.
+void giveBackFreedMemory() {
+    errno = 0;
+    const int thread = getpriority(PRIO_PROCESS, id_t(gettid()));
+    const int window = getpriority(PRIO_PROCESS, id_t(getpid()));
+    if (errno == 0 && thread > window) ++trimsBelowWindow;
+    ++trimsDone;
+    malloc_trim(0);
+}
+
 }  // namespace
+
+ContentView::MemoryTrims ContentView::memoryTrims() { return {trimsDone, trimsBelowWindow}; }
 
 QFuture<StorageResult<Space>> ContentView::readSpaceAsKept(const SpaceEntry& entry) const {
     // Files this large are read and decoded apart: a thread's hop costs less than their decoding.
@@ -299,7 +315,7 @@ void ContentView::prepareSearch() {
             searchKept_ = std::move(kept);
             // Reading a PDF's text starts a worker process, longer than all the rest of an
             // opening on a busy machine: done now, an opening takes the texts as they are.
-            // Turned into UTF-8 on the reading's own thread, below the window's priority.
+            // Turned into UTF-8 on the search's pool, at the window's priority (for the trim below).
             pdfTextsAhead_ = thenOnPool(searchFiles(library.fileIDs, false), this, [](const SearchFiles& files) {
                 // Held as UTF-8 until the palette opens: a quarter of what the texts take as read.
                 QHash<QUuid, QByteArray> texts;
@@ -310,9 +326,9 @@ void ContentView::prepareSearch() {
                 }
                 // The worker's replies passed through buffers of megabytes, now free: the window at
                 // rest gives them back rather than holding them for a palette that may never open.
-                malloc_trim(0);
+                if (!texts.isEmpty()) giveBackFreedMemory();
                 return texts;
-            }, readAheadPool());
+            }, searchPool());
         });
     });
 }

@@ -72,6 +72,9 @@ private slots:
             QVERIFY(palette);
             QVERIFY(findsThePdf(*palette));
             QCOMPARE(storage.pdfSearchTextsAsked(), 1);
+            // The reply buffers went back to the system, never from a thread below the window's.
+            QCOMPARE(ContentView::memoryTrims().trims, 1);
+            QCOMPARE(ContentView::memoryTrims().belowWindow, 0);
             QTest::keyClick(palette->queryField(), Qt::Key_Escape);
             QTRY_VERIFY(!view.showSearch());
         }
