@@ -69,7 +69,10 @@ inline void waitFor(QFuture<void> work) {
 
 // Runs the benchmarks inside a widgets application, offscreen unless a platform is chosen;
 // `setUp` runs once the application exists.
-inline int runWithApplication(int argc, char** argv, const std::function<void()>& setUp = {}) {
+// `tearDown` runs while the application still stands: what the rows keep between them (widgets
+// above all) must go before it does, never in the exit handlers.
+inline int runWithApplication(int argc, char** argv, const std::function<void()>& setUp = {},
+                              const std::function<void()>& tearDown = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (setUp) setUp();
@@ -77,6 +80,7 @@ inline int runWithApplication(int argc, char** argv, const std::function<void()>
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (tearDown) tearDown();
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -62,9 +63,12 @@ struct ReaderFixture : ShownPDF {
     }
 };
 
+// Kept across rows, and ended with the application (a view outliving it crashes at exit).
+std::optional<ReaderFixture> readerFixture;
+
 ReaderFixture& fixture() {
-    static ReaderFixture shared;
-    return shared;
+    if (!readerFixture) readerFixture.emplace();
+    return *readerFixture;
 }
 
 // One frame of scrolling: the view moves by a wheel step and paints what is now on screen.
@@ -99,8 +103,11 @@ struct ScrollFixture : ShownPDF {
     }
 };
 
+std::optional<ScrollFixture> scrollFixture;
+
 void BM_Scroll300Pages(benchmark::State& state) {
-    static ScrollFixture f;
+    if (!scrollFixture) scrollFixture.emplace();
+    ScrollFixture& f = *scrollFixture;
     const bool onMainThread = state.range(0) == 1;
     QScrollBar* bar = f.view->verticalScrollBar();
     double longest = 0;
@@ -133,4 +140,9 @@ BENCHMARK(BM_Scroll300Pages)->ArgName("main_thread_render")->Arg(0)->Arg(1)->Ite
 
 }  // namespace
 
-int main(int argc, char** argv) { return quillory::bench::runWithApplication(argc, argv); }
+int main(int argc, char** argv) {
+    return quillory::bench::runWithApplication(argc, argv, {}, [] {
+        scrollFixture.reset();
+        readerFixture.reset();
+    });
+}
