@@ -44,13 +44,6 @@ constexpr qint64 sampleMs = 20;
 
 QString hugeSpace(int cards) { return generatedLargeSpace(cards, QStringLiteral("huge-space-%1").arg(cards)); }
 
-// The whole process's processor time, in ns: the work of every thread so far.
-qint64 processCpuNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // Counts the paints of a widget, the time of each kept.
 class FrameCount final : public QObject {
 public:

@@ -5,6 +5,7 @@
 // (every body read), with the longest time the window's thread stood still meanwhile.
 #include "BenchLibrary.h"
 #include "BenchMain.h"
+#include "model/ThreadTime.h"
 #include "BenchPDF.h"
 #include "BenchWindow.h"
 #include "platform/AppSettings.h"
@@ -101,11 +102,7 @@ double loadAverage() {
 }
 
 // The CPU time the whole process has used, every thread's, in ms.
-double processCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+double processCpuMs() { return double(processCpuNanoseconds()) / 1e6; }
 
 // Runs the event loop as the application's own does (asleep between events) for `milliseconds`.
 void idleFor(int milliseconds) {

@@ -1,4 +1,5 @@
 #include "BenchLibrary.h"
+#include "model/ThreadTime.h"
 #include "model/Uuid.h"
 #include "model/note/NoteStorage.h"
 #include "search/SearchEntry.h"
@@ -116,11 +117,8 @@ void BM_FoldEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_FoldEntries)->Unit(benchmark::kMillisecond);
 
-double processCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+// The CPU time the whole process has used, every thread's, in ms.
+double processCpuMs() { return double(processCpuNanoseconds()) / 1e6; }
 
 // The generated library of the window benches (50,000 notes as people write them, in 200 spaces),
 // read as the window holds it: every space decoded, every note parsed.

@@ -13,4 +13,11 @@ inline qint64 threadCpuNanoseconds() {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// The whole process's processor time, in ns: the work of every thread so far.
+inline qint64 processCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 }  // namespace quillory
