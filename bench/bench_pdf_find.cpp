@@ -13,9 +13,10 @@
 // Counters: pdftotext_ms (its whole process), ratio (ours ÷ pdftotext), warm_ms (the second
 // find), key_to_done_ms (the last key to the result, the 0.2 s wait included), stall_ms (the
 // longest time the window's thread did not return to its event loop, from Find… to the second
-// find's end), open_stall_ms (its longest time from the double click on the card until the reader
-// shows its first pages), open_cpu_ms (the window thread's processor time over that span, the
-// largest of the iterations), matches, load1 (the one-minute load average before the iteration).
+// find's end), open_stall_ms (its longest time from the first click on the card, the double click
+// following 90 ms later as a user's does, until the reader shows its first pages), open_cpu_ms (the
+// window thread's processor time over that span, the largest of the iterations), matches, load1
+// (the one-minute load average before the iteration).
 #include "BenchMain.h"
 #include "BenchPDF.h"
 
@@ -61,6 +62,8 @@ namespace {
 using namespace quillory;
 
 constexpr int pages = 300;
+// Between the two clicks of a double click.
+constexpr int clickGapMs = 90;
 
 double loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -149,8 +152,8 @@ struct FindWindow {
     PDFAssetPreview* reader() const { return qobject_cast<PDFAssetPreview*>(window->body().mediaViewer()); }
 
     // Opens the card with a double click and waits until the reader shows its first pages;
-    // `stallMs`: the window thread's longest turn from the click until then; `cpuMs`: the window
-    // thread's processor time over the same span.
+    // `stallMs`: the window thread's longest turn from the first click until then; `cpuMs`: the
+    // window thread's processor time over the same span.
     PDFAssetPreview* openReader(double* stallMs = nullptr, double* cpuMs = nullptr) {
         SpaceView& canvas = window->body().spaceLevel();
         SpacePDFCard* pdfCard = nullptr;
@@ -160,8 +163,18 @@ struct FindWindow {
         const QPoint at = canvas.mapFromScene(pdfCard->sceneBoundingRect().center());
         std::optional<bench::EventLoopStalls> stall(std::in_place);
         const qint64 cpuBefore = threadCpuNanoseconds();
+        // A user's two clicks come tens of milliseconds apart, the window's turns between them,
+        // and the second one as the window system gives it: a press, the double click, a release,
+        // to whatever lies under the pointer by then (the first click opens the card).
         QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
+        runFor(clickGapMs);
+        const QPoint global = canvas.viewport()->mapToGlobal(at);
+        QWidget* under = window->childAt(window->mapFromGlobal(global));
+        if (!under) under = window.get();
+        const QPoint there = under->mapFromGlobal(global);
+        QTest::mousePress(under, Qt::LeftButton, {}, there);
+        QTest::mouseDClick(under, Qt::LeftButton, {}, there);
+        QTest::mouseRelease(under, Qt::LeftButton, {}, there);
         PDFAssetPreview* page = nullptr;
         if (!runUntil([&] {
                 page = reader();
