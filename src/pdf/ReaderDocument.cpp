@@ -31,7 +31,12 @@ QFuture<StorageResult<void>> ReaderDocument::open() {
     const QPointer<ReaderDocument> self(this);
     return thenOn(pictures_->send(request), this, [self](const PdfWorker::Result& opened) -> StorageResult<void> {
         if (!opened) return std::unexpected(opened.error());
-        if (self) self->pages_ = opened->pages;
+        if (self) {
+            self->pages_ = opened->pages;
+            // A file that reads soundly gets every text reader now: a first find would otherwise
+            // wait for a worker's start and its read of the file.
+            self->prepareFind();
+        }
         ReaderPageRenderer::setClippedPicturesShrink(opened->clippedPicturesShrink);
         return {};
     });
@@ -45,6 +50,12 @@ QFuture<PdfWorker::Result> ReaderDocument::ask(PdfWorkerRequest request, int rea
     request.path = path_;
     ++questionsAsked_;
     return text_[size_t(std::clamp(reader, 0, textReaders() - 1))]->send(request, PdfWorker::Priority::first);
+}
+
+int ReaderDocument::processesStarted() const {
+    int started = pictures_->processesStarted();
+    for (const PdfWorker* reader : text_) started += reader->processesStarted();
+    return started;
 }
 
 void ReaderDocument::prepareFind() {

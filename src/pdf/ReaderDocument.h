@@ -43,8 +43,10 @@ public:
     QFuture<PdfWorker::Result> ask(PdfWorkerRequest request, int reader = 0);
     int textReaders() const { return int(text_.size()); }
     // Has the readers beyond the first open the document ahead of a find, which is the only one
-    // that asks them.
+    // that asks them; done once the document has opened.
     void prepareFind();
+    // The worker processes started for this document so far.
+    int processesStarted() const;
     // The questions asked of the text readers so far.
     int questionsAsked() const { return questionsAsked_; }
 

@@ -241,6 +241,7 @@ bool PdfWorker::start(Slot& slot) {
     });
     slot.process = process;
     slot.inbox.clear();
+    ++processesStarted_;
     process->start(QIODevice::ReadWrite);
     return true;
 }

@@ -48,6 +48,9 @@ public:
     // answer, ends as previewFailed. A request cancelled before it was sent is dropped.
     QFuture<Result> send(const PdfWorkerRequest& request, Priority priority = Priority::normal);
 
+    // How many processes this has started so far.
+    int processesStarted() const { return processesStarted_; }
+
     // The process ids of every worker of this process now running.
     static QList<qint64> runningProcesses();
 
@@ -77,6 +80,7 @@ private:
     PdfWorkerOptions options_;
     std::deque<Job> queue_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    int processesStarted_ = 0;
 };
 
 }  // namespace quillory

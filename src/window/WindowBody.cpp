@@ -566,8 +566,19 @@ void WindowBody::updateMediaViewer() {
         break;
     }
     mediaViewer_->setGeometry(rect());
-    mediaViewer_->show();
+    // The page is made in the turn of the click that opened it and first drawn in a later one,
+    // after the window's due timers: no turn of the window does both.
+    QWidget* page = mediaViewer_;
+    page->setUpdatesEnabled(false);
+    page->show();
     restack();
+    auto* drawing = new QTimer(page);
+    drawing->setSingleShot(true);
+    connect(drawing, &QTimer::timeout, page, [page, drawing] {
+        page->setUpdatesEnabled(true);
+        drawing->deleteLater();
+    });
+    drawing->start(0);
 }
 
 namespace {

@@ -321,6 +321,11 @@ quillory_test(NAME tst_pinch_pictures LABEL performance-five
 quillory_test(NAME tst_reader_opening_memory LABEL performance-five
     SOURCES tst_reader_opening_memory.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
 
+# Opening a PDF card: the reader is made and first drawn in different turns, its text readers
+# start with it.
+quillory_test(NAME tst_reader_opening_turns LABEL performance-five
+    SOURCES tst_reader_opening_turns.cpp PDFWindowSupport.h WindowTestSupport.h SearchPaletteWindow.h ../storage/MediaFixtures.cpp DEPS quillory_window)
+
 # The frames of a note's opening fade draw into one picture of the editor.
 quillory_test(NAME tst_note_opening_frames LABEL performance-five
     SOURCES tst_note_opening_frames.cpp NoteWindowSupport.h WindowTestSupport.h DEPS quillory_window)
