@@ -70,6 +70,23 @@ inline std::unique_ptr<PDFWindow> windowWithLedger(KitClock& clock) {
     return windowWithPDF(clock, QStringLiteral("Orchard ledger.pdf"), fixtures::pdfPages(pages));
 }
 
+// The ledger's window made afresh for each test function, on the kit's clock of the test's own.
+struct LedgerWindowCase {
+    ManualClock clock;
+    std::unique_ptr<PDFWindow> pdf;
+
+    // False when the window did not come.
+    bool start() {
+        KitClock::setCurrent(&clock);
+        pdf = windowWithLedger(clock);
+        return pdf != nullptr;
+    }
+    void end() {
+        pdf.reset();
+        KitClock::setCurrent(nullptr);
+    }
+};
+
 template <class Card>
 Card* firstCard(MainWindow& window) {
     for (QGraphicsItem* item : window.body().spaceLevel().scene()->items())

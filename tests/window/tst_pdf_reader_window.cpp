@@ -22,23 +22,23 @@ using namespace quillory;
 class PDFReaderWindowTest : public QObject {
     Q_OBJECT
 
-    ManualClock clock_;
-    std::unique_ptr<test::PDFWindow> pdf_;
+    test::LedgerWindowCase ledger_;
+    ManualClock& clock_ = ledger_.clock;
 
     PDFAssetPreview* openByDoubleClick() {
         SpacePDFCard* card = nullptr;
-        [&] { QTRY_VERIFY((card = test::pdfCard(*pdf_->window))); }();
+        [&] { QTRY_VERIFY((card = test::pdfCard(*ledger_.pdf->window))); }();
         if (!card) return nullptr;
         // The canvas takes double clicks again once it knows no page covers it.
         [&] {
-            QTRY_VERIFY(pdf_->window->body().spaceLevel().inputs().isReady &&
-                        pdf_->window->body().spaceLevel().inputs().isVisible);
+            QTRY_VERIFY(ledger_.pdf->window->body().spaceLevel().inputs().isReady &&
+                        ledger_.pdf->window->body().spaceLevel().inputs().isVisible);
         }();
-        QWidget* viewport = pdf_->window->body().spaceLevel().viewport();
-        const QPoint at = pdf_->window->body().spaceLevel().mapFromScene(card->sceneBoundingRect().center());
+        QWidget* viewport = ledger_.pdf->window->body().spaceLevel().viewport();
+        const QPoint at = ledger_.pdf->window->body().spaceLevel().mapFromScene(card->sceneBoundingRect().center());
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-        auto* reader = qobject_cast<PDFAssetPreview*>(pdf_->window->body().mediaViewer());
+        auto* reader = qobject_cast<PDFAssetPreview*>(ledger_.pdf->window->body().mediaViewer());
         if (!reader) return nullptr;
         [&] { QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait); }();
         [&] { QTRY_VERIFY(reader->model().currentPosition().has_value()); }();
@@ -48,16 +48,8 @@ class PDFReaderWindowTest : public QObject {
     }
 
 private slots:
-    void init() {
-        KitClock::setCurrent(&clock_);
-        pdf_ = test::windowWithLedger(clock_);
-        QVERIFY(pdf_);
-    }
-
-    void cleanup() {
-        pdf_.reset();
-        KitClock::setCurrent(nullptr);
-    }
+    void init() { QVERIFY(ledger_.start()); }
+    void cleanup() { ledger_.end(); }
 
     void readerShowsMarksAndReturnsToThePage() {
         // marks.json beside the PDF: a yellow highlight over the first line and a note.
@@ -72,7 +64,7 @@ private slots:
         note.page = 1;
         note.rects = {QRectF(480, 640, 22, 22)};
         note.text = QStringLiteral("Check the totals");
-        QFile file(pdf_->assetFile(QStringLiteral("marks.json")));
+        QFile file(ledger_.pdf->assetFile(QStringLiteral("marks.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(*writePDFMarks({highlight, note}));
         file.close();
@@ -86,10 +78,10 @@ private slots:
         QCOMPARE(reader->pageControls()->field()->text(), QStringLiteral("1"));
 
         // The grab shows the highlight over its line and the pin in yellow.
-        const QImage grab = pdf_->window->grab().toImage();
-        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader"));
+        const QImage grab = ledger_.pdf->window->grab().toImage();
+        test::saveGrab(*ledger_.pdf->window, QStringLiteral("window-pdf-reader"));
         const auto inWindow = [&](QPointF pagePoint) {
-            return pages->viewport()->mapTo(pdf_->window.get(), pages->convertFromPage(pagePoint, 0).toPoint());
+            return pages->viewport()->mapTo(ledger_.pdf->window.get(), pages->convertFromPage(pagePoint, 0).toPoint());
         };
         const QColor overLine = grab.pixelColor(inWindow(QPointF(360, 698)));
         QVERIFY2(overLine.blue() < overLine.red() - 60 && overLine.green() > 150, qPrintable(overLine.name()));
@@ -103,17 +95,17 @@ private slots:
         // Reading on to page 3, then closing: reopening shows page 3.
         pages->verticalScrollBar()->setValue(int(pages->pageRect(2).top() - pages->pageRect(0).top()) + 40);
         QCOMPARE(reader->model().currentPage(), 3);
-        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader-scrolled"));
+        test::saveGrab(*ledger_.pdf->window, QStringLiteral("window-pdf-reader-scrolled"));
         QTest::keyClick(reader, Qt::Key_Escape);
         clock_.advance(1);
-        QTRY_VERIFY(!pdf_->window->body().mediaViewer());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf_->assetFile(QStringLiteral("reading.json"))), test::workWait);
+        QTRY_VERIFY(!ledger_.pdf->window->body().mediaViewer());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ledger_.pdf->assetFile(QStringLiteral("reading.json"))), test::workWait);
 
         reader = openByDoubleClick();
         QVERIFY(reader);
         QCOMPARE(reader->model().currentPage(), 3);
         QCOMPARE(reader->pageControls()->field()->text(), QStringLiteral("3"));
-        test::saveGrab(*pdf_->window, QStringLiteral("window-pdf-reader-reopened"));
+        test::saveGrab(*ledger_.pdf->window, QStringLiteral("window-pdf-reader-reopened"));
     }
 };
 

@@ -20,15 +20,17 @@ using namespace quillory;
 class ReaderOpeningMemoryTest : public QObject {
     Q_OBJECT
 
-    ManualClock clock_;
-    std::unique_ptr<test::PDFWindow> pdf_;
+    test::LedgerWindowCase ledger_;
+    ManualClock& clock_ = ledger_.clock;
 
     // The window's PDF card opened with a double click, as a user does; null when no reader came.
     PDFAssetPreview* doubleClickPDFCard() {
-        MainWindow& window = *pdf_->window;
+        MainWindow& window = *ledger_.pdf->window;
         SpacePDFCard* card = nullptr;
         if (!QTest::qWaitFor([&] { return (card = test::pdfCard(window)) != nullptr; })) return nullptr;
         test::doubleClickCard(window, clock_, *card);
+        // The window's next turn: the page is first drawn after the click's.
+        QCoreApplication::processEvents();
         return qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
     }
 
@@ -36,25 +38,17 @@ class ReaderOpeningMemoryTest : public QObject {
     bool flyUntilLanded(PDFAssetPreview& reader) {
         for (int frame = 0; frame < 60 && !reader.opening().hasLanded(); ++frame) {
             clock_.advance(1.0 / 60);
-            pdf_->window->repaint();
+            ledger_.pdf->window->repaint();
         }
         return reader.opening().hasLanded();
     }
 
 private slots:
-    void init() {
-        KitClock::setCurrent(&clock_);
-        pdf_ = test::windowWithLedger(clock_);
-        QVERIFY(pdf_);
-    }
-
-    void cleanup() {
-        pdf_.reset();
-        KitClock::setCurrent(nullptr);
-    }
+    void init() { QVERIFY(ledger_.start()); }
+    void cleanup() { ledger_.end(); }
 
     void unseenPiecesMakeNoPictures() {
-        MainWindow& window = *pdf_->window;
+        MainWindow& window = *ledger_.pdf->window;
         PDFAssetPreview* reader = doubleClickPDFCard();
         QVERIFY(reader);
         QVERIFY(reader->opening().animated());
@@ -92,7 +86,7 @@ private slots:
     // after the double click, writes picture memory of about the card's size, not of the page's,
     // and the whole opening no more than one picture of the page.
     void theFlyingPageWritesMemoryAsItGrows() {
-        MainWindow& window = *pdf_->window;
+        MainWindow& window = *ledger_.pdf->window;
         // Larger than the window of any other case here: no block a flight let go fits its page.
         window.resize(1400, 1000);
         QCoreApplication::processEvents();
@@ -115,7 +109,7 @@ private slots:
     // The memory a flight has written is kept for the next one: the page opened a second time
     // flies without writing fresh picture memory on the window thread.
     void aSecondOpeningWritesNoFreshMemory() {
-        MainWindow& window = *pdf_->window;
+        MainWindow& window = *ledger_.pdf->window;
         for (int opening = 0; opening < 2; ++opening) {
             PDFAssetPreview* reader = doubleClickPDFCard();
             QVERIFY(reader);
@@ -140,7 +134,7 @@ private slots:
 
     void pagePicturesAreNotCopiedOnArrival() {
         const qint64 copiedBefore = pdfworker::replyBytesCopied();
-        PDFAssetPreview* reader = test::openReader(*pdf_->window, clock_, true);
+        PDFAssetPreview* reader = test::openReader(*ledger_.pdf->window, clock_, true);
         QVERIFY(reader);
         ReaderPDFView& view = *reader->model().pdfView();
         QTRY_VERIFY_WITH_TIMEOUT(view.didLayout() && !view.isRendering() && !view.renderedPictures(0).isEmpty(),

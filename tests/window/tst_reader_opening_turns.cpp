@@ -46,23 +46,15 @@ private:
 class ReaderOpeningTurnsTest : public QObject {
     Q_OBJECT
 
-    ManualClock clock_;
-    std::unique_ptr<test::PDFWindow> pdf_;
+    test::LedgerWindowCase ledger_;
+    ManualClock& clock_ = ledger_.clock;
 
 private slots:
-    void init() {
-        KitClock::setCurrent(&clock_);
-        pdf_ = test::windowWithLedger(clock_);
-        QVERIFY(pdf_);
-    }
-
-    void cleanup() {
-        pdf_.reset();
-        KitClock::setCurrent(nullptr);
-    }
+    void init() { QVERIFY(ledger_.start()); }
+    void cleanup() { ledger_.end(); }
 
     void theOpeningClickDrawsNoneOfTheReader() {
-        MainWindow& window = *pdf_->window;
+        MainWindow& window = *ledger_.pdf->window;
         SpacePDFCard* card = nullptr;
         QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
         PagePaints paints(window.body());
@@ -89,7 +81,7 @@ private slots:
     }
 
     void aFirstFindStartsNoWorker() {
-        PDFAssetPreview* reader = test::openReader(*pdf_->window, clock_, true);
+        PDFAssetPreview* reader = test::openReader(*ledger_.pdf->window, clock_, true);
         QVERIFY(reader);
         PDFReaderModel& model = reader->model();
         ReaderDocument* document = model.document();
