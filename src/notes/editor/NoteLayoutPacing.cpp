@@ -56,19 +56,32 @@ bool NoteLayoutPacing::layOutSlice() {
     return laidOut;
 }
 
+bool NoteLayoutPacing::layOutSome() {
+    if (!isLayingOut() || !layOutSlice()) return false;
+    sinceSlice_.start();
+    reportSizeLaidOut();
+    return true;
+}
+
+void NoteLayoutPacing::reportSizeLaidOut() {
+    QAbstractTextDocumentLayout* layout = text_->documentLayout();
+    const QTextBlock next = firstNotLaidOut(*text_);
+    const QTextBlock last = next.isValid() ? next.previous() : text_->lastBlock();
+    emit layout->documentSizeChanged(QSizeF(text_->pageSize().width(), layout->blockBoundingRect(last).bottom()));
+}
+
 bool NoteLayoutPacing::eventFilter(QObject* watched, QEvent* event) {
     // Both of Qt's layout timers come here: the one for its next step, and the one that reports
     // the size laid out so far, which is reported below instead while the slices run.
     if (event->type() != QEvent::Timer || !text_ || watched != text_->documentLayout() || !isLayingOut())
         return false;
+    // Held: Qt's timers come back each turn, and the layout goes on once the hold is over.
+    if (held_ && held_()) return true;
     // Both timers fall due in one turn now and then: one slice a turn.
     if (sinceSlice_.isValid() && sinceSlice_.nsecsElapsed() < 500'000) return true;
     if (!layOutSlice()) return false;  // nothing came of it: Qt's own step goes ahead
     sinceSlice_.start();
-    QAbstractTextDocumentLayout* layout = text_->documentLayout();
-    const QTextBlock next = firstNotLaidOut(*text_);
-    const QTextBlock last = next.isValid() ? next.previous() : text_->lastBlock();
-    emit layout->documentSizeChanged(QSizeF(text_->pageSize().width(), layout->blockBoundingRect(last).bottom()));
+    reportSizeLaidOut();
     return true;
 }
 
