@@ -323,6 +323,37 @@ private slots:
         QCOMPARE(slices.ontoTextNotLaidOut, 0);
     }
 
+    // A second opening draws its fade into the picture memory the first one wrote: fresh memory
+    // took a third of the first frame's time.
+    void aSecondOpeningMakesNoFreshPicture() {
+        OpenedByClick opened;
+        QVERIFY(opened.open());
+        MainWindow& window = opened.window();
+        // The content's fade of one opening, frame by frame until the content stands: the
+        // pictures its effect made memory for.
+        const auto fadeIn = [&]() -> std::optional<int> {
+            int made = -1;
+            for (int frame = 0; frame < 120; ++frame) {
+                opened.frame();
+                NoteSurface* surface = window.body().noteSlot();
+                const ScaleFadeEffect* fade = ScaleFadeEffect::of(surface ? surface->editor() : nullptr);
+                if (fade) made = fade->picturesMade();
+                else if (made >= 0) return made;
+            }
+            return std::nullopt;
+        };
+        const std::optional<int> first = fadeIn();
+        // The first may find memory kept from an opening before it in this process, or not.
+        QVERIFY(first.has_value() && *first <= 1);
+        window.contentView().closeNote();
+        for (int frame = 0; frame < 240 && window.body().noteSlot(); ++frame) opened.frame();
+        QVERIFY(!window.body().noteSlot());
+        QVERIFY(opened.clickCard());
+        const std::optional<int> second = fadeIn();
+        QVERIFY(second.has_value());
+        QCOMPARE(*second, 0);
+    }
+
     // Each slice is sized from the work the one before it took: one that went fast (its text
     // laid out in an earlier turn, the machine idle for once) never lets the next grow more
     // than twofold, so no turn takes many times the time aimed at.
