@@ -171,14 +171,8 @@ struct SlicesWhileFading {
 
 // The number of the first paragraph Qt has not laid out yet (the paragraph count once all are).
 int firstNotLaidOut(const QTextDocument& text) {
-    int low = 0;
-    int high = text.blockCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (NoteLayoutPacing::isLaidOut(text.findBlockByNumber(middle))) low = middle + 1;
-        else high = middle;
-    }
-    return low;
+    const QTextBlock first = NoteLayoutPacing::firstNotLaidOut(text);
+    return first.isValid() ? first.blockNumber() : text.blockCount();
 }
 
 // The slices of a long note's load that went in after text not laid out yet: their turn laid that

@@ -9,22 +9,17 @@
 
 namespace quillory {
 
-namespace {
-
-// The first paragraph not laid out yet, or none: Qt lays a text out from its start onwards, so
-// every paragraph before it is.
-QTextBlock firstNotLaidOut(const QTextDocument& text) {
+QTextBlock NoteLayoutPacing::firstNotLaidOut(const QTextDocument& text) {
+    // Qt lays a text out from its start onwards: every paragraph before it is.
     int low = 0;
     int high = text.blockCount();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (NoteLayoutPacing::isLaidOut(text.findBlockByNumber(middle))) low = middle + 1;
+        if (isLaidOut(text.findBlockByNumber(middle))) low = middle + 1;
         else high = middle;
     }
     return text.findBlockByNumber(low);
 }
-
-}  // namespace
 
 bool NoteLayoutPacing::isLaidOut(const QTextBlock& paragraph) {
     const QTextLayout* layout = paragraph.layout();

@@ -22,6 +22,8 @@ public:
 
     // Whether Qt has laid the paragraph out (one hidden is never laid out, and needs not be).
     static bool isLaidOut(const QTextBlock& paragraph);
+    // The first paragraph not laid out yet, or none.
+    static QTextBlock firstNotLaidOut(const QTextDocument& text);
 
     // While `held` says so, no layout runs on Qt's timers, neither Qt's steps nor these slices:
     // the turns then belong to other work (a frame of a fade, a slice of a load that lays the
