@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ThreadTime.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,16 +35,24 @@ public:
         QObject::connect(&tick_, &QTimer::timeout, [this] {
             longest_ = std::max(longest_, double(sinceTick_.nsecsElapsed()) / 1e6);
             sinceTick_.restart();
+            const qint64 cpu = threadCpuNanoseconds();
+            longestCpu_ = std::max(longestCpu_, double(cpu - cpuAtTick_) / 1e6);
+            cpuAtTick_ = cpu;
         });
         tick_.start();
     }
     // In milliseconds, the time since the last turn included.
     double longest() const { return std::max(longest_, double(sinceTick_.nsecsElapsed()) / 1e6); }
+    // The most processor time the window thread spent between two turns, in milliseconds: the
+    // work of the longest turn, which a busy machine stretches but does not add to.
+    double longestCpu() const { return std::max(longestCpu_, double(threadCpuNanoseconds() - cpuAtTick_) / 1e6); }
 
 private:
     QElapsedTimer sinceTick_;
     QTimer tick_;
     double longest_ = 0;
+    qint64 cpuAtTick_ = threadCpuNanoseconds();
+    double longestCpu_ = 0;
 };
 
 // Sees a widget's paint events; a paint is done when the event loop turn that saw it returns.

@@ -416,10 +416,12 @@ struct OpenFigures {
     Samples laidOut;
     Samples keys;
     double stall = 0;
+    double stallCpu = 0;
     int keysTyped = 0;
     void report(benchmark::State& state) {
         laidOut.report(state, "laid_out_");
         state.counters["stall_ms"] = stall;
+        state.counters["stall_cpu_ms"] = stallCpu;
         state.counters["input_keys"] = keysTyped;
         if (!keys.milliseconds.empty()) state.counters["input_key_max_ms"] = *std::ranges::max_element(keys.milliseconds);
         state.counters["load_1min"] = bench::loadAverage();
@@ -487,6 +489,7 @@ void openToFirstPaint(benchmark::State& state) {
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!useWhileLayingOut(window.textView(), timer, figures)) return state.SkipWithError("the note did not lay out");
         figures.stall = std::max(figures.stall, stalls.longest());
+        figures.stallCpu = std::max(figures.stallCpu, stalls.longestCpu());
     }
     figures.report(state);
 }
@@ -513,6 +516,7 @@ void openToFirstPaintQTextEdit(benchmark::State& state) {
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!useWhileLayingOut(view.get(), timer, figures)) return state.SkipWithError("the text did not lay out");
         figures.stall = std::max(figures.stall, stalls.longest());
+        figures.stallCpu = std::max(figures.stallCpu, stalls.longestCpu());
     }
     figures.report(state);
 }

@@ -3,18 +3,21 @@
 #include "canvas/cards/SpaceCanvasCardLayer.h"
 #include "canvas/cards/SpaceCardView.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteLayoutPacing.h"
 #include "notes/editor/NoteTextView.h"
 #include "model/note/NoteMarkdown.h"
 #include "support/KitTestEnvironment.h"
 #include "ui/kit/ScaleFade.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScopedValueRollback>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <functional>
 #include <set>
 #include <memory>
+#include <optional>
 
 using namespace quillory;
 
@@ -62,10 +65,20 @@ struct OpenedByClick {
         auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
         if (!QTest::qWaitFor([&] { return layer.card(placement.id) && canvas.inputs().isReady && canvas.inputs().isVisible; }))
             return false;
-        const QPoint at = canvas.mapFromScene(layer.card(placement.id)->sceneBoundingRect().center());
-        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
-        return QTest::qWaitFor([&] { return view.isShowingEditor(); });
+        card = placement.id;
+        return clickCard();
     }
+    // Clicks the note's card on the canvas, as a user opens it.
+    bool clickCard() {
+        SpaceView& canvas = note.window->body().spaceLevel();
+        auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
+        if (!QTest::qWaitFor([&] { return layer.card(card) && canvas.inputs().isReady && canvas.inputs().isVisible; }))
+            return false;
+        const QPoint at = canvas.mapFromScene(layer.card(card)->sceneBoundingRect().center());
+        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, at);
+        return QTest::qWaitFor([&] { return note.window->contentView().isShowingEditor(); });
+    }
+    QUuid card;
     MainWindow& window() { return *note.window; }
     // One frame of the kit's clock, painted.
     void frame() {
@@ -156,6 +169,29 @@ struct SlicesWhileFading {
     }};
 };
 
+// The number of the first paragraph Qt has not laid out yet (the paragraph count once all are).
+int firstNotLaidOut(const QTextDocument& text) {
+    const QTextBlock first = NoteLayoutPacing::firstNotLaidOut(text);
+    return first.isValid() ? first.blockNumber() : text.blockCount();
+}
+
+// The slices of a long note's load that went in after text not laid out yet: their turn laid that
+// text out too (Qt lays a text out up to where it changes).
+struct SlicesOntoLaidOutText {
+    int slices = 0;
+    int ontoTextNotLaidOut = 0;
+    FirstNoteText watch{[this](NoteTextView& text) {
+        QTextDocument* document = text.document();
+        const auto change = [this, document, view = QPointer<NoteTextView>(&text)](int from, int removed, int added) {
+            // Told before Qt lays the change out.
+            if (!view || !view->controller()->isLoading() || added <= removed || from == 0) return;
+            ++slices;
+            if (!NoteLayoutPacing::isLaidOut(document->findBlock(from - 1))) ++ontoTextNotLaidOut;
+        };
+        QObject::connect(document, &QTextDocument::contentsChange, &watch, change);
+    }};
+};
+
 }  // namespace
 
 // A note opened from its card: the frames of its content's fade draw one picture of the editor
@@ -237,6 +273,79 @@ private slots:
         QVERIFY(fadingFrames >= 4);
         QVERIFY(slices.slices >= 2);
         QCOMPARE(slices.whileFading, 0);
+    }
+
+    // A long note's text is laid out in turns of its own: none of it while its content fades in
+    // (each frame of the fade draws the whole editor), and each slice of its load goes in onto
+    // text laid out already, so that its turn lays out only what it puts in.
+    void theTextIsLaidOutInTurnsOfItsOwn() {
+        // A first part longer than a turn lays out, so its layout would run into the fade.
+        const QScopedValueRollback firstPart(NoteEditorController::firstLoadCharacters, qsizetype(160 * 1024));
+        SlicesOntoLaidOutText slices;
+        OpenedByClick opened;
+        QVERIFY(opened.open(3000));
+        int fadingFrames = 0;
+        int laidOutWhileFading = 0;
+        std::optional<int> fadeStart;
+        int paragraphsAtFadeStart = 0;
+        std::optional<int> frontier;
+        for (int frame = 0; frame < 3000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            if (text && fades(text)) {
+                ++fadingFrames;
+                const int now = firstNotLaidOut(*text->document());
+                if (!fadeStart) {
+                    fadeStart = now;
+                    paragraphsAtFadeStart = text->document()->blockCount();
+                }
+                if (frontier) laidOutWhileFading += now - *frontier;
+                frontier = now;
+            }
+            if (text && !text->controller()->isLoading() && !fades(text)) break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && slices.watch.view == text);
+        QVERIFY(!text->controller()->isLoading());
+        QVERIFY(fadingFrames >= 4);
+        // The fade began with text still to lay out.
+        QVERIFY(fadeStart && *fadeStart < paragraphsAtFadeStart);
+        QVERIFY2(laidOutWhileFading == 0, qPrintable(QStringLiteral("%1 paragraphs laid out in %2 frames of the fade")
+                                                         .arg(laidOutWhileFading)
+                                                         .arg(fadingFrames)));
+        QVERIFY(slices.slices >= 2);
+        QCOMPARE(slices.ontoTextNotLaidOut, 0);
+    }
+
+    // A second opening draws its fade into the picture memory the first one wrote: fresh memory
+    // took a third of the first frame's time.
+    void aSecondOpeningMakesNoFreshPicture() {
+        OpenedByClick opened;
+        QVERIFY(opened.open());
+        MainWindow& window = opened.window();
+        // The content's fade of one opening, frame by frame until the content stands: the
+        // pictures its effect made memory for.
+        const auto fadeIn = [&]() -> std::optional<int> {
+            int made = -1;
+            for (int frame = 0; frame < 120; ++frame) {
+                opened.frame();
+                NoteSurface* surface = window.body().noteSlot();
+                const ScaleFadeEffect* fade = ScaleFadeEffect::of(surface ? surface->editor() : nullptr);
+                if (fade) made = fade->picturesMade();
+                else if (made >= 0) return made;
+            }
+            return std::nullopt;
+        };
+        const std::optional<int> first = fadeIn();
+        // The first may find memory kept from an opening before it in this process, or not.
+        QVERIFY(first.has_value() && *first <= 1);
+        window.contentView().closeNote();
+        for (int frame = 0; frame < 240 && window.body().noteSlot(); ++frame) opened.frame();
+        QVERIFY(!window.body().noteSlot());
+        QVERIFY(opened.clickCard());
+        const std::optional<int> second = fadeIn();
+        QVERIFY(second.has_value());
+        QCOMPARE(*second, 0);
     }
 
     // Each slice is sized from the work the one before it took: one that went fast (its text

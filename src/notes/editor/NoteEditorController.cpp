@@ -96,7 +96,10 @@ NoteEditorController::NoteEditorController(const NoteDocument& document, std::sh
     connect(view, &QTextEdit::selectionChanged, this, &NoteEditorController::handleSelectionChange);
     if (style_.kind == NoteEditorStyle::Kind::note) {
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteEditorController::refreshActiveOutlineIndex);
-        new NoteLayoutPacing(*view->document(), this);
+        layoutPacing_ = new NoteLayoutPacing(*view->document(), this);
+        // A fade draws the whole editor each frame, and a load lays its slices out in turns of
+        // its own: no layout slice joins either in a turn.
+        layoutPacing_->setHeld([this] { return slicedLoad_ || fadeOverText(); });
     }
     connect(&Appearance::current(), &Appearance::changed, this, &NoteEditorController::refreshAppearance);
     installContextCallbacks();

@@ -26,6 +26,7 @@ namespace quillory {
 class KitClock;
 class NoteMediaContext;
 class NoteTextReader;
+class NoteLayoutPacing;
 class Pasteboard;
 class Tween;
 enum class NoteStyleMode;
@@ -340,6 +341,7 @@ private:
     KitClock& clock_;
     QPointer<NoteTextView> textView_;
     NoteTextReader* reader_ = nullptr;  // the flush reads the text through it
+    NoteLayoutPacing* layoutPacing_ = nullptr;  // the note style's: a long text laid out in slices
     QPointer<QTextDocument> undoManagerOverride_;
     NoteDocument lastEmitted_;
     // The note its owner holds, while that is not `lastEmitted_` (a loaded note is held as given,

@@ -2,6 +2,7 @@
 #include "model/ThreadTime.h"
 #include "notes/editor/NoteCodeBlockHeaders.h"
 #include "notes/editor/NoteEditorController.h"
+#include "notes/editor/NoteLayoutPacing.h"
 #include "notes/editor/NoteSlicedLoad.h"
 #include "notes/editor/NoteStyling.h"
 #include "notes/editor/NoteTextBridge.h"
@@ -57,6 +58,9 @@ void NoteEditorController::loadSlice() {
         connect(fade, &QObject::destroyed, this, &NoteEditorController::continueLoadLater, Qt::UniqueConnection);
         return;
     }
+    // Text still waiting for its layout (the first part's rest, held while it faded in) is laid
+    // out first, a slice a turn: a slice put in after it would lay all of it out in its own turn.
+    if (layoutPacing_ && layoutPacing_->layOutSome()) return continueLoadLater();
     SlicedLoad& load = *slicedLoad_;
     QTextDocument* text = textView_->document();
     const qint64 startedAt = threadCpuNanoseconds();
@@ -67,10 +71,11 @@ void NoteEditorController::loadSlice() {
     {
         // Put in where the loaded part ends, before anything typed there or below, each block a
         // paragraph of its own; styled (with a code line on either side) and laid out once, as
-        // one change.
+        // one change. The cursor is placed inside the edit: placed outside one, it finds its
+        // line, which lays the text out up to there.
         QTextCursor cursor(text);
-        cursor.setPosition(at);
         cursor.beginEditBlock();
+        cursor.setPosition(at);
         insertNoteBlocks(cursor, load.take(load.sliceCharacters), context_, false);
         after = cursor.position();
         restyleNoteParagraphs(*text, at + 1, after - at - 1, styleMode(), {}, true);

@@ -9,22 +9,17 @@
 
 namespace quillory {
 
-namespace {
-
-// The first paragraph not laid out yet, or none: Qt lays a text out from its start onwards, so
-// every paragraph before it is.
-QTextBlock firstNotLaidOut(const QTextDocument& text) {
+QTextBlock NoteLayoutPacing::firstNotLaidOut(const QTextDocument& text) {
+    // Qt lays a text out from its start onwards: every paragraph before it is.
     int low = 0;
     int high = text.blockCount();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (NoteLayoutPacing::isLaidOut(text.findBlockByNumber(middle))) low = middle + 1;
+        if (isLaidOut(text.findBlockByNumber(middle))) low = middle + 1;
         else high = middle;
     }
     return text.findBlockByNumber(low);
 }
-
-}  // namespace
 
 bool NoteLayoutPacing::isLaidOut(const QTextBlock& paragraph) {
     const QTextLayout* layout = paragraph.layout();
@@ -56,19 +51,32 @@ bool NoteLayoutPacing::layOutSlice() {
     return laidOut;
 }
 
+bool NoteLayoutPacing::layOutSome() {
+    if (!isLayingOut() || !layOutSlice()) return false;
+    sinceSlice_.start();
+    reportSizeLaidOut();
+    return true;
+}
+
+void NoteLayoutPacing::reportSizeLaidOut() {
+    QAbstractTextDocumentLayout* layout = text_->documentLayout();
+    const QTextBlock next = firstNotLaidOut(*text_);
+    const QTextBlock last = next.isValid() ? next.previous() : text_->lastBlock();
+    emit layout->documentSizeChanged(QSizeF(text_->pageSize().width(), layout->blockBoundingRect(last).bottom()));
+}
+
 bool NoteLayoutPacing::eventFilter(QObject* watched, QEvent* event) {
     // Both of Qt's layout timers come here: the one for its next step, and the one that reports
     // the size laid out so far, which is reported below instead while the slices run.
     if (event->type() != QEvent::Timer || !text_ || watched != text_->documentLayout() || !isLayingOut())
         return false;
+    // Held: Qt's timers come back each turn, and the layout goes on once the hold is over.
+    if (held_ && held_()) return true;
     // Both timers fall due in one turn now and then: one slice a turn.
     if (sinceSlice_.isValid() && sinceSlice_.nsecsElapsed() < 500'000) return true;
     if (!layOutSlice()) return false;  // nothing came of it: Qt's own step goes ahead
     sinceSlice_.start();
-    QAbstractTextDocumentLayout* layout = text_->documentLayout();
-    const QTextBlock next = firstNotLaidOut(*text_);
-    const QTextBlock last = next.isValid() ? next.previous() : text_->lastBlock();
-    emit layout->documentSizeChanged(QSizeF(text_->pageSize().width(), layout->blockBoundingRect(last).bottom()));
+    reportSizeLaidOut();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QTextBlock;
 class QTextDocument;
@@ -21,6 +22,18 @@ public:
 
     // Whether Qt has laid the paragraph out (one hidden is never laid out, and needs not be).
     static bool isLaidOut(const QTextBlock& paragraph);
+    // The first paragraph not laid out yet, or none.
+    static QTextBlock firstNotLaidOut(const QTextDocument& text);
+
+    // While `held` says so, no layout runs on Qt's timers, neither Qt's steps nor these slices:
+    // the turns then belong to other work (a frame of a fade, a slice of a load that lays the
+    // text out itself), one kind of work a turn.
+    void setHeld(std::function<bool()> held) { held_ = std::move(held); }
+    // Whether the text is still being laid out: shown at a width, its end not laid out yet.
+    bool isLayingOut() const;
+    // Lays out for about a slice's time and tells the view the text grew; false when no
+    // paragraph could be laid out.
+    bool layOutSome();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,12 +42,13 @@ private:
     // How long a slice starts laying out more; the step it is in when the time is up goes on to its end.
     static constexpr int sliceMilliseconds = 6;
 
-    bool isLayingOut() const;
     // Lays out for about a slice's time; false when no paragraph could be laid out.
     bool layOutSlice();
+    void reportSizeLaidOut();
 
     QPointer<QTextDocument> text_;
     QElapsedTimer sinceSlice_;
+    std::function<bool()> held_;
 };
 
 }  // namespace quillory

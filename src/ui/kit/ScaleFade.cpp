@@ -4,6 +4,7 @@
 #include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/Tween.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -11,10 +12,43 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace quillory {
 
+namespace {
+
+// The picture of the last effect that ended, the largest seen (up to `keptPictureBytes`), kept
+// for the next: the first touch of fresh memory cost more than drawing a window into it, in the
+// first frame of every opening. It goes with the application.
+class KeptPicture final : public QObject {
+public:
+    using QObject::QObject;
+    QPixmap picture;
+
+    static KeptPicture* get() {
+        static QPointer<KeptPicture> kept;
+        if (!kept && QCoreApplication::instance()) kept = new KeptPicture(QCoreApplication::instance());
+        return kept;
+    }
+    static qint64 bytes(const QPixmap& picture) { return qint64(picture.width()) * picture.height() * 4; }
+    static qint64 bytes(QSize size) { return qint64(size.width()) * size.height() * 4; }
+    // Whether `picture` can hold a picture of `size` pixels without wasting more than as much again.
+    static bool fits(const QPixmap& picture, QSize size, double ratio) {
+        return !picture.isNull() && picture.devicePixelRatio() == ratio && picture.width() >= size.width() &&
+               picture.height() >= size.height() && bytes(picture) <= 2 * bytes(size);
+    }
+};
+
+}  // namespace
+
 ScaleFadeEffect::ScaleFadeEffect(QPointF anchor, QObject* parent) : QGraphicsEffect(parent), anchor_(anchor) {}
+
+ScaleFadeEffect::~ScaleFadeEffect() {
+    KeptPicture* kept = KeptPicture::get();
+    if (!kept || picture_.isNull() || KeptPicture::bytes(picture_) > keptPictureBytes) return;
+    if (KeptPicture::bytes(picture_) >= KeptPicture::bytes(kept->picture)) kept->picture = std::move(picture_);
+}
 
 void ScaleFadeEffect::setLook(double scale, double opacity, double blur) {
     if (scale == scale_ && opacity == opacity_ && blur == blur_) return;
@@ -49,12 +83,16 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     // The picture is drawn apart from the window: its glass reads what lies behind it here.
     if (widget_) GlassBackdrop::takeWithin(*widget_, *painter);
     QPoint offset;
-    QPixmap picture = widgetPicture(*painter, offset);
+    QRect source;
+    QPixmap picture = widgetPicture(*painter, offset, source);
     if (blur_ > 0) {
+        if (source != picture.rect()) picture = picture.copy(source);
+        source = picture.rect();
         const double ratio = picture.devicePixelRatio();
         QImage blurred = boxBlurred(picture.toImage(), blur_ * ratio);
         blurred.setDevicePixelRatio(ratio);
         picture = QPixmap::fromImage(std::move(blurred));
+        source = picture.rect();
     }
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
     const QPointF pivot(bounds.left() + bounds.width() * anchor_.x(), bounds.top() + bounds.height() * anchor_.y());
@@ -64,26 +102,41 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     painter->translate(pivot);
     painter->scale(scale_, scale_);
     painter->translate(-pivot);
-    painter->drawPixmap(offset, picture);
+    painter->drawPixmap(QPointF(offset), picture, QRectF(source));
     painter->restore();
 }
 
-QPixmap ScaleFadeEffect::widgetPicture(const QPainter& painter, QPoint& offset) {
+QPixmap ScaleFadeEffect::widgetPicture(const QPainter& painter, QPoint& offset, QRect& source) {
     if (!widget_) {
         ++picturesMade_;
-        return sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        source = picture.rect();
+        return picture;
     }
     // One picture for the whole motion, drawn anew each frame: a fresh one would be fresh memory
     // every frame, and the first touch of its pages costs more than painting a window into it.
+    // One kept from an effect before serves as well, drawn into from its top-left corner.
     const QRect area = boundingRectFor(QRectF(widget_->rect())).toAlignedRect();
     const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1;
     const QSize size = (QSizeF(area.size()) * ratio).toSize();
-    if (picture_.size() != size || picture_.devicePixelRatio() != ratio) {
-        picture_ = QPixmap(size);
-        picture_.setDevicePixelRatio(ratio);
-        ++picturesMade_;
+    if (!KeptPicture::fits(picture_, size, ratio)) {
+        KeptPicture* kept = KeptPicture::get();
+        if (kept && KeptPicture::fits(kept->picture, size, ratio)) {
+            picture_ = std::exchange(kept->picture, QPixmap());
+        } else {
+            picture_ = QPixmap(size);
+            picture_.setDevicePixelRatio(ratio);
+            ++picturesMade_;
+        }
     }
-    picture_.fill(Qt::transparent);
+    source = QRect(QPoint(), size);
+    if (picture_.size() == size) {
+        picture_.fill(Qt::transparent);
+    } else {
+        QPainter clear(&picture_);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(QRectF(QPointF(), QSizeF(size) / ratio), Qt::transparent);
+    }
     // Drawn from inside this effect, the widget draws itself plainly, its parts' effects included.
     widget_->render(&picture_, -area.topLeft(), QRegion(), QWidget::DrawChildren);
     offset = area.topLeft();

@@ -21,6 +21,7 @@ class ScaleFadeEffect : public QGraphicsEffect {
 public:
     // `anchor` is a fraction of the widget's rectangle: (1, 1) is its bottom-trailing corner.
     explicit ScaleFadeEffect(QPointF anchor, QObject* parent = nullptr);
+    ~ScaleFadeEffect() override;
     // The widget it draws: its glass reads what lies behind it from the window as the effect draws
     // its picture apart.
     void setWidget(QWidget* widget) { widget_ = widget; }
@@ -35,16 +36,20 @@ public:
 
     // The effect on `widget`, if it is one of these.
     static ScaleFadeEffect* of(const QWidget* widget);
-    // Pictures of the widget this effect has made memory for.
+    // Pictures of the widget this effect has made memory for (a picture kept from an effect
+    // before, of the same size, is not made anew).
     int picturesMade() const { return picturesMade_; }
+    // The most memory kept for the next effect's picture once an effect is over.
+    static constexpr qint64 keptPictureBytes = 32 * 1024 * 1024;
 
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override;
     void draw(QPainter* painter) override;
 
 private:
-    // The widget and its parts as they stand, at `offset` in the widget's coordinates.
-    QPixmap widgetPicture(const QPainter& painter, QPoint& offset);
+    // The widget and its parts as they stand, at `offset` in the widget's coordinates, in the
+    // `source` pixels of the picture.
+    QPixmap widgetPicture(const QPainter& painter, QPoint& offset, QRect& source);
 
     QPointF anchor_;
     QPixmap picture_;
