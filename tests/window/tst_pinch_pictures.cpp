@@ -1,7 +1,7 @@
 // A pinch over cards whose drawing costs the most (shapes with their soft shadows, boards with
-// their dot maps, stickies with their text, pictures scaled into their cards, folders' backs) and over
-// every card's chrome: each frame of the pinch draws them from pictures made once, and the zoom
-// settling draws them anew at its own scale.
+// their dot maps, stickies with their text, pictures scaled into their cards, folders' backs and
+// names) and over every card's chrome: each frame of the pinch draws them from pictures made once,
+// and the zoom settling draws them anew at its own scale.
 #include "BodyInWindow.h"
 #include "WindowLibraryFixture.h"
 
@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
+#include <algorithm>
 
 using namespace quillory;
 
@@ -201,8 +202,12 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
         if (cardDrawings().stamps > stampsBefore) ++framesMakingPictures;
     }
     const int duringPinch = cardDrawings().contents - pinchStart;
-    // Each card's content at most once, for its picture; not once a frame.
-    QVERIFY2(duringPinch <= inView, qPrintable(QStringLiteral("%1 drawn for %2 cards").arg(duringPinch).arg(inView)));
+    // Each card's content at most once, for its picture (a folder's back and its name and count
+    // apiece); not once a frame.
+    const auto folders = std::ranges::count_if(
+        diagram.placements, [](const SpacePlacement& card) { return card.content.kind() == PlacedContent::Kind::folder; });
+    QVERIFY2(duringPinch <= inView + folders,
+             qPrintable(QStringLiteral("%1 drawn for %2 cards").arg(duringPinch).arg(inView)));
     // The pictures (contents and chrome alike) are made in the frame that first needs their step,
     // and the pinch above stays within two steps: not every frame.
     QVERIFY2(framesMakingPictures <= 2, qPrintable(QStringLiteral("%1 of %2 frames made pictures")

@@ -240,6 +240,11 @@ qreal paintedPixelRatio(const QPainter& painter) {
 
 bool cardLooksStamped = true;
 
+quint64 newStampedContent() {
+    static quint64 made = 0;
+    return ++made;
+}
+
 CardDrawings& cardDrawings() {
     static CardDrawings counted;
     return counted;

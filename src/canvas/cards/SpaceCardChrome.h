@@ -121,7 +121,10 @@ using StampedLook = std::array<double, 7>;
 // Which picture: the first number of every stamped look, one apiece.
 inline constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2, folderPocketStamp = 3,
                         shapeStamp = 4, boardStamp = 5, stickyStamp = 6, pictureStamp = 7, folderBodyStamp = 8,
-                        linkStamp = 9;
+                        linkStamp = 9, textStamp = 10, folderLabelStamp = 11;
+// A number no other content drawn in a stamp has had: a card whose picture shows its own words
+// (not only a look many cards share) takes a new one whenever those words or their layout change.
+quint64 newStampedContent();
 // Two numbers of a stamped look that together hold a 64-bit key exactly.
 inline std::pair<double, double> stampedKeyHalves(quint64 key) {
     return {double(quint32(key >> 32)), double(quint32(key))};
