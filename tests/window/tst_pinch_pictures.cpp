@@ -1,7 +1,8 @@
 // A pinch over cards whose drawing costs the most (shapes with their soft shadows, boards with
-// their dot maps, stickies with their text, pictures scaled into their cards, folders' backs) and over
-// every card's chrome: each frame of the pinch draws them from pictures made once, and the zoom
-// settling draws them anew at its own scale.
+// their dot maps, stickies with their text, pictures scaled into their cards, folders' backs and
+// names, free texts) and over every card's chrome: each frame of the pinch draws them from pictures
+// made once, and the zoom settling draws them anew at its own scale. Note cards draw their words at
+// the few steps the pinch passes, not at every frame's scale.
 #include "BodyInWindow.h"
 #include "WindowLibraryFixture.h"
 
@@ -12,6 +13,8 @@
 #include "media/SpaceLinkCard.h"
 #include "model/Url.h"
 #include "model/Uuid.h"
+#include "model/note/NoteMarkdown.h"
+#include "model/note/NoteStorage.h"
 #include "model/space/FolderGradient.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/SpaceStorage.h"
@@ -23,6 +26,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
+#include <algorithm>
 
 using namespace quillory;
 
@@ -30,17 +34,28 @@ namespace {
 
 constexpr int columns = 6;
 
-enum class Cards { shapesAndBoards, picturesAndFolders };
+enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders };
 
 // In rows of six: shapes of every kind, plain and coloured, boards and stickies, each with words of
 // its own; or pictures (of `pictures`, in turn), links where nothing answers, and folders, plain and
-// coloured.
-Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}) {
+// coloured; or note cards (of `notes`, in turn), free texts and folders.
+Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}, const QList<QUuid>& notes = {}) {
     Space space{uuid::random(), std::nullopt, QStringLiteral("Diagram"), {}};
     const QList<FolderGradient>& colours = FolderGradient::presets();
     for (int i = 0; i < count; ++i) {
         SpacePlacement card;
-        if (cards == Cards::picturesAndFolders) {
+        if (cards == Cards::notesTextsAndFolders) {
+            if (i % 3 == 0) {
+                card.content.value = PlacedNote{notes[i / 3 % notes.size()], NoteCardStyle::document};
+            } else if (i % 3 == 1) {
+                card.content.value = PlacedText{QStringLiteral("Ideas for the launch %1").arg(i)};
+            } else {
+                Folder folder;
+                folder.name = QStringLiteral("Folder %1").arg(i);
+                if (i % 2 == 0) folder.color = colours[i % colours.size()].id;
+                card.content.value = folder;
+            }
+        } else if (cards == Cards::picturesAndFolders) {
             if (i % 6 == 4) {
                 card.content.value = PlacedLink{*Url::parse(QStringLiteral("http://127.0.0.1:9/page/%1").arg(i))};
             } else if (i % 3 == 2) {
@@ -99,6 +114,7 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew_data() {
     QTest::addColumn<Cards>("cards");
     QTest::newRow("shapes, boards and stickies") << Cards::shapesAndBoards;
     QTest::newRow("pictures, links and folders") << Cards::picturesAndFolders;
+    QTest::newRow("notes, free texts and folders") << Cards::notesTextsAndFolders;
 }
 
 void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
@@ -117,7 +133,19 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
             pictures.append(imported->id);
         }
     }
-    const Space diagram = spaceOf(cards, 24, pictures);
+    QList<QUuid> notes;
+    if (cards == Cards::notesTextsAndFolders) {
+        const NoteStorage storage{root()};
+        for (int i = 0; i < 8; ++i) {
+            const Note note{uuid::random(),
+                            NoteMarkdown::parse(QStringLiteral("# Meeting %1\n\nWe talked about the plan for the *next "
+                                                               "quarter*.\n\n- check the budget\n- book the room")
+                                                    .arg(i))};
+            QVERIFY(storage.save(note).has_value());
+            notes.append(note.id);
+        }
+    }
+    const Space diagram = spaceOf(cards, 24, pictures, notes);
     SpaceIndex index;
     index.entries.append(
         SpaceEntry{diagram.id, diagram.name, SpaceEntry::fileName(diagram.id), std::nullopt, std::nullopt});
@@ -192,22 +220,37 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     const int pinchStart = cardDrawings().contents;
     const double steps[] = {0.02, 0.02, -0.01, 0.02, -0.02, 0.03, -0.01, 0.01};
     int framesMakingPictures = 0;
+    QList<double> scales;
+    cardDrawings().wordScales.clear();
     for (double step : steps) {
         const double before = canvas.transform().m11();
         const int stampsBefore = cardDrawings().stamps;
         pinch(Qt::ZoomNativeGesture, step);
         QVERIFY(nextFrame());
         QVERIFY(canvas.transform().m11() != before);
+        if (!scales.contains(canvas.transform().m11())) scales.append(canvas.transform().m11());
         if (cardDrawings().stamps > stampsBefore) ++framesMakingPictures;
     }
     const int duringPinch = cardDrawings().contents - pinchStart;
-    // Each card's content at most once, for its picture; not once a frame.
-    QVERIFY2(duringPinch <= inView, qPrintable(QStringLiteral("%1 drawn for %2 cards").arg(duringPinch).arg(inView)));
+    // Each card's content at most once, for its picture (a folder's back and its name and count
+    // apiece); not once a frame.
+    const auto folders = std::ranges::count_if(
+        diagram.placements, [](const SpacePlacement& card) { return card.content.kind() == PlacedContent::Kind::folder; });
+    QVERIFY2(duringPinch <= inView + folders,
+             qPrintable(QStringLiteral("%1 drawn for %2 cards").arg(duringPinch).arg(inView)));
     // The pictures (contents and chrome alike) are made in the frame that first needs their step,
     // and the pinch above stays within two steps: not every frame.
     QVERIFY2(framesMakingPictures <= 2, qPrintable(QStringLiteral("%1 of %2 frames made pictures")
                                                        .arg(framesMakingPictures)
                                                        .arg(std::size(steps))));
+    if (cards == Cards::notesTextsAndFolders) {
+        // The pinch passes eight scales within three steps of a thirty-second of a doubling: the
+        // note cards' words are drawn at those steps, not at each scale.
+        QCOMPARE(scales.size(), 8);
+        const QList<double> wordScales = cardDrawings().wordScales;
+        QVERIFY2(!wordScales.isEmpty() && wordScales.size() <= 3,
+                 qPrintable(QStringLiteral("words drawn at %1 scales").arg(wordScales.size())));
+    }
 
     // Settled, the cards draw their content again at the zoom they rest at.
     pinch(Qt::EndNativeGesture, 0);

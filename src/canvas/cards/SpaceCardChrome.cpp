@@ -240,6 +240,32 @@ qreal paintedPixelRatio(const QPainter& painter) {
 
 bool cardLooksStamped = true;
 
+void placeAtPassingStep(QPainter& painter, int stepsPerDoubling) {
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    if (device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() || !std::isfinite(scale)) return;
+    const double step = std::exp2(std::round(std::log2(scale) * stepsPerDoubling) / stepsPerDoubling);
+    const QPointF corner = device.map(QPointF(0, 0));
+    // What the painter applies beyond its own transforms (the pixel ratio, where a widget sits in
+    // the window it paints into) is taken back out of the one laid in device pixels.
+    painter.resetTransform();
+    const QTransform beyond = painter.deviceTransform();
+    painter.setWorldTransform(
+        QTransform(step, 0, 0, step, std::round(corner.x()), std::round(corner.y())) * beyond.inverted());
+}
+
+quint64 newStampedContent() {
+    static quint64 made = 0;
+    return ++made;
+}
+
+void CardDrawings::drewWordsAt(double scale) {
+    if (!wordScales.isEmpty() && wordScales.last() == scale) return;
+    wordScales.removeOne(scale);
+    if (wordScales.size() == 64) wordScales.removeFirst();
+    wordScales.append(scale);
+}
+
 CardDrawings& cardDrawings() {
     static CardDrawings counted;
     return counted;

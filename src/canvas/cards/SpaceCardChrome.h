@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainterPath>
 #include <QRectF>
 #include <array>
@@ -121,7 +122,10 @@ using StampedLook = std::array<double, 7>;
 // Which picture: the first number of every stamped look, one apiece.
 inline constexpr double chromeStamp = 0, outlineStamp = 1, passingChromeStamp = 2, folderPocketStamp = 3,
                         shapeStamp = 4, boardStamp = 5, stickyStamp = 6, pictureStamp = 7, folderBodyStamp = 8,
-                        linkStamp = 9;
+                        linkStamp = 9, textStamp = 10, folderLabelStamp = 11;
+// A number no other content drawn in a stamp has had: a card whose picture shows its own words
+// (not only a look many cards share) takes a new one whenever those words or their layout change.
+quint64 newStampedContent();
 // Two numbers of a stamped look that together hold a 64-bit key exactly.
 inline std::pair<double, double> stampedKeyHalves(quint64 key) {
     return {double(quint32(key >> 32)), double(quint32(key))};
@@ -139,11 +143,21 @@ inline std::pair<double, double> stampedKeyHalves(quint64 key) {
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw, std::optional<double> lines = std::nullopt,
                   bool passing = false, int stepsPerDoubling = 4);
+// Moves `painter` (turned or skewed: left as it is) to draw at the nearest of `stepsPerDoubling`
+// scales a doubling, from where its origin falls on the pixel grid: what it draws keeps its place
+// at that corner and is at most half a step too large or too small.
+void placeAtPassingStep(QPainter& painter, int stepsPerDoubling);
+// The steps of words drawn while the zoom passes: a step changes their size by 2 %, and the few
+// a pinch passes keep their glyphs rasterized (the text engine keeps those of a few scales a font).
+inline constexpr int passingTextSteps = 32;
 // How much drawing the cards did so far: contents drawn anew (onto the canvas or into a picture)
 // by the kinds that count them, and stamped pictures made.
 struct CardDrawings {
     int contents = 0;
     int stamps = 0;
+    // The device scales note cards' words were last drawn at, each once, the latest last; a few only.
+    QList<double> wordScales;
+    void drewWordsAt(double scale);
 };
 CardDrawings& cardDrawings();
 // Whether paintStamped keeps its pictures (the default) or draws each time: the frames the tests

@@ -210,10 +210,18 @@ public:
         const double bottom = H - 0.1 * H;
         const QRectF name(0.1 * W, bottom - nameHeight, 0.8 * W, nameHeight);
         const QRectF count(0.1 * W, name.top() - 2 - countHeight, 0.8 * W, countHeight);
-        drawLine(*painter, count, folder_card::itemCountText(card_.fields_.itemCount), countFont,
-                 gradient ? QColor::fromRgbF(1, 1, 1, 0.78f) : look.secondary(), countLine_);
-        drawLine(*painter, name, card_.fields_.name, nameFont, gradient ? QColor(Qt::white) : look.primary(),
-                 nameLine_);
+        const QColor countInk = gradient ? QColor::fromRgbF(1, 1, 1, 0.78f) : look.secondary();
+        const QColor nameInk = gradient ? QColor(Qt::white) : look.primary();
+        const auto drawLabels = [&](QPainter& p) {
+            ++cardDrawings().contents;
+            drawLine(p, count, folder_card::itemCountText(card_.fields_.itemCount), countFont, countInk, countLine_);
+            drawLine(p, name, card_.fields_.name, nameFont, nameInk, nameLine_);
+        };
+        if (!zoomPassesOver(this, *painter)) return drawLabels(*painter);
+        // While the zoom passes, the count and name are one picture made at the nearest step.
+        paintStamped(*painter, count.united(name), 2,
+                     {folderLabelStamp, double(labelsSerial_), double(countInk.rgba()), double(nameInk.rgba()), 0, 0, 0},
+                     drawLabels, std::nullopt, true);
     }
     void sizeChanged() { prepareGeometryChange(); }
     void setHover(double hover) {
@@ -226,6 +234,7 @@ private:
     SpaceFolderCard& card_;
     double hover_ = 0;
     LaidLine countLine_, nameLine_;
+    const quint64 labelsSerial_ = newStampedContent();  // its count and name, told apart in a picture
 };
 
 // A card of the folder drawn small: the card's own view at full size, on the card background,

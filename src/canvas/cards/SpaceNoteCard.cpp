@@ -381,6 +381,11 @@ void SpaceNoteCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     painter->save();
     // Pictures in the note are scaled to their frames; the canvas's painter leaves that to the card.
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // While the zoom passes, the words are drawn at the nearest of the steps a doubling from the
+    // card's corner: the glyphs of a step are rasterized once for every card, where each new scale
+    // of a pinch would rasterize them all again.
+    if (zoomPassesOver(this, *painter)) placeAtPassingStep(*painter, passingTextSteps);
+    cardDrawings().drewWordsAt(painter->deviceTransform().m11());
     paintContent(*painter);
     painter->restore();
 }

@@ -55,8 +55,7 @@ const StickyTextLayout& SpaceStickyCard::textLayout() {
     if (!layout_ || layoutDark_ != Appearance::current().isDark() || layoutWidth_ != width) {
         const StickyTextColors colors = StickyTextColors::current();
         layout_ = std::make_shared<const StickyTextLayout>(stickyDocument(sticky_), width, colors);
-        static quint64 layoutsMade = 0;
-        layoutSerial_ = ++layoutsMade;
+        layoutSerial_ = newStampedContent();
         layoutDark_ = colors.dark;
         layoutWidth_ = width;
         blank_ = layout_->isBlank();

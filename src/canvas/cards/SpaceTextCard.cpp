@@ -1,5 +1,7 @@
 #include "canvas/cards/SpaceTextCard.h"
 
+#include "canvas/cards/SpaceCard.h"
+#include "canvas/cards/SpaceCardChrome.h"
 #include "canvas/cards/SpaceCardResizePolicy.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
@@ -21,7 +23,7 @@ constexpr double textFillLookOpacity = 0.14;
 double textCardFontSize(const SpacePlacement& placement) { return textFontSize(placement.width, placement.textScale); }
 
 SpaceTextCard::SpaceTextCard(const QString& text, double fontSize, QGraphicsItem* parent)
-    : QGraphicsWidget(parent), text_(text), fontSize_(fontSize) {
+    : QGraphicsWidget(parent), text_(text), fontSize_(fontSize), drawnSerial_(newStampedContent()) {
     setAcceptedMouseButtons(Qt::NoButton);
     connect(&Appearance::current(), &Appearance::changed, this, [this] { update(); });
 }
@@ -54,12 +56,21 @@ void SpaceTextCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     const double padding = textCardPadding(fontSize_);
     const QRectF box = QRectF(QPointF(0, 0), size()).adjusted(padding, padding, -padding, -padding);
     if (box.width() <= 0 || text_.isEmpty()) return;
-    painter->save();
-    painter->setFont(systemFont(fontSize_, QFont::DemiBold));
-    painter->setPen(Appearance::current().primary());
-    painter->drawText(QRectF(box.topLeft(), QSizeF(box.width(), 1e6)),
+    const QColor ink = Appearance::current().primary();
+    const auto draw = [&](QPainter& into) {
+        ++cardDrawings().contents;
+        into.save();
+        into.setFont(systemFont(fontSize_, QFont::DemiBold));
+        into.setPen(ink);
+        into.drawText(QRectF(box.topLeft(), QSizeF(box.width(), 1e6)),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere | Qt::TextWordWrap, text_);
-    painter->restore();
+        into.restore();
+    };
+    if (!zoomPassesOver(this, *painter)) return draw(*painter);
+    // While the zoom passes, the words are one picture made at the nearest step, drawn to scale:
+    // wrapped and rasterized once a step, not at every frame's scale.
+    paintStamped(*painter, QRectF(QPointF(0, 0), size()), 0,
+                 {textStamp, double(drawnSerial_), fontSize_, double(ink.rgba()), 0, 0, 0}, draw, std::nullopt, true);
 }
 
 InlineTextEditor::InlineTextEditor(const QString& initialText, double width, double fontSize, Finish onFinish,

@@ -36,6 +36,7 @@ public:
 private:
     QString text_;
     double fontSize_;
+    quint64 drawnSerial_;  // its words, told apart from every other card's in a picture
 };
 
 // A free text edited in place. The draft starts as the card's text; Return finishes with it
