@@ -316,6 +316,7 @@ void paletteAtRest(benchmark::State& state) {
         Watch watch;
         watch.view = &view;
         const qint64 press = watch.clock.nsecsElapsed();
+        const qint64 pressCpu = threadCpuNanoseconds();
         QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
         if (!untilEntriesReady(window)) return state.SkipWithError("the palette's entries were not built");
         watch.watch(window.body().searchOverlay()->palette());
@@ -324,6 +325,8 @@ void paletteAtRest(benchmark::State& state) {
         state.SetIterationTime(ready / 1e3);
         state.counters["ctrl_k_to_ready_ms"] = ready;
         state.counters["ctrl_k_stall_ms"] = watch.stall;
+        // The window thread's own work meanwhile, whatever else the machine runs.
+        state.counters["ctrl_k_window_cpu_ms"] = double(threadCpuNanoseconds() - pressCpu) / 1e6;
         state.counters["open_peak_mb"] = statusMB("VmHWM");
         watch.model = nullptr;
         view.setShowSearch(false);
