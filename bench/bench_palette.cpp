@@ -160,15 +160,16 @@ struct Watch : QObject {
     // Runs the loop until `painted` (a time on `clock`) is after `since` or `limit` ms passed;
     // the time from `since` to the end of that loop turn, in ms (the paint ends when the loop
     // gets control back).
+    // The loop sleeps between events as the application's does: a paint, and the tick, wake it.
     double until(const qint64& painted, qint64 since, int limit) {
         while (painted <= since && clock.nsecsElapsed() - since < qint64(limit) * 1'000'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return double(clock.nsecsElapsed() - since) / 1e6;
     }
     double untilPainted(qint64 since, int limit) { return until(lastPaint, since, limit); }
     void runFor(int milliseconds) {
         const qint64 end = clock.nsecsElapsed() + qint64(milliseconds) * 1'000'000;
-        while (clock.nsecsElapsed() < end) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        while (clock.nsecsElapsed() < end) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     // Watches the palette's own paints, its list's and its field's.
     void watch(SearchPalette& palette) {
@@ -180,12 +181,17 @@ struct Watch : QObject {
 };
 
 // Runs the loop until the palette is on screen with its entries built; false after a minute.
+// The loop sleeps between events as the application's does (a time limit makes Qt's
+// processEvents turn without waiting: a window thread spinning beside the build took a core from
+// it on two cores).
 bool untilEntriesReady(MainWindow& window) {
     QElapsedTimer guard;
     guard.start();
+    QTimer wake;  // so the state is looked at even when nothing else happens
+    wake.start(5);
     const ContentView& view = window.contentView();
     while ((!window.body().searchOverlay() || view.isBuildingSearch()) && guard.elapsed() < 60'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return window.body().searchOverlay() && !view.isBuildingSearch();
 }
 
@@ -310,6 +316,7 @@ void paletteAtRest(benchmark::State& state) {
         Watch watch;
         watch.view = &view;
         const qint64 press = watch.clock.nsecsElapsed();
+        const qint64 pressCpu = threadCpuNanoseconds();
         QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
         if (!untilEntriesReady(window)) return state.SkipWithError("the palette's entries were not built");
         watch.watch(window.body().searchOverlay()->palette());
@@ -318,6 +325,8 @@ void paletteAtRest(benchmark::State& state) {
         state.SetIterationTime(ready / 1e3);
         state.counters["ctrl_k_to_ready_ms"] = ready;
         state.counters["ctrl_k_stall_ms"] = watch.stall;
+        // The window thread's own work meanwhile, whatever else the machine runs.
+        state.counters["ctrl_k_window_cpu_ms"] = double(threadCpuNanoseconds() - pressCpu) / 1e6;
         state.counters["open_peak_mb"] = statusMB("VmHWM");
         watch.model = nullptr;
         view.setShowSearch(false);

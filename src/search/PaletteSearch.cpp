@@ -20,9 +20,12 @@ constexpr qint64 batchNanoseconds = 30'000'000;
 // The entries a thread of the search takes at a time.
 constexpr qsizetype placesAStretch = 1024;
 
+std::atomic_int startIndexings{0};
+
 }  // namespace
 
-PaletteSearch::PaletteSearch(int limit, QObject* parent) : QObject(parent), limit_(limit), partial_(new QTimer(this)) {
+PaletteSearch::PaletteSearch(int limit, QObject* parent)
+    : QObject(parent), limit_(limit), titles_(std::make_shared<SearchTitles>()), partial_(new QTimer(this)) {
     partial_->setSingleShot(true);
     connect(partial_, &QTimer::timeout, this, [this] { publish(); });
 }
@@ -34,26 +37,30 @@ void PaletteSearch::cancel() {
     stop_.reset();
 }
 
-void PaletteSearch::indexTitles() {
-    Titles titles;
+std::shared_ptr<const SearchTitles> SearchTitles::of(const QList<SearchEntry>& entries) {
+    auto titles = std::make_shared<SearchTitles>();
+    titles->entries = entries;
     qsizetype size = 0;
-    for (const SearchEntry& entry : std::as_const(entries_)) size += entry.searchableTitle.size() + 1;
-    titles.text.reserve(size);
-    titles.starts.reserve(entries_.size());
-    titles.bodySizes.reserve(entries_.size());
-    titles.spaces.reserve(entries_.size());
-    titles.bodies.reserve(entries_.size());
-    for (const SearchEntry& entry : std::as_const(entries_)) {
-        titles.text += '\n';
-        titles.starts.append(titles.text.size());
-        titles.text += entry.searchableTitle;
-        titles.bodySizes.append(entry.searchableBody.size());
-        titles.bodies.append(&entry.searchableBody);
-        titles.spaces.append(entry.kind == SearchEntry::Kind::space);
-        titles.bodyBytes += entry.searchableBody.size();
+    for (const SearchEntry& entry : entries) size += entry.searchableTitle.size() + 1;
+    titles->text.reserve(size);
+    titles->starts.reserve(entries.size());
+    titles->bodySizes.reserve(entries.size());
+    titles->spaces.reserve(entries.size());
+    titles->bodies.reserve(entries.size());
+    // Read through the held list: the bodies' views point into its elements.
+    for (const SearchEntry& entry : std::as_const(titles->entries)) {
+        titles->text += '\n';
+        titles->starts.append(titles->text.size());
+        titles->text += entry.searchableTitle;
+        titles->bodySizes.append(entry.searchableBody.size());
+        titles->bodies.append(&entry.searchableBody);
+        titles->spaces.append(entry.kind == SearchEntry::Kind::space);
+        titles->bodyBytes += entry.searchableBody.size();
     }
-    titles_ = std::move(titles);
+    return titles;
 }
+
+int PaletteSearch::titlesIndexedAtStart() { return startIndexings.load(); }
 
 QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizetype>>& among,
                                                Learnt& learning) const {
@@ -64,16 +71,16 @@ QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizety
     QList<SearchMatch> found;
     const auto look = [&](qsizetype place, qsizetype i) {
         SearchWordAt* cells = place < 0 ? nullptr : learning.at.data() + place * words;
-        if (const auto match = matchSearchTitle(*query_, titles_.title(i), titles_.spaces[i], i, cells))
+        if (const auto match = matchSearchTitle(*query_, titles_->title(i), titles_->spaces[i], i, cells))
             found.append(*match);
     };
-    const QByteArrayView text(titles_.text);
+    const QByteArrayView text(titles_->text);
     if (among && among->size() * 8 < entries_.size()) {
         // Few entries left to look among: their titles alone, in the same order a pass over all
         // of them meets them.
         for (qsizetype place = 0; place < among->size(); ++place) {
             const qsizetype i = (*among)[place];
-            if (utf8Offset(word, titles_.title(i))) look(place, i);
+            if (utf8Offset(word, titles_->title(i))) look(place, i);
         }
         return found;
     }
@@ -82,15 +89,16 @@ QList<SearchMatch> PaletteSearch::titleMatches(const std::optional<QList<qsizety
         const auto at = utf8Offset(word, text.sliced(from));
         if (!at) break;
         const qsizetype hit = from + *at;
-        const auto next = std::ranges::upper_bound(titles_.starts, hit);
-        const qsizetype i = (next - titles_.starts.cbegin()) - 1;
+        const auto next = std::ranges::upper_bound(titles_->starts, hit);
+        const qsizetype i = (next - titles_->starts.cbegin()) - 1;
         look(learning.place(i), i);
-        from = next == titles_.starts.cend() ? text.size() : *next;
+        from = next == titles_->starts.cend() ? text.size() : *next;
     }
     return found;
 }
 
-void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries) {
+void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries,
+                          const std::shared_ptr<const SearchTitles>& titles) {
     cancel();
     partial_->stop();
     started_.start();
@@ -100,9 +108,14 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     const bool sameEntries = entries_.constData() == entries.constData() && entries_.size() == entries.size();
     const std::optional<QList<qsizetype>> among =
         query && query_ && sameEntries && possible_ && searchNarrows(*query, *query_) ? possible_ : std::nullopt;
-    if (!sameEntries || (titles_.starts.isEmpty() && !entries.isEmpty())) {
+    if (!sameEntries || !titles_->indexes(entries)) {
         entries_ = entries;
-        indexTitles();
+        if (titles && titles->indexes(entries)) {
+            titles_ = titles;
+        } else {
+            ++startIndexings;
+            titles_ = SearchTitles::of(entries_);
+        }
         learnt_.reset();
         finished_.clear();
     }
@@ -148,7 +161,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
         }
     }
     const bool learns = std::ranges::any_of(plan, [](qsizetype k) { return k >= 0; });
-    const auto match = [learnt, learns, plan, exact, words, cells](const SearchQuery& query, const Titles& titles,
+    const auto match = [learnt, learns, plan, exact, words, cells](const SearchQuery& query, const SearchTitles& titles,
                                                                   qsizetype place, qsizetype i) {
         QVarLengthArray<SearchWordAt, 8> from(words);
         // An entry the learnt search did not look at is read from the start.
@@ -171,14 +184,14 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     // The bodies left to read: every entry looked among but those.
     qsizetype unreadBytes = 0;
     if (among) {
-        for (const qsizetype i : *among) unreadBytes += titles_.bodySizes[i];
+        for (const qsizetype i : *among) unreadBytes += titles_->bodySizes[i];
     } else {
-        unreadBytes = titles_.bodyBytes;
+        unreadBytes = titles_->bodyBytes;
     }
-    for (const qsizetype i : std::as_const(titled)) unreadBytes -= titles_.bodySizes[i];
+    for (const qsizetype i : std::as_const(titled)) unreadBytes -= titles_->bodySizes[i];
     // The entries looked among from place `from` to place `to` of that walk, in order.
     const qsizetype places = among ? among->size() : entries_.size();
-    const auto unread = [among, titled, bodySizes = titles_.bodySizes](qsizetype from, qsizetype to, auto&& read) {
+    const auto unread = [among, titled, bodySizes = titles_->bodySizes](qsizetype from, qsizetype to, auto&& read) {
         const auto entryAt = [&](qsizetype place) { return among ? (*among)[place] : place; };
         if (from >= to) return;
         qsizetype t = std::lower_bound(titled.cbegin(), titled.cend(), entryAt(from)) - titled.cbegin();
@@ -192,7 +205,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
     // Few bodies are read at once: the results are whole before the key is painted.
     if (unreadBytes <= bodiesReadAtOnce) {
         unread(0, places, [&](qsizetype place, qsizetype i) {
-            if (const auto matched = match(*query_, titles_, place, i)) found.append(*matched);
+            if (const auto matched = match(*query_, *titles_, place, i)) found.append(*matched);
             return true;
         });
         add(found);
@@ -230,8 +243,8 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
             Qt::QueuedConnection);
     };
     for (qsizetype share = 0; share < shares; ++share) {
-        // The entries are held for the views of their bodies in `titles`.
-        (void)QtConcurrent::run(searchPool(), [stop, left, next, stretches, places, hand, entries = entries_, titles = titles_,
+        // The index holds the entries its views of their bodies point into.
+        (void)QtConcurrent::run(searchPool(), [stop, left, next, stretches, places, hand, titles = titles_,
                                                query = *query_, unread, match, learning, limit = limit_] {
             QList<qsizetype> matched;
             QList<SearchMatch> batch;
@@ -241,7 +254,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
                 // Ranked here, so the window's thread merges a few best ones and not the whole batch.
                 const qsizetype kept = std::min<qsizetype>(limit, batch.size());
                 std::partial_sort(batch.begin(), batch.begin() + kept, batch.end(),
-                                  [&titles](const SearchMatch& a, const SearchMatch& b) { return titles.ranksBefore(a, b); });
+                                  [&titles](const SearchMatch& a, const SearchMatch& b) { return titles->ranksBefore(a, b); });
                 batch.resize(kept);
                 hand(std::exchange(matched, {}), std::exchange(batch, {}), false);
                 timer.restart();
@@ -254,7 +267,7 @@ void PaletteSearch::start(const QString& text, const QList<SearchEntry>& entries
                         stopped = true;
                         return false;
                     }
-                    if (const auto found = match(query, titles, place, i)) {
+                    if (const auto found = match(query, *titles, place, i)) {
                         matched.append(i);
                         batch.append(*found);
                     }
@@ -341,7 +354,7 @@ void PaletteSearch::addRanked(const QList<qsizetype>& matched, QList<SearchMatch
     QList<SearchMatch> merged = best_ + best;
     const qsizetype kept = std::min<qsizetype>(limit_, merged.size());
     std::partial_sort(merged.begin(), merged.begin() + kept, merged.end(),
-                      [this](const SearchMatch& a, const SearchMatch& b) { return titles_.ranksBefore(a, b); });
+                      [this](const SearchMatch& a, const SearchMatch& b) { return titles_->ranksBefore(a, b); });
     merged.resize(kept);
     best_ = std::move(merged);
 }
@@ -354,7 +367,7 @@ void PaletteSearch::add(const QList<SearchMatch>& matches) {
     QList<SearchMatch> best = matches;
     const qsizetype kept = std::min<qsizetype>(limit_, best.size());
     std::partial_sort(best.begin(), best.begin() + kept, best.end(),
-                      [this](const SearchMatch& a, const SearchMatch& b) { return titles_.ranksBefore(a, b); });
+                      [this](const SearchMatch& a, const SearchMatch& b) { return titles_->ranksBefore(a, b); });
     best.resize(kept);
     addRanked(matched, std::move(best));
 }

@@ -17,6 +17,39 @@ class QTimer;
 
 namespace quillory {
 
+// The folded titles of a list of entries end to end, each after a line feed (which no word of a
+// query holds), so that one pass finds every title holding a word; and each body's size. Made
+// where the entries are built, off the window's thread: a library has tens of thousands of them.
+struct SearchTitles {
+    // The list indexed, held so the views of its bodies stay.
+    QList<SearchEntry> entries;
+    QByteArray text;
+    QList<qsizetype> starts;  // where each entry's title begins in `text`
+    QList<qsizetype> bodySizes;
+    // Each entry's folded body, where the entries hold it: side by side, the views are read
+    // without reaching into every entry.
+    QList<const SearchableBody*> bodies;
+    QList<bool> spaces;  // whether each entry is a space
+    qsizetype bodyBytes = 0;
+
+    // The index of `entries`, folded already.
+    static std::shared_ptr<const SearchTitles> of(const QList<SearchEntry>& entries);
+    // Whether this is the index of that very list (not of an equal one elsewhere).
+    bool indexes(const QList<SearchEntry>& list) const {
+        return entries.constData() == list.constData() && entries.size() == list.size();
+    }
+
+    QByteArrayView title(qsizetype i) const {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size();
+        return QByteArrayView(text).sliced(starts[i], end - starts[i]);
+    }
+    // The search's order, from the titles here: they lie side by side, which a sort of
+    // thousands of matches reads far faster than the entries' own.
+    bool ranksBefore(const SearchMatch& a, const SearchMatch& b) const {
+        return searchRanksBefore(a, title(a.entry), b, title(b.entry));
+    }
+};
+
 // The palette's search as the user types: the same results in the same order as searchEntries,
 // found so that no key waits for the whole library. A query that only adds to the last one looks
 // among the last one's matches alone; every title is looked at at once, and when the bodies left
@@ -34,8 +67,10 @@ public:
     explicit PaletteSearch(int limit, QObject* parent = nullptr);
     ~PaletteSearch() override;
 
-    // Searches `entries` for `query`; what an earlier search still reads is dropped.
-    void start(const QString& query, const QList<SearchEntry>& entries);
+    // Searches `entries` for `query`; what an earlier search still reads is dropped. `titles`,
+    // when it is the index of that list, is taken instead of indexing it here.
+    void start(const QString& query, const QList<SearchEntry>& entries,
+               const std::shared_ptr<const SearchTitles>& titles = nullptr);
     // The results so far, best first, at most the limit.
     const QList<SearchResult>& results() const { return results_; }
     // The results are final: every body has been read, or no body can change them. The bodies
@@ -44,34 +79,15 @@ public:
     // The entries the last search looked among and made room to learn about: a query that
     // narrows the one before looks among that one's matches alone.
     qsizetype placesLookedAmong() const { return placesLookedAmong_; }
+    // How many lists of entries every search so far indexed itself, on its own thread, for want
+    // of an index made with them.
+    static int titlesIndexedAtStart();
 
 signals:
     // More results came in (or the last bodies were read).
     void resultsChanged();
 
 private:
-    // The folded titles of the entries end to end, each after a line feed (which no word of a
-    // query holds), so that one pass finds every title holding a word; and each body's size.
-    struct Titles {
-        QByteArray text;
-        QList<qsizetype> starts;  // where each entry's title begins in `text`
-        QList<qsizetype> bodySizes;
-        // Each entry's folded body, where the entries hold it: side by side, the views are read
-        // without reaching into every entry.
-        QList<const SearchableBody*> bodies;
-        QList<bool> spaces;  // whether each entry is a space
-        qsizetype bodyBytes = 0;
-
-        QByteArrayView title(qsizetype i) const {
-            const qsizetype end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size();
-            return QByteArrayView(text).sliced(starts[i], end - starts[i]);
-        }
-        // The search's order, from the titles here: they lie side by side, which a sort of
-        // thousands of matches reads far faster than the entries' own.
-        bool ranksBefore(const SearchMatch& a, const SearchMatch& b) const {
-            return searchRanksBefore(a, title(a.entry), b, title(b.entry));
-        }
-    };
     // Where the words of a search were found in each entry it looked at (entries × words): a
     // later query whose words begin with those looks on from there, and not where they are not.
     // Only the entries a search looked among have cells: a query that narrows the last one
@@ -104,7 +120,6 @@ private:
     };
     static constexpr qsizetype finishedKept = 12;
 
-    void indexTitles();
     // Answers the query from a search kept for the same words; false when none is.
     bool restore(const SearchQuery& query);
     // The search has read every body: what it found and learnt is kept.
@@ -128,7 +143,7 @@ private:
 
     int limit_;
     QList<SearchEntry> entries_;
-    Titles titles_;
+    std::shared_ptr<const SearchTitles> titles_;
     std::optional<SearchQuery> query_;
     // The entries that may hold the last query: its matches once every body was read, else the
     // entries it looked among (none: all of them).

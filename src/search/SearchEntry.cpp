@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -88,13 +89,24 @@ QList<std::pair<qsizetype, qsizetype>> foldRuns(const QList<SearchEntry>& entrie
     return runs;
 }
 
-// Writes the entries of one space into `cells`, which holds room for its own and one for each
-// of its cards: its own, then its cards'. The count written.
-qsizetype spaceEntries(const SpaceEntry& spaceEntry, const Space& space, const SearchNotes& notes,
-                       const QHash<QUuid, FileAsset>& fileAssets, const QHash<QUuid, QString>& pdfTexts, bool foldNow,
-                       SearchEntry* cells) {
-    SearchEntry* next = cells;
-    SearchEntry& spaceItem = *next++;
+// What every piece of one space's build reads: its cards by id, and one shared copy of its list
+// that the entries hold their cards through.
+struct SpaceCards {
+    QHash<QUuid, const SpacePlacement*> byID;
+    std::shared_ptr<const QList<SpacePlacement>> cards;
+};
+
+SpaceCards spaceCards(const Space& space) {
+    SpaceCards made;
+    made.cards = std::make_shared<const QList<SpacePlacement>>(space.placements);
+    made.byID.reserve(made.cards->size());
+    for (const SpacePlacement& card : *made.cards) {
+        if (!made.byID.contains(card.id)) made.byID.insert(card.id, &card);
+    }
+    return made;
+}
+
+void writeSpaceEntry(const SpaceEntry& spaceEntry, bool foldNow, SearchEntry& spaceItem) {
     spaceItem.id = spaceEntry.id;
     spaceItem.kind = SearchEntry::Kind::space;
     spaceItem.title = spaceEntry.name;
@@ -102,19 +114,19 @@ qsizetype spaceEntries(const SpaceEntry& spaceEntry, const Space& space, const S
     spaceItem.spaceID = spaceEntry.id;
     spaceItem.spaceName = spaceEntry.name;
     if (foldNow) spaceItem.searchableTitle = searchFoldedText(spaceItem.title);
+}
 
-    QHash<QUuid, const SpacePlacement*> byID;
-    byID.reserve(space.placements.size());
-    for (const SpacePlacement& card : space.placements) {
-        if (!byID.contains(card.id)) byID.insert(card.id, &card);
-    }
-    // The entries hold their cards through one shared copy of the space's list.
-    const auto cards = std::make_shared<const QList<SpacePlacement>>(space.placements);
-    for (qsizetype c = 0; c < cards->size(); ++c) {
-        const SpacePlacement& card = cards->at(c);
+// Writes the entries of a space's cards `from` to `to` into `cells`, which holds room for one
+// each, in order. The count written.
+qsizetype cardEntries(const SpaceEntry& spaceEntry, const SpaceCards& space, qsizetype from, qsizetype to,
+                      const SearchNotes& notes, const QHash<QUuid, FileAsset>& fileAssets,
+                      const QHash<QUuid, QString>& pdfTexts, bool foldNow, SearchEntry* cells) {
+    SearchEntry* next = cells;
+    for (qsizetype c = from; c < to; ++c) {
+        const SpacePlacement& card = space.cards->at(c);
         auto text = cardSearchEntry(card, notes, fileAssets, pdfTexts);
         if (!text) continue;
-        auto [path, names] = containers(card, byID);
+        auto [path, names] = containers(card, space.byID);
         SearchEntry& item = *next++;
         item.id = card.id;
         item.kind = SearchEntry::Kind::card;
@@ -127,11 +139,24 @@ qsizetype spaceEntries(const SpaceEntry& spaceEntry, const Space& space, const S
         item.containerPath = std::move(path);
         item.containerNames = std::move(names);
         if (const auto* note = card.content.as<PlacedNote>()) item.noteID = note->id;
-        item.placement = SearchPlacement(cards, c);
+        item.placement = SearchPlacement(space.cards, c);
         if (foldNow) fold(item);
     }
     return next - cells;
 }
+
+// A stretch of one space's build: some of its cards, and its own entry with the first.
+struct BuildPiece {
+    qsizetype space;
+    qsizetype from;
+    qsizetype to;
+};
+
+// The cards one thread of the build takes at a time: a space of tens of thousands of cards is
+// built on every thread, not on one.
+constexpr qsizetype cardsAPiece = 1024;
+
+std::atomic_int piecesBuilt{0};
 
 }  // namespace
 
@@ -218,30 +243,53 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNo
         room += 1 + pair.second.placements.size();
     }
     starts.append(room);
+    QList<SpaceCards> shared(spaces.size());
+    QList<BuildPiece> pieces;
+    for (qsizetype s = 0; s < spaces.size(); ++s) {
+        const qsizetype cards = spaces[s].second.placements.size();
+        qsizetype from = 0;
+        do {
+            pieces.append({s, from, std::min(cards, from + cardsAPiece)});
+            from += cardsAPiece;
+        } while (from < cards);
+    }
+    piecesBuilt += int(pieces.size());
     // The room is made ready where each stretch is written, on the thread that writes it: made
     // ready all at once, its first touch of tens of megabytes ran on one thread.
     QArrayDataPointer<SearchEntry> storage(QTypedArrayData<SearchEntry>::allocate(room));
     SearchEntry* const cells = storage.data();
-    QList<qsizetype> made(spaces.size());
+    QList<qsizetype> made(pieces.size());
     QList<qsizetype> order(spaces.size());
     std::iota(order.begin(), order.end(), 0);
     whileWaitingOnSearch([&] {
-        QtConcurrent::blockingMap(searchPool(), order, [&](qsizetype s) {
-            std::uninitialized_default_construct(cells + starts[s], cells + starts[s + 1]);
-            made[s] = spaceEntries(spaces[s].first, spaces[s].second, notes, fileAssets, pdfTexts, foldNow, cells + starts[s]);
+        QtConcurrent::blockingMap(searchPool(), order, [&](qsizetype s) { shared[s] = spaceCards(spaces[s].second); });
+        QtConcurrent::blockingMap(searchPool(), pieces, [&](const BuildPiece& piece) {
+            const qsizetype p = &piece - pieces.constData();
+            const SpaceEntry& entry = spaces[piece.space].first;
+            // The space's own entry comes first, each card's room after it.
+            SearchEntry* const room = cells + starts[piece.space];
+            SearchEntry* const first = piece.from == 0 ? room : room + 1 + piece.from;
+            std::uninitialized_default_construct(first, room + 1 + piece.to);
+            if (piece.from == 0) writeSpaceEntry(entry, foldNow, *room);
+            made[p] = (piece.from == 0 ? 1 : 0) + cardEntries(entry, shared[piece.space], piece.from, piece.to, notes,
+                                                               fileAssets, pdfTexts, foldNow, room + 1 + piece.from);
         });
     });
     storage.size = room;  // every cell is made now
     QList<SearchEntry> entries(std::move(storage));
     // Cards without an entry leave room behind them: the entries after close up.
     qsizetype end = 0;
-    for (qsizetype s = 0; s < spaces.size(); ++s) {
-        if (end != starts[s]) std::move(cells + starts[s], cells + starts[s] + made[s], cells + end);
-        end += made[s];
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        const BuildPiece& piece = pieces[p];
+        const qsizetype at = starts[piece.space] + (piece.from == 0 ? 0 : 1 + piece.from);
+        if (end != at) std::move(cells + at, cells + at + made[p], cells + end);
+        end += made[p];
     }
     entries.resize(end);
     return entries;
 }
+
+int searchEntryPiecesBuilt() { return piecesBuilt.load(); }
 
 // MARK: Notes
 

@@ -128,11 +128,14 @@ private:
 };
 
 // One entry per space, then one per card of that space that has something to find, spaces in
-// the given order; the spaces are gone through side by side. With `foldNow` false the searchable
-// fields stay empty. Pure.
+// the given order; the spaces, and the cards of a large one, are gone through side by side. With
+// `foldNow` false the searchable fields stay empty. Pure.
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow);
+// How many pieces every build so far went through: each stretch of up to a thousand cards of a
+// space (the first with the space's own entry), one thread's at a time.
+int searchEntryPiecesBuilt();
 
 // The title, body and symbol of one card; none when the card gets no entry.
 std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const SearchNotes& notes,

@@ -473,7 +473,7 @@ SearchPalette::~SearchPalette() {
 
 SearchPaletteModel::Inputs SearchPalette::inputsOf(const Fields& fields) {
     return {fields.entries, fields.commands, fields.recents, fields.isLoading, fields.initialQuery,
-            fields.onOpen,  fields.onReveal, fields.onClose};
+            fields.onOpen,  fields.onReveal, fields.onClose,     fields.titles};
 }
 
 void SearchPalette::setFields(Fields fields) {

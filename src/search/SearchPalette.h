@@ -48,6 +48,8 @@ public:
         std::function<void(const SearchEntry&)> onOpen{};
         std::function<void(const SearchEntry&)> onReveal{};
         std::function<void()> onClose{};
+        // The entries' index, when it was made with them.
+        std::shared_ptr<const SearchTitles> titles{};
     };
 
     static constexpr int width = 560;

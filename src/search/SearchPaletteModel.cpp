@@ -89,7 +89,7 @@ void SearchPaletteModel::buildRows() {
     }
     // The search answers at once with what it has; the rows are made once, here.
     building_ = true;
-    search_->start(words_.isEmpty() ? QString() : query_, inputs_.entries);
+    search_->start(words_.isEmpty() ? QString() : query_, inputs_.entries, inputs_.titles);
     building_ = false;
     composeRows();
     emit rowsChanged();

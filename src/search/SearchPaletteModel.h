@@ -10,11 +10,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 
 namespace quillory {
+
+struct SearchTitles;
 
 class PaletteSearch;
 
@@ -46,6 +49,8 @@ public:
         std::function<void(const SearchEntry&)> onOpen{};
         std::function<void(const SearchEntry&)> onReveal{};
         std::function<void()> onClose{};
+        // The entries' index, when it was made with them.
+        std::shared_ptr<const SearchTitles> titles{};
     };
     using EventSink = std::function<void(const AnalyticsEvent&)>;
 

@@ -49,6 +49,7 @@ namespace quillory {
 
 class AppSettings;
 struct SearchKept;
+struct SearchTitles;
 struct SearchFiles;
 class FileAssetStorage;
 class KitClock;
@@ -303,6 +304,8 @@ public:
     // Whether the window holds the entries a build made (with their folded text), for the next
     // opening to keep.
     bool holdsSearchEntries() const;
+    // The index of searchEntries() made with them; none before the first build.
+    std::shared_ptr<const SearchTitles> searchTitles() const;
     // Freed memory given back to the system after reading ahead, and how often that ran below
     // the window's priority.
     struct MemoryTrims {

@@ -7,6 +7,7 @@
 #include "model/WorkerPool.h"
 #include "platform/EditorHooks.h"
 #include "platform/MakerPages.h"
+#include "search/PaletteSearch.h"
 #include "search/SearchPool.h"
 #include "storage/FileAssetStorage.h"
 #include "ui/kit/KeyNames.h"
@@ -44,6 +45,7 @@ struct SearchKept {
     QHash<QUuid, FileAsset> assets;
     QHash<QUuid, QString> pdfTexts;
     QList<SearchEntry> entries;
+    std::shared_ptr<const SearchTitles> titles;  // the entries' index
     bool built = false;  // false while it holds only the files read ahead of the palette
 };
 
@@ -212,6 +214,7 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
     if (kept && kept->built && library.filesKept && kept->index == library.index && kept->current == library.current &&
         kept->noteList == library.notes && kept->assets == assets && kept->pdfTexts == pdfTexts) {
         next->entries = kept->entries;
+        next->titles = kept->titles;
         return {kept->entries, std::move(next)};
     }
     QList<SearchEntry> entries = buildSearchEntries(library.spaces, SearchNotes(library.notes), assets, pdfTexts, false);
@@ -221,6 +224,8 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
     // comparing them again.
     if (entries == previous) entries = previous;
     next->entries = entries;
+    // Indexed here, off the window's thread, for the palette to search at once.
+    next->titles = SearchTitles::of(entries);
     return {std::move(entries), std::move(next)};
 }
 
@@ -295,6 +300,8 @@ QFuture<void> ContentView::openSearch(const QString& query) {
 }
 
 bool ContentView::holdsSearchEntries() const { return searchKept_ && searchKept_->built; }
+
+std::shared_ptr<const SearchTitles> ContentView::searchTitles() const { return searchKept_ ? searchKept_->titles : nullptr; }
 
 void ContentView::prepareSearch() {
     if (!isStorageReady_ || searchKept_ || searchReadAhead_) return;

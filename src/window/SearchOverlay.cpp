@@ -60,6 +60,7 @@ void SearchOverlay::refresh() {
     ContentView* window = &view_;
     SearchPalette::Fields fields;
     fields.entries = view_.searchEntries();
+    fields.titles = view_.searchTitles();
     fields.commands = view_.paletteCommands(openSettings_);
     fields.recents = recentEntries(view_.recentCardsSaved(), view_.searchEntries(), 3);
     fields.thumbnail = [window](const SearchEntry& entry) { return window->searchThumbnail(entry); };

@@ -220,6 +220,12 @@ quillory_test(NAME tst_palette_pdf_texts LABEL performance-five
 # Opening the palette over many notes makes each entry once and copies no note.
 quillory_test(NAME tst_palette_opening_memory LABEL performance-five
     SOURCES tst_palette_opening_memory.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
+# Opening the palette and typing makes no index of its titles on the window's thread.
+quillory_test(NAME tst_palette_titles_index LABEL performance-five
+    SOURCES tst_palette_titles_index.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
+# The entries of one large space are built in pieces, joined in the cards' order.
+quillory_test(NAME tst_palette_entry_pieces LABEL performance-five
+    SOURCES tst_palette_entry_pieces.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
 
 # The palette's glass and shadow laid down in slices, and the window's screen as rows come and go.
 quillory_test(NAME tst_palette_panel_look LABEL performance-three
