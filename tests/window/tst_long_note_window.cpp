@@ -10,6 +10,7 @@
 #include "ui/kit/GlassRoundButton.h"
 #include "window/WindowLibrary.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -344,6 +345,57 @@ private slots:
         typeLater(QStringLiteral("ij\bk"));
         QTRY_COMPARE(text->document()->toPlainText().mid(caret, 10), QStringLiteral("abcdefghik"));
         QTRY_VERIFY(!controller.hasPendingChange());
+    }
+
+    // Every paragraph carries the direction its text gives it, from the note's opening on: Qt
+    // would otherwise read it from the paragraph's text for every paragraph below a key, each time
+    // it lays the key out. Typing gives the paragraph typed into its direction anew, a neutral
+    // paragraph is left to right, and undo puts the direction back with the text.
+    void everyParagraphCarriesTheDirectionOfItsText() {
+        const QScopedValueRollback together(NoteTextView::typingBatchParagraphs, 100);
+        QStringList lines;
+        for (int i = 0; i < 400; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
+        lines[100] = QStringLiteral("\u05e9\u05dc\u05d5\u05dd, a Hebrew paragraph");
+        lines[101] = QStringLiteral("2024 \u0645\u0631\u062d\u0628\u0627 and Arabic after a number");
+        lines[102] = QStringLiteral("2024 - 12");
+        NoteTextView* text = openAtParagraph200(NoteMarkdown::parse(lines.join(QStringLiteral("\n\n"))));
+        QVERIFY(text);
+        QTextDocument& document = *text->document();
+        // The paragraphs whose direction is left for Qt to read from their text.
+        const auto leftToQt = [&] {
+            int count = 0;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                count += block.blockFormat().layoutDirection() == Qt::LayoutDirectionAuto;
+            return count;
+        };
+        const auto direction = [&](int paragraph) { return document.findBlockByNumber(paragraph).blockFormat().layoutDirection(); };
+        QCOMPARE(leftToQt(), 0);
+        QCOMPARE(direction(100), Qt::RightToLeft);
+        QCOMPARE(direction(101), Qt::RightToLeft);
+        QCOMPARE(direction(102), Qt::LeftToRight);
+        QCOMPARE(direction(0), Qt::LeftToRight);
+
+        int changes = 0;
+        connect(document.documentLayout(), &QAbstractTextDocumentLayout::update, this, [&changes] { ++changes; });
+        QTest::keyClicks(text, QStringLiteral(" typed"));
+        QTRY_VERIFY(changes > 0);
+        QTest::keyClick(text, Qt::Key_Return);
+        const int typedInto = text->textCursor().block().blockNumber();
+        QCOMPARE(direction(typedInto), Qt::LeftToRight);
+        for (const QChar letter : QStringLiteral("\u05e9\u05dc\u05d5\u05dd"))
+            QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+        QTRY_COMPARE(document.findBlockByNumber(typedInto).text(), QStringLiteral("\u05e9\u05dc\u05d5\u05dd"));
+        QTRY_COMPARE(direction(typedInto), Qt::RightToLeft);
+        QCOMPARE(leftToQt(), 0);
+
+        // The first letter of the empty paragraph is a step of its own.
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(document.findBlockByNumber(typedInto).text(), QStringLiteral("\u05e9"));
+        QCOMPARE(direction(typedInto), Qt::RightToLeft);
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(document.findBlockByNumber(typedInto).text().isEmpty());
+        QCOMPARE(direction(typedInto), Qt::LeftToRight);
+        QCOMPARE(leftToQt(), 0);
     }
 
     // Closing the window (and so quitting) while the note is being written waits for the write
