@@ -5,6 +5,7 @@
 #include "BenchMain.h"
 #include "BenchNotes.h"
 #include "BenchNoteWindow.h"
+#include "model/ThreadTime.h"
 #include "model/note/NoteMarkdown.h"
 #include "notes/editor/NoteMediaContext.h"
 #include "notes/tables/InstalledNoteTables.h"
@@ -287,7 +288,8 @@ BENCHMARK(typingMidNoteQTextEdit)->Args({1024, 0})->Args({1024, 1})->Args({20, 0
 // the row's time); `stall_ms` is the window thread's longest turn from the first key until the
 // last is painted, `pause_stall_ms` the longest in the `settle` seconds after (the hand-out and the
 // save); `changes` counts the text's reports of a change meanwhile, each of which Qt lays out by
-// walking every paragraph below it.
+// walking every paragraph below it; `layout_cpu_` the window thread's processor time of each of
+// those layouts, `cpu_ms` its processor time over the whole typing (work done, whatever the load).
 class BurstTypist {
 public:
     static constexpr int bursts = 3;
@@ -304,8 +306,19 @@ public:
         const int atStart = view_.document()->characterCount();
         size_t shown = 0;  // keys painted
         int changes = 0;
-        const QMetaObject::Connection counting = QObject::connect(view_.document(), &QTextDocument::contentsChange,
-                                                                  [&] { ++changes; });
+        // The window thread's processor time from each report of a change to the end of its
+        // layout (the layout's update follows it), and over the whole typing: work, not waiting.
+        qint64 reportedAt = -1;
+        Samples layouts;
+        const QMetaObject::Connection counting = QObject::connect(view_.document(), &QTextDocument::contentsChange, [&] {
+            ++changes;
+            reportedAt = threadCpuNanoseconds();
+        });
+        const QMetaObject::Connection laidOut =
+            QObject::connect(view_.document()->documentLayout(), &QAbstractTextDocumentLayout::update, [&] {
+                if (reportedAt < 0) return;
+                layouts.milliseconds.push_back(double(threadCpuNanoseconds() - std::exchange(reportedAt, -1)) / 1e6);
+            });
         EventWatch watch([&](QObject* watched, QEvent* event) {
             if (watched == view_.viewport() && event->type() == QEvent::Paint)
                 for (const size_t typed = std::min(posted_.size(), size_t(std::max(0, view_.document()->characterCount() - atStart)));
@@ -316,8 +329,10 @@ public:
         clock_.start();
         QInputDevice::primaryKeyboard();  // made here, on the window's thread, not by the typist's first key
         std::optional<bench::Instrumented> counted(std::in_place);
+        const qint64 cpuAtStart = threadCpuNanoseconds();
         std::thread typist([this] { type(); });
         while (shown < posted_.size()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        const double cpu = double(threadCpuNanoseconds() - cpuAtStart) / 1e6;
         typist.join();
         const double stall = stalls.longest();
         counted.reset();
@@ -328,14 +343,17 @@ public:
             pause = stillness.longest();
         }
         QObject::disconnect(counting);
+        QObject::disconnect(laidOut);
         for (size_t i = 0; i < posted_.size(); ++i) keys.milliseconds.push_back(double(painted[i] - posted_[i]) / 1e6);
         std::vector<double> sorted = keys.milliseconds;
         std::ranges::sort(sorted);
         for (auto _ : state) state.SetIterationTime(sorted[sorted.size() / 2] / 1e3);
         keys.report(state, "key_");
+        layouts.report(state, "layout_cpu_");
         state.counters["stall_ms"] = stall;
         state.counters["pause_stall_ms"] = pause;
         state.counters["changes"] = changes;
+        state.counters["cpu_ms"] = cpu;
         state.counters["keys"] = double(posted_.size());
         state.counters["blocks"] = view_.document()->blockCount();
         state.counters["load_1min"] = bench::loadAverage();

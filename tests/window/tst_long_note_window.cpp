@@ -10,6 +10,7 @@
 #include "ui/kit/GlassRoundButton.h"
 #include "window/WindowLibrary.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -250,6 +251,69 @@ private slots:
         QCOMPARE(stored->document, view.note().document);
     }
 
+    // In a pause after typing in a long note, the hand-out and the outline each read the note a
+    // stretch a turn. When both are under way they take turns: one stretch of one of them in
+    // each turn of the window, never both in one (that turn would be twice as long), so together
+    // they take as many turns as each takes alone, added up.
+    void readingsInAPauseTakeTurnsOfTheirOwn() {
+        const QScopedValueRollback longReadLimit(NoteEditorController::longReadParagraphs, 100);
+        const QScopedValueRollback stretch(NoteEditorController::readStretchTime, 0.0);
+        QString markdown;
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 100 == 0) markdown += QStringLiteral("## Part %1\n\n").arg(i / 100);
+            markdown += QStringLiteral("Paragraph %1 of a long note.\n\n").arg(i);
+        }
+        QVERIFY(open(NoteMarkdown::parse(markdown + QStringLiteral("## The end"))));
+        NoteEditorController& controller = note_->editor->controller();
+        NoteTextView* text = controller.textView();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.isLoading(), test::workWait);
+        QTRY_VERIFY(text->hasFocus());  // at the end, in the last heading
+        ContentView& view = note_->window->contentView();
+        QSignalSpy outlined(&controller, &NoteEditorController::outlineChanged);
+        // Turns of the window until `done`.
+        const auto turnsUntil = [&](const std::function<bool()>& done) {
+            int turns = 0;
+            while (!done() && turns < 10000) {
+                QCoreApplication::processEvents();
+                ++turns;
+            }
+            return turns;
+        };
+        const auto typeAndWaitForTheText = [&](const QString& keys) {
+            QTest::keyClicks(text, keys);
+            return QTest::qWaitFor([&] { return controller.isDocumentDirty() && !controller.hasPendingChange(); });
+        };
+
+        // The first hand-out also compares the note with the one the window was given.
+        NoteDocument before = view.note().document;
+        QVERIFY(typeAndWaitForTheText(QStringLiteral(" zero")));
+        kit_->clock.advance(NoteEditorController::emitDelay + 0.01);
+        QTRY_VERIFY_WITH_TIMEOUT(view.note().document != before && !outlined.isEmpty(), test::workWait);
+        outlined.clear();
+
+        // One after the other: the outline is read first (its wait is shorter), then handed out.
+        QVERIFY(typeAndWaitForTheText(QStringLiteral(" one")));
+        before = view.note().document;
+        kit_->clock.advance(NoteEditorController::outlineDelay + 0.01);
+        const int outlineTurns = turnsUntil([&] { return !outlined.isEmpty(); });
+        QCOMPARE(controller.outline().constLast().title, QStringLiteral("The end zero one"));
+        QCOMPARE(view.note().document, before);
+        kit_->clock.advance(NoteEditorController::emitDelay);
+        const int handOutTurns = turnsUntil([&] { return view.note().document != before; });
+        QVERIFY2(outlineTurns > 2 && handOutTurns > 2, qPrintable(QStringLiteral("%1 %2").arg(outlineTurns).arg(handOutTurns)));
+
+        // Both at once.
+        outlined.clear();
+        QVERIFY(typeAndWaitForTheText(QStringLiteral(" two")));
+        before = view.note().document;
+        kit_->clock.advance(NoteEditorController::emitDelay + 0.01);
+        const int together = turnsUntil([&] { return !outlined.isEmpty() && view.note().document != before; });
+        QCOMPARE(controller.outline().constLast().title, QStringLiteral("The end zero one two"));
+        QCOMPARE(view.note().document.blocks.constLast().plainText(), QStringLiteral("The end zero one two"));
+        QVERIFY2(together >= outlineTurns + handOutTurns - 1,
+                 qPrintable(QStringLiteral("%1 turns together, %2 + %3 apart").arg(together).arg(outlineTurns).arg(handOutTurns)));
+    }
+
     // The autosave hands the note's file to the writer and returns: the note counts as unsaved
     // until it is written, then as saved. Saves one after another land in their order.
     void autosaveWritesTheNoteOffTheWindowThread() {
@@ -344,6 +408,57 @@ private slots:
         typeLater(QStringLiteral("ij\bk"));
         QTRY_COMPARE(text->document()->toPlainText().mid(caret, 10), QStringLiteral("abcdefghik"));
         QTRY_VERIFY(!controller.hasPendingChange());
+    }
+
+    // Every paragraph carries the direction its text gives it, from the note's opening on: Qt
+    // would otherwise read it from the paragraph's text for every paragraph below a key, each time
+    // it lays the key out. Typing gives the paragraph typed into its direction anew, a neutral
+    // paragraph is left to right, and undo puts the direction back with the text.
+    void everyParagraphCarriesTheDirectionOfItsText() {
+        const QScopedValueRollback together(NoteTextView::typingBatchParagraphs, 100);
+        QStringList lines;
+        for (int i = 0; i < 400; ++i) lines.append(QStringLiteral("Paragraph %1 of a long note.").arg(i));
+        lines[100] = QStringLiteral("\u05e9\u05dc\u05d5\u05dd, a Hebrew paragraph");
+        lines[101] = QStringLiteral("2024 \u0645\u0631\u062d\u0628\u0627 and Arabic after a number");
+        lines[102] = QStringLiteral("2024 - 12");
+        NoteTextView* text = openAtParagraph200(NoteMarkdown::parse(lines.join(QStringLiteral("\n\n"))));
+        QVERIFY(text);
+        QTextDocument& document = *text->document();
+        // The paragraphs whose direction is left for Qt to read from their text.
+        const auto leftToQt = [&] {
+            int count = 0;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                count += block.blockFormat().layoutDirection() == Qt::LayoutDirectionAuto;
+            return count;
+        };
+        const auto direction = [&](int paragraph) { return document.findBlockByNumber(paragraph).blockFormat().layoutDirection(); };
+        QCOMPARE(leftToQt(), 0);
+        QCOMPARE(direction(100), Qt::RightToLeft);
+        QCOMPARE(direction(101), Qt::RightToLeft);
+        QCOMPARE(direction(102), Qt::LeftToRight);
+        QCOMPARE(direction(0), Qt::LeftToRight);
+
+        int changes = 0;
+        connect(document.documentLayout(), &QAbstractTextDocumentLayout::update, this, [&changes] { ++changes; });
+        QTest::keyClicks(text, QStringLiteral(" typed"));
+        QTRY_VERIFY(changes > 0);
+        QTest::keyClick(text, Qt::Key_Return);
+        const int typedInto = text->textCursor().block().blockNumber();
+        QCOMPARE(direction(typedInto), Qt::LeftToRight);
+        for (const QChar letter : QStringLiteral("\u05e9\u05dc\u05d5\u05dd"))
+            QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+        QTRY_COMPARE(document.findBlockByNumber(typedInto).text(), QStringLiteral("\u05e9\u05dc\u05d5\u05dd"));
+        QTRY_COMPARE(direction(typedInto), Qt::RightToLeft);
+        QCOMPARE(leftToQt(), 0);
+
+        // The first letter of the empty paragraph is a step of its own.
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(document.findBlockByNumber(typedInto).text(), QStringLiteral("\u05e9"));
+        QCOMPARE(direction(typedInto), Qt::RightToLeft);
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(document.findBlockByNumber(typedInto).text().isEmpty());
+        QCOMPARE(direction(typedInto), Qt::LeftToRight);
+        QCOMPARE(leftToQt(), 0);
     }
 
     // Closing the window (and so quitting) while the note is being written waits for the write

@@ -373,7 +373,7 @@ void NoteEditorController::handOutWhenRead() {
         return flushDocumentChange();
     if (handOutCheck_ && handOutCheck_->serial != readSerial_) handOutCheck_.reset();
     const auto later = [this] {
-        onLaterTurn(handOutTurn_, [this, serial = readSerial_] {
+        onReadingTurn(Reading::handOut, [this, serial = readSerial_] {
             if (serial == readSerial_) handOutWhenRead();
         });
     };

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QGraphicsEffect;
 class QKeyEvent;
@@ -75,7 +76,7 @@ public:
     static constexpr double emitLongestWait = 0.5;
     // A text of more paragraphs than this is read for handing out a stretch per turn of the
     // event loop, about this many seconds each, so the pause after an edit never holds the
-    // window for long (the outline is read alike, in the same turns). A note of a megabyte has
+    // window for long (the outline is read alike, in turns of its own). A note of a megabyte has
     // some tens of thousands of paragraphs: read at once, it held the window for tens of
     // milliseconds in every pause of the typing.
     static inline int longReadParagraphs = 4096;
@@ -303,8 +304,14 @@ private:
     // Runs `step` on a later turn, through a single-shot timer of its own (made on first use):
     // the paint and input due meanwhile go first, as a queued call would not let them.
     void onLaterTurn(QTimer*& turn, std::function<void()> step);
-    QTimer* handOutTurn_ = nullptr;
-    QTimer* outlineTurn_ = nullptr;
+    // The readings of a long text (the hand-out's and the outline's) take turns: one stretch of
+    // one of them a turn, in the order they asked, as two in one turn would hold the window twice
+    // as long. A reading asked for again keeps one place in line, with its latest step.
+    enum class Reading { handOut, outline };
+    void onReadingTurn(Reading reading, std::function<void()> step);
+    void runReadingTurn();
+    QTimer* readingTurn_ = nullptr;
+    std::vector<std::pair<Reading, std::function<void()>>> readingSteps_;
     // The load of `document` in slices, its first part taken; none for a note loaded at once.
     std::unique_ptr<SlicedLoad> sliceLongDocument(const NoteDocument& document) const;
     void continueLoadLater();

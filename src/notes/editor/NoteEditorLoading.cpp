@@ -42,6 +42,27 @@ void NoteEditorController::onLaterTurn(QTimer*& turn, std::function<void()> step
     turn->start(0);
 }
 
+void NoteEditorController::onReadingTurn(Reading reading, std::function<void()> step) {
+    std::erase_if(readingSteps_, [reading](const auto& waiting) { return waiting.first == reading; });
+    readingSteps_.emplace_back(reading, std::move(step));
+    if (!readingTurn_) {
+        readingTurn_ = new QTimer(this);
+        readingTurn_->setSingleShot(true);
+        connect(readingTurn_, &QTimer::timeout, this, &NoteEditorController::runReadingTurn);
+    }
+    if (!readingTurn_->isActive()) readingTurn_->start(0);
+}
+
+void NoteEditorController::runReadingTurn() {
+    if (readingSteps_.empty()) return;
+    const std::function<void()> step = std::move(readingSteps_.front().second);
+    readingSteps_.erase(readingSteps_.begin());
+    step();  // a reading not done yet asks again, behind the others
+    // Started anew from here, the timer waits for the next turn: Qt fires only the timers
+    // that were due when it began firing them.
+    if (!readingSteps_.empty() && !readingTurn_->isActive()) readingTurn_->start(0);
+}
+
 void NoteEditorController::continueLoadLater() { onLaterTurn(loadTurn_, [this] { loadSlice(); }); }
 
 QGraphicsEffect* NoteEditorController::fadeOverText() const {

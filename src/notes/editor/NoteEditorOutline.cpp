@@ -52,7 +52,7 @@ void NoteEditorController::refreshOutlineWhenRead() {
         outlineReading_->characters != text->characterCount())
         outlineReading_ = OutlineReading{text->begin(), {}, text->revision(), text->characterCount()};
     if (!noteOutlineEntriesFrom(outlineReading_->next, outlineReading_->entries, readStretchTime)) {
-        onLaterTurn(outlineTurn_, [this, serial = outlineSerial_] {
+        onReadingTurn(Reading::outline, [this, serial = outlineSerial_] {
             if (serial == outlineSerial_) refreshOutlineWhenRead();
         });
         return;

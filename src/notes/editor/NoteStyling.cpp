@@ -155,8 +155,26 @@ const QList<int>& noteDisplayBlockProperties() {
     static const QList<int> properties{QTextFormat::LineHeight,      QTextFormat::LineHeightType,
                                        QTextFormat::BlockTopMargin,  QTextFormat::BlockBottomMargin,
                                        QTextFormat::BlockLeftMargin, QTextFormat::TextIndent,
-                                       QTextFormat::BlockRightMargin};
+                                       QTextFormat::BlockRightMargin, QTextFormat::LayoutDirection};
     return properties;
+}
+
+Qt::LayoutDirection paragraphDirection(QStringView text, Qt::LayoutDirection fallback) {
+    // As Qt decides a paragraph's direction: its first strongly directed character.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirL: return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL: return Qt::RightToLeft;
+        default: break;
+        }
+    }
+    return fallback == Qt::LayoutDirectionAuto ? Qt::LeftToRight : fallback;
 }
 
 void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyleMode mode, bool insideEdit,
@@ -217,10 +235,16 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
         style.spacingBefore += style.lineSpacing;
         style.lineSpacing = 0;
     }
+    const QString text = paragraph.text();
     const QTextBlockFormat current = paragraph.blockFormat();
     QTextBlockFormat changes;
     for (const auto& [property, value] : style.blockProperties())
         if (current.property(property) != value) changes.setProperty(property, value);
+    // Its direction, read from its text when an edit touches it: left to Qt, it is read again
+    // for every paragraph below an edit each time Qt moves them, a third of a key's layout in a
+    // long note.
+    const Qt::LayoutDirection direction = paragraphDirection(text, document->defaultTextOption().textDirection());
+    if (current.layoutDirection() != direction) changes.setLayoutDirection(direction);
     if (!looksOnly && changes.propertyCount() > 0) {
         QTextCursor cursor(paragraph);
         cursor.mergeBlockFormat(changes);
@@ -231,7 +255,6 @@ void applyNoteStyling(const QTextBlock& paragraph, bool isStickyTitle, NoteStyle
     const QColor base = struck || info.isQuote ? Appearance::current().secondary()
                         : mode == NoteStyleMode::sticky ? labelColor(dark, 0.85)
                                                         : notePageTextColor(dark);
-    const QString text = paragraph.text();
     QList<Span> spans;
     if (info.isCode) {
         for (const NoteCodeHighlighter::Range& token : NoteCodeHighlighter::tokens(text, codeFenceLanguage(info.codeLanguage)))

@@ -28,6 +28,10 @@ QColor noteHighlightColor(bool dark);
 // The paragraph's display properties of its block format.
 const QList<int>& noteDisplayBlockProperties();
 
+// The direction Qt gives a paragraph of `text`: that of its first strongly directed character,
+// else `fallback` (the text's own), else left to right.
+Qt::LayoutDirection paragraphDirection(QStringView text, Qt::LayoutDirection fallback);
+
 // Focus mode's faint colour over a whole paragraph (`length` characters): the last layout format,
 // so it wins over the text's own colours. Restyling keeps it on a paragraph that has it.
 QTextLayout::FormatRange noteFocusDimming(int length);
