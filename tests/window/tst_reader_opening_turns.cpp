@@ -1,4 +1,5 @@
 #include "PDFWindowSupport.h"
+#include "media/MediaOpeningPieces.h"
 
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFFindBar.h"
