@@ -197,8 +197,9 @@ bool WindowLibrary::saveEdit() {
 
 bool WindowLibrary::save() {
     const bool background = savesInBackground_;
-    // The autosave never waits for a write under way: it writes after it.
-    const bool spaceLater = writesSpaceLater_ || (background && spaceWrite_);
+    // The autosave never waits for a write under way, and never encodes a space on the window
+    // thread: a large space's file took a turn of its own every time a pan or zoom settled.
+    const bool spaceLater = writesSpaceLater_ || background;
     savedOnceWritten_ = false;
     if (!background) flushEditor();
     Space repaired = view_.space();

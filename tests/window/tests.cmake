@@ -53,6 +53,7 @@ quillory_test(NAME tst_note_editor_window LABEL note-editor-spine SOURCES tst_no
 quillory_test(NAME tst_library_plumbing LABEL library-plumbing
     SOURCES tst_library_plumbing.cpp WindowTestSupport.h
     DEPS quillory_window)
+set_tests_properties(tst_library_plumbing PROPERTIES LABELS "library-plumbing;performance-five")
 quillory_test(NAME tst_library_plumbing_window LABEL library-plumbing
     SOURCES tst_library_plumbing_window.cpp WindowTestSupport.h
     DEPS quillory_window quillory_app)

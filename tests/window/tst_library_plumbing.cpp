@@ -364,7 +364,10 @@ void LibraryPlumbingTest::autosaveDebouncesSpaceChanges() {
     QCOMPARE(saves.count(), 0);
     QVERIFY(window_->library->isAutosaveWaiting());
     clock.advance(0.02);
-    QCOMPARE(saves.count(), 1);
+    // The space is written off the window thread: the autosave's own turn holds no write.
+    QCOMPARE(saves.count(), 0);
+    QVERIFY(window_->library->hasUnsavedChanges());
+    QTRY_COMPARE_WITH_TIMEOUT(saves.count(), 1, 30'000);
     QCOMPARE(view().savedSpace()->placements.size(), 10);
     QCOMPARE(view().statusMessage(), QStringLiteral("Saved"));
     clock.advance(2);

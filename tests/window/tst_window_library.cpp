@@ -391,7 +391,7 @@ void WindowLibraryTest::autosaveAfterHalfASecond() {
     clock_->advance(0.45);
     QVERIFY(library_->hasUnsavedChanges());
     clock_->advance(0.05);
-    QVERIFY(!library_->hasUnsavedChanges());
+    QTRY_VERIFY_WITH_TIMEOUT(!library_->hasUnsavedChanges(), 30'000);
     QCOMPARE(Space::decode(bytes(QStringLiteral("default-space.json"))).value(), space);
 }
 
