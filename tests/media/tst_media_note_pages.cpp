@@ -327,8 +327,12 @@ private slots:
         ImageAssetPreview page({.asset = asset, .storage = storage.get()}, opening, &window);
         window.show();
         QVERIFY(page.isWide());
-        QCOMPARE(page.shownPanel()->rows(),
-                 (QList<AssetInfoPanel::Row>{{"Resolution", "4032 x 3024"}, {"Filename", asset.fileName()}, {"Date", "—"}}));
+        // The date is read off the window thread: "—" until it comes, which may be within the show.
+        const QList<AssetInfoPanel::Row> rows = page.shownPanel()->rows();
+        QCOMPARE(rows.mid(0, 2), (QList<AssetInfoPanel::Row>{{"Resolution", "4032 x 3024"}, {"Filename", asset.fileName()}}));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[2].label, QStringLiteral("Date"));
+        if (!page.date()) QCOMPARE(rows[2].value, QStringLiteral("—"));
         // The thumbnail while flying.
         QTRY_VERIFY_WITH_TIMEOUT(!page.picture()->loader().image().isNull(), test::workWait);
         QVERIFY(!page.picture()->loader().highResolution());

@@ -5,15 +5,18 @@
 #include "support/ProcessWait.h"
 #include "platform/AppSettings.h"
 #include "canvas/SpaceView.h"
+#include "model/Uuid.h"
 #include "ui/kit/KitClock.h"
 #include "window/ContentView.h"
 #include "window/LibraryActions.h"
 #include "window/WindowLibrary.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace quillory::test {
@@ -84,6 +87,20 @@ inline bool writeOneSpaceLibrary(const QString& folder, const Space& space) {
     index.activeID = space.id;
     const SpaceStorage storage{folder};
     return storage.saveSpace(space, index.entries[0].file).has_value() && storage.saveIndex(index).has_value();
+}
+
+// Writes `count` notes, the i-th holding `text(i)`, and a library of one active space holding a
+// card of each, into `folder`; false when a write failed.
+inline bool writeOneSpaceOfNotes(const QString& folder, int count, const std::function<QString(int)>& text) {
+    if (!QDir(folder).mkpath(QStringLiteral("Notes"))) return false;
+    QList<SpacePlacement> cards;
+    for (int i = 0; i < count; ++i) {
+        const QUuid id = uuid::random();
+        QFile file(QDir(folder).filePath(QStringLiteral("Notes/") + uuid::text(id) + QStringLiteral(".md")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text(i).toUtf8()) < 0) return false;
+        cards.append(card({PlacedNote{id, NoteCardStyle::document}}, std::nullopt, 40 + 10 * i));
+    }
+    return writeOneSpaceLibrary(folder, Space{uuid::random(), std::nullopt, QStringLiteral("Desk"), cards});
 }
 
 // Stands in for the library actions: counts calls and answers as told.

@@ -325,7 +325,7 @@ private slots:
         QVERIFY(library.isWritingNote());
         QVERIFY(view.hasUnsavedChanges());
         QVERIFY(view.savedNote() != view.note());
-        QTRY_VERIFY_WITH_TIMEOUT(!library.isWritingNote(), test::workWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!library.isWritingNote() && !library.isWritingSpace(), test::workWait);
         QCOMPARE(view.savedNote(), view.note());
         QCOMPARE(view.statusMessage(), QStringLiteral("Saved"));
 
@@ -500,7 +500,8 @@ private slots:
 
         QVERIFY(QDir(file).removeRecursively());
         typeAndAutosave(text, Qt::Key_Y);
-        QTRY_VERIFY_WITH_TIMEOUT(!library.isWritingNote(), test::workWait);
+        // The space's own write may follow the note's: both are on disk before "Saved".
+        QTRY_VERIFY_WITH_TIMEOUT(!library.isWritingNote() && !library.isWritingSpace(), test::workWait);
         QVERIFY(!view.saveFailed());
         QCOMPARE(view.statusMessage(), QStringLiteral("Saved"));
         QCOMPARE(textOf(library.noteStorage().load(view.note().id).value_or(Note{}).document), QStringLiteral("Draftxy"));

@@ -112,17 +112,7 @@ private slots:
         ManualClock clock;
         KitClock::setCurrent(&clock);
 
-        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("Notes")));
-        QList<SpacePlacement> cards;
-        for (int i = 0; i < noteCount; ++i) {
-            const QUuid id = uuid::random();
-            QFile file(folder.filePath(QStringLiteral("Notes/") + uuid::text(id) + QStringLiteral(".md")));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(noteText(i).toUtf8());
-            cards.append(test::card({PlacedNote{id, NoteCardStyle::document}}, std::nullopt, 40 + 10 * i));
-        }
-        const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), cards};
-        QVERIFY(test::writeOneSpaceLibrary(folder.path(), desk));
+        QVERIFY(test::writeOneSpaceOfNotes(folder.path(), noteCount, noteText));
 
         auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
         QVERIFY(window);

@@ -33,17 +33,7 @@ private slots:
         ManualClock clock;
         KitClock::setCurrent(&clock);
 
-        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("Notes")));
-        QList<SpacePlacement> cards;
-        for (int i = 0; i < indexedNoteCount; ++i) {
-            const QUuid id = uuid::random();
-            QFile file(folder.filePath(QStringLiteral("Notes/") + uuid::text(id) + QStringLiteral(".md")));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QStringLiteral("# Quince harvest, week %1\n\nPick the late quinces.\n").arg(i).toUtf8());
-            cards.append(test::card({PlacedNote{id, NoteCardStyle::document}}, std::nullopt, 40 + 10 * i));
-        }
-        const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), cards};
-        QVERIFY(test::writeOneSpaceLibrary(folder.path(), desk));
+        QVERIFY(test::writeOneSpaceOfNotes(folder.path(), indexedNoteCount, [](int i) { return QStringLiteral("# Quince harvest, week %1\n\nPick the late quinces.\n").arg(i); }));
 
         auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
         QVERIFY(window);
