@@ -11,11 +11,30 @@
 #include "window/SearchOverlay.h"
 #include "window/WindowBody.h"
 
+#include <QDir>
 #include <QSize>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 namespace quillory::test {
+
+// A library folder whose settings are past the welcome, with the kit's clock moved by hand while
+// it lives.
+struct OnboardedLibrary {
+    QTemporaryDir folder;
+    AppSettings settings{QDir(folder.path()).filePath(QStringLiteral("settings.ini"))};
+    ManualClock clock;
+
+    OnboardedLibrary() {
+        settings.setHasCompletedOnboarding(true);
+        KitClock::setCurrent(&clock);
+    }
+    ~OnboardedLibrary() { KitClock::setCurrent(nullptr); }
+    OnboardedLibrary(const OnboardedLibrary&) = delete;
+    OnboardedLibrary& operator=(const OnboardedLibrary&) = delete;
+    QString path() const { return folder.path(); }
+};
 
 // A main window over the library in `folder`, shown at `size` and done loading; null when it
 // did not get there within `timeout` milliseconds. Its PDFs are read under `pdfWorker`'s limits

@@ -22,14 +22,10 @@ private slots:
     void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
 
     void buildsNothingBeforeThePaletteAsks() {
-        QTemporaryDir folder;
-        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
-        settings.setHasCompletedOnboarding(true);
-        ManualClock clock;
-        KitClock::setCurrent(&clock);
+        test::OnboardedLibrary library;
 
         const Note letters{uuid::random(), NoteMarkdown::parse(QStringLiteral("# Letters\n\nFrom grandmother, in blue ink."))};
-        QVERIFY(NoteStorage{folder.path()}.save(letters).has_value());
+        QVERIFY(NoteStorage{library.path()}.save(letters).has_value());
         Space home{uuid::random(), std::nullopt, QStringLiteral("Home"), {}};
         Space attic{uuid::random(), std::nullopt, QStringLiteral("Attic"),
                     {test::card({PlacedNote{letters.id, NoteCardStyle::document}}, std::nullopt, 40)}};
@@ -37,17 +33,17 @@ private slots:
         for (const Space& space : {home, attic})
             index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
         index.activeID = home.id;
-        const SpaceStorage storage{folder.path()};
+        const SpaceStorage storage{library.path()};
         QVERIFY(storage.saveSpace(home, index.entries[0].file).has_value());
         QVERIFY(storage.saveSpace(attic, index.entries[1].file).has_value());
         QVERIFY(storage.saveIndex(index).has_value());
 
-        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
         QVERIFY(window);
         ContentView& view = window->contentView();
         // However long the window stays open: a build of a library this small, were one started,
         // would be done well within the wait.
-        clock.advance(5.0);
+        library.clock.advance(5.0);
         QThreadPool::globalInstance()->waitForDone();
         QVERIFY(!QTest::qWaitFor([&] { return view.holdsSearchEntries(); }, 300));
         QVERIFY(view.searchEntries().isEmpty() && !view.isBuildingSearch());
@@ -63,7 +59,6 @@ private slots:
         QVERIFY(!view.showSearch());
         QVERIFY(view.holdsSearchEntries());
         window.reset();
-        KitClock::setCurrent(nullptr);
     }
 };
 

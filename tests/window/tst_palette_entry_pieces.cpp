@@ -28,11 +28,7 @@ private slots:
     void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
 
     void aLargeSpaceIsBuiltInPiecesInItsCardsOrder() {
-        QTemporaryDir folder;
-        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
-        settings.setHasCompletedOnboarding(true);
-        ManualClock clock;
-        KitClock::setCurrent(&clock);
+        test::OnboardedLibrary library;
 
         QList<SpacePlacement> cards;
         QStringList expected{QStringLiteral("Desk")};
@@ -45,9 +41,9 @@ private slots:
             }
         }
         const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), cards};
-        QVERIFY(test::writeOneSpaceLibrary(folder.path(), desk));
+        QVERIFY(test::writeOneSpaceLibrary(library.path(), desk));
 
-        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
         QVERIFY(window);
         QCOMPARE(window->contentView().space().placements.size(), qsizetype(piecedCardCount));
 
@@ -63,7 +59,6 @@ private slots:
         QCOMPARE(test::foundTitles(*palette, QStringLiteral("card 2599")), QStringList{QStringLiteral("Card 2599")});
 
         window.reset();
-        KitClock::setCurrent(nullptr);
     }
 };
 

@@ -106,15 +106,11 @@ private slots:
 #ifndef QUILLORY_COUNTS_ALLOCATIONS
         QSKIP("the allocations are not counted under a sanitizer");
 #endif
-        QTemporaryDir folder;
-        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
-        settings.setHasCompletedOnboarding(true);
-        ManualClock clock;
-        KitClock::setCurrent(&clock);
+        test::OnboardedLibrary library;
 
-        QVERIFY(test::writeOneSpaceOfNotes(folder.path(), noteCount, noteText));
+        QVERIFY(test::writeOneSpaceOfNotes(library.path(), noteCount, noteText));
 
-        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
         QVERIFY(window);
         QCOMPARE(window->contentView().notes().size(), noteCount);
 
@@ -133,7 +129,6 @@ private slots:
         QVERIFY2(perCard < 1600, qPrintable(QString::number(perCard)));
 
         window.reset();
-        KitClock::setCurrent(nullptr);
     }
 };
 

@@ -99,11 +99,7 @@ private slots:
     // Rows leaving and arriving, the panel easing taller and shorter: every frame on screen is
     // the window as a whole drawing of it shows it.
     void screenEqualsTheWindowDrawnWhole() {
-        QTemporaryDir folder;
-        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
-        settings.setHasCompletedOnboarding(true);
-        ManualClock clock;
-        KitClock::setCurrent(&clock);
+        test::OnboardedLibrary library;
         // A steady text cursor: a blinking one would differ between two pictures by the wall clock.
         QApplication::setCursorFlashTime(0);
 
@@ -116,11 +112,11 @@ private slots:
         SpaceIndex index;
         index.entries.append(SpaceEntry{home.id, home.name, SpaceEntry::fileName(home.id), std::nullopt, std::nullopt});
         index.activeID = home.id;
-        const SpaceStorage storage{folder.path()};
+        const SpaceStorage storage{library.path()};
         QVERIFY(storage.saveSpace(home, index.entries[0].file).has_value());
         QVERIFY(storage.saveIndex(index).has_value());
 
-        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 700));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 700));
         QVERIFY(window);
         SearchPalette* palette = test::openSearchPalette(*window);
         QVERIFY(palette);
@@ -148,14 +144,13 @@ private slots:
             counts.append(palette->model().rows().size());
             // Sampled while the rows fade and the panel eases, then at rest.
             for (int step = 0; step < 5; ++step) {
-                clock.advance(0.05);
+                library.clock.advance(0.05);
                 sameAsWhole(QStringLiteral("\"%1\", step %2").arg(typed).arg(step));
                 if (QTest::currentTestFailed()) return;
             }
         }
         // The rows did come and go.
         QCOMPARE(counts, (QList<qsizetype>{7, 3, 1, 3, 1}));
-        KitClock::setCurrent(nullptr);
     }
 };
 

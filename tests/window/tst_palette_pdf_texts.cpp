@@ -22,13 +22,9 @@ private slots:
     void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
 
     void aPdfsTextIsReadOnceAheadOfThePalette() {
-        QTemporaryDir folder;
-        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
-        settings.setHasCompletedOnboarding(true);
-        ManualClock clock;
-        KitClock::setCurrent(&clock);
+        test::OnboardedLibrary library;
 
-        const QString source = folder.filePath(QStringLiteral("Orchard.pdf"));
+        const QString source = library.folder.filePath(QStringLiteral("Orchard.pdf"));
         {
             QFile file(source);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -36,21 +32,21 @@ private slots:
         }
         FileAsset imported;
         {
-            FileAssetStorage files(folder.path());
+            FileAssetStorage files(library.path());
             const auto made = files.importFile(source).result();
             QVERIFY(made.has_value());
             imported = *made;
         }
         const SpacePlacement pdfCard = test::card({PlacedFile{imported.id}});
         const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), {pdfCard}};
-        QVERIFY(test::writeOneSpaceLibrary(folder.path(), desk));
+        QVERIFY(test::writeOneSpaceLibrary(library.path(), desk));
 
-        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
         QVERIFY(window);
         ContentView& view = window->contentView();
         const FileAssetStorage& storage = view.assetStorage();
         // The window at rest reads the text ahead.
-        clock.advance(5.0);
+        library.clock.advance(5.0);
         QTRY_COMPARE_WITH_TIMEOUT(storage.pdfSearchTextsAsked(), 1, test::processWait);
 
         const auto findsThePdf = [&](SearchPalette& palette) {
@@ -79,7 +75,6 @@ private slots:
             QTRY_VERIFY(!view.showSearch());
         }
         window.reset();
-        KitClock::setCurrent(nullptr);
     }
 };
 

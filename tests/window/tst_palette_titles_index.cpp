@@ -27,15 +27,11 @@ private slots:
     void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
 
     void theWindowThreadIndexesNoTitles() {
-        QTemporaryDir folder;
-        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
-        settings.setHasCompletedOnboarding(true);
-        ManualClock clock;
-        KitClock::setCurrent(&clock);
+        test::OnboardedLibrary library;
 
-        QVERIFY(test::writeOneSpaceOfNotes(folder.path(), indexedNoteCount, [](int i) { return QStringLiteral("# Quince harvest, week %1\n\nPick the late quinces.\n").arg(i); }));
+        QVERIFY(test::writeOneSpaceOfNotes(library.path(), indexedNoteCount, [](int i) { return QStringLiteral("# Quince harvest, week %1\n\nPick the late quinces.\n").arg(i); }));
 
-        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(900, 640));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
         QVERIFY(window);
         QCOMPARE(window->contentView().notes().size(), indexedNoteCount);
 
@@ -55,7 +51,6 @@ private slots:
         QCOMPARE(PaletteSearch::titlesIndexedAtStart() - before, 0);
 
         window.reset();
-        KitClock::setCurrent(nullptr);
     }
 };
 

@@ -23,11 +23,7 @@ private slots:
     void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
 
     void titleHitAboveBodyHit() {
-        QTemporaryDir folder;
-        AppSettings settings(QDir(folder.path()).filePath(QStringLiteral("settings.ini")));
-        settings.setHasCompletedOnboarding(true);
-        ManualClock clock;
-        KitClock::setCurrent(&clock);
+        test::OnboardedLibrary library;
 
         Sticky menu;
         menu.text = QStringLiteral("Menu\nBest café in town");
@@ -36,9 +32,9 @@ private slots:
         const SpacePlacement miss = test::card({PlacedText{QStringLiteral("Tea room")}}, std::nullopt, 600);
         // The body hit comes first on the canvas, so only the ranking can put the title first.
         const Space space{uuid::random(), std::nullopt, QStringLiteral("Desk"), {bodyHit, miss, titleHit}};
-        QVERIFY(test::writeOneSpaceLibrary(folder.path(), space));
+        QVERIFY(test::writeOneSpaceLibrary(library.path(), space));
 
-        auto window = test::loadedWindow(folder.path(), settings, clock, QSize(1000, 700));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(1000, 700));
         QVERIFY(window);
         SearchPalette* opened = test::openSearchPalette(*window);
         QVERIFY(opened);
@@ -57,7 +53,6 @@ private slots:
         test::saveGrab(*window, QStringLiteral("search-palette-cafe"));
 
         window.reset();
-        KitClock::setCurrent(nullptr);
     }
 };
 
