@@ -289,16 +289,22 @@ QFuture<PDFReaderModel::CopyResult> PDFReaderModel::writeCopy(const QString& pat
     // Written off the window's thread, and even when the reader closes meanwhile.
     return thenOnPool(storage_.originalURL(asset_), QCoreApplication::instance(), [path, marked, marks, privateFile](
                                                                                       const StorageResult<QString>& original) {
-        if (!original) return CopyResult(std::unexpected(original.error().message));
-        QFile in(*original);
-        if (!in.open(QIODevice::ReadOnly)) return CopyResult(std::unexpected(in.errorString()));
-        const QByteArray bytes = in.readAll();
-        if (!marked) return writeNewFile(path, bytes, privateFile);
-        const auto copy = writeMarkedCopy(bytes, marks);
-        if (!copy) return CopyResult(std::unexpected(copy.error().message()));
-        const CopyResult written = writeNewFile(path, *copy, privateFile);
-        if (!written) return CopyResult(std::unexpected(previewFailedSentence()));
-        return written;
+        const auto write = [&]() -> CopyResult {
+            if (!original) return CopyResult(std::unexpected(original.error().message));
+            QFile in(*original);
+            if (!in.open(QIODevice::ReadOnly)) return CopyResult(std::unexpected(in.errorString()));
+            const QByteArray bytes = in.readAll();
+            if (!marked) return writeNewFile(path, bytes, privateFile);
+            const auto copy = writeMarkedCopy(bytes, marks);
+            if (!copy) return CopyResult(std::unexpected(copy.error().message()));
+            const CopyResult written = writeNewFile(path, *copy, privateFile);
+            if (!written) return CopyResult(std::unexpected(previewFailedSentence()));
+            return written;
+        };
+        const CopyResult result = write();
+        // A share's private folder that got no copy would stay behind in the temporary folder.
+        if (!result && privateFile) QDir().rmdir(QFileInfo(path).absolutePath());
+        return result;
     });
 }
 

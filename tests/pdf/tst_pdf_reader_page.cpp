@@ -102,6 +102,9 @@ class PDFReaderPageTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(folder.isValid());
+        // Share copies go to the temporary folder: one of the test's own, so none stays behind.
+        QVERIFY(QDir().mkpath(folder.filePath("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(folder.filePath("tmp")));
         storage = std::make_unique<FileAssetStorage>(folder.filePath("library"));
     }
     void init() { KitClock::setCurrent(&clock); }
@@ -394,10 +397,13 @@ private slots:
         RecordingPicker picker;
         SharePicker::install(&picker);
         QSignalSpy finished(page, &PDFAssetPreview::copyFinished);
+        const QStringList temporaryBefore = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         page->shareCopy();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, test::workWait);
         QVERIFY2(page->message().startsWith(QStringLiteral("The copy couldn't be prepared. ")), qPrintable(page->message()));
         QVERIFY(picker.shown.isEmpty());
+        // The private folder made for the copy goes with the failure.
+        QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), temporaryBefore);
     }
 
     void aBrokenFileKeepsTheToolbar() {
