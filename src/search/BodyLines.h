@@ -16,10 +16,13 @@ void countBodyWalk();
 template <class Line>
 void forEachBodyLine(const QList<NoteBlock>& blocks, Line line) {
     countBodyWalk();
-    QString scratch;  // one buffer for every table
+    // One buffer for every table of every body this thread goes through; a very long table's
+    // room is not kept.
+    thread_local QString scratch;
     for (qsizetype i = 1; i < blocks.size(); ++i) {
         const NoteBlock& block = blocks[i];
         if (const auto* table = block.kind.as<NoteBlockKind::Table>()) {
+            if (scratch.capacity() > 64 * 1024) scratch = QString();
             scratch.resize(0);
             table->table().appendPlainTextTo(scratch);
             line(QStringView(scratch));
