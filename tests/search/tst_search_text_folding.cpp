@@ -47,6 +47,32 @@ private slots:
         QCOMPARE(appended, QByteArray("kept ") + searchFolded(text));
     }
 
+    // Every character of Latin-1 beside every other, between ASCII letters, held in UTF-16 and in
+    // Latin-1, and before a combining mark: the same bytes as folding the whole text at once
+    // (ß, µ, ÿ, æ and the like fold to more or other letters).
+    void latin1FoldsAsTheWholeText() {
+        QByteArray mismatches;
+        const auto check = [&](const QString& text) {
+            const QByteArray whole = searchFolded(text);
+            if (searchFoldedText(text) != whole) mismatches += text.toUtf8() + ' ';
+            if (text.size() == text.toLatin1().size() && std::ranges::all_of(text, [](QChar c) { return c.unicode() <= 0xFF; })) {
+                const QByteArray latin1 = text.toLatin1();
+                QByteArray appended;
+                appendSearchFolded(appended, QLatin1StringView(latin1));
+                if (appended != whole) mismatches += text.toUtf8() + " (Latin-1) ";
+            }
+        };
+        for (char16_t first = 0x80; first <= 0xFF; ++first) {
+            for (char16_t second = 0x20; second <= 0xFF; ++second)
+                check(QStringLiteral("A") + QChar(first) + QChar(second) + QStringLiteral("b"));
+            check(QString(QChar(first)));
+            check(QStringLiteral("e") + QChar(first) + QChar(0x0301));
+            check(QChar(first) + QStringLiteral("\u0301x") + QChar(first));
+            check(QChar(first) + QStringLiteral("\u0391\u0345"));
+        }
+        QVERIFY2(mismatches.isEmpty(), mismatches.constData());
+    }
+
     void bodyReadsAsItsLines_data() {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("lines");

@@ -96,12 +96,14 @@ QString noteText(int i) {
     return text;
 }
 
-// A note whose lines change between plain lines and small tables many times over: its folded
-// body is made of many pieces, the lines read where the note holds them, the tables folded.
+// A note whose lines change between plain lines, accented ones and small tables many times over:
+// its folded body is made of many pieces, the plain lines read where the note holds them, the
+// others folded.
 QString mixedNoteText(int i) {
     QString text = QStringLiteral("# Mixed note %1\n\n").arg(i);
     for (int line = 0; line < 24; ++line) {
         text += QStringLiteral("Plain orchard line %1 of note %2\n\n").arg(line).arg(i);
+        text += QStringLiteral("Café crème à Zürich, Straße %1\n\n").arg(line);
         text += QStringLiteral("| Town | Year |\n|---|---|\n| Geneva%1 | %2 |\n\n").arg(line).arg(i);
     }
     return text;
@@ -174,13 +176,16 @@ private slots:
         }
         countingHere = false;
         QCOMPARE(pieces, qsizetype(mixedCount));  // every body holds folded bytes of its own
-        // One block a body; the pieces, bytes and tables' text grown line by line took about 15.
+        // One block a body; the pieces, bytes and tables' text grown line by line took about 15, and
+        // each accented word folded on its own about 7 more.
         QCOMPARE(countedHere, (long long)mixedCount);
 
         // The window's palette finds what those bodies hold.
         SearchPalette* palette = test::openSearchPalette(*window);
         QVERIFY(palette);
         QCOMPARE(test::foundTitles(*palette, QStringLiteral("GENEVA23 orchard 117")),
+                 QStringList{QStringLiteral("Mixed note 117")});
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("CREME zurich strasse 7 geneva7 117")),
                  QStringList{QStringLiteral("Mixed note 117")});
         window.reset();
     }
