@@ -372,14 +372,4 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
     });
 }
 
-void foldSearchEntriesNow(QList<SearchEntry>& entries) {
-    SearchEntry* const cells = entries.data();
-    auto runs = foldRuns(entries);
-    whileWaitingOnSearch([&] {
-        QtConcurrent::blockingMap(searchPool(), runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
-            for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
-        });
-    });
-}
-
 }  // namespace quillory

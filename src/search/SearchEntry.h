@@ -150,8 +150,6 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
 // Fills the searchable fields of copies of the entries in one background task; the result
 // keeps the entries' order and every other field.
 QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries);
-// The same in place, side by side, returning when done; fields already filled are kept.
-void foldSearchEntriesNow(QList<SearchEntry>& entries);
 
 // One command row of the palette, identified by "command-" and its title.
 struct PaletteCommand {
