@@ -158,8 +158,8 @@ void BM_LibraryEntries(benchmark::State& state) {
     for (auto _ : state) {
         const double before = processCpuMs();
         {
-            QList<SearchEntry> entries = buildSearchEntries(library.spaces, library.notes, {}, {}, false);
-            foldSearchEntriesNow(entries);
+            // Folded as they are built, as the palette's opening does.
+            QList<SearchEntry> entries = buildSearchEntries(library.spaces, library.notes, {}, {}, true);
             bytes = 0;
             for (const SearchEntry& entry : entries) bytes += entry.searchableBody.size();
             benchmark::DoNotOptimize(entries);

@@ -18,8 +18,11 @@ namespace quillory {
 
 namespace {
 
+std::atomic_int bodyWalks{0};
+
 // About how many characters the lines hold, without making them.
 qsizetype linesLength(const QList<NoteBlock>& blocks) {
+    countBodyWalk();
     qsizetype length = 0;
     for (qsizetype i = 1; i < blocks.size(); ++i) {
         const NoteBlock& block = blocks[i];
@@ -71,6 +74,30 @@ void fold(SearchEntry& entry) {
     if (entry.searchableBody.isEmpty()) entry.searchableBody = entry.body.searchable();
 }
 
+// The entries of an earlier build by id, whose folded text an entry of the same card with the
+// same title and body takes over.
+using EarlierEntries = QHash<QUuid, const SearchEntry*>;
+
+EarlierEntries earlierByID(const QList<SearchEntry>& earlier) {
+    EarlierEntries byID;
+    byID.reserve(earlier.size());
+    for (const SearchEntry& entry : earlier) byID.insert(entry.id, &entry);
+    return byID;
+}
+
+// Folds an entry just made, or takes the folding of the same text from an earlier build. A
+// note's body compares at once while it still shares its blocks with the document read before.
+void foldMade(SearchEntry& entry, const EarlierEntries& earlier) {
+    if (!earlier.isEmpty()) {
+        const SearchEntry* old = earlier.value(entry.id);
+        if (old && old->title == entry.title && old->body == entry.body) {
+            entry.searchableTitle = old->searchableTitle;
+            entry.searchableBody = old->searchableBody;
+        }
+    }
+    fold(entry);
+}
+
 // About a megabyte of text a run: a library's text is tens of megabytes, and every entry folds
 // on its own.
 constexpr qsizetype foldRunText = 1 << 20;
@@ -106,21 +133,22 @@ SpaceCards spaceCards(const Space& space) {
     return made;
 }
 
-void writeSpaceEntry(const SpaceEntry& spaceEntry, bool foldNow, SearchEntry& spaceItem) {
+void writeSpaceEntry(const SpaceEntry& spaceEntry, bool foldNow, const EarlierEntries& earlier, SearchEntry& spaceItem) {
     spaceItem.id = spaceEntry.id;
     spaceItem.kind = SearchEntry::Kind::space;
     spaceItem.title = spaceEntry.name;
     spaceItem.symbol = shownSpaceIcon(spaceEntry.icon);
     spaceItem.spaceID = spaceEntry.id;
     spaceItem.spaceName = spaceEntry.name;
-    if (foldNow) spaceItem.searchableTitle = searchFoldedText(spaceItem.title);
+    if (foldNow) foldMade(spaceItem, earlier);
 }
 
 // Writes the entries of a space's cards `from` to `to` into `cells`, which holds room for one
 // each, in order. The count written.
 qsizetype cardEntries(const SpaceEntry& spaceEntry, const SpaceCards& space, qsizetype from, qsizetype to,
                       const SearchNotes& notes, const QHash<QUuid, FileAsset>& fileAssets,
-                      const QHash<QUuid, QString>& pdfTexts, bool foldNow, SearchEntry* cells) {
+                      const QHash<QUuid, QString>& pdfTexts, bool foldNow, const EarlierEntries& earlier,
+                      SearchEntry* cells) {
     SearchEntry* next = cells;
     for (qsizetype c = from; c < to; ++c) {
         const SpacePlacement& card = space.cards->at(c);
@@ -140,7 +168,8 @@ qsizetype cardEntries(const SpaceEntry& spaceEntry, const SpaceCards& space, qsi
         item.containerNames = std::move(names);
         if (const auto* note = card.content.as<PlacedNote>()) item.noteID = note->id;
         item.placement = SearchPlacement(space.cards, c);
-        if (foldNow) fold(item);
+        // Folded while the card's text was just read, not in a pass of its own over every entry.
+        if (foldNow) foldMade(item, earlier);
     }
     return next - cells;
 }
@@ -231,7 +260,9 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
 
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
-                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow) {
+                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow,
+                                      const QList<SearchEntry>& earlier) {
+    const EarlierEntries earlierIDs = foldNow ? earlierByID(earlier) : EarlierEntries();
     // One list with room for every space and card, each space's entries written into its own
     // stretch side by side: entries made apart and joined after were made twice over, and a
     // library has tens of thousands of them.
@@ -270,9 +301,10 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNo
             SearchEntry* const room = cells + starts[piece.space];
             SearchEntry* const first = piece.from == 0 ? room : room + 1 + piece.from;
             std::uninitialized_default_construct(first, room + 1 + piece.to);
-            if (piece.from == 0) writeSpaceEntry(entry, foldNow, *room);
+            if (piece.from == 0) writeSpaceEntry(entry, foldNow, earlierIDs, *room);
             made[p] = (piece.from == 0 ? 1 : 0) + cardEntries(entry, shared[piece.space], piece.from, piece.to, notes,
-                                                               fileAssets, pdfTexts, foldNow, room + 1 + piece.from);
+                                                               fileAssets, pdfTexts, foldNow, earlierIDs,
+                                                               room + 1 + piece.from);
         });
     });
     storage.size = room;  // every cell is made now
@@ -290,6 +322,10 @@ QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNo
 }
 
 int searchEntryPiecesBuilt() { return piecesBuilt.load(); }
+
+void countBodyWalk() { ++bodyWalks; }
+
+int searchBodyWalks() { return bodyWalks.load(); }
 
 // MARK: Notes
 
@@ -333,16 +369,6 @@ QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries)
             });
         });
         return std::move(*result);
-    });
-}
-
-void foldSearchEntriesNow(QList<SearchEntry>& entries) {
-    SearchEntry* const cells = entries.data();
-    auto runs = foldRuns(entries);
-    whileWaitingOnSearch([&] {
-        QtConcurrent::blockingMap(searchPool(), runs, [cells](const std::pair<qsizetype, qsizetype>& run) {
-            for (qsizetype i = run.first; i < run.second; ++i) fold(cells[i]);
-        });
     });
 }
 

@@ -129,13 +129,18 @@ private:
 
 // One entry per space, then one per card of that space that has something to find, spaces in
 // the given order; the spaces, and the cards of a large one, are gone through side by side. With
-// `foldNow` false the searchable fields stay empty. Pure.
+// `foldNow` false the searchable fields stay empty; with it, each entry is folded as it is made,
+// or takes the folded text of the entry in `earlier` with the same id, title and body. Pure.
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
-                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow);
+                                      const QHash<QUuid, QString>& pdfTexts, bool foldNow,
+                                      const QList<SearchEntry>& earlier = {});
 // How many pieces every build so far went through: each stretch of up to a thousand cards of a
 // space (the first with the space's own entry), one thread's at a time.
 int searchEntryPiecesBuilt();
+// How many times so far the lines of a document were gone through for an entry's body: to size
+// it, fold it or make its text.
+int searchBodyWalks();
 
 // The title, body and symbol of one card; none when the card gets no entry.
 std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const SearchNotes& notes,
@@ -145,8 +150,6 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
 // Fills the searchable fields of copies of the entries in one background task; the result
 // keeps the entries' order and every other field.
 QFuture<QList<SearchEntry>> foldSearchEntries(const QList<SearchEntry>& entries);
-// The same in place, side by side, returning when done; fields already filled are kept.
-void foldSearchEntriesNow(QList<SearchEntry>& entries);
 
 // One command row of the palette, identified by "command-" and its title.
 struct PaletteCommand {

@@ -2,7 +2,7 @@
 
 #include "model/SearchFolding.h"
 
-#include <QVarLengthArray>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -58,15 +58,57 @@ qsizetype lowerASCIIRun(const char16_t* from, qsizetype count, char* to) {
     return k;
 }
 
-// Other characters go through the whole folding as UTF-16.
-QByteArray foldedStretch(const char16_t* units, qsizetype count) {
-    return searchFolded(QStringView(units, count));
+// Each Latin-1 character above ASCII folded on its own, as the whole folding gives it.
+struct Latin1Folds {
+    std::array<QByteArray, 128> folded;
+    Latin1Folds() {
+        for (char16_t c = 0x80; c <= 0xFF; ++c) folded[c - 0x80] = searchFolded(QStringView(&c, 1));
+    }
+};
+
+const Latin1Folds& latin1Folds() {
+    static const Latin1Folds made;
+    return made;
 }
 
-QByteArray foldedStretch(const char* latin1, qsizetype count) {
-    QVarLengthArray<char16_t, 64> units(count);
-    for (qsizetype k = 0; k < count; ++k) units[k] = static_cast<unsigned char>(latin1[k]);
-    return searchFolded(QStringView(units.constData(), count));
+// A stretch of Latin-1 characters (after the ASCII one before it, if any) folds character by
+// character: none of them is or holds a combining mark, and what each folds to (letters of Latin
+// or Greek, without marks) composes with nothing before or after it, so the whole folding of the
+// stretch is the folded characters end to end. Most accented text of a library is of this kind,
+// and the whole folding takes several passes and allocations for every stretch.
+template <class Unit>
+bool appendLatin1Stretch(QByteArray& out, const Unit* units, qsizetype count) {
+    using Unsigned = std::make_unsigned_t<Unit>;
+    for (qsizetype k = 0; k < count; ++k)
+        if (static_cast<Unsigned>(units[k]) > 0xFF) return false;
+    const Latin1Folds& folds = latin1Folds();
+    for (qsizetype k = 0; k < count; ++k) {
+        const auto c = static_cast<Unsigned>(units[k]);
+        if (c < 0x80) out += loweredASCII(char16_t(c));
+        else out += folds.folded[c - 0x80];
+    }
+    return true;
+}
+
+// Room for one stretch folded, kept by each thread from one to the next.
+QByteArray& stretchRoom() {
+    thread_local QByteArray room;
+    if (room.capacity() > 64 * 1024) room = QByteArray();
+    room.resize(0);
+    return room;
+}
+
+// Other characters go through the whole folding as UTF-16.
+const QByteArray& foldedStretch(const char16_t* units, qsizetype count) {
+    QByteArray& folded = stretchRoom();
+    if (!appendLatin1Stretch(folded, units, count)) folded = searchFolded(QStringView(units, count));
+    return folded;
+}
+
+const QByteArray& foldedStretch(const char* latin1, qsizetype count) {
+    QByteArray& folded = stretchRoom();
+    appendLatin1Stretch(folded, latin1, count);
+    return folded;
 }
 
 template <class Unit>
@@ -90,7 +132,7 @@ void appendFolded(QByteArray& out, const Unit* units, qsizetype count) {
         while (end < count && static_cast<std::make_unsigned_t<Unit>>(units[end]) >= 0x80) ++end;
         // Folding never joins what lies on both sides of an ASCII character: it is a starter that
         // composes with nothing before it and holds no mark.
-        const QByteArray stretch = foldedStretch(units + plainEnd, end - plainEnd);
+        const QByteArray& stretch = foldedStretch(units + plainEnd, end - plainEnd);
         const qsizetype needed = at + stretch.size() + (count - end);
         if (needed > out.size()) out.resize(needed);
         std::memcpy(out.data() + at, stretch.constData(), size_t(stretch.size()));

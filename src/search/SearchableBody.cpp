@@ -23,11 +23,14 @@ struct SearchableBody::Data {
     QAtomicInt ref{1};
     qint32 pieceCount = 0;  // none: `folded` is the whole text
     qsizetype size = 0;
+    qsizetype heldSize = 0;   // the bytes of its own after the pieces
     QList<NoteBlock> blocks;  // what the cased pieces read
     QByteArray folded;
 
     Piece* pieces() { return reinterpret_cast<Piece*>(this + 1); }
     const Piece* pieces() const { return reinterpret_cast<const Piece*>(this + 1); }
+    // A body of pieces holds its own bytes in the same block, after its pieces.
+    char* held() { return reinterpret_cast<char*>(pieces() + pieceCount); }
 };
 
 namespace {
@@ -39,6 +42,14 @@ bool isPlainASCII(QLatin1StringView text) {
     const qsizetype size = text.size();
     constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a library's notes hold tens of megabytes of such lines.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero))) != 0) return false;
+    }
+#endif
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
@@ -93,34 +104,59 @@ std::optional<qsizetype> asciiCaselessOffset(QByteArrayView needle, QByteArrayVi
 
 SearchableBody::SearchableBody(QByteArray folded) {
     if (folded.isEmpty()) return;
-    d_ = allocate(0);
+    d_ = allocate(0, 0);
     d_->size = folded.size();
     d_->folded = std::move(folded);
 }
 
-SearchableBody::Data* SearchableBody::allocate(qsizetype pieces) {
+SearchableBody::Data* SearchableBody::allocate(qsizetype pieces, qsizetype held) {
     static_assert(sizeof(Data) % alignof(Piece) == 0);  // the pieces follow the data
-    void* memory = ::operator new(sizeof(Data) + sizeof(Piece) * size_t(pieces));
+    void* memory = ::operator new(sizeof(Data) + sizeof(Piece) * size_t(pieces) + size_t(held));
     Data* data = new (memory) Data;
     data->pieceCount = qint32(pieces);
+    data->heldSize = held;
     return data;
 }
 
 SearchableBody SearchableBody::ofText(QStringView text) { return SearchableBody(searchFoldedText(text)); }
 
+namespace {
+
+// A piece of a body as it is made: a folded one points into the folded bytes, which grow
+// meanwhile, so it keeps its offset there until the end.
+struct MadePiece {
+    const char* data;
+    qsizetype foldedAt;
+    qsizetype at;
+    qsizetype length;
+    bool cased;
+};
+
+// What one thread folds a body with: its pieces and bytes are made here, with room kept from
+// one body to the next, and only the finished body gets memory of its own, once, at its size.
+// A library folds tens of thousands of bodies at each opening of the palette.
+struct BodyScratch {
+    QList<MadePiece> made;
+    QByteArray folded;
+
+    // Room kept for the next body; a thread that folded one very long body does not keep that.
+    static constexpr qsizetype keptBytes = 256 * 1024;
+    void reset() {
+        if (folded.capacity() > keptBytes) folded = QByteArray();
+        if (made.capacity() > keptBytes / qsizetype(sizeof(MadePiece))) made = QList<MadePiece>();
+        folded.resize(0);
+        made.resize(0);
+    }
+};
+
+}  // namespace
+
 SearchableBody SearchableBody::ofLines(const QList<NoteBlock>& blocks) {
     if (blocks.size() <= 1) return {};
-    // The pieces as they are made: a folded one points into `folded`, which grows meanwhile, so
-    // it keeps its offset there until the end.
-    struct Made {
-        const char* data;
-        qsizetype foldedAt;
-        qsizetype at;
-        qsizetype length;
-        bool cased;
-    };
-    QList<Made> made;
-    QByteArray folded;
+    thread_local BodyScratch scratch;
+    scratch.reset();
+    QList<MadePiece>& made = scratch.made;
+    QByteArray& folded = scratch.folded;
     qsizetype at = 0;
     bool first = true;
     bool cased = false;
@@ -129,7 +165,7 @@ SearchableBody SearchableBody::ofLines(const QList<NoteBlock>& blocks) {
         if constexpr (std::is_same_v<decltype(line), QLatin1StringView>) {
             if (!line.isEmpty() && isPlainASCII(line)) {
                 cased = true;
-                Made* previous = made.isEmpty() ? nullptr : &made.last();
+                MadePiece* previous = made.isEmpty() ? nullptr : &made.last();
                 // The note's next line right after this one's end (where its text holds a zero) is
                 // read with it in one stretch.
                 if (previous && previous->cased && previous->at + previous->length + 1 == at &&
@@ -156,20 +192,20 @@ SearchableBody SearchableBody::ofLines(const QList<NoteBlock>& blocks) {
     if (!cased) {
         // All of it the body's own: its bytes as they read, line feeds between the pieces.
         QByteArray whole(at, '\n');
-        for (const Made& piece : std::as_const(made))
+        for (const MadePiece& piece : std::as_const(made))
             std::memcpy(whole.data() + piece.at, folded.constData() + piece.foldedAt, size_t(piece.length));
         return SearchableBody(std::move(whole));
     }
-    folded.squeeze();
-    Data* data = allocate(made.size());
+    Data* data = allocate(made.size(), folded.size());
     data->size = at;
     data->blocks = blocks;
-    data->folded = std::move(folded);
+    char* const held = data->held();
+    if (!folded.isEmpty()) std::memcpy(held, folded.constData(), size_t(folded.size()));
     // The pieces of the body's own bytes point into them where they stay.
     Piece* pieces = data->pieces();
     for (qsizetype i = 0; i < made.size(); ++i) {
-        const Made& piece = made[i];
-        const char* bytes = piece.cased ? piece.data : data->folded.constData() + piece.foldedAt;
+        const MadePiece& piece = made[i];
+        const char* bytes = piece.cased ? piece.data : held + piece.foldedAt;
         new (&pieces[i]) Piece{bytes, qint32(piece.at), quint32(piece.length), piece.cased ? 1u : 0u};
     }
     return SearchableBody(data);
@@ -195,7 +231,7 @@ SearchableBody::~SearchableBody() {
 
 qsizetype SearchableBody::size() const { return d_ ? d_->size : 0; }
 
-qsizetype SearchableBody::heldBytes() const { return d_ ? d_->folded.size() : 0; }
+qsizetype SearchableBody::heldBytes() const { return d_ ? (d_->pieceCount == 0 ? d_->folded.size() : d_->heldSize) : 0; }
 
 QByteArray SearchableBody::bytes() const {
     if (!d_) return {};

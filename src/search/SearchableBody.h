@@ -60,8 +60,8 @@ private:
     };
     struct Data;
     explicit SearchableBody(Data* data) : d_(data) {}
-    // Data with room for `pieces` pieces, not yet made.
-    static Data* allocate(qsizetype pieces);
+    // Data with room for `pieces` pieces, not yet made, and `held` bytes of its own after them.
+    static Data* allocate(qsizetype pieces, qsizetype held);
 
     Data* d_ = nullptr;
 };

@@ -177,22 +177,6 @@ QFuture<QHash<QUuid, QString>> pdfSearchTexts(FileAssetStorage& storage, const Q
     return all;
 }
 
-// Carries the folded text of the last build's entries over to the entries of the same card with
-// the same text, so that only what changed since is folded again. A note's body compares at once
-// while it still shares its blocks with the document the last build read.
-void keepFolding(QList<SearchEntry>& entries, const QList<SearchEntry>& previous) {
-    if (previous.isEmpty()) return;
-    QHash<QUuid, const SearchEntry*> byID;
-    byID.reserve(previous.size());
-    for (const SearchEntry& entry : previous) byID.insert(entry.id, &entry);
-    for (SearchEntry& entry : entries) {
-        const SearchEntry* old = byID.value(entry.id);
-        if (!old || old->title != entry.title || old->body != entry.body) continue;
-        entry.searchableTitle = old->searchableTitle;
-        entry.searchableBody = old->searchableBody;
-    }
-}
-
 struct BuiltSearch {
     QList<SearchEntry> entries;
     std::shared_ptr<const SearchKept> kept;
@@ -217,9 +201,10 @@ BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAss
         next->titles = kept->titles;
         return {kept->entries, std::move(next)};
     }
-    QList<SearchEntry> entries = buildSearchEntries(library.spaces, SearchNotes(library.notes), assets, pdfTexts, false);
-    keepFolding(entries, kept && kept->built ? kept->entries : previous);
-    foldSearchEntriesNow(entries);
+    // Folded as they are built, each card's text while it was just read; what the last build
+    // folded is kept where the text is the same, so only what changed since is folded again.
+    QList<SearchEntry> entries = buildSearchEntries(library.spaces, SearchNotes(library.notes), assets, pdfTexts, true,
+                                                    kept && kept->built ? kept->entries : previous);
     // The same entries as last time are handed back as those, which the window takes without
     // comparing them again.
     if (entries == previous) entries = previous;

@@ -5,6 +5,9 @@
 #include "search/SearchTextFolding.h"
 #include "support/TestSupport.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -42,6 +45,32 @@ private slots:
         QByteArray appended("kept ");
         appendSearchFolded(appended, text);
         QCOMPARE(appended, QByteArray("kept ") + searchFolded(text));
+    }
+
+    // Every character of Latin-1 beside every other, between ASCII letters, held in UTF-16 and in
+    // Latin-1, and before a combining mark: the same bytes as folding the whole text at once
+    // (ß, µ, ÿ, æ and the like fold to more or other letters).
+    void latin1FoldsAsTheWholeText() {
+        QByteArray mismatches;
+        const auto check = [&](const QString& text) {
+            const QByteArray whole = searchFolded(text);
+            if (searchFoldedText(text) != whole) mismatches += text.toUtf8() + ' ';
+            if (text.size() == text.toLatin1().size() && std::ranges::all_of(text, [](QChar c) { return c.unicode() <= 0xFF; })) {
+                const QByteArray latin1 = text.toLatin1();
+                QByteArray appended;
+                appendSearchFolded(appended, QLatin1StringView(latin1));
+                if (appended != whole) mismatches += text.toUtf8() + " (Latin-1) ";
+            }
+        };
+        for (char16_t first = 0x80; first <= 0xFF; ++first) {
+            for (char16_t second = 0x20; second <= 0xFF; ++second)
+                check(QStringLiteral("A") + QChar(first) + QChar(second) + QStringLiteral("b"));
+            check(QString(QChar(first)));
+            check(QStringLiteral("e") + QChar(first) + QChar(0x0301));
+            check(QChar(first) + QStringLiteral("\u0301x") + QChar(first));
+            check(QChar(first) + QStringLiteral("\u0391\u0345"));
+        }
+        QVERIFY2(mismatches.isEmpty(), mismatches.constData());
     }
 
     void bodyReadsAsItsLines_data() {
@@ -120,6 +149,51 @@ private slots:
                 QCOMPARE(searchable.find(needle, from), at < 0 ? std::nullopt : std::optional<qsizetype>(at));
             }
         }
+    }
+
+    // Real documentation and a generated text, read as the library reads a note file: each body
+    // folded from its blocks gives the bytes of folding its whole text at once.
+    void bodiesFoldAsTheirWholeText_data() {
+        QTest::addColumn<QByteArray>("markdown");
+        QDirIterator docs(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.md")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+        QStringList paths;
+        while (docs.hasNext()) paths.append(docs.next());
+        paths.sort();
+        for (const QString& path : std::as_const(paths)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) QTest::newRow(qPrintable(path)) << file.readAll();
+        }
+        // Lines of ASCII, Latin-1 letters, combining marks, other scripts and tables, in runs that
+        // start and end anywhere.
+        QRandomGenerator random(123);
+        const QStringList words{QStringLiteral("Plain"), QStringLiteral("WORDS"), QStringLiteral("café"),
+                                QStringLiteral("ÉTÉ"), QStringLiteral("Straße"), QStringLiteral("µ"),
+                                QStringLiteral("ÿes"), QStringLiteral("naïve"), QStringLiteral("e\u0301t\u0301"),
+                                QStringLiteral("Ωμέγα"), QStringLiteral("ﬁne"), QStringLiteral("日本語"),
+                                QStringLiteral("x\u00A0y"), QStringLiteral("\u00AD"), QStringLiteral("Æsir"),
+                                QStringLiteral("ǅ"), QStringLiteral("[link](https://example.com/é)"),
+                                QStringLiteral("**bold**"), QStringLiteral("`code`")};
+        QString generated = QStringLiteral("# Generated\n\n");
+        for (int line = 0; line < 400; ++line) {
+            if (line % 37 == 5) {
+                generated += QStringLiteral("| Ville | Année |\n|---|---|\n| Zürich | %1 |\n\n").arg(line);
+                continue;
+            }
+            const int count = 1 + int(random.bounded(9));
+            for (int w = 0; w < count; ++w) generated += words[random.bounded(int(words.size()))] + u' ';
+            generated += line % 3 == 0 ? QStringLiteral("\n\n") : QStringLiteral("\n");
+        }
+        QTest::newRow("generated") << generated.toUtf8();
+    }
+    void bodiesFoldAsTheirWholeText() {
+        QFETCH(QByteArray, markdown);
+        const auto document = NoteMarkdown::parseUtf8(QByteArray(markdown));
+        QVERIFY(document);
+        const SearchBody body = SearchBody::lines(document->blocks);
+        const QString text = body.text();
+        QCOMPARE(body.searchable().bytes(), searchFolded(text));
+        QCOMPARE(searchFoldedText(text), searchFolded(text));
     }
 };
 

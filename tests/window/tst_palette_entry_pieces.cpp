@@ -60,6 +60,36 @@ private slots:
 
         window.reset();
     }
+
+    // Each note's lines are gone through once at the opening: its body is folded as its entry is
+    // made, not sized and folded again in passes of their own over every entry. Nothing changed,
+    // a second opening goes through none.
+    void eachNotesLinesAreWalkedOnceAtTheOpening() {
+        test::OnboardedLibrary library;
+        constexpr int noteCount = 300;
+        QVERIFY(test::writeOneSpaceOfNotes(library.path(), noteCount, [](int i) {
+            return QStringLiteral("# Walk %1\n\nFirst PLAIN line %1\n\nCafé crème w%1q\n\n| Town | Year |\n|---|---|\n| Zürich | y%1z |\n")
+                .arg(i);
+        }));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
+        QVERIFY(window);
+
+        const int before = searchBodyWalks();
+        SearchPalette* palette = test::openSearchPalette(*window);
+        QVERIFY(palette);
+        QCOMPARE(searchBodyWalks() - before, noteCount);
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("CREME w217q")), QStringList{QStringLiteral("Walk 217")});
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("zurich y42z plain")), QStringList{QStringLiteral("Walk 42")});
+
+        window->contentView().setShowSearch(false);
+        const int again = searchBodyWalks();
+        palette = test::openSearchPalette(*window);
+        QVERIFY(palette);
+        QCOMPARE(searchBodyWalks() - again, 0);
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("creme w9q")), QStringList{QStringLiteral("Walk 9")});
+
+        window.reset();
+    }
 };
 
 QUILLORY_TEST_MAIN(PaletteEntryPiecesTest)

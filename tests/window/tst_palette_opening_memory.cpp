@@ -7,6 +7,7 @@
 #include "WindowTestSupport.h"
 
 #include "model/Uuid.h"
+#include "search/SearchEntry.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -35,8 +36,12 @@ namespace {
 std::atomic_bool counting{false};
 std::atomic<long long> countedBytes{0};
 pthread_t windowThread;
+// Allocations made on this thread while counting here.
+thread_local bool countingHere = false;
+thread_local long long countedHere = 0;
 
 inline void count(size_t bytes) {
+    if (countingHere) ++countedHere;
     if (counting.load(std::memory_order_relaxed) && !pthread_equal(pthread_self(), windowThread))
         countedBytes.fetch_add((long long)bytes, std::memory_order_relaxed);
 }
@@ -91,6 +96,19 @@ QString noteText(int i) {
     return text;
 }
 
+// A note whose lines change between plain lines, accented ones and small tables many times over:
+// its folded body is made of many pieces, the plain lines read where the note holds them, the
+// others folded.
+QString mixedNoteText(int i) {
+    QString text = QStringLiteral("# Mixed note %1\n\n").arg(i);
+    for (int line = 0; line < 24; ++line) {
+        text += QStringLiteral("Plain orchard line %1 of note %2\n\n").arg(line).arg(i);
+        text += QStringLiteral("Café crème à Zürich, Straße %1\n\n").arg(line);
+        text += QStringLiteral("| Town | Year |\n|---|---|\n| Geneva%1 | %2 |\n\n").arg(line).arg(i);
+    }
+    return text;
+}
+
 }  // namespace
 
 class PaletteOpeningMemoryTest : public QObject {
@@ -128,6 +146,47 @@ private slots:
         qInfo("bytes asked for off the window's thread at the opening, a card: %.0f", perCard);
         QVERIFY2(perCard < 1600, qPrintable(QString::number(perCard)));
 
+        window.reset();
+    }
+
+    // Each body is folded into one block of memory at its size, whatever its pieces: made in room
+    // kept from one body to the next, not in lists that grow with every line and are trimmed after.
+    // The notes are those the window read; their bodies are folded here, where the allocations of
+    // this thread alone are counted.
+    void eachBodyIsFoldedIntoOneBlock() {
+#ifndef QUILLORY_COUNTS_ALLOCATIONS
+        QSKIP("the allocations are not counted under a sanitizer");
+#endif
+        test::OnboardedLibrary library;
+        constexpr int mixedCount = 200;
+        QVERIFY(test::writeOneSpaceOfNotes(library.path(), mixedCount, mixedNoteText));
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
+        QVERIFY(window);
+        const QList<Note> notes = window->contentView().notes();
+        QCOMPARE(notes.size(), mixedCount);
+
+        // A first pass makes this thread's room.
+        for (const Note& note : notes) (void)SearchBody::lines(note.document.blocks).searchable();
+        qsizetype pieces = 0;
+        countedHere = 0;
+        countingHere = true;
+        for (const Note& note : notes) {
+            const SearchableBody folded = SearchBody::lines(note.document.blocks).searchable();
+            pieces += folded.heldBytes() > 0 ? 1 : 0;
+        }
+        countingHere = false;
+        QCOMPARE(pieces, qsizetype(mixedCount));  // every body holds folded bytes of its own
+        // One block a body; the pieces, bytes and tables' text grown line by line took about 15, and
+        // each accented word folded on its own about 7 more.
+        QCOMPARE(countedHere, (long long)mixedCount);
+
+        // The window's palette finds what those bodies hold.
+        SearchPalette* palette = test::openSearchPalette(*window);
+        QVERIFY(palette);
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("GENEVA23 orchard 117")),
+                 QStringList{QStringLiteral("Mixed note 117")});
+        QCOMPARE(test::foundTitles(*palette, QStringLiteral("CREME zurich strasse 7 geneva7 117")),
+                 QStringList{QStringLiteral("Mixed note 117")});
         window.reset();
     }
 };
