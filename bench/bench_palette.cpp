@@ -8,6 +8,7 @@
 #include "model/ThreadTime.h"
 #include "BenchPDF.h"
 #include "BenchWindow.h"
+#include "canvas/SpaceView.h"
 #include "platform/AppSettings.h"
 #include "search/SearchPalette.h"
 #include "search/SearchPaletteModel.h"
@@ -151,8 +152,15 @@ struct Watch : QObject {
         });
         tick.start();
     }
-    bool eventFilter(QObject*, QEvent* event) override {
+    // The canvas's paints, counted while `canvas` is set.
+    QObject* canvas = nullptr;
+    int canvasPaints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
+        if (watched == canvas) {
+            ++canvasPaints;
+            return false;
+        }
         lastPaint = clock.nsecsElapsed();
         if (model && model->isSearchComplete() && view && !view->isBuildingSearch()) completePaint = lastPaint;
         return false;
@@ -223,8 +231,9 @@ void paletteKeys(benchmark::State& state) {
     QTemporaryDir settingsFolder;
     AppSettings settings(QDir(settingsFolder.path()).filePath(QStringLiteral("settings.ini")));
     settings.setHasCompletedOnboarding(true);
-    QList<double> keys, completes, opens, reopens, handled;
+    QList<double> keys, completes, opens, reopens, handled, keyCpu;
     double stall = 0;
+    int canvasPaints = 0;
     for (auto _ : state) {
         const auto shown = shownWindow(folder, settings);
         MainWindow& window = *shown;
@@ -249,18 +258,28 @@ void paletteKeys(benchmark::State& state) {
         watch.runFor(300);
 
         watch.stall = 0;
+        // The canvas under the palette: what a key draws of it.
+        QWidget* canvas = window.findChild<SpaceView*>() ? window.findChild<SpaceView*>()->viewport() : nullptr;
+        if (canvas) canvas->installEventFilter(&watch);
+        watch.canvas = canvas;
+        watch.canvasPaints = 0;
         for (const QString& step : typing) {
             for (const QChar c : step) {
                 const qint64 at = watch.clock.nsecsElapsed();
+                const qint64 atCpu = threadCpuNanoseconds();
                 if (c == u'<') QTest::keyClick(field, Qt::Key_Backspace);
                 else QTest::keyClicks(field, QString(c));
                 handled.append(double(watch.clock.nsecsElapsed() - at) / 1e6);
                 keys.append(watch.untilPainted(at, 2000));
                 completes.append(watch.until(watch.completePaint, at, 2000));
+                keyCpu.append(double(threadCpuNanoseconds() - atCpu) / 1e6);
                 watch.runFor(150 - int(std::min(150.0, completes.last())));
             }
         }
         stall = std::max(stall, watch.stall);
+        canvasPaints += watch.canvasPaints;
+        if (canvas) canvas->removeEventFilter(&watch);
+        watch.canvas = nullptr;
         state.SetIterationTime(percentile(keys, 0.5) / 1e3);
         watch.model = nullptr;
         view.setShowSearch(false);
@@ -287,6 +306,10 @@ void paletteKeys(benchmark::State& state) {
     // The part of a key spent in handling it (the search at the key), before the loop paints.
     state.counters["key_handled_median_ms"] = percentile(handled, 0.5);
     state.counters["key_handled_p90_ms"] = percentile(handled, 0.9);
+    // The window thread's CPU from a key to its complete list painted, and the canvas's paints a key.
+    state.counters["key_cpu_median_ms"] = percentile(keyCpu, 0.5);
+    state.counters["key_cpu_p90_ms"] = percentile(keyCpu, 0.9);
+    state.counters["canvas_paints_per_key"] = keys.isEmpty() ? 0 : double(canvasPaints) / double(keys.size());
     state.counters["load1"] = loadAverage();
 }
 // Arg 0: the palette opened half a second after the library loaded; 1: once the window is at rest.
