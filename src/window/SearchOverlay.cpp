@@ -112,8 +112,13 @@ SearchUnderlay::SearchUnderlay(QWidget* parent) : QWidget(parent) {
 
 void SearchUnderlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (picture_.isNull()) take(painter);
-    else painter.drawImage(QPointF(0, 0), picture_);
+    if (picture_.isNull()) {
+        take(painter);
+        return;
+    }
+    // The pixels as they were, copied: nothing lies under them to blend with.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), picture_);
 }
 
 void SearchUnderlay::take(QPainter& painter) {
