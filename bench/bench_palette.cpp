@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <ctime>
 #include <malloc.h>
 
@@ -188,6 +189,20 @@ struct Watch : QObject {
     }
 };
 
+// Counts the paints of the window's widgets while it lives: all, the canvas's and the palette's.
+struct PaintTally : QObject {
+    QObject* canvas = nullptr;
+    int all = 0, canvasPaints = 0, palettePaints = 0;
+    explicit PaintTally(QObject* canvasViewport) : canvas(canvasViewport) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        ++all;
+        if (watched == canvas) ++canvasPaints;
+        if (watched->objectName() == u"searchPalette") ++palettePaints;
+        return false;
+    }
+};
+
 // Runs the loop until the palette is on screen with its entries built; false after a minute.
 // The loop sleeps between events as the application's does (a time limit makes Qt's
 // processEvents turn without waiting: a window thread spinning beside the build took a core from
@@ -340,6 +355,8 @@ void paletteAtRest(benchmark::State& state) {
         watch.view = &view;
         const qint64 press = watch.clock.nsecsElapsed();
         const qint64 pressCpu = threadCpuNanoseconds();
+        std::optional<PaintTally> tally;
+        tally.emplace(window.findChild<SpaceView*>() ? window.findChild<SpaceView*>()->viewport() : nullptr);
         QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
         if (!untilEntriesReady(window)) return state.SkipWithError("the palette's entries were not built");
         watch.watch(window.body().searchOverlay()->palette());
@@ -348,6 +365,11 @@ void paletteAtRest(benchmark::State& state) {
         state.SetIterationTime(ready / 1e3);
         state.counters["ctrl_k_to_ready_ms"] = ready;
         state.counters["ctrl_k_stall_ms"] = watch.stall;
+        // What the window painted meanwhile: every widget's paints, the canvas's, the palette's.
+        state.counters["ctrl_k_paints"] = tally->all;
+        state.counters["ctrl_k_canvas_paints"] = tally->canvasPaints;
+        state.counters["ctrl_k_palette_paints"] = tally->palettePaints;
+        tally.reset();
         // The window thread's own work meanwhile, whatever else the machine runs.
         state.counters["ctrl_k_window_cpu_ms"] = double(threadCpuNanoseconds() - pressCpu) / 1e6;
         state.counters["open_peak_mb"] = statusMB("VmHWM");
