@@ -8,6 +8,7 @@
 #include "model/ThreadTime.h"
 #include "BenchPDF.h"
 #include "BenchWindow.h"
+#include "canvas/SpaceView.h"
 #include "platform/AppSettings.h"
 #include "search/SearchPalette.h"
 #include "search/SearchPaletteModel.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <ctime>
 #include <malloc.h>
 
@@ -151,8 +153,15 @@ struct Watch : QObject {
         });
         tick.start();
     }
-    bool eventFilter(QObject*, QEvent* event) override {
+    // The canvas's paints, counted while `canvas` is set.
+    QObject* canvas = nullptr;
+    int canvasPaints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
+        if (watched == canvas) {
+            ++canvasPaints;
+            return false;
+        }
         lastPaint = clock.nsecsElapsed();
         if (model && model->isSearchComplete() && view && !view->isBuildingSearch()) completePaint = lastPaint;
         return false;
@@ -177,6 +186,20 @@ struct Watch : QObject {
         for (QObject* painted : {static_cast<QObject*>(&palette), static_cast<QObject*>(palette.list()->viewport()),
                                  static_cast<QObject*>(palette.queryField())})
             painted->installEventFilter(this);
+    }
+};
+
+// Counts the paints of the window's widgets while it lives: all, the canvas's and the palette's.
+struct PaintTally : QObject {
+    QObject* canvas = nullptr;
+    int all = 0, canvasPaints = 0, palettePaints = 0;
+    explicit PaintTally(QObject* canvasViewport) : canvas(canvasViewport) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        ++all;
+        if (watched == canvas) ++canvasPaints;
+        if (watched->objectName() == u"searchPalette") ++palettePaints;
+        return false;
     }
 };
 
@@ -223,8 +246,9 @@ void paletteKeys(benchmark::State& state) {
     QTemporaryDir settingsFolder;
     AppSettings settings(QDir(settingsFolder.path()).filePath(QStringLiteral("settings.ini")));
     settings.setHasCompletedOnboarding(true);
-    QList<double> keys, completes, opens, reopens, handled;
+    QList<double> keys, completes, opens, reopens, handled, keyCpu;
     double stall = 0;
+    int canvasPaints = 0;
     for (auto _ : state) {
         const auto shown = shownWindow(folder, settings);
         MainWindow& window = *shown;
@@ -249,18 +273,28 @@ void paletteKeys(benchmark::State& state) {
         watch.runFor(300);
 
         watch.stall = 0;
+        // The canvas under the palette: what a key draws of it.
+        QWidget* canvas = window.findChild<SpaceView*>() ? window.findChild<SpaceView*>()->viewport() : nullptr;
+        if (canvas) canvas->installEventFilter(&watch);
+        watch.canvas = canvas;
+        watch.canvasPaints = 0;
         for (const QString& step : typing) {
             for (const QChar c : step) {
                 const qint64 at = watch.clock.nsecsElapsed();
+                const qint64 atCpu = threadCpuNanoseconds();
                 if (c == u'<') QTest::keyClick(field, Qt::Key_Backspace);
                 else QTest::keyClicks(field, QString(c));
                 handled.append(double(watch.clock.nsecsElapsed() - at) / 1e6);
                 keys.append(watch.untilPainted(at, 2000));
                 completes.append(watch.until(watch.completePaint, at, 2000));
+                keyCpu.append(double(threadCpuNanoseconds() - atCpu) / 1e6);
                 watch.runFor(150 - int(std::min(150.0, completes.last())));
             }
         }
         stall = std::max(stall, watch.stall);
+        canvasPaints += watch.canvasPaints;
+        if (canvas) canvas->removeEventFilter(&watch);
+        watch.canvas = nullptr;
         state.SetIterationTime(percentile(keys, 0.5) / 1e3);
         watch.model = nullptr;
         view.setShowSearch(false);
@@ -287,6 +321,10 @@ void paletteKeys(benchmark::State& state) {
     // The part of a key spent in handling it (the search at the key), before the loop paints.
     state.counters["key_handled_median_ms"] = percentile(handled, 0.5);
     state.counters["key_handled_p90_ms"] = percentile(handled, 0.9);
+    // The window thread's CPU from a key to its complete list painted, and the canvas's paints a key.
+    state.counters["key_cpu_median_ms"] = percentile(keyCpu, 0.5);
+    state.counters["key_cpu_p90_ms"] = percentile(keyCpu, 0.9);
+    state.counters["canvas_paints_per_key"] = keys.isEmpty() ? 0 : double(canvasPaints) / double(keys.size());
     state.counters["load1"] = loadAverage();
 }
 // Arg 0: the palette opened half a second after the library loaded; 1: once the window is at rest.
@@ -317,6 +355,8 @@ void paletteAtRest(benchmark::State& state) {
         watch.view = &view;
         const qint64 press = watch.clock.nsecsElapsed();
         const qint64 pressCpu = threadCpuNanoseconds();
+        std::optional<PaintTally> tally;
+        tally.emplace(window.findChild<SpaceView*>() ? window.findChild<SpaceView*>()->viewport() : nullptr);
         QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
         if (!untilEntriesReady(window)) return state.SkipWithError("the palette's entries were not built");
         watch.watch(window.body().searchOverlay()->palette());
@@ -325,6 +365,11 @@ void paletteAtRest(benchmark::State& state) {
         state.SetIterationTime(ready / 1e3);
         state.counters["ctrl_k_to_ready_ms"] = ready;
         state.counters["ctrl_k_stall_ms"] = watch.stall;
+        // What the window painted meanwhile: every widget's paints, the canvas's, the palette's.
+        state.counters["ctrl_k_paints"] = tally->all;
+        state.counters["ctrl_k_canvas_paints"] = tally->canvasPaints;
+        state.counters["ctrl_k_palette_paints"] = tally->palettePaints;
+        tally.reset();
         // The window thread's own work meanwhile, whatever else the machine runs.
         state.counters["ctrl_k_window_cpu_ms"] = double(threadCpuNanoseconds() - pressCpu) / 1e6;
         state.counters["open_peak_mb"] = statusMB("VmHWM");

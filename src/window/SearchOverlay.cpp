@@ -1,15 +1,19 @@
 #include "window/SearchOverlay.h"
 
+#include "canvas/SpaceView.h"
 #include "search/RecentCards.h"
 #include "search/PanelSlices.h"
 #include "search/SearchPalette.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/GlassRoundButton.h"
 #include "ui/kit/KeyNames.h"
 #include "window/ContentView.h"
 
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
@@ -91,6 +95,60 @@ void SearchOverlay::placePalette() {
     const int height = std::min(palette_->sizeHint().height(), this->height() - topInset - sideInset);
     palette_->setGeometry((this->width() - width) / 2, topInset, width, height);
 }
+
+SearchUnderlay::SearchUnderlay(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("searchUnderlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The window below takes the new look, or a canvas below shows something else: drawn
+    // afresh, then taken again.
+    connect(&Appearance::current(), &Appearance::changed, this, &SearchUnderlay::forget);
+    if (parent) {
+        for (SpaceView* canvas : parent->findChildren<SpaceView*>()) {
+            connect(canvas, &SpaceView::inputsChanged, this, &SearchUnderlay::forget);
+            connect(canvas, &SpaceView::stateChanged, this, &SearchUnderlay::forget);
+        }
+    }
+}
+
+void SearchUnderlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (picture_.isNull()) {
+        take(painter);
+        return;
+    }
+    // The pixels as they were, copied: nothing lies under them to blend with.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), picture_);
+}
+
+void SearchUnderlay::take(QPainter& painter) {
+    // Only the window's own picture holds what lies below (a picture of this widget apart does not).
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
+    if (!target || target->devType() != QInternal::Image) return;
+    auto* image = static_cast<QImage*>(target);
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale) return;
+    const QRectF exact = toDevice.mapRect(QRectF(rect()));
+    const QRect pixels = exact.toAlignedRect();
+    if (pixels.isEmpty() || QRectF(pixels) != exact || !image->rect().contains(pixels)) return;
+    // Drawn afresh under all of it now, or part of it is what an earlier paint left.
+    if (!(QRegion(pixels) - BlurredBackdrop::paintedNow(painter)).isEmpty()) return;
+    picture_ = image->copy(pixels);
+    picture_.setDevicePixelRatio(image->devicePixelRatio());
+    // From now on the window draws nothing below it: it lays the picture down itself.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void SearchUnderlay::forget() {
+    if (picture_.isNull()) return;
+    picture_ = QImage();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
+void SearchUnderlay::resizeEvent(QResizeEvent*) { forget(); }
+void SearchUnderlay::moveEvent(QMoveEvent*) { forget(); }
 
 GlassRoundButton* makeSearchButton(ContentView& view, QWidget* parent) {
     ContentView* window = &view;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 #include <functional>
@@ -41,6 +42,33 @@ private:
     std::function<void()> openSettings_;
     SearchPalette* palette_;
     std::unique_ptr<PanelSlices> shadow_;
+};
+
+// What the window drew below the search layer, kept as a still picture while the layer is open
+// and laid down again in its place, right under the layer: the layer's motions and the palette's
+// keys then draw nothing of the canvas and the rest below. Taken at its first paint that draws the
+// window under all of it afresh; taken again after it moves, changes size, the look changes or a
+// canvas below shows other cards or another view of them. What else changes below meanwhile
+// (a card's picture arriving) shows once the layer goes, and with it this picture.
+class SearchUnderlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchUnderlay(QWidget* parent);
+
+    bool keepsPicture() const { return !picture_.isNull(); }
+    // Drops the picture: the window below is drawn afresh at the next paint, and taken again.
+    void forget();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    // Keeps what `painter`'s device holds under the whole widget, when it was all drawn now.
+    void take(QPainter& painter);
+
+    QImage picture_;  // device pixels of the widget's rectangle
 };
 
 // Where the palette's shadow falls for a palette at `palette`, and the shadow drawn for bounds of

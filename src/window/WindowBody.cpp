@@ -706,6 +706,9 @@ void WindowBody::revealExportedFiles() {
 
 void WindowBody::updateSearch() {
     if (view_.showSearch() && !searchOverlay_) {
+        searchUnderlay_ = new SearchUnderlay(this);
+        searchUnderlay_->setGeometry(rect());
+        searchUnderlay_->show();
         searchOverlay_ = new SearchOverlay(view_, environment_.openSettings, this);
         searchOverlay_->setGeometry(rect());
         searchOverlay_->show();
@@ -715,6 +718,8 @@ void WindowBody::updateSearch() {
             scale_fade::enter(&searchOverlay_->palette(), paletteEntryScale, QPointF(0.5, 0), appFade);
         }
     } else if (!view_.showSearch()) {
+        // The window below is live again under the layer as it goes.
+        delete std::exchange(searchUnderlay_, nullptr);
         if (searchOverlay_ && !view_.reduceMotion())
             scale_fade::leave(std::exchange(searchOverlay_, nullptr), appQuick);
         else
@@ -914,7 +919,7 @@ void WindowBody::relayout() {
     const QSize search = searchButton_->sizeHint();
     searchButton_->setGeometry(view_.searchButtonLeading(), 24, search.width(), search.height());
     for (QWidget* full : {static_cast<QWidget*>(noteSlot_), mediaViewer_, static_cast<QWidget*>(recentlyDeleted_),
-                          static_cast<QWidget*>(searchOverlay_)}) {
+                          static_cast<QWidget*>(searchUnderlay_), static_cast<QWidget*>(searchOverlay_)}) {
         if (full) full->setGeometry(area);
     }
     banners_->place(area.width());
@@ -940,7 +945,7 @@ void WindowBody::relayout() {
 QList<QWidget*> WindowBody::layers() const {
     QList<QWidget*> order{canvasHost_, switcherBackdrop_, switcher_, libraryMenu_};
     for (FolderLevelView* level : folderLevels_) order.append(level);
-    order << noteSlot_ << mediaViewer_ << recentlyDeleted_ << searchOverlay_ << searchButton_ << banners_
+    order << noteSlot_ << mediaViewer_ << recentlyDeleted_ << searchUnderlay_ << searchOverlay_ << searchButton_ << banners_
           << progressToast_ << importToast_ << exportToast_;
     // The checklist and the story lie right above Recently Deleted.
     const qsizetype aboveRecentlyDeleted = 4 + folderLevels_.size() + 3;

@@ -26,6 +26,7 @@ class EdgeSlide;
 class FolderLevelView;
 class GlassRoundButton;
 class SearchOverlay;
+class SearchUnderlay;
 class KitClock;
 class LibraryBanners;
 class LibraryMenu;
@@ -152,6 +153,7 @@ private:
     // Shared with the surfaces, which may outlive this body's members as its children.
     std::shared_ptr<NoteCaretMemory> noteCarets_ = std::make_shared<NoteCaretMemory>();
     SearchOverlay* searchOverlay_ = nullptr;
+    SearchUnderlay* searchUnderlay_ = nullptr;  // right below the overlay while it is open
     GlassRoundButton* searchButton_ = nullptr;
     QWidget* mediaViewer_ = nullptr;
     std::optional<QUuid> mediaViewerFile_;

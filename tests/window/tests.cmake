@@ -228,6 +228,10 @@ quillory_test(NAME tst_palette_titles_index LABEL performance-five
 quillory_test(NAME tst_palette_entry_pieces LABEL performance-five
     SOURCES tst_palette_entry_pieces.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
 
+# What the window drew under the open palette is kept: its keys draw nothing of the canvas.
+quillory_test(NAME tst_palette_kept_backdrop LABEL performance-five
+    SOURCES tst_palette_kept_backdrop.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
+
 # The palette's glass and shadow laid down in slices, and the window's screen as rows come and go.
 quillory_test(NAME tst_palette_panel_look LABEL performance-three
     SOURCES tst_palette_panel_look.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)

@@ -1,0 +1,199 @@
+// While the palette stands open, what the window drew under it is kept and laid down again: the
+// keys typed into it draw nothing of the canvas below, and the screen shows what drawing the whole
+// window afresh shows, also after the window changed size.
+#include "SearchPaletteWindow.h"
+#include "WindowTestSupport.h"
+
+#include "canvas/SpaceView.h"
+#include "model/Uuid.h"
+#include "support/TestSupport.h"
+#include "ui/kit/ScaleFade.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QScreen>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace quillory;
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+class PaletteKeptBackdropTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<test::OnboardedLibrary> library_;
+    std::unique_ptr<MainWindow> window_;
+    SpaceView* canvas_ = nullptr;
+    SearchOverlay* overlay_ = nullptr;
+    SearchUnderlay* underlay_ = nullptr;
+    SearchPalette* palette_ = nullptr;
+
+    // Runs the kit's clock through every motion of the moment, a frame at a time.
+    void settle() {
+        for (int frame = 0; frame < 30; ++frame) {
+            library_->clock.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+    }
+    // The screen caught up with what the window asked to be painted equals `whole`.
+    void screenEquals(const std::function<QImage()>& whole, const QString& when) {
+        QScreen* screen = window_->screen();
+        int difference = 0;
+        const bool same = QTest::qWaitFor([&] {
+            const QImage shown = screen->grabWindow(window_->winId()).toImage(), drawn = whole();
+            difference = shown.size() == drawn.size() ? test::largestDifference(shown, drawn, shown.rect()) : 256;
+            return difference <= 1;
+        });
+        if (!same) QFAIL(qPrintable(QStringLiteral("%1: the screen is %2 apart from the window drawn whole").arg(when).arg(difference)));
+    }
+
+    // Opens the palette and runs its opening motion to the end.
+    void open() {
+        palette_ = test::openSearchPalette(*window_);
+        QVERIFY(palette_);
+        overlay_ = window_->body().searchOverlay();
+        underlay_ = window_->findChild<SearchUnderlay*>();
+        QVERIFY(underlay_);
+        settle();
+        QTRY_VERIFY(!ScaleFadeEffect::of(overlay_) && !ScaleFadeEffect::of(palette_));
+        QTRY_VERIFY(underlay_->keepsPicture());
+    }
+    // The window drawn whole, what lies under the layer drawn afresh.
+    QImage drawnAfresh() {
+        underlay_->forget();
+        return window_->grab().toImage();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(test::keepAnalyticsEvents());
+        // A steady text cursor: a blinking one would differ between two pictures by the wall clock.
+        QApplication::setCursorFlashTime(0);
+    }
+
+    // Text cards in a row under where the palette stands.
+    void init() {
+        library_.emplace();
+        Space home{uuid::random(), std::nullopt, QStringLiteral("Home"), {}};
+        const QStringList titles{QStringLiteral("Garden plan"), QStringLiteral("Garden tools"), QStringLiteral("Gardening log"),
+                                 QStringLiteral("Grocery list"), QStringLiteral("Guest rooms"), QStringLiteral("Harbour walk")};
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            SpacePlacement placed = test::card({PlacedText{titles[i]}}, std::nullopt, 40 + 280 * double(i));
+            placed.y = 60;
+            home.placements.append(placed);
+        }
+        SpaceIndex index;
+        index.entries.append(SpaceEntry{home.id, home.name, SpaceEntry::fileName(home.id), std::nullopt, std::nullopt});
+        index.activeID = home.id;
+        const SpaceStorage storage{library_->path()};
+        QVERIFY(storage.saveSpace(home, index.entries[0].file).has_value());
+        QVERIFY(storage.saveIndex(index).has_value());
+        window_ = test::loadedWindow(library_->path(), library_->settings, library_->clock, QSize(900, 700));
+        QVERIFY(window_);
+        canvas_ = window_->findChild<SpaceView*>();
+        QVERIFY(canvas_);
+    }
+    void cleanup() {
+        window_.reset();
+        canvas_ = nullptr;
+        library_.reset();
+    }
+
+    // Keys that bring rows, narrow them, empty the list and bring it back: the palette's list is
+    // painted for each, the canvas under it never.
+    void aKeyDrawsNothingOfTheCanvas() {
+        open();
+        if (QTest::currentTestFailed()) return;
+        const QRect under = QRect(canvas_->viewport()->mapTo(window_.get(), QPoint()), canvas_->viewport()->size());
+        QVERIFY(under.intersects(QRect(palette_->mapTo(window_.get(), QPoint()), palette_->size())));
+        PaintCount canvasPaints(*canvas_->viewport());
+        PaintCount listPaints(*palette_->list()->viewport());
+        PaintCount palettePaints(*palette_);
+        QList<qsizetype> rows;
+        for (const QString& key : {QStringLiteral("g"), QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("<"),
+                                   QStringLiteral("<"), QStringLiteral("<"), QStringLiteral("h")}) {
+            const int listBefore = listPaints.paints, paletteBefore = palettePaints.paints;
+            if (key == u"<") QTest::keyClick(palette_->queryField(), Qt::Key_Backspace);
+            else QTest::keyClicks(palette_->queryField(), key);
+            settle();
+            QTRY_VERIFY(listPaints.paints > listBefore || palettePaints.paints > paletteBefore);
+            rows.append(palette_->model().rows().size());
+        }
+        // The rows did come and go.
+        QVERIFY(rows.first() > rows.last() && rows.last() > 0);
+        QVERIFY2(canvasPaints.paints == 0, qPrintable(QStringLiteral("%1 paints of the canvas for %2 keys").arg(canvasPaints.paints).arg(rows.size())));
+        screenEquals([&] { return drawnAfresh(); }, QStringLiteral("after the keys"));
+    }
+
+    // The opening motion draws the canvas in its first frame only; a frame mid-flight shows what
+    // drawing the window afresh at that moment shows (the motion's own look is unchanged).
+    void theOpeningDrawsTheCanvasOnce() {
+        PaintCount canvasPaints(*canvas_->viewport());
+        QTest::mouseClick(window_->body().searchButton(), Qt::LeftButton);
+        // What the press painted came before the layer; its frames start now.
+        canvasPaints.paints = 0;
+        overlay_ = window_->body().searchOverlay();
+        QVERIFY(overlay_);
+        palette_ = &overlay_->palette();
+        underlay_ = window_->findChild<SearchUnderlay*>();
+        QVERIFY(underlay_);
+        // Frames of the motion, each painted before the next.
+        int frames = 0, midFlight = 0;
+        while (ScaleFadeEffect::of(overlay_) && frames < 40) {
+            library_->clock.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+            ++frames;
+            if (frames == 5 && ScaleFadeEffect::of(palette_)) {
+                const double opacity = ScaleFadeEffect::of(palette_)->opacity();
+                QVERIFY2(opacity > 0.05 && opacity < 0.95, qPrintable(QString::number(opacity)));
+                midFlight = canvasPaints.paints;
+                screenEquals([&] { return drawnAfresh(); }, QStringLiteral("mid-flight"));
+                if (QTest::currentTestFailed()) return;
+                // The sample's fresh drawing painted the canvas: not the motion's.
+                canvasPaints.paints = midFlight;
+            }
+        }
+        QVERIFY(frames >= 6);
+        QVERIFY(!ScaleFadeEffect::of(overlay_));
+        QVERIFY2(canvasPaints.paints <= 1, qPrintable(QStringLiteral("%1 paints of the canvas in %2 frames").arg(canvasPaints.paints).arg(frames)));
+    }
+
+    // Kept or drawn afresh, the window looks the same: at rest, and after the window changed size
+    // under the open palette (the picture is taken again at the new size).
+    void theKeptPictureShowsTheWindowAsDrawnAfresh() {
+        open();
+        if (QTest::currentTestFailed()) return;
+        QTest::keyClicks(palette_->queryField(), QStringLiteral("gar"));
+        settle();
+        QTRY_VERIFY(underlay_->keepsPicture());
+        const auto fresh = [&] { return drawnAfresh(); };
+        screenEquals(fresh, QStringLiteral("at rest"));
+        window_->resize(1000, 720);
+        QTRY_COMPARE(overlay_->size(), window_->body().size());
+        settle();
+        QTRY_VERIFY(underlay_->keepsPicture());
+        screenEquals(fresh, QStringLiteral("after a resize"));
+    }
+};
+
+QTEST_MAIN(PaletteKeptBackdropTest)
+#include "tst_palette_kept_backdrop.moc"
