@@ -192,6 +192,33 @@ struct SlicesOntoLaidOutText {
     }};
 };
 
+// A processor clock for a long note's load whose slices cost what the test says: each slice's
+// characters, as they go in, move it on by a cost a character, cheap and dear by turns (as a busy
+// machine makes a slice's own work swing).
+struct SwingingSliceCosts {
+    static inline qint64 now = 0;
+    static qint64 clock() { return now; }
+    static constexpr qint64 cheap = 1'000;  // nanoseconds a character
+    static constexpr qint64 dear = 3 * cheap;
+    QList<double> seconds;  // what each slice cost, in order
+    FirstNoteText watch{[this](NoteTextView& text) {
+        const auto change = [this, view = QPointer<NoteTextView>(&text)](int from, int removed, int added) {
+            if (!view || !view->controller()->isLoading() || added <= removed || from == 0) return;
+            const qint64 cost = qint64(added - removed) * (seconds.size() % 2 ? dear : cheap);
+            now += cost;
+            seconds.append(double(cost) / 1e9);
+        };
+        QObject::connect(text.document(), &QTextDocument::contentsChange, &watch, change);
+    }};
+};
+
+// A processor clock on which each reading takes half the time a load's slice aims at: whatever
+// a slice puts in first has used that much by the time it asks.
+struct DearPieces {
+    static inline qint64 now = 0;
+    static qint64 clock() { return now += qint64(NoteEditorController::loadSliceTime / 2 * 1e9); }
+};
+
 }  // namespace
 
 // A note opened from its card: the frames of its content's fade draw one picture of the editor
@@ -346,6 +373,58 @@ private slots:
         const std::optional<int> second = fadeIn();
         QVERIFY(second.has_value());
         QCOMPARE(*second, 0);
+    }
+
+    // Each slice is sized by what the last few cost a character: once a slice ran over the time
+    // aimed at, a cheaper one after it does not make the next as large as its own cost allows,
+    // which the next dear one would run over by as much again.
+    void aSliceThatRanOverKeepsTheNextOnesSmall() {
+        const QScopedValueRollback clock(NoteEditorController::loadSliceClock, &SwingingSliceCosts::clock);
+        SwingingSliceCosts costs;
+        OpenedByClick opened;
+        QVERIFY(opened.open(3000));
+        for (int frame = 0; frame < 6000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            if (text && !text->controller()->isLoading()) break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && costs.watch.view == text && !text->controller()->isLoading());
+        const double aim = NoteEditorController::loadSliceTime;
+        // A slice ends at the end of a paragraph: a little room for the last one's characters.
+        const double most = 1.1 * aim;
+        const auto firstOver = std::ranges::find_if(costs.seconds, [most](double s) { return s > most; });
+        QVERIFY(firstOver != costs.seconds.end());
+        const qsizetype over = firstOver - costs.seconds.begin();
+        QVERIFY(costs.seconds.size() - over >= 8);
+        for (qsizetype i = over + 1; i < costs.seconds.size(); ++i)
+            QVERIFY2(costs.seconds[i] <= most, qPrintable(QStringLiteral("slice %1 took %2 ms, aimed at %3 ms")
+                                                                   .arg(i)
+                                                                   .arg(costs.seconds[i] * 1e3)
+                                                                   .arg(aim * 1e3)));
+    }
+
+    // A slice goes in piece by piece, and stops once putting in has used half its time (a table
+    // or a picture costs many times its characters): the styling and layout of what went in
+    // still have the rest.
+    void aSliceStopsOnceItsPiecesUsedItsTime() {
+        const QScopedValueRollback clock(NoteEditorController::loadSliceClock, &DearPieces::clock);
+        SliceSizes sizes;
+        OpenedByClick opened;
+        QVERIFY(opened.open(1500));
+        for (int frame = 0; frame < 6000; ++frame) {
+            opened.frame();
+            NoteTextView* text = opened.text();
+            if (text && !text->controller()->isLoading()) break;
+        }
+        NoteTextView* text = opened.text();
+        QVERIFY(text && sizes.watch.view == text && !text->controller()->isLoading());
+        // A piece ends at the end of a paragraph: one more paragraph's room.
+        constexpr int paragraph = 80;
+        for (qsizetype i = 0; i < sizes.added.size(); ++i)
+            QVERIFY2(sizes.added[i] <= NoteEditorController::loadPieceCharacters + paragraph,
+                     qPrintable(QStringLiteral("slice %1: %2 characters").arg(i).arg(sizes.added[i])));
+        QVERIFY(sizes.added.size() >= 8);
     }
 
     // Each slice is sized from the work the one before it took: one that went fast (its text
