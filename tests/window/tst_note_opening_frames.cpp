@@ -200,23 +200,24 @@ struct SwingingSliceCosts {
     static qint64 clock() { return now; }
     static constexpr qint64 cheap = 1'000;  // nanoseconds a character
     static constexpr qint64 dear = 3 * cheap;
-    QList<double> seconds;  // what each slice cost, in order
+    QList<double> seconds{0};  // what each slice cost, in order
     FirstNoteText watch{[this](NoteTextView& text) {
         const auto change = [this, view = QPointer<NoteTextView>(&text)](int from, int removed, int added) {
             if (!view || !view->controller()->isLoading() || added <= removed || from == 0) return;
-            const qint64 cost = qint64(added - removed) * (seconds.size() % 2 ? dear : cheap);
+            const qint64 cost = qint64(added - removed) * (seconds.size() % 2 ? cheap : dear);
             now += cost;
-            seconds.append(double(cost) / 1e9);
+            seconds.last() += double(cost) / 1e9;
         };
         QObject::connect(text.document(), &QTextDocument::contentsChange, &watch, change);
+        QObject::connect(text.controller(), &NoteEditorController::loadProgressed, &watch, [this] { seconds.append(0); });
     }};
 };
 
-// A processor clock on which each reading takes half the time a load's slice aims at: whatever
-// a slice puts in first has used that much by the time it asks.
+// A processor clock on which each reading takes the time a load's slice aims at: whatever a
+// slice puts in first has used all of it by the time it asks.
 struct DearPieces {
     static inline qint64 now = 0;
-    static qint64 clock() { return now += qint64(NoteEditorController::loadSliceTime / 2 * 1e9); }
+    static qint64 clock() { return now += qint64(NoteEditorController::loadSliceTime * 1e9); }
 };
 
 }  // namespace
@@ -404,9 +405,8 @@ private slots:
                                                                    .arg(aim * 1e3)));
     }
 
-    // A slice goes in piece by piece, and stops once putting in has used half its time (a table
-    // or a picture costs many times its characters): the styling and layout of what went in
-    // still have the rest.
+    // A slice goes in piece by piece, each styled and laid out, and stops once it has used its
+    // time: a table or a picture costs many times its characters.
     void aSliceStopsOnceItsPiecesUsedItsTime() {
         const QScopedValueRollback clock(NoteEditorController::loadSliceClock, &DearPieces::clock);
         SliceSizes sizes;

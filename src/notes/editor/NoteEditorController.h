@@ -99,7 +99,7 @@ public:
     static inline qsizetype firstLoadCharacters = 12 * 1024;
     static inline double loadSliceTime = 0.008;
     // A slice goes in pieces of about this many characters, so that it can stop early.
-    static constexpr qsizetype loadPieceCharacters = 1024;
+    static constexpr qsizetype loadPieceCharacters = 2048;
     // The window thread's processor time in nanoseconds, as the load's slices measure their own
     // work; tests put a clock of their own here.
     static inline qint64 (*loadSliceClock)() = threadCpuNanoseconds;

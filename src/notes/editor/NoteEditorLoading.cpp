@@ -89,27 +89,23 @@ void NoteEditorController::loadSlice() {
     const int at = load.end.position();
     int after = at;
     ++restyling_;
-    {
-        // Put in where the loaded part ends, before anything typed there or below, each block a
-        // paragraph of its own; styled (with a code line on either side) and laid out once, as
-        // one change. The cursor is placed inside the edit: placed outside one, it finds its
-        // line, which lays the text out up to there.
+    // Put in where the loaded part ends, before anything typed there or below, each block a
+    // paragraph of its own, a piece at a time, each piece styled (with a code line on either
+    // side) and laid out as one change. A piece holding a table or a picture costs many times
+    // its characters (its view is made and laid out): once the slice has used the time aimed
+    // at, the rest waits for the next turn. The cursor is placed inside the edit: placed outside
+    // one, it finds its line, which lays the text out up to there.
+    qsizetype wanted = load.sliceCharacters;
+    do {
         QTextCursor cursor(text);
         cursor.beginEditBlock();
-        cursor.setPosition(at);
-        // A piece at a time: a table or a picture costs many times its characters (its view is
-        // made as it goes in). Once putting in has used half the time aimed at, the rest of the
-        // slice waits for the next turn, with the styling and layout of what is in still to come.
-        qsizetype wanted = load.sliceCharacters;
-        do {
-            const int from = cursor.position();
-            insertNoteBlocks(cursor, load.take(std::min(wanted, loadPieceCharacters)), context_, false);
-            wanted -= cursor.position() - from;
-        } while (wanted > 0 && !load.isDone() && double(loadSliceClock() - startedAt) / 1e9 < loadSliceTime / 2);
-        after = cursor.position();
-        restyleNoteParagraphs(*text, at + 1, after - at - 1, styleMode(), {}, true);
+        cursor.setPosition(after);
+        insertNoteBlocks(cursor, load.take(std::min(wanted, loadPieceCharacters)), context_, false);
+        const int from = std::exchange(after, cursor.position());
+        restyleNoteParagraphs(*text, from + 1, after - from - 1, styleMode(), {}, true);
         cursor.endEditBlock();
-    }
+        wanted -= after - from;
+    } while (wanted > 0 && !load.isDone() && double(loadSliceClock() - startedAt) / 1e9 < loadSliceTime);
     --restyling_;
     load.end.setPosition(after);
     reader_->readOn(text->findBlock(at + 1), load.read, load.readNormalizer, after);
