@@ -86,6 +86,15 @@ struct OpenedByClick {
         QCoreApplication::processEvents();
         note.window->repaint();
     }
+    // Opens a note of `parts` parts and runs frames until its load is over: its text view then.
+    NoteTextView* openAndLoad(int parts) {
+        if (!open(parts)) return nullptr;
+        for (int frame = 0; frame < 6000; ++frame) {
+            this->frame();
+            if (NoteTextView* view = text(); view && !view->controller()->isLoading()) return view;
+        }
+        return nullptr;
+    }
     NoteTextView* text() {
         NoteSurface* surface = note.window->body().noteSlot();
         auto* editor = surface ? qobject_cast<NoteTextEditor*>(surface->editor()) : nullptr;
@@ -383,14 +392,8 @@ private slots:
         const QScopedValueRollback clock(NoteEditorController::loadSliceClock, &SwingingSliceCosts::clock);
         SwingingSliceCosts costs;
         OpenedByClick opened;
-        QVERIFY(opened.open(3000));
-        for (int frame = 0; frame < 6000; ++frame) {
-            opened.frame();
-            NoteTextView* text = opened.text();
-            if (text && !text->controller()->isLoading()) break;
-        }
-        NoteTextView* text = opened.text();
-        QVERIFY(text && costs.watch.view == text && !text->controller()->isLoading());
+        NoteTextView* text = opened.openAndLoad(3000);
+        QVERIFY(text && costs.watch.view == text);
         const double aim = NoteEditorController::loadSliceTime;
         // A slice ends at the end of a paragraph: a little room for the last one's characters.
         const double most = 1.1 * aim;
@@ -411,14 +414,8 @@ private slots:
         const QScopedValueRollback clock(NoteEditorController::loadSliceClock, &DearPieces::clock);
         SliceSizes sizes;
         OpenedByClick opened;
-        QVERIFY(opened.open(1500));
-        for (int frame = 0; frame < 6000; ++frame) {
-            opened.frame();
-            NoteTextView* text = opened.text();
-            if (text && !text->controller()->isLoading()) break;
-        }
-        NoteTextView* text = opened.text();
-        QVERIFY(text && sizes.watch.view == text && !text->controller()->isLoading());
+        NoteTextView* text = opened.openAndLoad(1500);
+        QVERIFY(text && sizes.watch.view == text);
         // A piece ends at the end of a paragraph: one more paragraph's room.
         constexpr int paragraph = 80;
         for (qsizetype i = 0; i < sizes.added.size(); ++i)
@@ -433,14 +430,8 @@ private slots:
     void aSliceAtMostDoublesTheOneBefore() {
         SliceSizes sizes;
         OpenedByClick opened;
-        QVERIFY(opened.open(6000));
-        for (int frame = 0; frame < 6000; ++frame) {
-            opened.frame();
-            NoteTextView* text = opened.text();
-            if (text && !text->controller()->isLoading()) break;
-        }
-        NoteTextView* text = opened.text();
-        QVERIFY(text && !text->controller()->isLoading());
+        NoteTextView* text = opened.openAndLoad(6000);
+        QVERIFY(text);
         QVERIFY(sizes.added.size() >= 3);
         // A slice ends at the end of a paragraph: one more paragraph's room.
         constexpr int paragraph = 80;
