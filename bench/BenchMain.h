@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 #include <functional>
 #if __has_include(<valgrind/callgrind.h>)
@@ -26,6 +28,75 @@ struct Instrumented {
 #endif
 };
 
+// With QUILLORY_BENCH_TURNS=<ms> set, each turn whose processor time on the window thread passes
+// that many milliseconds is printed to standard error with what ran in it: the receivers of the
+// events it delivered, each with the processor time until the next event (a nested event takes
+// the rest of the one around it: a reading, not an account).
+class TurnTrace final : public QObject {
+public:
+    TurnTrace() : threshold_(qEnvironmentVariable("QUILLORY_BENCH_TURNS").toDouble()) {
+        if (threshold_ > 0) qApp->installEventFilter(this);
+    }
+    ~TurnTrace() override { qApp->removeEventFilter(this); }
+    // A turn ended after `wallMs` and `cpuMs`: printed when long enough, then forgotten.
+    void turnEnded(double wallMs, double cpuMs) {
+        if (threshold_ <= 0) return;
+        account(threadCpuNanoseconds());
+        if (cpuMs >= threshold_) {
+            std::vector<std::pair<double, QByteArray>> kinds;
+            for (auto it = spent_.cbegin(); it != spent_.cend(); ++it) kinds.emplace_back(it.value(), it.key());
+            std::ranges::sort(kinds, std::greater<>());
+            QByteArray line = QByteArray("turn wall ") + QByteArray::number(wallMs, 'f', 1) + " cpu " +
+                              QByteArray::number(cpuMs, 'f', 1) + ":";
+            for (size_t i = 0; i < std::min<size_t>(kinds.size(), 6); ++i)
+                line += " " + kinds[i].second + "=" + QByteArray::number(kinds[i].first, 'f', 1);
+            fprintf(stderr, "%s\n", line.constData());
+        }
+        spent_.clear();
+        current_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Notices sent inside the work that causes them: the work goes on after them.
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::ChildPolished:
+        case QEvent::ChildRemoved:
+        case QEvent::DynamicPropertyChange:
+        case QEvent::PolishRequest:
+        case QEvent::Polish:
+            return false;
+        default:
+            break;
+        }
+        account(threadCpuNanoseconds());
+        current_ = describe(watched, event);
+        return false;
+    }
+
+private:
+    void account(qint64 now) {
+        if (!current_.isEmpty()) spent_[current_] += double(now - since_) / 1e6;
+        since_ = now;
+    }
+    static QByteArray describe(QObject* watched, QEvent* event) {
+        const QByteArray kind = event->type() == QEvent::Timer          ? "timer"
+                                : event->type() == QEvent::MetaCall     ? "queued"
+                                : event->type() == QEvent::Paint        ? "paint"
+                                : event->type() == QEvent::UpdateRequest ? "update"
+                                : event->type() == QEvent::LayoutRequest ? "layout"
+                                                                         : "event" + QByteArray::number(int(event->type()));
+        QByteArray who = watched->metaObject()->className();
+        if (qobject_cast<QTimer*>(watched) && watched->parent()) who += "<" + QByteArray(watched->parent()->metaObject()->className()) + "." + watched->objectName().toLatin1() + ">";
+        return kind + ":" + who;
+    }
+    double threshold_;
+    QHash<QByteArray, double> spent_;
+    QByteArray current_;
+    qint64 since_ = 0;
+};
+
 // The longest time the event loop did not turn while this lived and the loop ran.
 class EventLoopStalls {
 public:
@@ -33,10 +104,12 @@ public:
         sinceTick_.start();
         tick_.setInterval(1);
         QObject::connect(&tick_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, double(sinceTick_.nsecsElapsed()) / 1e6);
+            const double wall = double(sinceTick_.nsecsElapsed()) / 1e6;
+            longest_ = std::max(longest_, wall);
             sinceTick_.restart();
             const qint64 cpu = threadCpuNanoseconds();
             longestCpu_ = std::max(longestCpu_, double(cpu - cpuAtTick_) / 1e6);
+            trace_.turnEnded(wall, double(cpu - cpuAtTick_) / 1e6);
             cpuAtTick_ = cpu;
         });
         tick_.start();
@@ -53,6 +126,7 @@ private:
     double longest_ = 0;
     qint64 cpuAtTick_ = threadCpuNanoseconds();
     double longestCpu_ = 0;
+    TurnTrace trace_;
 };
 
 // Sees a widget's paint events; a paint is done when the event loop turn that saw it returns.

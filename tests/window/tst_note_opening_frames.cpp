@@ -86,6 +86,15 @@ struct OpenedByClick {
         QCoreApplication::processEvents();
         note.window->repaint();
     }
+    // Opens a note of `parts` parts and runs frames until its load is over: its text view then.
+    NoteTextView* openAndLoad(int parts) {
+        if (!open(parts)) return nullptr;
+        for (int frame = 0; frame < 6000; ++frame) {
+            this->frame();
+            if (NoteTextView* view = text(); view && !view->controller()->isLoading()) return view;
+        }
+        return nullptr;
+    }
     NoteTextView* text() {
         NoteSurface* surface = note.window->body().noteSlot();
         auto* editor = surface ? qobject_cast<NoteTextEditor*>(surface->editor()) : nullptr;
@@ -190,6 +199,34 @@ struct SlicesOntoLaidOutText {
         };
         QObject::connect(document, &QTextDocument::contentsChange, &watch, change);
     }};
+};
+
+// A processor clock for a long note's load whose slices cost what the test says: each slice's
+// characters, as they go in, move it on by a cost a character, cheap and dear by turns (as a busy
+// machine makes a slice's own work swing).
+struct SwingingSliceCosts {
+    static inline qint64 now = 0;
+    static qint64 clock() { return now; }
+    static constexpr qint64 cheap = 1'000;  // nanoseconds a character
+    static constexpr qint64 dear = 3 * cheap;
+    QList<double> seconds{0};  // what each slice cost, in order
+    FirstNoteText watch{[this](NoteTextView& text) {
+        const auto change = [this, view = QPointer<NoteTextView>(&text)](int from, int removed, int added) {
+            if (!view || !view->controller()->isLoading() || added <= removed || from == 0) return;
+            const qint64 cost = qint64(added - removed) * (seconds.size() % 2 ? cheap : dear);
+            now += cost;
+            seconds.last() += double(cost) / 1e9;
+        };
+        QObject::connect(text.document(), &QTextDocument::contentsChange, &watch, change);
+        QObject::connect(text.controller(), &NoteEditorController::loadProgressed, &watch, [this] { seconds.append(0); });
+    }};
+};
+
+// A processor clock on which each reading takes the time a load's slice aims at: whatever a
+// slice puts in first has used all of it by the time it asks.
+struct DearPieces {
+    static inline qint64 now = 0;
+    static qint64 clock() { return now += qint64(NoteEditorController::loadSliceTime * 1e9); }
 };
 
 }  // namespace
@@ -348,20 +385,53 @@ private slots:
         QCOMPARE(*second, 0);
     }
 
+    // Each slice is sized by what the last few cost a character: once a slice ran over the time
+    // aimed at, a cheaper one after it does not make the next as large as its own cost allows,
+    // which the next dear one would run over by as much again.
+    void aSliceThatRanOverKeepsTheNextOnesSmall() {
+        const QScopedValueRollback clock(NoteEditorController::loadSliceClock, &SwingingSliceCosts::clock);
+        SwingingSliceCosts costs;
+        OpenedByClick opened;
+        NoteTextView* text = opened.openAndLoad(3000);
+        QVERIFY(text && costs.watch.view == text);
+        const double aim = NoteEditorController::loadSliceTime;
+        // A slice ends at the end of a paragraph: a little room for the last one's characters.
+        const double most = 1.1 * aim;
+        const auto firstOver = std::ranges::find_if(costs.seconds, [most](double s) { return s > most; });
+        QVERIFY(firstOver != costs.seconds.end());
+        const qsizetype over = firstOver - costs.seconds.begin();
+        QVERIFY(costs.seconds.size() - over >= 8);
+        for (qsizetype i = over + 1; i < costs.seconds.size(); ++i)
+            QVERIFY2(costs.seconds[i] <= most, qPrintable(QStringLiteral("slice %1 took %2 ms, aimed at %3 ms")
+                                                                   .arg(i)
+                                                                   .arg(costs.seconds[i] * 1e3)
+                                                                   .arg(aim * 1e3)));
+    }
+
+    // A slice goes in piece by piece, each styled and laid out, and stops once it has used its
+    // time: a table or a picture costs many times its characters.
+    void aSliceStopsOnceItsPiecesUsedItsTime() {
+        const QScopedValueRollback clock(NoteEditorController::loadSliceClock, &DearPieces::clock);
+        SliceSizes sizes;
+        OpenedByClick opened;
+        NoteTextView* text = opened.openAndLoad(1500);
+        QVERIFY(text && sizes.watch.view == text);
+        // A piece ends at the end of a paragraph: one more paragraph's room.
+        constexpr int paragraph = 80;
+        for (qsizetype i = 0; i < sizes.added.size(); ++i)
+            QVERIFY2(sizes.added[i] <= NoteEditorController::loadPieceCharacters + paragraph,
+                     qPrintable(QStringLiteral("slice %1: %2 characters").arg(i).arg(sizes.added[i])));
+        QVERIFY(sizes.added.size() >= 8);
+    }
+
     // Each slice is sized from the work the one before it took: one that went fast (its text
     // laid out in an earlier turn, the machine idle for once) never lets the next grow more
     // than twofold, so no turn takes many times the time aimed at.
     void aSliceAtMostDoublesTheOneBefore() {
         SliceSizes sizes;
         OpenedByClick opened;
-        QVERIFY(opened.open(6000));
-        for (int frame = 0; frame < 6000; ++frame) {
-            opened.frame();
-            NoteTextView* text = opened.text();
-            if (text && !text->controller()->isLoading()) break;
-        }
-        NoteTextView* text = opened.text();
-        QVERIFY(text && !text->controller()->isLoading());
+        NoteTextView* text = opened.openAndLoad(6000);
+        QVERIFY(text);
         QVERIFY(sizes.added.size() >= 3);
         // A slice ends at the end of a paragraph: one more paragraph's room.
         constexpr int paragraph = 80;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ThreadTime.h"
 #include "model/note/NoteDocument.h"
 #include "notes/editor/NoteOutline.h"
 #include "notes/editor/NoteTextView.h"
@@ -97,6 +98,11 @@ public:
     static inline qsizetype slicedLoadCharacters = 96 * 1024;
     static inline qsizetype firstLoadCharacters = 12 * 1024;
     static inline double loadSliceTime = 0.008;
+    // A slice goes in pieces of about this many characters, so that it can stop early.
+    static constexpr qsizetype loadPieceCharacters = 2048;
+    // The window thread's processor time in nanoseconds, as the load's slices measure their own
+    // work; tests put a clock of their own here.
+    static inline qint64 (*loadSliceClock)() = threadCpuNanoseconds;
     // In focus mode the words of a text of more characters than this are counted on another
     // thread, the last count shown until the new one comes: the window never waits for a count
     // of a whole long note.

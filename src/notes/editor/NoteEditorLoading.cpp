@@ -84,37 +84,45 @@ void NoteEditorController::loadSlice() {
     if (layoutPacing_ && layoutPacing_->layOutSome()) return continueLoadLater();
     SlicedLoad& load = *slicedLoad_;
     QTextDocument* text = textView_->document();
-    const qint64 startedAt = threadCpuNanoseconds();
+    const qint64 startedAt = loadSliceClock();
     const int before = text->characterCount();
     const int at = load.end.position();
     int after = at;
     ++restyling_;
-    {
-        // Put in where the loaded part ends, before anything typed there or below, each block a
-        // paragraph of its own; styled (with a code line on either side) and laid out once, as
-        // one change. The cursor is placed inside the edit: placed outside one, it finds its
-        // line, which lays the text out up to there.
+    // Put in where the loaded part ends, before anything typed there or below, each block a
+    // paragraph of its own, a piece at a time, each piece styled (with a code line on either
+    // side) and laid out as one change. A piece holding a table or a picture costs many times
+    // its characters (its view is made and laid out): once the slice has used the time aimed
+    // at, the rest waits for the next turn. The cursor is placed inside the edit: placed outside
+    // one, it finds its line, which lays the text out up to there.
+    qsizetype wanted = load.sliceCharacters;
+    do {
         QTextCursor cursor(text);
         cursor.beginEditBlock();
-        cursor.setPosition(at);
-        insertNoteBlocks(cursor, load.take(load.sliceCharacters), context_, false);
-        after = cursor.position();
-        restyleNoteParagraphs(*text, at + 1, after - at - 1, styleMode(), {}, true);
+        cursor.setPosition(after);
+        insertNoteBlocks(cursor, load.take(std::min(wanted, loadPieceCharacters)), context_, false);
+        const int from = std::exchange(after, cursor.position());
+        restyleNoteParagraphs(*text, from + 1, after - from - 1, styleMode(), {}, true);
         cursor.endEditBlock();
-    }
+        wanted -= after - from;
+    } while (wanted > 0 && !load.isDone() && double(loadSliceClock() - startedAt) / 1e9 < loadSliceTime);
     --restyling_;
     load.end.setPosition(after);
     reader_->readOn(text->findBlock(at + 1), load.read, load.readNormalizer, after);
     // Paragraphs typed below the loaded part moved: their list numbers are found anew.
     if (after < text->characterCount() - 1) textView_->invalidateListNumbers();
-    // The next slice sized for the time aimed at, from the work this one took (its layout and
+    // The next slice sized for the time aimed at, from the work a character took (layout and
     // reading back included): the window thread's own time, which other programs on a busy
-    // machine do not stretch. One that went fast for once (its text laid out already) lets the
-    // next at most double, never jump to many times the time aimed at.
-    const double seconds = std::max(double(threadCpuNanoseconds() - startedAt) / 1e9, 1e-4);
-    const double added = double(text->characterCount() - before);
-    const double most = std::min(512.0 * 1024, 2.0 * double(load.sliceCharacters));
-    load.sliceCharacters = qsizetype(std::clamp(added * loadSliceTime / seconds, 1024.0, std::max(most, 1024.0)));
+    // machine do not stretch, though it swings from one slice to the next on such a machine,
+    // and with what a slice holds. Sized by the dearest of the last few slices, one that went
+    // fast for once (its text laid out already, the machine idle a moment) does not make the
+    // next many times the time aimed at when the swing comes back. Never more than double what
+    // went in.
+    const double seconds = std::max(double(loadSliceClock() - startedAt) / 1e9, 1e-4);
+    const double added = std::max(double(text->characterCount() - before), 1.0);
+    const double perCharacter = load.dearestRecentCost(seconds / added);
+    const double most = std::min(512.0 * 1024, 2.0 * added);
+    load.sliceCharacters = qsizetype(std::clamp(loadSliceTime / perCharacter, 1024.0, std::max(most, 1024.0)));
     if (isInFocusMode_) textView_->followFocusDimming(std::pair{at, after});
     if (style_.kind == NoteEditorStyle::Kind::note) textView_->codeBlockHeaders()->setNeedsUpdate();
     if (load.isDone()) {

@@ -5,6 +5,8 @@
 #include "notes/editor/NoteEditorController.h"
 
 #include <QTextCursor>
+#include <algorithm>
+#include <array>
 
 namespace quillory {
 
@@ -25,6 +27,14 @@ struct NoteEditorController::SlicedLoad {
     NoteBlockNormalizer readNormalizer;
     // The characters of the next slice, adapted to the work a slice takes, layout included.
     qsizetype sliceCharacters = 8 * 1024;
+    // Seconds a character of each of the last slices took, the latest last.
+    std::array<double, 4> recentCosts{};
+    // Records the cost a character of a slice just in took; the dearest of the last few then.
+    double dearestRecentCost(double perCharacter) {
+        std::ranges::rotate(recentCosts, recentCosts.begin() + 1);
+        recentCosts.back() = perCharacter;
+        return std::ranges::max(recentCosts);
+    }
     // A flush handed the note out while it went in: its owner holds that, not the text as loaded.
     bool handedOut = false;
 
