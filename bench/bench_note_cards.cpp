@@ -358,7 +358,7 @@ void pinchFrame(benchmark::State& state) {
     window.pinch(Qt::BeginNativeGesture);
     window.restartStalls();
     const CardDrawings drawnBefore = cardDrawings();
-    QList<double> frames;
+    QList<double> frames, cpu;
     double magnification = 1;
     double phase = 0;
     for (auto _ : state) {
@@ -366,15 +366,21 @@ void pinchFrame(benchmark::State& state) {
         // The magnification the gesture has reached, between 0.92 and 1.08 of where it began.
         const double next = 0.92 + 0.16 * phase;
         const qint64 at = window.frames.now();
+        const double cpuAt = bench::threadMilliseconds();
         window.pinch(Qt::ZoomNativeGesture, next / magnification - 1);
         magnification = next;
         frames.append(window.frames.untilPainted(at, 1000));
+        cpu.append(bench::threadMilliseconds() - cpuAt);
         state.SetIterationTime(frames.last() / 1e3);
         window.frames.runFor(std::max(0.0, 16.7 - frames.last()));
     }
     const CardDrawings drawn = cardDrawings();
     window.pinch(Qt::EndNativeGesture);
     frameCounters(state, frames, window.longestStall());
+    // The window thread's processor time from the gesture to the frame painted: what a frame costs,
+    // whatever else the machine runs.
+    state.counters["frame_cpu_median_ms"] = percentileOf(cpu, 0.5);
+    state.counters["frame_cpu_p90_ms"] = percentileOf(cpu, 0.9);
     // What the frames drew anew: counts, not times, and alike on a busy machine.
     if (!frames.isEmpty()) {
         state.counters["stamps_per_frame"] = double(drawn.stamps - drawnBefore.stamps) / double(frames.size());
