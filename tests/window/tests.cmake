@@ -325,8 +325,9 @@ set_tests_properties(tst_note_undo_caret PROPERTIES LABELS "note-typing-clipboar
 # A zoom out of the fill level of a large space makes its views a few a turn.
 quillory_test(NAME tst_views_each_turn LABEL performance-five
     SOURCES tst_views_each_turn.cpp WindowLibraryFixture.h StickyRows.h DEPS quillory_window)
-# A pinch draws shapes, boards, stickies, free texts and folders from pictures made once, and note
-# cards' words at a few steps; the settle draws them anew.
+# A pinch draws shapes, boards, stickies, free texts and folders from pictures made once, laid by
+# their nearest pixels, and note cards' words at a few steps; the settle draws them anew. Cards of
+# one file share its decoded picture.
 quillory_test(NAME tst_pinch_pictures LABEL performance-five
     SOURCES tst_pinch_pictures.cpp WindowLibraryFixture.h DEPS quillory_window)
 # A reader flying out of its card makes pictures only of the pieces that show.

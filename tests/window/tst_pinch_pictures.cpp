@@ -1,8 +1,9 @@
 // A pinch over cards whose drawing costs the most (shapes with their soft shadows, boards with
 // their dot maps, stickies with their text, pictures scaled into their cards, folders' backs and
 // names, free texts) and over every card's chrome: each frame of the pinch draws them from pictures
-// made once, and the zoom settling draws them anew at its own scale. Note cards draw their words at
-// the few steps the pinch passes, not at every frame's scale.
+// made once, laid by their nearest pixels, and the zoom settling draws them anew at its own scale.
+// Note cards draw their words at the few steps the pinch passes, not at every frame's scale. Cards
+// of one file share its picture, decoded once.
 #include "BodyInWindow.h"
 #include "WindowLibraryFixture.h"
 
@@ -34,11 +35,11 @@ namespace {
 
 constexpr int columns = 6;
 
-enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders };
+enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders, pictures };
 
 // In rows of six: shapes of every kind, plain and coloured, boards and stickies, each with words of
 // its own; or pictures (of `pictures`, in turn), links where nothing answers, and folders, plain and
-// coloured; or note cards (of `notes`, in turn), free texts and folders.
+// coloured; or note cards (of `notes`, in turn), free texts and folders; or pictures only.
 Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}, const QList<QUuid>& notes = {}) {
     Space space{uuid::random(), std::nullopt, QStringLiteral("Diagram"), {}};
     const QList<FolderGradient>& colours = FolderGradient::presets();
@@ -55,6 +56,8 @@ Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}, const Q
                 if (i % 2 == 0) folder.color = colours[i % colours.size()].id;
                 card.content.value = folder;
             }
+        } else if (cards == Cards::pictures) {
+            card.content.value = PlacedFile{pictures[i % pictures.size()]};
         } else if (cards == Cards::picturesAndFolders) {
             if (i % 6 == 4) {
                 card.content.value = PlacedLink{*Url::parse(QStringLiteral("http://127.0.0.1:9/page/%1").arg(i))};
@@ -98,6 +101,31 @@ struct PaintCounter : QObject {
     }
 };
 
+// Two pictures imported into the library at `root`, made under `path`.
+QList<QUuid> importTwoPictures(const QString& root, const std::function<QString(const QString&)>& path) {
+    QList<QUuid> pictures;
+    FileAssetStorage files(root);
+    for (int i = 0; i < 2; ++i) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 120, 140, 220));
+        QPainter(&image).fillRect(QRect(80, 60, 300, 200), QColor::fromHsv(i * 120 + 60, 180, 160));
+        const QString source = path(QStringLiteral("picture-%1.png").arg(i));
+        if (!image.save(source)) return {};
+        const auto imported = files.importFile(source).result();
+        if (!imported) return {};
+        pictures.append(imported->id);
+    }
+    return pictures;
+}
+
+// How many times the picture cards on `canvas` asked the store for their pictures.
+int pictureRequests(SpaceView& canvas) {
+    int requests = 0;
+    for (QGraphicsItem* item : canvas.scene()->items())
+        if (auto* card = dynamic_cast<SpaceImageCard*>(item)) requests += card->loader().storeRequests();
+    return requests;
+}
+
 }  // namespace
 
 class PinchPicturesTest : public QObject, private test::WindowLibraryFixture {
@@ -108,6 +136,17 @@ private slots:
 
     void aPinchDrawsEachCardsContentOnceAndTheSettleAnew_data();
     void aPinchDrawsEachCardsContentOnceAndTheSettleAnew();
+    void cardsPinchedIntoViewShowThePicturesOfTheirFilesAtOnce();
+
+private:
+    // Writes `space` as the library's one space, the active one.
+    bool saveAsOnlySpace(const Space& space) {
+        SpaceIndex index;
+        index.entries.append(SpaceEntry{space.id, space.name, SpaceEntry::fileName(space.id), std::nullopt, std::nullopt});
+        index.activeID = space.id;
+        return view_->spaceStorage().saveSpace(space, index.entries.last().file).has_value() &&
+               view_->spaceStorage().saveIndex(index).has_value();
+    }
 };
 
 void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew_data() {
@@ -121,17 +160,8 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QFETCH(Cards, cards);
     QList<QUuid> pictures;
     if (cards == Cards::picturesAndFolders) {
-        FileAssetStorage files(root());
-        for (int i = 0; i < 2; ++i) {
-            QImage image(640, 480, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i * 120, 140, 220));
-            QPainter(&image).fillRect(QRect(80, 60, 300, 200), QColor::fromHsv(i * 120 + 60, 180, 160));
-            const QString source = path(QStringLiteral("picture-%1.png").arg(i));
-            QVERIFY(image.save(source));
-            const auto imported = files.importFile(source).result();
-            QVERIFY(imported.has_value());
-            pictures.append(imported->id);
-        }
+        pictures = importTwoPictures(root(), [this](const QString& name) { return path(name); });
+        QCOMPARE(pictures.size(), 2);
     }
     QList<QUuid> notes;
     if (cards == Cards::notesTextsAndFolders) {
@@ -146,12 +176,7 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
         }
     }
     const Space diagram = spaceOf(cards, 24, pictures, notes);
-    SpaceIndex index;
-    index.entries.append(
-        SpaceEntry{diagram.id, diagram.name, SpaceEntry::fileName(diagram.id), std::nullopt, std::nullopt});
-    QVERIFY(view_->spaceStorage().saveSpace(diagram, index.entries.last().file).has_value());
-    index.activeID = diagram.id;
-    QVERIFY(view_->spaceStorage().saveIndex(index).has_value());
+    QVERIFY(saveAsOnlySpace(diagram));
 
     const int beforeShown = cardDrawings().contents;
     test::BodyInWindow shown(*view_, *library_, QSize(1400, 1000));
@@ -218,6 +243,7 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     // A pinch in and out by a few hundredths, a frame each step.
     pinch(Qt::BeginNativeGesture, 0);
     const int pinchStart = cardDrawings().contents;
+    const int blendedBefore = cardDrawings().blendedScalings;
     const double steps[] = {0.02, 0.02, -0.01, 0.02, -0.02, 0.03, -0.01, 0.01};
     int framesMakingPictures = 0;
     QList<double> scales;
@@ -232,6 +258,9 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
         if (cardDrawings().stamps > stampsBefore) ++framesMakingPictures;
     }
     const int duringPinch = cardDrawings().contents - pinchStart;
+    // Pictures drawn to a frame's size lay their nearest pixels, not blends of four: the settle
+    // draws them anew at their own scale.
+    QCOMPARE(cardDrawings().blendedScalings - blendedBefore, 0);
     // Each card's content at most once, for its picture (a folder's back and its name and count
     // apiece); not once a frame.
     const auto folders = std::ranges::count_if(
@@ -263,6 +292,87 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
         },
         test::workWait));
     QCOMPARE(cardDetail(canvas.state().zoom.scale), SpaceCardDetail::full);
+}
+
+// Many cards show one file: the first decodes its picture and the rest show that one. Cards a pinch
+// brings into view decode nothing, and show their picture in the frame they come in.
+void PinchPicturesTest::cardsPinchedIntoViewShowThePicturesOfTheirFilesAtOnce() {
+    const QList<QUuid> pictures = importTwoPictures(root(), [this](const QString& name) { return path(name); });
+    QCOMPARE(pictures.size(), 2);
+    // Eight rows of six, the view at actual size over the first four.
+    Space space = spaceOf(Cards::pictures, 48, pictures);
+    space.viewport = SpaceViewport{800, 420, 1};
+    QVERIFY(saveAsOnlySpace(space));
+
+    test::BodyInWindow shown(*view_, *library_, QSize(1400, 1000));
+    QVERIFY(shown.exposed());
+    SpaceView& canvas = shown->spaceLevel();
+    auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
+    QFuture<void> loading = library_->loadLibrary();
+    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished() && view_->isStorageReady(), test::workWait);
+    QWidget* area = canvas.viewport();
+    PaintCounter painted;
+    area->installEventFilter(&painted);
+    // The window painted once more, with every card it shows built, and then once again.
+    const auto nextFrames = [&] {
+        for (int frame = 0; frame < 2; ++frame) {
+            const int before = painted.paints;
+            area->update();
+            if (!QTest::qWaitFor(
+                    [&] {
+                        if (painted.paints > before && !layer.isBuilding()) return true;
+                        clock_->advance(0.02);
+                        return false;
+                    },
+                    test::workWait))
+                return false;
+        }
+        return true;
+    };
+    // The picture cards the view shows, and how many of them show no picture yet.
+    const auto inView = [&] {
+        QList<SpaceImageCard*> cards;
+        for (QGraphicsItem* item : canvas.items(area->rect()))
+            if (auto* card = dynamic_cast<SpaceImageCard*>(item)) cards.append(card);
+        return cards;
+    };
+    const auto withoutPicture = [&] {
+        return std::ranges::count_if(inView(), [](SpaceImageCard* card) { return card->loader().image().isNull(); });
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (view_->space().id == space.id && !view_->isChangingLibrary() &&
+                canvas.state().restoredSpaceID == space.id && !layer.isBuilding() && !inView().isEmpty() &&
+                withoutPicture() == 0)
+                return true;
+            clock_->advance(0.05);
+            return false;
+        },
+        test::workWait));
+    QCOMPARE(canvas.state().zoom.scale, 1.0);
+    const qsizetype shownAtRest = inView().size();
+    QVERIFY2(shownAtRest >= 12 && shownAtRest < space.placements.size(), qPrintable(QString::number(shownAtRest)));
+    // The cards at rest asked for each file once between them.
+    QCOMPARE(pictureRequests(canvas), int(pictures.size()));
+
+    const QPointF middle(area->width() / 2.0, area->height() / 2.0);
+    const auto pinch = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, middle, middle,
+                                  area->mapToGlobal(middle), value, {});
+        QCoreApplication::sendEvent(area, &event);
+    };
+    // Out to about half size.
+    pinch(Qt::BeginNativeGesture, 0);
+    for (int step = 0; step < 10; ++step) {
+        pinch(Qt::ZoomNativeGesture, -0.06);
+        QVERIFY(nextFrames());
+        QCOMPARE(withoutPicture(), 0);
+    }
+    // Rows came into view, and nothing was asked of the store for them.
+    QVERIFY2(inView().size() >= shownAtRest + 2 * columns,
+             qPrintable(QStringLiteral("%1 cards in view, %2 at rest").arg(inView().size()).arg(shownAtRest)));
+    QCOMPARE(pictureRequests(canvas), int(pictures.size()));
+    pinch(Qt::EndNativeGesture, 0);
 }
 
 QTEST_MAIN(PinchPicturesTest)

@@ -339,17 +339,20 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     const bool stretched = made != scale && ratio == 1 && !stamp->stretch.isEmpty() &&
                            stamp->stretch.width() + grown.width() > 0 && stamp->stretch.height() + grown.height() > 0;
     if (made != scale && !stretched) {
-        // Stretched over the card and its margin, smoothly: it moves on, so no pixel grid holds it.
+        // Stretched over the card and its margin, by the nearest pixels: it moves on, and the
+        // settle draws it anew at its own scale; blending each pixel from four was most of a
+        // pinch frame.
         const double around = pixelMargin / made;
         const QRectF over(rect.left() - around, rect.top() - around, stamp->image.width() / made,
                           stamp->image.height() / made);
         const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
-        if (!smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        // In bands for the same reason as below; a scaled picture's rows have soft edges, a few
-        // spans each.
-        paintInBands(painter, over,
-                     [&](QPainter& p) { p.drawImage(over, stamp->image, QRectF(stamp->image.rect())); });
-        if (!smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // In bands for the same reason as below.
+        paintInBands(painter, over, [&](QPainter& p) {
+            if (p.testRenderHint(QPainter::SmoothPixmapTransform)) ++cardDrawings().blendedScalings;
+            p.drawImage(over, stamp->image, QRectF(stamp->image.rect()));
+        });
+        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform);
         return;
     }
     // Only the transform changes: a whole saved state for each of thousands of cards costs more

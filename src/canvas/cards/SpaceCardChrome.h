@@ -155,6 +155,8 @@ inline constexpr int passingTextSteps = 32;
 struct CardDrawings {
     int contents = 0;
     int stamps = 0;
+    // Pictures drawn to a size other than their own with each pixel blended from its neighbours.
+    int blendedScalings = 0;
     // The device scales note cards' words were last drawn at, each once, the latest last; a few only.
     QList<double> wordScales;
     void drewWordsAt(double scale);
