@@ -377,6 +377,9 @@ void pinchFrame(benchmark::State& state) {
     const CardDrawings drawn = cardDrawings();
     window.pinch(Qt::EndNativeGesture);
     frameCounters(state, frames, window.longestStall());
+    // The heap once the zoom has settled: what the pictures shown meanwhile hold at rest.
+    window.frames.runFor(500);
+    state.counters["heap_at_rest_mb"] = heapMegabytes();
     // The window thread's processor time from the gesture to the frame painted: what a frame costs,
     // whatever else the machine runs.
     state.counters["frame_cpu_median_ms"] = percentileOf(cpu, 0.5);

@@ -101,6 +101,30 @@ struct PaintCounter : QObject {
     }
 };
 
+// The library's window shown over its canvas, whose paints are counted.
+struct ShownCanvas {
+    test::BodyInWindow shown;
+    SpaceView& canvas;
+    SpaceCanvasCardLayer& layer;
+    QWidget* area;
+    PaintCounter painted;
+
+    ShownCanvas(ContentView& view, WindowLibrary& library)
+        : shown(view, library, QSize(1400, 1000)),
+          canvas(shown->spaceLevel()),
+          layer(static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer())),
+          area(canvas.viewport()) {
+        area->installEventFilter(&painted);
+    }
+    // One step of a pinch about the middle of the canvas, as the window system delivers it.
+    void pinch(Qt::NativeGestureType type, double value) {
+        const QPointF middle(area->width() / 2.0, area->height() / 2.0);
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, middle, middle,
+                                  area->mapToGlobal(middle), value, {});
+        QCoreApplication::sendEvent(area, &event);
+    }
+};
+
 // Two pictures imported into the library at `root`, made under `path`.
 QList<QUuid> importTwoPictures(const QString& root, const std::function<QString(const QString&)>& path) {
     QList<QUuid> pictures;
@@ -179,15 +203,11 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QVERIFY(saveAsOnlySpace(diagram));
 
     const int beforeShown = cardDrawings().contents;
-    test::BodyInWindow shown(*view_, *library_, QSize(1400, 1000));
-    QVERIFY(shown.exposed());
-    SpaceView& canvas = shown->spaceLevel();
-    auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
+    ShownCanvas window(*view_, *library_);
+    QVERIFY(window.shown.exposed());
+    auto& [shown, canvas, layer, area, painted] = window;
     QFuture<void> loading = library_->loadLibrary();
     QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished() && view_->isStorageReady(), test::workWait);
-    QWidget* area = canvas.viewport();
-    PaintCounter painted;
-    area->installEventFilter(&painted);
     // Runs the clock until the window has painted once more, and all it shows has settled.
     const auto nextFrame = [&] {
         const int before = painted.paints;
@@ -234,12 +254,7 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QVERIFY2(drawnAtRest >= 12, qPrintable(QString::number(drawnAtRest)));
     const int inView = int(diagram.placements.size());
 
-    const QPointF middle(area->width() / 2.0, area->height() / 2.0);
-    const auto pinch = [&](Qt::NativeGestureType type, double value) {
-        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, middle, middle,
-                                  area->mapToGlobal(middle), value, {});
-        QCoreApplication::sendEvent(area, &event);
-    };
+    const auto pinch = [&window](Qt::NativeGestureType type, double value) { window.pinch(type, value); };
     // A pinch in and out by a few hundredths, a frame each step.
     pinch(Qt::BeginNativeGesture, 0);
     const int pinchStart = cardDrawings().contents;
@@ -304,15 +319,11 @@ void PinchPicturesTest::cardsPinchedIntoViewShowThePicturesOfTheirFilesAtOnce() 
     space.viewport = SpaceViewport{800, 420, 1};
     QVERIFY(saveAsOnlySpace(space));
 
-    test::BodyInWindow shown(*view_, *library_, QSize(1400, 1000));
-    QVERIFY(shown.exposed());
-    SpaceView& canvas = shown->spaceLevel();
-    auto& layer = static_cast<SpaceCanvasCardLayer&>(canvas.cardLayer());
+    ShownCanvas window(*view_, *library_);
+    QVERIFY(window.shown.exposed());
+    auto& [shown, canvas, layer, area, painted] = window;
     QFuture<void> loading = library_->loadLibrary();
     QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished() && view_->isStorageReady(), test::workWait);
-    QWidget* area = canvas.viewport();
-    PaintCounter painted;
-    area->installEventFilter(&painted);
     // The window painted once more, with every card it shows built, and then once again.
     const auto nextFrames = [&] {
         for (int frame = 0; frame < 2; ++frame) {
@@ -355,12 +366,7 @@ void PinchPicturesTest::cardsPinchedIntoViewShowThePicturesOfTheirFilesAtOnce() 
     // The cards at rest asked for each file once between them.
     QCOMPARE(pictureRequests(canvas), int(pictures.size()));
 
-    const QPointF middle(area->width() / 2.0, area->height() / 2.0);
-    const auto pinch = [&](Qt::NativeGestureType type, double value) {
-        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, middle, middle,
-                                  area->mapToGlobal(middle), value, {});
-        QCoreApplication::sendEvent(area, &event);
-    };
+    const auto pinch = [&window](Qt::NativeGestureType type, double value) { window.pinch(type, value); };
     // Out to about half size.
     pinch(Qt::BeginNativeGesture, 0);
     for (int step = 0; step < 10; ++step) {
