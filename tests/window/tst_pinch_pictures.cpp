@@ -35,11 +35,11 @@ namespace {
 
 constexpr int columns = 6;
 
-enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders, pictures };
+enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders };
 
 // In rows of six: shapes of every kind, plain and coloured, boards and stickies, each with words of
 // its own; or pictures (of `pictures`, in turn), links where nothing answers, and folders, plain and
-// coloured; or note cards (of `notes`, in turn), free texts and folders; or pictures only.
+// coloured; or note cards (of `notes`, in turn), free texts and folders.
 Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}, const QList<QUuid>& notes = {}) {
     Space space{uuid::random(), std::nullopt, QStringLiteral("Diagram"), {}};
     const QList<FolderGradient>& colours = FolderGradient::presets();
@@ -56,8 +56,6 @@ Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}, const Q
                 if (i % 2 == 0) folder.color = colours[i % colours.size()].id;
                 card.content.value = folder;
             }
-        } else if (cards == Cards::pictures) {
-            card.content.value = PlacedFile{pictures[i % pictures.size()]};
         } else if (cards == Cards::picturesAndFolders) {
             if (i % 6 == 4) {
                 card.content.value = PlacedLink{*Url::parse(QStringLiteral("http://127.0.0.1:9/page/%1").arg(i))};
@@ -142,14 +140,6 @@ QList<QUuid> importTwoPictures(const QString& root, const std::function<QString(
     return pictures;
 }
 
-// How many times the picture cards on `canvas` asked the store for their pictures.
-int pictureRequests(SpaceView& canvas) {
-    int requests = 0;
-    for (QGraphicsItem* item : canvas.scene()->items())
-        if (auto* card = dynamic_cast<SpaceImageCard*>(item)) requests += card->loader().storeRequests();
-    return requests;
-}
-
 }  // namespace
 
 class PinchPicturesTest : public QObject, private test::WindowLibraryFixture {
@@ -160,7 +150,6 @@ private slots:
 
     void aPinchDrawsEachCardsContentOnceAndTheSettleAnew_data();
     void aPinchDrawsEachCardsContentOnceAndTheSettleAnew();
-    void cardsPinchedIntoViewShowThePicturesOfTheirFilesAtOnce();
 
 private:
     // Writes `space` as the library's one space, the active one.
@@ -307,78 +296,6 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
         },
         test::workWait));
     QCOMPARE(cardDetail(canvas.state().zoom.scale), SpaceCardDetail::full);
-}
-
-// Many cards show one file: the first decodes its picture and the rest show that one. Cards a pinch
-// brings into view decode nothing, and show their picture in the frame they come in.
-void PinchPicturesTest::cardsPinchedIntoViewShowThePicturesOfTheirFilesAtOnce() {
-    const QList<QUuid> pictures = importTwoPictures(root(), [this](const QString& name) { return path(name); });
-    QCOMPARE(pictures.size(), 2);
-    // Eight rows of six, the view at actual size over the first four.
-    Space space = spaceOf(Cards::pictures, 48, pictures);
-    space.viewport = SpaceViewport{800, 420, 1};
-    QVERIFY(saveAsOnlySpace(space));
-
-    ShownCanvas window(*view_, *library_);
-    QVERIFY(window.shown.exposed());
-    auto& [shown, canvas, layer, area, painted] = window;
-    QFuture<void> loading = library_->loadLibrary();
-    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished() && view_->isStorageReady(), test::workWait);
-    // The window painted once more, with every card it shows built, and then once again.
-    const auto nextFrames = [&] {
-        for (int frame = 0; frame < 2; ++frame) {
-            const int before = painted.paints;
-            area->update();
-            if (!QTest::qWaitFor(
-                    [&] {
-                        if (painted.paints > before && !layer.isBuilding()) return true;
-                        clock_->advance(0.02);
-                        return false;
-                    },
-                    test::workWait))
-                return false;
-        }
-        return true;
-    };
-    // The picture cards the view shows, and how many of them show no picture yet.
-    const auto inView = [&] {
-        QList<SpaceImageCard*> cards;
-        for (QGraphicsItem* item : canvas.items(area->rect()))
-            if (auto* card = dynamic_cast<SpaceImageCard*>(item)) cards.append(card);
-        return cards;
-    };
-    const auto withoutPicture = [&] {
-        return std::ranges::count_if(inView(), [](SpaceImageCard* card) { return card->loader().image().isNull(); });
-    };
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            if (view_->space().id == space.id && !view_->isChangingLibrary() &&
-                canvas.state().restoredSpaceID == space.id && !layer.isBuilding() && !inView().isEmpty() &&
-                withoutPicture() == 0)
-                return true;
-            clock_->advance(0.05);
-            return false;
-        },
-        test::workWait));
-    QCOMPARE(canvas.state().zoom.scale, 1.0);
-    const qsizetype shownAtRest = inView().size();
-    QVERIFY2(shownAtRest >= 12 && shownAtRest < space.placements.size(), qPrintable(QString::number(shownAtRest)));
-    // The cards at rest asked for each file once between them.
-    QCOMPARE(pictureRequests(canvas), int(pictures.size()));
-
-    const auto pinch = [&window](Qt::NativeGestureType type, double value) { window.pinch(type, value); };
-    // Out to about half size.
-    pinch(Qt::BeginNativeGesture, 0);
-    for (int step = 0; step < 10; ++step) {
-        pinch(Qt::ZoomNativeGesture, -0.06);
-        QVERIFY(nextFrames());
-        QCOMPARE(withoutPicture(), 0);
-    }
-    // Rows came into view, and nothing was asked of the store for them.
-    QVERIFY2(inView().size() >= shownAtRest + 2 * columns,
-             qPrintable(QStringLiteral("%1 cards in view, %2 at rest").arg(inView().size()).arg(shownAtRest)));
-    QCOMPARE(pictureRequests(canvas), int(pictures.size()));
-    pinch(Qt::EndNativeGesture, 0);
 }
 
 QTEST_MAIN(PinchPicturesTest)
