@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <time.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #endif
@@ -33,11 +34,14 @@ public:
         sinceTick_.start();
         tick_.setInterval(1);
         QObject::connect(&tick_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, double(sinceTick_.nsecsElapsed()) / 1e6);
+            const double wall = double(sinceTick_.nsecsElapsed()) / 1e6;
+            longest_ = std::max(longest_, wall);
             sinceTick_.restart();
             const qint64 cpu = threadCpuNanoseconds();
-            longestCpu_ = std::max(longestCpu_, double(cpu - cpuAtTick_) / 1e6);
+            const double turnCpu = double(cpu - cpuAtTick_) / 1e6;
+            longestCpu_ = std::max(longestCpu_, turnCpu);
             cpuAtTick_ = cpu;
+            if (turnCpu >= 5) turns_.append({wall, turnCpu, monotonicMs()});
         });
         tick_.start();
     }
@@ -46,13 +50,27 @@ public:
     // The most processor time the window thread spent between two turns, in milliseconds: the
     // work of the longest turn, which a busy machine stretches but does not add to.
     double longestCpu() const { return std::max(longestCpu_, double(threadCpuNanoseconds() - cpuAtTick_) / 1e6); }
+    // The stretches between two turns that took 5 ms of processor time or more, in order: their
+    // time and their processor time, in milliseconds, and when they ended on the monotonic clock
+    // (to be matched with a profiler's samples).
+    struct Stretch {
+        double wallMs, cpuMs;
+        qint64 endedMs;
+    };
+    const QList<Stretch>& busyStretches() const { return turns_; }
 
 private:
+    static qint64 monotonicMs() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    }
     QElapsedTimer sinceTick_;
     QTimer tick_;
     double longest_ = 0;
     qint64 cpuAtTick_ = threadCpuNanoseconds();
     double longestCpu_ = 0;
+    QList<Stretch> turns_;
 };
 
 // Sees a widget's paint events; a paint is done when the event loop turn that saw it returns.
