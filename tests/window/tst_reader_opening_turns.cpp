@@ -11,6 +11,9 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QSet>
+#include <functional>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -69,6 +72,39 @@ protected:
 
 private:
     WindowBody& body_;
+};
+
+// The pictures a widget is drawn into while `counts` holds: how many paints went into one, and
+// which pictures, by the number an image keeps for its life.
+class ViewPictures final : public QObject {
+public:
+    ViewPictures(QWidget& widget, std::function<bool()> counts) : widget_(widget), counts_(std::move(counts)) {
+        widget.installEventFilter(this);
+    }
+    int drawn = 0;
+    QSet<qint64> made;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &widget_ || event->type() != QEvent::Paint || !counts_()) return false;
+        // Where the paint goes: the window's picture, or one it is drawn into apart.
+        struct Peek : QWidget {
+            static QPaintDevice* target(const QWidget& widget) {
+                QPoint offset;
+                return (widget.*(&Peek::redirected))(&offset);
+            }
+        };
+        const QPaintDevice* target = Peek::target(widget_);
+        if (!target) return false;
+        ++drawn;
+        if (target->devType() == QInternal::Image) made.insert(static_cast<const QImage*>(target)->cacheKey() >> 32);
+        else if (target->devType() == QInternal::Pixmap) made.insert(static_cast<const QPixmap*>(target)->cacheKey() >> 32);
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+    std::function<bool()> counts_;
 };
 
 }  // namespace
@@ -145,6 +181,36 @@ private slots:
         ledger_.pdf->window.reset();
         ledger_.pdf->settings.reset();
         QVERIFY(readerSettingsOnDisk(*ledger_.pdf).contains(cardID));
+    }
+
+    // Once the page has landed the live view fades in over it, drawn through a picture: one
+    // picture for the whole fade, not a fresh one (fresh memory) each frame.
+    void theViewFadesInThroughOnePicture() {
+        MainWindow& window = *ledger_.pdf->window;
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
+        test::doubleClickCard(window, clock_, *card);
+        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        QVERIFY(reader);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait);
+        ReaderPDFView* view = reader->model().pdfView();
+        QVERIFY(view);
+        // The paints while the view is partly faded in.
+        ViewPictures pictures(*view->viewport(), [reader] { return reader->viewOpacity() > 0 && reader->viewOpacity() < 1; });
+        int midFade = 0;
+        for (int frame = 0; frame < 240 && reader->viewOpacity() < 1; ++frame) {
+            clock_.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+            window.repaint();
+            if (reader->viewOpacity() > 0 && reader->viewOpacity() < 1) ++midFade;
+        }
+        QCOMPARE(reader->viewOpacity(), 1.0);
+        QVERIFY2(midFade >= 3, qPrintable(QString::number(midFade)));
+        // Drawn every frame while it faded, into the same picture each time.
+        QVERIFY2(pictures.drawn >= midFade, qPrintable(QString::number(pictures.drawn)));
+        QCOMPARE(pictures.made.size(), 1);
+        // Faded in, the view is drawn straight again.
+        QVERIFY(!view->graphicsEffect());
     }
 
     void aFirstFindStartsNoWorker() {
