@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <time.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #endif
@@ -108,9 +109,11 @@ public:
             longest_ = std::max(longest_, wall);
             sinceTick_.restart();
             const qint64 cpu = threadCpuNanoseconds();
-            longestCpu_ = std::max(longestCpu_, double(cpu - cpuAtTick_) / 1e6);
-            trace_.turnEnded(wall, double(cpu - cpuAtTick_) / 1e6);
+            const double turnCpu = double(cpu - cpuAtTick_) / 1e6;
+            longestCpu_ = std::max(longestCpu_, turnCpu);
+            trace_.turnEnded(wall, turnCpu);
             cpuAtTick_ = cpu;
+            if (turnCpu >= 5) turns_.append({wall, turnCpu, monotonicMs()});
         });
         tick_.start();
     }
@@ -119,14 +122,28 @@ public:
     // The most processor time the window thread spent between two turns, in milliseconds: the
     // work of the longest turn, which a busy machine stretches but does not add to.
     double longestCpu() const { return std::max(longestCpu_, double(threadCpuNanoseconds() - cpuAtTick_) / 1e6); }
+    // The stretches between two turns that took 5 ms of processor time or more, in order: their
+    // time and their processor time, in milliseconds, and when they ended on the monotonic clock
+    // (to be matched with a profiler's samples).
+    struct Stretch {
+        double wallMs, cpuMs;
+        qint64 endedMs;
+    };
+    const QList<Stretch>& busyStretches() const { return turns_; }
 
 private:
+    static qint64 monotonicMs() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    }
     QElapsedTimer sinceTick_;
     QTimer tick_;
     double longest_ = 0;
     qint64 cpuAtTick_ = threadCpuNanoseconds();
     double longestCpu_ = 0;
     TurnTrace trace_;
+    QList<Stretch> turns_;
 };
 
 // Sees a widget's paint events; a paint is done when the event loop turn that saw it returns.

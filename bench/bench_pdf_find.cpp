@@ -15,7 +15,10 @@
 // longest time the window's thread did not return to its event loop, from Find… to the second
 // find's end), open_stall_ms (its longest time from the first click on the card, the double click
 // following 90 ms later as a user's does, until the reader shows its first pages), open_cpu_ms (the
-// window thread's processor time over that span, the largest of the iterations), matches, load1
+// window thread's processor time over that span, the largest of the iterations), open_turn_cpu_ms
+// (the window thread's processor time in the longest turn of that span: what a busy machine
+// stretches but does not add to), first_open_stall_ms and first_open_turn_cpu_ms (the same two of
+// the first opening in the process alone), matches, load1
 // (the one-minute load average before the iteration).
 #include "BenchMain.h"
 #include "BenchPDF.h"
@@ -154,7 +157,7 @@ struct FindWindow {
     // Opens the card with a double click and waits until the reader shows its first pages;
     // `stallMs`: the window thread's longest turn from the first click until then; `cpuMs`: the
     // window thread's processor time over the same span.
-    PDFAssetPreview* openReader(double* stallMs = nullptr, double* cpuMs = nullptr) {
+    PDFAssetPreview* openReader(double* stallMs = nullptr, double* cpuMs = nullptr, double* turnCpuMs = nullptr) {
         SpaceView& canvas = window->body().spaceLevel();
         SpacePDFCard* pdfCard = nullptr;
         if (!runUntil([&] { return (pdfCard = card()) && canvas.inputs().isReady && canvas.inputs().isVisible; }))
@@ -185,6 +188,17 @@ struct FindWindow {
         if (!runUntil([&] { return view.didLayout() && !view.isRendering(); })) return nullptr;
         if (stallMs) *stallMs = stall->longest();
         if (cpuMs) *cpuMs = double(threadCpuNanoseconds() - cpuBefore) / 1e6;
+        if (turnCpuMs) *turnCpuMs = stall->longestCpu();
+        // QUILLORY_BENCH_TURNS=1: the opening's busy stretches, for reading where its time goes.
+        if (qEnvironmentVariableIntValue("QUILLORY_BENCH_TURNS") == 1) {
+            QString line = QStringLiteral("opening turns (wall/cpu ms@ended):");
+            for (const auto& stretch : stall->busyStretches())
+                line += QStringLiteral(" %1/%2@%3")
+                            .arg(stretch.wallMs, 0, 'f', 1)
+                            .arg(stretch.cpuMs, 0, 'f', 1)
+                            .arg(stretch.endedMs);
+            qInfo().noquote() << line;
+        }
         stall.reset();
         runFor(300);
         return page;
@@ -201,6 +215,8 @@ struct FindWindow {
 
 // Made on first use, gone before the application.
 std::unique_ptr<FindWindow> shared;
+// The first opening in the process: its stall and its longest turn's processor time.
+std::optional<std::pair<double, double>> firstOpening;
 
 FindWindow& sitting() {
     if (!shared) shared = std::make_unique<FindWindow>();
@@ -279,14 +295,16 @@ double median(QList<double> values) {
 void findInReader(benchmark::State& state, const QString& query, int expected, bool paste = false) {
     FindWindow& fixture = sitting();
     if (!fixture.error.isEmpty()) return state.SkipWithError(qPrintable(fixture.error));
-    QList<double> references, ratios, warms, fromKeys, stalls, openStalls, openCpus, loads;
+    QList<double> references, ratios, warms, fromKeys, stalls, openStalls, openCpus, openTurnCpus, loads;
     int matches = 0;
     for (auto _ : state) {
         loads.append(loadAverage());
-        double openStall = -1, openCpu = -1;
-        PDFAssetPreview* page = fixture.openReader(&openStall, &openCpu);
+        double openStall = -1, openCpu = -1, openTurnCpu = -1;
+        PDFAssetPreview* page = fixture.openReader(&openStall, &openCpu, &openTurnCpu);
         openStalls.append(openStall);
         openCpus.append(openCpu);
+        openTurnCpus.append(openTurnCpu);
+        if (!firstOpening) firstOpening.emplace(openStall, openTurnCpu);
         if (!page) return state.SkipWithError("the reader did not open");
         // The reference first, on the same file, while the reader rests.
         const double reference = pdftotext(fixture.pdf);
@@ -339,6 +357,9 @@ void findInReader(benchmark::State& state, const QString& query, int expected, b
     state.counters["stall_ms"] = *std::ranges::max_element(stalls);
     state.counters["open_stall_ms"] = *std::ranges::max_element(openStalls);
     state.counters["open_cpu_ms"] = *std::ranges::max_element(openCpus);
+    state.counters["open_turn_cpu_ms"] = *std::ranges::max_element(openTurnCpus);
+    state.counters["first_open_stall_ms"] = firstOpening->first;
+    state.counters["first_open_turn_cpu_ms"] = firstOpening->second;
     state.counters["matches"] = matches;
     state.counters["load1"] = median(loads);
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace quillory {
 
@@ -43,16 +44,36 @@ QThreadPool* pictureMemoryWorkers() {
     return pool.get();
 }
 
-// The block written through that the last motion let go; on the window thread only.
-PictureBlock& spareBlock() {
-    static PictureBlock spare;
-    return spare;
+// The blocks written through that the last motions let go, one a piece (the page, its chrome,
+// its panels), together at most `sparesLimit` bytes; on the window thread only.
+std::vector<PictureBlock>& spareBlocks() {
+    static std::vector<PictureBlock> spares;
+    return spares;
 }
-constexpr size_t spareLimit = size_t(32) << 20;
+constexpr size_t sparesLimit = size_t(32) << 20;
 
 void keepSpare(PictureBlock block) {
-    PictureBlock& spare = spareBlock();
-    if (block.memory && block.bytes <= spareLimit && block.bytes >= spare.bytes) spare = std::move(block);
+    if (!block.memory || block.bytes > sparesLimit) return;
+    std::vector<PictureBlock>& spares = spareBlocks();
+    spares.push_back(std::move(block));
+    std::ranges::sort(spares, {}, &PictureBlock::bytes);
+    size_t total = 0;
+    for (const PictureBlock& spare : spares) total += spare.bytes;
+    // Over the limit, the smallest go first: a large block is the one a first frame would pay most for.
+    while (total > sparesLimit) {
+        total -= spares.front().bytes;
+        spares.erase(spares.begin());
+    }
+}
+
+// The smallest kept block of at least `bytes`, taken; none when none is that large.
+PictureBlock takeSpare(size_t bytes) {
+    std::vector<PictureBlock>& spares = spareBlocks();
+    const auto fits = std::ranges::find_if(spares, [bytes](const PictureBlock& spare) { return spare.bytes >= bytes; });
+    if (fits == spares.end()) return {};
+    PictureBlock taken = std::move(*fits);
+    spares.erase(fits);
+    return taken;
 }
 
 // Draws `picture` (at `offset` in a piece of `rect`) the way `look` says: clipped to the
@@ -127,8 +148,8 @@ private:
         if (whole != blockSize_ || !block_.memory) {
             letGo();
             blockSize_ = whole;
-            if (spareBlock().bytes >= bytes) {
-                block_ = std::exchange(spareBlock(), {});
+            if (PictureBlock spare = takeSpare(bytes); spare.memory) {
+                block_ = std::move(spare);
                 written_ = whole.height();
             } else {
                 block_ = freshBlock(bytes);

@@ -17,6 +17,7 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/ProgressSpinner.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
@@ -232,12 +233,15 @@ void PDFAssetPreview::fadeView() {
         view->hide();
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+    ScaleFadeEffect* effect = ScaleFadeEffect::of(view);
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(view);
+        // One picture of the view for the whole fade, kept for the next motion: an opacity
+        // effect draws the whole view into fresh memory every frame.
+        effect = new ScaleFadeEffect(QPointF(0.5, 0.5), view);
+        effect->setWidget(view);
         view->setGraphicsEffect(effect);
     }
-    effect->setOpacity(opacity);
+    effect->setLook(1, opacity);
 }
 
 void PDFAssetPreview::showFindBar() {

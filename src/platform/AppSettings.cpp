@@ -1,6 +1,8 @@
 #include "platform/AppSettings.h"
 
+#include <QEvent>
 #include <QSettings>
+#include <QThreadPool>
 
 namespace quillory {
 
@@ -27,9 +29,15 @@ AppSettings::AppSettings(const QString& iniPath)
     listen();
 }
 
+// The writing instance flushes what is still pending as it ends, on the window thread: a value
+// set just before quitting lands.
 AppSettings::~AppSettings() = default;
 
 void AppSettings::listen() {
+    // Both instances share Qt's one copy of the file's keys, so a value set through `writes_`
+    // reads back through `settings_` before any file is written.
+    writes_ = std::make_unique<QSettings>(settings_->fileName(), settings_->format());
+    writes_->installEventFilter(this);
     connect(&SettingsChanges::shared(), &SettingsChanges::written, this,
             [this](const QString& store, const QString& key) {
                 if (store == settings_->fileName()) announce(key);
@@ -57,10 +65,33 @@ QString AppSettings::readText(const char* key) const {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+bool AppSettings::eventFilter(QObject* watched, QEvent* event) {
+    // Qt would write the whole file in the window's next turn (a locked read, a write and a
+    // disk sync); `saveSoon` has it written off the window thread instead.
+    if (watched == writes_.get() && event->type() == QEvent::UpdateRequest) return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void AppSettings::put(const char* key, const QVariant& value) {
+    writes_->setValue(QLatin1StringView(key), value);
+    saveSoon();
+}
+
+void AppSettings::saveSoon() {
+    // One write covers every value set before it starts; a value set while it runs asks again.
+    if (saveQueued_->exchange(true)) return;
+    QThreadPool::globalInstance()->start(
+        [queued = saveQueued_, file = writes_->fileName(), format = writes_->format()] {
+            queued->store(false);
+            // QSettings is reentrant: an instance of this thread's own writes the keys every
+            // instance over the file has set.
+            QSettings(file, format).sync();
+        });
+}
+
 void AppSettings::write(const char* key, const QVariant& value) {
-    const QString name = QLatin1StringView(key);
-    settings_->setValue(name, value);
-    emit SettingsChanges::shared().written(settings_->fileName(), name);
+    put(key, value);
+    emit SettingsChanges::shared().written(settings_->fileName(), QLatin1StringView(key));
 }
 
 bool AppSettings::sharesUsageData() const {
@@ -73,7 +104,7 @@ bool AppSettings::sharesUsageData() const {
 }
 
 void AppSettings::setSharesUsageData(bool shares) {
-    settings_->setValue(QLatin1StringView(sharesUsageDataKey), shares);
+    put(sharesUsageDataKey, shares);
 }
 
 std::optional<QString> AppSettings::analyticsLastVersion() const {
@@ -83,7 +114,7 @@ std::optional<QString> AppSettings::analyticsLastVersion() const {
 }
 
 void AppSettings::setAnalyticsLastVersion(const QString& version) {
-    settings_->setValue(QLatin1StringView(analyticsLastVersionKey), version);
+    put(analyticsLastVersionKey, version);
 }
 
 bool AppSettings::hasCompletedOnboarding() const { return readFlag(hasCompletedOnboardingKey); }
@@ -118,7 +149,7 @@ std::optional<QDateTime> AppSettings::feedbackShippedSeen() const {
 }
 
 void AppSettings::setFeedbackShippedSeen(const QDateTime& date) {
-    settings_->setValue(QLatin1StringView(feedbackShippedSeenKey), date);
+    put(feedbackShippedSeenKey, date);
 }
 
 }  // namespace quillory

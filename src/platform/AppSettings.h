@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,8 @@ namespace quillory {
 // The application's user settings: fixed keys with their defaults, kept in QSettings.
 // Every instance over the same store hears the changes written through any other, so a view
 // that keeps its own instance still follows a setting written elsewhere in the process.
+// A value set here reads back at once; its file is written a moment later off the window
+// thread, and whatever is still unwritten when the instance ends is written then.
 class AppSettings : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +62,7 @@ public:
     std::optional<QDateTime> feedbackShippedSeen() const;
     void setFeedbackShippedSeen(const QDateTime& date);
 
+    // For reading keys kept elsewhere; a value set on it is written by Qt as before.
     QSettings& store() { return *settings_; }
 
 signals:
@@ -69,14 +73,22 @@ signals:
     void basicsChecklistCollapsedChanged(bool collapsed);
     void recentlyOpenedCardsChanged(const QString& cards);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void listen();
+    void put(const char* key, const QVariant& value);
+    void saveSoon();
     bool readFlag(const char* key) const;
     QString readText(const char* key) const;
     void write(const char* key, const QVariant& value);
     void announce(const QString& key);
 
     std::unique_ptr<QSettings> settings_;
+    // Takes this class's own writes, over the same file; its own file write is held back.
+    std::unique_ptr<QSettings> writes_;
+    std::shared_ptr<std::atomic_bool> saveQueued_ = std::make_shared<std::atomic_bool>(false);
 };
 
 }  // namespace quillory

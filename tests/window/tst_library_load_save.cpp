@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +45,8 @@ QMap<QString, QByteArray> snapshot(const QString& root) {
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QStringLiteral("settings.ini"))) continue;
+        // The settings, with the lock and temporary file of a write under way off the window thread.
+        if (QFileInfo(path).fileName().startsWith(u"settings.ini")) continue;
         result.insert(QDir(root).relativeFilePath(path), files::read(path).value_or(QByteArray()));
     }
     return result;

@@ -78,7 +78,9 @@ Snapshot LibrarySurvivesFilesTest::snapshot() const {
     while (it.hasNext()) {
         const QString file = it.next();
         const QString name = QDir(root()).relativeFilePath(file);
-        if (name != u"settings.ini") result.insert(name, files::read(file).value_or(QByteArray()));
+        // The settings (written off the window thread, through a lock and a temporary file of
+        // their own) are no library file.
+        if (!name.startsWith(u"settings.ini")) result.insert(name, files::read(file).value_or(QByteArray()));
     }
     return result;
 }

@@ -107,7 +107,8 @@ private slots:
     }
 
     // The memory a flight has written is kept for the next one: the page opened a second time
-    // flies without writing fresh picture memory on the window thread.
+    // flies, and its chrome and panels fade in, without writing fresh picture memory on the
+    // window thread.
     void aSecondOpeningWritesNoFreshMemory() {
         MainWindow& window = *ledger_.pdf->window;
         for (int opening = 0; opening < 2; ++opening) {
@@ -119,8 +120,12 @@ private slots:
             QVERIFY(flyUntilLanded(*reader));
             clock_.advance(1);
             window.repaint();
-            if (opening == 1) QCOMPARE(hero->freshPictureBytes(), qint64(0));
-            else QVERIFY(hero->freshPictureBytes() > 0 || hero->picturesMade() == 0);
+            if (opening == 1) {
+                for (const MediaPiece* piece : reader->findChildren<MediaPiece*>())
+                    QVERIFY2(piece->freshPictureBytes() == 0, piece->metaObject()->className());
+            } else {
+                QVERIFY(hero->freshPictureBytes() > 0 || hero->picturesMade() == 0);
+            }
             // Escape flies the page back into its card.
             QTest::keyClick(reader->frame(), Qt::Key_Escape);
             for (int frame = 0; frame < 120 && window.body().mediaViewer(); ++frame) {

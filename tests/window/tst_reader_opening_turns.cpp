@@ -9,13 +9,48 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QSet>
+#include <functional>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <cstring>
+#include <dlfcn.h>
+#include <string_view>
 #include <memory>
 
 using namespace quillory;
 
 namespace {
+
+// Files put in place on the window thread, by name: a settings file is written whole to a
+// temporary one that is then renamed over it.
+std::atomic_int readerOpeningSettingsRenames{0};
+
+}  // namespace
+
+// Every rename in the process comes here first (Qt's file writes call it by name), then goes on.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    const std::size_t length = to ? std::strlen(to) : 0;
+    constexpr std::string_view settings = "/settings.ini";
+    if (length >= settings.size() && std::string_view(to + length - settings.size()) == settings &&
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++readerOpeningSettingsRenames;
+    return next(from, to);
+}
+
+namespace {
+
+// The settings file as it stands on disk.
+QByteArray readerSettingsOnDisk(const test::PDFWindow& pdf) {
+    QFile file(QDir(pdf.folder.path()).filePath(QStringLiteral("settings.ini")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Counts the paints of the widgets inside the window's open media page.
 class PagePaints final : public QObject {
@@ -37,6 +72,39 @@ protected:
 
 private:
     WindowBody& body_;
+};
+
+// The pictures a widget is drawn into while `counts` holds: how many paints went into one, and
+// which pictures, by the number an image keeps for its life.
+class ViewPictures final : public QObject {
+public:
+    ViewPictures(QWidget& widget, std::function<bool()> counts) : widget_(widget), counts_(std::move(counts)) {
+        widget.installEventFilter(this);
+    }
+    int drawn = 0;
+    QSet<qint64> made;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &widget_ || event->type() != QEvent::Paint || !counts_()) return false;
+        // Where the paint goes: the window's picture, or one it is drawn into apart.
+        struct Peek : QWidget {
+            static QPaintDevice* target(const QWidget& widget) {
+                QPoint offset;
+                return (widget.*(&Peek::redirected))(&offset);
+            }
+        };
+        const QPaintDevice* target = Peek::target(widget_);
+        if (!target) return false;
+        ++drawn;
+        if (target->devType() == QInternal::Image) made.insert(static_cast<const QImage*>(target)->cacheKey() >> 32);
+        else if (target->devType() == QInternal::Pixmap) made.insert(static_cast<const QPixmap*>(target)->cacheKey() >> 32);
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+    std::function<bool()> counts_;
 };
 
 }  // namespace
@@ -79,6 +147,70 @@ private slots:
         }
         QVERIFY(reader->opening().hasLanded());
         QVERIFY(sawMidFlight);
+    }
+
+    // The opening records the card among the recently opened ones; the settings file that keeps
+    // the record is written off the window thread, and still lands when the window ends at once.
+    void theOpeningWritesNoSettingsFileOnTheWindowThread() {
+        MainWindow& window = *ledger_.pdf->window;
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
+        const QByteArray cardID = uuid::text(ledger_.pdf->placement.id).toLatin1();
+        QVERIFY(!readerSettingsOnDisk(*ledger_.pdf).contains(cardID));
+        readerOpeningSettingsRenames = 0;
+        test::doubleClickCard(window, clock_, *card);
+        QVERIFY(qobject_cast<PDFAssetPreview*>(window.body().mediaViewer()));
+        QVERIFY(ledger_.pdf->settings->recentlyOpenedCards().contains(QString::fromLatin1(cardID)));
+        // The click's turn and what it left behind, then the opening's frames.
+        QCoreApplication::sendPostedEvents();
+        for (int frame = 0; frame < 40; ++frame) {
+            clock_.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(readerSettingsOnDisk(*ledger_.pdf).contains(cardID), test::workWait);
+        QCOMPARE(readerOpeningSettingsRenames.load(), 0);
+    }
+
+    void aRecordMadeJustBeforeTheWindowEndsLands() {
+        MainWindow& window = *ledger_.pdf->window;
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
+        test::doubleClickCard(window, clock_, *card);
+        QVERIFY(qobject_cast<PDFAssetPreview*>(window.body().mediaViewer()));
+        const QByteArray cardID = uuid::text(ledger_.pdf->placement.id).toLatin1();
+        ledger_.pdf->window.reset();
+        ledger_.pdf->settings.reset();
+        QVERIFY(readerSettingsOnDisk(*ledger_.pdf).contains(cardID));
+    }
+
+    // Once the page has landed the live view fades in over it, drawn through a picture: one
+    // picture for the whole fade, not a fresh one (fresh memory) each frame.
+    void theViewFadesInThroughOnePicture() {
+        MainWindow& window = *ledger_.pdf->window;
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
+        test::doubleClickCard(window, clock_, *card);
+        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        QVERIFY(reader);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait);
+        ReaderPDFView* view = reader->model().pdfView();
+        QVERIFY(view);
+        // The paints while the view is partly faded in.
+        ViewPictures pictures(*view->viewport(), [reader] { return reader->viewOpacity() > 0 && reader->viewOpacity() < 1; });
+        int midFade = 0;
+        for (int frame = 0; frame < 240 && reader->viewOpacity() < 1; ++frame) {
+            clock_.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+            window.repaint();
+            if (reader->viewOpacity() > 0 && reader->viewOpacity() < 1) ++midFade;
+        }
+        QCOMPARE(reader->viewOpacity(), 1.0);
+        QVERIFY2(midFade >= 3, qPrintable(QString::number(midFade)));
+        // Drawn every frame while it faded, into the same picture each time.
+        QVERIFY2(pictures.drawn >= midFade, qPrintable(QString::number(pictures.drawn)));
+        QCOMPARE(pictures.made.size(), 1);
+        // Faded in, the view is drawn straight again.
+        QVERIFY(!view->graphicsEffect());
     }
 
     void aFirstFindStartsNoWorker() {

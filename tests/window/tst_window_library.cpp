@@ -100,7 +100,8 @@ void WindowLibraryTest::saveBeforeLoadIsRefused() {
     QVERIFY(view_->saveFailed());
     QVERIFY(!view_->space().placements.first().pileID);
     QStringList written = QDir(root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-    written.removeAll(QStringLiteral("settings.ini"));
+    // The settings, with the lock and temporary file of a write under way off the window thread.
+    written.removeIf([](const QString& name) { return name.startsWith(u"settings.ini"); });
     QCOMPARE(written, QStringList());
 }
 
