@@ -189,8 +189,8 @@ struct FindWindow {
         if (stallMs) *stallMs = stall->longest();
         if (cpuMs) *cpuMs = double(threadCpuNanoseconds() - cpuBefore) / 1e6;
         if (turnCpuMs) *turnCpuMs = stall->longestCpu();
-        // QUILLORY_BENCH_TURNS=1: the opening's busy stretches, for reading where its time goes.
-        if (qEnvironmentVariableIntValue("QUILLORY_BENCH_TURNS") == 1) {
+        // QUILLORY_BENCH_STRETCHES=1: the opening's busy stretches, each with its end on the monotonic clock to match a profile.
+        if (qEnvironmentVariableIntValue("QUILLORY_BENCH_STRETCHES") == 1) {
             QString line = QStringLiteral("opening turns (wall/cpu ms@ended):");
             for (const auto& stretch : stall->busyStretches())
                 line += QStringLiteral(" %1/%2@%3")
