@@ -80,6 +80,9 @@ void SpaceDropWritesTest::init() {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     QTRY_VERIFY(canvas().state().restoredSpaceID == view().space().id && !canvas().state().pendingViewport);
     clock_->advance(1);
+    // An autosave of the opening may be writing the space off the window thread: each case starts on
+    // the file it left.
+    QTRY_VERIFY_WITH_TIMEOUT(!library().isWritingSpace() && !library().isAutosaveWaiting(), test::workWait);
 }
 
 void SpaceDropWritesTest::cleanup() {
