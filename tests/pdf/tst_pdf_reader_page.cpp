@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -402,8 +403,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, test::workWait);
         QVERIFY2(page->message().startsWith(QStringLiteral("The copy couldn't be prepared. ")), qPrintable(page->message()));
         QVERIFY(picker.shown.isEmpty());
-        // The private folder made for the copy goes with the failure.
-        QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), temporaryBefore);
+        // The private folder made for the copy goes with the failure (other work may empty the folder meanwhile).
+        const QStringList temporaryAfter = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QCOMPARE(QSet<QString>(temporaryAfter.begin(), temporaryAfter.end()) -
+                     QSet<QString>(temporaryBefore.begin(), temporaryBefore.end()),
+                 QSet<QString>());
     }
 
     void aBrokenFileKeepsTheToolbar() {
