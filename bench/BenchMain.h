@@ -30,9 +30,10 @@ struct Instrumented {
 };
 
 // With QUILLORY_BENCH_TURNS=<ms> set, each turn whose processor time on the window thread passes
-// that many milliseconds is printed to standard error with what ran in it: the receivers of the
-// events it delivered, each with the processor time until the next event (a nested event takes
-// the rest of the one around it: a reading, not an account).
+// that many milliseconds is printed to standard error with when it ended on the monotonic clock
+// (to be matched with a profiler's samples) and what ran in it: the receivers of the events it
+// delivered, each with the processor time until the next event (a nested event takes the rest of
+// the one around it: a reading, not an account).
 class TurnTrace final : public QObject {
 public:
     TurnTrace() : threshold_(qEnvironmentVariable("QUILLORY_BENCH_TURNS").toDouble()) {
@@ -48,7 +49,7 @@ public:
             for (auto it = spent_.cbegin(); it != spent_.cend(); ++it) kinds.emplace_back(it.value(), it.key());
             std::ranges::sort(kinds, std::greater<>());
             QByteArray line = QByteArray("turn wall ") + QByteArray::number(wallMs, 'f', 1) + " cpu " +
-                              QByteArray::number(cpuMs, 'f', 1) + ":";
+                              QByteArray::number(cpuMs, 'f', 1) + " ended " + QByteArray::number(monotonicMs()) + ":";
             for (size_t i = 0; i < std::min<size_t>(kinds.size(), 6); ++i)
                 line += " " + kinds[i].second + "=" + QByteArray::number(kinds[i].first, 'f', 1);
             fprintf(stderr, "%s\n", line.constData());
@@ -77,6 +78,11 @@ protected:
     }
 
 private:
+    static qint64 monotonicMs() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    }
     void account(qint64 now) {
         if (!current_.isEmpty()) spent_[current_] += double(now - since_) / 1e6;
         since_ = now;
@@ -113,7 +119,6 @@ public:
             longestCpu_ = std::max(longestCpu_, turnCpu);
             trace_.turnEnded(wall, turnCpu);
             cpuAtTick_ = cpu;
-            if (turnCpu >= 5) turns_.append({wall, turnCpu, monotonicMs()});
         });
         tick_.start();
     }
@@ -122,28 +127,14 @@ public:
     // The most processor time the window thread spent between two turns, in milliseconds: the
     // work of the longest turn, which a busy machine stretches but does not add to.
     double longestCpu() const { return std::max(longestCpu_, double(threadCpuNanoseconds() - cpuAtTick_) / 1e6); }
-    // The stretches between two turns that took 5 ms of processor time or more, in order: their
-    // time and their processor time, in milliseconds, and when they ended on the monotonic clock
-    // (to be matched with a profiler's samples).
-    struct Stretch {
-        double wallMs, cpuMs;
-        qint64 endedMs;
-    };
-    const QList<Stretch>& busyStretches() const { return turns_; }
 
 private:
-    static qint64 monotonicMs() {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-    }
     QElapsedTimer sinceTick_;
     QTimer tick_;
     double longest_ = 0;
     qint64 cpuAtTick_ = threadCpuNanoseconds();
     double longestCpu_ = 0;
     TurnTrace trace_;
-    QList<Stretch> turns_;
 };
 
 // Sees a widget's paint events; a paint is done when the event loop turn that saw it returns.

@@ -189,16 +189,6 @@ struct FindWindow {
         if (stallMs) *stallMs = stall->longest();
         if (cpuMs) *cpuMs = double(threadCpuNanoseconds() - cpuBefore) / 1e6;
         if (turnCpuMs) *turnCpuMs = stall->longestCpu();
-        // QUILLORY_BENCH_STRETCHES=1: the opening's busy stretches, each with its end on the monotonic clock to match a profile.
-        if (qEnvironmentVariableIntValue("QUILLORY_BENCH_STRETCHES") == 1) {
-            QString line = QStringLiteral("opening turns (wall/cpu ms@ended):");
-            for (const auto& stretch : stall->busyStretches())
-                line += QStringLiteral(" %1/%2@%3")
-                            .arg(stretch.wallMs, 0, 'f', 1)
-                            .arg(stretch.cpuMs, 0, 'f', 1)
-                            .arg(stretch.endedMs);
-            qInfo().noquote() << line;
-        }
         stall.reset();
         runFor(300);
         return page;
