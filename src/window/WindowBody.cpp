@@ -706,6 +706,10 @@ void WindowBody::revealExportedFiles() {
 
 void WindowBody::updateSearch() {
     if (view_.showSearch() && !searchOverlay_) {
+        // The canvases take what the palette changes of them (and any change still queued) before
+        // the picture below is taken: arriving a turn later, it would throw that picture away.
+        for (SpaceView* canvas : findChildren<SpaceView*>())
+            if (SpaceLevelCanvas* level = SpaceLevelCanvas::of(*canvas)) level->update();
         searchUnderlay_ = new SearchUnderlay(this);
         searchUnderlay_->setGeometry(rect());
         searchUnderlay_->show();
