@@ -38,7 +38,8 @@ struct OpenedByClick {
     test::NoteWindow note;
 
     // A note of `parts` parts; 3,000 of them go in over many turns.
-    bool open(int parts = 400) {
+    bool open(int parts = 400) { return openMarkdown(longMarkdown(parts)); }
+    bool openMarkdown(const QString& markdown) {
         note.settings = std::make_unique<AppSettings>(QDir(note.folder.path()).filePath(QStringLiteral("settings.ini")));
         note.settings->setHasCompletedOnboarding(true);
         MainWindowEnvironment environment;
@@ -54,7 +55,7 @@ struct OpenedByClick {
         ContentView& view = window.contentView();
         if (!QTest::qWaitFor([&] { return view.isStorageReady() && !view.isLoadingLibrary(); }, test::workWait))
             return false;
-        const Note stored{uuid::random(), NoteMarkdown::parse(longMarkdown(parts))};
+        const Note stored{uuid::random(), NoteMarkdown::parse(markdown)};
         view.setNotes({stored});
         Space space = view.space();
         const SpacePlacement placement = test::card({PlacedNote{stored.id}});
@@ -383,6 +384,32 @@ private slots:
         const std::optional<int> second = fadeIn();
         QVERIFY(second.has_value());
         QCOMPARE(*second, 0);
+    }
+
+    // A long note of short paragraphs opens with what fills its first screen: each paragraph
+    // takes a line at least, and the open's turn puts in no more of them than fill the tallest
+    // screen, where prose would need many more characters to fill it.
+    void aNoteOfShortParagraphsOpensWithAScreenOfThem() {
+        QString markdown;
+        for (int i = 0; i < 12000; ++i) markdown += QStringLiteral("- point %1\n").arg(i);
+        int paragraphsAtOpen = 0;
+        FirstNoteText watch{[&](NoteTextView& text) { paragraphsAtOpen = text.document()->blockCount(); }};
+        OpenedByClick opened;
+        QVERIFY(opened.openMarkdown(markdown));
+        NoteTextView* text = nullptr;
+        for (int frame = 0; frame < 6000 && !text; ++frame) {
+            opened.frame();
+            if (NoteTextView* shown = opened.text(); shown && !shown->controller()->isLoading()) text = shown;
+        }
+        QVERIFY(text && watch.view == text);
+        QVERIFY(paragraphsAtOpen > 0);
+        QVERIFY2(paragraphsAtOpen <= NoteEditorController::firstLoadParagraphs,
+                 qPrintable(QStringLiteral("%1 paragraphs in the open's turn").arg(paragraphsAtOpen)));
+        // Still a screen full: the last paragraph of the first part ends below the view's bottom.
+        const QTextBlock last = text->document()->findBlockByNumber(paragraphsAtOpen - 1);
+        const QRectF bounds = text->document()->documentLayout()->blockBoundingRect(last);
+        QVERIFY2(bounds.bottom() > text->viewport()->height(),
+                 qPrintable(QStringLiteral("the first part ends at %1 in a view %2 high").arg(bounds.bottom()).arg(text->viewport()->height())));
     }
 
     // Each slice is sized by what the last few cost a character: once a slice ran over the time

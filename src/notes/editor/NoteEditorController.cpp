@@ -189,7 +189,7 @@ void NoteEditorController::setDocument(const NoteDocument& document) {
     // A long note goes in in slices: its first part now.
     std::unique_ptr<SlicedLoad> load = sliceLongDocument(document);
     // Styled once, below, in this view's own way: a sticky's styling first would be all undone.
-    writeNoteText(*text, load ? NoteDocument{load->take(firstLoadCharacters)} : document, context_, false);
+    writeNoteText(*text, load ? NoteDocument{load->take(firstLoadCharacters, firstLoadParagraphs)} : document, context_, false);
     placeText(*text, style_, textView_->textInset().height());
     {
         // One layout of the whole text when its styling is done, not one per paragraph.

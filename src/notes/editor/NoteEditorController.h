@@ -97,6 +97,10 @@ public:
     // it is all in cannot be undone.
     static inline qsizetype slicedLoadCharacters = 96 * 1024;
     static inline qsizetype firstLoadCharacters = 12 * 1024;
+    // Each paragraph takes a line at least, and this many lines are taller than any screen: a
+    // note of short paragraphs (lists, short lines) fills its first screen with far fewer
+    // characters than prose, and what goes in beyond it only lengthens the opening's turn.
+    static inline qsizetype firstLoadParagraphs = 192;
     static inline double loadSliceTime = 0.008;
     // A slice goes in pieces of about this many characters, so that it can stop early.
     static constexpr qsizetype loadPieceCharacters = 2048;

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace quillory {
 
@@ -39,11 +40,12 @@ struct NoteEditorController::SlicedLoad {
     bool handedOut = false;
 
     bool isDone() const { return next >= source.size(); }
-    // The next blocks of about `characters` (at least one), normalised, taken off the source.
-    QList<NoteBlock> take(qsizetype characters) {
+    // The next blocks of about `characters` (at least one, at most `paragraphs`), normalised,
+    // taken off the source.
+    QList<NoteBlock> take(qsizetype characters, qsizetype paragraphs = std::numeric_limits<qsizetype>::max()) {
         QList<NoteBlock> blocks;
         qsizetype taken = 0;
-        while (next < source.size() && (blocks.isEmpty() || taken < characters))
+        while (next < source.size() && (blocks.isEmpty() || (taken < characters && blocks.size() < paragraphs)))
             taken += appendNormalized(blocks, normalizer, source.at(next++)).runs.textLength() + 1;
         return blocks;
     }
