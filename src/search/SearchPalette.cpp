@@ -449,6 +449,7 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
         updateMagnifier();
         for (Thumbnail& thumbnail : thumbnails_) thumbnail.pixmap.reset();
         glass_->clear();
+        forgetGlass();
         update();
         list_->viewport()->update();
     });
@@ -703,6 +704,7 @@ void SearchPalette::frame() {
 
 void SearchPalette::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    forgetGlass();
     leavingLayer_->setGeometry(rect());
     layoutChildren();
 }
@@ -733,16 +735,42 @@ void SearchPalette::layoutChildren() {
         height_->moveTo(wanted, appFade, isVisible() && !Appearance::current().reduceMotion());
 }
 
+void SearchPalette::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    forgetGlass();
+}
+
+void SearchPalette::setGlassKeepable(bool keepable) {
+    glassKeepable_ = keepable;
+    if (!keepable) forgetGlass();
+}
+
+void SearchPalette::forgetGlass() {
+    if (!keptGlass_.isKept()) return;
+    keptGlass_.forget();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
 void SearchPalette::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance& look = Appearance::current();
-    // The glass over what lies behind it, blurred: the cards' words never read through it.
-    if (!look.reduceTransparency()) {
-        backdrop_->paint(painter, continuousRoundedRect(paletteGlassRect(QSizeF(size())), cornerRadius));
+    if (keptGlass_.isKept() && !keptGlass_.lay(painter)) {
+        // Drawn at another scale than kept: nothing was drawn below it this time.
+        forgetGlass();
+        return;
     }
-    glass_->paint(painter, QPointF(0, 0), QSizeF(size()));
+    if (!keptGlass_.isKept()) {
+        // The glass over what lies behind it, blurred: the cards' words never read through it.
+        if (!look.reduceTransparency())
+            backdrop_->paint(painter, continuousRoundedRect(paletteGlassRect(QSizeF(size())), cornerRadius));
+        glass_->paint(painter, QPointF(0, 0), QSizeF(size()));
+        // From now on the window draws nothing below the palette: it lays this down itself.
+        if (glassKeepable_ && !graphicsEffect() && keptGlass_.take(painter, QRectF(rect())))
+            setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
     paintHeader(painter);
     if (listArea_->value() <= 0) return;
     painter.setOpacity(listArea_->value());
