@@ -7,6 +7,7 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/GlassBackdrop.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/PlayfulText.h"
 #include "ui/kit/PressableButton.h"
@@ -767,8 +768,9 @@ void SearchPalette::paintEvent(QPaintEvent*) {
         if (!look.reduceTransparency())
             backdrop_->paint(painter, continuousRoundedRect(paletteGlassRect(QSizeF(size())), cornerRadius));
         glass_->paint(painter, QPointF(0, 0), QSizeF(size()));
-        // From now on the window draws nothing below the palette: it lays this down itself.
-        if (glassKeepable_ && !graphicsEffect() && keptGlass_.take(painter, QRectF(rect())))
+        // From now on the window draws nothing below the palette: it lays this down itself. Not
+        // within an effect's picture, which holds the layers below the palette without the window.
+        if (glassKeepable_ && !drawnThroughEffect(*this) && keptGlass_.take(painter, *this))
             setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
     paintHeader(painter);

@@ -117,7 +117,7 @@ void SearchUnderlay::paintEvent(QPaintEvent*) {
         forget();
         return;
     }
-    if (picture_.take(painter, QRectF(rect()))) {
+    if (picture_.take(painter, *this)) {
         // From now on the window draws nothing below it: it lays the picture down itself.
         setAttribute(Qt::WA_OpaquePaintEvent, true);
         emit keptChanged(true);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/BoxBlur.h"
+#include "ui/kit/ScaleFade.h"
 
 #include <QEvent>
 #include <QPaintEngine>
@@ -374,14 +375,14 @@ qsizetype BlurredBackdrop::heldBytes() const {
     return samples_.sizeInBytes() + shown_.sizeInBytes() + mask_.alpha.sizeInBytes() + shaped_.sizeInBytes();
 }
 
-bool KeptPixels::take(QPainter& painter, const QRectF& rect) {
+bool KeptPixels::take(QPainter& painter, const QWidget& widget) {
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
     if (!target || target->devType() != QInternal::Image) return false;
     auto* image = static_cast<QImage*>(target);
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() > QTransform::TxScale) return false;
-    const QRectF exact = toDevice.mapRect(rect);
+    const QRectF exact = toDevice.mapRect(QRectF(widget.rect()));
     const QRect pixels = exact.toAlignedRect();
     if (pixels.isEmpty() || QRectF(pixels) != exact || !image->rect().contains(pixels)) return false;
     // Drawn afresh under all of it now, or part of it is what an earlier paint left.
@@ -471,10 +472,10 @@ void GlassBackdrop::take(QPainter& painter, const QRegion& region) {
 
 namespace {
 
-// Whether `glass` or a widget between it and `outer` (`outer` left out) plays an effect.
-bool playsEffectWithin(const QWidget& glass, const QWidget& outer) {
+// Whether `glass` or a widget between it and `outer` (`outer` left out) plays a scale and fade.
+bool playsScaleFadeWithin(const QWidget& glass, const QWidget& outer) {
     for (const QWidget* at = &glass; at && at != &outer; at = at->parentWidget())
-        if (at->graphicsEffect()) return true;
+        if (ScaleFadeEffect::of(at)) return true;
     return false;
 }
 
@@ -488,9 +489,10 @@ void GlassBackdrop::takeWithin(QWidget& widget, QPainter& painter, bool beforeOw
     for (GlassBackdrop* backdrop : backdrops) {
         QWidget& glass = backdrop->widget_;
         if (!glass.isVisible() || (&glass != &widget && !widget.isAncestorOf(&glass))) continue;
-        // A part that plays an effect of its own reads for its glass as it draws, from what lies
-        // right under it then: read here as well, the two would take turns and blur at every frame.
-        if (playsEffectWithin(glass, widget)) continue;
+        // A part that plays a scale and fade of its own reads for its glass as it draws, from what
+        // lies right under it then: read here as well, the two would take turns and blur at every
+        // frame.
+        if (playsScaleFadeWithin(glass, widget)) continue;
         painter.save();
         painter.translate(&glass == &widget ? QPoint() : glass.mapTo(&widget, QPoint(0, 0)));
         // Here the painter's own transform places the widget: it is read as it stands.

@@ -90,10 +90,10 @@ private:
 class KeptPixels {
 public:
     bool isKept() const { return !picture_.isNull(); }
-    // Keeps what `painter`'s device holds under `rect` (the painter's coordinates), when that is
-    // the window's own picture (a picture of the widget apart holds nothing below it) and all of
-    // it was drawn in this paint. Whether it keeps them now.
-    bool take(QPainter& painter, const QRectF& rect);
+    // Keeps what `painter`, painting `widget`, has under the widget's rectangle, when it paints a
+    // picture of the window (a picture of the widget apart holds nothing below it) and all of it
+    // was drawn in this paint. Whether it keeps them now.
+    bool take(QPainter& painter, const QWidget& widget);
     // Lays the kept pixels down at the painter's origin, in place of what is there; false when
     // the painter does not place them pixel for pixel as they were taken.
     bool lay(QPainter& painter) const;
