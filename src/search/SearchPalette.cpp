@@ -7,6 +7,7 @@
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/GlassBackdrop.h"
+#include "ui/kit/ScaleFade.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/PlayfulText.h"
 #include "ui/kit/PressableButton.h"
@@ -449,6 +450,7 @@ SearchPalette::SearchPalette(Fields fields, QWidget* parent, SearchPaletteModel:
         updateMagnifier();
         for (Thumbnail& thumbnail : thumbnails_) thumbnail.pixmap.reset();
         glass_->clear();
+        forgetGlass();
         update();
         list_->viewport()->update();
     });
@@ -703,6 +705,7 @@ void SearchPalette::frame() {
 
 void SearchPalette::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    forgetGlass();
     leavingLayer_->setGeometry(rect());
     layoutChildren();
 }
@@ -733,16 +736,43 @@ void SearchPalette::layoutChildren() {
         height_->moveTo(wanted, appFade, isVisible() && !Appearance::current().reduceMotion());
 }
 
+void SearchPalette::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    forgetGlass();
+}
+
+void SearchPalette::setGlassKeepable(bool keepable) {
+    glassKeepable_ = keepable;
+    if (!keepable) forgetGlass();
+}
+
+void SearchPalette::forgetGlass() {
+    if (!keptGlass_.isKept()) return;
+    keptGlass_.forget();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
 void SearchPalette::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Appearance& look = Appearance::current();
-    // The glass over what lies behind it, blurred: the cards' words never read through it.
-    if (!look.reduceTransparency()) {
-        backdrop_->paint(painter, continuousRoundedRect(paletteGlassRect(QSizeF(size())), cornerRadius));
+    if (keptGlass_.isKept() && !keptGlass_.lay(painter)) {
+        // Drawn at another scale than kept: nothing was drawn below it this time.
+        forgetGlass();
+        return;
     }
-    glass_->paint(painter, QPointF(0, 0), QSizeF(size()));
+    if (!keptGlass_.isKept()) {
+        // The glass over what lies behind it, blurred: the cards' words never read through it.
+        if (!look.reduceTransparency())
+            backdrop_->paint(painter, continuousRoundedRect(paletteGlassRect(QSizeF(size())), cornerRadius));
+        glass_->paint(painter, QPointF(0, 0), QSizeF(size()));
+        // From now on the window draws nothing below the palette: it lays this down itself. Not
+        // within an effect's picture, which holds the layers below the palette without the window.
+        if (glassKeepable_ && !drawnThroughEffect(*this) && keptGlass_.take(painter, *this))
+            setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
     paintHeader(painter);
     if (listArea_->value() <= 0) return;
     painter.setOpacity(listArea_->value());

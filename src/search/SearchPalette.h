@@ -3,6 +3,7 @@
 #include "search/SearchEntry.h"
 #include "search/SearchPaletteModel.h"
 #include "search/SearchThumbnail.h"
+#include "ui/kit/GlassBackdrop.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -112,6 +113,12 @@ public:
     // The rows' lines of text as laid out for this presentation.
     PaletteLines& lines() const { return *lines_; }
 
+    // Whether what lies below the palette stands still. While it does, the palette keeps its glass
+    // as the window drew it, with what lies under it, and lays it down under what it draws at every
+    // paint: a key draws its rows, and nothing below them nor behind the glass is drawn or read.
+    void setGlassKeepable(bool keepable);
+    bool keepsGlass() const { return keptGlass_.isKept(); }
+
 signals:
     // The preferred height changed; the host places the palette again.
     void heightChanged();
@@ -119,6 +126,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -170,6 +178,9 @@ private:
     QWidget* leavingLayer_ = nullptr;
     std::unique_ptr<PanelSlices> glass_;
     GlassBackdrop* backdrop_;
+    void forgetGlass();
+    KeptPixels keptGlass_;  // the window under the palette with its glass over it
+    bool glassKeepable_ = false;
     std::unique_ptr<PaletteLines> lines_;
 };
 

@@ -13,7 +13,6 @@
 
 #include <QKeySequence>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
@@ -112,38 +111,24 @@ SearchUnderlay::SearchUnderlay(QWidget* parent) : QWidget(parent) {
 
 void SearchUnderlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (picture_.isNull()) {
-        take(painter);
+    if (picture_.lay(painter)) return;
+    if (picture_.isKept()) {
+        // Asked to lay it down at another scale than taken; nothing was drawn below this time.
+        forget();
         return;
     }
-    // The pixels as they were, copied: nothing lies under them to blend with.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), picture_);
-}
-
-void SearchUnderlay::take(QPainter& painter) {
-    // Only the window's own picture holds what lies below (a picture of this widget apart does not).
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
-    if (!target || target->devType() != QInternal::Image) return;
-    auto* image = static_cast<QImage*>(target);
-    const QTransform toDevice = painter.deviceTransform();
-    if (toDevice.type() > QTransform::TxScale) return;
-    const QRectF exact = toDevice.mapRect(QRectF(rect()));
-    const QRect pixels = exact.toAlignedRect();
-    if (pixels.isEmpty() || QRectF(pixels) != exact || !image->rect().contains(pixels)) return;
-    // Drawn afresh under all of it now, or part of it is what an earlier paint left.
-    if (!(QRegion(pixels) - BlurredBackdrop::paintedNow(painter)).isEmpty()) return;
-    picture_ = image->copy(pixels);
-    picture_.setDevicePixelRatio(image->devicePixelRatio());
-    // From now on the window draws nothing below it: it lays the picture down itself.
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    if (picture_.take(painter, *this)) {
+        // From now on the window draws nothing below it: it lays the picture down itself.
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        emit keptChanged(true);
+    }
 }
 
 void SearchUnderlay::forget() {
-    if (picture_.isNull()) return;
-    picture_ = QImage();
+    if (!picture_.isKept()) return;
+    picture_.forget();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    emit keptChanged(false);
     update();
 }
 

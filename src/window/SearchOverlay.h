@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/GlassBackdrop.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
@@ -55,9 +57,13 @@ class SearchUnderlay : public QWidget {
 public:
     explicit SearchUnderlay(QWidget* parent);
 
-    bool keepsPicture() const { return !picture_.isNull(); }
+    bool keepsPicture() const { return picture_.isKept(); }
     // Drops the picture: the window below is drawn afresh at the next paint, and taken again.
     void forget();
+
+signals:
+    // It keeps a picture now, or no longer: what lies below stands still while it does.
+    void keptChanged(bool kept);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,10 +71,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    // Keeps what `painter`'s device holds under the whole widget, when it was all drawn now.
-    void take(QPainter& painter);
-
-    QImage picture_;  // device pixels of the widget's rectangle
+    KeptPixels picture_;
 };
 
 // Where the palette's shadow falls for a palette at `palette`, and the shadow drawn for bounds of

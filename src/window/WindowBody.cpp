@@ -717,12 +717,14 @@ void WindowBody::updateSearch() {
         searchOverlay_->setGeometry(rect());
         searchOverlay_->show();
         searchOverlay_->palette().setFocus();
+        connect(searchUnderlay_, &SearchUnderlay::keptChanged, &searchOverlay_->palette(), &SearchPalette::setGlassKeepable);
         if (!view_.reduceMotion()) {
             scale_fade::enter(searchOverlay_, 1, QPointF(0.5, 0.5), appFade);  // the dim layer
             scale_fade::enter(&searchOverlay_->palette(), paletteEntryScale, QPointF(0.5, 0), appFade);
         }
     } else if (!view_.showSearch()) {
         // The window below is live again under the layer as it goes.
+        if (searchOverlay_) searchOverlay_->palette().setGlassKeepable(false);
         delete std::exchange(searchUnderlay_, nullptr);
         if (searchOverlay_ && !view_.reduceMotion())
             scale_fade::leave(std::exchange(searchOverlay_, nullptr), appQuick);

@@ -1,12 +1,14 @@
 // While the palette stands open, what the window drew under it is kept and laid down again: the
-// keys typed into it draw nothing of the canvas below, and the screen shows what drawing the whole
-// window afresh shows, also after the window changed size.
+// keys typed into it draw nothing of the canvas below, nor of the dim layer, and read and blur
+// nothing behind the palette's glass; the opening motion blurs what lies behind once. The screen
+// shows what drawing the whole window afresh shows, also after the window changed size.
 #include "SearchPaletteWindow.h"
 #include "WindowTestSupport.h"
 
 #include "canvas/SpaceView.h"
 #include "model/Uuid.h"
 #include "support/TestSupport.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/ScaleFade.h"
 
 #include <QApplication>
@@ -32,6 +34,10 @@ public:
         return false;
     }
 };
+
+GlassBackdrop* backdropOf(SearchPalette& palette) {
+    return palette.findChild<GlassBackdrop*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 }  // namespace
 
@@ -76,7 +82,7 @@ private:
         QTRY_VERIFY(!ScaleFadeEffect::of(overlay_) && !ScaleFadeEffect::of(palette_));
         QTRY_VERIFY(underlay_->keepsPicture());
     }
-    // The window drawn whole, what lies under the layer drawn afresh.
+    // The window drawn whole, what lies under the layer and the palette's glass drawn afresh.
     QImage drawnAfresh() {
         underlay_->forget();
         return window_->grab().toImage();
@@ -192,6 +198,60 @@ private slots:
         settle();
         QTRY_VERIFY(underlay_->keepsPicture());
         screenEquals(fresh, QStringLiteral("after a resize"));
+    }
+
+    // Keys that change the rows' words but not how many there are: the rows are drawn again over
+    // the palette's glass as it was kept: nothing behind it is blurred, and the dim layer with the
+    // palette's shadow is not painted.
+    void aKeyDrawsOnlyTheRowsOverTheGlass() {
+        open();
+        if (QTest::currentTestFailed()) return;
+        QTest::keyClicks(palette_->queryField(), QStringLiteral("gar"));
+        settle();
+        const int rows = int(palette_->model().rows().size());
+        QVERIFY(rows >= 3);
+        const QSize size = palette_->size();
+        GlassBackdrop* backdrop = backdropOf(*palette_);
+        QVERIFY(backdrop);
+        const int blurs = backdrop->blursMade();
+        QTRY_VERIFY(palette_->keepsGlass());
+        PaintCount dimPaints(*overlay_);
+        PaintCount listPaints(*palette_->list()->viewport());
+        for (const QString& key : {QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("<"), QStringLiteral("<")}) {
+            const int before = listPaints.paints;
+            if (key == u"<") QTest::keyClick(palette_->queryField(), Qt::Key_Backspace);
+            else QTest::keyClicks(palette_->queryField(), key);
+            settle();
+            QTRY_VERIFY(listPaints.paints > before);
+            QCOMPARE(int(palette_->model().rows().size()), rows);
+            QCOMPARE(palette_->size(), size);
+        }
+        QCOMPARE(backdrop->blursMade() - blurs, 0);
+        QCOMPARE(dimPaints.paints, 0);
+        QVERIFY(palette_->keepsGlass());
+        screenEquals([&] { return drawnAfresh(); }, QStringLiteral("after the keys"));
+    }
+
+    // The opening motion's frames do not blur what lies behind the glass at every frame: once as
+    // the motion starts, once as it ends, and once more at most as the palette stands.
+    void theOpeningBlursOnce() {
+        QTest::mouseClick(window_->body().searchButton(), Qt::LeftButton);
+        overlay_ = window_->body().searchOverlay();
+        QVERIFY(overlay_);
+        palette_ = &overlay_->palette();
+        GlassBackdrop* backdrop = backdropOf(*palette_);
+        QVERIFY(backdrop);
+        int frames = 0;
+        while (ScaleFadeEffect::of(overlay_) && frames < 40) {
+            library_->clock.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+            ++frames;
+        }
+        QVERIFY(frames >= 10);
+        QVERIFY(!ScaleFadeEffect::of(overlay_));
+        QVERIFY2(backdrop->blursMade() <= 3,
+                 qPrintable(QStringLiteral("%1 blurs in %2 frames").arg(backdrop->blursMade()).arg(frames)));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/BoxBlur.h"
+#include "ui/kit/ScaleFade.h"
 
 #include <QEvent>
 #include <QPaintEngine>
@@ -304,6 +305,7 @@ QRegion BlurredBackdrop::take(QPainter& painter, const QRectF& exact, const QReg
     if (!changedAny && !shown_.isNull()) return {};
 
     const QImage blurred = boxBlurred(blockMeans(samples_, step_ / sampleStride), 2);
+    ++blurs_;
     const QRect changed = shown_.isNull() || shown_.size() != blurred.size() ? blurred.rect() : differing(shown_, blurred);
     if (changed.isEmpty()) return {};
     shown_ = blurred;
@@ -373,15 +375,49 @@ qsizetype BlurredBackdrop::heldBytes() const {
     return samples_.sizeInBytes() + shown_.sizeInBytes() + mask_.alpha.sizeInBytes() + shaped_.sizeInBytes();
 }
 
+bool KeptPixels::take(QPainter& painter, const QWidget& widget) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
+    if (!target || target->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(target);
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale) return false;
+    const QRectF exact = toDevice.mapRect(QRectF(widget.rect()));
+    const QRect pixels = exact.toAlignedRect();
+    if (pixels.isEmpty() || QRectF(pixels) != exact || !image->rect().contains(pixels)) return false;
+    // Drawn afresh under all of it now, or part of it is what an earlier paint left.
+    if (!(QRegion(pixels) - BlurredBackdrop::paintedNow(painter)).isEmpty()) return false;
+    picture_ = image->copy(pixels);
+    picture_.setDevicePixelRatio(image->devicePixelRatio());
+    return true;
+}
+
+bool KeptPixels::lay(QPainter& painter) const {
+    if (picture_.isNull()) return false;
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF corner = toDevice.map(QPointF());
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != picture_.devicePixelRatio() ||
+        toDevice.m22() != picture_.devicePixelRatio() || corner != corner.toPoint())
+        return false;
+    painter.save();
+    // The pixels as they were, copied: nothing lies under them to blend with.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setOpacity(1);
+    painter.drawImage(QPointF(0, 0), picture_);
+    painter.restore();
+    return true;
+}
+
 GlassBackdrop::GlassBackdrop(QWidget& widget, double blurRadius)
     : QObject(&widget), widget_(widget), behind_(blurRadius) {
     widget.installEventFilter(this);
 }
 
 bool GlassBackdrop::eventFilter(QObject* watched, QEvent* event) {
-    // Before the widget draws anything of its own: what the window drew under it.
+    // Before the widget draws anything of its own: what the window drew under it (nothing, under
+    // a widget that paints all of itself).
     if (watched == &widget_ && event->type() == QEvent::Paint && !Appearance::current().reduceTransparency() &&
-        !std::exchange(readForPaint_, false)) {
+        !std::exchange(readForPaint_, false) && !widget_.testAttribute(Qt::WA_OpaquePaintEvent)) {
         QPainter painter;
         if (painter.begin(&widget_)) {
             read(painter, BlurredBackdrop::paintedNow(painter));
@@ -434,6 +470,17 @@ void GlassBackdrop::take(QPainter& painter, const QRegion& region) {
     read(painter, fresh);
 }
 
+namespace {
+
+// Whether `glass` or a widget between it and `outer` (`outer` left out) plays a scale and fade.
+bool playsScaleFadeWithin(const QWidget& glass, const QWidget& outer) {
+    for (const QWidget* at = &glass; at && at != &outer; at = at->parentWidget())
+        if (ScaleFadeEffect::of(at)) return true;
+    return false;
+}
+
+}  // namespace
+
 void GlassBackdrop::takeWithin(QWidget& widget, QPainter& painter, bool beforeOwnPaint) {
     const QList<GlassBackdrop*> backdrops = widget.findChildren<GlassBackdrop*>();
     if (backdrops.isEmpty() || !painter.paintEngine()) return;
@@ -442,6 +489,10 @@ void GlassBackdrop::takeWithin(QWidget& widget, QPainter& painter, bool beforeOw
     for (GlassBackdrop* backdrop : backdrops) {
         QWidget& glass = backdrop->widget_;
         if (!glass.isVisible() || (&glass != &widget && !widget.isAncestorOf(&glass))) continue;
+        // A part that plays a scale and fade of its own reads for its glass as it draws, from what
+        // lies right under it then: read here as well, the two would take turns and blur at every
+        // frame.
+        if (playsScaleFadeWithin(glass, widget)) continue;
         painter.save();
         painter.translate(&glass == &widget ? QPoint() : glass.mapTo(&widget, QPoint(0, 0)));
         // Here the painter's own transform places the widget: it is read as it stands.

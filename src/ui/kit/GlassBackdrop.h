@@ -56,6 +56,8 @@ public:
     QImage picture() const;
     // The memory it holds, in bytes.
     qsizetype heldBytes() const;
+    // How many times it blurred what it read.
+    int blursMade() const { return blurs_; }
 
 private:
     // The shape last painted, over the surface, with each row's run of whole cover.
@@ -79,6 +81,26 @@ private:
     QImage shaped_;     // shown_ over the surface within the shape
     quint64 shapedOf_ = 0;
     bool known_ = false;
+    int blurs_ = 0;
+};
+
+// What the window holds under a widget's rectangle once a paint drew all of it, kept to be laid
+// down again in place of drawing it all anew (a still picture below, glass that does not change).
+// In device pixels of the window's picture.
+class KeptPixels {
+public:
+    bool isKept() const { return !picture_.isNull(); }
+    // Keeps what `painter`, painting `widget`, has under the widget's rectangle, when it paints a
+    // picture of the window (a picture of the widget apart holds nothing below it) and all of it
+    // was drawn in this paint. Whether it keeps them now.
+    bool take(QPainter& painter, const QWidget& widget);
+    // Lays the kept pixels down at the painter's origin, in place of what is there; false when
+    // the painter does not place them pixel for pixel as they were taken.
+    bool lay(QPainter& painter) const;
+    void forget() { picture_ = QImage(); }
+
+private:
+    QImage picture_;
 };
 
 // A widget's backdrop: its whole rectangle is the surface, read at the start of each of its paints
@@ -110,6 +132,7 @@ public:
     QImage blurred() const { return behind_.picture(); }
     // The memory it holds, in bytes.
     qsizetype heldBytes() const { return behind_.heldBytes(); }
+    int blursMade() const { return behind_.blursMade(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

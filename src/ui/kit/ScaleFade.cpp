@@ -72,6 +72,12 @@ bool partsPlayEffects(const QWidget& widget) {
     return std::ranges::any_of(parts, [](const QWidget* part) { return part->graphicsEffect() && part->isVisible(); });
 }
 
+bool drawnThroughEffect(const QWidget& widget) {
+    for (const QWidget* at = &widget; at; at = at->parentWidget())
+        if (at->graphicsEffect()) return true;
+    return false;
+}
+
 void ScaleFadeEffect::draw(QPainter* painter) {
     // Drawn straight, a part's own effect would want a second painter on the window's picture:
     // through a picture of the widget every part draws.

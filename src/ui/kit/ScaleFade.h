@@ -64,6 +64,9 @@ private:
 // draw it through a picture (sourcePixmap): drawn straight, Qt would give the part's effect a
 // second painter on the window's picture, refused, and leave the part out.
 bool partsPlayEffects(const QWidget& widget);
+// Whether `widget` or a widget it lies within plays an effect: it is drawn into the effect's
+// picture, apart from the window.
+bool drawnThroughEffect(const QWidget& widget);
 
 // A widget's entry and exit on the kit's clock, through a ScaleFadeEffect that is removed once
 // the entry is over.
