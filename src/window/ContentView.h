@@ -304,6 +304,8 @@ public:
     // Whether the window holds the entries a build made (with their folded text), for the next
     // opening to keep.
     bool holdsSearchEntries() const;
+    // Whether the window holds the space files read for the palette, ahead of it or by a build.
+    bool holdsSearchFiles() const;
     // The index of searchEntries() made with them; none before the first build.
     std::shared_ptr<const SearchTitles> searchTitles() const;
     // Freed memory given back to the system after reading ahead, and how often that ran below
@@ -313,6 +315,9 @@ public:
         int belowWindow = 0;
     };
     static MemoryTrims memoryTrims();
+    // How many space files the palette's reads (and the read ahead of them) took from the disk;
+    // a file unchanged since the last read is not read again.
+    static int spaceFilesReadForSearch();
     // The palette's commands as they stand now; `openSettings` is the Settings row's action.
     QList<PaletteCommand> paletteCommands(const std::function<void()>& openSettings = {});
     // Where the palette's commands reach the application: asked each time the list is built.

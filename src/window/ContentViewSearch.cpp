@@ -13,6 +13,7 @@
 #include "ui/kit/KeyNames.h"
 #include "window/SpaceCardViews.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsWidget>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/resource.h>
+#include <ctime>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -35,6 +37,8 @@ struct SearchKept {
     struct SpaceFile {
         QByteArray bytes;
         Space space;
+        // None when the file was written too recently to tell a later write by its times alone.
+        std::optional<FileStamp> stamp;
     };
     QHash<QString, SpaceFile> spaces;  // by file name
     // What the entries were built from: when none of it changed, the next build hands the same
@@ -70,6 +74,21 @@ struct SearchLibrary {
 
 using SpaceFile = SearchKept::SpaceFile;
 
+std::atomic_int spaceFilesRead{0};
+
+// A file's stamp, taken only once its times lie a while behind the clock: a file's times move in
+// steps of a coarse clock (two seconds on some disks), and two writes of the same size within one
+// step would look like one.
+std::optional<FileStamp> settledStamp(const QString& path) {
+    const auto stamp = FileStamp::of(path);
+    std::timespec now{};
+    if (!stamp || std::timespec_get(&now, TIME_UTC) != TIME_UTC) return std::nullopt;
+    constexpr qint64 settled = 3'000'000'000;  // nanoseconds
+    const qint64 line = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - settled;
+    if (stamp->modified > line || stamp->changed > line) return std::nullopt;
+    return stamp;
+}
+
 // A space as its file holds it, decoded again only when the file's bytes changed since the last
 // build; with the bytes it was decoded from, when they were read.
 std::pair<StorageResult<Space>, std::optional<SpaceFile>> readSpaceFile(const SpaceStorage& storage,
@@ -77,17 +96,27 @@ std::pair<StorageResult<Space>, std::optional<SpaceFile>> readSpaceFile(const Sp
                                                                         const SpaceFile* kept) {
     const auto path = storage.spaceFilePath(entry.file);
     if (!path) return {ContentView::readSpace(storage, entry), std::nullopt};
+    const auto keptAsIs = [&entry](SpaceFile file) -> std::pair<StorageResult<Space>, std::optional<SpaceFile>> {
+        Space space = file.space;
+        space.id = entry.id;
+        space.name = entry.name;
+        return {std::move(space), std::move(file)};
+    };
+    // Taken before the read: a write meanwhile leaves the stamp behind the bytes, and the next
+    // build reads them again.
+    const auto stamp = settledStamp(*path);
+    if (kept && stamp && kept->stamp == stamp) return keptAsIs(*kept);
+    ++spaceFilesRead;
     auto bytes = files::read(*path);
     if (!bytes) return {ContentView::spaceFromFile(bytes, entry), std::nullopt};
     if (kept && kept->bytes == *bytes) {
-        Space space = kept->space;
-        space.id = entry.id;
-        space.name = entry.name;
-        return {std::move(space), *kept};
+        SpaceFile same = *kept;
+        same.stamp = stamp;
+        return keptAsIs(std::move(same));
     }
     auto space = ContentView::spaceFromFile(bytes, entry);
     if (!space) return {std::move(space), std::nullopt};
-    SpaceFile file{std::move(*bytes), *space};
+    SpaceFile file{std::move(*bytes), *space, stamp};
     return {std::move(space), std::move(file)};
 }
 
@@ -252,6 +281,8 @@ void giveBackFreedMemory() {
 
 ContentView::MemoryTrims ContentView::memoryTrims() { return {trimsDone, trimsBelowWindow}; }
 
+int ContentView::spaceFilesReadForSearch() { return spaceFilesRead.load(); }
+
 QFuture<StorageResult<Space>> ContentView::readSpaceAsKept(const SpaceEntry& entry) const {
     // Files this large are read and decoded apart: a thread's hop costs less than their decoding.
     constexpr qint64 readApart = 256 * 1024;
@@ -285,6 +316,8 @@ QFuture<void> ContentView::openSearch(const QString& query) {
 }
 
 bool ContentView::holdsSearchEntries() const { return searchKept_ && searchKept_->built; }
+
+bool ContentView::holdsSearchFiles() const { return bool(searchKept_); }
 
 std::shared_ptr<const SearchTitles> ContentView::searchTitles() const { return searchKept_ ? searchKept_->titles : nullptr; }
 

@@ -227,6 +227,9 @@ quillory_test(NAME tst_palette_titles_index LABEL performance-five
 # The entries of one large space are built in pieces, joined in the cards' order.
 quillory_test(NAME tst_palette_entry_pieces LABEL performance-five
     SOURCES tst_palette_entry_pieces.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
+# A space file unchanged since the last read is not read again by the palette.
+quillory_test(NAME tst_palette_space_reads LABEL performance-five
+    SOURCES tst_palette_space_reads.cpp SearchPaletteWindow.h WindowTestSupport.h DEPS quillory_window)
 
 # What the window drew under the open palette is kept: its keys draw nothing of the canvas.
 quillory_test(NAME tst_palette_kept_backdrop LABEL performance-five
