@@ -35,7 +35,7 @@ namespace {
 
 constexpr int columns = 6;
 
-enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders };
+enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders, picturesOfTwoFiles };
 
 // In rows of six: shapes of every kind, plain and coloured, boards and stickies, each with words of
 // its own; or pictures (of `pictures`, in turn), links where nothing answers, and folders, plain and
@@ -56,6 +56,8 @@ Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}, const Q
                 if (i % 2 == 0) folder.color = colours[i % colours.size()].id;
                 card.content.value = folder;
             }
+        } else if (cards == Cards::picturesOfTwoFiles) {
+            card.content.value = PlacedFile{pictures[i % pictures.size()]};
         } else if (cards == Cards::picturesAndFolders) {
             if (i % 6 == 4) {
                 card.content.value = PlacedLink{*Url::parse(QStringLiteral("http://127.0.0.1:9/page/%1").arg(i))};
@@ -167,12 +169,13 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew_data() {
     QTest::newRow("shapes, boards and stickies") << Cards::shapesAndBoards;
     QTest::newRow("pictures, links and folders") << Cards::picturesAndFolders;
     QTest::newRow("notes, free texts and folders") << Cards::notesTextsAndFolders;
+    QTest::newRow("pictures of two files") << Cards::picturesOfTwoFiles;
 }
 
 void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QFETCH(Cards, cards);
     QList<QUuid> pictures;
-    if (cards == Cards::picturesAndFolders) {
+    if (cards == Cards::picturesAndFolders || cards == Cards::picturesOfTwoFiles) {
         pictures = importTwoPictures(root(), [this](const QString& name) { return path(name); });
         QCOMPARE(pictures.size(), 2);
     }
@@ -276,6 +279,11 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QVERIFY2(framesMakingPictures <= 2, qPrintable(QStringLiteral("%1 of %2 frames made pictures")
                                                        .arg(framesMakingPictures)
                                                        .arg(std::size(steps))));
+    if (cards == Cards::picturesOfTwoFiles) {
+        // The pinch stays within one step of the pictures: the cards of one file share its
+        // picture, made once for all of them.
+        QVERIFY2(duringPinch <= 2, qPrintable(QStringLiteral("%1 pictures made for 2 files").arg(duringPinch)));
+    }
     if (cards == Cards::notesTextsAndFolders) {
         // The pinch passes eight scales within three steps of a thirty-second of a doubling: the
         // note cards' words are drawn at those steps, not at each scale.

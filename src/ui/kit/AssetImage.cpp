@@ -14,6 +14,7 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -42,6 +43,21 @@ QString previewFailed() { return AssetError(AssetError::previewFailed).message()
 QThreadPool* imageDecoders() {
     static WorkerPool pool({.maxThreads = QThread::idealThreadCount() - 1});
     return pool.get();
+}
+
+// Pictures decoded lately, by file, size wish and page: the many cards of one file share one
+// picture (and so every picture made of it), and a card that comes into view while its file's
+// picture is known shows it at once, without a decode or a wash.
+struct DecodedKey {
+    QUuid id;
+    bool highResolution = false;
+    qint64 page = 0;
+    bool operator==(const DecodedKey&) const = default;
+};
+size_t qHash(const DecodedKey& key, size_t seed = 0) { return qHashMulti(seed, key.id, key.highResolution, key.page); }
+QCache<DecodedKey, QImage>& decodedPictures() {
+    static QCache<DecodedKey, QImage> pictures(64 * 1024);  // kilobytes
+    return pictures;
 }
 }  // namespace
 
@@ -113,11 +129,20 @@ void AssetImageLoader::run() {
     if (wait_) clock_.cancel(wait_);
     wait_ = 0;
     setFailure(std::nullopt);
-    updateSpinner();
     if (image_.isNull()) {
+        // A picture another view of the file decoded shows at once, as if it had always been there.
+        if (const QImage* known = decodedPictures().object({asset_.id, highResolution_, page_.value_or(0)})) {
+            image_ = *known;
+            fade_->jumpTo(1);
+            updateSpinner();
+            emit changed();
+            return;
+        }
+        updateSpinner();
         load(run);
         return;
     }
+    updateSpinner();
     wait_ = clock_.after(page_ ? pageReplaceDelay : replaceDelay, this, [this, run] {
         wait_ = 0;
         if (run == run_) load(run);
@@ -154,7 +179,14 @@ void AssetImageLoader::decoded(int run, std::optional<QImage> image) {
     if (run != run_) return;
     if (!image || image->isNull()) return fail(run, previewFailed());
     const bool first = image_.isNull();
-    image_ = std::move(*image);
+    // The picture another view of the file decoded meanwhile is taken instead of this copy.
+    const DecodedKey shared{asset_.id, highResolution_, page_.value_or(0)};
+    if (const QImage* known = decodedPictures().object(shared)) {
+        image_ = *known;
+    } else {
+        image_ = std::move(*image);
+        decodedPictures().insert(shared, new QImage(image_), int(image_.sizeInBytes() / 1024) + 1);
+    }
     // Only the first picture fades in; a sharper one simply takes its place.
     if (first) fade_->animateTo(1, appFade);
     updateSpinner();
