@@ -347,11 +347,11 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
                           stamp->image.height() / made);
         const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
         if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        // In bands for the same reason as below.
+        // In bands for the same reason as below, of an image's height: it gives one span a row.
         paintInBands(painter, over, [&](QPainter& p) {
             if (p.testRenderHint(QPainter::SmoothPixmapTransform)) ++cardDrawings().blendedScalings;
             p.drawImage(over, stamp->image, QRectF(stamp->image.rect()));
-        });
+        }, imageBandPixels);
         if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform);
         return;
     }
