@@ -19,6 +19,7 @@
 #include "model/space/FolderGradient.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/SpaceStorage.h"
+#include "ui/kit/AssetImage.h"
 #include "window/WindowBody.h"
 
 #include <QGraphicsScene>
@@ -195,6 +196,7 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QVERIFY(saveAsOnlySpace(diagram));
 
     const int beforeShown = cardDrawings().contents;
+    const int loadsBefore = AssetImageLoader::loadsStarted();
     ShownCanvas window(*view_, *library_);
     QVERIFY(window.shown.exposed());
     auto& [shown, canvas, layer, area, painted] = window;
@@ -238,6 +240,12 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
             return false;
         },
         test::workWait));
+    if (cards == Cards::picturesOfTwoFiles) {
+        // The cards shown at once ask for their file's picture together: each file is read and
+        // decoded once.
+        const int loads = AssetImageLoader::loadsStarted() - loadsBefore;
+        QVERIFY2(loads <= 2, qPrintable(QStringLiteral("%1 loads for 2 files").arg(loads)));
+    }
     area->update();
     QVERIFY(nextFrame());
     QCOMPARE(cardDetail(canvas.state().zoom.scale), SpaceCardDetail::full);

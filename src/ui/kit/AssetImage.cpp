@@ -15,6 +15,7 @@
 #include "ui/kit/Tween.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -22,6 +23,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
+#include <expected>
 
 namespace quillory {
 
@@ -149,29 +151,57 @@ void AssetImageLoader::run() {
     });
 }
 
+namespace {
+int startedLoads = 0;
+}  // namespace
+
+int AssetImageLoader::loadsStarted() { return startedLoads; }
+
 void AssetImageLoader::load(int run) {
     ++storeRequests_;
-    // Each step comes back to this loader's thread on a later turn, while it lives, and goes on
-    // only while its run is current.
-    auto decode = [this, run](auto work) {
-        thenLaterOn(QtConcurrent::run(imageDecoders(), std::move(work)), this, [this, run](const std::optional<DecodedImage>& image) {
-            decoded(run, image ? std::optional(image->image) : std::nullopt);
+    // The views of one file that ask while its picture is on its way wait for the same load: one
+    // read and one decode, and one picture for all of them.
+    using Loaded = std::expected<QImage, QString>;
+    static QHash<DecodedKey, QFuture<Loaded>> underWay;
+    const DecodedKey key{asset_.id, highResolution_, page_.value_or(0)};
+    QFuture<Loaded> loading = underWay.value(key);
+    if (!loading.isValid() || loading.isFinished()) {
+        ++startedLoads;
+        const auto decoded = [](const std::optional<DecodedImage>& image) -> Loaded {
+            if (!image || image->image.isNull()) return std::unexpected(previewFailed());
+            return image->image;
+        };
+        // Read, then decoded on a worker of the decoders: it runs on whatever becomes of the views.
+        if (highResolution_ && !asset_.isVideo() && !asset_.isPDF()) {
+            loading = thenOnPool(
+                storage_.originalURL(asset_), QCoreApplication::instance(),
+                [decoded](const StorageResult<QString>& path) -> Loaded {
+                    if (!path) return std::unexpected(path.error().text());
+                    return decoded(DecodedImage::thumbnailFromURL(*path, largeSize));
+                },
+                imageDecoders());
+        } else {
+            auto bytes = page_ && *page_ != 1 ? storage_.pdfPageImage(asset_, *page_, pdfPageSize)
+                                              : storage_.thumbnailData(asset_, highResolution_);
+            loading = thenOnPool(
+                bytes, QCoreApplication::instance(),
+                [decoded](const StorageResult<QByteArray>& data) -> Loaded {
+                    if (!data) return std::unexpected(data.error().text());
+                    return decoded(DecodedImage::fromData(*data));
+                },
+                imageDecoders());
+        }
+        underWay.insert(key, loading);
+        thenLaterOn(loading, QCoreApplication::instance(), [key](const Loaded&) {
+            if (underWay.value(key).isFinished()) underWay.remove(key);
         });
-    };
-    if (highResolution_ && !asset_.isVideo() && !asset_.isPDF()) {
-        thenLaterOn(storage_.originalURL(asset_), this, [this, run, decode](const StorageResult<QString>& path) {
-            if (run != run_) return;
-            if (!path) return fail(run, path.error().text());
-            decode([path = *path] { return DecodedImage::thumbnailFromURL(path, largeSize); });
-        });
-        return;
     }
-    auto bytes = page_ && *page_ != 1 ? storage_.pdfPageImage(asset_, *page_, pdfPageSize)
-                                      : storage_.thumbnailData(asset_, highResolution_);
-    thenLaterOn(bytes, this, [this, run, decode](const StorageResult<QByteArray>& data) {
+    // Comes back to this loader's thread on a later turn, while it lives, and goes on only while
+    // its run is current.
+    thenLaterOn(loading, this, [this, run](const Loaded& loaded) {
         if (run != run_) return;
-        if (!data) return fail(run, data.error().text());
-        decode([bytes = *data] { return DecodedImage::fromData(bytes); });
+        if (!loaded) return fail(run, loaded.error());
+        decoded(run, *loaded);
     });
 }
 
