@@ -361,7 +361,10 @@ void pinchFrame(benchmark::State& state) {
     QList<double> frames, cpu;
     double magnification = 1;
     double phase = 0;
+    // QUILLORY_BENCH_FRAMES=1: each frame's figures on the error stream, to find the slow ones.
+    const bool perFrame = qEnvironmentVariableIntValue("QUILLORY_BENCH_FRAMES") != 0;
     for (auto _ : state) {
+        const CardDrawings frameBefore = cardDrawings();
         phase = std::fmod(phase + 0.6180339887, 1.0);
         // The magnification the gesture has reached, between 0.92 and 1.08 of where it began.
         const double next = 0.92 + 0.16 * phase;
@@ -372,6 +375,10 @@ void pinchFrame(benchmark::State& state) {
         frames.append(window.frames.untilPainted(at, 1000));
         cpu.append(bench::threadMilliseconds() - cpuAt);
         state.SetIterationTime(frames.last() / 1e3);
+        if (perFrame)
+            fprintf(stderr, "frame %3lld  %7.2f ms  cpu %7.2f ms  stamps %3d  contents %3d  scale %.4f\n",
+                    (long long)frames.size(), frames.last(), cpu.last(), cardDrawings().stamps - frameBefore.stamps,
+                    cardDrawings().contents - frameBefore.contents, window.canvas().transform().m11());
         window.frames.runFor(std::max(0.0, 16.7 - frames.last()));
     }
     const CardDrawings drawn = cardDrawings();

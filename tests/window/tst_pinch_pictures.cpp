@@ -19,6 +19,7 @@
 #include "model/space/FolderGradient.h"
 #include "storage/FileAssetStorage.h"
 #include "storage/SpaceStorage.h"
+#include "ui/kit/AssetImage.h"
 #include "window/WindowBody.h"
 
 #include <QGraphicsScene>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int columns = 6;
 
-enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders };
+enum class Cards { shapesAndBoards, picturesAndFolders, notesTextsAndFolders, picturesOfTwoFiles };
 
 // In rows of six: shapes of every kind, plain and coloured, boards and stickies, each with words of
 // its own; or pictures (of `pictures`, in turn), links where nothing answers, and folders, plain and
@@ -56,6 +57,8 @@ Space spaceOf(Cards cards, int count, const QList<QUuid>& pictures = {}, const Q
                 if (i % 2 == 0) folder.color = colours[i % colours.size()].id;
                 card.content.value = folder;
             }
+        } else if (cards == Cards::picturesOfTwoFiles) {
+            card.content.value = PlacedFile{pictures[i % pictures.size()]};
         } else if (cards == Cards::picturesAndFolders) {
             if (i % 6 == 4) {
                 card.content.value = PlacedLink{*Url::parse(QStringLiteral("http://127.0.0.1:9/page/%1").arg(i))};
@@ -167,12 +170,13 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew_data() {
     QTest::newRow("shapes, boards and stickies") << Cards::shapesAndBoards;
     QTest::newRow("pictures, links and folders") << Cards::picturesAndFolders;
     QTest::newRow("notes, free texts and folders") << Cards::notesTextsAndFolders;
+    QTest::newRow("pictures of two files") << Cards::picturesOfTwoFiles;
 }
 
 void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QFETCH(Cards, cards);
     QList<QUuid> pictures;
-    if (cards == Cards::picturesAndFolders) {
+    if (cards == Cards::picturesAndFolders || cards == Cards::picturesOfTwoFiles) {
         pictures = importTwoPictures(root(), [this](const QString& name) { return path(name); });
         QCOMPARE(pictures.size(), 2);
     }
@@ -192,6 +196,7 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QVERIFY(saveAsOnlySpace(diagram));
 
     const int beforeShown = cardDrawings().contents;
+    const int loadsBefore = AssetImageLoader::loadsStarted();
     ShownCanvas window(*view_, *library_);
     QVERIFY(window.shown.exposed());
     auto& [shown, canvas, layer, area, painted] = window;
@@ -235,6 +240,12 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
             return false;
         },
         test::workWait));
+    if (cards == Cards::picturesOfTwoFiles) {
+        // The cards shown at once ask for their file's picture together: each file is read and
+        // decoded once.
+        const int loads = AssetImageLoader::loadsStarted() - loadsBefore;
+        QVERIFY2(loads <= 2, qPrintable(QStringLiteral("%1 loads for 2 files").arg(loads)));
+    }
     area->update();
     QVERIFY(nextFrame());
     QCOMPARE(cardDetail(canvas.state().zoom.scale), SpaceCardDetail::full);
@@ -276,6 +287,11 @@ void PinchPicturesTest::aPinchDrawsEachCardsContentOnceAndTheSettleAnew() {
     QVERIFY2(framesMakingPictures <= 2, qPrintable(QStringLiteral("%1 of %2 frames made pictures")
                                                        .arg(framesMakingPictures)
                                                        .arg(std::size(steps))));
+    if (cards == Cards::picturesOfTwoFiles) {
+        // The pinch stays within one step of the pictures: the cards of one file share its
+        // picture, made once for all of them.
+        QVERIFY2(duringPinch <= 2, qPrintable(QStringLiteral("%1 pictures made for 2 files").arg(duringPinch)));
+    }
     if (cards == Cards::notesTextsAndFolders) {
         // The pinch passes eight scales within three steps of a thirty-second of a doubling: the
         // note cards' words are drawn at those steps, not at each scale.

@@ -317,11 +317,19 @@ void SpaceCard::paintChrome(QPainter& painter) {
     const std::optional<QLinearGradient> tint = stickyTintGradient(placement_);
     if (tint && tint->stops().size() != 2) return draw(painter);
     const double margin = shadow.opacity > 0 ? shadow.radius * 1.5 + std::abs(shadow.yOffset) : 0;
+    // The chrome of a step the pinch reaches first is made after the frame, from these alone.
+    const auto later = [rect = cardRect(), shadow, shape = shape_, color = background.color, tint] {
+        return std::function<void(QPainter&)>([=](QPainter& p) {
+            paintCardShadow(p, rect, shadow, true);
+            p.fillPath(shape, color);
+            if (tint) p.fillPath(shape, *tint);
+        });
+    };
     paintStamped(painter, cardRect(), margin,
                  {passing ? passingChromeStamp : chromeStamp, shadow.opacity, shadow.radius, shadow.yOffset,
                   double(background.color.rgba()), tint ? double(tint->stops()[0].second.rgba()) : -1.0,
                   tint ? double(tint->stops()[1].second.rgba()) : -1.0},
-                 draw, 0, passing, passingShadowSteps);
+                 draw, 0, passing, passingShadowSteps, later);
 }
 
 void SpaceCard::paintBehindMaterial(QPainter& painter, bool passing) {
@@ -359,11 +367,17 @@ void SpaceCard::paintOutline(QPainter& painter) const {
         // The ring lies over the outline of a focused, selected card.
         if (ring > 0) strokeCardShapeInside(p, rect, ringColor, ringWidth);
     };
+    const auto later = [rect, outline, outlineColor, outlineWidth = look.outlineWidth, ring, ringColor, ringWidth] {
+        return std::function<void(QPainter&)>([=](QPainter& p) {
+            if (outline) strokeCardShapeInside(p, rect, outlineColor, outlineWidth);
+            if (ring > 0) strokeCardShapeInside(p, rect, ringColor, ringWidth);
+        });
+    };
     paintStamped(painter, rect, 0,
                  {outlineStamp, double(outline ? outlineColor.rgba() : 0), look.outlineWidth,
                   double(ring > 0 ? ringColor.rgba() : 0), ringWidth},
                  draw, std::min(outline ? look.outlineWidth : ringWidth, ring > 0 ? ringWidth : look.outlineWidth),
-                 passingShadowsStepped && zoomPassesOver(this, painter), passingShadowSteps);
+                 passingShadowsStepped && zoomPassesOver(this, painter), passingShadowSteps, later);
 }
 
 const SpaceFillLook* SpaceCard::fillLook() const {

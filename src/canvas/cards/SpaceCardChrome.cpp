@@ -4,6 +4,9 @@
 #include "ui/kit/PaintBands.h"
 
 #include <QCache>
+#include <QCoreApplication>
+#include <QHash>
+#include <QTimer>
 #include <QHashFunctions>
 #include <QPaintEngine>
 #include <QPainter>
@@ -35,6 +38,9 @@ struct Stamp {
     // Within the plain middle, the columns and rows that repeat to the picture's edges: the columns
     // above and below it are alike, as are the rows beside it. Empty when the picture is not so made.
     QRect stretch;
+    // The scale it was made at, and its margin in pixels.
+    double made = 0;
+    int pixelMargin = 0;
 };
 
 // The rectangle of pixels like the middle one around the middle, when it is clear or opaque and
@@ -271,9 +277,73 @@ CardDrawings& cardDrawings() {
     return counted;
 }
 
+namespace {
+
+constexpr std::size_t placing = 5;
+using StampKey = PictureKey<placing + std::tuple_size_v<StampedLook>>;
+// A card's look and size apart from the scale: the pictures made of it at any scale.
+using LookKey = PictureKey<3 + std::tuple_size_v<StampedLook>>;
+
+// Draws `draw` at `made` into a picture `onScreen` large with `pixelMargin` around it.
+Stamp makeStamp(const QRectF& rect, QSizeF onScreen, double made, int pixelMargin, qreal ratio,
+                QPainter::RenderHints hints, const std::function<void(QPainter&)>& draw, std::optional<double> lines,
+                bool passing) {
+    Stamp fresh;
+    fresh.made = made;
+    fresh.pixelMargin = pixelMargin;
+    fresh.image = QImage(QSize(int(std::ceil(onScreen.width())), int(std::ceil(onScreen.height()))) +
+                             QSize(2 * pixelMargin, 2 * pixelMargin),
+                         QImage::Format_ARGB32_Premultiplied);
+    fresh.image.fill(Qt::transparent);
+    QPainter into(&fresh.image);
+    into.setRenderHints(hints);
+    const auto drawAtScale = [&](QPainter& at) {
+        at.translate(pixelMargin, pixelMargin);
+        at.scale(made, made);
+        at.translate(-rect.topLeft());
+        draw(at);
+    };
+    // The raster engine draws a line of a pixel or less apart from shapes (a little above: not
+    // by what the engine rounds).
+    if (lines && (*lines == 0 || *lines * made > 1.01)) {
+        paintInBands(into, QRectF(fresh.image.rect()), drawAtScale);
+    } else {
+        drawAtScale(into);
+    }
+    into.end();
+    fresh.image.setDevicePixelRatio(ratio);
+    fresh.plain = plainMiddle(fresh.image);
+    if (!fresh.plain.isEmpty())
+        fresh.plainPixel =
+            reinterpret_cast<const QRgb*>(fresh.image.constScanLine(fresh.plain.top()))[fresh.plain.left()];
+    if (passing) fresh.stretch = stretchOf(fresh.image, fresh.plain);
+    ++cardDrawings().stamps;
+    return fresh;
+}
+
+// Pictures a pinch asked for while it drew an older one of the same look to size: made between
+// frames, one a turn, so that a frame that first reaches a step of the zoom costs no more than the others.
+struct LaterStamp {
+    StampKey key;
+    QRectF rect;
+    QSizeF onScreen;
+    double made;
+    int pixelMargin;
+    qreal ratio;
+    QPainter::RenderHints hints;
+    std::function<void(QPainter&)> draw;
+    std::optional<double> lines;
+};
+
+// Lays `laid` over `rect` and its margin, on the pixel grid of `device` at `scale`.
+void layStamp(QPainter& painter, const QRectF& rect, const Stamp& laid, const QTransform& device, double scale,
+              qreal ratio);
+
+}  // namespace
+
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw, std::optional<double> lines, bool passing,
-                  int stepsPerDoubling) {
+                  int stepsPerDoubling, const std::function<std::function<void(QPainter&)>()>& later) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
     if (!cardLooksStamped || device.type() > QTransform::TxScale || !(scale > 0) || scale != device.m22() ||
@@ -285,50 +355,76 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     // frame of a pinch would otherwise draw every picture anew.
     const double made =
         passing ? std::exp2(std::round(std::log2(scale) * stepsPerDoubling) / stepsPerDoubling) : scale;
-    constexpr std::size_t placing = 5;
-    using Key = PictureKey<placing + std::tuple_size_v<StampedLook>>;
-    static QCache<Key, Stamp> settledStamps(16 * 1024);  // kilobytes
+    static QCache<StampKey, Stamp> settledStamps(16 * 1024);  // kilobytes
     // Apart, so that a pinch over pictures of many cards' own looks lets the settled ones be.
-    static QCache<Key, Stamp> passingStamps(32 * 1024);  // kilobytes
-    QCache<Key, Stamp>& stamps = made == scale ? settledStamps : passingStamps;
+    static QCache<StampKey, Stamp> passingStamps(32 * 1024);  // kilobytes
+    // The latest picture made of each look and size, at whatever scale.
+    static QHash<LookKey, StampKey> latest;
+    static std::vector<LaterStamp> owed;
+    QCache<StampKey, Stamp>& stamps = made == scale ? settledStamps : passingStamps;
     const int pixelMargin = int(std::ceil(margin * made)) + 1;
     const QSizeF onScreen = rect.size() * made;
     const qreal ratio = paintedPixelRatio(painter);
-    Key fullKey{{onScreen.width(), onScreen.height(), made, double(pixelMargin), ratio}};
+    StampKey fullKey{{onScreen.width(), onScreen.height(), made, double(pixelMargin), ratio}};
     std::copy(look.begin(), look.end(), fullKey.values.begin() + placing);
+    LookKey lookKey{{rect.width(), rect.height(), ratio}};
+    std::copy(look.begin(), look.end(), lookKey.values.begin() + 3);
+    const auto keep = [&later, passing](QCache<StampKey, Stamp>& in, const StampKey& key, const LookKey& of,
+                                         const Stamp& made) {
+        in.insert(key, new Stamp(made), int(made.image.sizeInBytes() / 1024) + 1);
+        if (later && passing) latest.insert(of, key);
+    };
     const Stamp* stamp = stamps.object(fullKey);
+    if (!stamp && passing && later && ratio == 1) {
+        // An older picture of the look is laid to size meanwhile (by its stretching middle where it
+        // has one, else by its nearest pixels), and this step's is made after the frame.
+        const auto older = latest.constFind(lookKey);
+        const Stamp* borrowed = older == latest.cend() ? nullptr : passingStamps.object(*older);
+        if (borrowed) {
+            if (std::ranges::none_of(owed, [&](const LaterStamp& o) { return o.key == fullKey; })) {
+                if (owed.empty()) {
+                    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                        const auto makeNext = [](const auto& self) -> void {
+                            if (owed.empty()) return;
+                            LaterStamp next = std::move(owed.front());
+                            owed.erase(owed.begin());
+                            if (!passingStamps.contains(next.key)) {
+                                const Stamp made = makeStamp(next.rect, next.onScreen, next.made, next.pixelMargin,
+                                                             next.ratio, next.hints, next.draw, next.lines, true);
+                                LookKey of{{next.rect.width(), next.rect.height(), next.ratio}};
+                                std::copy(next.key.values.begin() + placing, next.key.values.end(),
+                                          of.values.begin() + 3);
+                                passingStamps.insert(next.key, new Stamp(made), int(made.image.sizeInBytes() / 1024) + 1);
+                                latest.insert(of, next.key);
+                            }
+                            if (!owed.empty())
+                                QTimer::singleShot(0, QCoreApplication::instance(), [self] { self(self); });
+                        };
+                        makeNext(makeNext);
+                    });
+                }
+                owed.push_back({fullKey, rect, onScreen, made, pixelMargin, ratio, painter.renderHints(), later(), lines});
+            }
+            stamp = borrowed;
+        }
+    }
     Stamp fresh;
     if (!stamp) {
-        fresh.image = QImage(QSize(int(std::ceil(onScreen.width())), int(std::ceil(onScreen.height()))) +
-                                 QSize(2 * pixelMargin, 2 * pixelMargin),
-                             QImage::Format_ARGB32_Premultiplied);
-        fresh.image.fill(Qt::transparent);
-        QPainter into(&fresh.image);
-        into.setRenderHints(painter.renderHints());
-        const auto drawAtScale = [&](QPainter& at) {
-            at.translate(pixelMargin, pixelMargin);
-            at.scale(made, made);
-            at.translate(-rect.topLeft());
-            draw(at);
-        };
-        // The raster engine draws a line of a pixel or less apart from shapes (a little above: not
-        // by what the engine rounds).
-        if (lines && (*lines == 0 || *lines * made > 1.01)) {
-            paintInBands(into, QRectF(fresh.image.rect()), drawAtScale);
-        } else {
-            drawAtScale(into);
-        }
-        into.end();
-        fresh.image.setDevicePixelRatio(ratio);
-        fresh.plain = plainMiddle(fresh.image);
-        if (!fresh.plain.isEmpty())
-            fresh.plainPixel =
-                reinterpret_cast<const QRgb*>(fresh.image.constScanLine(fresh.plain.top()))[fresh.plain.left()];
-        if (passing) fresh.stretch = stretchOf(fresh.image, fresh.plain);
-        ++cardDrawings().stamps;
-        stamps.insert(fullKey, new Stamp(fresh), int(fresh.image.sizeInBytes() / 1024) + 1);
+        fresh = makeStamp(rect, onScreen, made, pixelMargin, ratio, painter.renderHints(), draw, lines, passing);
+        keep(stamps, fullKey, lookKey, fresh);
         stamp = &fresh;
     }
+    // Laid at the scale the picture was made at (an older one's, while this step's is owed).
+    return layStamp(painter, rect, *stamp, device, scale, ratio);
+}
+
+namespace {
+
+void layStamp(QPainter& painter, const QRectF& rect, const Stamp& laid, const QTransform& device, double scale,
+              qreal ratio) {
+    const Stamp* stamp = &laid;
+    const double made = laid.made;
+    const int pixelMargin = laid.pixelMargin;
     // On the pixel grid, in device pixels: the card's corner lands on the pixel its exact place rounds to.
     const QPointF corner = device.map(rect.topLeft());
     const QPoint at(int(std::round(corner.x())) - pixelMargin, int(std::round(corner.y())) - pixelMargin);
@@ -347,11 +443,11 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
                           stamp->image.height() / made);
         const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
         if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        // In bands for the same reason as below.
+        // In bands for the same reason as below, of an image's height: it gives one span a row.
         paintInBands(painter, over, [&](QPainter& p) {
             if (p.testRenderHint(QPainter::SmoothPixmapTransform)) ++cardDrawings().blendedScalings;
             p.drawImage(over, stamp->image, QRectF(stamp->image.rect()));
-        });
+        }, imageBandPixels);
         if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform);
         return;
     }
@@ -441,6 +537,8 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     else
         painter.setWorldTransform(world);
 }
+
+}  // namespace
 
 void strokeCardShapeInside(QPainter& painter, const QRectF& rect, const QColor& color, double width,
                            double cornerRadius) {

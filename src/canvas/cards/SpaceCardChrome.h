@@ -140,9 +140,13 @@ inline std::pair<double, double> stampedKeyHalves(quint64 key) {
 // nearest of `stepsPerDoubling` steps per doubling and drawn to size: a picture whose plain middle
 // repeats to its edges (a card's chrome) keeps its corners and edges as made and lays them apart by
 // the difference, on the pixel grid; any other is scaled.
+// `later`, given, makes a `draw` that holds all it needs by value: then a passing step's picture
+// not made yet is made between frames, while an older one of the look whose middle stretches is
+// laid to size meanwhile.
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
                   const std::function<void(QPainter&)>& draw, std::optional<double> lines = std::nullopt,
-                  bool passing = false, int stepsPerDoubling = 4);
+                  bool passing = false, int stepsPerDoubling = 4,
+                  const std::function<std::function<void(QPainter&)>()>& later = {});
 // Moves `painter` (turned or skewed: left as it is) to draw at the nearest of `stepsPerDoubling`
 // scales a doubling, from where its origin falls on the pixel grid: what it draws keeps its place
 // at that corner and is at most half a step too large or too small.

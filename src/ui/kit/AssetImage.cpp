@@ -14,6 +14,8 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -21,6 +23,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
+#include <expected>
 
 namespace quillory {
 
@@ -42,6 +45,21 @@ QString previewFailed() { return AssetError(AssetError::previewFailed).message()
 QThreadPool* imageDecoders() {
     static WorkerPool pool({.maxThreads = QThread::idealThreadCount() - 1});
     return pool.get();
+}
+
+// Pictures decoded lately, by file, size wish and page: the many cards of one file share one
+// picture (and so every picture made of it), and a card that comes into view while its file's
+// picture is known shows it at once, without a decode or a wash.
+struct DecodedKey {
+    QUuid id;
+    bool highResolution = false;
+    qint64 page = 0;
+    bool operator==(const DecodedKey&) const = default;
+};
+size_t qHash(const DecodedKey& key, size_t seed = 0) { return qHashMulti(seed, key.id, key.highResolution, key.page); }
+QCache<DecodedKey, QImage>& decodedPictures() {
+    static QCache<DecodedKey, QImage> pictures(64 * 1024);  // kilobytes
+    return pictures;
 }
 }  // namespace
 
@@ -113,40 +131,77 @@ void AssetImageLoader::run() {
     if (wait_) clock_.cancel(wait_);
     wait_ = 0;
     setFailure(std::nullopt);
-    updateSpinner();
     if (image_.isNull()) {
+        // A picture another view of the file decoded shows at once, as if it had always been there.
+        if (const QImage* known = decodedPictures().object({asset_.id, highResolution_, page_.value_or(0)})) {
+            image_ = *known;
+            fade_->jumpTo(1);
+            updateSpinner();
+            emit changed();
+            return;
+        }
+        updateSpinner();
         load(run);
         return;
     }
+    updateSpinner();
     wait_ = clock_.after(page_ ? pageReplaceDelay : replaceDelay, this, [this, run] {
         wait_ = 0;
         if (run == run_) load(run);
     });
 }
 
+namespace {
+int startedLoads = 0;
+}  // namespace
+
+int AssetImageLoader::loadsStarted() { return startedLoads; }
+
 void AssetImageLoader::load(int run) {
     ++storeRequests_;
-    // Each step comes back to this loader's thread on a later turn, while it lives, and goes on
-    // only while its run is current.
-    auto decode = [this, run](auto work) {
-        thenLaterOn(QtConcurrent::run(imageDecoders(), std::move(work)), this, [this, run](const std::optional<DecodedImage>& image) {
-            decoded(run, image ? std::optional(image->image) : std::nullopt);
+    // The views of one file that ask while its picture is on its way wait for the same load: one
+    // read and one decode, and one picture for all of them.
+    using Loaded = std::expected<QImage, QString>;
+    static QHash<DecodedKey, QFuture<Loaded>> underWay;
+    const DecodedKey key{asset_.id, highResolution_, page_.value_or(0)};
+    QFuture<Loaded> loading = underWay.value(key);
+    if (!loading.isValid() || loading.isFinished()) {
+        ++startedLoads;
+        const auto decoded = [](const std::optional<DecodedImage>& image) -> Loaded {
+            if (!image || image->image.isNull()) return std::unexpected(previewFailed());
+            return image->image;
+        };
+        // Read, then decoded on a worker of the decoders: it runs on whatever becomes of the views.
+        if (highResolution_ && !asset_.isVideo() && !asset_.isPDF()) {
+            loading = thenOnPool(
+                storage_.originalURL(asset_), QCoreApplication::instance(),
+                [decoded](const StorageResult<QString>& path) -> Loaded {
+                    if (!path) return std::unexpected(path.error().text());
+                    return decoded(DecodedImage::thumbnailFromURL(*path, largeSize));
+                },
+                imageDecoders());
+        } else {
+            auto bytes = page_ && *page_ != 1 ? storage_.pdfPageImage(asset_, *page_, pdfPageSize)
+                                              : storage_.thumbnailData(asset_, highResolution_);
+            loading = thenOnPool(
+                bytes, QCoreApplication::instance(),
+                [decoded](const StorageResult<QByteArray>& data) -> Loaded {
+                    if (!data) return std::unexpected(data.error().text());
+                    return decoded(DecodedImage::fromData(*data));
+                },
+                imageDecoders());
+        }
+        underWay.insert(key, loading);
+        thenLaterOn(loading, QCoreApplication::instance(), [key](const Loaded&) {
+            if (underWay.value(key).isFinished()) underWay.remove(key);
         });
-    };
-    if (highResolution_ && !asset_.isVideo() && !asset_.isPDF()) {
-        thenLaterOn(storage_.originalURL(asset_), this, [this, run, decode](const StorageResult<QString>& path) {
-            if (run != run_) return;
-            if (!path) return fail(run, path.error().text());
-            decode([path = *path] { return DecodedImage::thumbnailFromURL(path, largeSize); });
-        });
-        return;
     }
-    auto bytes = page_ && *page_ != 1 ? storage_.pdfPageImage(asset_, *page_, pdfPageSize)
-                                      : storage_.thumbnailData(asset_, highResolution_);
-    thenLaterOn(bytes, this, [this, run, decode](const StorageResult<QByteArray>& data) {
+    // Comes back to this loader's thread on a later turn, while it lives, and goes on only while
+    // its run is current.
+    thenLaterOn(loading, this, [this, run](const Loaded& loaded) {
         if (run != run_) return;
-        if (!data) return fail(run, data.error().text());
-        decode([bytes = *data] { return DecodedImage::fromData(bytes); });
+        if (!loaded) return fail(run, loaded.error());
+        decoded(run, *loaded);
     });
 }
 
@@ -154,7 +209,14 @@ void AssetImageLoader::decoded(int run, std::optional<QImage> image) {
     if (run != run_) return;
     if (!image || image->isNull()) return fail(run, previewFailed());
     const bool first = image_.isNull();
-    image_ = std::move(*image);
+    // The picture another view of the file decoded meanwhile is taken instead of this copy.
+    const DecodedKey shared{asset_.id, highResolution_, page_.value_or(0)};
+    if (const QImage* known = decodedPictures().object(shared)) {
+        image_ = *known;
+    } else {
+        image_ = std::move(*image);
+        decodedPictures().insert(shared, new QImage(image_), int(image_.sizeInBytes() / 1024) + 1);
+    }
     // Only the first picture fades in; a sharper one simply takes its place.
     if (first) fade_->animateTo(1, appFade);
     updateSpinner();

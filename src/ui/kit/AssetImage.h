@@ -67,6 +67,9 @@ public:
     double seconds() const;
     // How many times the store was asked for a picture: what a test counts.
     int storeRequests() const { return storeRequests_; }
+    // How many loads (a read and a decode) all loaders together started: views of one file that
+    // ask while its picture is on its way share one.
+    static int loadsStarted();
 
     // Draws what the loader has in `area`: the picture fitted and placed by `alignment`, or the
     // failure's symbol and sentence, or the loading wash.

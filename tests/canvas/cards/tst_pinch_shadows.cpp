@@ -19,16 +19,17 @@
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace quillory;
 
 namespace {
 
-// Cards of three sizes around the middle of a 900 × 600 canvas at actual size.
-QList<SpacePlacement> cardsOfSizes() {
+// Cards of three sizes (each `grown` times) around the middle of a 900 × 600 canvas at actual size.
+QList<SpacePlacement> cardsOfSizes(double grown = 1) {
     test::SpaceCards cards;
-    const QList<QSizeF> sizes{{240, 160}, {300, 220}, {180, 120}};
+    const QList<QSizeF> sizes{QSizeF(240, 160) * grown, QSizeF(300, 220) * grown, QSizeF(180, 120) * grown};
     for (int i = 0; i < 9; ++i)
         cards.add((i % 3) * 320, (i / 3) * 260, sizes[i % 3].width(), sizes[i % 3].height(), std::nullopt,
                   PlacedContent{PlacedNote{uuid::random(), NoteCardStyle::document}});
@@ -142,6 +143,58 @@ private slots:
         test::Canvas::settle();
         QCOMPARE(fresh.view().currentViewport().scale, zoom);
         QCOMPARE(difference(c.grab(), fresh.grab()).second, 0);
+    }
+
+    // The first frame of a pinch makes the pictures of its step; a frame that first reaches another
+    // step lays an older picture to size, as close to its own shadows as a borrowed step's, and the
+    // step's own is made after it, between frames.
+    void aPinchMakesTheChromeOfANewStepBetweenFrames_data() {
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("grown");  // sizes no other pinch here drew, whose pictures are not kept yet
+        QTest::newRow("in") << 0.023 << 0.9;
+        QTest::newRow("out") << -0.021 << 0.95;
+    }
+    void aPinchMakesTheChromeOfANewStepBetweenFrames() {
+        QFETCH(double, step);
+        QFETCH(double, grown);
+        PinchCanvas c(cardsOfSizes(grown));
+        c.gesture(Qt::BeginNativeGesture);
+        c.gesture(Qt::ZoomNativeGesture, step);  // only starts the pinch
+        // The gesture as the window system delivers it, then the frame it asks for, then the turns
+        // of the loop until the next.
+        const auto zoom = [&c](double value) {
+            const QPointF at(450, 300);
+            QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at, at,
+                                      value, {});
+            QCoreApplication::sendEvent(c.view().viewport(), &event);
+        };
+        const auto stepOf = [&c] {
+            return std::lround(std::log2(c.view().liveZoomScale()) * passingShadowSteps);
+        };
+        QList<long> steps;
+        int inFrames = 0, betweenFrames = 0;
+        for (int frame = 0; frame < 8; ++frame) {
+            const int before = cardDrawings().stamps;
+            zoom(step);
+            if (!steps.contains(stepOf())) steps.append(stepOf());
+            const QImage shown = c.grab();
+            if (frame > 0) inFrames += cardDrawings().stamps - before;
+            // An older step's picture laid to size looks as the frame's own shadows do.
+            passingShadowsStepped = false;
+            const QImage own = c.grab();
+            passingShadowsStepped = true;
+            const int largest =
+                difference(shown, own, [&](int x, int y) { return nearACardsEdge(c.view(), x, y); }).first;
+            QVERIFY2(largest <= 12, qPrintable(QStringLiteral("frame %1: %2 levels").arg(frame).arg(largest)));
+            const int painted = cardDrawings().stamps;
+            test::Canvas::settle();
+            if (frame > 0) betweenFrames += cardDrawings().stamps - painted;
+        }
+        // The pinch reached several steps after its first frame's.
+        QVERIFY2(steps.size() >= 4, qPrintable(QString::number(steps.size())));
+        QCOMPARE(inFrames, 0);
+        // Each step's chrome and outline, of each of the three sizes.
+        QVERIFY2(betweenFrames >= 3 * (steps.size() - 1), qPrintable(QString::number(betweenFrames)));
     }
 
 private:
