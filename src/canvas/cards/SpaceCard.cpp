@@ -202,6 +202,13 @@ void SpaceCard::setCardFlags(SpaceCardFlags flags) {
         lookProgress().jumpTo(0);
         lookProgress().animateTo(1, *animation);
         fitBounds();
+    } else if (lookProgress_ && lookProgress_->value() < 1 && !reduceMotion && !flags_.isResizing &&
+               target.shadow == lookTo_.shadow) {
+        // A change that is not animated (focus, selection) jumps the outline it changes, while a
+        // shadow on its way goes on: jumped, it would be blurred in the very turn of the click.
+        lookFrom_.outlineOpacity = target.outlineOpacity;
+        lookFrom_.outlineWidth = target.outlineWidth;
+        lookTo_ = target;
     } else {
         jumpLook();
     }
@@ -299,7 +306,7 @@ void SpaceCard::paintChrome(QPainter& painter) {
     const bool dark = appearance.isDark(), reduceTransparency = appearance.reduceTransparency();
     painter.setRenderHint(QPainter::Antialiasing);
     const bool detailed = cardDetail(painterScale(painter)) != SpaceCardDetail::fill;
-    const SpaceCardShadow shadow = detailed ? shownLook().shadow : SpaceCardShadow{};
+    SpaceCardShadow shadow = detailed ? shownLook().shadow : SpaceCardShadow{};
     if (shapeFor_ != cardRect()) {
         shape_ = sharedCardShape(cardRect());
         shapeFor_ = cardRect();
@@ -307,11 +314,35 @@ void SpaceCard::paintChrome(QPainter& painter) {
     // While the zoom passes, the chrome is laid from a picture at the nearest of the steps its
     // shadow borrows from, so that its shadow is the one it would borrow.
     const bool passing = passingShadowsStepped && zoomPassesOver(this, painter);
+    const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
+    // A look on its way under an opaque fill crossfades the shadows of its two ends, each blurred
+    // once and kept: a shadow of every step between was blurred anew each frame, most of the frame
+    // of a card easing into its hover. The end it goes to is blurred on a worker when it is new
+    // (the ease often starts in a turn that opens something), the end it leaves showing whole
+    // until then. The translucent material would show a crossfade through it, so under it the
+    // shadow eases step by step.
+    const double progress = lookProgress_ ? std::clamp(lookProgress_->value(), 0.0, 1.0) : 1;
+    if (detailed && progress < 1 && background.kind != SpaceCardBackground::Kind::material &&
+        lookFrom_.shadow != lookTo_.shadow) {
+        const double zoom = zoomScale();
+        const auto shown = [zoom](const SpaceCardShadow& end) {
+            return SpaceCardShadow{end.opacity, end.radius / zoom, end.yOffset / zoom};
+        };
+        const double opacity = painter.opacity();
+        painter.setOpacity(opacity * progress);
+        const bool arrived = paintCardShadow(painter, cardRect(), shown(lookTo_.shadow), passing,
+                                             [card = QPointer<SpaceCard>(this)] {
+                                                 if (card) card->update();
+                                             });
+        painter.setOpacity(opacity * (arrived ? 1 - progress : 1));
+        paintCardShadow(painter, cardRect(), shown(lookFrom_.shadow), passing);
+        painter.setOpacity(opacity);
+        shadow = {};
+    }
     const auto draw = [&](QPainter& p) {
         paintCardShadow(p, cardRect(), shadow, passing);
         paintCardFill(p, shape_, placement_, dark, reduceTransparency);
     };
-    const SpaceCardBackground background = cardBackgroundStyle(placement_, dark, reduceTransparency);
     if (background.kind == SpaceCardBackground::Kind::material && detailed) paintBehindMaterial(painter, passing);
     // Every card of one size and look is one stamp, a tinted sticky's by the two colours of its tint.
     const std::optional<QLinearGradient> tint = stickyTintGradient(placement_);

@@ -2,6 +2,9 @@
 
 #include "ui/kit/Glass.h"
 #include "ui/kit/PaintBands.h"
+#include "model/WorkerPool.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCache>
 #include <QCoreApplication>
@@ -198,10 +201,77 @@ void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlac
     if (const auto tint = stickyTintGradient(placement)) painter.fillPath(shape, *tint);
 }
 
-void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow, bool passing) {
-    if (shadow.opacity <= 0) return;
+namespace {
+
+// A card's shadow blurred once, kept by its card's size on screen, its look there (radius, offset,
+// opacity) and the pixel ratio.
+using ShadowKey = PictureKey<6>;
+
+QCache<ShadowKey, QImage>& shadowStamps() {
+    static QCache<ShadowKey, QImage> stamps(8 * 1024);  // kilobytes
+    return stamps;
+}
+
+int shadowMargin(const ShadowKey& key) { return int(std::ceil(key.values[2] * 1.5 + std::abs(key.values[3]))) + 1; }
+
+// The stamp of `key`, its margin around the card, made at `made` (the painter's scale): the card's
+// shape blurred as the kit's soft shadows are, without their caches, which are the window
+// thread's. Touches nothing shared, so a worker may make it.
+QImage blurShadow(const ShadowKey& key, double made) {
+    const auto& [width, height, radius, offsetY, opacity, ratio] = key.values;
+    const int margin = shadowMargin(key);
+    const QSizeF onScreen(width, height);
+    const QSizeF logical = onScreen + QSizeF(2 * margin, 2 * margin);
+    QImage image((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const int blurMargin = int(std::ceil(radius * 1.5));
+    const QSize maskSize(int(std::ceil(width)) + 2 * blurMargin, int(std::ceil(height)) + 2 * blurMargin);
+    QImage mask(maskSize * ratio, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.fillPath(continuousRoundedRect(QRectF(blurMargin, blurMargin, width, height), spaceCardCornerRadius * made),
+                   Qt::black);
+    }
+    QImage tinted = blurredImage(mask, radius * ratio * 0.5);
+    tinted.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), QColor::fromRgbF(0, 0, 0, float(opacity)));
+    }
+    QPainter into(&image);
+    into.drawImage(QPointF(margin, margin + offsetY) - QPointF(blurMargin, blurMargin), tinted);
+    into.end();
+    return image;
+}
+
+// Stamps a worker is making, with what runs once each is kept.
+QHash<ShadowKey, QList<std::function<void()>>>& shadowsInMaking() {
+    static QHash<ShadowKey, QList<std::function<void()>>> making;
+    return making;
+}
+
+QThreadPool* shadowWorkers() {
+    static WorkerPool pool({.maxThreads = 1});
+    return pool.get();
+}
+
+void keepShadow(const ShadowKey& key, const QImage& image) {
+    ++cardDrawings().shadows;
+    shadowStamps().insert(key, new QImage(image), int(image.sizeInBytes() / 1024) + 1);
+}
+
+}  // namespace
+
+bool paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow, bool passing,
+                     const std::function<void()>& ready) {
+    if (shadow.opacity <= 0) return true;
     const double scale = painterScale(painter);
-    if (!(scale > 0) || !std::isfinite(scale)) return;
+    if (!(scale > 0) || !std::isfinite(scale)) return true;
     // A scale the zoom only passes through borrows the shadow of the nearest of sixteen steps per
     // doubling, drawn to size: a soft shadow scaled by two hundredths at most differs by a few
     // levels of 255, and a pinch then blurs once per step instead of once per frame.
@@ -209,32 +279,40 @@ void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
         passing ? std::exp2(std::round(std::log2(scale) * passingShadowSteps) / passingShadowSteps) : scale;
     // Cards of one size at one zoom cast the same shadow: it is blurred once into a stamp, kept by
     // its size on screen and its look, and every card draws the stamp.
-    static QCache<PictureKey<6>, QImage> stamps(8 * 1024);  // kilobytes
     const qreal ratio = std::min<qreal>(2, paintedPixelRatio(painter));
     const QSizeF onScreen = rect.size() * made;
-    const double radius = shadow.radius * made;
-    const QPointF offset(0, shadow.yOffset * made);
-    const int margin = int(std::ceil(radius * 1.5 + std::abs(offset.y()))) + 1;
-    const PictureKey<6> key{{onScreen.width(), onScreen.height(), radius, offset.y(), shadow.opacity, ratio}};
-    const QImage* stamp = stamps.object(key);
+    const ShadowKey key{{onScreen.width(), onScreen.height(), shadow.radius * made, shadow.yOffset * made,
+                         shadow.opacity, ratio}};
+    const QImage* stamp = shadowStamps().object(key);
     QImage image;
+    if (!stamp && ready) {
+        auto& making = shadowsInMaking();
+        ++cardDrawings().shadowsInMaking;
+        const bool started = making.contains(key);
+        making[key].append(ready);
+        if (!started) {
+            QtConcurrent::run(shadowWorkers(), [key, made] { return blurShadow(key, made); })
+                .then(QCoreApplication::instance(), [key](const QImage& made) {
+                    if (!shadowStamps().contains(key)) keepShadow(key, made);
+                    const QList<std::function<void()>> waiting = shadowsInMaking().take(key);
+                    cardDrawings().shadowsInMaking -= int(waiting.size());
+                    for (const auto& run : waiting) run();
+                });
+        }
+        return false;
+    }
     if (!stamp) {
-        const QSizeF logical = onScreen + QSizeF(2 * margin, 2 * margin);
-        image = QImage((logical * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter into(&image);
-        paintSoftShadow(into, QRectF(QPointF(margin, margin), onScreen), spaceCardCornerRadius * made,
-                        QColor::fromRgbF(0, 0, 0, float(shadow.opacity)), radius, offset);
-        into.end();
-        stamps.insert(key, new QImage(image), int(image.sizeInBytes() / 1024) + 1);
+        image = blurShadow(key, made);
+        keepShadow(key, image);
         stamp = &image;
     }
+    const int margin = shadowMargin(key);
     painter.save();
     if (made != scale) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(1 / made, 1 / made);
     painter.drawImage(rect.topLeft() * made - QPointF(margin, margin), *stamp);
     painter.restore();
+    return true;
 }
 
 qreal paintedPixelRatio(const QPainter& painter) {

@@ -107,7 +107,10 @@ void paintCardFill(QPainter& painter, const QPainterPath& shape, const SpacePlac
 // A shadow of `rect`'s card shape, blurred on the screen's pixel grid so that it costs the same
 // at every zoom. `passing`: the painter's scale is one the zoom only moves through (a pinch, a
 // flight), and the shadow is borrowed from the nearest of sixteen steps per doubling.
-void paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow, bool passing = false);
+// Given `ready`, a shadow not blurred yet is blurred on a worker instead and nothing is drawn;
+// `ready` runs on the window thread once it is kept. Whether the shadow was drawn.
+bool paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShadow& shadow, bool passing = false,
+                     const std::function<void()>& ready = {});
 inline constexpr int passingShadowSteps = 16;
 // Whether cards drawn at a scale the zoom passes borrow their shadows (the default) or blur each
 // their own, as at a settled zoom: the frames the tests compare with.
@@ -159,6 +162,9 @@ inline constexpr int passingTextSteps = 32;
 struct CardDrawings {
     int contents = 0;
     int stamps = 0;
+    // Card shadows blurred (each kept as a stamp of its own), and those a worker is blurring now.
+    int shadows = 0;
+    int shadowsInMaking = 0;
     // Pictures drawn to a size other than their own with each pixel blended from its neighbours.
     int blendedScalings = 0;
     // The device scales note cards' words were last drawn at, each once, the latest last; a few only.

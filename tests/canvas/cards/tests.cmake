@@ -51,3 +51,5 @@ quillory_test(NAME tst_fill_catch_up LABEL performance-four SOURCES tst_fill_cat
 quillory_test(NAME tst_huge_canvas LABEL performance-five SOURCES tst_huge_canvas.cpp DEPS ${card_deps})
 set_tests_properties(tst_card_detail PROPERTIES LABELS "performance-two;performance-three;performance-five")
 set_tests_properties(tst_fill_arrivals tst_fill_catch_up PROPERTIES LABELS "performance-four;performance-five")
+# A card's hover ease blurs its shadow once an end and draws each frame between its ends.
+quillory_test(NAME tst_card_hover_ease LABEL performance-five SOURCES tst_card_hover_ease.cpp DEPS ${card_deps})
