@@ -293,7 +293,10 @@ bool paintCardShadow(QPainter& painter, const QRectF& rect, const SpaceCardShado
         if (!started) {
             QtConcurrent::run(shadowWorkers(), [key, made] { return blurShadow(key, made); })
                 .then(QCoreApplication::instance(), [key](const QImage& made) {
-                    if (!shadowStamps().contains(key)) keepShadow(key, made);
+                    if (!shadowStamps().contains(key)) {
+                        keepShadow(key, made);
+                        ++cardDrawings().shadowsFromWorkers;
+                    }
                     const QList<std::function<void()>> waiting = shadowsInMaking().take(key);
                     cardDrawings().shadowsInMaking -= int(waiting.size());
                     for (const auto& run : waiting) run();

@@ -165,6 +165,8 @@ struct CardDrawings {
     // Card shadows blurred (each kept as a stamp of its own), and those a worker is blurring now.
     int shadows = 0;
     int shadowsInMaking = 0;
+    // Of `shadows`, those a worker blurred.
+    int shadowsFromWorkers = 0;
     // Pictures drawn to a size other than their own with each pixel blended from its neighbours.
     int blendedScalings = 0;
     // The device scales note cards' words were last drawn at, each once, the latest last; a few only.

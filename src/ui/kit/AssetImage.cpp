@@ -165,7 +165,9 @@ void AssetImageLoader::load(int run) {
     static QHash<DecodedKey, QFuture<Loaded>> underWay;
     const DecodedKey key{asset_.id, highResolution_, page_.value_or(0)};
     QFuture<Loaded> loading = underWay.value(key);
-    if (!loading.isValid() || loading.isFinished()) {
+    // A load that has just ended serves too until its picture is kept: its views take it on later
+    // turns, and a view asking meanwhile would read and decode the file again.
+    if (!loading.isValid() || (loading.isFinished() && !loading.result())) {
         ++startedLoads;
         const auto decoded = [](const std::optional<DecodedImage>& image) -> Loaded {
             if (!image || image->image.isNull()) return std::unexpected(previewFailed());
@@ -192,7 +194,11 @@ void AssetImageLoader::load(int run) {
                 imageDecoders());
         }
         underWay.insert(key, loading);
-        thenLaterOn(loading, QCoreApplication::instance(), [key](const Loaded&) {
+        thenLaterOn(loading, QCoreApplication::instance(), [key](const Loaded& loaded) {
+            // Kept here, whatever became of the views that asked: a view of the file that asks
+            // later finds it.
+            if (loaded && !decodedPictures().contains(key))
+                decodedPictures().insert(key, new QImage(*loaded), int(loaded->sizeInBytes() / 1024) + 1);
             if (underWay.value(key).isFinished()) underWay.remove(key);
         });
     }

@@ -145,16 +145,18 @@ private slots:
         const QRect place = c.onScreen();
         c.moveTo(place.bottomRight() + QPoint(60, 60));
         c.grab();
+        // The worker's blur may land at any turn from here on: only those made here are counted.
+        const auto blurredHere = [] { return cardDrawings().shadows - cardDrawings().shadowsFromWorkers; };
+        const int beforeHover = cardDrawings().shadows, hereBeforeHover = blurredHere();
         c.moveTo(place.center());
         QVERIFY(c.card->cardFlags().isHovered);
-        const int beforeClick = cardDrawings().shadows;
         QTest::mouseClick(c.canvas.view->viewport(), Qt::LeftButton, {}, place.center());
         QVERIFY(c.card->cardFlags().isFocused);
         const SpaceCardLook focused = cardLook(SpaceCardLookKind::ordinary, c.card->cardFlags(), 1);
         QCOMPARE(c.card->shownLook().outlineWidth, focused.outlineWidth);
         QVERIFY(c.card->shownLook().shadow != focused.shadow);
         c.grab();
-        QCOMPARE(cardDrawings().shadows, beforeClick);
+        QCOMPARE(blurredHere(), hereBeforeHover);
 
         QTRY_COMPARE(cardDrawings().shadowsInMaking, 0);
         for (int frame = 0; frame < 20; ++frame) {
@@ -163,7 +165,8 @@ private slots:
             c.grab();
         }
         QCOMPARE(c.card->shownLook(), focused);
-        QCOMPARE(cardDrawings().shadows, beforeClick + 1);
+        QCOMPARE(cardDrawings().shadows, beforeHover + 1);
+        QCOMPARE(blurredHere(), hereBeforeHover);
     }
 
     void eachFrameOfAnEaseLiesBetweenItsEnds_data() {
