@@ -226,23 +226,8 @@ QImage blurShadow(const ShadowKey& key, double made) {
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     const int blurMargin = int(std::ceil(radius * 1.5));
-    const QSize maskSize(int(std::ceil(width)) + 2 * blurMargin, int(std::ceil(height)) + 2 * blurMargin);
-    QImage mask(maskSize * ratio, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        p.fillPath(continuousRoundedRect(QRectF(blurMargin, blurMargin, width, height), spaceCardCornerRadius * made),
-                   Qt::black);
-    }
-    QImage tinted = blurredImage(mask, radius * ratio * 0.5);
-    tinted.setDevicePixelRatio(ratio);
-    {
-        QPainter p(&tinted);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(tinted.rect(), QColor::fromRgbF(0, 0, 0, float(opacity)));
-    }
+    QImage tinted = softShadowMask(onScreen, spaceCardCornerRadius * made, radius, ratio);
+    tintSoftShadow(tinted, QColor::fromRgbF(0, 0, 0, float(opacity)));
     QPainter into(&image);
     into.drawImage(QPointF(margin, margin + offsetY) - QPointF(blurMargin, blurMargin), tinted);
     into.end();

@@ -54,6 +54,28 @@ QImage blurredImage(const QImage& source, double radius) {
         .scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage softShadowMask(const QSizeF& size, double cornerRadius, double radius, qreal ratio) {
+    const int margin = int(std::ceil(radius * 1.5));
+    const QSize logical(int(std::ceil(size.width())) + 2 * margin, int(std::ceil(size.height())) + 2 * margin);
+    QImage mask(logical * ratio, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.fillPath(continuousRoundedRect(QRectF(QPointF(margin, margin), size), cornerRadius), Qt::black);
+    }
+    QImage blurred = blurredImage(mask, radius * ratio * 0.5);
+    blurred.setDevicePixelRatio(ratio);
+    return blurred;
+}
+
+void tintSoftShadow(QImage& mask, const QColor& color) {
+    QPainter p(&mask);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(mask.rect(), color);
+}
+
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, double radius,
                      QPointF offset) {
     static QCache<QString, QImage> cache(16 * 1024 * 1024);
@@ -73,24 +95,11 @@ void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius,
     if (const QImage* kept = cache.object(key)) {
         tinted = *kept;
     } else {
-        QImage mask(logical * ratio, QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter p(&mask);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(ratio, ratio);
-            p.fillPath(continuousRoundedRect(QRectF(margin, margin, rect.width(), rect.height()), cornerRadius), Qt::black);
-        }
-        tinted = blurredImage(mask, radius * ratio * 0.5);
-        tinted.setDevicePixelRatio(ratio);
+        tinted = softShadowMask(rect.size(), cornerRadius, radius, ratio);
         // The cache deletes at once a shadow larger than all it holds: this one is drawn from the copy.
         cache.insert(key, new QImage(tinted), qsizetype(tinted.sizeInBytes()));
     }
-    {
-        QPainter p(&tinted);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(tinted.rect(), color);
-    }
+    tintSoftShadow(tinted, color);
     painter.drawImage(rect.topLeft() + offset - QPointF(margin, margin), tinted);
     // Only small ones: a large one costs little next to the panel it sits under.
     if (tinted.sizeInBytes() <= 256 * 1024) tints.insert(tintKey, new QImage(tinted), qsizetype(tinted.sizeInBytes()));

@@ -22,6 +22,11 @@ QPainterPath capsule(const QRectF& rect);
 // shape size, so redrawing a panel of the same size is one image draw.
 void paintSoftShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, double radius,
                      QPointF offset);
+// What paintSoftShadow lays, made afresh and kept nowhere, so that any thread may make one: the
+// shape of `size` in black, blurred by `radius`, with a margin of ceil(radius × 1.5) around it, at
+// `ratio` device pixels a point; then coloured in `color`.
+QImage softShadowMask(const QSizeF& size, double cornerRadius, double radius, qreal ratio);
+void tintSoftShadow(QImage& mask, const QColor& color);
 
 // A cheap soft blur (repeated smooth down- and up-scaling), for shadows and fading text.
 QImage blurredImage(const QImage& source, double radius);
