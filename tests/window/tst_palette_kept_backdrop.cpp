@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include "canvas/SpaceView.h"
+#include "canvas/cards/SpaceSelectionBar.h"
 #include "model/Uuid.h"
 #include "support/TestSupport.h"
 #include "ui/kit/GlassBackdrop.h"
@@ -181,6 +182,35 @@ private slots:
         QVERIFY(frames >= 6);
         QVERIFY(!ScaleFadeEffect::of(overlay_));
         QVERIFY2(canvasPaints.paints <= 1, qPrintable(QStringLiteral("%1 paints of the canvas in %2 frames").arg(canvasPaints.paints).arg(frames)));
+    }
+
+    // A bar over the canvas (the selection's count) goes as the palette covers the canvas: the
+    // picture kept below shows the window as drawn afresh, not the bar caught on its way out.
+    void aBarOverTheCanvasIsNotKeptMidFade() {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::mouseClick(canvas_->viewport(), Qt::LeftButton, {}, QPoint(20, canvas_->viewport()->height() - 20));
+        QVERIFY(QTest::qWaitFor([&] {
+            if (canvas_->inputs().isReady) return true;
+            library_->clock.advance(0.05);
+            return false;
+        }));
+        QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(canvas_->state().selectedIDs.size(), qsizetype(6));
+        settle();
+        auto* bar = window_->findChild<SpaceSelectionBar*>();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isShown() && bar->isVisible());
+        QCOMPARE(bar->countText(), SpaceSelectionBar::countText(6));
+        open();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(!bar->isVisible());
+        // What the screen shows now, the picture laid down, before drawing afresh takes it again.
+        const QImage shown = window_->screen()->grabWindow(window_->winId()).toImage();
+        const QImage fresh = drawnAfresh();
+        QCOMPARE(shown.size(), fresh.size());
+        const int difference = test::largestDifference(shown, fresh, shown.rect());
+        QVERIFY2(difference <= 1, qPrintable(QStringLiteral("the kept picture is %1 apart from the window drawn afresh").arg(difference)));
     }
 
     // Kept or drawn afresh, the window looks the same: at rest, and after the window changed size

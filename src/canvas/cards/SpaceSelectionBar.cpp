@@ -80,14 +80,20 @@ void SpaceSelectionBar::follow(bool multiSelecting, int count) {
     const bool visible = view_.inputs().isVisible;
     const bool spread = visible && state.spread.has_value();
     const bool selection = visible && !state.spread && multiSelecting;
-    if (selection) count_->setText(countText(count));
-    selection_->setVisible(selection);
-    spread_->setVisible(spread);
     const bool shown = spread || selection;
+    // A bar on its way out fades with what it said, not as an empty capsule.
+    if (shown) {
+        if (selection) count_->setText(countText(count));
+        selection_->setVisible(selection);
+        spread_->setVisible(spread);
+    }
     if (shown != shown_) {
         shown_ = shown;
         if (shown) show();
-        fade_->animateTo(shown ? 1 : 0, appFade);  // a fade: kept under reduced motion
+        // Covered (the palette, a page over the canvas), the canvas takes its bar away at once: a
+        // picture of what lies under the cover would keep a bar caught mid-fade.
+        if (!shown && !visible) fade_->jumpTo(0);
+        else fade_->animateTo(shown ? 1 : 0, appFade);  // a fade: kept under reduced motion
     }
     if (shown) place();
 }
