@@ -405,6 +405,52 @@ struct LaterStamp {
 void layStamp(QPainter& painter, const QRectF& rect, const Stamp& laid, const QTransform& device, double scale,
               qreal ratio);
 
+QCache<StampKey, Stamp>& settledStamps() {
+    static QCache<StampKey, Stamp> stamps(16 * 1024);  // kilobytes
+    return stamps;
+}
+// Apart, so that a pinch over pictures of many cards' own looks lets the settled ones be.
+QCache<StampKey, Stamp>& passingStamps() {
+    static QCache<StampKey, Stamp> stamps(32 * 1024);  // kilobytes
+    return stamps;
+}
+// The latest picture made of each look and size, at whatever scale.
+QHash<LookKey, StampKey>& latestStamps() {
+    static QHash<LookKey, StampKey> latest;
+    return latest;
+}
+std::vector<LaterStamp>& owedStamps() {
+    static std::vector<LaterStamp> owed;
+    return owed;
+}
+
+// The look and size of `key`, a picture of a card `rect` large.
+LookKey lookOf(const StampKey& key, const QRectF& rect) {
+    LookKey look{{rect.width(), rect.height(), key.values[4]}};
+    std::copy(key.values.begin() + placing, key.values.end(), look.values.begin() + 3);
+    return look;
+}
+
+// Keeps `made` in `in`, and as the latest picture of its look when `latest`.
+void keepStamp(QCache<StampKey, Stamp>& in, const StampKey& key, const QRectF& rect, const Stamp& made, bool latest) {
+    in.insert(key, new Stamp(made), int(made.image.sizeInBytes() / 1024) + 1);
+    if (latest) latestStamps().insert(lookOf(key, rect), key);
+}
+
+// Makes the first picture owed, and the next on a later turn.
+void makeOwedStamp() {
+    std::vector<LaterStamp>& owed = owedStamps();
+    if (owed.empty()) return;
+    const LaterStamp next = std::move(owed.front());
+    owed.erase(owed.begin());
+    if (!passingStamps().contains(next.key))
+        keepStamp(passingStamps(), next.key, next.rect,
+                  makeStamp(next.rect, next.onScreen, next.made, next.pixelMargin, next.ratio, next.hints, next.draw,
+                            next.lines, true),
+                  true);
+    if (!owed.empty()) QTimer::singleShot(0, QCoreApplication::instance(), makeOwedStamp);
+}
+
 }  // namespace
 
 void paintStamped(QPainter& painter, const QRectF& rect, double margin, const StampedLook& look,
@@ -421,54 +467,22 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     // frame of a pinch would otherwise draw every picture anew.
     const double made =
         passing ? std::exp2(std::round(std::log2(scale) * stepsPerDoubling) / stepsPerDoubling) : scale;
-    static QCache<StampKey, Stamp> settledStamps(16 * 1024);  // kilobytes
-    // Apart, so that a pinch over pictures of many cards' own looks lets the settled ones be.
-    static QCache<StampKey, Stamp> passingStamps(32 * 1024);  // kilobytes
-    // The latest picture made of each look and size, at whatever scale.
-    static QHash<LookKey, StampKey> latest;
-    static std::vector<LaterStamp> owed;
-    QCache<StampKey, Stamp>& stamps = made == scale ? settledStamps : passingStamps;
+    QCache<StampKey, Stamp>& stamps = made == scale ? settledStamps() : passingStamps();
     const int pixelMargin = int(std::ceil(margin * made)) + 1;
     const QSizeF onScreen = rect.size() * made;
     const qreal ratio = paintedPixelRatio(painter);
     StampKey fullKey{{onScreen.width(), onScreen.height(), made, double(pixelMargin), ratio}};
     std::copy(look.begin(), look.end(), fullKey.values.begin() + placing);
-    LookKey lookKey{{rect.width(), rect.height(), ratio}};
-    std::copy(look.begin(), look.end(), lookKey.values.begin() + 3);
-    const auto keep = [&later, passing](QCache<StampKey, Stamp>& in, const StampKey& key, const LookKey& of,
-                                         const Stamp& made) {
-        in.insert(key, new Stamp(made), int(made.image.sizeInBytes() / 1024) + 1);
-        if (later && passing) latest.insert(of, key);
-    };
     const Stamp* stamp = stamps.object(fullKey);
     if (!stamp && passing && later && ratio == 1) {
         // An older picture of the look is laid to size meanwhile (by its stretching middle where it
         // has one, else by its nearest pixels), and this step's is made after the frame.
-        const auto older = latest.constFind(lookKey);
-        const Stamp* borrowed = older == latest.cend() ? nullptr : passingStamps.object(*older);
+        const auto older = latestStamps().constFind(lookOf(fullKey, rect));
+        const Stamp* borrowed = older == latestStamps().cend() ? nullptr : passingStamps().object(*older);
         if (borrowed) {
+            std::vector<LaterStamp>& owed = owedStamps();
             if (std::ranges::none_of(owed, [&](const LaterStamp& o) { return o.key == fullKey; })) {
-                if (owed.empty()) {
-                    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                        const auto makeNext = [](const auto& self) -> void {
-                            if (owed.empty()) return;
-                            LaterStamp next = std::move(owed.front());
-                            owed.erase(owed.begin());
-                            if (!passingStamps.contains(next.key)) {
-                                const Stamp made = makeStamp(next.rect, next.onScreen, next.made, next.pixelMargin,
-                                                             next.ratio, next.hints, next.draw, next.lines, true);
-                                LookKey of{{next.rect.width(), next.rect.height(), next.ratio}};
-                                std::copy(next.key.values.begin() + placing, next.key.values.end(),
-                                          of.values.begin() + 3);
-                                passingStamps.insert(next.key, new Stamp(made), int(made.image.sizeInBytes() / 1024) + 1);
-                                latest.insert(of, next.key);
-                            }
-                            if (!owed.empty())
-                                QTimer::singleShot(0, QCoreApplication::instance(), [self] { self(self); });
-                        };
-                        makeNext(makeNext);
-                    });
-                }
+                if (owed.empty()) QTimer::singleShot(0, QCoreApplication::instance(), makeOwedStamp);
                 owed.push_back({fullKey, rect, onScreen, made, pixelMargin, ratio, painter.renderHints(), later(), lines});
             }
             stamp = borrowed;
@@ -477,7 +491,7 @@ void paintStamped(QPainter& painter, const QRectF& rect, double margin, const St
     Stamp fresh;
     if (!stamp) {
         fresh = makeStamp(rect, onScreen, made, pixelMargin, ratio, painter.renderHints(), draw, lines, passing);
-        keep(stamps, fullKey, lookKey, fresh);
+        keepStamp(stamps, fullKey, rect, fresh, later && passing);
         stamp = &fresh;
     }
     // Laid at the scale the picture was made at (an older one's, while this step's is owed).

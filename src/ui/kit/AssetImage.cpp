@@ -14,7 +14,6 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
-#include <QCache>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHideEvent>
@@ -45,21 +44,6 @@ QString previewFailed() { return AssetError(AssetError::previewFailed).message()
 QThreadPool* imageDecoders() {
     static WorkerPool pool({.maxThreads = QThread::idealThreadCount() - 1});
     return pool.get();
-}
-
-// Pictures decoded lately, by file, size wish and page: the many cards of one file share one
-// picture (and so every picture made of it), and a card that comes into view while its file's
-// picture is known shows it at once, without a decode or a wash.
-struct DecodedKey {
-    QUuid id;
-    bool highResolution = false;
-    qint64 page = 0;
-    bool operator==(const DecodedKey&) const = default;
-};
-size_t qHash(const DecodedKey& key, size_t seed = 0) { return qHashMulti(seed, key.id, key.highResolution, key.page); }
-QCache<DecodedKey, QImage>& decodedPictures() {
-    static QCache<DecodedKey, QImage> pictures(64 * 1024);  // kilobytes
-    return pictures;
 }
 }  // namespace
 
@@ -133,7 +117,7 @@ void AssetImageLoader::run() {
     setFailure(std::nullopt);
     if (image_.isNull()) {
         // A picture another view of the file decoded shows at once, as if it had always been there.
-        if (const QImage* known = decodedPictures().object({asset_.id, highResolution_, page_.value_or(0)})) {
+        if (const QImage* known = decodedPictures().object(key())) {
             image_ = *known;
             fade_->jumpTo(1);
             updateSpinner();
@@ -155,6 +139,17 @@ namespace {
 int startedLoads = 0;
 }  // namespace
 
+QCache<AssetImageLoader::Key, QImage>& AssetImageLoader::decodedPictures() {
+    static QCache<Key, QImage> pictures(64 * 1024);  // kilobytes
+    return pictures;
+}
+
+QImage AssetImageLoader::sharedPicture(const Key& key, const QImage& image) {
+    if (const QImage* known = decodedPictures().object(key)) return *known;
+    decodedPictures().insert(key, new QImage(image), int(image.sizeInBytes() / 1024) + 1);
+    return image;
+}
+
 int AssetImageLoader::loadsStarted() { return startedLoads; }
 
 void AssetImageLoader::load(int run) {
@@ -162,8 +157,8 @@ void AssetImageLoader::load(int run) {
     // The views of one file that ask while its picture is on its way wait for the same load: one
     // read and one decode, and one picture for all of them.
     using Loaded = std::expected<QImage, QString>;
-    static QHash<DecodedKey, QFuture<Loaded>> underWay;
-    const DecodedKey key{asset_.id, highResolution_, page_.value_or(0)};
+    static QHash<Key, QFuture<Loaded>> underWay;
+    const Key key = this->key();
     QFuture<Loaded> loading = underWay.value(key);
     // A load that has just ended serves too until its picture is kept: its views take it on later
     // turns, and a view asking meanwhile would read and decode the file again.
@@ -197,8 +192,7 @@ void AssetImageLoader::load(int run) {
         thenLaterOn(loading, QCoreApplication::instance(), [key](const Loaded& loaded) {
             // Kept here, whatever became of the views that asked: a view of the file that asks
             // later finds it.
-            if (loaded && !decodedPictures().contains(key))
-                decodedPictures().insert(key, new QImage(*loaded), int(loaded->sizeInBytes() / 1024) + 1);
+            if (loaded) sharedPicture(key, *loaded);
             if (underWay.value(key).isFinished()) underWay.remove(key);
         });
     }
@@ -216,13 +210,7 @@ void AssetImageLoader::decoded(int run, std::optional<QImage> image) {
     if (!image || image->isNull()) return fail(run, previewFailed());
     const bool first = image_.isNull();
     // The picture another view of the file decoded meanwhile is taken instead of this copy.
-    const DecodedKey shared{asset_.id, highResolution_, page_.value_or(0)};
-    if (const QImage* known = decodedPictures().object(shared)) {
-        image_ = *known;
-    } else {
-        image_ = std::move(*image);
-        decodedPictures().insert(shared, new QImage(image_), int(image_.sizeInBytes() / 1024) + 1);
-    }
+    image_ = sharedPicture(key(), *image);
     // Only the first picture fades in; a sharper one simply takes its place.
     if (first) fade_->animateTo(1, appFade);
     updateSpinner();

@@ -2,6 +2,8 @@
 
 #include "storage/FileAsset.h"
 
+#include <QCache>
+#include <QHashFunctions>
 #include <QImage>
 #include <QObject>
 #include <QPainter>
@@ -90,8 +92,17 @@ private:
         bool highResolution = false;
         std::optional<qint64> page;
         bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& key, size_t seed = 0) {
+            return qHashMulti(seed, key.id, key.highResolution, key.page.value_or(-1));
+        }
     };
     Key key() const { return {asset_.id, highResolution_, page_}; }
+    // The picture of `key` every view of its file shows: the one kept already, else `image`, kept
+    // now. The many cards of one file share one picture (and so every picture made of it), and a
+    // card that comes into view while it is kept shows it at once, without a decode or a wash.
+    static QImage sharedPicture(const Key& key, const QImage& image);
+    // Pictures decoded lately, by file, size wish and page.
+    static QCache<Key, QImage>& decodedPictures();
     void run();
     void load(int run);
     void decoded(int run, std::optional<QImage> image);
