@@ -1,11 +1,16 @@
 #include "media/MediaOpeningPieces.h"
 
+#include "media/AssetPreviewContainer.h"
+#include "media/PDFPageImage.h"
+
 #include "model/WorkerPool.h"
 #include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/PictureMemory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPaintEvent>
@@ -23,57 +28,9 @@ namespace quillory {
 
 namespace {
 
-// Memory for the pieces' pictures. A page of memory the system has just handed over costs far
-// more on its first write than ever after (some microseconds a page on a busy or virtual
-// machine, a page-sized picture tens of milliseconds), so a motion's block is written through
-// on a worker while the first frames draw small, and the block a motion lets go is kept for the
-// next one.
-struct PictureBlock {
-    std::shared_ptr<uchar> memory;
-    size_t bytes = 0;
-};
-
-PictureBlock freshBlock(size_t bytes) {
-    auto* memory = static_cast<uchar*>(std::malloc(bytes));
-    if (!memory) return {};
-    return {std::shared_ptr<uchar>(memory, std::free), bytes};
-}
-
 QThreadPool* pictureMemoryWorkers() {
     static WorkerPool pool({.maxThreads = 1});
     return pool.get();
-}
-
-// The blocks written through that the last motions let go, one a piece (the page, its chrome,
-// its panels), together at most `sparesLimit` bytes; on the window thread only.
-std::vector<PictureBlock>& spareBlocks() {
-    static std::vector<PictureBlock> spares;
-    return spares;
-}
-constexpr size_t sparesLimit = size_t(32) << 20;
-
-void keepSpare(PictureBlock block) {
-    if (!block.memory || block.bytes > sparesLimit) return;
-    std::vector<PictureBlock>& spares = spareBlocks();
-    spares.push_back(std::move(block));
-    std::ranges::sort(spares, {}, &PictureBlock::bytes);
-    size_t total = 0;
-    for (const PictureBlock& spare : spares) total += spare.bytes;
-    // Over the limit, the smallest go first: a large block is the one a first frame would pay most for.
-    while (total > sparesLimit) {
-        total -= spares.front().bytes;
-        spares.erase(spares.begin());
-    }
-}
-
-// The smallest kept block of at least `bytes`, taken; none when none is that large.
-PictureBlock takeSpare(size_t bytes) {
-    std::vector<PictureBlock>& spares = spareBlocks();
-    const auto fits = std::ranges::find_if(spares, [bytes](const PictureBlock& spare) { return spare.bytes >= bytes; });
-    if (fits == spares.end()) return {};
-    PictureBlock taken = std::move(*fits);
-    spares.erase(fits);
-    return taken;
 }
 
 // Draws `picture` (at `offset` in a piece of `rect`) the way `look` says: clipped to the
@@ -148,17 +105,20 @@ private:
         if (whole != blockSize_ || !block_.memory) {
             letGo();
             blockSize_ = whole;
-            if (PictureBlock spare = takeSpare(bytes); spare.memory) {
+            if (PictureBlock spare = picture_memory::take(bytes); spare.memory) {
                 block_ = std::move(spare);
                 written_ = whole.height();
             } else {
-                block_ = freshBlock(bytes);
+                block_ = picture_memory::fresh(bytes);
                 if (!block_.memory) return {};
                 written_ = 0;
                 ++piece_.picturesMade_;
                 preparing_ = QtConcurrent::run(pictureMemoryWorkers(), [bytes] {
-                    PictureBlock block = freshBlock(bytes);
-                    if (block.memory) std::memset(block.memory.get(), 0, bytes);
+                    PictureBlock block = picture_memory::fresh(bytes);
+                    // Through a pointer the compiler cannot see into: an allocation cleared at
+                    // once may otherwise become one that is never written.
+                    static void* (*const volatile clear)(void*, int, size_t) = std::memset;
+                    if (block.memory) clear(block.memory.get(), 0, bytes);
                     return block;
                 });
             }
@@ -174,9 +134,7 @@ private:
             piece_.freshPictureBytes_ += qint64(size.height() - written_) * stride;
             written_ = size.height();
         }
-        QImage picture(block_.memory.get(), size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
-                       [](void* held) { delete static_cast<std::shared_ptr<uchar>*>(held); },
-                       new std::shared_ptr<uchar>(block_.memory));
+        QImage picture = picture_memory::imageOver(block_, size, stride, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(ratio * shown);
         picture.fill(Qt::transparent);
         piece_.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -185,7 +143,7 @@ private:
 
     // The block goes to the next motion once it is written through.
     void letGo() {
-        if (block_.memory && written_ >= blockSize_.height()) keepSpare(std::move(block_));
+        if (block_.memory && written_ >= blockSize_.height()) picture_memory::keep(std::move(block_));
         block_ = {};
         blockSize_ = {};
         written_ = 0;
@@ -200,6 +158,58 @@ private:
 };
 
 // MARK: Host and stage
+
+namespace {
+
+// The card that last asked for its opening's memory, readied a moment later.
+struct OpeningAhead {
+    QPointer<const QWidget> viewport;
+    QSizeF cardSize;
+    QPointer<KitClock> waitingOn;
+};
+
+OpeningAhead& openingAhead() {
+    static OpeningAhead ahead;
+    return ahead;
+}
+
+// A card that only passes by (a scroll, a pinch) readies nothing.
+constexpr double readyingWait = 0.2;
+
+// The blocks the first frames of a PDF card's opening draw into, by the window as it is now.
+std::vector<size_t> pdfOpeningBytes(const QWidget* viewport, QSizeF cardSize) {
+    const QWidget* host = viewport ? mediaPreviewHost(viewport) : nullptr;
+    if (!host || host->size().isEmpty() || cardSize.isEmpty()) return {};
+    const qreal ratio = host->devicePixelRatioF();
+    const auto bytes = [ratio](QSize points) {
+        const QSize pixels = points * ratio;
+        return size_t(pixels.width()) * size_t(pixels.height()) * 4;
+    };
+    // The page's backdrop covers the host, and so does the blur of what lies behind it; the page
+    // flies at the reader's width in the card's shape.
+    const size_t window = bytes(host->size());
+    const int width = PDFPageImage::readerWidth(host->width() - 2 * AssetPreviewContainer::padding);
+    const QSize page(width, int(std::lround(width / (cardSize.width() / cardSize.height()))));
+    return {window, window, bytes(page)};
+}
+
+}  // namespace
+
+void readyPDFOpening(const QWidget* viewport, QSizeF cardSize) {
+    if (!picture_memory::isReadyingAhead() || picture_memory::missing(pdfOpeningBytes(viewport, cardSize)).empty())
+        return;
+    OpeningAhead& ahead = openingAhead();
+    ahead.viewport = viewport;
+    ahead.cardSize = cardSize;
+    KitClock& clock = KitClock::current();
+    if (ahead.waitingOn == &clock) return;
+    ahead.waitingOn = &clock;
+    clock.after(readyingWait, QCoreApplication::instance(), [] {
+        OpeningAhead& ahead = openingAhead();
+        ahead.waitingOn = nullptr;
+        picture_memory::readyAhead(pdfOpeningBytes(ahead.viewport, ahead.cardSize));
+    });
+}
 
 QWidget* mediaPreviewHost(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget())

@@ -19,6 +19,12 @@ QWidget* mediaPreviewHost(const QWidget* widget);
 // `widget`'s rectangle in that space.
 QRectF mediaPreviewFrame(const QWidget* widget);
 
+// A PDF card of `cardSize` (its shape as it shows) is drawn in `viewport`: once it has shown a
+// moment, the memory its reader's first frames draw into (the window's backdrop and the blur
+// behind it, the page flying out of the card) is written through on a worker and kept, so that
+// the opening's first frames do not pay for fresh memory page by page.
+void readyPDFOpening(const QWidget* viewport, QSizeF cardSize);
+
 // The layer over a media page on which its pieces are drawn while they stand away from their
 // place (over the card, shrunk into it, lifted): a child widget cannot draw outside its parent,
 // so each piece hands its picture up here and draws nothing itself meanwhile. The page owns it

@@ -1,5 +1,7 @@
 #include "media/SpacePDFCard.h"
 
+#include "media/MediaOpeningPieces.h"
+
 #include "media/SpaceImageCard.h"
 
 #include "canvas/cards/SpaceCard.h"
@@ -12,7 +14,9 @@
 
 #include <QColor>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +80,9 @@ void SpacePDFCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     if (area.isEmpty()) return;
     // Drawn means shown: cards off screen never load.
     loader_->appear();
+    // The canvas may draw its cards into pictures of its own: the window is the view's.
+    if (QThread::currentThread() == thread() && scene() && !scene()->views().isEmpty())
+        readyPDFOpening(scene()->views().constFirst()->viewport(), area.size());
     paintCardPicture(*painter, this, *loader_, area, cornerRadius);
     if (const auto [track, fill] = pageBar(); !track.isEmpty()) {
         painter->save();

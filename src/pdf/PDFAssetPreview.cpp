@@ -37,7 +37,7 @@ namespace {
 constexpr int barHeight = 36;
 constexpr int rowGap = 14;
 constexpr int sidebarGap = 16;
-constexpr int panelGap = 32;
+constexpr int panelGap = PDFPageImage::panelGap;
 // A sentence in the secondary colour after its symbol, centred on a row of its own.
 QWidget* sentenceRow(const QString& symbol, double symbolSize, QWidget* parent, QLabel** text) {
     auto* row = new QWidget(parent);

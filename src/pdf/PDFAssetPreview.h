@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/AssetPreview.h"
+#include "media/PDFPageImage.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -45,9 +46,9 @@ private:
 class PDFAssetPreview : public AssetPreviewBase {
     Q_OBJECT
 public:
-    static constexpr int infoPanelMinimumWidth = 820;  // content width from which the panel shows
+    static constexpr int infoPanelMinimumWidth = PDFPageImage::infoPanelMinimumWidth;  // content width from which the panel shows
     static constexpr double addedPageWidth = 320;       // a page put on the space, in canvas points
-    static constexpr int readerMinimumWidth = 360;
+    static constexpr int readerMinimumWidth = PDFPageImage::readerMinimumWidth;
     static constexpr double panelStagger = 0.04;        // the strip's and the information's
     static constexpr double pageRadius = 12;
 

@@ -6,6 +6,8 @@
 #include "pdf/ReaderPDFView.h"
 #include "storage/PdfWorkerProtocol.h"
 #include "support/TestSupport.h"
+#include "ui/kit/GlassBackdrop.h"
+#include "ui/kit/PictureMemory.h"
 
 #include <QTest>
 #include <memory>
@@ -44,10 +46,18 @@ class ReaderOpeningMemoryTest : public QObject {
     }
 
 private slots:
-    void init() { QVERIFY(ledger_.start()); }
-    void cleanup() { ledger_.end(); }
+    void init() {
+        picture_memory::forgetKept();
+        QVERIFY(ledger_.start());
+    }
+    void cleanup() {
+        ledger_.end();
+        picture_memory::setReadyingAhead(true);
+    }
 
     void unseenPiecesMakeNoPictures() {
+        // Opened on memory no card readied ahead.
+        picture_memory::setReadyingAhead(false);
         MainWindow& window = *ledger_.pdf->window;
         PDFAssetPreview* reader = doubleClickPDFCard();
         QVERIFY(reader);
@@ -86,6 +96,7 @@ private slots:
     // after the double click, writes picture memory of about the card's size, not of the page's,
     // and the whole opening no more than one picture of the page.
     void theFlyingPageWritesMemoryAsItGrows() {
+        picture_memory::setReadyingAhead(false);
         MainWindow& window = *ledger_.pdf->window;
         // Larger than the window of any other case here: no block a flight let go fits its page.
         window.resize(1400, 1000);
@@ -110,6 +121,7 @@ private slots:
     // flies, and its chrome and panels fade in, without writing fresh picture memory on the
     // window thread.
     void aSecondOpeningWritesNoFreshMemory() {
+        picture_memory::setReadyingAhead(false);
         MainWindow& window = *ledger_.pdf->window;
         for (int opening = 0; opening < 2; ++opening) {
             PDFAssetPreview* reader = doubleClickPDFCard();
@@ -147,6 +159,52 @@ private slots:
         const ReaderPageRenderer::Job shown = view.renderedPictures(0).first();
         QVERIFY(shown.pageSize.width() * shown.pageSize.height() >= 100'000);
         QCOMPARE(pdfworker::replyBytesCopied() - copiedBefore, qint64(0));
+    }
+
+    void aFirstOpeningWritesNoFreshPictureMemory_data() {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("with the information panel") << QSize(1460, 940);
+        QTest::newRow("too narrow for the panel") << QSize(780, 900);
+    }
+
+    // A PDF card that has shown a moment has the memory of its reader's first frames written
+    // through ahead, off the window thread: its first opening flies the page out of the card,
+    // fades the backdrop in and blurs what lies behind it without writing fresh picture memory.
+    void aFirstOpeningWritesNoFreshPictureMemory() {
+        QFETCH(QSize, windowSize);
+        MainWindow& window = *ledger_.pdf->window;
+        window.resize(windowSize);
+        QCoreApplication::processEvents();
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(window.body().spaceLevel().inputs().isReady && window.body().spaceLevel().inputs().isVisible,
+                                 test::workWait);
+        const int readied = picture_memory::blocksReadied();
+        // The card on screen a moment, the window as it is now.
+        window.repaint();
+        clock_.advance(0.5);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(picture_memory::blocksOnTheirWay() == 0 && picture_memory::blocksReadied() > readied,
+                                 test::workWait);
+
+        PDFAssetPreview* reader = doubleClickPDFCard();
+        QVERIFY(reader);
+        QVERIFY(reader->opening().animated());
+        MediaHero* hero = reader->findChild<MediaHero*>();
+        MediaChrome* backdrop = reader->frame()->backdrop();
+        QVERIFY(hero && backdrop);
+        auto* glass = backdrop->findChild<GlassBackdrop*>();
+        QVERIFY(glass);
+        window.repaint();
+        QVERIFY(hero->look().opacity > 0 && hero->look().scale < 0.6);
+        QVERIFY(flyUntilLanded(*reader));
+        clock_.advance(1);
+        window.repaint();
+        // Each was drawn through a picture, and the glass blurred what lies behind it.
+        QVERIFY(hero->picturesMade() == 0 && hero->freshPictureBytes() == 0);
+        QVERIFY2(backdrop->freshPictureBytes() == 0, qPrintable(QString::number(backdrop->freshPictureBytes())));
+        QVERIFY(glass->blursMade() >= 1);
+        QCOMPARE(glass->freshPictureBytes(), qint64(0));
     }
 };
 

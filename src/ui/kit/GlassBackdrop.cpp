@@ -2,6 +2,7 @@
 
 #include "ui/kit/Appearance.h"
 #include "ui/kit/BoxBlur.h"
+#include "ui/kit/PictureMemory.h"
 #include "ui/kit/ScaleFade.h"
 
 #include <QEvent>
@@ -138,8 +139,10 @@ inline uint times255(uint x, uint a) {
 // `small` laid over `size`, each of its pixels `step` a side and smoothed into its neighbours
 // between their middles; within the mask (when given) only. Two by two device pixels take one
 // value: a blur this wide has no detail finer than that.
-QImage BlurredBackdrop::spread(const QImage& small, int step, QSize size, const Mask* mask) {
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+QImage BlurredBackdrop::spread(const QImage& small, int step, QSize size, const Mask* mask, QImage into) {
+    QImage out = into.size() == size && into.format() == QImage::Format_ARGB32_Premultiplied
+                     ? std::move(into)
+                     : QImage(size, QImage::Format_ARGB32_Premultiplied);
     const int last = small.width() - 1, lastRow = small.height() - 1, width = size.width();
     // Where a column or row falls between the small picture's middles, and how far (of 256).
     const auto place = [step](int at, int limit) {
@@ -364,7 +367,16 @@ bool BlurredBackdrop::paint(QPainter& painter, const QRectF& exact, const QPaint
         shaped_ = QImage();
     }
     if (shaped_.isNull() || shapedOf_ != generation_) {
-        shaped_ = spread(shown_, step_, size_, mask_.alpha.isNull() ? nullptr : &mask_);
+        // Each pixel is written afresh: into the last picture when nothing else holds it, else
+        // into memory written through before, so that no blur writes fresh memory page by page.
+        QImage into = std::exchange(shaped_, QImage());
+        if (into.size() != size_ || !into.isDetached()) {
+            const size_t bytes = size_t(size_.width()) * size_t(size_.height()) * 4;
+            into = picture_memory::imageOver(picture_memory::take(bytes), size_, qsizetype(size_.width()) * 4,
+                                             QImage::Format_ARGB32_Premultiplied);
+            if (into.isNull()) freshBytes_ += qint64(bytes);
+        }
+        shaped_ = spread(shown_, step_, size_, mask_.alpha.isNull() ? nullptr : &mask_, std::move(into));
         shapedOf_ = generation_;
     }
     drawOnDevice(painter, surface, shaped_);

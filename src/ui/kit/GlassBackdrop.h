@@ -58,6 +58,9 @@ public:
     qsizetype heldBytes() const;
     // How many times it blurred what it read.
     int blursMade() const { return blurs_; }
+    // The bytes of the pictures it drew its blur into that were fresh memory (no picture of its
+    // own to draw into again, no memory written through before).
+    qint64 freshPictureBytes() const { return freshBytes_; }
 
 private:
     // The shape last painted, over the surface, with each row's run of whole cover.
@@ -66,7 +69,8 @@ private:
         QPainterPath shape;  // device pixels from the surface's corner
         std::vector<std::pair<int, int>> solid;  // first column, end
     };
-    static QImage spread(const QImage& small, int step, QSize size, const Mask* mask);
+    // Into `into` when it is of that size.
+    static QImage spread(const QImage& small, int step, QSize size, const Mask* mask, QImage into = {});
 
     double radius_;
     bool flatShown_;
@@ -82,6 +86,7 @@ private:
     quint64 shapedOf_ = 0;
     bool known_ = false;
     int blurs_ = 0;
+    qint64 freshBytes_ = 0;
 };
 
 // What the window holds under a widget's rectangle once a paint drew all of it, kept to be laid
@@ -133,6 +138,7 @@ public:
     // The memory it holds, in bytes.
     qsizetype heldBytes() const { return behind_.heldBytes(); }
     int blursMade() const { return behind_.blursMade(); }
+    qint64 freshPictureBytes() const { return behind_.freshPictureBytes(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
