@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QTimer>
 
 namespace quillory {
 
@@ -139,6 +140,8 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
         self->date_ = date;
         self->updateInfo();
     });
+    // The processors are the opening's frames' until the live view has faded in.
+    model_->holdTextReaders(!isReady());
     showState();
     model_->load();
 }
@@ -226,6 +229,8 @@ void PDFAssetPreview::fadeView() {
     if (opacity >= 1) {
         // Drawn straight again: an effect would render every scroll step off screen.
         view->setGraphicsEffect(nullptr);
+        // In a turn of their own: each starts a process.
+        QTimer::singleShot(0, model_, [model = model_] { model->holdTextReaders(false); });
         return;
     }
     if (opacity <= 0 && viewOpacity_->target() <= 0) {

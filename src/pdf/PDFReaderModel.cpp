@@ -99,6 +99,8 @@ void PDFReaderModel::openFile(const QString& file, const std::shared_ptr<QPromis
     // engine gets it only when its page tree and contents read soundly, all under the store's
     // limits.
     auto* document = new ReaderDocument(file, storage_.pdfWorkerOptions(), this);
+    if (textReadersHeld_) document->holdTextReaders(true);
+    opening_ = document;
     const QPointer<PDFReaderModel> self(this);
     const QPointer<ReaderDocument> opened(document);
     // A load that ends after close() leaves nothing behind.
@@ -129,6 +131,13 @@ void PDFReaderModel::openFile(const QString& file, const std::shared_ptr<QPromis
                         });
         });
     });
+}
+
+void PDFReaderModel::holdTextReaders(bool held) {
+    if (textReadersHeld_ == held) return;
+    textReadersHeld_ = held;
+    for (ReaderDocument* document : {document_.data(), opening_.data()})
+        if (document) document->holdTextReaders(held);
 }
 
 void PDFReaderModel::fail(const QString& sentence) {

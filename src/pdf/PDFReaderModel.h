@@ -86,6 +86,9 @@ public:
     QFuture<void> load();
     // Writes the position, stops the timers and the observers and clears the find route.
     void close();
+    // Holds the document's text readers back (see ReaderDocument::holdTextReaders) until let go;
+    // before or after the document has opened.
+    void holdTextReaders(bool held);
     bool isClosed() const { return closed_; }
 
     void goToPage(qint64 page);
@@ -218,6 +221,8 @@ private:
     KitClock& clock_;
     QPointer<ReaderPDFView> pdfView_;
     QPointer<ReaderDocument> document_;
+    QPointer<ReaderDocument> opening_;  // the document while it opens
+    bool textReadersHeld_ = false;
     std::optional<QString> failure_;
     int currentPage_ = 1;
     bool sidebarShown_ = false;

@@ -27,15 +27,19 @@ PdfPageGeometry ReaderDocument::geometry(int page) const {
 QFuture<StorageResult<void>> ReaderDocument::open() {
     const PdfWorkerRequest request = PdfWorkerRequest::open(path_);
     // The text's worker reads the file meanwhile, so the first selection finds it ready.
-    (void)text_.front()->send(request);
+    if (!textHeld_) {
+        textOpening_ = true;
+        (void)text_.front()->send(request);
+    }
     const QPointer<ReaderDocument> self(this);
     return thenOn(pictures_->send(request), this, [self](const PdfWorker::Result& opened) -> StorageResult<void> {
         if (!opened) return std::unexpected(opened.error());
         if (self) {
             self->pages_ = opened->pages;
+            self->opened_ = true;
             // A file that reads soundly gets every text reader now: a first find would otherwise
             // wait for a worker's start and its read of the file.
-            self->prepareFind();
+            if (!self->textHeld_) self->prepareFind();
         }
         ReaderPageRenderer::setClippedPicturesShrink(opened->clippedPicturesShrink);
         return {};
@@ -56,6 +60,13 @@ int ReaderDocument::processesStarted() const {
     int started = pictures_->processesStarted();
     for (const PdfWorker* reader : text_) started += reader->processesStarted();
     return started;
+}
+
+void ReaderDocument::holdTextReaders(bool held) {
+    textHeld_ = held;
+    if (held) return;
+    if (!std::exchange(textOpening_, true)) (void)text_.front()->send(PdfWorkerRequest::open(path_));
+    if (opened_) prepareFind();
 }
 
 void ReaderDocument::prepareFind() {

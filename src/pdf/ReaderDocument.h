@@ -30,6 +30,11 @@ public:
     // Reads the page boxes; pages and requests are there once it has succeeded. Fails with the
     // engine's AssetError, or previewFailed past the limits.
     QFuture<StorageResult<void>> open();
+    // While held, the text readers start only when asked a question: a reader flying out of its
+    // card holds them until it has landed, so that their start and their read of the file do not
+    // take the processors from the opening's frames. Let go, they open the document as they do
+    // without a hold.
+    void holdTextReaders(bool held);
 
     const QString& path() const { return path_; }
     int pageCount() const { return int(pages_.size()); }
@@ -55,6 +60,9 @@ private:
     PdfWorker* pictures_;
     std::vector<PdfWorker*> text_;
     bool findPrepared_ = false;
+    bool textHeld_ = false;
+    bool textOpening_ = false;  // the first text reader was sent the document
+    bool opened_ = false;       // the document read soundly
     int questionsAsked_ = 0;
     std::vector<PdfPageGeometry> pages_;
 };

@@ -213,6 +213,42 @@ private slots:
         QVERIFY(!view->graphicsEffect());
     }
 
+    // The reader's text readers start once its live view has faded in: until then their starts
+    // and their reads of the file would take the processors from the opening's frames.
+    void theTextReadersStartOnceTheViewIsIn() {
+        MainWindow& window = *ledger_.pdf->window;
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
+        test::doubleClickCard(window, clock_, *card);
+        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        QVERIFY(reader);
+        QVERIFY(reader->opening().animated());
+        for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
+            clock_.advance(1.0 / 60);
+            window.repaint();
+        }
+        QVERIFY(reader->opening().hasLanded());
+        // Landed, the document open, the view not yet in: the pictures' worker alone.
+        QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait);
+        ReaderDocument& document = *reader->model().document();
+        QCOMPARE(reader->viewOpacity(), 0.0);
+        QCOMPARE(document.processesStarted(), 1);
+
+        // Midway through the fade, still none.
+        for (int frame = 0; frame < 240 && reader->viewOpacity() < 0.5; ++frame) {
+            clock_.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(reader->viewOpacity() >= 0.5 && reader->viewOpacity() < 1);
+        QCOMPARE(document.processesStarted(), 1);
+        for (int frame = 0; frame < 240 && reader->viewOpacity() < 1; ++frame) {
+            clock_.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(reader->viewOpacity(), 1.0);
+        QTRY_COMPARE(document.processesStarted(), 1 + ReaderDocument::textReaderCount);
+    }
+
     void aFirstFindStartsNoWorker() {
         PDFAssetPreview* reader = test::openReader(*ledger_.pdf->window, clock_, true);
         QVERIFY(reader);
