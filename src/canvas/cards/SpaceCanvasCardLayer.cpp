@@ -908,7 +908,8 @@ void SpaceCanvasCardLayer::pass(PassKind kind) {
     if (onlyChanged) {
         // Hidden before and after alike: the same hidden id and no pile among them.
         for (const qsizetype i : *onlyChanged) {
-            const SpacePlacement& was = d_->shownPlacements[i];
+            // Read through a const list: the list is shared, and a written one would copy every placement.
+            const SpacePlacement& was = std::as_const(d_->shownPlacements)[i];
             if (wanted(i))
                 showCard(i);
             else if (SpaceCardView* card = cards_.value(placements[i].id))
