@@ -159,7 +159,7 @@ void BM_LibraryEntries(benchmark::State& state) {
         const double before = processCpuMs();
         {
             // Folded as they are built, as the palette's opening does.
-            QList<SearchEntry> entries = buildSearchEntries(library.spaces, library.notes, {}, {}, true);
+            QList<SearchEntry> entries = buildSearchEntries(library.spaces, library.notes, {}, PdfSearchTexts(), true);
             bytes = 0;
             for (const SearchEntry& entry : entries) bytes += entry.searchableBody.size();
             benchmark::DoNotOptimize(entries);

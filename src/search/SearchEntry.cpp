@@ -147,7 +147,7 @@ void writeSpaceEntry(const SpaceEntry& spaceEntry, bool foldNow, const EarlierEn
 // each, in order. The count written.
 qsizetype cardEntries(const SpaceEntry& spaceEntry, const SpaceCards& space, qsizetype from, qsizetype to,
                       const SearchNotes& notes, const QHash<QUuid, FileAsset>& fileAssets,
-                      const QHash<QUuid, QString>& pdfTexts, bool foldNow, const EarlierEntries& earlier,
+                      const PdfSearchTexts& pdfTexts, bool foldNow, const EarlierEntries& earlier,
                       SearchEntry* cells) {
     SearchEntry* next = cells;
     for (qsizetype c = from; c < to; ++c) {
@@ -191,18 +191,55 @@ std::atomic_int piecesBuilt{0};
 
 // MARK: Bodies
 
+namespace {
+std::atomic_int pdfTextsHeld{0};
+std::atomic_int pdfTextsMade{0};
+}  // namespace
+
+PdfSearchText::PdfSearchText(QStringView text) {
+    if (text.isEmpty()) return;
+    ++pdfTextsHeld;
+    QByteArray utf8 = text.toUtf8();
+    utf8.squeeze();  // made with room for three bytes a character
+    d_ = std::make_shared<const Data>(Data{std::move(utf8), SearchableBody::ofText(text)});
+}
+
+QString PdfSearchText::text() const {
+    if (!d_) return {};
+    ++pdfTextsMade;
+    return QString::fromUtf8(d_->utf8);
+}
+
+const SearchableBody& PdfSearchText::folded() const {
+    static const SearchableBody none;
+    return d_ ? d_->folded : none;
+}
+
+int PdfSearchText::textsHeld() { return pdfTextsHeld.load(); }
+
+int PdfSearchText::textsMade() { return pdfTextsMade.load(); }
+
+PdfSearchTexts heldPdfSearchTexts(const QHash<QUuid, QString>& texts) {
+    PdfSearchTexts held;
+    held.reserve(texts.size());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) held.insert(it.key(), PdfSearchText(it.value()));
+    return held;
+}
+
 SearchBody SearchBody::lines(const QList<NoteBlock>& blocks) {
     SearchBody body;
-    if (blocks.size() > 1) body.blocks_ = blocks;
+    if (blocks.size() > 1) body.held_ = blocks;
     return body;
 }
 
 QString SearchBody::text() const {
-    if (!blocks_) return text_;
+    if (const auto* text = std::get_if<QString>(&held_)) return *text;
+    if (const auto* pdf = std::get_if<PdfSearchText>(&held_)) return pdf->text();
+    const auto& blocks = std::get<QList<NoteBlock>>(held_);
     QString text;
-    text.reserve(linesLength(*blocks_));
+    text.reserve(linesLength(blocks));
     bool first = true;
-    forEachBodyLine(*blocks_, [&](auto line) {
+    forEachBodyLine(blocks, [&](auto line) {
         if (!std::exchange(first, false)) text += u'\n';
         text += line;
     });
@@ -210,20 +247,35 @@ QString SearchBody::text() const {
 }
 
 bool SearchBody::isEmpty() const {
-    if (!blocks_) return text_.isEmpty();
+    if (const auto* text = std::get_if<QString>(&held_)) return text->isEmpty();
+    if (const auto* pdf = std::get_if<PdfSearchText>(&held_)) return pdf->isEmpty();
     // Three blocks or more give a line feed at least.
-    return blocks_->size() <= 2 && text().isEmpty();
+    return std::get<QList<NoteBlock>>(held_).size() <= 2 && text().isEmpty();
 }
 
-qsizetype SearchBody::lengthHint() const { return blocks_ ? linesLength(*blocks_) : text_.size(); }
+qsizetype SearchBody::lengthHint() const {
+    if (const auto* text = std::get_if<QString>(&held_)) return text->size();
+    if (const auto* pdf = std::get_if<PdfSearchText>(&held_)) return pdf->utf8Size();
+    return linesLength(std::get<QList<NoteBlock>>(held_));
+}
 
 SearchableBody SearchBody::searchable() const {
-    return blocks_ ? SearchableBody::ofLines(*blocks_) : SearchableBody::ofText(text_);
+    if (const auto* text = std::get_if<QString>(&held_)) return SearchableBody::ofText(*text);
+    if (const auto* pdf = std::get_if<PdfSearchText>(&held_)) return pdf->folded();
+    return SearchableBody::ofLines(std::get<QList<NoteBlock>>(held_));
 }
 
 bool operator==(const SearchBody& a, const SearchBody& b) {
-    if (a.blocks_ && b.blocks_ && a.blocks_->isSharedWith(*b.blocks_)) return true;
-    if (!a.blocks_ && !b.blocks_) return a.text_ == b.text_;
+    if (const auto* blocks = std::get_if<QList<NoteBlock>>(&a.held_)) {
+        const auto* others = std::get_if<QList<NoteBlock>>(&b.held_);
+        if (others && blocks->isSharedWith(*others)) return true;
+    }
+    if (const auto* text = std::get_if<QString>(&a.held_)) {
+        if (const auto* other = std::get_if<QString>(&b.held_)) return *text == *other;
+    }
+    if (const auto* pdf = std::get_if<PdfSearchText>(&a.held_)) {
+        if (const auto* other = std::get_if<PdfSearchText>(&b.held_)) return *pdf == *other;
+    }
     return a.text() == b.text();
 }
 
@@ -232,6 +284,12 @@ bool operator==(const SearchBody& a, const SearchBody& b) {
 std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const SearchNotes& notes,
                                               const QHash<QUuid, FileAsset>& fileAssets,
                                               const QHash<QUuid, QString>& pdfTexts) {
+    return cardSearchEntry(card, notes, fileAssets, heldPdfSearchTexts(pdfTexts));
+}
+
+std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const SearchNotes& notes,
+                                              const QHash<QUuid, FileAsset>& fileAssets,
+                                              const PdfSearchTexts& pdfTexts) {
     const PlacedContent& content = card.content;
     if (const auto* note = content.as<PlacedNote>()) {
         const Note* found = notes.find(note->id);
@@ -261,6 +319,13 @@ std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const 
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow,
+                                      const QList<SearchEntry>& earlier) {
+    return buildSearchEntries(spaces, notes, fileAssets, heldPdfSearchTexts(pdfTexts), foldNow, earlier);
+}
+
+QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
+                                      const QHash<QUuid, FileAsset>& fileAssets,
+                                      const PdfSearchTexts& pdfTexts, bool foldNow,
                                       const QList<SearchEntry>& earlier) {
     const EarlierEntries earlierIDs = foldNow ? earlierByID(earlier) : EarlierEntries();
     // One list with room for every space and card, each space's entries written into its own

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace quillory {
 
@@ -44,16 +45,53 @@ private:
     std::shared_ptr<const SpacePlacement> value_;
 };
 
+// A PDF's search text as the window holds it from one opening of the palette to the next: as
+// UTF-8, which for most documents takes half the room of the text as read, beside its folding,
+// made once when the text is read, so that no opening converts or folds hundreds of thousands of
+// characters again. Copies share both.
+class PdfSearchText {
+public:
+    PdfSearchText() = default;
+    // `text` held as UTF-8 and folded.
+    explicit PdfSearchText(QStringView text);
+
+    // The text as read, made from its UTF-8 when asked (for a snippet).
+    QString text() const;
+    qsizetype utf8Size() const { return d_ ? d_->utf8.size() : 0; }
+    bool isEmpty() const { return utf8Size() == 0; }
+    const SearchableBody& folded() const;
+
+    // How many texts were held (turned into UTF-8 and folded) so far, and how many times a held
+    // text was turned back into text.
+    static int textsHeld();
+    static int textsMade();
+
+    friend bool operator==(const PdfSearchText& a, const PdfSearchText& b) {
+        return a.d_ == b.d_ || a.utf8Size() == b.utf8Size() && (a.isEmpty() || a.d_->utf8 == b.d_->utf8);
+    }
+
+private:
+    struct Data {
+        QByteArray utf8;
+        SearchableBody folded;
+    };
+    std::shared_ptr<const Data> d_;
+};
+
+using PdfSearchTexts = QHash<QUuid, PdfSearchText>;
+
 // The further text of an entry. A card that shows a document (a note, a sticky) holds the
 // document's blocks, shared with the document, and makes its text when asked: a library's notes
-// hold tens of megabytes of it, and the palette shows a few dozen at a time. Any other holds its
-// text. Reads as text; two are equal when their texts are.
+// hold tens of megabytes of it, and the palette shows a few dozen at a time. A PDF's card holds
+// its text as the window holds it, folded already. Any other holds its text. Reads as text; two
+// are equal when their texts are.
 class SearchBody {
 public:
     SearchBody() = default;
-    SearchBody(const QString& text) : text_(text) {}
-    SearchBody(QString&& text) : text_(std::move(text)) {}
-    SearchBody(const char16_t* text) : text_(QString::fromUtf16(text)) {}
+    SearchBody(const QString& text) : held_(text) {}
+    SearchBody(QString&& text) : held_(std::move(text)) {}
+    SearchBody(const char16_t* text) : held_(QString::fromUtf16(text)) {}
+    SearchBody(const PdfSearchText& text) : held_(text) {}
     // Every block's line after the first block's, joined by line feeds: a table's plain text,
     // else its runs' texts.
     static SearchBody lines(const QList<NoteBlock>& blocks);
@@ -70,8 +108,7 @@ public:
     friend bool operator==(const SearchBody& a, const SearchBody& b);
 
 private:
-    QString text_;
-    std::optional<QList<NoteBlock>> blocks_;
+    std::variant<QString, QList<NoteBlock>, PdfSearchText> held_;
 };
 
 // One thing the search palette can find: a space, or a card of some space.
@@ -133,6 +170,11 @@ private:
 // or takes the folded text of the entry in `earlier` with the same id, title and body. Pure.
 QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
                                       const QHash<QUuid, FileAsset>& fileAssets,
+                                      const PdfSearchTexts& pdfTexts, bool foldNow,
+                                      const QList<SearchEntry>& earlier = {});
+// The same with the PDFs' texts as read.
+QList<SearchEntry> buildSearchEntries(const SearchSpaces& spaces, const SearchNotes& notes,
+                                      const QHash<QUuid, FileAsset>& fileAssets,
                                       const QHash<QUuid, QString>& pdfTexts, bool foldNow,
                                       const QList<SearchEntry>& earlier = {});
 // How many pieces every build so far went through: each stretch of up to a thousand cards of a
@@ -145,7 +187,12 @@ int searchBodyWalks();
 // The title, body and symbol of one card; none when the card gets no entry.
 std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const SearchNotes& notes,
                                               const QHash<QUuid, FileAsset>& fileAssets,
+                                              const PdfSearchTexts& pdfTexts);
+std::optional<CardSearchText> cardSearchEntry(const SpacePlacement& card, const SearchNotes& notes,
+                                              const QHash<QUuid, FileAsset>& fileAssets,
                                               const QHash<QUuid, QString>& pdfTexts);
+// The texts as the window holds them.
+PdfSearchTexts heldPdfSearchTexts(const QHash<QUuid, QString>& texts);
 
 // Fills the searchable fields of copies of the entries in one background task; the result
 // keeps the entries' order and every other field.

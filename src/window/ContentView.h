@@ -291,7 +291,11 @@ public:
     // Opens the palette with that query; nothing unless the library is ready and nothing covers it.
     QFuture<void> openSearch(const QString& query);
     // The entries of the whole library: the space on screen as it is in memory, the others from disk.
-    QFuture<QList<SearchEntry>> loadSearchEntries();
+    // `arrived`, when given, takes them on the window's thread before the future ends.
+    QFuture<QList<SearchEntry>> loadSearchEntries(std::function<void(const QList<SearchEntry>&)> arrived = {});
+    // How many turns of the window's thread the builds of the entries took so far, from the
+    // opening to the entries handed over.
+    static int searchBuildTurns();
     // Reads the other spaces' files a moment after the load, on a thread below the window's
     // priority, and keeps them (their bytes and what they hold) for the palette's first opening,
     // which then decodes only the files written since; then the PDFs' texts, which a worker
@@ -655,8 +659,8 @@ private:
     // What the last build of the search entries read and folded, for the next one to keep.
     std::shared_ptr<const SearchKept> searchKept_;
     std::shared_ptr<std::atomic_bool> searchReadAhead_;  // set when the palette reads for itself
-    // The PDFs' texts read ahead of the palette, until a build keeps them.
-    QFuture<QHash<QUuid, QByteArray>> pdfTextsAhead_;
+    // The PDFs' texts read ahead of the palette, folded already, until a build keeps them.
+    QFuture<PdfSearchTexts> pdfTextsAhead_;
     // The records of the files shown by cards (`fileIDs`) and the search texts of the PDFs among
     // them; with `keepRecords`, records read for it join the window's.
     QFuture<SearchFiles> searchFiles(const QList<QUuid>& fileIDs, bool keepRecords);

@@ -47,16 +47,18 @@ struct SearchKept {
     Space current;
     QList<Note> noteList;
     QHash<QUuid, FileAsset> assets;
-    QHash<QUuid, QString> pdfTexts;
+    PdfSearchTexts pdfTexts;
     QList<SearchEntry> entries;
     std::shared_ptr<const SearchTitles> titles;  // the entries' index
     bool built = false;  // false while it holds only the files read ahead of the palette
 };
 
-// The file records the entries are built with, and the PDFs' search texts.
+// The file records the entries are built with, and the PDFs' search texts: those held already,
+// and those read just now, held where the entries are built.
 struct SearchFiles {
     QHash<QUuid, FileAsset> assets;
-    QHash<QUuid, QString> pdfTexts;
+    PdfSearchTexts pdfTexts;
+    QHash<QUuid, QString> readTexts;
 };
 
 namespace {
@@ -75,6 +77,7 @@ struct SearchLibrary {
 using SpaceFile = SearchKept::SpaceFile;
 
 std::atomic_int spaceFilesRead{0};
+std::atomic_int buildTurns{0};
 
 // A file's stamp, taken only once its times lie a while behind the clock: a file's times move in
 // steps of a coarse clock (two seconds on some disks), and two writes of the same size within one
@@ -212,7 +215,7 @@ struct BuiltSearch {
 };
 
 // The entries of the library, folded, keeping what the last build made where it is the same.
-BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAsset>& assets, const QHash<QUuid, QString>& pdfTexts,
+BuiltSearch buildSearch(const SearchLibrary& library, const QHash<QUuid, FileAsset>& assets, const PdfSearchTexts& pdfTexts,
                         const QList<SearchEntry>& previous,
                         const std::shared_ptr<const SearchKept>& kept) {
     auto next = std::make_shared<SearchKept>();
@@ -309,10 +312,12 @@ QFuture<void> ContentView::openSearch(const QString& query) {
     setShowRecentlyDeleted(false);
     setShowSearch(true);
     setBuildingSearch(true);
-    return thenOn(loadSearchEntries(), this, [this](const QList<SearchEntry>& entries) {
-        setSearchEntries(entries);
-        setBuildingSearch(false);
-    });
+    // Handed over in the turn that takes them from the build, not on a turn of their own.
+    return thenOn(loadSearchEntries([this](const QList<SearchEntry>& entries) {
+                      setSearchEntries(entries);
+                      setBuildingSearch(false);
+                  }),
+                  this, [](const QList<SearchEntry>&) {});
 }
 
 bool ContentView::holdsSearchEntries() const { return searchKept_ && searchKept_->built; }
@@ -340,45 +345,96 @@ void ContentView::prepareSearch() {
             searchKept_ = std::move(kept);
             // Reading a PDF's text starts a worker process, longer than all the rest of an
             // opening on a busy machine: done now, an opening takes the texts as they are.
-            // Turned into UTF-8 on the search's pool, at the window's priority (for the trim below).
+            // Held and folded on the search's pool, at the window's priority (for the trim below),
+            // so that no opening turns them back into text or folds them.
             pdfTextsAhead_ = thenOnPool(searchFiles(library.fileIDs, false), this, [](const SearchFiles& files) {
-                // Held as UTF-8 until the palette opens: a quarter of what the texts take as read.
-                QHash<QUuid, QByteArray> texts;
-                for (auto it = files.pdfTexts.cbegin(); it != files.pdfTexts.cend(); ++it) {
-                    QByteArray text = it.value().toUtf8();
-                    text.squeeze();  // made with room for three bytes a character
-                    texts.insert(it.key(), std::move(text));
-                }
+                PdfSearchTexts texts = files.pdfTexts;
+                texts.insert(heldPdfSearchTexts(files.readTexts));
                 // The worker's replies passed through buffers of megabytes, now free: the window at
                 // rest gives them back rather than holding them for a palette that may never open.
-                if (!texts.isEmpty()) giveBackFreedMemory();
+                if (!files.readTexts.isEmpty()) giveBackFreedMemory();
                 return texts;
             }, searchPool());
         });
     });
 }
 
-QFuture<QList<SearchEntry>> ContentView::loadSearchEntries() {
+namespace {
+
+// The texts of the PDFs among `pdfs` that `texts` holds; the others go to `unread`.
+PdfSearchTexts shownPdfTexts(const QList<FileAsset>& pdfs, const PdfSearchTexts& texts, QList<FileAsset>& unread) {
+    PdfSearchTexts have;
+    for (const FileAsset& pdf : pdfs) {
+        // An empty text may be a read that failed: it is asked for again.
+        if (const auto text = texts.constFind(pdf.id); text != texts.cend() && !text->isEmpty()) have.insert(pdf.id, *text);
+        else unread.append(pdf);
+    }
+    return have;
+}
+
+QList<FileAsset> pdfsAmong(const QList<QUuid>& fileIDs, const QHash<QUuid, FileAsset>& assets) {
+    QList<FileAsset> pdfs;
+    for (const QUuid& id : fileIDs) {
+        const auto asset = assets.constFind(id);
+        if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
+    }
+    return pdfs;
+}
+
+// The library as read for a build, and the build itself when the window held every file record
+// and PDF text it needs.
+struct ReadForSearch {
+    SearchLibrary library;
+    std::optional<BuiltSearch> built;
+};
+
+}  // namespace
+
+int ContentView::searchBuildTurns() { return buildTurns.load(); }
+
+QFuture<QList<SearchEntry>> ContentView::loadSearchEntries(std::function<void(const QList<SearchEntry>&)> arrived) {
     // The palette reads what the read ahead has not: one still under way stops where it is.
     if (searchReadAhead_) *searchReadAhead_ = true;
+    // The PDFs' texts the window holds now, read ahead or kept by the last build; none while a
+    // read ahead is still on its way.
+    std::optional<PdfSearchTexts> known;
+    if (!pdfTextsAhead_.isValid()) known = searchKept_ ? searchKept_->pdfTexts : PdfSearchTexts();
+    else if (pdfTextsAhead_.isFinished() && pdfTextsAhead_.resultCount() > 0) known = pdfTextsAhead_.result();
     // The window keeps only values moving: the index, the space on screen and the notes as they
     // are now. Reading, building and folding all run elsewhere, so opening the palette never waits.
+    // When the window holds every file record and PDF text the library's cards need, as it does
+    // once it has read ahead, the build follows the read on the same thread, and the window hears
+    // of it once.
     auto reading = QtConcurrent::run(searchPool(), [storage = spaceStorage_, index = spaceIndex_.entries, current = space_,
-                                      notes = notes_, kept = searchKept_] {
-        return readSearchLibrary(storage, index, current, notes, kept);
+                                                    notes = notes_, kept = searchKept_, previous = searchEntries_,
+                                                    assets = fileAssets_, known] {
+        ReadForSearch read{readSearchLibrary(storage, index, current, notes, kept), std::nullopt};
+        if (!known) return read;
+        if (!std::ranges::all_of(read.library.fileIDs, [&assets](const QUuid& id) { return assets.contains(id); }))
+            return read;
+        QList<FileAsset> unread;
+        const PdfSearchTexts texts = shownPdfTexts(pdfsAmong(read.library.fileIDs, assets), *known, unread);
+        if (unread.isEmpty()) read.built = buildSearch(read.library, assets, texts, previous, kept);
+        return read;
     });
-    const QFuture<BuiltSearch> building = unwrapOn(thenOn(reading, this, [this](const SearchLibrary& library) {
-        // On the pool: a ready future would otherwise build on the window thread.
-        const auto build = [library, previous = searchEntries_, kept = searchKept_](const SearchFiles& files) {
-            return buildSearch(library, files.assets, files.pdfTexts, previous, kept);
-        };
-        return thenOnPool(searchFiles(library.fileIDs, true), this, build, searchPool());
-    }), this);
-    return thenOn(building, this, [this](const BuiltSearch& built) {
+    const auto handOver = [this, arrived](const BuiltSearch& built) {
+        ++buildTurns;
         searchKept_ = built.kept;
         pdfTextsAhead_ = {};  // the build holds them now
+        if (arrived) arrived(built.entries);
         return built.entries;
-    });
+    };
+    return unwrapOn(thenOn(reading, this, [this, handOver](const ReadForSearch& read) -> QFuture<QList<SearchEntry>> {
+        if (read.built) return QtFuture::makeReadyFuture(handOver(*read.built));
+        ++buildTurns;
+        // On the pool: a ready future would otherwise build on the window thread.
+        const auto build = [library = read.library, previous = searchEntries_, kept = searchKept_](const SearchFiles& files) {
+            PdfSearchTexts texts = files.pdfTexts;
+            texts.insert(heldPdfSearchTexts(files.readTexts));
+            return buildSearch(library, files.assets, texts, previous, kept);
+        };
+        return thenOn(thenOnPool(searchFiles(read.library.fileIDs, true), this, build, searchPool()), this, handOver);
+    }), this);
 }
 
 QFuture<SearchFiles> ContentView::searchFiles(const QList<QUuid>& fileIDs, bool keepRecords) {
@@ -389,21 +445,17 @@ QFuture<SearchFiles> ContentView::searchFiles(const QList<QUuid>& fileIDs, bool 
     auto loaded = missing.isEmpty() ? QtFuture::makeReadyFuture(FileAssets()) : assetStorage_->loadAssets(missing);
     // A PDF's text never changes once read: the texts read ahead (perhaps still on their way), or
     // those of the last build, are taken as they are, and only the others are read. A read ahead
-    // that ended without texts leaves them all to read. Turned back into text on the search's pool,
-    // not in the turn that opens the palette.
-    const QFuture<QHash<QUuid, QString>> known =
+    // that ended without texts leaves them all to read.
+    const QFuture<PdfSearchTexts> known =
         pdfTextsAhead_.isValid()
-            ? thenOnPool(pdfTextsAhead_, this,
-                         [](const QFuture<QHash<QUuid, QByteArray>>& ahead) {
-                             QHash<QUuid, QString> texts;
-                             if (ahead.resultCount() == 0) return texts;
-                             const QHash<QUuid, QByteArray> read = ahead.result();
-                             for (auto it = read.cbegin(); it != read.cend(); ++it) texts.insert(it.key(), QString::fromUtf8(it.value()));
-                             return texts;
-                         },
-                         searchPool())
-            : QtFuture::makeReadyFuture(searchKept_ ? searchKept_->pdfTexts : QHash<QUuid, QString>());
+            ? thenOn(pdfTextsAhead_, this,
+                     [](const QFuture<PdfSearchTexts>& ahead) {
+                         return ahead.resultCount() > 0 ? ahead.result() : PdfSearchTexts();
+                     })
+            : QtFuture::makeReadyFuture(searchKept_ ? searchKept_->pdfTexts : PdfSearchTexts());
+    // A build's turns are counted, not the read ahead's.
     return unwrapOn(thenOn(loaded, this, [this, fileIDs, keepRecords, known](const FileAssets& records) {
+        if (keepRecords) ++buildTurns;
         FileAssets assets = fileAssets_;
         if (!records.isEmpty()) {
             for (auto it = records.begin(); it != records.end(); ++it) {
@@ -411,23 +463,15 @@ QFuture<SearchFiles> ContentView::searchFiles(const QList<QUuid>& fileIDs, bool 
             }
             if (keepRecords) setFileAssets(assets);
         }
-        QList<FileAsset> pdfs;
-        for (const QUuid& id : fileIDs) {
-            const auto asset = assets.constFind(id);
-            if (asset != assets.cend() && asset->isPDF()) pdfs.append(*asset);
-        }
-        return unwrapOn(thenOn(known, this, [this, pdfs, assets](const QHash<QUuid, QString>& texts) {
-            QHash<QUuid, QString> have;
+        const QList<FileAsset> pdfs = pdfsAmong(fileIDs, assets);
+        return unwrapOn(thenOn(known, this, [this, pdfs, assets, keepRecords](const PdfSearchTexts& texts) {
+            if (keepRecords) ++buildTurns;
             QList<FileAsset> unread;
-            for (const FileAsset& pdf : pdfs) {
-                // An empty text may be a read that failed: it is asked for again.
-                if (const auto text = texts.constFind(pdf.id); text != texts.cend() && !text->isEmpty()) have.insert(pdf.id, *text);
-                else unread.append(pdf);
-            }
+            PdfSearchTexts have = shownPdfTexts(pdfs, texts, unread);
             return thenOn(pdfSearchTexts(*assetStorage_, unread, this), this,
-                          [have, assets](QHash<QUuid, QString> read) {
-                              read.insert(have);
-                              return SearchFiles{assets, std::move(read)};
+                          [have = std::move(have), assets, keepRecords](QHash<QUuid, QString> read) {
+                              if (keepRecords) ++buildTurns;
+                              return SearchFiles{assets, have, std::move(read)};
                           });
         }), this);
     }), this);

@@ -76,6 +76,62 @@ private slots:
         }
         window.reset();
     }
+
+    // The text read ahead is held folded: an opening neither folds it nor turns it back into text,
+    // and with every file's record and text at hand, the window hears of the build once.
+    void anOpeningTakesThePdfsTextAsHeld() {
+        test::OnboardedLibrary library;
+        const QString source = library.folder.filePath(QStringLiteral("Orchard.pdf"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fixtures::pdfPages({fixtures::textPage("Quince harvest ledger")}));
+        }
+        FileAsset imported;
+        {
+            FileAssetStorage files(library.path());
+            const auto made = files.importFile(source).result();
+            QVERIFY(made.has_value());
+            imported = *made;
+        }
+        const SpacePlacement pdfCard = test::card({PlacedFile{imported.id}});
+        const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), {pdfCard}};
+        QVERIFY(test::writeOneSpaceLibrary(library.path(), desk));
+
+        const int heldBefore = PdfSearchText::textsHeld();
+        auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
+        QVERIFY(window);
+        ContentView& view = window->contentView();
+        library.clock.advance(5.0);
+        // Read and held once, ahead of the palette.
+        QTRY_COMPARE_WITH_TIMEOUT(PdfSearchText::textsHeld(), heldBefore + 1, test::processWait);
+
+        for (int opening = 0; opening < 2; ++opening) {
+            const int made = PdfSearchText::textsMade();
+            const int turns = ContentView::searchBuildTurns();
+            SearchPalette* palette = test::openSearchPalette(*window);
+            QVERIFY(palette);
+            QCOMPARE(PdfSearchText::textsHeld(), heldBefore + 1);
+            QCOMPARE(PdfSearchText::textsMade(), made);
+            QCOMPARE(ContentView::searchBuildTurns(), turns + 1);
+            // Its words are found, with the snippet made from the text held.
+            palette->queryField()->clear();
+            QTest::keyClicks(palette->queryField(), QStringLiteral("ledger"));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return palette->model().isSearchComplete() &&
+                           std::ranges::any_of(palette->model().rows(), [&](const PaletteRow& row) {
+                               return row.result() && row.result()->entry.placementID == pdfCard.id &&
+                                      row.result()->snippet.contains(QStringLiteral("ledger"));
+                           });
+                },
+                test::workWait));
+            QTest::keyClick(palette->queryField(), Qt::Key_Escape);
+            QTRY_VERIFY(!view.showSearch());
+        }
+        QCOMPARE(PdfSearchText::textsHeld(), heldBefore + 1);
+        window.reset();
+    }
 };
 
 QUILLORY_TEST_MAIN(PalettePdfTextsTest)
