@@ -396,10 +396,16 @@ int searchBodyWalks() { return bodyWalks.load(); }
 
 namespace {
 
-// Any order of ids does for finding them; QUuid's own looks at their variants first.
+// Any order of ids does for finding them; QUuid's own looks at their variants first. Compared as
+// two words: a library's ids are sorted at every opening of the palette.
 bool idOrder(const std::pair<QUuid, qsizetype>& a, const std::pair<QUuid, qsizetype>& b) {
-    const int bytes = std::memcmp(&a.first, &b.first, sizeof(QUuid));
-    return bytes != 0 ? bytes < 0 : a.second < b.second;
+    static_assert(sizeof(QUuid) == 2 * sizeof(quint64));
+    quint64 x[2], y[2];
+    std::memcpy(x, &a.first, sizeof(QUuid));
+    std::memcpy(y, &b.first, sizeof(QUuid));
+    if (x[0] != y[0]) return x[0] < y[0];
+    if (x[1] != y[1]) return x[1] < y[1];
+    return a.second < b.second;
 }
 
 }  // namespace
