@@ -201,13 +201,19 @@ PdfSearchText::PdfSearchText(QStringView text) {
     ++pdfTextsHeld;
     QByteArray utf8 = text.toUtf8();
     utf8.squeeze();  // made with room for three bytes a character
-    d_ = std::make_shared<const Data>(Data{std::move(utf8), SearchableBody::ofText(text)});
+    auto data = std::make_shared<Data>();
+    data->utf8 = std::move(utf8);
+    data->folded = SearchableBody::ofText(text);
+    d_ = std::move(data);
 }
 
 QString PdfSearchText::text() const {
     if (!d_) return {};
-    ++pdfTextsMade;
-    return QString::fromUtf8(d_->utf8);
+    std::call_once(d_->made, [this] {
+        ++pdfTextsMade;
+        d_->text = QString::fromUtf8(d_->utf8);
+    });
+    return d_->text;
 }
 
 const SearchableBody& PdfSearchText::folded() const {

@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -55,14 +56,15 @@ public:
     // `text` held as UTF-8 and folded.
     explicit PdfSearchText(QStringView text);
 
-    // The text as read, made from its UTF-8 when asked (for a snippet).
+    // The text as read, made from its UTF-8 when first asked (for a snippet) and kept from then on:
+    // every key that finds the PDF makes its snippet from it.
     QString text() const;
     qsizetype utf8Size() const { return d_ ? d_->utf8.size() : 0; }
     bool isEmpty() const { return utf8Size() == 0; }
     const SearchableBody& folded() const;
 
-    // How many texts were held (turned into UTF-8 and folded) so far, and how many times a held
-    // text was turned back into text.
+    // How many texts were held (turned into UTF-8 and folded) so far, and how many held texts were
+    // turned back into text.
     static int textsHeld();
     static int textsMade();
 
@@ -74,6 +76,8 @@ private:
     struct Data {
         QByteArray utf8;
         SearchableBody folded;
+        mutable std::once_flag made;
+        mutable QString text;
     };
     std::shared_ptr<const Data> d_;
 };

@@ -106,6 +106,7 @@ private slots:
         // Read and held once, ahead of the palette.
         QTRY_COMPARE_WITH_TIMEOUT(PdfSearchText::textsHeld(), heldBefore + 1, test::processWait);
 
+        const int madeBefore = PdfSearchText::textsMade();
         for (int opening = 0; opening < 2; ++opening) {
             const int made = PdfSearchText::textsMade();
             const int turns = ContentView::searchBuildTurns();
@@ -130,6 +131,8 @@ private slots:
             QTRY_VERIFY(!view.showSearch());
         }
         QCOMPARE(PdfSearchText::textsHeld(), heldBefore + 1);
+        // Made back into text once, for the first snippet, and kept for every later one.
+        QCOMPARE(PdfSearchText::textsMade(), madeBefore + 1);
         window.reset();
     }
 };
