@@ -73,9 +73,6 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     view->setParent(body());
     view->setAccessibleName(fields.asset.displayName());
     view->hide();
-    failure_ = sentenceRow(QStringLiteral("doc.badge.exclamationmark"), 14, body(), &failureText_);
-    failureText_->setWordWrap(true);
-    failure_->hide();
     spinner_ = new ProgressSpinner(body());
     spinner_->hide();
     // The first page flies out of the card in the card's shape, to the top of the reader's area.
@@ -89,9 +86,6 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     toolbar_ = new PDFReaderToolbar(*model_, {[this] { addPage(); }, [this] { saveCopy(); }, [this] { shareCopy(); }});
     toolbar_->setPalette(Appearance::current().palette());
     toolbarPiece_ = new MediaChrome(&this->opening(), MediaOpeningModel::Role::chrome, true, toolbar_, body());
-    messageRow_ = sentenceRow(QStringLiteral("exclamationmark.triangle"), 12, body(), &message_);
-    message_->setFont(appCaption());
-    messageRow_->hide();
     panel_ = new AssetInfoPanel({}, Qt::Vertical);
     infoPiece_ = new MediaEmerges(&this->opening(), panelStagger, panel_, body());
     infoPiece_->hide();
@@ -127,7 +121,6 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
     connect(model_, &PDFReaderModel::findFieldFocusedChanged, this, &PDFAssetPreview::updateEscape);
     connect(model_, &PDFReaderModel::sidebarShownChanged, this, &PDFAssetPreview::showThumbnails);
     updateEscape();
-    updateInfo();
 
     // Find… opens this reader's bar while the page lives; a model gone leaves the usual Find….
     const QPointer<PDFReaderModel> model(model_);
@@ -140,6 +133,8 @@ PDFAssetPreview::PDFAssetPreview(AssetPreviewFields fields, std::optional<qint64
         self->date_ = date;
         self->updateInfo();
     });
+    // Once, when the date is known at once: each fill of the panel lays out its selectable texts.
+    updateInfo();
     // The processors are the opening's frames' until the live view has faded in.
     model_->holdTextReaders(!isReady());
     showState();
@@ -188,16 +183,34 @@ bool PDFAssetPreview::isReady() const {
     return (!opening().animated() || opening().hasLanded()) && !opening().isClosing();
 }
 
+// The sentence rows are made when first needed: each draws its symbol when made.
+void PDFAssetPreview::makeFailureRow() {
+    if (failure_) return;
+    failure_ = sentenceRow(QStringLiteral("doc.badge.exclamationmark"), 14, body(), &failureText_);
+    failureText_->setWordWrap(true);
+    failure_->hide();
+    failure_->stackUnder(spinner_);
+}
+
+void PDFAssetPreview::makeMessageRow() {
+    if (messageRow_) return;
+    messageRow_ = sentenceRow(QStringLiteral("exclamationmark.triangle"), 12, body(), &message_);
+    message_->setFont(appCaption());
+    messageRow_->hide();
+    messageRow_->stackUnder(infoPiece_);
+}
+
 void PDFAssetPreview::showState() {
     // The toolbar stays when the document cannot be opened; the sentence shows in the reader's
     // area instead of the view.
     const bool failed = model_->failure().has_value();
     if (failed) {
         setMessage(*model_->failure());
+        makeFailureRow();
         failureText_->setText(*model_->failure());
         model_->pdfView()->hide();
     }
-    failure_->setVisible(failed);
+    if (failure_) failure_->setVisible(failed);
     spinner_->setVisible(!failed && !model_->document() && !opening().animated());
     if (!failed && model_->document() && !AssetPreviewBase::message().isEmpty()) {
         // The document is the page's content: no message stands in for it any more.
@@ -421,9 +434,10 @@ void PDFAssetPreview::place() {
         top += PDFFindBar::barHeight + rowGap;
     }
     const QString text = message();
-    message_->setText(text);
-    messageRow_->setVisible(!text.isEmpty());
-    if (messageRow_->isVisible()) {
+    if (!text.isEmpty()) makeMessageRow();
+    if (message_) message_->setText(text);
+    if (messageRow_) messageRow_->setVisible(!text.isEmpty());
+    if (messageRow_ && messageRow_->isVisible()) {
         const int lineHeight = messageRow_->sizeHint().height();
         messageRow_->setGeometry(area.left(), top, area.width(), lineHeight);
         top += lineHeight + rowGap;
@@ -445,7 +459,7 @@ void PDFAssetPreview::place() {
     readerArea_ = row;
     model_->pdfView()->setGeometry(row);
     flyingPage_->setGeometry(row);
-    failure_->setGeometry(row);
+    if (failure_) failure_->setGeometry(row);
     const QSize spin = spinner_->sizeHint();
     spinner_->setGeometry(QRect(row.center() - QPoint(spin.width() / 2, spin.height() / 2), spin));
     if (editor_) showEditor();

@@ -84,6 +84,7 @@ public:
     double viewOpacity() const;
     // The last failed save or share, else the marks' save failure; empty for none.
     QString message() const;
+    // Null until a message first shows.
     QLabel* messageLabel() const { return message_; }
     QWidget* messageRow() const { return messageRow_; }
     // Escape belongs to the find field or the mark editor, not to the page.
@@ -113,6 +114,8 @@ private:
     void showFindBar();
     void showThumbnails();
     void updateInfo();
+    void makeFailureRow();
+    void makeMessageRow();
     void updateEscape();
     void updateFlyingPage();
     void setActionFailure(std::optional<QString> failure);
@@ -125,12 +128,12 @@ private:
     QPointer<MediaEmerges> thumbnailsPiece_;
     MediaEmerges* infoPiece_;
     MediaOpeningPage* flyingPage_;
-    QWidget* failure_;  // the failure's symbol and sentence where the view would be
-    QLabel* failureText_;
+    QWidget* failure_ = nullptr;  // the failure's symbol and sentence where the view would be
+    QLabel* failureText_ = nullptr;
     ProgressSpinner* spinner_;
     QRect readerArea_;
-    QWidget* messageRow_;
-    QLabel* message_;
+    QWidget* messageRow_ = nullptr;
+    QLabel* message_ = nullptr;
     AssetInfoPanel* panel_;
     Tween* viewOpacity_;  // the live view's fade
     QAction* findNext_;

@@ -1,4 +1,5 @@
 #include "PDFWindowSupport.h"
+#include "media/AssetInfoPanel.h"
 #include "media/MediaOpeningPieces.h"
 
 #include "pdf/PDFAssetPreview.h"
@@ -107,6 +108,21 @@ private:
     std::function<bool()> counts_;
 };
 
+// Counts the rows put into information panels: each fill of a panel makes its rows afresh.
+class PanelRowsMade final : public QObject {
+public:
+    PanelRowsMade() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded && qobject_cast<AssetInfoPanel*>(watched) &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            ++count;
+        return false;
+    }
+};
+
 }  // namespace
 
 // Opening a PDF card shares the window's turns out: the click that opens it makes the reader and
@@ -147,6 +163,26 @@ private slots:
         }
         QVERIFY(reader->opening().hasLanded());
         QVERIFY(sawMidFlight);
+    }
+
+    // The click that makes the reader fills its information panel once, with the file's date when
+    // it is known at once (every fill lays out each of the panel's selectable texts again), and
+    // makes no sentence row it does not show.
+    void theOpeningClickMakesOnlyWhatItShows() {
+        MainWindow& window = *ledger_.pdf->window;
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
+        PanelRowsMade rows;
+        test::doubleClickCard(window, clock_, *card);
+        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        QVERIFY(reader);
+        auto* panel = reader->infoPiece()->findChild<AssetInfoPanel*>();
+        QVERIFY(panel);
+        QCOMPARE(panel->rows().size(), 3);
+        QCOMPARE(rows.count, 3);
+        // No sentence stands, so none of their symbols is drawn.
+        for (const char* symbol : {"doc.badge.exclamationmark", "exclamationmark.triangle"})
+            QVERIFY2(!reader->findChild<QLabel*>(QString::fromLatin1(symbol)), symbol);
     }
 
     // The opening records the card among the recently opened ones; the settings file that keeps
