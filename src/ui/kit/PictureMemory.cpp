@@ -24,6 +24,8 @@ struct Kept {
     std::vector<PictureBlock> blocks;
     std::vector<size_t> onTheirWay;  // bytes
     int readied = 0;
+    // Raised when the kept blocks are let go: a block on its way from before is not kept then.
+    int generation = 0;
     bool readying = true;
 };
 
@@ -102,8 +104,13 @@ void readyAhead(std::vector<size_t> bytes) {
     for (const size_t wanted : missing(std::move(bytes))) {
         state.onTheirWay.push_back(wanted);
         auto* watcher = new QFutureWatcher<PictureBlock>(QCoreApplication::instance());
-        QObject::connect(watcher, &QFutureWatcher<PictureBlock>::finished, watcher, [watcher, wanted] {
+        QObject::connect(watcher, &QFutureWatcher<PictureBlock>::finished, watcher,
+                         [watcher, wanted, generation = state.generation] {
             Kept& state = kept();
+            if (generation != state.generation) {
+                watcher->deleteLater();
+                return;
+            }
             if (const auto at = std::ranges::find(state.onTheirWay, wanted); at != state.onTheirWay.end())
                 state.onTheirWay.erase(at);
             if (watcher->future().resultCount() > 0) {
@@ -140,6 +147,11 @@ size_t keptBytes() {
     return total;
 }
 
-void forgetKept() { kept().blocks.clear(); }
+void forgetKept() {
+    Kept& state = kept();
+    state.blocks.clear();
+    state.onTheirWay.clear();
+    ++state.generation;
+}
 
 }  // namespace quillory::picture_memory

@@ -44,7 +44,7 @@ int blocksOnTheirWay();
 int blocksReadied();
 // The bytes kept now.
 size_t keptBytes();
-// Lets every kept block go.
+// Lets every kept block go, and those on their way.
 void forgetKept();
 
 }  // namespace picture_memory
