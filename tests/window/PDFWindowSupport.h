@@ -107,14 +107,20 @@ inline void doubleClickCard(MainWindow& window, ManualClock& clock, const QGraph
     QTest::mouseDClick(canvas.viewport(), Qt::LeftButton, {}, at);
 }
 
-// Opens the window's PDF card as a user does and waits until the reader shows its pages (and,
-// `untilLanded`, until its opening has landed); null when it did not.
-inline PDFAssetPreview* openReader(MainWindow& window, ManualClock& clock, bool untilLanded = false) {
+// Opens the window's PDF card with a double click, as a user does; the reader the click made, null
+// when none. Nothing after the click's turn has run yet.
+inline PDFAssetPreview* doubleClickPDFCard(MainWindow& window, ManualClock& clock) {
     SpacePDFCard* card = nullptr;
     if (!QTest::qWaitFor([&] { return (card = pdfCard(window)) != nullptr; }, workWait)) return nullptr;
     doubleClickCard(window, clock, *card);
-    PDFAssetPreview* reader = nullptr;
-    if (!QTest::qWaitFor([&] { return (reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer())); }) ||
+    return qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+}
+
+// Opens the window's PDF card as a user does and waits until the reader shows its pages (and,
+// `untilLanded`, until its opening has landed); null when it did not.
+inline PDFAssetPreview* openReader(MainWindow& window, ManualClock& clock, bool untilLanded = false) {
+    PDFAssetPreview* reader = doubleClickPDFCard(window, clock);
+    if ((!reader && !QTest::qWaitFor([&] { return (reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer())); })) ||
         !QTest::qWaitFor([&] { return reader->model().document() && reader->model().currentPosition(); }, processWait))
         return nullptr;
     for (int i = 0; untilLanded && i < 200 && !reader->opening().hasLanded(); ++i) clock.advance(0.01);

@@ -18,12 +18,9 @@ using namespace quillory;
 class PalettePdfTextsTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
-
-    void aPdfsTextIsReadOnceAheadOfThePalette() {
-        test::OnboardedLibrary library;
-
+private:
+    // A one-space library whose only card shows a one-page PDF.
+    static void writeDeskWithOnePdf(test::OnboardedLibrary& library, SpacePlacement& pdfCard) {
         const QString source = library.folder.filePath(QStringLiteral("Orchard.pdf"));
         {
             QFile file(source);
@@ -37,9 +34,20 @@ private slots:
             QVERIFY(made.has_value());
             imported = *made;
         }
-        const SpacePlacement pdfCard = test::card({PlacedFile{imported.id}});
+        pdfCard = test::card({PlacedFile{imported.id}});
         const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), {pdfCard}};
         QVERIFY(test::writeOneSpaceLibrary(library.path(), desk));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(test::keepAnalyticsEvents()); }
+
+    void aPdfsTextIsReadOnceAheadOfThePalette() {
+        test::OnboardedLibrary library;
+
+        SpacePlacement pdfCard;
+        writeDeskWithOnePdf(library, pdfCard);
+        if (QTest::currentTestFailed()) return;
 
         auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));
         QVERIFY(window);
@@ -81,22 +89,9 @@ private slots:
     // and with every file's record and text at hand, the window hears of the build once.
     void anOpeningTakesThePdfsTextAsHeld() {
         test::OnboardedLibrary library;
-        const QString source = library.folder.filePath(QStringLiteral("Orchard.pdf"));
-        {
-            QFile file(source);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(fixtures::pdfPages({fixtures::textPage("Quince harvest ledger")}));
-        }
-        FileAsset imported;
-        {
-            FileAssetStorage files(library.path());
-            const auto made = files.importFile(source).result();
-            QVERIFY(made.has_value());
-            imported = *made;
-        }
-        const SpacePlacement pdfCard = test::card({PlacedFile{imported.id}});
-        const Space desk{uuid::random(), std::nullopt, QStringLiteral("Desk"), {pdfCard}};
-        QVERIFY(test::writeOneSpaceLibrary(library.path(), desk));
+        SpacePlacement pdfCard;
+        writeDeskWithOnePdf(library, pdfCard);
+        if (QTest::currentTestFailed()) return;
 
         const int heldBefore = PdfSearchText::textsHeld();
         auto window = test::loadedWindow(library.path(), library.settings, library.clock, QSize(900, 640));

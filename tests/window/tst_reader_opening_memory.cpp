@@ -27,13 +27,10 @@ class ReaderOpeningMemoryTest : public QObject {
 
     // The window's PDF card opened with a double click, as a user does; null when no reader came.
     PDFAssetPreview* doubleClickPDFCard() {
-        MainWindow& window = *ledger_.pdf->window;
-        SpacePDFCard* card = nullptr;
-        if (!QTest::qWaitFor([&] { return (card = test::pdfCard(window)) != nullptr; })) return nullptr;
-        test::doubleClickCard(window, clock_, *card);
+        PDFAssetPreview* reader = test::doubleClickPDFCard(*ledger_.pdf->window, clock_);
         // The window's next turn: the page is first drawn after the click's.
         QCoreApplication::processEvents();
-        return qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        return reader;
     }
 
     // The window painted a frame at a time of the kit's clock until the opening has landed.

@@ -223,10 +223,7 @@ private slots:
     // picture for the whole fade, not a fresh one (fresh memory) each frame.
     void theViewFadesInThroughOnePicture() {
         MainWindow& window = *ledger_.pdf->window;
-        SpacePDFCard* card = nullptr;
-        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
-        test::doubleClickCard(window, clock_, *card);
-        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        PDFAssetPreview* reader = test::doubleClickPDFCard(window, clock_);
         QVERIFY(reader);
         QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait);
         ReaderPDFView* view = reader->model().pdfView();
@@ -253,10 +250,7 @@ private slots:
     // and their reads of the file would take the processors from the opening's frames.
     void theTextReadersStartOnceTheViewIsIn() {
         MainWindow& window = *ledger_.pdf->window;
-        SpacePDFCard* card = nullptr;
-        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
-        test::doubleClickCard(window, clock_, *card);
-        auto* reader = qobject_cast<PDFAssetPreview*>(window.body().mediaViewer());
+        PDFAssetPreview* reader = test::doubleClickPDFCard(window, clock_);
         QVERIFY(reader);
         QVERIFY(reader->opening().animated());
         for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
