@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -113,14 +112,7 @@ private:
                 if (!block_.memory) return {};
                 written_ = 0;
                 ++piece_.picturesMade_;
-                preparing_ = QtConcurrent::run(pictureMemoryWorkers(), [bytes] {
-                    PictureBlock block = picture_memory::fresh(bytes);
-                    // Through a pointer the compiler cannot see into: an allocation cleared at
-                    // once may otherwise become one that is never written.
-                    static void* (*const volatile clear)(void*, int, size_t) = std::memset;
-                    if (block.memory) clear(block.memory.get(), 0, bytes);
-                    return block;
-                });
+                preparing_ = QtConcurrent::run(pictureMemoryWorkers(), picture_memory::writtenThrough, bytes);
             }
         }
         if (preparing_.isValid() && preparing_.isFinished()) {

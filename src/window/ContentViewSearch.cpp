@@ -59,6 +59,13 @@ struct SearchFiles {
     QHash<QUuid, FileAsset> assets;
     PdfSearchTexts pdfTexts;
     QHash<QUuid, QString> readTexts;
+
+    // Both, the texts read just now held as the others.
+    PdfSearchTexts allPdfTexts() const {
+        PdfSearchTexts all = pdfTexts;
+        all.insert(heldPdfSearchTexts(readTexts));
+        return all;
+    }
 };
 
 namespace {
@@ -313,11 +320,10 @@ QFuture<void> ContentView::openSearch(const QString& query) {
     setShowSearch(true);
     setBuildingSearch(true);
     // Handed over in the turn that takes them from the build, not on a turn of their own.
-    return thenOn(loadSearchEntries([this](const QList<SearchEntry>& entries) {
-                      setSearchEntries(entries);
-                      setBuildingSearch(false);
-                  }),
-                  this, [](const QList<SearchEntry>&) {});
+    return QFuture<void>(loadSearchEntries([this](const QList<SearchEntry>& entries) {
+        setSearchEntries(entries);
+        setBuildingSearch(false);
+    }));
 }
 
 bool ContentView::holdsSearchEntries() const { return searchKept_ && searchKept_->built; }
@@ -348,8 +354,7 @@ void ContentView::prepareSearch() {
             // Held and folded on the search's pool, at the window's priority (for the trim below),
             // so that no opening turns them back into text or folds them.
             pdfTextsAhead_ = thenOnPool(searchFiles(library.fileIDs, false), this, [](const SearchFiles& files) {
-                PdfSearchTexts texts = files.pdfTexts;
-                texts.insert(heldPdfSearchTexts(files.readTexts));
+                PdfSearchTexts texts = files.allPdfTexts();
                 // The worker's replies passed through buffers of megabytes, now free: the window at
                 // rest gives them back rather than holding them for a palette that may never open.
                 if (!files.readTexts.isEmpty()) giveBackFreedMemory();
@@ -429,9 +434,7 @@ QFuture<QList<SearchEntry>> ContentView::loadSearchEntries(std::function<void(co
         ++buildTurns;
         // On the pool: a ready future would otherwise build on the window thread.
         const auto build = [library = read.library, previous = searchEntries_, kept = searchKept_](const SearchFiles& files) {
-            PdfSearchTexts texts = files.pdfTexts;
-            texts.insert(heldPdfSearchTexts(files.readTexts));
-            return buildSearch(library, files.assets, texts, previous, kept);
+            return buildSearch(library, files.assets, files.allPdfTexts(), previous, kept);
         };
         return thenOn(thenOnPool(searchFiles(read.library.fileIDs, true), this, build, searchPool()), this, handOver);
     }), this);

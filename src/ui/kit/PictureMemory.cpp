@@ -47,6 +47,15 @@ PictureBlock fresh(size_t bytes) {
     return {std::shared_ptr<uchar>(memory, std::free), bytes};
 }
 
+PictureBlock writtenThrough(size_t bytes) {
+    PictureBlock block = fresh(bytes);
+    // Through a pointer the compiler cannot see into: an allocation cleared at once may otherwise
+    // become one that is never written.
+    static void* (*const volatile clear)(void*, int, size_t) = std::memset;
+    if (block.memory) clear(block.memory.get(), 0, bytes);
+    return block;
+}
+
 void keep(PictureBlock block) {
     if (!block.memory || block.bytes > keptLimit || !onWindowThread()) return;
     std::vector<PictureBlock>& blocks = kept().blocks;
@@ -122,14 +131,7 @@ void readyAhead(std::vector<size_t> bytes) {
             }
             watcher->deleteLater();
         });
-        watcher->setFuture(QtConcurrent::run(writers(), [wanted] {
-            PictureBlock block = fresh(wanted);
-            // Through a pointer the compiler cannot see into: an allocation cleared at once may
-            // otherwise become one that is never written.
-            static void* (*const volatile clear)(void*, int, size_t) = std::memset;
-            if (block.memory) clear(block.memory.get(), 0, wanted);
-            return block;
-        }));
+        watcher->setFuture(QtConcurrent::run(writers(), [wanted] { return writtenThrough(wanted); }));
     }
 }
 

@@ -24,6 +24,8 @@ constexpr size_t keptLimit = size_t(32) << 20;
 
 // A block of `bytes` straight from the system: nothing of it written yet.
 PictureBlock fresh(size_t bytes);
+// A block of `bytes` written through (cleared): what a worker makes ahead of need.
+PictureBlock writtenThrough(size_t bytes);
 // Keeps a block written through for a later picture; the smallest go first past the limit.
 void keep(PictureBlock block);
 // The smallest kept block of at least `bytes` and at most twice as many (a larger one is left
