@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <dirent.h>
@@ -32,29 +33,29 @@ using namespace quillory;
 
 namespace {
 
-// Every worker of the global pool held until it goes, as a frame's raster fills find it while
-// a space full of pictures decodes.
-class BusyGlobalPool {
+// Every worker of a pool held until it goes: as a frame's raster fills find the global pool while
+// a space full of pictures decodes, or the decoders, to hold a decode back.
+class BusyPool {
 public:
-    BusyGlobalPool() {
-        QThreadPool& pool = *QThreadPool::globalInstance();
-        workers_ = pool.maxThreadCount();
+    explicit BusyPool(QThreadPool& pool) : workers_(pool.maxThreadCount()) {
         for (int i = 0; i < workers_; ++i)
             pool.start([this] {
                 started_.release();
                 held_.acquire();
+                ended_.release();
             });
         started_.acquire(workers_);
     }
-    ~BusyGlobalPool() {
+    ~BusyPool() {
         held_.release(workers_);
-        QThreadPool::globalInstance()->waitForDone();
+        ended_.acquire(workers_);
     }
 
 private:
-    int workers_ = 0;
+    const int workers_;
     QSemaphore started_;
     QSemaphore held_;
+    QSemaphore ended_;
 };
 
 // Set in the program the exit test starts, to the folder of its library.
@@ -167,7 +168,7 @@ private slots:
         }
         // The stored bytes come back through the window thread, which hands them to a decoder:
         // taken from here on, the global pool would never decode them.
-        const BusyGlobalPool busy;
+        const BusyPool busy(*QThreadPool::globalInstance());
         QTRY_VERIFY_WITH_TIMEOUT(!card.loader().image().isNull(), test::workWait);
         QCOMPARE(card.loader().image().size(), QSize(300, 200));
     }
@@ -211,14 +212,17 @@ private:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         }
+        // The decoders are held until the pipe is in place: the store may have found the file
+        // before the loader follows its answer, and the decode then starts at once.
+        std::optional<BusyPool> decoders(std::in_place, *AssetImageLoader::decoders());
         auto* loader = new AssetImageLoader(asset, storage, true);
         loader->appear();
-        // The store answers in order: once it has answered this, it has found the loader's file,
-        // whose decode starts only on a later turn of this thread.
+        // The store answers in order: once it has answered this, it has found the loader's file.
         QVERIFY(storage.originalURL(asset).result().has_value());
         const QString pipe = folder + QStringLiteral("/pipe");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QCOMPARE(::rename(QFile::encodeName(pipe).constData(), QFile::encodeName(original).constData()), 0);
+        decoders.reset();
         // The write end opens once a decoder has the pipe open for reading.
         int writer = -1;
         const auto writerOpens = [&] {

@@ -36,16 +36,17 @@ constexpr double retryPadding = 12;
 
 QString previewFailed() { return AssetError(AssetError::previewFailed).message(); }
 
+}  // namespace
+
 // Pictures decode on workers of their own. The global pool is where the raster engine hands the
 // strips of a large fill or blend while a frame paints, and waits for them: behind a queue of
 // decodes, one frame waited for the whole queue. One core fewer than there are, so that the
 // window keeps one to build and paint with while a space full of pictures decodes. Pictures
 // asked for and not begun when the application goes are dropped.
-QThreadPool* imageDecoders() {
+QThreadPool* AssetImageLoader::decoders() {
     static WorkerPool pool({.maxThreads = QThread::idealThreadCount() - 1});
     return pool.get();
 }
-}  // namespace
 
 AssetImageLoader::AssetImageLoader(const FileAsset& asset, FileAssetStorage& storage, bool highResolution,
                                    QObject* parent)
@@ -176,7 +177,7 @@ void AssetImageLoader::load(int run) {
                     if (!path) return std::unexpected(path.error().text());
                     return decoded(DecodedImage::thumbnailFromURL(*path, largeSize));
                 },
-                imageDecoders());
+                decoders());
         } else {
             auto bytes = page_ && *page_ != 1 ? storage_.pdfPageImage(asset_, *page_, pdfPageSize)
                                               : storage_.thumbnailData(asset_, highResolution_);
@@ -186,7 +187,7 @@ void AssetImageLoader::load(int run) {
                     if (!data) return std::unexpected(data.error().text());
                     return decoded(DecodedImage::fromData(*data));
                 },
-                imageDecoders());
+                decoders());
         }
         underWay.insert(key, loading);
         thenLaterOn(loading, QCoreApplication::instance(), [key](const Loaded& loaded) {

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <optional>
 
+class QThreadPool;
+
 namespace quillory {
 
 class FileAssetStorage;
@@ -72,6 +74,8 @@ public:
     // How many loads (a read and a decode) all loaders together started: views of one file that
     // ask while its picture is on its way share one.
     static int loadsStarted();
+    // The workers that decode the pictures.
+    static QThreadPool* decoders();
 
     // Draws what the loader has in `area`: the picture fitted and placed by `alignment`, or the
     // failure's symbol and sentence, or the loading wash.
