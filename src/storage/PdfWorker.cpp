@@ -88,18 +88,33 @@ QString executableFor(const PdfWorkerOptions& options) {
 
 StorageError previewFailed() { return StorageError::asset(AssetError::previewFailed); }
 
-// Nanoseconds the threads of process `id` have spent ready to run while others had the
-// processors (the kernel's scheduler statistics); 0 where the kernel keeps none.
-qint64 processorWait(qint64 id) {
-    qint64 total = 0;
+// What the threads of process `id` have spent running and ready to run while others had the
+// processors (nanoseconds, the kernel's scheduler statistics; 0 where it keeps none), and whether
+// one of them is ready to run now.
+struct ProcessorTimes {
+    qint64 ran = 0;
+    qint64 waited = 0;
+    bool runnable = false;
+};
+ProcessorTimes processorTimes(qint64 id) {
+    ProcessorTimes times;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(id));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        QFile schedule(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedule.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = schedule.readAll().split(' ');
+            if (fields.size() > 1) {
+                times.ran += fields[0].toLongLong();
+                times.waited += fields[1].toLongLong();
+            }
+        }
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
         if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() > 1) total += fields[1].toLongLong();
+        const QByteArray line = stat.readAll();
+        const qsizetype name = line.lastIndexOf(')');
+        if (name >= 0 && line.mid(name + 2, 1) == "R") times.runnable = true;
     }
-    return total;
+    return times;
 }
 
 constexpr int workerNiceness = 5;
@@ -184,7 +199,10 @@ void PdfWorker::dispatch() {
             slot->job = std::move(queue_.front());
             queue_.pop_front();
             slot->process->write(slot->job->frame);
-            slot->waited = processorWait(slot->process->processId());
+            const ProcessorTimes times = processorTimes(slot->process->processId());
+            slot->ran = times.ran;
+            slot->waited = times.waited;
+            slot->sinceCounted.start();
             slot->timer->start(options_.timeLimit);
         }
     }
@@ -284,9 +302,20 @@ void PdfWorker::timeUp(Slot& slot) {
     // The worker yields to every other program: on a busy machine an ordinary page waits its turn,
     // and the limit is for the engine's own time, not for the turns it waited.
     if (slot.process && slot.job) {
-        const qint64 waited = processorWait(slot.process->processId());
-        const auto owed = std::chrono::milliseconds((waited - std::exchange(slot.waited, waited)) / 1'000'000);
-        if (owed.count() > 0) return slot.timer->start(owed);
+        const ProcessorTimes times = processorTimes(slot.process->processId());
+        qint64 owed = times.waited - slot.waited;
+        slot.waited = times.waited;
+        // The kernel counts a wait only once the thread runs again: a worker that has not run
+        // since the last count and is ready to run has waited all along, which the count it
+        // makes later is not to give again.
+        if (times.ran == slot.ran && times.runnable) {
+            const qint64 waiting = slot.sinceCounted.nsecsElapsed();
+            owed += waiting;
+            slot.waited += waiting;
+        }
+        slot.ran = times.ran;
+        slot.sinceCounted.start();
+        if (owed >= 1'000'000) return slot.timer->start(std::chrono::milliseconds(owed / 1'000'000));
     }
     endProcess(slot);
 }

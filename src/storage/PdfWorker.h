@@ -5,6 +5,7 @@
 #include "storage/StorageError.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -64,8 +65,11 @@ private:
         QByteArray inbox;
         std::optional<Job> job;
         QTimer* timer = nullptr;
-        // What the process had waited for a processor when the job's time was last counted.
+        // What the process had run and waited for a processor (nanoseconds) when the job's time
+        // was last counted, and the time since.
+        qint64 ran = 0;
         qint64 waited = 0;
+        QElapsedTimer sinceCounted;
     };
 
     void dispatch();
