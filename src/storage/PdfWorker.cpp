@@ -202,7 +202,7 @@ void PdfWorker::dispatch() {
             const ProcessorTimes times = processorTimes(slot->process->processId());
             slot->ran = times.ran;
             slot->waited = times.waited;
-            slot->sinceCounted.start();
+            slot->sinceJob.start();
             slot->timer->start(options_.timeLimit);
         }
     }
@@ -303,19 +303,12 @@ void PdfWorker::timeUp(Slot& slot) {
     // and the limit is for the engine's own time, not for the turns it waited.
     if (slot.process && slot.job) {
         const ProcessorTimes times = processorTimes(slot.process->processId());
-        qint64 owed = times.waited - slot.waited;
-        slot.waited = times.waited;
-        // The kernel counts a wait only once the thread runs again: a worker that has not run
-        // since the last count and is ready to run has waited all along, which the count it
-        // makes later is not to give again.
-        if (times.ran == slot.ran && times.runnable) {
-            const qint64 waiting = slot.sinceCounted.nsecsElapsed();
-            owed += waiting;
-            slot.waited += waiting;
-        }
-        slot.ran = times.ran;
-        slot.sinceCounted.start();
-        if (owed >= 1'000'000) return slot.timer->start(std::chrono::milliseconds(owed / 1'000'000));
+        // The kernel counts a wait only once the thread runs again: while the worker is ready to
+        // run, the time it has neither run nor been counted waiting is a wait still going on, and
+        // its own time is what it ran.
+        const qint64 spent = times.runnable ? times.ran - slot.ran : slot.sinceJob.nsecsElapsed() - (times.waited - slot.waited);
+        const qint64 left = std::chrono::nanoseconds(options_.timeLimit).count() - spent;
+        if (left >= 1'000'000) return slot.timer->start(std::chrono::milliseconds(left / 1'000'000));
     }
     endProcess(slot);
 }

@@ -65,11 +65,11 @@ private:
         QByteArray inbox;
         std::optional<Job> job;
         QTimer* timer = nullptr;
-        // What the process had run and waited for a processor (nanoseconds) when the job's time
-        // was last counted, and the time since.
+        // What the process had run and waited for a processor (nanoseconds) as its job began,
+        // and the time since.
         qint64 ran = 0;
         qint64 waited = 0;
-        QElapsedTimer sinceCounted;
+        QElapsedTimer sinceJob;
     };
 
     void dispatch();
