@@ -37,14 +37,20 @@ Running& running() {
     return *all;
 }
 
+// The fields of a process's or thread's `stat` file from its state on; none when it cannot be read.
+QList<QByteArray> statFields(const QString& path) {
+    QFile stat(path);
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    // pid (name) state ppid …; the name may hold spaces and parentheses.
+    const qsizetype name = line.lastIndexOf(')');
+    return name < 0 ? QList<QByteArray>() : line.mid(name + 2).split(' ');
+}
+
 // Whether `id` is still a child of this process: a worker whose end nobody heard of (its thread
 // gone) may have been reaped, and its number may be another's by now.
 bool isOurChild(qint64 id) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    // pid (name) state ppid …; the name may hold spaces and parentheses.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const QList<QByteArray> fields = statFields(QStringLiteral("/proc/%1/stat").arg(id));
     return fields.size() > 1 && fields[0] != "Z" && fields[1].toLongLong() == ::getpid();
 }
 
@@ -89,32 +95,32 @@ QString executableFor(const PdfWorkerOptions& options) {
 StorageError previewFailed() { return StorageError::asset(AssetError::previewFailed); }
 
 // What the threads of process `id` have spent running and ready to run while others had the
-// processors (nanoseconds, the kernel's scheduler statistics; 0 where it keeps none), and whether
-// one of them is ready to run now.
+// processors (nanoseconds, the kernel's scheduler statistics; 0 where it keeps none).
 struct ProcessorTimes {
     qint64 ran = 0;
     qint64 waited = 0;
-    bool runnable = false;
 };
 ProcessorTimes processorTimes(qint64 id) {
     ProcessorTimes times;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(id));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile schedule(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (schedule.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> fields = schedule.readAll().split(' ');
-            if (fields.size() > 1) {
-                times.ran += fields[0].toLongLong();
-                times.waited += fields[1].toLongLong();
-            }
+        if (!schedule.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> fields = schedule.readAll().split(' ');
+        if (fields.size() > 1) {
+            times.ran += fields[0].toLongLong();
+            times.waited += fields[1].toLongLong();
         }
-        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype name = line.lastIndexOf(')');
-        if (name >= 0 && line.mid(name + 2, 1) == "R") times.runnable = true;
     }
     return times;
+}
+
+// Whether a thread of process `id` is running or ready to run.
+bool readyToRun(qint64 id) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(id));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (statFields(tasks.filePath(task + QStringLiteral("/stat"))).value(0) == "R") return true;
+    return false;
 }
 
 constexpr int workerNiceness = 5;
@@ -302,11 +308,12 @@ void PdfWorker::timeUp(Slot& slot) {
     // The worker yields to every other program: on a busy machine an ordinary page waits its turn,
     // and the limit is for the engine's own time, not for the turns it waited.
     if (slot.process && slot.job) {
-        const ProcessorTimes times = processorTimes(slot.process->processId());
+        const qint64 id = slot.process->processId();
+        const ProcessorTimes times = processorTimes(id);
         // The kernel counts a wait only once the thread runs again: while the worker is ready to
         // run, the time it has neither run nor been counted waiting is a wait still going on, and
         // its own time is what it ran.
-        const qint64 spent = times.runnable ? times.ran - slot.ran : slot.sinceJob.nsecsElapsed() - (times.waited - slot.waited);
+        const qint64 spent = readyToRun(id) ? times.ran - slot.ran : slot.sinceJob.nsecsElapsed() - (times.waited - slot.waited);
         const qint64 left = std::chrono::nanoseconds(options_.timeLimit).count() - spent;
         if (left >= 1'000'000) return slot.timer->start(std::chrono::milliseconds(left / 1'000'000));
     }
