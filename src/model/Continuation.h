@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/WorkerPool.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -199,7 +201,7 @@ QFuture<continuation::Result<T, F>> thenLaterOn(const QFuture<T>& future, QObjec
 // exception after a failed one (unless `function` takes the future).
 template <class T, class F>
 QFuture<continuation::Result<T, F>> thenOnPool(const QFuture<T>& future, QObject* context, F function,
-                                               QThreadPool* pool = QThreadPool::globalInstance()) {
+                                               QThreadPool* pool = generalWorkers()) {
     using R = continuation::Result<T, F>;
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> result = promise->future();

@@ -34,6 +34,11 @@ QThreadPool* WorkerPool::get() {
     return pool_;
 }
 
+QThreadPool* generalWorkers() {
+    static WorkerPool pool({.atExit = WorkerPool::AtExit::finishQueued});
+    return pool.get();
+}
+
 void WorkerPool::closeAll() {
     // One pool at a time; work still running in one may ask another for a pool again, which
     // this loop then closes too.

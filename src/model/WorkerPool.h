@@ -37,4 +37,10 @@ private:
     QThreadPool* pool_ = nullptr;  // under the lock every worker pool shares
 };
 
+// The workers for whatever has no pool of its own. Qt's raster engine hands the strips of a
+// large fill or picture draw to its global pool and waits for them, so a job of ours there
+// would hold the window's paint up behind it: nothing of ours runs on the global pool. What is
+// queued at the application's end still runs, as the global pool ran it.
+QThreadPool* generalWorkers();
+
 }  // namespace quillory

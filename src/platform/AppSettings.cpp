@@ -1,5 +1,7 @@
 #include "platform/AppSettings.h"
 
+#include "model/WorkerPool.h"
+
 #include <QEvent>
 #include <QSettings>
 #include <QThreadPool>
@@ -80,7 +82,7 @@ void AppSettings::put(const char* key, const QVariant& value) {
 void AppSettings::saveSoon() {
     // One write covers every value set before it starts; a value set while it runs asks again.
     if (saveQueued_->exchange(true)) return;
-    QThreadPool::globalInstance()->start(
+    generalWorkers()->start(
         [queued = saveQueued_, file = writes_->fileName(), format = writes_->format()] {
             queued->store(false);
             // QSettings is reentrant: an instance of this thread's own writes the keys every

@@ -1,6 +1,7 @@
 #include "platform/EditingSessions.h"
 
 #include "model/Text.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/space/StickyDocument.h"
 
@@ -89,7 +90,7 @@ QFuture<int> countWordsSoon(const QList<NoteBlock>& blocks) {
     auto promise = std::make_shared<QPromise<int>>();
     QFuture<int> counted = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, blocks] {
+    generalWorkers()->start([promise, blocks] {
         promise->addResult(countWordsInBlocks(blocks));
         promise->finish();
     });

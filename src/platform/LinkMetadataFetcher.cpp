@@ -2,6 +2,7 @@
 
 #include "model/Continuation.h"
 #include "model/WebUrl.h"
+#include "model/WorkerPool.h"
 #include "platform/LinkPageParser.h"
 #include "storage/SerialExecutor.h"
 
@@ -137,7 +138,7 @@ QFuture<LinkFetchResult> LinkMetadataFetcher::fetch(const Url& url) {
         // Decoding and scaling happen on a worker, away from the window.
         const auto arrived = [promise, parts] {
             if (--parts->waiting > 0) return;
-            QThreadPool::globalInstance()->start([promise, parts] {
+            generalWorkers()->start([promise, parts] {
                 finishWith(*promise, LinkFetchResult(LinkPreview::fromPage(parts->title, parts->icon, parts->image)));
             });
         };

@@ -1,6 +1,7 @@
 #include "window/ContentView.h"
 
 #include "model/Log.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "model/space/SpaceClipboard.h"
@@ -143,7 +144,7 @@ QList<CopiedNote> storeCopiedNotes(const QMap<QUuid, QString>& texts, const QLis
 void copyNotes(ContentView& view, const PasteRun& run) {
     const auto store = [texts = run->copy.notes, shown = noteIDsOfPlacements(run->copy.placements),
                         directory = view.spaceStorage().directory] { return storeCopiedNotes(texts, shown, directory); };
-    thenOnMain(QtConcurrent::run(store), view, [run](ContentView& view, const QList<CopiedNote>& copied) {
+    thenOnMain(QtConcurrent::run(generalWorkers(), store), view, [run](ContentView& view, const QList<CopiedNote>& copied) {
         QList<Note> notes = view.notes();
         for (const CopiedNote& copy : copied) {
             if (!copy.note) continue;

@@ -1,5 +1,6 @@
 #include "window/ContentView.h"
 #include "model/Continuation.h"
+#include "model/WorkerPool.h"
 #include "window/ReadyWork.h"
 #include "window/ContentViewExports.h"
 
@@ -77,7 +78,7 @@ QFuture<bool> writeDocuments(ContentView& view, const QList<ExportDocument>& doc
     }
     ContentView* window = &view;
     return thenOn(
-        QtConcurrent::run([folder = *folder, documents] { return NoteExporter{folder}.exportAll(documents); }), window,
+        QtConcurrent::run(generalWorkers(), [folder = *folder, documents] { return NoteExporter{folder}.exportAll(documents); }), window,
         [window](const FileResult<QStringList>& written) {
             if (!written) {
                 window->setExportError(nothingSaved + written.error().text());

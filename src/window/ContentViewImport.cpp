@@ -3,6 +3,7 @@
 #include "model/Continuation.h"
 #include "model/Log.h"
 #include "model/Uuid.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteStorage.h"
 #include "model/space/SpaceLayout.h"
 #include "platform/AnalyticsEvent.h"
@@ -91,7 +92,7 @@ public:
     QFuture<std::optional<SpacePlacement>> convertible(const QString& path, const std::optional<QUuid>& parent,
                                                        const ContentView::ImportRun& tally) {
         ContentView* view = &view_;
-        return unwrapOn(thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, path), view,
+        return unwrapOn(thenOn(QtConcurrent::run(generalWorkers(), &ImportSupport::convertImageForImport, path), view,
                       [view, parent, tally](const std::optional<QString>& copy) {
                           if (!copy) {
                               ++tally->skipped;
@@ -146,7 +147,7 @@ public:
             return prepared;
         };
         ContentView* view = &view_;
-        return unwrapOn(thenOn(QtConcurrent::run(read), view,
+        return unwrapOn(thenOn(QtConcurrent::run(generalWorkers(), read), view,
                       [view, source, parent, tally](std::shared_ptr<PreparedText> shared) {
                           if (!shared) {
                               ++tally->skipped;
@@ -158,7 +159,7 @@ public:
                           const QFuture<FileResult<Note>> storing =
                               ImportSteps(*view)
                                   .answer(source, references, answers, tally)
-                                  .then(QtFuture::Launch::Async,
+                                  .then(generalWorkers(),
                                         [shared, answers, source, directory = view->spaceStorage().directory] {
                                             return storedNote(*shared, *answers, source.title, directory);
                                         });
@@ -254,7 +255,7 @@ private:
             return lookUp(view_, *index);
         ContentView* view = &view_;
         // The walk may meet many files; it stays off the window's thread and inside the root.
-        return unwrapOn(thenOn(QtConcurrent::run(&ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit),
+        return unwrapOn(thenOn(QtConcurrent::run(generalWorkers(), &ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit),
                       view,
                       [view, root = source.root, tally, lookUp](const QHash<QString, QString>& index) {
                           tally->namedFiles.insert(root, index);
@@ -268,7 +269,7 @@ private:
         const QString extension = QFileInfo(file).suffix().toLower();
         ContentView* view = &view_;
         if (ImportSupport::convertibleExtensions().contains(extension)) {
-            return unwrapOn(thenOn(QtConcurrent::run(&ImportSupport::convertImageForImport, file), view,
+            return unwrapOn(thenOn(QtConcurrent::run(generalWorkers(), &ImportSupport::convertImageForImport, file), view,
                           [view, file, tally](const std::optional<QString>& copy) {
                               if (!copy) return ready(std::optional<QUuid>());
                               return thenOn(ImportSteps(*view).pictureAsset(*copy, file, tally), view,
@@ -535,7 +536,7 @@ QFuture<void> ContentView::linkImportedNotes(const ImportTally& tally) {
         }
         return linked;
     };
-    return thenOn(QtConcurrent::run(link), this, [this](const QList<Note>& linked) {
+    return thenOn(QtConcurrent::run(generalWorkers(), link), this, [this](const QList<Note>& linked) {
         if (linked.isEmpty()) return;
         QList<Note> notes = notes_;
         for (const Note& note : linked)

@@ -305,7 +305,7 @@ QFuture<StorageResult<Space>> ContentView::readSpaceAsKept(const SpaceEntry& ent
     };
     const auto path = spaceStorage_.spaceFilePath(entry.file);
     if (!path || QFileInfo(*path).size() < readApart) return QtFuture::makeReadyFuture(read());
-    return QtConcurrent::run(read);
+    return QtConcurrent::run(generalWorkers(), read);
 }
 
 // MARK: Opening the palette

@@ -436,7 +436,7 @@ QFuture<void> WindowLibrary::loadLibrary() {
     view_.resetCanvasUndoHistory();
     // What a crash left mid-import, swept off the window's thread; imports of this run stay.
     (void)view_.assetStorage().sweepStaleImports();
-    (void)QtConcurrent::run(&ImportSupport::sweepStaleStaging, QDir::tempPath());
+    (void)QtConcurrent::run(generalWorkers(), &ImportSupport::sweepStaleStaging, QDir::tempPath());
 
     auto run = std::make_shared<LoadRun>();
     currentLoad_ = run;

@@ -1,3 +1,4 @@
+#include "support/BusyPool.h"
 #include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
@@ -32,31 +33,6 @@
 using namespace quillory;
 
 namespace {
-
-// Every worker of a pool held until it goes: as a frame's raster fills find the global pool while
-// a space full of pictures decodes, or the decoders, to hold a decode back.
-class BusyPool {
-public:
-    explicit BusyPool(QThreadPool& pool) : workers_(pool.maxThreadCount()) {
-        for (int i = 0; i < workers_; ++i)
-            pool.start([this] {
-                started_.release();
-                held_.acquire();
-                ended_.release();
-            });
-        started_.acquire(workers_);
-    }
-    ~BusyPool() {
-        held_.release(workers_);
-        ended_.acquire(workers_);
-    }
-
-private:
-    const int workers_;
-    QSemaphore started_;
-    QSemaphore held_;
-    QSemaphore ended_;
-};
 
 // Set in the program the exit test starts, to the folder of its library.
 constexpr const char* heldDecodeLibrary = "QUILLORY_HELD_DECODE_LIBRARY";
@@ -168,7 +144,7 @@ private slots:
         }
         // The stored bytes come back through the window thread, which hands them to a decoder:
         // taken from here on, the global pool would never decode them.
-        const BusyPool busy(*QThreadPool::globalInstance());
+        const test::BusyPool busy(*QThreadPool::globalInstance());
         QTRY_VERIFY_WITH_TIMEOUT(!card.loader().image().isNull(), test::workWait);
         QCOMPARE(card.loader().image().size(), QSize(300, 200));
     }
@@ -214,7 +190,7 @@ private:
         }
         // The decoders are held until the pipe is in place: the store may have found the file
         // before the loader follows its answer, and the decode then starts at once.
-        std::optional<BusyPool> decoders(std::in_place, *AssetImageLoader::decoders());
+        std::optional<test::BusyPool> decoders(std::in_place, *AssetImageLoader::decoders());
         auto* loader = new AssetImageLoader(asset, storage, true);
         loader->appear();
         // The store answers in order: once it has answered this, it has found the loader's file.

@@ -6,4 +6,5 @@ quillory_test(NAME tst_walk_in_order LABEL reliability-five SOURCES tst_walk_in_
 quillory_test(NAME tst_then_on_pool LABEL reliability-five SOURCES tst_then_on_pool.cpp DEPS quillory_model Qt6::Concurrent)
 # Continuations whose outer future, context or pool turn ends before them.
 set_tests_properties(tst_continuation PROPERTIES LABELS "performance-three;mends-six")
-set_tests_properties(tst_walk_in_order tst_then_on_pool PROPERTIES LABELS "reliability-five;mends-six")
+set_tests_properties(tst_walk_in_order PROPERTIES LABELS "reliability-five;mends-six")
+set_tests_properties(tst_then_on_pool PROPERTIES LABELS "reliability-five;mends-six;performance-five")

@@ -1,10 +1,12 @@
 #include "model/Continuation.h"
+#include "model/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QPromise>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 #include <atomic>
 
@@ -37,6 +39,9 @@ private slots:
         QCOMPARE(result.result(), 42);
         QVERIFY(ranOn.load());
         QVERIFY(ranOn.load() != QCoreApplication::instance()->thread());
+        // Not on Qt's global pool, whose workers the raster engine waits for as it paints.
+        QVERIFY(!QThreadPool::globalInstance()->contains(ranOn.load()));
+        QVERIFY(generalWorkers()->contains(ranOn.load()));
     }
 
     // As QFuture::then: a cancelled parent is not continued and cancels what follows, a failed
@@ -67,7 +72,7 @@ private slots:
         pending.finish();
         QTRY_VERIFY(orphaned.isFinished());
         QVERIFY(orphaned.isCanceled());
-        QThreadPool::globalInstance()->waitForDone();
+        generalWorkers()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(ran.load(), 0);
     }

@@ -41,6 +41,7 @@ quillory_test(NAME tst_review_faults_window LABEL review-faults SOURCES tst_revi
 quillory_test(NAME tst_library_survives_import LABEL library-survives
     SOURCES tst_library_survives_import.cpp WindowTestSupport.h ../storage/MediaFixtures.cpp ../storage/MediaFixtures.h
     DEPS quillory_window)
+set_tests_properties(tst_library_survives_import PROPERTIES LABELS "library-survives;performance-five")
 quillory_test(NAME tst_window_motions LABEL desktop-fit SOURCES tst_window_motions.cpp WindowTestSupport.h MainWindowFixture.h
     DEPS quillory_window quillory_app)
 set_tests_properties(tst_window_motions PROPERTIES LABELS "desktop-fit;performance-four")

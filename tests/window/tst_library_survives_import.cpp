@@ -4,11 +4,13 @@
 #include "canvas/SpaceCardCommands.h"
 #include "canvas/SpaceView.h"
 #include "model/Uuid.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "model/space/MimePasteboard.h"
 #include "model/space/SpaceCardCopy.h"
 #include "storage/FileAssetStorage.h"
+#include "support/BusyPool.h"
 #include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 #include "window/ImportSupport.h"
@@ -17,7 +19,6 @@
 #include <QFile>
 #include <QLockFile>
 #include <QMimeData>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -43,33 +44,6 @@ bool writeSurvivingFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Holds every worker of the global pool until released, so a test sees what the window thread
-// does by itself.
-class HeldWorkers {
-public:
-    HeldWorkers() {
-        pool_->setMaxThreadCount(1);
-        pool_->start([this] {
-            started_.release();
-            gate_.acquire();
-        });
-        started_.acquire();
-    }
-    ~HeldWorkers() { release(); }
-    void release() {
-        if (released_) return;
-        released_ = true;
-        gate_.release();
-        pool_->waitForDone();
-        pool_->setMaxThreadCount(QThread::idealThreadCount());
-    }
-
-private:
-    QThreadPool* pool_ = QThreadPool::globalInstance();
-    QSemaphore started_, gate_;
-    bool released_ = false;
-};
-
 class StuckFrames : public PosterFrameProvider {
 public:
     std::shared_ptr<QPromise<StorageResult<QImage>>> pending = std::make_shared<QPromise<StorageResult<QImage>>>();
@@ -93,7 +67,9 @@ private slots:
 
     void nonRegularFilesAreRefused_data();
     void nonRegularFilesAreRefused();
+    void importedTextIsReadOffTheWindowThread_data();
     void importedTextIsReadOffTheWindowThread();
+    void pastedNotesAreParsedOffTheWindowThread_data() { importedTextIsReadOffTheWindowThread_data(); }
     void pastedNotesAreParsedOffTheWindowThread();
     void startSweepsAnInterruptedImport();
     void sweepLeavesAnImportInFlight();
@@ -177,21 +153,34 @@ void LibrarySurvivesImportTest::nonRegularFilesAreRefused() {
     QVERIFY(view_->space().placements.isEmpty());
 }
 
-// The window only waits: reading and parsing wait for a worker, while the import shows.
+void LibrarySurvivesImportTest::importedTextIsReadOffTheWindowThread_data() {
+    QTest::addColumn<bool>("drawingPoolHeld");
+    QTest::newRow("the workers held") << false;
+    QTest::newRow("Qt's global pool held") << true;
+}
+
+// The window only waits: reading and parsing wait for a worker, while the import shows. They never
+// wait for Qt's global pool, whose workers the raster engine takes and waits for as it paints.
 void LibrarySurvivesImportTest::importedTextIsReadOffTheWindowThread() {
+    QFETCH(bool, drawingPoolHeld);
     makeView();
     QByteArray text = "---\ntitle: front\n---\n# Long\n\n";
     for (int i = 0; i < 2000; ++i) text += "A paragraph " + QByteArray::number(i) + " with *emphasis*.\n\n";
     const QString file = path(QStringLiteral("Long.md"));
     QVERIFY(writeSurvivingFile(file, text));
 
-    HeldWorkers workers;
+    // The workers held, so the test sees what the window thread does by itself.
+    std::optional<test::BusyPool> held(std::in_place, drawingPoolHeld ? *QThreadPool::globalInstance() : *generalWorkers());
     const QFuture<void> run = view_->importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt);
-    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
-    QVERIFY(!run.isFinished());
-    QVERIFY(view_->isImportingFile());  // the window shows "Importing…"
-    QVERIFY(view_->notes().isEmpty());
-    workers.release();
+    if (drawingPoolHeld) {
+        QVERIFY(settles(run));
+    } else {
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+        QVERIFY(!run.isFinished());
+        QVERIFY(view_->isImportingFile());  // the window shows "Importing…"
+        QVERIFY(view_->notes().isEmpty());
+    }
+    held.reset();
 
     QVERIFY(settles(run));
     QCOMPARE(view_->notes().size(), 1);
@@ -205,18 +194,23 @@ void LibrarySurvivesImportTest::importedTextIsReadOffTheWindowThread() {
 }
 
 void LibrarySurvivesImportTest::pastedNotesAreParsedOffTheWindowThread() {
+    QFETCH(bool, drawingPoolHeld);
     makeView();
     SpaceCardCopy copy;
     const QUuid noteID = uuid::random();
     copy.placements.append(test::card({PlacedNote{noteID}}));
     copy.notes.insert(noteID, QStringLiteral("# Pasted\n\nBody"));
 
-    HeldWorkers workers;
+    std::optional<test::BusyPool> held(std::in_place, drawingPoolHeld ? *QThreadPool::globalInstance() : *generalWorkers());
     const QFuture<QList<QUuid>> pasted = view_->pasteCardCopy(copy, std::nullopt, QStringLiteral("Paste"), {10, 10});
-    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
-    QVERIFY(!pasted.isFinished());
-    QVERIFY(view_->notes().isEmpty());
-    workers.release();
+    if (drawingPoolHeld) {
+        QVERIFY(settles(pasted));
+    } else {
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+        QVERIFY(!pasted.isFinished());
+        QVERIFY(view_->notes().isEmpty());
+    }
+    held.reset();
 
     QVERIFY(settles(pasted));
     QCOMPARE(pasted.result().size(), 1);

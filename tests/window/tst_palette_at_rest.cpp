@@ -2,6 +2,7 @@
 #include "WindowTestSupport.h"
 
 #include "model/Uuid.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "support/TestSupport.h"
@@ -44,7 +45,7 @@ private slots:
         // However long the window stays open: a build of a library this small, were one started,
         // would be done well within the wait.
         library.clock.advance(5.0);
-        QThreadPool::globalInstance()->waitForDone();
+        generalWorkers()->waitForDone();
         QVERIFY(!QTest::qWaitFor([&] { return view.holdsSearchEntries(); }, 300));
         QVERIFY(view.searchEntries().isEmpty() && !view.isBuildingSearch());
 

@@ -2,6 +2,7 @@
 #include "WindowTestSupport.h"
 
 #include "model/Uuid.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/note/NoteStorage.h"
 #include "search/SearchPalette.h"
@@ -86,7 +87,7 @@ private slots:
             // Nothing of the search is built before the palette asks for it, however long the
             // window stays open.
             clock.advance(1.0);
-            QThreadPool::globalInstance()->waitForDone();
+            generalWorkers()->waitForDone();
             QCoreApplication::processEvents();
             QVERIFY(!view.holdsSearchEntries() && view.searchEntries().isEmpty() && !view.isBuildingSearch());
         } else {

@@ -2,6 +2,7 @@
 #include "model/note/NoteNormalizing.h"
 
 #include "model/Text.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteCharacters.h"
 
 #include <QElapsedTimer>
@@ -555,7 +556,7 @@ void releaseNoteBlocks(QList<NoteBlock>&& blocks) {
         blocks = {};
         return;
     }
-    QThreadPool::globalInstance()->start([held = std::exchange(blocks, {})]() mutable { held = {}; });
+    generalWorkers()->start([held = std::exchange(blocks, {})]() mutable { held = {}; });
 }
 
 }  // namespace quillory

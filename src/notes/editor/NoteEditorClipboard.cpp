@@ -1,6 +1,7 @@
 // Note content leaves as note Markdown with readable plain text beside it, and comes back as
 // Markdown, files, images or web links: copy, cut, paste, drop and image import.
 #include "model/WebUrl.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteMarkdown.h"
 #include "model/space/MimePasteboard.h"
 #include "model/space/SystemPasteboard.h"
@@ -242,7 +243,7 @@ void NoteEditorController::pasteLater(QString text, bool markdownOnly) {
     paste->serial = ++pasteSerial_;
     paste->generation = loadGeneration_;
     paste->selection = textView_->textCursor();
-    paste->reading = QtConcurrent::run([text, markdownOnly] {
+    paste->reading = QtConcurrent::run(generalWorkers(), [text, markdownOnly] {
         return markdownOnly ? PastedText{NoteMarkdown::parse(text), std::nullopt} : readPastedText(text);
     });
     if (!markdownOnly) paste->text = std::move(text);

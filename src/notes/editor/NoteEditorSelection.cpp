@@ -1,5 +1,6 @@
 // The editor's selection state, link edit, format painter and focus mode.
 #include "model/WebUrl.h"
+#include "model/WorkerPool.h"
 #include "model/note/NoteLinks.h"
 #include "notes/editor/NoteEditorController.h"
 #include "notes/editor/NoteCodeBlockHeaders.h"
@@ -44,7 +45,7 @@ void NoteEditorController::recountWords(std::function<int()> count, qsizetype ch
     // meanwhile makes it stale.
     // The count is shown in a later turn of the event loop even when it is ready at once, so that
     // what the window does with a long note never depends on how fast the other thread was.
-    QtConcurrent::run(std::move(count)).then(this, [this, serial](int words) {
+    QtConcurrent::run(generalWorkers(), std::move(count)).then(this, [this, serial](int words) {
         QMetaObject::invokeMethod(this, [this, serial, words] {
             if (serial == wordCountSerial_ && isInFocusMode_) setWordCount(words);
         }, Qt::QueuedConnection);
