@@ -313,7 +313,8 @@ void PdfWorker::timeUp(Slot& slot) {
         // The kernel counts a wait only once the thread runs again: while the worker is ready to
         // run, the time it has neither run nor been counted waiting is a wait still going on, and
         // its own time is what it ran.
-        const qint64 spent = readyToRun(id) ? times.ran - slot.ran : slot.sinceJob.nsecsElapsed() - (times.waited - slot.waited);
+        const qint64 spent = readyToRun(id) ? times.ran - slot.ran
+                                            : slot.sinceJob.nsecsElapsed() - (times.waited - slot.waited);
         const qint64 left = std::chrono::nanoseconds(options_.timeLimit).count() - spent;
         if (left >= 1'000'000) return slot.timer->start(std::chrono::milliseconds(left / 1'000'000));
     }

@@ -144,7 +144,8 @@ QList<CopiedNote> storeCopiedNotes(const QMap<QUuid, QString>& texts, const QLis
 void copyNotes(ContentView& view, const PasteRun& run) {
     const auto store = [texts = run->copy.notes, shown = noteIDsOfPlacements(run->copy.placements),
                         directory = view.spaceStorage().directory] { return storeCopiedNotes(texts, shown, directory); };
-    thenOnMain(QtConcurrent::run(generalWorkers(), store), view, [run](ContentView& view, const QList<CopiedNote>& copied) {
+    const QFuture<QList<CopiedNote>> stored = QtConcurrent::run(generalWorkers(), store);
+    thenOnMain(stored, view, [run](ContentView& view, const QList<CopiedNote>& copied) {
         QList<Note> notes = view.notes();
         for (const CopiedNote& copy : copied) {
             if (!copy.note) continue;

@@ -78,7 +78,9 @@ QFuture<bool> writeDocuments(ContentView& view, const QList<ExportDocument>& doc
     }
     ContentView* window = &view;
     return thenOn(
-        QtConcurrent::run(generalWorkers(), [folder = *folder, documents] { return NoteExporter{folder}.exportAll(documents); }), window,
+        QtConcurrent::run(generalWorkers(),
+                          [folder = *folder, documents] { return NoteExporter{folder}.exportAll(documents); }),
+        window,
         [window](const FileResult<QStringList>& written) {
             if (!written) {
                 window->setExportError(nothingSaved + written.error().text());

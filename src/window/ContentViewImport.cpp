@@ -255,7 +255,8 @@ private:
             return lookUp(view_, *index);
         ContentView* view = &view_;
         // The walk may meet many files; it stays off the window's thread and inside the root.
-        return unwrapOn(thenOn(QtConcurrent::run(generalWorkers(), &ImportSupport::nameIndex, source.root, true, ImportSupport::nameIndexLimit),
+        return unwrapOn(thenOn(QtConcurrent::run(generalWorkers(), &ImportSupport::nameIndex, source.root, true,
+                                                 ImportSupport::nameIndexLimit),
                       view,
                       [view, root = source.root, tally, lookUp](const QHash<QString, QString>& index) {
                           tally->namedFiles.insert(root, index);
@@ -269,7 +270,8 @@ private:
         const QString extension = QFileInfo(file).suffix().toLower();
         ContentView* view = &view_;
         if (ImportSupport::convertibleExtensions().contains(extension)) {
-            return unwrapOn(thenOn(QtConcurrent::run(generalWorkers(), &ImportSupport::convertImageForImport, file), view,
+            return unwrapOn(thenOn(QtConcurrent::run(generalWorkers(), &ImportSupport::convertImageForImport, file),
+                                   view,
                           [view, file, tally](const std::optional<QString>& copy) {
                               if (!copy) return ready(std::optional<QUuid>());
                               return thenOn(ImportSteps(*view).pictureAsset(*copy, file, tally), view,

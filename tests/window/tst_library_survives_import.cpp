@@ -34,6 +34,9 @@ bool settles(const QFuture<T>& future) {
     return QTest::qWaitFor([&] { return future.isFinished(); }, test::workWait);
 }
 
+// Qt's global pool, where the raster engine hands a paint's strips, or the workers of our own.
+QThreadPool& heldPool(bool drawingPool) { return drawingPool ? *QThreadPool::globalInstance() : *generalWorkers(); }
+
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -170,7 +173,7 @@ void LibrarySurvivesImportTest::importedTextIsReadOffTheWindowThread() {
     QVERIFY(writeSurvivingFile(file, text));
 
     // The workers held, so the test sees what the window thread does by itself.
-    std::optional<test::BusyPool> held(std::in_place, drawingPoolHeld ? *QThreadPool::globalInstance() : *generalWorkers());
+    std::optional<test::BusyPool> held(std::in_place, heldPool(drawingPoolHeld));
     const QFuture<void> run = view_->importFiles({QUrl::fromLocalFile(file)}, QPointF(0, 0), std::nullopt);
     if (drawingPoolHeld) {
         QVERIFY(settles(run));
@@ -201,7 +204,7 @@ void LibrarySurvivesImportTest::pastedNotesAreParsedOffTheWindowThread() {
     copy.placements.append(test::card({PlacedNote{noteID}}));
     copy.notes.insert(noteID, QStringLiteral("# Pasted\n\nBody"));
 
-    std::optional<test::BusyPool> held(std::in_place, drawingPoolHeld ? *QThreadPool::globalInstance() : *generalWorkers());
+    std::optional<test::BusyPool> held(std::in_place, heldPool(drawingPoolHeld));
     const QFuture<QList<QUuid>> pasted = view_->pasteCardCopy(copy, std::nullopt, QStringLiteral("Paste"), {10, 10});
     if (drawingPoolHeld) {
         QVERIFY(settles(pasted));

@@ -131,7 +131,7 @@ void readyAhead(std::vector<size_t> bytes) {
             }
             watcher->deleteLater();
         });
-        watcher->setFuture(QtConcurrent::run(writers(), [wanted] { return writtenThrough(wanted); }));
+        watcher->setFuture(QtConcurrent::run(writers(), writtenThrough, wanted));
     }
 }
 
