@@ -96,6 +96,11 @@ private:
                                                                          : "event" + QByteArray::number(int(event->type()));
         QByteArray who = watched->metaObject()->className();
         if (qobject_cast<QTimer*>(watched) && watched->parent()) who += "<" + QByteArray(watched->parent()->metaObject()->className()) + "." + watched->objectName().toLatin1() + ">";
+        // A plain widget is known by its name, or by what it sits in.
+        if (watched->metaObject() == &QWidget::staticMetaObject)
+            who += "#" + (!watched->objectName().isEmpty() ? watched->objectName().toLatin1()
+                          : watched->parent()                ? QByteArray(watched->parent()->metaObject()->className())
+                                                             : QByteArray("top"));
         return kind + ":" + who;
     }
     double threshold_;

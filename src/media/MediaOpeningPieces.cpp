@@ -15,6 +15,7 @@
 #include <QGraphicsEffect>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -32,21 +33,73 @@ QThreadPool* pictureMemoryWorkers() {
     return pool.get();
 }
 
+// Lays `picture`, drawn at `offset` through `painter`, on whole device pixels when it lands
+// pixel for pixel but for a fraction of a pixel in its place (a piece in flight drawn at the size
+// it shows): it moves by less than half a pixel. Whether it now lands so.
+bool layOnWholePixels(QPainter& painter, QPoint offset, const QImage& picture) {
+    if (painter.viewTransformEnabled()) return false;
+    const qreal ratio = picture.devicePixelRatio();
+    const QTransform device = painter.deviceTransform();
+    const QTransform toDevice =
+        QTransform::fromScale(1 / ratio, 1 / ratio) * QTransform::fromTranslate(offset.x(), offset.y()) * device;
+    const auto near = [](qreal a, qreal b) { return std::abs(a - b) < 1e-6; };
+    if (toDevice.type() == QTransform::TxProject || !near(toDevice.m11(), 1) || !near(toDevice.m22(), 1) ||
+        !near(toDevice.m12(), 0) || !near(toDevice.m21(), 0))
+        return false;
+    const QTransform landed = QTransform::fromTranslate(std::round(toDevice.dx()), std::round(toDevice.dy()));
+    // The device transform that lands it so, reached through the painter's own.
+    const QTransform wanted =
+        QTransform::fromTranslate(-offset.x(), -offset.y()) * QTransform::fromScale(ratio, ratio) * landed;
+    painter.setWorldTransform(wanted * device.inverted() * painter.worldTransform());
+    return true;
+}
+
+// Cuts `picture` (of a piece of `rect`) to the rounded rectangle, as a clip to it would, corner
+// by corner: little enough each for the raster engine to draw on this thread.
+void cutCorners(QImage& picture, const QRectF& rect, double radius) {
+    QPainter painter(&picture);
+    // A painter takes a picture's pixel ratio for its own only from 1 up.
+    if (const qreal ratio = picture.devicePixelRatio(); ratio < 1) painter.scale(ratio, ratio);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    // What lies between a rectangle a point larger and the rounded shape: the corners, and a
+    // band outside the piece that holds nothing. No edge of the one lies on the other's, where
+    // the two would count a pixel twice.
+    const QRectF outer = rect.adjusted(-1, -1, 1, 1);
+    QPainterPath corners;
+    corners.addRect(outer);
+    corners.addPath(continuousRoundedRect(rect, radius));
+    corners.setFillRule(Qt::OddEvenFill);
+    // Each corner's curve lies within twice the radius of it.
+    const double side = std::min({2 * radius, rect.width() / 2, rect.height() / 2}) + 1;
+    for (const QPointF& corner : {outer.topLeft(), outer.topRight() - QPointF(side, 0),
+                                  outer.bottomLeft() - QPointF(0, side), outer.bottomRight() - QPointF(side, side)}) {
+        painter.setClipRect(QRectF(corner, QSizeF(side, side)));
+        painter.fillPath(corners, Qt::black);
+    }
+}
+
 // Draws `picture` (at `offset` in a piece of `rect`) the way `look` says: clipped to the
-// rounded rectangle, scaled about the centre, moved and faded.
+// rounded rectangle (unless its corners were cut to `cutRadius` already), scaled about the
+// centre, moved and faded.
 void paintLook(QPainter& painter, const QImage& picture, QPoint offset, const QRectF& rect,
-               const MediaPieceLook& look) {
+               const MediaPieceLook& look, double cutRadius = 0) {
     if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF centre = rect.center();
     painter.translate(look.offset);
     painter.translate(centre);
     painter.scale(look.scale, look.scale);
     painter.translate(-centre);
     painter.setOpacity(painter.opacity() * std::min(1.0, look.opacity));
-    if (look.cornerRadius > 0) painter.setClipPath(continuousRoundedRect(rect, look.cornerRadius), Qt::IntersectClip);
+    const bool clipped = look.cornerRadius > 0 && cutRadius <= 0;
+    // A picture laid pixel for pixel and cut by no clip is one plain blend on this thread:
+    // smoothing would change no pixel of it, and would only send the draw line by line to Qt's
+    // pool, to be waited for.
+    const bool plain = !clipped && layOnWholePixels(painter, offset, picture);
+    painter.setRenderHint(QPainter::Antialiasing, !plain);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !plain);
+    if (clipped) painter.setClipPath(continuousRoundedRect(rect, look.cornerRadius), Qt::IntersectClip);
     painter.drawImage(offset, picture);
     painter.restore();
 }
@@ -75,13 +128,14 @@ protected:
         // Unseen (a page measuring its place, chrome before it fades in): nothing is drawn, since
         // a picture is fresh memory that a first frame pays for page by page.
         if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
-        const QImage picture = drawn(*painter, look.scale);
+        QImage picture = drawn(*painter, look.scale);
         if (picture.isNull()) return;
+        if (look.cornerRadius > 0) cutCorners(picture, piece_.rect(), look.cornerRadius);
         if (!look.isInPlace() && stage) {
-            stage->present(&piece_, picture, QPoint());
+            stage->present(&piece_, picture, QPoint(), look.cornerRadius);
             return;
         }
-        paintLook(*painter, picture, QPoint(), piece_.rect(), look);
+        paintLook(*painter, picture, QPoint(), piece_.rect(), look, look.cornerRadius);
     }
 
 private:
@@ -231,16 +285,18 @@ MediaOpeningStage* MediaOpeningStage::of(const QWidget* widget) {
     return nullptr;
 }
 
-void MediaOpeningStage::present(MediaPiece* piece, const QImage& picture, QPoint offset) {
+void MediaOpeningStage::present(MediaPiece* piece, const QImage& picture, QPoint offset, double cutRadius) {
     for (Shown& shown : shown_) {
         if (shown.piece != piece) continue;
-        if (shown.picture.cacheKey() == picture.cacheKey() && shown.offset == offset) return;
+        if (shown.picture.cacheKey() == picture.cacheKey() && shown.offset == offset && shown.cutRadius == cutRadius)
+            return;
         shown.picture = picture;
         shown.offset = offset;
+        shown.cutRadius = cutRadius;
         update();
         return;
     }
-    shown_.append({piece, picture, offset});
+    shown_.append({piece, picture, offset, cutRadius});
     raise();
     update();
 }
@@ -266,7 +322,8 @@ void MediaOpeningStage::paintEvent(QPaintEvent*) {
         painter.save();
         // The stage covers its page, so the page's coordinates are its own.
         painter.translate(shown->piece->mapTo(parentWidget(), QPoint(0, 0)) - pos());
-        paintLook(painter, shown->picture, shown->offset, QRectF(shown->piece->rect()), shown->piece->look());
+        paintLook(painter, shown->picture, shown->offset, QRectF(shown->piece->rect()), shown->piece->look(),
+                  shown->cutRadius);
         painter.restore();
     }
 }

@@ -36,7 +36,8 @@ public:
 
     // The stage over `widget`: the first one found among the children of its ancestors.
     static MediaOpeningStage* of(const QWidget* widget);
-    void present(MediaPiece* piece, const QImage& picture, QPoint offset);
+    // `cutRadius`: the rounded corners the picture was cut to already (0: none).
+    void present(MediaPiece* piece, const QImage& picture, QPoint offset, double cutRadius = 0);
     void forget(MediaPiece* piece);
 
 protected:
@@ -48,6 +49,7 @@ private:
         QPointer<MediaPiece> piece;
         QImage picture;
         QPoint offset;  // of the picture in the piece
+        double cutRadius = 0;
     };
     QList<Shown> shown_;
 };

@@ -6,11 +6,33 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 using namespace quillory;
 
 namespace {
 
 const SpaceCardGeometry card{QRectF(100, 100, 200, 150), 0.5};
+
+// Paints a widget's colour from its paint event: a widget that fills its background itself is
+// taken for opaque, and the window would leave what lies below its place unpainted (whatever
+// the memory held) while the piece draws it elsewhere.
+class PaintsColour : public QObject {
+public:
+    explicit PaintsColour(QWidget* widget) : QObject(widget) {
+        widget->setAutoFillBackground(false);
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QPainter(widget).fillRect(widget->rect(), widget->palette().color(QPalette::Window));
+        }
+        return false;
+    }
+};
 
 // A page-sized host with a stage, as the window body holds a media page, and the page flying
 // out of the card: a plain colour, so that a picture drawn wrong shows.
@@ -25,7 +47,11 @@ struct Flight {
         window.resize(800, 600);
         page->setGeometry(window.rect());
         new MediaOpeningStage(page);
-        content->setAutoFillBackground(true);
+        window.setAutoFillBackground(true);
+        QPalette under = window.palette();
+        under.setColor(QPalette::Window, Qt::white);
+        window.setPalette(under);
+        new PaintsColour(content);
         paint(colour);
         model = new MediaOpeningModel(card, page);
         hero = new MediaHero(model, 12, content, page);
@@ -38,6 +64,32 @@ struct Flight {
     }
     // The colour at the middle of the flying page, as the window shows it now.
     QRgb middle() { return window.grab().toImage().pixel(hero->mapTo(&window, hero->rect().center()) + hero->look().offset.toPoint()); }
+};
+
+// Every thread of Qt's global pool held, as busy workers hold them on a busy machine, until the
+// holder goes or a minute has passed: a paint that hands its lines to the pool meanwhile waits
+// that long and is then let through, to be told apart.
+class GlobalPoolHeld {
+public:
+    GlobalPoolHeld() : workers_(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < workers_; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                started_.release();
+                if (!held_.tryAcquire(1, 60'000)) gaveWay_ = true;
+                ended_.release();
+            });
+        started_.acquire(workers_);
+    }
+    ~GlobalPoolHeld() {
+        held_.release(workers_);
+        ended_.acquire(workers_);
+    }
+    bool gaveWay() const { return gaveWay_; }
+
+private:
+    const int workers_;
+    QSemaphore started_, held_, ended_;
+    std::atomic<bool> gaveWay_ = false;
 };
 
 }  // namespace
@@ -124,6 +176,74 @@ private slots:
         }
         QVERIFY(std::ranges::any_of(scales, [](double s) { return s >= 0.6 && s <= 0.8; }));
         QVERIFY2(flight.hero->freshPictureBytes() <= whole, qPrintable(QString::number(flight.hero->freshPictureBytes())));
+    }
+
+    // A frame of the opening draws its pieces on the window's thread: Qt's raster engine hands
+    // the lines of a smoothed or curve-clipped picture draw to its global pool and waits, and on
+    // a busy machine the window waits for a processor there. The page in flight has its corners
+    // cut into its own picture and lands on whole pixels; a piece fading in place is one blend.
+    void aFrameOfTheOpeningWaitsOnNoOtherThread_data() {
+        QTest::addColumn<bool>("inFlight");
+        QTest::newRow("the page in flight") << true;
+        QTest::newRow("a backdrop fading in place") << false;
+    }
+    void aFrameOfTheOpeningWaitsOnNoOtherThread() {
+        QFETCH(bool, inFlight);
+        Flight flight(QColor(200, 40, 40));
+        auto* wash = new QWidget;
+        new PaintsColour(wash);
+        QPalette palette = wash->palette();
+        palette.setColor(QPalette::Window, QColor(40, 40, 200));
+        wash->setPalette(palette);
+        auto* backdrop = new MediaChrome(flight.model, MediaOpeningModel::Role::background, false, wash, flight.page);
+        backdrop->setGeometry(flight.page->rect());
+        backdrop->lower();
+        if (inFlight) backdrop->hide();
+        flight.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&flight.window));
+        flight.window.repaint();
+        clock.advance(0.04);
+        const auto midway = [&] {
+            const MediaPieceLook hero = flight.hero->look(), wash = backdrop->look();
+            return inFlight ? hero.scale > 0.4 && hero.scale < 0.9 && hero.cornerRadius > 0
+                            : wash.isInPlace() && wash.opacity > 0.2 && wash.opacity < 0.8;
+        };
+        for (int frame = 0; frame < 60 && !midway(); ++frame) {
+            clock.advance(1.0 / 120);
+            flight.window.repaint();
+        }
+        QVERIFY(midway());
+
+        QImage grab;
+        {
+            const GlobalPoolHeld held;
+            for (int frame = 0; frame < 3; ++frame) {
+                clock.advance(1.0 / 240);
+                flight.window.repaint();
+            }
+            grab = flight.window.grab().toImage();
+            QVERIFY2(!held.gaveWay(), "a frame waited for Qt's global pool");
+        }
+        const double ratio = flight.window.devicePixelRatioF();
+        const auto pixel = [&](QPointF at) { return grab.pixel((at * ratio).toPoint()); };
+        if (inFlight) {
+            // Still the page's own rectangle, its corners cut away.
+            const MediaPieceLook look = flight.hero->look();
+            const QRectF at(flight.hero->mapTo(&flight.window, QPoint(0, 0)), QSizeF(flight.hero->size()));
+            const QPointF centre = at.center() + look.offset;
+            const QSizeF size = at.size() * look.scale;
+            const QRectF shown(centre - QPointF(size.width() / 2, size.height() / 2), size);
+            QCOMPARE(pixel(centre), qRgb(200, 40, 40));
+            const double inset = look.cornerRadius * look.scale + 3;
+            QCOMPARE(pixel(shown.topLeft() + QPointF(inset, inset)), qRgb(200, 40, 40));
+            QCOMPARE(pixel(shown.bottomRight() - QPointF(inset, inset)), qRgb(200, 40, 40));
+            QVERIFY(pixel(shown.topLeft() + QPointF(1, 1)) != qRgb(200, 40, 40));
+            QVERIFY(pixel(shown.bottomRight() - QPointF(2, 2)) != qRgb(200, 40, 40));
+        } else {
+            // The wash over the window's own background, partly through.
+            const QRgb seen = pixel(QPointF(20, 20));
+            QVERIFY2(seen != qRgb(255, 255, 255) && seen != qRgb(40, 40, 200), qPrintable(QString::number(seen, 16)));
+        }
     }
 };
 
