@@ -98,7 +98,8 @@ protected:
         const QPaintDevice* target = Peek::target(widget_);
         if (!target) return false;
         ++drawn;
-        if (target->devType() == QInternal::Image) made.insert(static_cast<const QImage*>(target)->cacheKey() >> 32);
+        // A picture is known by its memory: one drawn over the same memory each frame is one.
+        if (target->devType() == QInternal::Image) made.insert(qint64(quintptr(static_cast<const QImage*>(target)->constBits())));
         else if (target->devType() == QInternal::Pixmap) made.insert(static_cast<const QPixmap*>(target)->cacheKey() >> 32);
         return false;
     }
@@ -239,7 +240,7 @@ private slots:
         }
         QCOMPARE(reader->viewOpacity(), 1.0);
         QVERIFY2(midFade >= 3, qPrintable(QString::number(midFade)));
-        // Drawn every frame while it faded, into the same picture each time.
+        // Drawn every frame while it faded, into the same memory each time.
         QVERIFY2(pictures.drawn >= midFade, qPrintable(QString::number(pictures.drawn)));
         QCOMPARE(pictures.made.size(), 1);
         // Faded in, the view is drawn straight again.

@@ -2,9 +2,9 @@
 
 #include "ui/kit/BoxBlur.h"
 #include "ui/kit/GlassBackdrop.h"
+#include "ui/kit/PictureMemory.h"
 #include "ui/kit/Tween.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -18,36 +18,13 @@ namespace quillory {
 
 namespace {
 
-// The picture of the last effect that ended, the largest seen (up to `keptPictureBytes`), kept
-// for the next: the first touch of fresh memory cost more than drawing a window into it, in the
-// first frame of every opening. It goes with the application.
-class KeptPicture final : public QObject {
-public:
-    using QObject::QObject;
-    QPixmap picture;
-
-    static KeptPicture* get() {
-        static QPointer<KeptPicture> kept;
-        if (!kept && QCoreApplication::instance()) kept = new KeptPicture(QCoreApplication::instance());
-        return kept;
-    }
-    static qint64 bytes(const QPixmap& picture) { return qint64(picture.width()) * picture.height() * 4; }
-    static qint64 bytes(QSize size) { return qint64(size.width()) * size.height() * 4; }
-    // Whether `picture` can hold a picture of `size` pixels without wasting more than as much again.
-    static bool fits(const QPixmap& picture, QSize size, double ratio) {
-        return !picture.isNull() && picture.devicePixelRatio() == ratio && picture.width() >= size.width() &&
-               picture.height() >= size.height() && bytes(picture) <= 2 * bytes(size);
-    }
-};
-
 }  // namespace
 
 ScaleFadeEffect::ScaleFadeEffect(QPointF anchor, QObject* parent) : QGraphicsEffect(parent), anchor_(anchor) {}
 
+// The picture's memory goes to the next motion: it was written through as the picture was drawn.
 ScaleFadeEffect::~ScaleFadeEffect() {
-    KeptPicture* kept = KeptPicture::get();
-    if (!kept || picture_.isNull() || KeptPicture::bytes(picture_) > keptPictureBytes) return;
-    if (KeptPicture::bytes(picture_) >= KeptPicture::bytes(kept->picture)) kept->picture = std::move(picture_);
+    if (block_.memory) picture_memory::keep(std::move(block_));
 }
 
 void ScaleFadeEffect::setLook(double scale, double opacity, double blur) {
@@ -90,14 +67,12 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     if (widget_) GlassBackdrop::takeWithin(*widget_, *painter);
     QPoint offset;
     QRect source;
-    QPixmap picture = widgetPicture(*painter, offset, source);
+    QImage picture = widgetPicture(*painter, offset, source);
     if (blur_ > 0) {
         if (source != picture.rect()) picture = picture.copy(source);
-        source = picture.rect();
         const double ratio = picture.devicePixelRatio();
-        QImage blurred = boxBlurred(picture.toImage(), blur_ * ratio);
-        blurred.setDevicePixelRatio(ratio);
-        picture = QPixmap::fromImage(std::move(blurred));
+        picture = boxBlurred(picture, blur_ * ratio);
+        picture.setDevicePixelRatio(ratio);
         source = picture.rect();
     }
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
@@ -108,45 +83,45 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     painter->translate(pivot);
     painter->scale(scale_, scale_);
     painter->translate(-pivot);
-    painter->drawPixmap(QPointF(offset), picture, QRectF(source));
+    painter->drawImage(QPointF(offset), picture, QRectF(source));
     painter->restore();
 }
 
-QPixmap ScaleFadeEffect::widgetPicture(const QPainter& painter, QPoint& offset, QRect& source) {
+QImage ScaleFadeEffect::widgetPicture(const QPainter& painter, QPoint& offset, QRect& source) {
     if (!widget_) {
         ++picturesMade_;
-        QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        QImage picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect).toImage();
         source = picture.rect();
         return picture;
     }
     // One picture for the whole motion, drawn anew each frame: a fresh one would be fresh memory
     // every frame, and the first touch of its pages costs more than painting a window into it.
-    // One kept from an effect before serves as well, drawn into from its top-left corner.
+    // Memory written through before (kept from an effect or a piece of an opening) serves as well.
     const QRect area = boundingRectFor(QRectF(widget_->rect())).toAlignedRect();
     const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1;
     const QSize size = (QSizeF(area.size()) * ratio).toSize();
-    if (!KeptPicture::fits(picture_, size, ratio)) {
-        KeptPicture* kept = KeptPicture::get();
-        if (kept && KeptPicture::fits(kept->picture, size, ratio)) {
-            picture_ = std::exchange(kept->picture, QPixmap());
-        } else {
-            picture_ = QPixmap(size);
-            picture_.setDevicePixelRatio(ratio);
+    if (size.isEmpty()) return {};
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(stride) * size_t(size.height());
+    // Larger than twice the picture, the block is left for a picture it fits better.
+    if (block_.bytes < bytes || block_.bytes > 2 * bytes) {
+        if (block_.memory) picture_memory::keep(std::exchange(block_, {}));
+        block_ = picture_memory::take(bytes);
+        if (!block_.memory) {
+            // Exactly the picture's size: its first frame writes all of it.
+            block_ = picture_memory::fresh(bytes);
+            if (!block_.memory) return {};
             ++picturesMade_;
         }
     }
-    source = QRect(QPoint(), size);
-    if (picture_.size() == size) {
-        picture_.fill(Qt::transparent);
-    } else {
-        QPainter clear(&picture_);
-        clear.setCompositionMode(QPainter::CompositionMode_Source);
-        clear.fillRect(QRectF(QPointF(), QSizeF(size) / ratio), Qt::transparent);
-    }
+    QImage picture = picture_memory::imageOver(block_, size, stride, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    source = picture.rect();
     // Drawn from inside this effect, the widget draws itself plainly, its parts' effects included.
-    widget_->render(&picture_, -area.topLeft(), QRegion(), QWidget::DrawChildren);
+    widget_->render(&picture, -area.topLeft(), QRegion(), QWidget::DrawChildren);
     offset = area.topLeft();
-    return picture_;
+    return picture;
 }
 
 namespace scale_fade {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/kit/AnimationCurves.h"
+#include "ui/kit/PictureMemory.h"
 
 #include <QGraphicsEffect>
-#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <functional>
@@ -36,11 +36,9 @@ public:
 
     // The effect on `widget`, if it is one of these.
     static ScaleFadeEffect* of(const QWidget* widget);
-    // Pictures of the widget this effect has made memory for (a picture kept from an effect
-    // before, of the same size, is not made anew).
+    // Pictures of the widget this effect has made memory for (memory kept from a motion before,
+    // large enough, is not made anew).
     int picturesMade() const { return picturesMade_; }
-    // The most memory kept for the next effect's picture once an effect is over.
-    static constexpr qint64 keptPictureBytes = 32 * 1024 * 1024;
 
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override;
@@ -49,10 +47,10 @@ protected:
 private:
     // The widget and its parts as they stand, at `offset` in the widget's coordinates, in the
     // `source` pixels of the picture.
-    QPixmap widgetPicture(const QPainter& painter, QPoint& offset, QRect& source);
+    QImage widgetPicture(const QPainter& painter, QPoint& offset, QRect& source);
 
     QPointF anchor_;
-    QPixmap picture_;
+    PictureBlock block_;  // the picture's memory
     int picturesMade_ = 0;
     QPointer<QWidget> widget_;
     double scale_ = 1;
