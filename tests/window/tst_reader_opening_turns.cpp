@@ -8,6 +8,7 @@
 #include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
 #include "support/TestSupport.h"
+#include "ui/kit/ScaleFade.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -139,6 +140,37 @@ private slots:
     void init() { QVERIFY(ledger_.start()); }
     void cleanup() { ledger_.end(); }
 
+    // Once the page has landed the live view fades in over it, drawn through a picture: one
+    // picture for the whole fade, not a fresh one (fresh memory) each frame, and that over memory
+    // the opening's pieces let go as they landed. First here: this opening is the process's first,
+    // with no memory kept from one before.
+    void theViewFadesInThroughOnePicture() {
+        MainWindow& window = *ledger_.pdf->window;
+        PDFAssetPreview* reader = test::doubleClickPDFCard(window, clock_);
+        QVERIFY(reader);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait);
+        ReaderPDFView* view = reader->model().pdfView();
+        QVERIFY(view);
+        // The paints while the view is partly faded in.
+        ViewPictures pictures(*view->viewport(), [reader] { return reader->viewOpacity() > 0 && reader->viewOpacity() < 1; });
+        int midFade = 0, picturesMade = -1;
+        for (int frame = 0; frame < 240 && reader->viewOpacity() < 1; ++frame) {
+            clock_.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+            window.repaint();
+            if (reader->viewOpacity() > 0 && reader->viewOpacity() < 1) ++midFade;
+            if (const ScaleFadeEffect* fade = ScaleFadeEffect::of(view)) picturesMade = fade->picturesMade();
+        }
+        QCOMPARE(reader->viewOpacity(), 1.0);
+        QVERIFY2(midFade >= 3, qPrintable(QString::number(midFade)));
+        // Drawn every frame while it faded, into the same memory each time.
+        QVERIFY2(pictures.drawn >= midFade, qPrintable(QString::number(pictures.drawn)));
+        QCOMPARE(pictures.made.size(), 1);
+        QCOMPARE(picturesMade, 0);
+        // Faded in, the view is drawn straight again.
+        QVERIFY(!view->graphicsEffect());
+    }
+
     void theOpeningClickDrawsNoneOfTheReader() {
         MainWindow& window = *ledger_.pdf->window;
         SpacePDFCard* card = nullptr;
@@ -218,33 +250,6 @@ private slots:
         ledger_.pdf->window.reset();
         ledger_.pdf->settings.reset();
         QVERIFY(readerSettingsOnDisk(*ledger_.pdf).contains(cardID));
-    }
-
-    // Once the page has landed the live view fades in over it, drawn through a picture: one
-    // picture for the whole fade, not a fresh one (fresh memory) each frame.
-    void theViewFadesInThroughOnePicture() {
-        MainWindow& window = *ledger_.pdf->window;
-        PDFAssetPreview* reader = test::doubleClickPDFCard(window, clock_);
-        QVERIFY(reader);
-        QTRY_VERIFY_WITH_TIMEOUT(reader->model().document(), test::processWait);
-        ReaderPDFView* view = reader->model().pdfView();
-        QVERIFY(view);
-        // The paints while the view is partly faded in.
-        ViewPictures pictures(*view->viewport(), [reader] { return reader->viewOpacity() > 0 && reader->viewOpacity() < 1; });
-        int midFade = 0;
-        for (int frame = 0; frame < 240 && reader->viewOpacity() < 1; ++frame) {
-            clock_.advance(1.0 / 60);
-            QCoreApplication::processEvents();
-            window.repaint();
-            if (reader->viewOpacity() > 0 && reader->viewOpacity() < 1) ++midFade;
-        }
-        QCOMPARE(reader->viewOpacity(), 1.0);
-        QVERIFY2(midFade >= 3, qPrintable(QString::number(midFade)));
-        // Drawn every frame while it faded, into the same memory each time.
-        QVERIFY2(pictures.drawn >= midFade, qPrintable(QString::number(pictures.drawn)));
-        QCOMPARE(pictures.made.size(), 1);
-        // Faded in, the view is drawn straight again.
-        QVERIFY(!view->graphicsEffect());
     }
 
     // The reader's text readers start once its live view has faded in: until then their starts
