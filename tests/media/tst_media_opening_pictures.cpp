@@ -1,3 +1,4 @@
+#include "support/BusyPool.h"
 #include "support/TestSupport.h"
 
 #include "media/MediaOpeningModel.h"
@@ -5,8 +6,6 @@
 #include "ui/kit/KitClock.h"
 
 #include <QtTest>
-
-#include <atomic>
 
 using namespace quillory;
 
@@ -64,32 +63,6 @@ struct Flight {
     }
     // The colour at the middle of the flying page, as the window shows it now.
     QRgb middle() { return window.grab().toImage().pixel(hero->mapTo(&window, hero->rect().center()) + hero->look().offset.toPoint()); }
-};
-
-// Every thread of Qt's global pool held, as busy workers hold them on a busy machine, until the
-// holder goes or a minute has passed: a paint that hands its lines to the pool meanwhile waits
-// that long and is then let through, to be told apart.
-class GlobalPoolHeld {
-public:
-    GlobalPoolHeld() : workers_(QThreadPool::globalInstance()->maxThreadCount()) {
-        for (int i = 0; i < workers_; ++i)
-            QThreadPool::globalInstance()->start([this] {
-                started_.release();
-                if (!held_.tryAcquire(1, 60'000)) gaveWay_ = true;
-                ended_.release();
-            });
-        started_.acquire(workers_);
-    }
-    ~GlobalPoolHeld() {
-        held_.release(workers_);
-        ended_.acquire(workers_);
-    }
-    bool gaveWay() const { return gaveWay_; }
-
-private:
-    const int workers_;
-    QSemaphore started_, held_, ended_;
-    std::atomic<bool> gaveWay_ = false;
 };
 
 }  // namespace
@@ -216,7 +189,8 @@ private slots:
 
         QImage grab;
         {
-            const GlobalPoolHeld held;
+            // Every thread of Qt's global pool held, as busy workers hold them on a busy machine.
+            const test::BusyPool held(*QThreadPool::globalInstance(), 60'000);
             for (int frame = 0; frame < 3; ++frame) {
                 clock.advance(1.0 / 240);
                 flight.window.repaint();

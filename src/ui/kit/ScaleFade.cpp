@@ -16,10 +16,6 @@
 
 namespace quillory {
 
-namespace {
-
-}  // namespace
-
 ScaleFadeEffect::ScaleFadeEffect(QPointF anchor, QObject* parent) : QGraphicsEffect(parent), anchor_(anchor) {}
 
 // The picture's memory goes to the next motion: it was written through as the picture was drawn.
@@ -66,14 +62,11 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     // The picture is drawn apart from the window: its glass reads what lies behind it here.
     if (widget_) GlassBackdrop::takeWithin(*widget_, *painter);
     QPoint offset;
-    QRect source;
-    QImage picture = widgetPicture(*painter, offset, source);
+    QImage picture = widgetPicture(*painter, offset);
     if (blur_ > 0) {
-        if (source != picture.rect()) picture = picture.copy(source);
         const double ratio = picture.devicePixelRatio();
         picture = boxBlurred(picture, blur_ * ratio);
         picture.setDevicePixelRatio(ratio);
-        source = picture.rect();
     }
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
     const QPointF pivot(bounds.left() + bounds.width() * anchor_.x(), bounds.top() + bounds.height() * anchor_.y());
@@ -83,16 +76,14 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     painter->translate(pivot);
     painter->scale(scale_, scale_);
     painter->translate(-pivot);
-    painter->drawImage(QPointF(offset), picture, QRectF(source));
+    painter->drawImage(QPointF(offset), picture);
     painter->restore();
 }
 
-QImage ScaleFadeEffect::widgetPicture(const QPainter& painter, QPoint& offset, QRect& source) {
+QImage ScaleFadeEffect::widgetPicture(const QPainter& painter, QPoint& offset) {
     if (!widget_) {
         ++picturesMade_;
-        QImage picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect).toImage();
-        source = picture.rect();
-        return picture;
+        return sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect).toImage();
     }
     // One picture for the whole motion, drawn anew each frame: a fresh one would be fresh memory
     // every frame, and the first touch of its pages costs more than painting a window into it.
@@ -117,7 +108,6 @@ QImage ScaleFadeEffect::widgetPicture(const QPainter& painter, QPoint& offset, Q
     QImage picture = picture_memory::imageOver(block_, size, stride, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
-    source = picture.rect();
     // Drawn from inside this effect, the widget draws itself plainly, its parts' effects included.
     widget_->render(&picture, -area.topLeft(), QRegion(), QWidget::DrawChildren);
     offset = area.topLeft();

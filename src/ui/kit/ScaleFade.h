@@ -45,9 +45,8 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
-    // The widget and its parts as they stand, at `offset` in the widget's coordinates, in the
-    // `source` pixels of the picture.
-    QImage widgetPicture(const QPainter& painter, QPoint& offset, QRect& source);
+    // The widget and its parts as they stand, at `offset` in the widget's coordinates.
+    QImage widgetPicture(const QPainter& painter, QPoint& offset);
 
     QPointF anchor_;
     PictureBlock block_;  // the picture's memory
