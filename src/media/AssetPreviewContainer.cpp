@@ -23,6 +23,10 @@ class Backdrop : public QWidget {
 public:
     explicit Backdrop(QWidget* parent) : QWidget(parent), behind_(new GlassBackdrop(*this)) {
         setObjectName(QStringLiteral("mediaBackdrop"));
+        // Under the wash a blur that trails what lies behind by a frame does not show; made on
+        // the window thread, each change behind (a card settling) held a frame up by a blur of
+        // the whole window.
+        behind_->setBlursAhead(true);
         connect(&Appearance::current(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
 

@@ -5,6 +5,7 @@
 
 #include "model/WorkerPool.h"
 #include "ui/kit/Glass.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/PictureMemory.h"
 
@@ -130,6 +131,10 @@ protected:
         if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
         QImage picture = drawn(*painter, look.scale);
         if (picture.isNull()) return;
+        // Fading in place, it is drawn over what lies under it in the window: its glass reads that
+        // now and has it blurred on a worker, ready by the time the piece is drawn straight. After
+        // the piece's own picture, which takes the memory kept for it first.
+        if (look.isInPlace()) GlassBackdrop::readAheadWithin(piece_, *painter);
         if (look.cornerRadius > 0) cutCorners(picture, piece_.rect(), look.cornerRadius);
         if (!look.isInPlace() && stage) {
             stage->present(&piece_, picture, QPoint(), look.cornerRadius);
@@ -231,12 +236,15 @@ std::vector<size_t> pdfOpeningBytes(const QWidget* viewport, QSizeF cardSize) {
         const QSize pixels = points * ratio;
         return size_t(pixels.width()) * size_t(pixels.height()) * 4;
     };
-    // The page's backdrop covers the host, and so does the blur of what lies behind it; the page
-    // flies at the reader's width in the card's shape.
+    // The page's backdrop covers the host, and so does the blur of what lies behind it, read
+    // from one device pixel of every two by two; the page flies at the reader's width in the
+    // card's shape.
     const size_t window = bytes(host->size());
+    const QSize pixels = host->size() * ratio;
+    const size_t samples = size_t((pixels.width() + 1) / 2) * size_t((pixels.height() + 1) / 2) * 4;
     const int width = PDFPageImage::readerWidth(host->width() - 2 * AssetPreviewContainer::padding);
     const QSize page(width, int(std::lround(width / (cardSize.width() / cardSize.height()))));
-    return {window, window, bytes(page)};
+    return {window, window, samples, bytes(page)};
 }
 
 }  // namespace

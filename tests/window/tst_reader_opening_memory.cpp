@@ -200,7 +200,8 @@ private slots:
         // Each was drawn through a picture, and the glass blurred what lies behind it.
         QVERIFY(hero->picturesMade() == 0 && hero->freshPictureBytes() == 0);
         QVERIFY2(backdrop->freshPictureBytes() == 0, qPrintable(QString::number(backdrop->freshPictureBytes())));
-        QVERIFY(glass->blursMade() >= 1);
+        // The blur is made on a worker and lands a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(glass->blursMade() >= 1, test::workWait);
         QCOMPARE(glass->freshPictureBytes(), qint64(0));
     }
 };

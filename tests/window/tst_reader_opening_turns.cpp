@@ -1,5 +1,6 @@
 #include "PDFWindowSupport.h"
 #include "media/AssetInfoPanel.h"
+#include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
 
 #include "pdf/PDFAssetPreview.h"
@@ -8,6 +9,7 @@
 #include "pdf/ReaderDocument.h"
 #include "pdf/ReaderPDFView.h"
 #include "support/TestSupport.h"
+#include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/ScaleFade.h"
 
 #include <QAbstractButton>
@@ -169,6 +171,33 @@ private slots:
         QCOMPARE(picturesMade, 0);
         // Faded in, the view is drawn straight again.
         QVERIFY(!view->graphicsEffect());
+    }
+
+    // The backdrop behind the page fades in as a picture drawn over the canvas: it reads the
+    // canvas then and has it blurred on a worker, so that its first paint straight into the
+    // window, the frame its fade ends in, blurs nothing on the window thread.
+    void theBackdropIsBlurredWhileItFadesIn() {
+        MainWindow& window = *ledger_.pdf->window;
+        PDFAssetPreview* reader = test::doubleClickPDFCard(window, clock_);
+        QVERIFY(reader);
+        MediaChrome* backdrop = reader->frame()->backdrop();
+        auto* glass = backdrop ? backdrop->findChild<GlassBackdrop*>() : nullptr;
+        QVERIFY(glass);
+        int midFade = 0;
+        for (int frame = 0; frame < 240 && (backdrop->look().opacity < 1 || !reader->opening().hasLanded()); ++frame) {
+            clock_.advance(1.0 / 60);
+            QCoreApplication::processEvents();
+            window.repaint();
+            if (backdrop->look().opacity > 0 && backdrop->look().opacity < 1) ++midFade;
+        }
+        QVERIFY2(midFade >= 3, qPrintable(QString::number(midFade)));
+        QCOMPARE(backdrop->look().opacity, 1.0);
+        // Drawn straight, whether or not the blur has landed yet; once it has, it is shown.
+        window.repaint();
+        QTRY_VERIFY_WITH_TIMEOUT(!glass->blurred().isNull(), test::workWait);
+        window.repaint();
+        QVERIFY(glass->blursMadeAhead() >= 1);
+        QCOMPARE(glass->blursMade(), glass->blursMadeAhead());
     }
 
     void theOpeningClickDrawsNoneOfTheReader() {

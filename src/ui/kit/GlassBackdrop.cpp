@@ -1,5 +1,7 @@
 #include "ui/kit/GlassBackdrop.h"
 
+#include "model/Continuation.h"
+#include "model/WorkerPool.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/BoxBlur.h"
 #include "ui/kit/PictureMemory.h"
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -232,7 +235,8 @@ QRegion BlurredBackdrop::paintedNow(const QPainter& painter) {
     return {};
 }
 
-QRegion BlurredBackdrop::take(QPainter& painter, const QRectF& exact, const QRegion& fresh) {
+std::optional<BlurredBackdrop::Reading> BlurredBackdrop::readSamples(QPainter& painter, const QRectF& exact,
+                                                                     const QRegion& fresh) {
     const QRect surface = onGrid(exact);
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
@@ -271,13 +275,21 @@ QRegion BlurredBackdrop::take(QPainter& painter, const QRectF& exact, const QReg
     if (flatShown_) {
         // Nothing sharp behind: what shows through is as it is, and nothing more is read.
         flat_ = !holdsSomethingSharp(parts, surface);
-        if (flat_) return {};
+        if (flat_) return std::nullopt;
     }
 
     const QSize sampled((surface.width() + sampleStride - 1) / sampleStride, (surface.height() + sampleStride - 1) / sampleStride);
     if (size_ != surface.size() || ratio != scale_) {
-        // What was read of the part still covered is kept; the rest is read as it grows.
-        QImage kept(sampled, QImage::Format_ARGB32_Premultiplied);
+        // What was read of the part still covered is kept; the rest is read as it grows. Into
+        // memory written through before when there is some: a window's samples are hundreds of
+        // pages, each dear on its first write.
+        const size_t bytes = size_t(sampled.width()) * size_t(sampled.height()) * 4;
+        QImage kept = picture_memory::imageOver(picture_memory::take(bytes), sampled, qsizetype(sampled.width()) * 4,
+                                                QImage::Format_ARGB32_Premultiplied);
+        if (kept.isNull()) {
+            kept = QImage(sampled, QImage::Format_ARGB32_Premultiplied);
+            freshBytes_ += qint64(bytes);
+        }
         kept.fill(Qt::transparent);
         if (scale_ == ratio && !samples_.isNull()) {
             QPainter into(&kept);
@@ -290,34 +302,109 @@ QRegion BlurredBackdrop::take(QPainter& painter, const QRectF& exact, const QReg
         // An even number of pixels a side, so that each is whole samples.
         step_ = std::clamp(int(std::lround(radius_ * ratio / 3 / sampleStride)), 1, 16) * sampleStride;
         shown_ = QImage();
+        ++reading_;
     }
     bool changedAny = false;
     for (const Part& part : parts) {
         const int first = firstOnLattice(part.rect.left(), surface.left(), sampleStride);
         for (int y = firstOnLattice(part.rect.top(), surface.top(), sampleStride); y <= part.rect.bottom(); y += sampleStride) {
             const QRgb* row = part.row(y);
-            auto* into = reinterpret_cast<QRgb*>(samples_.scanLine((y - surface.top()) / sampleStride));
+            const int line = (y - surface.top()) / sampleStride;
+            // Written only where something changed: a blur on a worker may still read them, and
+            // a write would copy them all.
+            const auto* kept = reinterpret_cast<const QRgb*>(std::as_const(samples_).constScanLine(line));
+            QRgb* into = nullptr;
             for (int x = first; x <= part.rect.right(); x += sampleStride) {
-                QRgb& kept = into[(x - surface.left()) / sampleStride];
-                if (kept == row[x]) continue;
-                kept = row[x];
+                const int at = (x - surface.left()) / sampleStride;
+                if (kept[at] == row[x]) continue;
+                if (!into) kept = into = reinterpret_cast<QRgb*>(samples_.scanLine(line));
+                into[at] = row[x];
                 changedAny = true;
             }
         }
     }
-    if (!changedAny && !shown_.isNull()) return {};
+    if (changedAny) ++reading_;
+    return Reading{surface, read};
+}
 
-    const QImage blurred = boxBlurred(blockMeans(samples_, step_ / sampleStride), 2);
-    ++blurs_;
+QRect BlurredBackdrop::show(QImage blurred) {
     const QRect changed = shown_.isNull() || shown_.size() != blurred.size() ? blurred.rect() : differing(shown_, blurred);
+    shownOf_ = reading_;
     if (changed.isEmpty()) return {};
-    shown_ = blurred;
+    shown_ = std::move(blurred);
     ++generation_;
+    return changed;
+}
+
+QRegion BlurredBackdrop::take(QPainter& painter, const QRectF& exact, const QRegion& fresh) {
+    const std::optional<Reading> reading = readSamples(painter, exact, fresh);
+    if (!reading) return {};
+    if (!shown_.isNull() && shownOf_ == reading_) return {};
+    // Its blur is on its way: the surface is drawn again as it lands.
+    if (onItsWay_ == reading_) return {};
+    QImage blurred = boxBlurred(blockMeans(samples_, step_ / sampleStride), 2);
+    ++blurs_;
+    const QRect changed = show(std::move(blurred));
+    if (changed.isEmpty()) return {};
+    const QRect& surface = reading->surface;
     // The picture is smoothed between the small one's pixels: a change reaches a step further.
     const QRect reached = QRect(surface.topLeft() + changed.topLeft() * step_ - QPoint(step_, step_),
                                 (changed.size() + QSize(2, 2)) * step_) &
                           surface;
-    return QRegion(reached) - read;
+    return QRegion(reached) - reading->read;
+}
+
+std::optional<BlurredBackdrop::Blurring> BlurredBackdrop::readAhead(QPainter& painter, const QRectF& exact,
+                                                                    const QRegion& fresh) {
+    if (!readSamples(painter, exact, fresh)) return std::nullopt;
+    return nextAhead();
+}
+
+std::optional<BlurredBackdrop::Blurring> BlurredBackdrop::nextAhead() {
+    // One at a time: a reading made while one is on its way is blurred once it has landed.
+    if (!known_ || flat_ || samples_.isNull() || onItsWay_ != 0) return std::nullopt;
+    if (!shown_.isNull() && shownOf_ == reading_) return std::nullopt;
+    onItsWay_ = reading_;
+    Blurring job;
+    job.samples = samples_;
+    job.step = step_;
+    job.size = size_;
+    job.reading = reading_;
+    // The picture of the whole surface is of use only to a surface shown whole (or not yet shown).
+    job.spreads = mask_.alpha.isNull();
+    if (job.spreads) job.into = picture_memory::take(size_t(size_.width()) * size_t(size_.height()) * 4);
+    return job;
+}
+
+void BlurredBackdrop::blur(Blurring& job) {
+    job.shown = boxBlurred(blockMeans(job.samples, job.step / sampleStride), 2);
+    job.samples = QImage();
+    if (!job.spreads) return;
+    QImage into = picture_memory::imageOver(job.into, job.size, qsizetype(job.size.width()) * 4,
+                                            QImage::Format_ARGB32_Premultiplied);
+    job.shaped = spread(job.shown, job.step, job.size, nullptr, std::move(into));
+}
+
+bool BlurredBackdrop::land(Blurring job) {
+    if (onItsWay_ == job.reading) onItsWay_ = 0;
+    const bool shows = [&] {
+        // What lies behind changed since it was read, or was blurred here meanwhile.
+        if (job.reading != reading_ || job.size != size_ || job.shown.isNull()) return false;
+        if (!shown_.isNull() && shownOf_ == reading_) return false;
+        ++blurs_;
+        ++blursAhead_;
+        return !show(std::move(job.shown)).isEmpty();
+    }();
+    // Fresh memory written on the worker cost the window nothing: it is not counted.
+    if (shows && job.spreads && mask_.alpha.isNull() && !job.shaped.isNull()) {
+        shaped_ = std::move(job.shaped);
+        shapedOf_ = generation_;
+    } else if (job.into.memory) {
+        // Written through by the spread: kept for the next picture.
+        job.shaped = QImage();
+        picture_memory::keep(std::move(job.into));
+    }
+    return shows;
 }
 
 QImage BlurredBackdrop::picture() const {
@@ -461,6 +548,10 @@ std::optional<QRectF> GlassBackdrop::surface(const QPainter& painter) const {
 void GlassBackdrop::read(QPainter& painter, const QRegion& fresh) {
     const std::optional<QRectF> rect = surface(painter);
     if (!rect) return;
+    if (blursAhead_) {
+        if (std::optional<BlurredBackdrop::Blurring> job = behind_.readAhead(painter, *rect, fresh)) blurAhead(std::move(*job));
+        return;
+    }
     const QRegion changed = behind_.take(painter, *rect, fresh);
     if (changed.isEmpty()) return;
     // The blur carries a change past the pixels read: the rest of the widget it reaches is drawn
@@ -484,6 +575,12 @@ void GlassBackdrop::take(QPainter& painter, const QRegion& region) {
 
 namespace {
 
+// One worker: a blur made ahead is a few milliseconds, and seldom more than one is on its way.
+QThreadPool* backdropWorkers() {
+    static WorkerPool pool({.maxThreads = 1});
+    return pool.get();
+}
+
 // Whether `glass` or a widget between it and `outer` (`outer` left out) plays a scale and fade.
 bool playsScaleFadeWithin(const QWidget& glass, const QWidget& outer) {
     for (const QWidget* at = &glass; at && at != &outer; at = at->parentWidget())
@@ -493,7 +590,8 @@ bool playsScaleFadeWithin(const QWidget& glass, const QWidget& outer) {
 
 }  // namespace
 
-void GlassBackdrop::takeWithin(QWidget& widget, QPainter& painter, bool beforeOwnPaint) {
+template <class Each>
+void GlassBackdrop::forEachWithin(QWidget& widget, QPainter& painter, Each each) {
     const QList<GlassBackdrop*> backdrops = widget.findChildren<GlassBackdrop*>();
     if (backdrops.isEmpty() || !painter.paintEngine()) return;
     // Only where the window is painting now does it hold what lies under the widget.
@@ -508,13 +606,37 @@ void GlassBackdrop::takeWithin(QWidget& widget, QPainter& painter, bool beforeOw
         painter.save();
         painter.translate(&glass == &widget ? QPoint() : glass.mapTo(&widget, QPoint(0, 0)));
         // Here the painter's own transform places the widget: it is read as it stands.
-        if (const std::optional<QRectF> rect = BlurredBackdrop::surfaceOnDevice(painter, QRectF(glass.rect()))) {
-            const QRegion changed = backdrop->behind_.take(painter, *rect, painting);
-            if (!changed.isEmpty()) glass.update();
-            if (beforeOwnPaint && painting.intersects(BlurredBackdrop::onGrid(*rect))) backdrop->readForPaint_ = true;
-        }
+        if (const std::optional<QRectF> rect = BlurredBackdrop::surfaceOnDevice(painter, QRectF(glass.rect())))
+            each(*backdrop, *rect, painting);
         painter.restore();
     }
+}
+
+void GlassBackdrop::takeWithin(QWidget& widget, QPainter& painter, bool beforeOwnPaint) {
+    forEachWithin(widget, painter, [&](GlassBackdrop& backdrop, const QRectF& rect, const QRegion& painting) {
+        const QRegion changed = backdrop.behind_.take(painter, rect, painting);
+        if (!changed.isEmpty()) backdrop.widget_.update();
+        if (beforeOwnPaint && painting.intersects(BlurredBackdrop::onGrid(rect))) backdrop.readForPaint_ = true;
+    });
+}
+
+void GlassBackdrop::readAheadWithin(QWidget& widget, QPainter& painter) {
+    if (Appearance::current().reduceTransparency()) return;
+    forEachWithin(widget, painter, [&](GlassBackdrop& backdrop, const QRectF& rect, const QRegion& painting) {
+        if (std::optional<BlurredBackdrop::Blurring> job = backdrop.behind_.readAhead(painter, rect, painting))
+            backdrop.blurAhead(std::move(*job));
+    });
+}
+
+void GlassBackdrop::blurAhead(BlurredBackdrop::Blurring job) {
+    QFuture<BlurredBackdrop::Blurring> made = QtConcurrent::run(backdropWorkers(), [job = std::move(job)]() mutable {
+        BlurredBackdrop::blur(job);
+        return job;
+    });
+    (void)thenOn(made, this, [this](const BlurredBackdrop::Blurring& done) {
+        if (behind_.land(done)) widget_.update();
+        if (std::optional<BlurredBackdrop::Blurring> next = behind_.nextAhead()) blurAhead(std::move(*next));
+    });
 }
 
 bool GlassBackdrop::paint(QPainter& painter, const QPainterPath& shape) {

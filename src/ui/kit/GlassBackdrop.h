@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/PictureMemory.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPainterPath>
@@ -44,6 +46,28 @@ public:
     // Reads what `painter`'s device holds under `surface` within `fresh` (both device pixels).
     // Returns the device pixels outside `fresh` whose picture changed, to be drawn again.
     QRegion take(QPainter& painter, const QRectF& surface, const QRegion& fresh);
+
+    // A blur made away from the window thread: what was read, and what it gives.
+    struct Blurring {
+        QImage samples;
+        int step = 2;
+        QSize size;           // the surface, device pixels
+        quint64 reading = 0;  // which reading of what lies behind it stands for
+        bool spreads = false;  // makes the picture of the whole surface as well
+        PictureBlock into;    // memory written through before for that picture (none: fresh)
+        QImage shown, shaped;
+    };
+    // Reads as take() does and blurs nothing: the blur to make (blur() on a worker, then land())
+    // when what was read is not shown yet and no blur is on its way. While one is on its way,
+    // take() leaves the blur of the same reading to it and has nothing drawn again.
+    std::optional<Blurring> readAhead(QPainter& painter, const QRectF& surface, const QRegion& fresh);
+    // Once one has landed: the blur of what was read meanwhile, if it is not shown.
+    std::optional<Blurring> nextAhead();
+    // On any thread.
+    static void blur(Blurring& job);
+    // Back on the thread that reads: whether the blur still stands for what was read last and is
+    // now what the surface shows.
+    bool land(Blurring job);
     // Fills `shape` (the painter's coordinates) with what lies behind, blurred; the surface where
     // the painter now draws it is `surface` (device pixels). Drawn at another size than it was read
     // (a zoom on its way), the last picture is stretched over it. False while nothing was read.
@@ -56,10 +80,12 @@ public:
     QImage picture() const;
     // The memory it holds, in bytes.
     qsizetype heldBytes() const;
-    // How many times it blurred what it read.
+    // How many times it blurred what it read, and of them those made on a worker.
     int blursMade() const { return blurs_; }
-    // The bytes of the pictures it drew its blur into that were fresh memory (no picture of its
-    // own to draw into again, no memory written through before).
+    int blursMadeAhead() const { return blursAhead_; }
+    // The bytes of fresh memory it wrote on the reading thread (none of its own to write into
+    // again, no memory written through before): its samples of what lies behind, and the
+    // pictures it drew its blur into.
     qint64 freshPictureBytes() const { return freshBytes_; }
 
 private:
@@ -71,6 +97,14 @@ private:
     };
     // Into `into` when it is of that size.
     static QImage spread(const QImage& small, int step, QSize size, const Mask* mask, QImage into = {});
+    // What a read covered, once anything lay behind the surface that is not shown as it is.
+    struct Reading {
+        QRect surface;
+        QRegion read;
+    };
+    std::optional<Reading> readSamples(QPainter& painter, const QRectF& exact, const QRegion& fresh);
+    // `blurred` shown from now on; the pixels of the small picture that changed.
+    QRect show(QImage blurred);
 
     double radius_;
     bool flatShown_;
@@ -85,7 +119,11 @@ private:
     QImage shaped_;     // shown_ over the surface within the shape
     quint64 shapedOf_ = 0;
     bool known_ = false;
+    quint64 reading_ = 0;   // counts the changes of samples_
+    quint64 shownOf_ = 0;   // the reading shown_ stands for
+    quint64 onItsWay_ = 0;  // the reading a blur on a worker stands for; 0: none
     int blurs_ = 0;
+    int blursAhead_ = 0;
     qint64 freshBytes_ = 0;
 };
 
@@ -128,16 +166,25 @@ public:
     // the window is about to draw something of the widget's own under it (its shadow) and then the
     // widget: the reading at the start of the widget's paint is left out this once.
     static void takeWithin(QWidget& widget, QPainter& painter, bool beforeOwnPaint = false);
+    // As takeWithin, from a paint that draws `widget` as a picture into the window while it fades
+    // in place (a page's backdrop), but each blur is made on a worker: the first paint of the
+    // widget straight into the window finds it made. Until it lands the glass shows no blur.
+    static void readAheadWithin(QWidget& widget, QPainter& painter);
 
     // Fills `shape` (the painter's coordinates) with what lies behind, blurred; false while
     // nothing was read.
     bool paint(QPainter& painter, const QPainterPath& shape);
+    // Whether the widget's own reads have each blur made on a worker, the last one shown
+    // meanwhile: for glass under a fill that lets little through, where a blur a frame or two
+    // behind what lies under it does not show. Off: each is made as the widget paints.
+    void setBlursAhead(bool ahead) { blursAhead_ = ahead; }
     bool isKnown() const { return behind_.isKnown(); }
     // The blurred picture in device pixels of the widget's rectangle (null while nothing was read).
     QImage blurred() const { return behind_.picture(); }
     // The memory it holds, in bytes.
     qsizetype heldBytes() const { return behind_.heldBytes(); }
     int blursMade() const { return behind_.blursMade(); }
+    int blursMadeAhead() const { return behind_.blursMadeAhead(); }
     qint64 freshPictureBytes() const { return behind_.freshPictureBytes(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -146,10 +193,16 @@ private:
     // The widget's rectangle in the device pixels `painter` paints.
     std::optional<QRectF> surface(const QPainter& painter) const;
     void read(QPainter& painter, const QRegion& fresh);
+    // Calls `each` for every backdrop of `widget` and its children that `painter` paints the
+    // window under now, with its surface and where the window is painted.
+    template <class Each>
+    static void forEachWithin(QWidget& widget, QPainter& painter, Each each);
+    void blurAhead(BlurredBackdrop::Blurring job);
 
     QWidget& widget_;
     BlurredBackdrop behind_;
     bool readForPaint_ = false;  // read already for the widget's next paint
+    bool blursAhead_ = false;
 };
 
 }  // namespace quillory

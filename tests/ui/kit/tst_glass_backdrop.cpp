@@ -2,6 +2,7 @@
 // behind it blurred, reads it again where it changes (and repaints as far as the blur carries the
 // change), and keeps it through a fade that draws the pane apart from the window.
 #include "support/PixelTestSupport.h"
+#include "support/ProcessWait.h"
 #include "support/TestSupport.h"
 
 #include "ui/kit/Appearance.h"
@@ -16,7 +17,10 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace quillory;
 
@@ -80,6 +84,13 @@ struct Window {
     QImage whole() { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
+// What the words look like at `size`, as a window would hold them under a pane.
+QImage wordsPicture(QSize size) {
+    Words words;
+    words.resize(size);
+    return words.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 double meanGrey(const QImage& image, const QRect& area) {
     double sum = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -132,12 +143,21 @@ private slots:
                  qPrintable(QStringLiteral("%1 bytes for a %2-byte picture").arg(w.pane->backdrop->heldBytes()).arg(picture)));
     }
 
+    void readsAgainWhereThingsChange_data() {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("blurred as it paints") << false;
+        QTest::newRow("blurred on a worker") << true;
+    }
+
     // Other words behind a small part of the pane: the screen, painted only where things changed,
     // shows what the whole window drawn afresh shows, the blur's spread past the change included.
+    // A pane whose blurs are made on a worker gets there a moment later, and blurs nothing itself.
     void readsAgainWhereThingsChange() {
+        QFETCH(bool, ahead);
         Window w;
+        w.pane->backdrop->setBlursAhead(ahead);
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTRY_VERIFY(w.pane->backdrop->isKnown());
+        QTRY_VERIFY(!w.pane->backdrop->blurred().isNull());
         const QRect pane = w.paneInWindow();
         QTRY_COMPARE(test::largestDifference(w.screen(), w.whole(), pane), 0);
         const QImage before = w.screen();
@@ -155,6 +175,10 @@ private slots:
         // The change reached past the band repainted.
         const QRect beyondBand = QRect(w.words->mapTo(&w.window, band.topRight()) + QPoint(4, 0), QSize(20, band.height()));
         QVERIFY(test::largestDifference(before, w.screen(), beyondBand) > 0);
+        if (ahead) {
+            QVERIFY2(w.pane->backdrop->blursMadeAhead() >= 2, qPrintable(QStringLiteral("%1 of %2").arg(w.pane->backdrop->blursMadeAhead()).arg(w.pane->backdrop->blursMade())));
+            QCOMPARE(w.pane->backdrop->blursMade(), w.pane->backdrop->blursMadeAhead());
+        }
     }
 
     // Fading in, the pane is drawn as a picture apart from the window: it reads what lies behind
@@ -178,6 +202,74 @@ private slots:
                          meanGrey(behind, w.paneInWindow().adjusted(30, 30, -30, -30))) < 6);
         (void)w.pane->grab();
         QCOMPARE(w.pane->backdrop->blurred(), read);
+    }
+
+    // A blur made on a worker from what was read is the blur a read on the window thread makes,
+    // and while it is on its way nothing else blurs the same reading.
+    void aBlurMadeAheadIsTheBlurMadeInPlace() {
+        QImage canvas = wordsPicture(QSize(300, 160));
+        const QRectF surface(QPointF(), QSizeF(canvas.size()));
+        QPainter painter(&canvas);
+        BlurredBackdrop inPlace;
+        (void)inPlace.take(painter, surface, QRegion(canvas.rect()));
+        QCOMPARE(inPlace.blursMade(), 1);
+
+        BlurredBackdrop ahead;
+        std::optional<BlurredBackdrop::Blurring> job = ahead.readAhead(painter, surface, QRegion(canvas.rect()));
+        QVERIFY(job);
+        QVERIFY(ahead.isKnown() && ahead.picture().isNull());
+        // The same reading again: its blur is on its way.
+        QVERIFY(!ahead.readAhead(painter, surface, QRegion(canvas.rect())));
+        (void)ahead.take(painter, surface, QRegion(canvas.rect()));
+        QCOMPARE(ahead.blursMade(), 0);
+        QThread* worker = QThread::create([&] { BlurredBackdrop::blur(*job); });
+        worker->start();
+        QVERIFY(worker->wait(QDeadlineTimer(test::workWait)));
+        delete worker;
+        QVERIFY(ahead.land(*job));
+        QCOMPARE(ahead.blursMade(), 1);
+        QCOMPARE(ahead.blursMadeAhead(), 1);
+        QCOMPARE(ahead.picture(), inPlace.picture());
+        // Shown whole, it draws the picture the worker spread, as the one made in place draws its own.
+        QImage drawnAhead(canvas.size(), QImage::Format_ARGB32_Premultiplied), drawnInPlace = drawnAhead;
+        QPainterPath whole;
+        whole.addRect(surface);
+        for (auto [backdrop, into] : {std::pair{&ahead, &drawnAhead}, std::pair{&inPlace, &drawnInPlace}}) {
+            into->fill(Qt::transparent);
+            QPainter onto(into);
+            QVERIFY(backdrop->paint(onto, surface, whole));
+        }
+        QCOMPARE(drawnAhead, drawnInPlace);
+        // Both wrote their samples afresh here; only the one made in place its picture as well.
+        const qint64 samples = qint64(canvas.width() / 2) * (canvas.height() / 2) * 4;
+        QCOMPARE(ahead.freshPictureBytes(), samples);
+        QCOMPARE(inPlace.freshPictureBytes(), samples + qint64(canvas.sizeInBytes()));
+    }
+
+    // What lies behind changes while a blur is on its way: the window thread blurs the new
+    // reading as it comes, and the blur of the old one is refused when it lands.
+    void aBlurOfWhatChangedSinceIsRefused() {
+        QImage canvas = wordsPicture(QSize(300, 160));
+        const QRectF surface(QPointF(), QSizeF(canvas.size()));
+        BlurredBackdrop ahead;
+        std::optional<BlurredBackdrop::Blurring> job;
+        {
+            QPainter painter(&canvas);
+            job = ahead.readAhead(painter, surface, QRegion(canvas.rect()));
+        }
+        QVERIFY(job);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        painter.fillRect(QRect(0, 0, 150, 160), Qt::black);
+        (void)ahead.take(painter, surface, QRegion(canvas.rect()));
+        QCOMPARE(ahead.blursMade(), 1);
+        const QImage current = ahead.picture();
+        BlurredBackdrop::blur(*job);
+        QVERIFY(!ahead.land(*job));
+        QCOMPARE(ahead.blursMadeAhead(), 0);
+        QCOMPARE(ahead.picture(), current);
+        // Left black, right white, softened between.
+        QVERIFY(qGray(current.pixel(10, 80)) < 20 && qGray(current.pixel(290, 80)) > 235);
     }
 };
 
