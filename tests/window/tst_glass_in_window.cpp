@@ -10,6 +10,7 @@
 #include "canvas/cards/SpaceCardView.h"
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningModel.h"
+#include "media/MediaOpeningPieces.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/PDFReaderModel.h"
 #include "support/PixelTestSupport.h"
@@ -21,6 +22,9 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include "ui/kit/GlassBackdrop.h"
+#include "support/ProcessWait.h"
+
 #include <QTest>
 
 using namespace quillory;
@@ -159,10 +163,18 @@ private slots:
         auto* frame = page->findChild<AssetPreviewContainer*>();
         QVERIFY(frame);
         const QRect area = inWindow(*frame, QRect(80, 8, 160, 60));
+        // The backdrop's blurs are made on a worker and land a moment later.
+        auto* glass = frame->backdrop()->findChild<GlassBackdrop*>();
+        QVERIFY(glass);
+        QTRY_VERIFY_WITH_TIMEOUT(!glass->blurred().isNull(), test::workWait);
+        settle();
         const QImage before = window.grab().toImage();
+        const int blurs = glass->blursMade();
         test::saveGrab(window, QStringLiteral("glass-in-window-reader"));
 
         view.setSpace(rewritten(view.space(), otherWords));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(glass->blursMade() > blurs, test::workWait);
         settle();
         const QImage after = window.grab().toImage();
         const int sharpest = sharpestChange(before, after, area);
