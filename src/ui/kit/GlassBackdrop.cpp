@@ -283,13 +283,7 @@ std::optional<BlurredBackdrop::Reading> BlurredBackdrop::readSamples(QPainter& p
         // What was read of the part still covered is kept; the rest is read as it grows. Into
         // memory written through before when there is some: a window's samples are hundreds of
         // pages, each dear on its first write.
-        const size_t bytes = size_t(sampled.width()) * size_t(sampled.height()) * 4;
-        QImage kept = picture_memory::imageOver(picture_memory::take(bytes), sampled, qsizetype(sampled.width()) * 4,
-                                                QImage::Format_ARGB32_Premultiplied);
-        if (kept.isNull()) {
-            kept = QImage(sampled, QImage::Format_ARGB32_Premultiplied);
-            freshBytes_ += qint64(bytes);
-        }
+        QImage kept = keptOrFresh(sampled);
         kept.fill(Qt::transparent);
         if (scale_ == ratio && !samples_.isNull()) {
             QPainter into(&kept);
@@ -407,6 +401,17 @@ bool BlurredBackdrop::land(Blurring job) {
     return shows;
 }
 
+QImage BlurredBackdrop::keptOrFresh(QSize size) {
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+    QImage picture = picture_memory::imageOver(picture_memory::take(bytes), size, qsizetype(size.width()) * 4,
+                                               QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        freshBytes_ += qint64(bytes);
+    }
+    return picture;
+}
+
 QImage BlurredBackdrop::picture() const {
     if (!known_ || flat_ || shown_.isNull()) return {};
     return spread(shown_, step_, size_, nullptr);
@@ -457,12 +462,7 @@ bool BlurredBackdrop::paint(QPainter& painter, const QRectF& exact, const QPaint
         // Each pixel is written afresh: into the last picture when nothing else holds it, else
         // into memory written through before, so that no blur writes fresh memory page by page.
         QImage into = std::exchange(shaped_, QImage());
-        if (into.size() != size_ || !into.isDetached()) {
-            const size_t bytes = size_t(size_.width()) * size_t(size_.height()) * 4;
-            into = picture_memory::imageOver(picture_memory::take(bytes), size_, qsizetype(size_.width()) * 4,
-                                             QImage::Format_ARGB32_Premultiplied);
-            if (into.isNull()) freshBytes_ += qint64(bytes);
-        }
+        if (into.size() != size_ || !into.isDetached()) into = keptOrFresh(size_);
         shaped_ = spread(shown_, step_, size_, mask_.alpha.isNull() ? nullptr : &mask_, std::move(into));
         shapedOf_ = generation_;
     }

@@ -105,6 +105,9 @@ private:
     std::optional<Reading> readSamples(QPainter& painter, const QRectF& exact, const QRegion& fresh);
     // `blurred` shown from now on; the pixels of the small picture that changed.
     QRect show(QImage blurred);
+    // A picture of `size` over memory written through before, else over fresh memory (counted):
+    // each of its pixels is about to be written.
+    QImage keptOrFresh(QSize size);
 
     double radius_;
     bool flatShown_;
