@@ -4,10 +4,14 @@
 #include "storage/ImageDecoding.h"
 #include "storage/PdfStructure.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QTemporaryFile>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,14 +69,42 @@ bool measureClippedPictures() {
     return weight > 0 && sum / weight < 99;
 }
 
+// The whole file in memory, mapped, as a child of `owner` (gone only after the engine has closed
+// the document); empty when it cannot be mapped or would take much of the address space the
+// worker is allowed. Read from disk, both qpdf and the engine ask for the file in small pieces, a
+// seek and a read each: a damaged file's recovery alone takes tens of thousands of system calls.
+QByteArray mapped(const QString& path, QObject* owner) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly) || file->size() <= 0) return {};
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY &&
+        quint64(file->size()) > quint64(space.rlim_cur) / 8)
+        return {};
+    const uchar* bytes = file->map(0, file->size());
+    if (!bytes) return {};
+    const qint64 size = file->size();
+    file.release()->setParent(owner);
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
+}
+
 }  // namespace
 
 StorageResult<std::unique_ptr<QPdfDocument>> openPDF(const QString& path, std::vector<PdfPageGeometry>* pages) {
-    auto structure = PdfStructure::readFile(path);
+    auto document = std::make_unique<QPdfDocument>();
+    const QByteArray bytes = mapped(path, document.get());
+    auto structure = bytes.isNull() ? PdfStructure::readFile(path) : PdfStructure::read(bytes);
     if (!structure) return std::unexpected(StorageError::asset(structure.error()));
     if (pages) *pages = std::move(structure->pages);
-    auto document = std::make_unique<QPdfDocument>();
-    const QPdfDocument::Error error = document->load(path);
+    QPdfDocument::Error error;
+    if (bytes.isNull()) {
+        error = document->load(path);
+    } else {
+        auto* buffer = new QBuffer(document.get());
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        document->load(buffer);
+        error = document->error();
+    }
     if (error == QPdfDocument::Error::IncorrectPassword) return std::unexpected(StorageError::asset(AssetError::protectedPDF));
     if (error != QPdfDocument::Error::None || document->pageCount() < 1) return std::unexpected(unsupported());
     return document;

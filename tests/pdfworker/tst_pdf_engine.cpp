@@ -15,6 +15,15 @@ QString decodingStr(QStringView view) { return view.toString(); }
 
 QImage decodePng(const QByteArray& png) { return QImage::fromData(png, "PNG"); }
 
+// How many read calls this process has made so far.
+qint64 readCalls() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 
 }  // namespace
 
@@ -28,6 +37,8 @@ private slots:
     void pdfTransparentAreasComeOutWhite();
     void pdfMeasuring_data();
     void pdfMeasuring();
+    void aDocumentIsNotReadFromDiskPieceByPiece_data();
+    void aDocumentIsNotReadFromDiskPieceByPiece();
 
 private:
     fixtures::Scratch scratch;
@@ -103,6 +114,41 @@ void PdfEngineTest::pdfMeasuring() {
     QCOMPARE(probe->duration, std::nullopt);
     const QSize thumbnail = decodePng(probe->thumbnail).size();
     QCOMPARE(std::max(thumbnail.width(), thumbnail.height()), 1024);
+}
+
+void PdfEngineTest::aDocumentIsNotReadFromDiskPieceByPiece_data() {
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("sound") << false;
+    // Its cross-reference table points nowhere: qpdf reads the whole file again to rebuild it.
+    QTest::newRow("damaged") << true;
+}
+
+void PdfEngineTest::aDocumentIsNotReadFromDiskPieceByPiece() {
+    QFETCH(bool, damaged);
+    QList<fixtures::PdfPage> pages;
+    for (int page = 0; page < 150; ++page)
+        pages << fixtures::textPage("Page " + QByteArray::number(page + 1) + " of a long document " + QByteArray(40, 'x'));
+    QByteArray bytes = fixtures::pdfPages(pages);
+    if (damaged) {
+        const qsizetype at = bytes.lastIndexOf("startxref\n") + 10;
+        bytes.replace(at, bytes.indexOf('\n', at) - at, "17");
+    }
+    const QString path = scratch.write(QStringLiteral("long.pdf"), bytes);
+    // The engine reads the system's fonts at its first text, again once every document has closed.
+    QPdfDocument first;
+    first.load(scratch.write(QStringLiteral("first.pdf"), fixtures::pdf(fixtures::textPage("First"))));
+    QVERIFY(!drawPagePicture(first, 0, {61, 79}, {0, 0, 61, 79}).isNull());
+    const qint64 before = readCalls();
+    QVERIFY(before >= 0);
+    std::vector<PdfPageGeometry> geometry;
+    auto opened = openPDF(path, &geometry);
+    QVERIFY(opened);
+    QCOMPARE(geometry.size(), size_t(150));
+    QPdfDocument& document = **opened;
+    QCOMPARE(document.pageCount(), 150);
+    for (int page = 0; page < document.pageCount(); page += 7) QVERIFY(!drawPagePicture(document, page, {61, 79}, {0, 0, 61, 79}).isNull());
+    // Read from disk, qpdf and the engine asked for it in thousands of small reads.
+    QCOMPARE_LT(readCalls() - before, 50);
 }
 
 QUILLORY_TEST_MAIN(PdfEngineTest)
