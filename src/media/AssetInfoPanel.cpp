@@ -41,6 +41,12 @@ public:
         setText(full_);
         setWordWrap(!oneLine);
     }
+    void setFull(QString text) {
+        if (text == full_) return;
+        full_ = std::move(text);
+        setText(oneLine_ ? QFontMetricsF(font()).elidedText(full_, Qt::ElideMiddle, width()) : full_);
+        updateGeometry();
+    }
     QSize sizeHint() const override {
         if (!oneLine_) return QLabel::sizeHint();
         const QFontMetricsF metrics(font());
@@ -70,8 +76,21 @@ AssetInfoPanel::AssetInfoPanel(QList<Row> rows, Qt::Orientation axis, QWidget* p
 
 void AssetInfoPanel::setRows(QList<Row> rows) {
     if (rows == rows_) return;
+    const bool sameLabels = std::ranges::equal(rows, rows_, [](const Row& a, const Row& b) { return a.label == b.label; });
     rows_ = std::move(rows);
-    rebuild();
+    if (!sameLabels) return rebuild();
+    // Only values changed (a date known a moment later): each selectable text is a document laid
+    // out when made, so the rows stay and only their values are written.
+    const QList<QLabel*> values = valueLabels();
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        static_cast<ValueLabel*>(values[i])->setFull(rows_[i].value.toUpper());
+        rowWidgets_[i]->setAccessibleName(rows_[i].label + QStringLiteral(", ") + rows_[i].value);
+    }
+}
+
+void AssetInfoPanel::loadFonts() {
+    for (const QFont& font : {monospacedFont(13, QFont::Bold), monospacedFont(13)})
+        (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("PAGES 0"));
 }
 
 void AssetInfoPanel::setAxis(Qt::Orientation axis) {

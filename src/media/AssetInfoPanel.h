@@ -37,6 +37,9 @@ public:
     Qt::Orientation axis() const { return axis_; }
     // The value labels, in the rows' order.
     QList<QLabel*> valueLabels() const;
+    // Loads the fonts the rows are set in, which the first panel of a process otherwise loads in
+    // the turn it is made in.
+    static void loadFonts();
 
 private:
     void rebuild();

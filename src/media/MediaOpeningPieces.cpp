@@ -1,5 +1,6 @@
 #include "media/MediaOpeningPieces.h"
 
+#include "media/AssetInfoPanel.h"
 #include "media/AssetPreviewContainer.h"
 #include "media/PDFPageImage.h"
 
@@ -217,6 +218,7 @@ struct OpeningAhead {
     QPointer<const QWidget> viewport;
     QSizeF cardSize;
     QPointer<KitClock> waitingOn;
+    bool fontsLoaded = false;
 };
 
 OpeningAhead& openingAhead() {
@@ -250,9 +252,10 @@ std::vector<size_t> pdfOpeningBytes(const QWidget* viewport, QSizeF cardSize) {
 }  // namespace
 
 void readyPDFOpening(const QWidget* viewport, QSizeF cardSize) {
-    if (!picture_memory::isReadyingAhead() || picture_memory::missing(pdfOpeningBytes(viewport, cardSize)).empty())
-        return;
     OpeningAhead& ahead = openingAhead();
+    if ((!picture_memory::isReadyingAhead() || picture_memory::missing(pdfOpeningBytes(viewport, cardSize)).empty()) &&
+        ahead.fontsLoaded)
+        return;
     ahead.viewport = viewport;
     ahead.cardSize = cardSize;
     KitClock& clock = KitClock::current();
@@ -262,6 +265,7 @@ void readyPDFOpening(const QWidget* viewport, QSizeF cardSize) {
         OpeningAhead& ahead = openingAhead();
         ahead.waitingOn = nullptr;
         picture_memory::readyAhead(pdfOpeningBytes(ahead.viewport, ahead.cardSize));
+        if (!std::exchange(ahead.fontsLoaded, true)) AssetInfoPanel::loadFonts();
     });
 }
 

@@ -22,7 +22,8 @@ QRectF mediaPreviewFrame(const QWidget* widget);
 // A PDF card of `cardSize` (its shape as it shows) is drawn in `viewport`: once it has shown a
 // moment, the memory its reader's first frames draw into (the window's backdrop and the blur
 // behind it, the page flying out of the card) is written through on a worker and kept, so that
-// the opening's first frames do not pay for fresh memory page by page.
+// the opening's first frames do not pay for fresh memory page by page; and the fonts of the
+// reader's information panel are loaded, once in a process.
 void readyPDFOpening(const QWidget* viewport, QSizeF cardSize);
 
 // The layer over a media page on which its pieces are drawn while they stand away from their

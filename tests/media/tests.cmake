@@ -21,6 +21,8 @@ set_tests_properties(tst_pdf_card PROPERTIES LABELS "pdf-files-card;mends-six")
 # The media page frame: the opening transition, the header with its editable title, the
 # information panel and the swatches.
 quillory_test(NAME tst_media_page_frame LABEL media-page-frame SOURCES tst_media_page_frame.cpp DEPS quillory_media)
+# The information panel writes a value learnt later into its row instead of making the rows again.
+set_tests_properties(tst_media_page_frame PROPERTIES LABELS "media-page-frame;performance-five")
 
 # The image and video pages: the media above its note, swatches and information.
 quillory_test(NAME tst_media_note_pages LABEL media-note-pages

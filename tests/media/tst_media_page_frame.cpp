@@ -17,6 +17,7 @@
 #include "ui/kit/KitClock.h"
 #include "ui/kit/PressableButton.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QClipboard>
 #include <QGraphicsScene>
@@ -488,6 +489,44 @@ private slots:
         QVERIFY(!value->wordWrap());
         QVERIFY(value->text().contains(QChar(0x2026)));  // cut in the middle
         QVERIFY(value->text().startsWith(QStringLiteral("A-VERY")) && value->text().endsWith(QStringLiteral(".PNG")));
+    }
+
+    // A value learnt a moment later (the file's date) is written into its row; the rows, each a
+    // laid-out document, stay. New labels make the rows afresh.
+    void infoPanelWritesChangedValuesInPlace_data() {
+        QTest::addColumn<int>("axis");
+        QTest::newRow("column") << int(Qt::Vertical);
+        QTest::newRow("side by side") << int(Qt::Horizontal);
+    }
+    void infoPanelWritesChangedValuesInPlace() {
+        QFETCH(int, axis);
+        const QString longName = QStringLiteral("a-very-long-file-name-that-goes-on-and-on-and-on.pdf");
+        AssetInfoPanel panel({{QStringLiteral("Filename"), QStringLiteral("a.pdf")}, {QStringLiteral("Date"), QStringLiteral("—")}},
+                             Qt::Orientation(axis));
+        panel.resize(160, 200);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QList<QLabel*> before = panel.valueLabels();
+        const QList<QPointer<QLabel>> kept(before.begin(), before.end());
+        panel.setRows({{QStringLiteral("Filename"), longName}, {QStringLiteral("Date"), QStringLiteral("Created on March 5")}});
+        QVERIFY(kept[0] && kept[1]);
+        QCOMPARE(panel.valueLabels(), before);
+        const QStringList shown{longName.toUpper(), QStringLiteral("CREATED ON MARCH 5")};
+        for (int row = 0; row < 2; ++row) {
+            if (axis == Qt::Vertical) {
+                QCOMPARE(before[row]->text(), shown[row]);
+                continue;
+            }
+            // Side by side, still cut in the middle to the width the row is given.
+            const auto cut = [&] { return QFontMetricsF(before[row]->font()).elidedText(shown[row], Qt::ElideMiddle, before[row]->width()); };
+            QTRY_COMPARE(before[row]->text(), cut());
+        }
+        if (axis == Qt::Horizontal) QVERIFY(before[0]->text().contains(QChar(0x2026)));
+        QCOMPARE(before[1]->parentWidget()->accessibleName(), QStringLiteral("Date, Created on March 5"));
+        panel.setRows({{QStringLiteral("Filename"), longName}, {QStringLiteral("Pages"), QStringLiteral("3")}});
+        QCOMPARE(panel.valueLabels().size(), 2);
+        QVERIFY(!kept[1]);
+        QCOMPARE(panel.valueLabels()[1]->text(), QStringLiteral("3"));
     }
 
     void createdOnCaption_data() {
