@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace quillory {
@@ -69,20 +70,27 @@ bool measureClippedPictures() {
     return weight > 0 && sum / weight < 99;
 }
 
+// The bytes of every file mapped in this process now.
+std::atomic<qint64> mappedBytes = 0;
+
 // The whole file in memory, mapped, as a child of `owner` (gone only after the engine has closed
-// the document); empty when it cannot be mapped or would take much of the address space the
-// worker is allowed. Read from disk, both qpdf and the engine ask for the file in small pieces, a
-// seek and a read each: a damaged file's recovery alone takes tens of thousands of system calls.
+// the document); empty when it cannot be mapped, or when the files mapped together would take more
+// than a quarter of the address space the worker is allowed (the engine keeps a few documents
+// open, and its own memory must fit beside them). Read from disk, both qpdf and the engine ask for
+// the file in small pieces, a seek and a read each: a damaged file's recovery alone takes tens of
+// thousands of system calls.
 QByteArray mapped(const QString& path, QObject* owner) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly) || file->size() <= 0) return {};
+    const qint64 size = file->size();
     rlimit space{};
     if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY &&
-        quint64(file->size()) > quint64(space.rlim_cur) / 8)
+        quint64(mappedBytes + size) > quint64(space.rlim_cur) / 4)
         return {};
-    const uchar* bytes = file->map(0, file->size());
+    const uchar* bytes = file->map(0, size);
     if (!bytes) return {};
-    const qint64 size = file->size();
+    mappedBytes += size;
+    QObject::connect(file.get(), &QObject::destroyed, [size] { mappedBytes -= size; });
     file.release()->setParent(owner);
     return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
 }
