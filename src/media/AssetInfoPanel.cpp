@@ -34,6 +34,10 @@ QString createdOnCaption(const QDateTime& date, const QDateTime& now, const QLoc
 
 namespace {
 
+// The rows' fonts: a label's and a value's.
+QFont labelFont() { return monospacedFont(13, QFont::Bold); }
+QFont valueFont() { return monospacedFont(13); }
+
 // A value cut in the middle to the width it is given, the whole text still copyable.
 class ValueLabel : public QLabel {
 public:
@@ -89,7 +93,7 @@ void AssetInfoPanel::setRows(QList<Row> rows) {
 }
 
 void AssetInfoPanel::loadFonts() {
-    for (const QFont& font : {monospacedFont(13, QFont::Bold), monospacedFont(13)})
+    for (const QFont& font : {labelFont(), valueFont()})
         (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("PAGES 0"));
 }
 
@@ -119,10 +123,10 @@ void AssetInfoPanel::rebuild() {
         // The stored strings stay as they are; only the shown text is upper case.
         auto* label = new QLabel(row.label.toUpper(), widget);
         label->setObjectName(QStringLiteral("label"));
-        label->setFont(monospacedFont(13, QFont::Bold));
+        label->setFont(labelFont());
         auto* value = new ValueLabel(row.value.toUpper(), !vertical, widget);
         value->setObjectName(QStringLiteral("value"));
-        value->setFont(monospacedFont(13));
+        value->setFont(valueFont());
         QPalette secondary = value->palette();
         secondary.setColor(QPalette::WindowText, look.secondary());
         value->setPalette(secondary);

@@ -17,7 +17,6 @@
 #include "ui/kit/KitClock.h"
 #include "ui/kit/PressableButton.h"
 
-#include <QPointer>
 #include <QAction>
 #include <QClipboard>
 #include <QGraphicsScene>
@@ -25,6 +24,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -24,7 +24,6 @@ qint64 readCalls() {
     return -1;
 }
 
-
 }  // namespace
 
 // The engine's side of measuring and drawing a PDF, as the worker process runs it.
