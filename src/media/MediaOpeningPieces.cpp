@@ -114,6 +114,14 @@ public:
     explicit MediaPieceEffect(MediaPiece& piece) : QGraphicsEffect(&piece), piece_(piece) {}
     ~MediaPieceEffect() override { letGo(); }
 
+    // The bytes of a picture of the piece at `ratio` while it has no memory for one and its
+    // opening may still show it; 0 otherwise.
+    size_t wantedBytes(qreal ratio) const {
+        const MediaOpeningModel* model = piece_.model();
+        if (block_.memory || !model || !model->animated() || model->isClosing()) return 0;
+        return pictureBytes(piece_.size() * ratio);
+    }
+
 protected:
     void draw(QPainter* painter) override {
         const MediaPieceLook look = piece_.look();
@@ -128,8 +136,12 @@ protected:
             }
         }
         // Unseen (a page measuring its place, chrome before it fades in): nothing is drawn, since
-        // a picture is fresh memory that a first frame pays for page by page.
-        if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
+        // a picture is fresh memory that a first frame pays for page by page. Memory for the
+        // picture of a piece about to fade in is written through on a worker meanwhile.
+        if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) {
+            if (look.opacity <= 0 && stage && painter->device()) stage->readyUnseen(painter->device()->devicePixelRatio());
+            return;
+        }
         QImage picture = drawn(*painter, look.scale);
         if (picture.isNull()) return;
         // Fading in place, it is drawn over what lies under it in the window: its glass reads that
@@ -160,7 +172,7 @@ private:
         const QSize size(std::min(whole.width(), int(std::ceil(whole.width() * shown))),
                          std::min(whole.height(), int(std::ceil(whole.height() * shown))));
         const qsizetype stride = qsizetype(whole.width()) * 4;
-        const size_t bytes = size_t(stride) * size_t(whole.height());
+        const size_t bytes = pictureBytes(whole);
         if (whole != blockSize_ || !block_.memory) {
             letGo();
             blockSize_ = whole;
@@ -191,6 +203,10 @@ private:
         picture.fill(Qt::transparent);
         piece_.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
         return picture;
+    }
+
+    static size_t pictureBytes(QSize whole) {
+        return size_t(std::max(whole.width(), 0)) * 4 * size_t(std::max(whole.height(), 0));
     }
 
     // The block goes to the next motion once it is written through.
@@ -311,6 +327,16 @@ void MediaOpeningStage::present(MediaPiece* piece, const QImage& picture, QPoint
     shown_.append({piece, picture, offset, cutRadius});
     raise();
     update();
+}
+
+void MediaOpeningStage::readyUnseen(qreal ratio) {
+    std::vector<size_t> bytes;
+    for (const MediaPiece* piece : parentWidget()->findChildren<MediaPiece*>()) {
+        const auto* effect = dynamic_cast<const MediaPieceEffect*>(piece->graphicsEffect());
+        if (effect && piece->isVisible() && piece->look().opacity <= 0)
+            if (const size_t wanted = effect->wantedBytes(ratio)) bytes.push_back(wanted);
+    }
+    picture_memory::readyAhead(std::move(bytes));
 }
 
 void MediaOpeningStage::forget(MediaPiece* piece) {

@@ -40,6 +40,10 @@ public:
     // `cutRadius`: the rounded corners the picture was cut to already (0: none).
     void present(MediaPiece* piece, const QImage& picture, QPoint offset, double cutRadius = 0);
     void forget(MediaPiece* piece);
+    // Has memory for the pictures of the page's pieces not yet seen written through on a worker,
+    // at `ratio`, all in one go: asked for one by one, the block on its way for one piece would
+    // stand for the next one's of a like size.
+    void readyUnseen(qreal ratio);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -166,7 +166,8 @@ private slots:
 
     // A PDF card that has shown a moment has the memory of its reader's first frames written
     // through ahead, off the window thread: its first opening flies the page out of the card,
-    // fades the backdrop in and blurs what lies behind it without writing fresh picture memory.
+    // fades the backdrop in and blurs what lies behind it without writing fresh picture memory,
+    // and the chrome and panels that fade in later take memory written through while unseen.
     void aFirstOpeningWritesNoFreshPictureMemory() {
         QFETCH(QSize, windowSize);
         MainWindow& window = *ledger_.pdf->window;
@@ -194,12 +195,21 @@ private slots:
         QVERIFY(glass);
         window.repaint();
         QVERIFY(hero->look().opacity > 0 && hero->look().scale < 0.6);
+        // The chrome and panels that fade in later are still unseen; their memory is readied now.
+        int unseen = 0;
+        for (const MediaPiece* piece : reader->findChildren<MediaPiece*>())
+            if (piece->isVisible() && piece->look().opacity <= 0) ++unseen;
+        QVERIFY(unseen >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(picture_memory::blocksOnTheirWay() == 0, test::workWait);
         QVERIFY(flyUntilLanded(*reader));
         clock_.advance(1);
         window.repaint();
         // Each was drawn through a picture, and the glass blurred what lies behind it.
         QVERIFY(hero->picturesMade() == 0 && hero->freshPictureBytes() == 0);
         QVERIFY2(backdrop->freshPictureBytes() == 0, qPrintable(QString::number(backdrop->freshPictureBytes())));
+        for (const MediaPiece* piece : reader->findChildren<MediaPiece*>())
+            QVERIFY2(piece->freshPictureBytes() == 0,
+                     qPrintable(QStringLiteral("%1 %2").arg(piece->metaObject()->className()).arg(piece->freshPictureBytes())));
         // The blur is made on a worker and lands a moment later.
         QTRY_VERIFY_WITH_TIMEOUT(glass->blursMade() >= 1, test::workWait);
         QCOMPARE(glass->freshPictureBytes(), qint64(0));
