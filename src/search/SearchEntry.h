@@ -69,7 +69,7 @@ public:
     static int textsMade();
 
     friend bool operator==(const PdfSearchText& a, const PdfSearchText& b) {
-        return a.d_ == b.d_ || a.utf8Size() == b.utf8Size() && (a.isEmpty() || a.d_->utf8 == b.d_->utf8);
+        return a.d_ == b.d_ || (a.utf8Size() == b.utf8Size() && (a.isEmpty() || a.d_->utf8 == b.d_->utf8));
     }
 
 private:
