@@ -526,11 +526,11 @@ private:
     void clickNamed(QWidget* parent, const QString& name) {
         QVERIFY2(parent, qPrintable(name));
         QWidget* control = nullptr;
-        QTRY_VERIFY2(control = [&]() -> QWidget* {
+        QTRY_VERIFY2((control = [&]() -> QWidget* {
             for (QWidget* child : parent->findChildren<QWidget*>())
                 if (child->accessibleName() == name && child->isVisible()) return child;
             return nullptr;
-        }(), qPrintable(name));
+        }()) != nullptr, qPrintable(name));
         click(control);
     }
     void chooseMenuItem(const QString& menuTitle, const QString& itemTitle) {

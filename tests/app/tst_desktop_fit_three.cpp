@@ -69,7 +69,7 @@ struct FitThreeApp {
 
 SpacePlacement fitThreeSticky(double x, const QString& text) {
     SpacePlacement card;
-    card.content = PlacedContent{Sticky{.text = text}};
+    card.content = PlacedContent{Sticky{.text = text, .usesMarkdown = std::nullopt, .color = std::nullopt}};
     card.x = x;
     card.y = 0;
     card.width = 200;

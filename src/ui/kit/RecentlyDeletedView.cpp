@@ -33,7 +33,8 @@
 
 namespace quillory {
 
-namespace {
+// The sheet's parts: named, as the banner and the rows declared in the header hold some of them.
+namespace recently_deleted {
 
 QString itemsText(qsizetype count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
@@ -222,9 +223,6 @@ protected:
     }
 };
 
-}  // namespace
-
-namespace recently_deleted {
 
 // The outcome of the last action, on a faint rounded wash.
 class NoticeBanner : public QWidget {
