@@ -223,7 +223,6 @@ protected:
     }
 };
 
-
 // The outcome of the last action, on a faint rounded wash.
 class NoticeBanner : public QWidget {
 public:
