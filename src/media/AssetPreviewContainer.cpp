@@ -6,6 +6,7 @@
 #include "ui/kit/Glass.h"
 #include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/GlassRoundButton.h"
+#include "ui/kit/PaintBands.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -41,7 +42,10 @@ protected:
             behind_->paint(painter, whole);
             fill.setAlphaF(0.82f);
         }
-        painter.fillRect(rect(), fill);
+        // A see-through fill of the whole window is drawn by Qt's pool while this thread waits,
+        // unless it comes a band of rows at a time.
+        paintInBands(painter, QRectF(rect()), [&](QPainter& band) { band.fillRect(rect(), fill); }, imageBandPixels,
+                     mostImageBands);
     }
 
 private:

@@ -137,16 +137,19 @@ void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, cons
     if (!look.backdrop && !appearance.reduceTransparency()) look.backdrop = GlassBackdrop::of(painter);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // Glass over the canvas is drawn again every frame the canvas moves. The fills go in bands;
-    // the hairline would shift where a band's edge cuts it.
+    // Glass over the canvas is drawn again every frame the canvas moves. The fills go in bands.
     paintInBands(painter, rect, [&](QPainter& band) { paintGlassFills(band, rect, shape, cornerRadius, look, dark); });
-    // Hairline border: light glass gets a dark outer line, dark glass a light inner one.
+    // Hairline border: light glass gets a dark outer line, dark glass a light inner one. The ring
+    // between the edge and a hairline within it is filled, in bands as the fills are (a stroke
+    // would shift where a band's edge cuts it); along its curves every pixel is a span of its own.
     const double hairline = 1.0 / std::max<qreal>(1, painter.device() ? painter.device()->devicePixelRatioF() : 1);
-    const QRectF inner = rect.adjusted(hairline / 2, hairline / 2, -hairline / 2, -hairline / 2);
-    QColor rim = dark ? QColor(255, 255, 255, look.interactive ? 46 : 30) : QColor(0, 0, 0, look.interactive ? 30 : 22);
-    painter.setPen(QPen(rim, hairline));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(inner, std::max(0.0, cornerRadius - hairline / 2)));
+    const QColor rim =
+        dark ? QColor(255, 255, 255, look.interactive ? 46 : 30) : QColor(0, 0, 0, look.interactive ? 30 : 22);
+    QPainterPath ring = shape;
+    ring.addPath(continuousRoundedRect(rect.adjusted(hairline, hairline, -hairline, -hairline),
+                                       std::max(0.0, cornerRadius - hairline)));
+    ring.setFillRule(Qt::OddEvenFill);
+    paintInBands(painter, rect, [&](QPainter& band) { band.fillPath(ring, rim); }, shapeBandPixels / 2);
     painter.restore();
 }
 

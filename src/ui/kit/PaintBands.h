@@ -15,6 +15,8 @@ namespace quillory {
 // (a shape rasterized again a band costs more than the threads) the area is drawn at once.
 // `bandPixels` device rows a band: a shape's edges give a few spans a row, an image one.
 constexpr int shapeBandPixels = 16, imageBandPixels = 64;
+// An image's band costs little more than its rows: a picture of a few thousand rows is banded.
+constexpr int mostImageBands = 256;
 void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& paint,
                   int bandPixels = shapeBandPixels, int mostBands = 16);
 
