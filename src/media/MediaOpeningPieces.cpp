@@ -8,6 +8,7 @@
 #include "ui/kit/Glass.h"
 #include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/KitClock.h"
+#include "ui/kit/PaintBands.h"
 #include "ui/kit/PictureMemory.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -76,17 +77,20 @@ void cutCorners(QImage& picture, const QRectF& rect, double radius) {
     const double side = std::min({2 * radius, rect.width() / 2, rect.height() / 2}) + 1;
     for (const QPointF& corner : {outer.topLeft(), outer.topRight() - QPointF(side, 0),
                                   outer.bottomLeft() - QPointF(0, side), outer.bottomRight() - QPointF(side, side)}) {
-        painter.setClipRect(QRectF(corner, QSizeF(side, side)));
-        painter.fillPath(corners, Qt::black);
+        const QRectF square(corner, QSizeF(side, side));
+        painter.setClipRect(square);
+        // A large radius gives a corner more rows of edges than one fill keeps on this thread;
+        // along the curve every pixel is a span of its own.
+        paintInBands(painter, square, [&](QPainter& band) { band.fillPath(corners, Qt::black); }, shapeBandPixels / 2);
     }
 }
 
 // Draws `picture` (at `offset` in a piece of `rect`) the way `look` says: clipped to the
 // rounded rectangle (unless its corners were cut to `cutRadius` already), scaled about the
-// centre, moved and faded.
-void paintLook(QPainter& painter, const QImage& picture, QPoint offset, const QRectF& rect,
+// centre, moved and faded. False when it was resampled rather than laid pixel for pixel.
+bool paintLook(QPainter& painter, const QImage& picture, QPoint offset, const QRectF& rect,
                const MediaPieceLook& look, double cutRadius = 0) {
-    if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return;
+    if (look.opacity <= 0 || look.scale <= 0 || !std::isfinite(look.scale)) return true;
     painter.save();
     const QPointF centre = rect.center();
     painter.translate(look.offset);
@@ -104,6 +108,7 @@ void paintLook(QPainter& painter, const QImage& picture, QPoint offset, const QR
     if (clipped) painter.setClipPath(continuousRoundedRect(rect, look.cornerRadius), Qt::IntersectClip);
     painter.drawImage(offset, picture);
     painter.restore();
+    return plain;
 }
 
 }  // namespace
@@ -150,7 +155,7 @@ protected:
         if (look.isInPlace()) GlassBackdrop::readAheadWithin(piece_, *painter);
         if (look.cornerRadius > 0) cutCorners(picture, piece_.rect(), look.cornerRadius);
         if (!look.isInPlace() && stage) {
-            stage->present(&piece_, picture, QPoint(), look.cornerRadius);
+            stage->present(&piece_, picture, look, QPoint(), look.cornerRadius);
             return;
         }
         paintLook(*painter, picture, QPoint(), piece_.rect(), look, look.cornerRadius);
@@ -313,18 +318,21 @@ MediaOpeningStage* MediaOpeningStage::of(const QWidget* widget) {
     return nullptr;
 }
 
-void MediaOpeningStage::present(MediaPiece* piece, const QImage& picture, QPoint offset, double cutRadius) {
+void MediaOpeningStage::present(MediaPiece* piece, const QImage& picture, const MediaPieceLook& look, QPoint offset,
+                                double cutRadius) {
     for (Shown& shown : shown_) {
         if (shown.piece != piece) continue;
-        if (shown.picture.cacheKey() == picture.cacheKey() && shown.offset == offset && shown.cutRadius == cutRadius)
+        if (shown.picture.cacheKey() == picture.cacheKey() && shown.look == look && shown.offset == offset &&
+            shown.cutRadius == cutRadius)
             return;
         shown.picture = picture;
+        shown.look = look;
         shown.offset = offset;
         shown.cutRadius = cutRadius;
         update();
         return;
     }
-    shown_.append({piece, picture, offset, cutRadius});
+    shown_.append({piece, picture, look, offset, cutRadius});
     raise();
     update();
 }
@@ -360,8 +368,9 @@ void MediaOpeningStage::paintEvent(QPaintEvent*) {
         painter.save();
         // The stage covers its page, so the page's coordinates are its own.
         painter.translate(shown->piece->mapTo(parentWidget(), QPoint(0, 0)) - pos());
-        paintLook(painter, shown->picture, shown->offset, QRectF(shown->piece->rect()), shown->piece->look(),
-                  shown->cutRadius);
+        if (!paintLook(painter, shown->picture, shown->offset, QRectF(shown->piece->rect()), shown->look,
+                       shown->cutRadius))
+            ++resampledDraws_;
         painter.restore();
     }
 }

@@ -37,13 +37,20 @@ public:
 
     // The stage over `widget`: the first one found among the children of its ancestors.
     static MediaOpeningStage* of(const QWidget* widget);
-    // `cutRadius`: the rounded corners the picture was cut to already (0: none).
-    void present(MediaPiece* piece, const QImage& picture, QPoint offset, double cutRadius = 0);
+    // `picture` of `piece` drawn for `look`, which the stage draws it at: read again when the
+    // stage paints, later in the same frame, the clock has moved on and the picture would be
+    // resampled to a slightly other scale. `cutRadius`: the rounded corners the picture was cut
+    // to already (0: none).
+    void present(MediaPiece* piece, const QImage& picture, const MediaPieceLook& look, QPoint offset,
+                 double cutRadius = 0);
     void forget(MediaPiece* piece);
     // Has memory for the pictures of the page's pieces not yet seen written through on a worker,
     // at `ratio`, all in one go: asked for one by one, the block on its way for one piece would
     // stand for the next one's of a like size.
     void readyUnseen(qreal ratio);
+    // The pictures it has drawn other than pixel for pixel (scaled, or moved by a fraction of a
+    // pixel): each such draw resamples the whole picture.
+    int resampledDraws() const { return resampledDraws_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,10 +60,12 @@ private:
     struct Shown {
         QPointer<MediaPiece> piece;
         QImage picture;
+        MediaPieceLook look;
         QPoint offset;  // of the picture in the piece
         double cutRadius = 0;
     };
     QList<Shown> shown_;
+    int resampledDraws_ = 0;
 };
 
 // A piece of a media page that takes part in the opening: it wraps one content widget, keeps

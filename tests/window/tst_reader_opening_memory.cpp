@@ -2,23 +2,54 @@
 
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
+#include "media/SpacePDFCard.h"
 #include "pdf/PDFAssetPreview.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/PdfWorkerProtocol.h"
+#include "support/BusyPool.h"
 #include "support/TestSupport.h"
+#include "ui/kit/AssetImage.h"
 #include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/PictureMemory.h"
 
 #include <QTest>
+#include <QThreadPool>
+#include <functional>
 #include <memory>
 
 using namespace quillory;
+
+namespace {
+
+// Runs `before` as each paint event reaches the watched widget, and counts them.
+class BeforePaint final : public QObject {
+public:
+    BeforePaint(QWidget* widget, std::function<void()> before) : before_(std::move(before)) {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            before_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> before_;
+};
+
+}  // namespace
 
 // A reader flying out of its card makes pictures only of the pieces that show: each picture is
 // fresh memory handed over page by page, and the first frame of the opening paid for the whole
 // window's backdrop and the toolbar while they were still invisible. A page's picture comes from
 // the worker as its rows, and the window keeps those very bytes: a copy on the window thread is
-// fresh memory of a whole page that the turn of its arrival pays for.
+// fresh memory of a whole page that the turn of its arrival pays for. Each frame lays those
+// pictures down as they were drawn, not resampled again.
 class ReaderOpeningMemoryTest : public QObject {
     Q_OBJECT
 
@@ -156,6 +187,52 @@ private slots:
         const ReaderPageRenderer::Job shown = view.renderedPictures(0).first();
         QVERIFY(shown.pageSize.width() * shown.pageSize.height() >= 100'000);
         QCOMPARE(pdfworker::replyBytesCopied() - copiedBefore, qint64(0));
+    }
+
+    // A frame of the opening is drawn on the window's thread alone: Qt's raster engine hands a
+    // draw of many rows (the page scaled, the see-through wash over the window, the curves of
+    // glass and of cut corners) to its global pool and waits, and on a busy machine the window
+    // waits there for a processor. Time moves on while a frame is drawn (the page's picture
+    // takes milliseconds): the stage above the pieces lays each picture at the look it was drawn
+    // for, pixel for pixel, where reading the look again would scale the whole picture anew.
+    void framesOfTheOpeningWaitOnNoOtherThread() {
+        MainWindow& window = *ledger_.pdf->window;
+        // The card shows its first page, as a user sees it before opening it, and the pointer
+        // has come to rest over it.
+        SpacePDFCard* card = nullptr;
+        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!card->loader().image().isNull(), test::processWait);
+        SpaceView& canvas = window.body().spaceLevel();
+        QTest::mouseMove(canvas.viewport(), canvas.mapFromScene(card->sceneBoundingRect().center()));
+        for (int frame = 0; frame < 60; ++frame) {
+            clock_.advance(1.0 / 60);
+            window.repaint();
+        }
+        PDFAssetPreview* reader = doubleClickPDFCard();
+        QVERIFY(reader);
+        auto* stage = reader->findChild<MediaOpeningStage*>();
+        MediaHero* hero = reader->findChild<MediaHero*>();
+        QVERIFY(stage && hero);
+        BeforePaint drawing(stage, [this] { clock_.advance(0.004); });
+        bool sawMidFlight = false;
+        {
+            // Every thread of the pool held, as busy workers hold them on a busy machine.
+            const test::BusyPool held(*QThreadPool::globalInstance(), 60'000);
+            // Through the flight and on until the chrome and the panel have faded in.
+            for (int frame = 0; frame < 90; ++frame) {
+                clock_.advance(1.0 / 60);
+                window.repaint();
+                const double scale = hero->look().scale;
+                if (scale > 0.5 && scale < 0.95) sawMidFlight = true;
+            }
+            QVERIFY2(!held.gaveWay(), "a frame of the opening waited for Qt's global pool");
+        }
+        QVERIFY(reader->opening().hasLanded());
+        QVERIFY(sawMidFlight);
+        for (const MediaPiece* piece : reader->findChildren<MediaPiece*>())
+            if (piece->isVisible()) QVERIFY2(piece->look().opacity >= 1, piece->metaObject()->className());
+        QVERIFY(drawing.count >= 10);
+        QCOMPARE(stage->resampledDraws(), 0);
     }
 
     void aFirstOpeningWritesNoFreshPictureMemory_data() {
