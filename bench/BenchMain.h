@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <time.h>
+#include <sys/resource.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #endif
@@ -33,10 +34,14 @@ struct Instrumented {
 // that many milliseconds is printed to standard error with when it ended on the monotonic clock
 // (to be matched with a profiler's samples) and what ran in it: the receivers of the events it
 // delivered, each with the processor time until the next event (a nested event takes the rest of
-// the one around it: a reading, not an account).
+// the one around it: a reading, not an account). With QUILLORY_BENCH_WALL=<ms> as well, a turn
+// that long in wall time is printed too. Each line counts the window thread's context switches in
+// the turn, given up / taken: a turn far longer than its processor time waited (a lock, Qt's
+// pool) or was pushed aside.
 class TurnTrace final : public QObject {
 public:
-    TurnTrace() : threshold_(qEnvironmentVariable("QUILLORY_BENCH_TURNS").toDouble()) {
+    TurnTrace() : threshold_(qEnvironmentVariable("QUILLORY_BENCH_TURNS").toDouble()),
+                  wallThreshold_(qEnvironmentVariable("QUILLORY_BENCH_WALL").toDouble()) {
         if (threshold_ > 0) qApp->installEventFilter(this);
     }
     ~TurnTrace() override { qApp->removeEventFilter(this); }
@@ -44,12 +49,18 @@ public:
     void turnEnded(double wallMs, double cpuMs) {
         if (threshold_ <= 0) return;
         account(threadCpuNanoseconds());
-        if (cpuMs >= threshold_) {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        const long voluntary = usage.ru_nvcsw - voluntary_, involuntary = usage.ru_nivcsw - involuntary_;
+        voluntary_ = usage.ru_nvcsw;
+        involuntary_ = usage.ru_nivcsw;
+        if (cpuMs >= threshold_ || (wallThreshold_ > 0 && wallMs >= wallThreshold_)) {
             std::vector<std::pair<double, QByteArray>> kinds;
             for (auto it = spent_.cbegin(); it != spent_.cend(); ++it) kinds.emplace_back(it.value(), it.key());
             std::ranges::sort(kinds, std::greater<>());
             QByteArray line = QByteArray("turn wall ") + QByteArray::number(wallMs, 'f', 1) + " cpu " +
-                              QByteArray::number(cpuMs, 'f', 1) + " ended " + QByteArray::number(monotonicMs()) + ":";
+                              QByteArray::number(cpuMs, 'f', 1) + " switches " + QByteArray::number(qlonglong(voluntary)) + "/" +
+                              QByteArray::number(qlonglong(involuntary)) + " ended " + QByteArray::number(monotonicMs()) + ":";
             for (size_t i = 0; i < std::min<size_t>(kinds.size(), 6); ++i)
                 line += " " + kinds[i].second + "=" + QByteArray::number(kinds[i].first, 'f', 1);
             fprintf(stderr, "%s\n", line.constData());
@@ -104,6 +115,8 @@ private:
         return kind + ":" + who;
     }
     double threshold_;
+    double wallThreshold_;
+    long voluntary_ = 0, involuntary_ = 0;
     QHash<QByteArray, double> spent_;
     QByteArray current_;
     qint64 since_ = 0;
