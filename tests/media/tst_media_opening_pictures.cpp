@@ -41,7 +41,7 @@ struct Flight {
     QWidget* content = new QWidget;
     MediaOpeningModel* model;
     MediaHero* hero;
-    explicit Flight(QColor colour) {
+    explicit Flight(QColor colour, double cornerRadius = 12) {
         window.setProperty("previewHost", true);
         window.resize(800, 600);
         page->setGeometry(window.rect());
@@ -53,7 +53,7 @@ struct Flight {
         new PaintsColour(content);
         paint(colour);
         model = new MediaOpeningModel(card, page);
-        hero = new MediaHero(model, 12, content, page);
+        hero = new MediaHero(model, cornerRadius, content, page);
         hero->setGeometry(0, 0, 800, 600);
     }
     void paint(QColor colour) {
@@ -157,12 +157,16 @@ private slots:
     // cut into its own picture and lands on whole pixels; a piece fading in place is one blend.
     void aFrameOfTheOpeningWaitsOnNoOtherThread_data() {
         QTest::addColumn<bool>("inFlight");
-        QTest::newRow("the page in flight") << true;
-        QTest::newRow("a backdrop fading in place") << false;
+        QTest::addColumn<double>("cornerRadius");
+        QTest::newRow("the page in flight") << true << 12.0;
+        // Corners cut into the picture a few rows of curve at a time.
+        QTest::newRow("the page in flight, large corners") << true << 40.0;
+        QTest::newRow("a backdrop fading in place") << false << 12.0;
     }
     void aFrameOfTheOpeningWaitsOnNoOtherThread() {
         QFETCH(bool, inFlight);
-        Flight flight(QColor(200, 40, 40));
+        QFETCH(double, cornerRadius);
+        Flight flight(QColor(200, 40, 40), cornerRadius);
         auto* wash = new QWidget;
         new PaintsColour(wash);
         QPalette palette = wash->palette();

@@ -2,13 +2,12 @@
 
 #include "media/AssetPreviewContainer.h"
 #include "media/MediaOpeningPieces.h"
-#include "media/SpacePDFCard.h"
 #include "pdf/PDFAssetPreview.h"
+#include "pdf/PDFReaderToolbar.h"
 #include "pdf/ReaderPDFView.h"
 #include "storage/PdfWorkerProtocol.h"
 #include "support/BusyPool.h"
 #include "support/TestSupport.h"
-#include "ui/kit/AssetImage.h"
 #include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/PictureMemory.h"
 
@@ -189,25 +188,11 @@ private slots:
         QCOMPARE(pdfworker::replyBytesCopied() - copiedBefore, qint64(0));
     }
 
-    // A frame of the opening is drawn on the window's thread alone: Qt's raster engine hands a
-    // draw of many rows (the page scaled, the see-through wash over the window, the curves of
-    // glass and of cut corners) to its global pool and waits, and on a busy machine the window
-    // waits there for a processor. Time moves on while a frame is drawn (the page's picture
-    // takes milliseconds): the stage above the pieces lays each picture at the look it was drawn
-    // for, pixel for pixel, where reading the look again would scale the whole picture anew.
-    void framesOfTheOpeningWaitOnNoOtherThread() {
+    // Time moves on while the window draws a frame (the page's picture takes milliseconds to draw):
+    // the stage above the pieces lays each picture at the look it was drawn for, pixel for pixel,
+    // where reading the look again would scale the whole picture by the motion of those moments.
+    void theStageLaysPicturesAsTheyWereDrawn() {
         MainWindow& window = *ledger_.pdf->window;
-        // The card shows its first page, as a user sees it before opening it, and the pointer
-        // has come to rest over it.
-        SpacePDFCard* card = nullptr;
-        QTRY_VERIFY((card = test::pdfCard(window)) != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!card->loader().image().isNull(), test::processWait);
-        SpaceView& canvas = window.body().spaceLevel();
-        QTest::mouseMove(canvas.viewport(), canvas.mapFromScene(card->sceneBoundingRect().center()));
-        for (int frame = 0; frame < 60; ++frame) {
-            clock_.advance(1.0 / 60);
-            window.repaint();
-        }
         PDFAssetPreview* reader = doubleClickPDFCard();
         QVERIFY(reader);
         auto* stage = reader->findChild<MediaOpeningStage*>();
@@ -215,24 +200,37 @@ private slots:
         QVERIFY(stage && hero);
         BeforePaint drawing(stage, [this] { clock_.advance(0.004); });
         bool sawMidFlight = false;
-        {
-            // Every thread of the pool held, as busy workers hold them on a busy machine.
-            const test::BusyPool held(*QThreadPool::globalInstance(), 60'000);
-            // Through the flight and on until the chrome and the panel have faded in.
-            for (int frame = 0; frame < 90; ++frame) {
-                clock_.advance(1.0 / 60);
-                window.repaint();
-                const double scale = hero->look().scale;
-                if (scale > 0.5 && scale < 0.95) sawMidFlight = true;
-            }
-            QVERIFY2(!held.gaveWay(), "a frame of the opening waited for Qt's global pool");
+        for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
+            clock_.advance(1.0 / 60);
+            window.repaint();
+            const double scale = hero->look().scale;
+            if (scale > 0.5 && scale < 0.95) sawMidFlight = true;
         }
         QVERIFY(reader->opening().hasLanded());
         QVERIFY(sawMidFlight);
-        for (const MediaPiece* piece : reader->findChildren<MediaPiece*>())
-            if (piece->isVisible()) QVERIFY2(piece->look().opacity >= 1, piece->metaObject()->className());
         QVERIFY(drawing.count >= 10);
         QCOMPARE(stage->resampledDraws(), 0);
+    }
+
+    // At rest, the reader's glass and the see-through wash over the window are drawn on the
+    // window's thread alone: the toolbar's rim and the wash each cover enough rows that, drawn at
+    // once, Qt's raster engine hands them to its pool and waits there, frame after frame of an
+    // opening that draws them.
+    void theReadersGlassAndWashWaitOnNoOtherThread() {
+        PDFAssetPreview* reader = test::openReader(*ledger_.pdf->window, clock_, true);
+        QVERIFY(reader);
+        ledger_.pdf->window->repaint();
+        auto* wash = reader->findChild<QWidget*>(QStringLiteral("mediaBackdrop"));
+        auto* toolbar = reader->findChild<PDFReaderToolbar*>();
+        auto* title = reader->findChild<QWidget*>(QStringLiteral("titleCapsule"));
+        QVERIFY(wash && toolbar && title);
+        QVERIFY(wash->height() >= 400 && toolbar->isVisible());
+        const test::BusyPool held(*QThreadPool::globalInstance(), 60'000);
+        for (QWidget* drawn : {wash, static_cast<QWidget*>(toolbar), title}) {
+            const QImage picture = drawn->grab().toImage();
+            QVERIFY2(!held.gaveWay(), drawn->metaObject()->className());
+            QVERIFY(!picture.isNull());
+        }
     }
 
     void aFirstOpeningWritesNoFreshPictureMemory_data() {

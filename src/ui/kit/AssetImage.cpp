@@ -11,7 +11,6 @@
 #include "ui/kit/Glass.h"
 #include "ui/kit/KitClock.h"
 #include "ui/kit/LoadingWash.h"
-#include "ui/kit/PaintBands.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Tween.h"
 
@@ -319,11 +318,7 @@ void AssetImage::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipPath(continuousRoundedRect(rect(), cornerRadius_));
     }
-    // A picture as tall as a page, scaled smoothly, would be drawn by Qt's pool while this thread
-    // waits (each frame of a reader's opening draws its page so). Scaled, its edges fall between
-    // pixels: three spans a row, and a curved clip adds more along its corners.
-    const auto paint = [&](QPainter& band) { loader_->paint(band, rect(), alignment_); };
-    paintInBands(painter, rect(), paint, cornerRadius_ > 0 ? shapeBandPixels / 2 : shapeBandPixels, mostImageBands);
+    loader_->paint(painter, rect(), alignment_);
     if (offersRetry_) loader_->paintRetry(painter, rect());
 }
 

@@ -15,7 +15,10 @@ namespace quillory {
 // (a shape rasterized again a band costs more than the threads) the area is drawn at once.
 // `bandPixels` device rows a band: a shape's edges give a few spans a row, an image one.
 constexpr int shapeBandPixels = 16, imageBandPixels = 64;
-// An image's band costs little more than its rows: a picture of a few thousand rows is banded.
+// A band of a rectangle (a plain fill, a picture laid unscaled) costs little more than its rows:
+// one a few thousand rows tall is banded still. Large work worth sharing out (a picture scaled
+// smoothly over a page) is better left to the pool: on a busy machine its threads get processor
+// time the window thread alone would not.
 constexpr int mostImageBands = 256;
 void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& paint,
                   int bandPixels = shapeBandPixels, int mostBands = 16);
