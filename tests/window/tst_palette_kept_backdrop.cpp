@@ -8,6 +8,7 @@
 #include "canvas/SpaceView.h"
 #include "canvas/cards/SpaceSelectionBar.h"
 #include "model/Uuid.h"
+#include "support/PaintCount.h"
 #include "support/TestSupport.h"
 #include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/ScaleFade.h"
@@ -24,17 +25,6 @@
 using namespace quillory;
 
 namespace {
-
-// Counts the paints a widget gets.
-class PaintCount final : public QObject {
-public:
-    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 GlassBackdrop* backdropOf(SearchPalette& palette) {
     return palette.findChild<GlassBackdrop*>(QString(), Qt::FindDirectChildrenOnly);
@@ -131,9 +121,9 @@ private slots:
         if (QTest::currentTestFailed()) return;
         const QRect under = QRect(canvas_->viewport()->mapTo(window_.get(), QPoint()), canvas_->viewport()->size());
         QVERIFY(under.intersects(QRect(palette_->mapTo(window_.get(), QPoint()), palette_->size())));
-        PaintCount canvasPaints(*canvas_->viewport());
-        PaintCount listPaints(*palette_->list()->viewport());
-        PaintCount palettePaints(*palette_);
+        test::PaintCount canvasPaints(*canvas_->viewport());
+        test::PaintCount listPaints(*palette_->list()->viewport());
+        test::PaintCount palettePaints(*palette_);
         QList<qsizetype> rows;
         for (const QString& key : {QStringLiteral("g"), QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("<"),
                                    QStringLiteral("<"), QStringLiteral("<"), QStringLiteral("h")}) {
@@ -153,7 +143,7 @@ private slots:
     // The opening motion draws the canvas in its first frame only; a frame mid-flight shows what
     // drawing the window afresh at that moment shows (the motion's own look is unchanged).
     void theOpeningDrawsTheCanvasOnce() {
-        PaintCount canvasPaints(*canvas_->viewport());
+        test::PaintCount canvasPaints(*canvas_->viewport());
         QTest::mouseClick(window_->body().searchButton(), Qt::LeftButton);
         // What the press painted came before the layer; its frames start now.
         canvasPaints.paints = 0;
@@ -245,8 +235,8 @@ private slots:
         QVERIFY(backdrop);
         const int blurs = backdrop->blursMade();
         QTRY_VERIFY(palette_->keepsGlass());
-        PaintCount dimPaints(*overlay_);
-        PaintCount listPaints(*palette_->list()->viewport());
+        test::PaintCount dimPaints(*overlay_);
+        test::PaintCount listPaints(*palette_->list()->viewport());
         for (const QString& key : {QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("<"), QStringLiteral("<")}) {
             const int before = listPaints.paints;
             if (key == u"<") QTest::keyClick(palette_->queryField(), Qt::Key_Backspace);

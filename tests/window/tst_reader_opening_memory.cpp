@@ -7,41 +7,16 @@
 #include "pdf/ReaderPDFView.h"
 #include "storage/PdfWorkerProtocol.h"
 #include "support/BusyPool.h"
+#include "support/PaintCount.h"
 #include "support/TestSupport.h"
 #include "ui/kit/GlassBackdrop.h"
 #include "ui/kit/PictureMemory.h"
 
 #include <QTest>
 #include <QThreadPool>
-#include <functional>
 #include <memory>
 
 using namespace quillory;
-
-namespace {
-
-// Runs `before` as each paint event reaches the watched widget, and counts them.
-class BeforePaint final : public QObject {
-public:
-    BeforePaint(QWidget* widget, std::function<void()> before) : before_(std::move(before)) {
-        widget->installEventFilter(this);
-    }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++count;
-            before_();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> before_;
-};
-
-}  // namespace
 
 // A reader flying out of its card makes pictures only of the pieces that show: each picture is
 // fresh memory handed over page by page, and the first frame of the opening paid for the whole
@@ -198,7 +173,7 @@ private slots:
         auto* stage = reader->findChild<MediaOpeningStage*>();
         MediaHero* hero = reader->findChild<MediaHero*>();
         QVERIFY(stage && hero);
-        BeforePaint drawing(stage, [this] { clock_.advance(0.004); });
+        test::PaintCount drawing(*stage, [this] { clock_.advance(0.004); });
         bool sawMidFlight = false;
         for (int frame = 0; frame < 60 && !reader->opening().hasLanded(); ++frame) {
             clock_.advance(1.0 / 60);
@@ -208,7 +183,7 @@ private slots:
         }
         QVERIFY(reader->opening().hasLanded());
         QVERIFY(sawMidFlight);
-        QVERIFY(drawing.count >= 10);
+        QVERIFY(drawing.paints >= 10);
         QCOMPARE(stage->resampledDraws(), 0);
     }
 
